@@ -1,0 +1,185 @@
+// DYX_Error: the process-wide last error, the failure report and the logger.
+#include "core/DYX_Error.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstring>
+#include <mutex>
+
+#include "core/DYX_Format.h"
+#include "core/DYX_String.h"
+
+DYX_Logger* DYX_ErrorLogger = nullptr;
+
+namespace {
+
+struct LastError {
+  std::mutex lock;
+  uint32_t code = 0;
+  DYX_StaticString<256> text;
+};
+
+LastError& TheLastError() {
+  static LastError last;
+  return last;
+}
+
+std::atomic<int32_t> gQuietLevel{0};
+
+constexpr const char* kFrameworkKeys[] = {
+    "RIV_LOC_ERR_NOT_IMPLEMENTED",
+    "RIV_LOC_ERR_OUT_OF_MEMORY",
+    "RIV_LOC_ERR_ILLEGAL",
+    "RIV_LOC_ERR_INTERNAL",
+    "RIV_LOC_ERR_NOT_FOUND",
+    "RIV_LOC_ERR_ALREADY_EXISTS",
+    "RIV_LOC_ERR_BUFFER_TOO_SMALL",
+    "RIV_LOC_ERR_UNSUPPORTED_VERSION",
+    "RIV_LOC_ERR_PATH_TOO_COMPLEX",
+    "RIV_LOC_ERR_FAILED_TO_OPEN_FILE",
+    "RIV_LOC_ERR_FAILED_TO_CREATE_FILE",
+    "RIV_LOC_ERR_FILE_TOO_LARGE",
+    "RIV_LOC_ERR_FILE_EOF",
+    "RIV_LOC_ERR_FAILED_TO_READ_FILE",
+    "RIV_LOC_ERR_FAILED_TO_WRITE_FILE",
+    "RIV_LOC_ERR_FAILED_TO_ACCESS_DIRECTORY",
+    "RIV_LOC_ERR_INCORRECT_STRING",
+    "RIV_LOC_ERR_FAILED_TO_CONVERT_TEXT",
+    "RIV_LOC_ERR_LOC_TABLE_ISNT_LOADED",
+    "RIV_LOC_ERR_WRONG_NUMBER_OF_LOC_PARAMS",
+    "RIV_LOC_ERR_FAILED_XML_PARSE",
+    "RIV_LOC_ERR_TOO_MANY_TYPES",
+    "RIV_LOC_ERR_TYPE_NOT_RECOGNIZED_FOR_REFLECTION",
+    "RIV_LOC_ERR_ILLEGAL_REENTRY",
+    "RIV_LOC_ERR_CSV_MISPLACED_QUOTE",
+    "RIV_LOC_ERR_CSV_INVALID_INDEX",
+};
+
+void Record(uint32_t code, const char16_t* text) {
+  LastError& last = TheLastError();
+  std::lock_guard<std::mutex> guard(last.lock);
+  last.code = code;
+  last.text.Assign(text);
+}
+
+}  // namespace
+
+const char* DYX_FrameworkErrorKey(uint32_t code) {
+  if (code < RIV_LOC_ERR_NOT_IMPLEMENTED || code > RIV_LOC_ERR_CSV_INVALID_INDEX) return nullptr;
+  return kFrameworkKeys[code - RIV_LOC_ERR_NOT_IMPLEMENTED];
+}
+
+uint32_t DYX_GetLastError() {
+  LastError& last = TheLastError();
+  std::lock_guard<std::mutex> guard(last.lock);
+  return last.code;
+}
+
+DYX_StaticString<256> DYX_GetLastErrorText() {
+  LastError& last = TheLastError();
+  std::lock_guard<std::mutex> guard(last.lock);
+  return last.text;
+}
+
+void DYX_SetLastError(uint32_t code, const char16_t* text) { Record(code, text); }
+
+bool DYX_IsQuiet() { return gQuietLevel.load() > 0; }
+
+void DYX_ReportError(uint32_t code) {
+  if (DYX_IsQuiet()) return;
+  Record(code, nullptr);
+  DYX_Log(DYX_ErrorLogger, 3, "ERROR: %x", code);
+}
+
+void DYX_RecordError(uint32_t code) {
+  if (DYX_IsQuiet()) return;
+  Record(code, nullptr);
+}
+
+void DYX_SetFileError(uint32_t code, const char16_t* name, bool log) {
+  if (DYX_IsQuiet()) return;
+  Record(code, name);
+  if (log) DYX_LogWide(DYX_ErrorLogger, 3, u"ERROR: %x (%ls)", code, name ? name : u"");
+}
+
+void DYX_SetFileErrorA(uint32_t code, const char* name, bool log) {
+  char16_t wide[256];
+  DYX_Widen(wide, 256, name ? name : "");
+  DYX_SetFileError(code, wide, log);
+}
+
+DYX_QuietScope::DYX_QuietScope() { gQuietLevel.fetch_add(1); }
+DYX_QuietScope::~DYX_QuietScope() { gQuietLevel.fetch_sub(1); }
+
+struct DYX_Logger::Impl {
+  std::recursive_mutex lock;
+};
+
+DYX_Logger::DYX_Logger() : myImpl(new Impl) {}
+
+DYX_Logger::~DYX_Logger() {
+  while (myFirst) {
+    DYX_LogSink* next = myFirst->myNext;
+    delete myFirst;
+    myFirst = next;
+  }
+  delete myImpl;
+}
+
+void DYX_Logger::AddSink(DYX_LogSink* sink) {
+  std::lock_guard<std::recursive_mutex> guard(myImpl->lock);
+  sink->myNext = nullptr;
+  DYX_LogSink** slot = &myFirst;
+  while (*slot) slot = &(*slot)->myNext;
+  *slot = sink;
+}
+
+void DYX_Logger::WriteWide(int32_t level, const char16_t* line) {
+  std::lock_guard<std::recursive_mutex> guard(myImpl->lock);
+  for (DYX_LogSink* s = myFirst; s; s = s->myNext)
+    if (s->myThreshold <= level) s->WriteWide(line);
+}
+
+void DYX_Logger::WriteAscii(int32_t level, const char* line) {
+  std::lock_guard<std::recursive_mutex> guard(myImpl->lock);
+  for (DYX_LogSink* s = myFirst; s; s = s->myNext)
+    if (s->myThreshold <= level) s->WriteAscii(line);
+}
+
+namespace {
+// A log line holds at most 4094 characters; one unit is kept for the line feed.
+constexpr size_t kLogLineUnits = 4096;
+constexpr int kLogLineMax = 4094;
+}  // namespace
+
+void DYX_Log(DYX_Logger* logger, int32_t level, const char* format, ...) {
+  if (!logger) return;
+  char line[kLogLineUnits];
+  va_list args;
+  va_start(args, format);
+  int n = DYX_VFormatCount(line, kLogLineUnits - 1, format, args);
+  va_end(args);
+  if (n < 0 || n > kLogLineMax) {
+    DYX_ReportError(RIV_LOC_ERR_BUFFER_TOO_SMALL);
+    return;
+  }
+  line[n] = '\n';
+  line[n + 1] = 0;
+  logger->WriteAscii(level, line);
+}
+
+void DYX_LogWide(DYX_Logger* logger, int32_t level, const char16_t* format, ...) {
+  if (!logger) return;
+  char16_t line[kLogLineUnits];
+  va_list args;
+  va_start(args, format);
+  int n = DYX_VFormatCountWide(line, kLogLineUnits - 1, format, args);
+  va_end(args);
+  if (n < 0 || n > kLogLineMax) {
+    DYX_ReportError(RIV_LOC_ERR_BUFFER_TOO_SMALL);
+    return;
+  }
+  line[n] = u'\n';
+  line[n + 1] = 0;
+  logger->WriteWide(level, line);
+}

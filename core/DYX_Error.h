@@ -1,0 +1,111 @@
+// DYX_Error: the last-error convention, the failure report every operation uses,
+// the quiet scope that mutes it, and the logger with its sinks.
+#pragma once
+
+#include <cstdint>
+
+template <int N> struct DYX_StaticString;
+
+// Framework error codes; the key of each code's text is its name.
+enum DYX_ErrorCode : uint32_t {
+  RIV_LOC_ERR_NOT_IMPLEMENTED = 0x80000000u,
+  RIV_LOC_ERR_OUT_OF_MEMORY = 0x80000001u,
+  RIV_LOC_ERR_ILLEGAL = 0x80000002u,
+  RIV_LOC_ERR_INTERNAL = 0x80000003u,
+  RIV_LOC_ERR_NOT_FOUND = 0x80000004u,
+  RIV_LOC_ERR_ALREADY_EXISTS = 0x80000005u,
+  RIV_LOC_ERR_BUFFER_TOO_SMALL = 0x80000006u,
+  RIV_LOC_ERR_UNSUPPORTED_VERSION = 0x80000007u,
+  RIV_LOC_ERR_PATH_TOO_COMPLEX = 0x80000008u,
+  RIV_LOC_ERR_FAILED_TO_OPEN_FILE = 0x80000009u,
+  RIV_LOC_ERR_FAILED_TO_CREATE_FILE = 0x8000000Au,
+  RIV_LOC_ERR_FILE_TOO_LARGE = 0x8000000Bu,
+  RIV_LOC_ERR_FILE_EOF = 0x8000000Cu,
+  RIV_LOC_ERR_FAILED_TO_READ_FILE = 0x8000000Du,
+  RIV_LOC_ERR_FAILED_TO_WRITE_FILE = 0x8000000Eu,
+  RIV_LOC_ERR_FAILED_TO_ACCESS_DIRECTORY = 0x8000000Fu,
+  RIV_LOC_ERR_INCORRECT_STRING = 0x80000010u,
+  RIV_LOC_ERR_FAILED_TO_CONVERT_TEXT = 0x80000011u,
+  RIV_LOC_ERR_LOC_TABLE_ISNT_LOADED = 0x80000012u,
+  RIV_LOC_ERR_WRONG_NUMBER_OF_LOC_PARAMS = 0x80000013u,
+  RIV_LOC_ERR_FAILED_XML_PARSE = 0x80000014u,
+  RIV_LOC_ERR_TOO_MANY_TYPES = 0x80000015u,
+  RIV_LOC_ERR_TYPE_NOT_RECOGNIZED_FOR_REFLECTION = 0x80000016u,
+  RIV_LOC_ERR_ILLEGAL_REENTRY = 0x80000017u,
+  RIV_LOC_ERR_CSV_MISPLACED_QUOTE = 0x80000018u,
+  RIV_LOC_ERR_CSV_INVALID_INDEX = 0x80000019u,
+  // Recorded by the main loop when it ends on WM_QUIT; it has no text.
+  DYX_ERR_QUIT = 0x8000001Au,
+  // Application codes start here; the user abort counts as a cancel, not as an error.
+  RIV_LOC_ERR_USER_ABORT = 0x10000000u,
+};
+
+// The key of a framework code's text ("RIV_LOC_ERR_OUT_OF_MEMORY"), or null for other codes.
+const char* DYX_FrameworkErrorKey(uint32_t code);
+
+// The process-wide last error. Any thread may record; the last writer wins.
+// Code and detail text are read and written under one lock.
+uint32_t DYX_GetLastError();
+DYX_StaticString<256> DYX_GetLastErrorText();
+// Sets code and detail text directly (a worker hands its error back, tests reset it).
+void DYX_SetLastError(uint32_t code, const char16_t* text = nullptr);
+
+// The failure report: unless quiet, records the code with an empty detail and logs "ERROR: %x".
+void DYX_ReportError(uint32_t code);
+// The record-only form, for failures that are an expected answer: no log line.
+void DYX_RecordError(uint32_t code);
+// Unless quiet, records the code with the name (cut to 255 characters) as detail;
+// with log set, logs "ERROR: %x (%ls)".
+void DYX_SetFileError(uint32_t code, const char16_t* name, bool log);
+// The same with an 8-bit name, widened byte by byte.
+void DYX_SetFileErrorA(uint32_t code, const char* name, bool log);
+
+// True while a quiet scope is active on any thread.
+bool DYX_IsQuiet();
+
+// Mutes every failure report (of every thread) while it lives; scopes nest.
+class DYX_QuietScope {
+ public:
+  DYX_QuietScope();
+  ~DYX_QuietScope();
+  DYX_QuietScope(const DYX_QuietScope&) = delete;
+  DYX_QuietScope& operator=(const DYX_QuietScope&) = delete;
+};
+
+// A receiver of log lines at or above its level threshold.
+class DYX_LogSink {
+ public:
+  explicit DYX_LogSink(int32_t threshold) : myThreshold(threshold) {}
+  virtual ~DYX_LogSink() = default;
+  virtual void WriteWide(const char16_t* line) = 0;
+  virtual void WriteAscii(const char* line) = 0;
+
+  DYX_LogSink* myNext = nullptr;
+  int32_t myThreshold = 0;
+};
+
+// A list of sinks guarded by a lock. Owns its sinks.
+class DYX_Logger {
+ public:
+  DYX_Logger();
+  ~DYX_Logger();
+  DYX_Logger(const DYX_Logger&) = delete;
+  DYX_Logger& operator=(const DYX_Logger&) = delete;
+
+  void AddSink(DYX_LogSink* sink);
+  void WriteWide(int32_t level, const char16_t* line);
+  void WriteAscii(int32_t level, const char* line);
+
+ private:
+  struct Impl;
+  Impl* myImpl;
+  DYX_LogSink* myFirst = nullptr;
+};
+
+// The logger every failure report logs to; the product installs none.
+extern DYX_Logger* DYX_ErrorLogger;
+
+// Formats a line (at most 4094 characters), appends a line feed and hands it to the sinks
+// whose threshold is at most the level. A null logger returns at once.
+void DYX_Log(DYX_Logger* logger, int32_t level, const char* format, ...);
+void DYX_LogWide(DYX_Logger* logger, int32_t level, const char16_t* format, ...);
