@@ -1,0 +1,371 @@
+// DYX_Localization: loading .loc tables into the merged key index, unloading them, the
+// bisection lookup that finds the entry loaded last, and placeholder formatting.
+#include "core/DYX_Localization.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstring>
+#include <new>
+
+#include "core/DYX_Error.h"
+#include "core/DYX_Format.h"
+#include "core/DYX_Memory.h"
+#include "core/DYX_Text.h"
+#include "core/DYX_TextFile.h"
+
+DYX_Localization* DYX_GlobalLocalization = nullptr;
+
+namespace {
+
+// A line of a table holds at most 4095 characters; the rest is cut.
+constexpr int32_t kLineCapacity = 4096;
+// %1 .. %6; a seventh placeholder stays plain text.
+constexpr uint32_t kMaxPlaceholders = 6;
+// The language name of a table header keeps at most 63 characters.
+constexpr int32_t kLanguageNameCapacity = 64;
+// Options of every table read: skip empty lines, cut at "//", resolve escapes.
+constexpr uint32_t kTableLineOptions = DYX_LINE_SKIP_EMPTY | DYX_LINE_CUT_COMMENT | DYX_LINE_UNESCAPE;
+
+constexpr int kTempBufferCount = 8;
+constexpr int kTempBufferCapacity = 128;
+// Shared by every thread; the counter spreads concurrent callers over the buffers.
+char16_t gTempBuffers[kTempBufferCount][kTempBufferCapacity];
+std::atomic<uint32_t> gTempCounter{0};
+
+bool IsSentinel(const DYX_LocEntry* entry) { return entry->myTable == nullptr; }
+
+// A table line split into its key (8-bit) and its text.
+struct TableLine {
+  char key[kLineCapacity];
+  const char16_t* text = nullptr;
+  int32_t textLength = 0;
+};
+
+// False for a line without TAB. A TAB in the first column (or only blanks before it) gives
+// an empty key: the caller passes the line over.
+bool SplitLine(const char16_t* line, int32_t length, TableLine* out) {
+  int32_t tab = 0;
+  while (tab < length && line[tab] != u'\t') ++tab;
+  if (tab == length) return false;
+  // The key is the first blank-delimited word before the TAB: " KEY extra\t" gives "KEY".
+  int32_t i = 0;
+  while (i < tab && line[i] <= 32) ++i;
+  int32_t k = 0;
+  for (; i < tab && line[i] > 32; ++i) out->key[k++] = char(line[i]);
+  out->key[k] = 0;
+  out->text = line + tab + 1;
+  out->textLength = length - tab - 1;
+  return true;
+}
+
+int32_t ParseDecimal(const char16_t* text, int32_t length) {
+  int32_t i = 0;
+  while (i < length && text[i] <= 32) ++i;
+  int64_t value = 0;
+  for (; i < length && text[i] >= u'0' && text[i] <= u'9' && value < 0x7FFFFFFF; ++i) value = value * 10 + (text[i] - u'0');
+  return value > 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(value);
+}
+
+}  // namespace
+
+DYX_Localization::DYX_Localization() { mySentinel.myKey.Assign("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF"); }
+
+DYX_Localization::~DYX_Localization() { UnloadAll(); }
+
+bool DYX_Localization::Create() {
+  if (DYX_GlobalLocalization) {
+    DYX_ReportError(RIV_LOC_ERR_INTERNAL);
+    return false;
+  }
+  auto* localization = new (std::nothrow) DYX_Localization;
+  if (!localization || !localization->mySentinel.myKey.Text()) {
+    delete localization;
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    return false;
+  }
+  DYX_GlobalLocalization = localization;
+  return true;
+}
+
+void DYX_Localization::Destroy() {
+  delete DYX_GlobalLocalization;
+  DYX_GlobalLocalization = nullptr;
+}
+
+bool DYX_Localization::LoadTable(const char* fileName) {
+  if (!mySentinel.myKey.Text()) {
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    return false;
+  }
+  if (myIndex.Count() == 0 && !myIndex.Append(&mySentinel)) return false;
+  DYX_TextFile file;
+  if (!file.OpenReadA(fileName)) return false;  // reported by the open
+  auto* table = new (std::nothrow) DYX_LocTable;
+  if (!table) {
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    return false;
+  }
+  if (table->myFileName.Assign(fileName ? fileName : "") && ReadEntries(&file, table) && myTables.Append(table))
+    return true;
+  RemoveEntriesOf(table);
+  delete table;
+  return false;
+}
+
+bool DYX_Localization::ReadEntries(DYX_TextFile* file, DYX_LocTable* table) {
+  auto* line = static_cast<char16_t*>(DYX_Alloc(kLineCapacity * sizeof(char16_t)));
+  auto* parts = new (std::nothrow) TableLine;
+  bool ok = line && parts;
+  if (!ok) DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+  while (ok && file->HasMoreLines()) {
+    int32_t length = file->ReadLine(line, kLineCapacity, kTableLineOptions);
+    if (length == 0) continue;  // an empty (or comment-only) last line
+    if (!SplitLine(line, length, parts)) {
+      DYX_SetFileErrorA(RIV_LOC_ERR_NOT_FOUND, table->myFileName.Str(), true);
+      ok = false;
+      break;
+    }
+    if (!parts->key[0]) continue;
+    auto* entry = new (std::nothrow) DYX_LocEntry;
+    if (!entry) {
+      DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+      ok = false;
+      break;
+    }
+    entry->myTable = table;
+    ok = entry->myKey.Assign(parts->key) && entry->myText.Assign(parts->text, parts->textLength) &&
+         ScanPlaceholders(entry, table) && InsertEntry(entry);
+    if (!ok) delete entry;
+  }
+  DYX_Free(line);
+  delete parts;
+  return ok;
+}
+
+bool DYX_Localization::ScanPlaceholders(DYX_LocEntry* entry, const DYX_LocTable* table) {
+  DYX_LocPlaceholder found[kMaxPlaceholders];
+  uint32_t count = 0;
+  const char16_t* text = entry->myText.Str();
+  int32_t length = entry->myText.Length();
+  for (int32_t i = 0; i + 1 < length && count < kMaxPlaceholders; ++i) {
+    if (text[i] != u'%' || text[i + 1] < u'1' || text[i + 1] > u'6') continue;
+    found[count].myPosition = uint32_t(i);
+    found[count].myArgument = uint32_t(text[i + 1] - u'1');
+    ++count;
+    ++i;  // the digit
+  }
+  // The digits of a text with n placeholders lie in 1..n: "%2 only" refuses the table.
+  for (uint32_t i = 0; i < count; ++i) {
+    if (found[i].myArgument >= count) {
+      DYX_SetFileErrorA(RIV_LOC_ERR_WRONG_NUMBER_OF_LOC_PARAMS, table->myFileName.Str(), true);
+      return false;
+    }
+  }
+  if (count == 0) return true;
+  entry->myPlaceholders = static_cast<DYX_LocPlaceholder*>(DYX_Alloc(count * sizeof(DYX_LocPlaceholder)));
+  if (!entry->myPlaceholders) {
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    return false;
+  }
+  std::memcpy(entry->myPlaceholders, found, count * sizeof(DYX_LocPlaceholder));
+  entry->myPlaceholderCount = count;
+  return true;
+}
+
+bool DYX_Localization::InsertEntry(DYX_LocEntry* entry) {
+  // In front of the first entry with a greater key, so behind every equal one: the entry
+  // loaded last ends the run of its key. The sentinel counts as greater than every key,
+  // so it stays last even for a key of 0xFF bytes.
+  int32_t lo = 0, hi = myIndex.Count() - 1;
+  const char* key = entry->myKey.Str();
+  while (lo < hi) {
+    int32_t mid = lo + (hi - lo) / 2;
+    if (!IsSentinel(myIndex[mid]) && std::strcmp(myIndex[mid]->myKey.Str(), key) <= 0)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return myIndex.InsertAt(entry, lo);
+}
+
+void DYX_Localization::RemoveEntriesOf(const DYX_LocTable* table) {
+  int32_t kept = 0;
+  for (int32_t i = 0; i < myIndex.Count(); ++i) {
+    DYX_LocEntry* entry = myIndex[i];
+    if (entry->myTable == table && !IsSentinel(entry))
+      delete entry;
+    else
+      myIndex[kept++] = entry;
+  }
+  while (myIndex.Count() > kept) myIndex.RemoveAt(myIndex.Count() - 1);
+}
+
+bool DYX_Localization::UnloadTable(const char* fileName) {
+  // File names compare exactly: Linux file systems tell case apart.
+  for (int32_t i = 0; i < myTables.Count(); ++i) {
+    DYX_LocTable* table = myTables[i];
+    if (std::strcmp(table->myFileName.Str(), fileName ? fileName : "") != 0) continue;
+    RemoveEntriesOf(table);
+    myTables[i] = myTables[myTables.Count() - 1];
+    myTables.RemoveAt(myTables.Count() - 1);
+    delete table;
+    return true;
+  }
+  DYX_ReportError(RIV_LOC_ERR_LOC_TABLE_ISNT_LOADED);
+  return false;
+}
+
+void DYX_Localization::UnloadAll() {
+  for (DYX_LocEntry* entry : myIndex)
+    if (!IsSentinel(entry)) delete entry;
+  myIndex.Clear();
+  myTables.DeleteAll();
+}
+
+bool DYX_Localization::ReadTableHeader(const char* fileName, uint32_t* lcid, char16_t* name) {
+  if (name) name[0] = 0;
+  DYX_TextFile file;
+  if (!file.OpenReadA(fileName)) return false;  // reported by the open
+  auto* line = static_cast<char16_t*>(DYX_Alloc(kLineCapacity * sizeof(char16_t)));
+  auto* parts = new (std::nothrow) TableLine;
+  if (!line || !parts) {
+    DYX_Free(line);
+    delete parts;
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    return false;
+  }
+  bool haveName = false, haveLcid = false;
+  while (file.HasMoreLines() && !(haveName && (haveLcid || !lcid))) {
+    int32_t length = file.ReadLine(line, kLineCapacity, kTableLineOptions);
+    if (!SplitLine(line, length, parts)) break;  // the header ends at the first line without TAB
+    if (std::strcmp(parts->key, "LANGUAGE_NAME") == 0) {
+      int32_t n = parts->textLength < kLanguageNameCapacity - 1 ? parts->textLength : kLanguageNameCapacity - 1;
+      if (name) {
+        for (int32_t i = 0; i < n; ++i) name[i] = parts->text[i];
+        name[n] = 0;
+      }
+      haveName = true;
+    } else if (std::strcmp(parts->key, "LCID") == 0) {
+      if (lcid) *lcid = uint32_t(ParseDecimal(parts->text, parts->textLength));
+      haveLcid = true;
+    }
+  }
+  DYX_Free(line);
+  delete parts;
+  if (haveName && (haveLcid || !lcid)) return true;
+  DYX_SetFileErrorA(RIV_LOC_ERR_NOT_FOUND, fileName, true);
+  return false;
+}
+
+int DYX_Localization::CompareEntry(DYX_LocEntry* const* slot, const char* key) {
+  if (IsSentinel(*slot)) return 1;
+  int c = std::strcmp((*slot)->myKey.Str(), key);
+  if (c != 0) return c;
+  // The sentinel always follows, so slot[1] exists.
+  if (!IsSentinel(slot[1]) && std::strcmp(slot[1]->myKey.Str(), key) == 0) return -1;
+  return 0;
+}
+
+DYX_LocEntry** DYX_Localization::SearchIndex(const char* key) {
+  int32_t lo = 0, hi = myIndex.Count() - 1;
+  while (lo <= hi) {
+    int32_t mid = lo + (hi - lo) / 2;
+    int c = CompareEntry(&myIndex[mid], key);
+    if (c < 0)
+      lo = mid + 1;
+    else if (c > 0)
+      hi = mid - 1;
+    else
+      return &myIndex[mid];
+  }
+  return nullptr;
+}
+
+const DYX_LocEntry* DYX_Localization::FindEntry(const char* key) {
+  DYX_LocEntry** slot = key ? SearchIndex(key) : nullptr;
+  if (slot) return *slot;
+  DYX_SetFileErrorA(RIV_LOC_ERR_NOT_FOUND, key ? key : "", true);
+  return nullptr;
+}
+
+char16_t* DYX_Localization::FormatText(const char* key, const char16_t* const* args, int32_t count,
+                                       char16_t* buffer, int32_t size) {
+  if (size <= 0) {
+    DYX_ReportError(RIV_LOC_ERR_BUFFER_TOO_SMALL);
+    return nullptr;
+  }
+  buffer[0] = 0;
+  const DYX_LocEntry* entry = FindEntry(key);
+  if (!entry) return nullptr;
+  const char16_t* text = entry->myText.Str();
+  if (uint32_t(count) != entry->myPlaceholderCount) {
+    DYX_WCopy(buffer, size_t(size), text);
+    DYX_ReportError(RIV_LOC_ERR_WRONG_NUMBER_OF_LOC_PARAMS);
+    return nullptr;
+  }
+  int32_t length = 0;
+  // Appends n units whole, or stops the format with what was copied so far.
+  auto append = [&](const char16_t* from, int32_t n) {
+    if (length + n >= size) return false;
+    for (int32_t i = 0; i < n; ++i) buffer[length + i] = from[i];
+    length += n;
+    buffer[length] = 0;
+    return true;
+  };
+  uint32_t done = 0;
+  for (uint32_t i = 0; i < entry->myPlaceholderCount; ++i) {
+    const DYX_LocPlaceholder& ph = entry->myPlaceholders[i];
+    const char16_t* arg = args[ph.myArgument] ? args[ph.myArgument] : u"";
+    if (!append(text + done, int32_t(ph.myPosition - done)) || !append(arg, int32_t(DYX_WLen(arg)))) {
+      DYX_ReportError(RIV_LOC_ERR_BUFFER_TOO_SMALL);
+      return nullptr;
+    }
+    done = ph.myPosition + 2;
+  }
+  DYX_WCopy(buffer + length, size_t(size - length), text + done);
+  return buffer;
+}
+
+const char16_t* DYX_GetText(const char* key) {
+  if (!DYX_GlobalLocalization) {
+    DYX_SetFileErrorA(RIV_LOC_ERR_NOT_FOUND, key ? key : "", true);
+    return u"";
+  }
+  const DYX_LocEntry* entry = DYX_GlobalLocalization->FindEntry(key);
+  if (!entry) return u"";
+  if (entry->myPlaceholderCount > 0) DYX_ReportError(RIV_LOC_ERR_WRONG_NUMBER_OF_LOC_PARAMS);
+  return entry->myText.Str();
+}
+
+namespace {
+
+char16_t* FormatGlobal(const char* key, const char16_t* const* args, int32_t count, char16_t* buffer, int32_t size) {
+  if (DYX_GlobalLocalization) return DYX_GlobalLocalization->FormatText(key, args, count, buffer, size);
+  if (size > 0) buffer[0] = 0;
+  DYX_SetFileErrorA(RIV_LOC_ERR_NOT_FOUND, key ? key : "", true);
+  return nullptr;
+}
+
+}  // namespace
+
+char16_t* DYX_FormatText2(const char16_t* arg1, const char16_t* arg2, const char* key, char16_t* buffer,
+                          int32_t size) {
+  const char16_t* args[] = {arg1, arg2};
+  return FormatGlobal(key, args, 2, buffer, size);
+}
+
+char16_t* DYX_FormatText3(const char16_t* arg1, const char16_t* arg2, const char16_t* arg3, const char* key,
+                          char16_t* buffer, int32_t size) {
+  const char16_t* args[] = {arg1, arg2, arg3};
+  return FormatGlobal(key, args, 3, buffer, size);
+}
+
+const char16_t* DYX_TempFormat(const char16_t* format, ...) {
+  char16_t* buffer = gTempBuffers[gTempCounter.fetch_add(1, std::memory_order_relaxed) % kTempBufferCount];
+  va_list args;
+  va_start(args, format);
+  // 128 characters or more: the formatter empties the buffer and reports BUFFER_TOO_SMALL.
+  if (!DYX_FormatWideV(buffer, kTempBufferCapacity, format, args)) buffer[0] = 0;
+  va_end(args);
+  return buffer;
+}
