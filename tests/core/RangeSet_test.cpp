@@ -30,16 +30,15 @@ DYX_RangeSet Make(const Ranges& ranges) {
   return set;
 }
 
-std::string Text(const DYX_RangeSet& set) {
+// Appends piece by piece: g++ 12 warns falsely (-Wrestrict) on chained string additions.
+template <typename RangeList>
+std::string Text(const RangeList& ranges) {
   std::string s = "{";
-  for (const DYX_Range& r : set) s += "[" + std::to_string(r.lo) + "," + std::to_string(r.hi) + "]";
-  return s + "}";
-}
-
-std::string Text(const Ranges& ranges) {
-  std::string s = "{";
-  for (const DYX_Range& r : ranges) s += "[" + std::to_string(r.lo) + "," + std::to_string(r.hi) + "]";
-  return s + "}";
+  for (const DYX_Range& r : ranges) {
+    s.append("[").append(std::to_string(r.lo)).append(",").append(std::to_string(r.hi)).append("]");
+  }
+  s.append("}");
+  return s;
 }
 
 std::u16string U16(const char* s) { return std::u16string(s, s + std::char_traits<char>::length(s)); }

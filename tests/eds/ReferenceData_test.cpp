@@ -445,7 +445,11 @@ TEST(ReferenceData, RequiredObjectDataTypesAgreeWithTheProfileDatabases) {
   for (const ObjectDataSection& section : sections) {
     SCOPED_TRACE(section.profile);
     CodbTable table = LoadBaseDatabase();
-    if (section.profile != 301) LoadCodb("v" + std::to_string(section.profile) + ".codb", &table);
+    if (section.profile != 301) {
+      std::string name = "v";
+      name.append(std::to_string(section.profile)).append(".codb");
+      LoadCodb(name, &table);
+    }
     ASSERT_FALSE(HasFailure());
     int compared = 0;
     for (const ObjectDataRow& row : section.rows) {

@@ -1,0 +1,611 @@
+// EdsDocument: loading an EDS text (from a file or a stored compressed copy), the tokenizer
+// that splits it into sections and keys, the message list, the argument pool, the
+// generated values and the line lookup.
+#include "eds/EdsDocument.h"
+
+#include <zlib.h>
+
+#include <cstdarg>
+#include <cstring>
+#include <new>
+
+#include "core/DYX_BinaryStream.h"
+#include "core/DYX_Error.h"
+#include "core/DYX_Format.h"
+#include "core/DYX_Lzma.h"
+#include "core/DYX_Memory.h"
+#include "core/DYX_Text.h"
+#include "eds/EdsCompressedText.h"
+
+namespace {
+
+// The comment that carries a key of the current section: "; TARVO_MemoryOffset=0x100".
+constexpr char kMemoryOffsetComment[] = "; TARVO_MemoryOffset=";
+constexpr uint32_t kMemoryOffsetCommentLength = sizeof(kMemoryOffsetComment) - 1;
+
+// Data types disabled after a reset: 0, the reserved 23 and 0x1C to 0x3E.
+bool IsDisabledAfterReset(uint32_t code) { return code == 0 || code == 23 || (code >= 0x1C && code <= 0x3E); }
+
+bool IsBlankOrTab(uint8_t c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Sections
+
+void* EdsSection::operator new(size_t size) noexcept { return DYX_Alloc(size); }
+void EdsSection::operator delete(void* p) { DYX_Free(p); }
+
+EdsKey* EdsSection::FindKey(const char* name, int32_t* index) {
+  for (int32_t i = 0; i < myKeys.Count(); ++i) {
+    if (DYX_CompareNoCase(myKeys[i].myName, name) != 0) continue;
+    if (index) *index = i;
+    return &myKeys[i];
+  }
+  DYX_RecordError(EDS_MSG_KEY_NOT_FOUND);
+  return nullptr;
+}
+
+uint32_t EdsSection::GetNumber(const char* name) {
+  const EdsKey* key = FindKey(name);
+  return key && key->IsNumber() ? key->Low() : 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Tokenizer
+
+// One pass over the text. Offsets, not pointers, walk the text so that a byte 0 inside
+// the file never ends the scan early.
+class EdsDocument::Tokenizer {
+ public:
+  explicit Tokenizer(EdsDocument* document)
+      : myDocument(document), myText(document->myText), myLength(document->myTextLength) {}
+
+  bool Run();
+
+ private:
+  uint8_t At(uint32_t p) const { return uint8_t(myText[p]); }
+  bool IsCrLf(uint32_t p) const { return At(p) == '\r' && p + 1 < myLength && At(p + 1) == '\n'; }
+  // A byte that may stand between tokens and inside comments: TAB, and CR before LF.
+  bool IsControl(uint32_t p) const { return At(p) < 0x20 && At(p) != '\t' && !IsCrLf(p); }
+
+  bool EndLine(uint32_t lineFeed);
+  bool StopAtControl(uint32_t p);
+  bool SkipRestOfLine(uint32_t p);
+  bool ReadComment();
+  bool ReadHeader();
+  bool ReadKeyLine();
+  bool ReadValue(EdsKey* key, uint32_t p, char* emptyText, bool checkRepeated);
+  bool OutOfMemory();
+
+  EdsDocument* myDocument;
+  char* myText;
+  uint32_t myLength;
+  uint32_t myPos = 0;                 // the cursor
+  uint32_t myLineStart = 0;           // offset of the current line's first byte
+  EdsSection* myCurrent = nullptr;    // the section key lines go to
+};
+
+bool EdsDocument::Tokenizer::OutOfMemory() {
+  myDocument->AddMessage(nullptr, RIV_LOC_ERR_OUT_OF_MEMORY, nullptr, EDS_SEVERITY_ERROR);
+  return false;
+}
+
+// Records the line that the line feed at lineFeed ends.
+bool EdsDocument::Tokenizer::EndLine(uint32_t lineFeed) {
+  uint32_t next = lineFeed + 1;
+  // 254 characters and the LF make 255 bytes: no warning; one more byte is too long.
+  if (next - myLineStart > kMaxLineLength)
+    myDocument->AddMessage(myText + lineFeed, EDS_MSG_LINE_TOO_LONG, nullptr, EDS_SEVERITY_WARNING);
+  myLineStart = next;
+  myPos = next;
+  myDocument->myCursor = next;
+  if (!myDocument->myLineStarts.Append(next)) return OutOfMemory();
+  return true;
+}
+
+// An invalid control byte outside a key line ends tokenizing; the line table gets the
+// offset behind it, so the byte's line can still be found.
+bool EdsDocument::Tokenizer::StopAtControl(uint32_t p) {
+  myDocument->AddMessage(myText + p, EDS_MSG_NOT_A_VALID_EDS_FILE, nullptr, EDS_SEVERITY_ERROR);
+  myDocument->myCursor = p;
+  myDocument->myLineStarts.Append(p + 1);
+  return false;
+}
+
+bool EdsDocument::Tokenizer::SkipRestOfLine(uint32_t p) {
+  for (; p < myLength; ++p) {
+    if (At(p) == '\n') return EndLine(p);
+    if (IsControl(p)) return StopAtControl(p);
+  }
+  myPos = myLength;
+  return true;
+}
+
+bool EdsDocument::Tokenizer::Run() {
+  while (myPos < myLength) {
+    uint32_t p = myPos;
+    myDocument->myCursor = p;
+    uint8_t c = At(p);
+    if (c == 0 || IsBlankOrTab(c) || IsCrLf(p)) {
+      ++myPos;
+      continue;
+    }
+    if (c == '\n') {
+      if (!EndLine(p)) return false;
+      continue;
+    }
+    if (c < 0x20) return StopAtControl(p);
+    bool ok;
+    if (c == ';')
+      ok = ReadComment();
+    else if (c == '[')
+      ok = ReadHeader();
+    else if (myCurrent)
+      ok = ReadKeyLine();
+    else {
+      myDocument->AddMessage(myText + p, EDS_MSG_INVALID_ENTRY, nullptr, EDS_SEVERITY_ERROR);
+      ok = SkipRestOfLine(p);
+    }
+    if (!ok) return false;
+  }
+  myDocument->myCursor = myLength;
+  if (!myDocument->myLineStarts.Append(myLength + 1)) return OutOfMemory();
+  return true;
+}
+
+bool EdsDocument::Tokenizer::ReadComment() {
+  uint32_t p = myPos;
+  bool isKey = myCurrent && myLength - p >= kMemoryOffsetCommentLength &&
+               DYX_CompareNoCaseN(myText + p, kMemoryOffsetComment, kMemoryOffsetCommentLength) == 0;
+  if (!isKey) return SkipRestOfLine(p + 1);
+  // The name is the text between "; " and "=" as written; the "=" becomes its terminator.
+  uint32_t equals = p + kMemoryOffsetCommentLength - 1;
+  myText[equals] = 0;
+  EdsKey key;
+  key.myName = myText + p + 2;
+  return ReadValue(&key, equals + 1, myText + equals, false);
+}
+
+bool EdsDocument::Tokenizer::ReadHeader() {
+  uint32_t start = myPos + 1;
+  uint32_t p = start;
+  while (p < myLength && At(p) > 0x20) ++p;
+  myCurrent = nullptr;
+  // "[ab]" is the shortest header: the name with its "]" takes at least three bytes.
+  if (p - start < 3 || At(p - 1) != ']') {
+    myDocument->AddMessage(myText + start, EDS_MSG_INVALID_SECTION, nullptr, EDS_SEVERITY_ERROR);
+    return SkipRestOfLine(p);
+  }
+  myText[p - 1] = 0;
+  char* name = myText + start;
+  bool found = false;
+  int32_t slot = myDocument->FindSectionSlot(name, &found);
+  if (found) {
+    // The repeated section is dropped; its key lines have no section to go to.
+    myDocument->AddMessageNarrow(name, EDS_MSG_DUPLICATE_SECTION, name, EDS_SEVERITY_ERROR);
+    return SkipRestOfLine(p);
+  }
+  auto* section = new EdsSection;
+  if (!section) return OutOfMemory();
+  section->myName = name;
+  if (!myDocument->mySections.InsertAt(section, slot)) {
+    delete section;
+    return OutOfMemory();
+  }
+  myCurrent = section;
+  return SkipRestOfLine(p);
+}
+
+bool EdsDocument::Tokenizer::ReadKeyLine() {
+  uint32_t start = myPos;
+  uint32_t p = start;
+  while (p < myLength && At(p) != '=' && At(p) > 0x20) ++p;
+  if (p == myLength || At(p) != '=' || p == start) {
+    myDocument->AddMessage(myText + start, EDS_MSG_INVALID_ENTRY, nullptr, EDS_SEVERITY_ERROR);
+    return SkipRestOfLine(p);
+  }
+  myText[p] = 0;
+  EdsKey key;
+  key.myName = myText + start;
+  return ReadValue(&key, p + 1, myText + p, true);
+}
+
+// Reads the value from p to the end of the line and appends the key to the current
+// section. emptyText is a terminator inside the text (the one after the name) that an
+// empty value points at, so every value keeps a place in the text.
+bool EdsDocument::Tokenizer::ReadValue(EdsKey* key, uint32_t p, char* emptyText, bool checkRepeated) {
+  if (checkRepeated) {
+    for (const EdsKey& other : myCurrent->myKeys) {
+      if (DYX_CompareNoCase(other.myName, key->myName) != 0) continue;
+      myDocument->AddMessageNarrow(key->myName, EDS_MSG_DUPLICATE_ENTRY, key->myName, EDS_SEVERITY_ERROR);
+      key->myValueType = EDS_VALUE_REPEATED;
+      break;
+    }
+  }
+  key->myMultiplier = 0;
+  while (p < myLength && (At(p) == 0 || IsBlankOrTab(At(p)) || IsCrLf(p))) ++p;
+  uint32_t valueStart = p;
+  uint32_t end = p;
+  for (; end < myLength && At(end) != '\n'; ++end) {
+    if (!IsControl(end)) continue;
+    // A control byte spoils the value: the key stays, empty, and the line is skipped.
+    myDocument->AddMessage(myText + end, EDS_MSG_NOT_A_VALID_EDS_FILE, nullptr, EDS_SEVERITY_ERROR);
+    myText[end] = 0;
+    key->myText = myText + end;
+    key->myValueType = EDS_VALUE_EMPTY;
+    if (!myCurrent->myKeys.Append(*key)) return OutOfMemory();
+    return SkipRestOfLine(end + 1);
+  }
+  uint32_t last = end;
+  while (last > valueStart && At(last - 1) <= 0x20) --last;
+  if (last == valueStart) {
+    key->myText = emptyText;
+    key->myValueType = EDS_VALUE_EMPTY;
+  } else {
+    // The terminator may land on the line feed; the line end is taken from `end`.
+    myText[last] = 0;
+    key->myText = myText + valueStart;
+  }
+  if (!myCurrent->myKeys.Append(*key)) return OutOfMemory();
+  if (end == myLength) {
+    myPos = myLength;
+    return true;
+  }
+  return EndLine(end);
+}
+
+// ---------------------------------------------------------------------------------------
+// Document
+
+void* EdsDocument::operator new(size_t size) noexcept { return DYX_Alloc(size); }
+void EdsDocument::operator delete(void* p) { DYX_Free(p); }
+
+EdsDocument::EdsDocument() { Reset(); }
+
+EdsDocument::~EdsDocument() {
+  ClearContent();
+  DYX_Free(myText);
+}
+
+void EdsDocument::ClearContent() {
+  mySections.DeleteAll();
+  myMessages.Clear();
+  myLineStarts.Clear();
+  myRxPdoObjects.Clear();
+  myTxPdoObjects.Clear();
+  myGeneratedNames.DeleteAll();
+  myGeneratedDefaults.DeleteAll();
+  for (EdsTextBlock* block : myTextPool) DYX_Free(block);
+  myTextPool.Clear();
+}
+
+void EdsDocument::Reset() {
+  ClearContent();
+  myErrorCount = 0;
+  myEdsVersion = 4;
+  for (uint32_t code = 0; code < kDataTypeFlagCount; ++code) {
+    myEnabledDataTypes[code] = IsDisabledAfterReset(code) ? 0 : 1;
+    myDummyUsage[code] = 0;
+  }
+  myIdentity = EdsIdentityData();
+  myFileVersion = 0;
+  myNrOfRxPdo = 0;
+  myNrOfTxPdo = 0;
+  myCompactPdo = 0;
+  myGranularity = 8;
+  myImplicitPdoCount = 0;
+  myGroupMessaging = 0;
+  myLssSupported = 0;
+  myDeviceProfile = 0;
+  myBaseProfileDatabase = nullptr;
+  myProfileDatabase = nullptr;
+  myCursor = 0;
+}
+
+bool EdsDocument::SetText(const char* text, uint32_t length) {
+  auto* copy = static_cast<char*>(DYX_Alloc(size_t(length) + 1));
+  if (!copy) {
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    return false;
+  }
+  if (length) std::memcpy(copy, text, length);
+  copy[length] = 0;
+  DYX_Free(myText);
+  myText = copy;
+  myTextLength = length;
+  myCursor = 0;
+  return true;
+}
+
+bool EdsDocument::Tokenize(EdsValidateFunction validate) {
+  Reset();
+  if (!myLineStarts.Append(0)) {
+    AddMessage(nullptr, RIV_LOC_ERR_OUT_OF_MEMORY, nullptr, EDS_SEVERITY_ERROR);
+    return false;
+  }
+  if (myText) {
+    Tokenizer tokenizer(this);
+    if (!tokenizer.Run()) return false;
+  } else if (!myLineStarts.Append(1)) {
+    return false;
+  }
+  return validate ? validate(this) : true;
+}
+
+int32_t EdsDocument::FindSectionSlot(const char* name, bool* found) const {
+  int32_t lo = 0, hi = mySections.Count() - 1;
+  while (lo <= hi) {
+    int32_t mid = lo + (hi - lo) / 2;
+    int c = DYX_CompareNoCase(mySections[mid]->myName, name);
+    if (c == 0) {
+      if (found) *found = true;
+      return mid;
+    }
+    if (c < 0)
+      lo = mid + 1;
+    else
+      hi = mid - 1;
+  }
+  if (found) *found = false;
+  return lo;
+}
+
+EdsSection* EdsDocument::FindSection(const char* name) {
+  bool found = false;
+  int32_t slot = FindSectionSlot(name, &found);
+  if (found) return mySections[slot];
+  DYX_RecordError(EDS_MSG_SECTION_NOT_FOUND);
+  return nullptr;
+}
+
+uint32_t EdsDocument::OffsetOf(const char* place) const {
+  if (!myText) return 0;
+  if (!place) return myCursor;
+  auto at = reinterpret_cast<uintptr_t>(place), start = reinterpret_cast<uintptr_t>(myText);
+  // A place outside the text would give a meaningless line; the cursor is the best guess.
+  if (at < start || at > start + myTextLength) return myCursor;
+  return uint32_t(at - start);
+}
+
+bool EdsDocument::InsertMessage(const char* place, uint32_t code, const void* argument, uint32_t severity) {
+  EdsMessage message;
+  message.myOffset = OffsetOf(place);
+  message.myCode = code;
+  message.myArgument = argument;
+  message.mySeverity = severity;
+  if ((severity & ~EDS_ARGUMENT_NARROW) == EDS_SEVERITY_ERROR) ++myErrorCount;
+  // Before the first message at the same or a later offset: the latest of one place first.
+  int32_t lo = 0, hi = myMessages.Count();
+  while (lo < hi) {
+    int32_t mid = lo + (hi - lo) / 2;
+    if (myMessages[mid].myOffset < message.myOffset)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return myMessages.InsertAt(message, lo);
+}
+
+bool EdsDocument::AddMessage(const char* place, uint32_t code, const char16_t* argument, uint32_t severity) {
+  return InsertMessage(place, code, argument, severity & ~EDS_ARGUMENT_NARROW);
+}
+
+bool EdsDocument::AddMessageNarrow(const char* place, uint32_t code, const char* argument, uint32_t severity) {
+  return InsertMessage(place, code, argument, severity | EDS_ARGUMENT_NARROW);
+}
+
+const char16_t* EdsDocument::AddText(const char16_t* text) {
+  if (!text) text = u"";
+  uint32_t length = uint32_t(DYX_WLen(text));
+  if (length > EdsTextBlock::kCapacity - 1) length = EdsTextBlock::kCapacity - 1;
+  EdsTextBlock* block = nullptr;
+  for (EdsTextBlock* candidate : myTextPool) {
+    if (EdsTextBlock::kCapacity - candidate->myUsed < length + 1) continue;
+    block = candidate;
+    break;
+  }
+  if (!block) {
+    block = static_cast<EdsTextBlock*>(DYX_Alloc(sizeof(EdsTextBlock)));
+    if (!block) {
+      DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+      return nullptr;
+    }
+    new (block) EdsTextBlock();
+    if (!myTextPool.Append(block)) {
+      DYX_Free(block);
+      return nullptr;
+    }
+  }
+  char16_t* copy = block->myText + block->myUsed;
+  std::memcpy(copy, text, length * sizeof(char16_t));
+  copy[length] = 0;
+  block->myUsed += length + 1;
+  return copy;
+}
+
+const char16_t* EdsDocument::AddHexText(uint32_t value) { return AddFormattedText(u"0x%X", value); }
+
+const char16_t* EdsDocument::AddFormattedText(const char16_t* format, ...) {
+  char16_t buffer[EdsTextBlock::kCapacity];
+  va_list args;
+  va_start(args, format);
+  int count = DYX_VFormatCountWide(buffer, EdsTextBlock::kCapacity, format, args);
+  va_end(args);
+  if (count < 0) buffer[0] = 0;
+  // A longer text keeps its first 1023 characters.
+  buffer[EdsTextBlock::kCapacity - 1] = 0;
+  if (count >= 0 && count < int(EdsTextBlock::kCapacity)) buffer[count] = 0;
+  return AddText(buffer);
+}
+
+bool EdsDocument::AddGeneratedValue(uint32_t index, uint32_t subIndex, const char* text, uint32_t extra,
+                                    EdsGeneratedValueList* list) {
+  struct Key {
+    uint32_t index, subIndex;
+  };
+  auto compare = [](EdsGeneratedValue* const& e, const Key& k) {
+    if (e->myIndex != k.index) return e->myIndex < k.index ? -1 : 1;
+    if (e->mySubIndex != k.subIndex) return e->mySubIndex < k.subIndex ? -1 : 1;
+    return 0;
+  };
+  Key key{index, subIndex};
+  if (list->FindSortedWith(key, compare)) return true;
+  auto* value = new (std::nothrow) EdsGeneratedValue;
+  if (!value) {
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    return false;
+  }
+  value->myIndex = index;
+  value->mySubIndex = subIndex;
+  value->myExtra = extra;
+  DYX_ACopy(value->myText, sizeof value->myText, text ? text : "");
+  if (list->InsertSortedWith(value, key, compare)) return true;
+  delete value;
+  return false;
+}
+
+void EdsDocument::FindLine(uint32_t offset, uint32_t* line, uint32_t* column) const {
+  *line = 0;
+  *column = 0;
+  if (myLineStarts.Count() == 0) return;
+  // The last start at or before the offset; an offset behind the last recorded start
+  // (tokenizing stopped inside a line) belongs to that last line.
+  int32_t lo = 0, hi = myLineStarts.Count() - 1;
+  while (lo < hi) {
+    int32_t mid = lo + (hi - lo + 1) / 2;
+    if (myLineStarts[mid] <= offset)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  *line = uint32_t(lo);
+  *column = offset >= myLineStarts[lo] ? offset - myLineStarts[lo] : 0;
+}
+
+void EdsDocument::GetMessageLine(int32_t messageNumber, uint32_t* line, uint32_t* column) const {
+  if (messageNumber < 0 || messageNumber >= myMessages.Count()) {
+    *line = 0;
+    *column = 0;
+    return;
+  }
+  FindLine(myMessages[messageNumber].myOffset, line, column);
+}
+
+// ---------------------------------------------------------------------------------------
+// Loading
+
+EdsDocument* EdsDocument::Finish(EdsDocument* document, bool ok, bool keepFailed) {
+  if (ok || keepFailed) return document;
+  delete document;
+  return nullptr;
+}
+
+bool EdsDocument::ReadFile(const char16_t* path, EdsCompressedText* compressed) {
+  DYX_BinaryStream stream;
+  if (!stream.Open(path, DYX_STREAM_READ)) {
+    uint32_t code = DYX_GetLastError();
+    AddMessage(nullptr, code ? code : uint32_t(RIV_LOC_ERR_FAILED_TO_OPEN_FILE), nullptr, EDS_SEVERITY_ERROR);
+    return false;
+  }
+  if (!SetText(reinterpret_cast<const char*>(stream.Data()), stream.Size())) {
+    AddMessage(nullptr, RIV_LOC_ERR_OUT_OF_MEMORY, nullptr, EDS_SEVERITY_ERROR);
+    return false;
+  }
+  stream.Close();
+  // The copy is made before tokenizing writes its terminators into the text.
+  return !compressed || CompressText(compressed);
+}
+
+bool EdsDocument::CompressText(EdsCompressedText* compressed) {
+  compressed->Clear();
+  compressed->myAdler32 = uint32_t(adler32(1L, reinterpret_cast<const Bytef*>(myText), uInt(myTextLength)));
+  compressed->myTextSize = myTextLength;
+  uint32_t size = DYX_LzmaBound(myTextLength);
+  compressed->myBuffer = static_cast<uint8_t*>(DYX_Alloc(size));
+  if (!compressed->myBuffer) {
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    AddMessage(nullptr, RIV_LOC_ERR_OUT_OF_MEMORY, nullptr, EDS_SEVERITY_ERROR);
+    return false;
+  }
+  if (!DYX_LzmaCompress(reinterpret_cast<const uint8_t*>(myText), myTextLength, compressed->myBuffer, &size)) {
+    AddMessage(nullptr, DYX_GetLastError(), nullptr, EDS_SEVERITY_ERROR);
+    compressed->Clear();
+    return false;
+  }
+  compressed->myPackedSize = size;
+  // The base name: the file name part, without a final ".eds" unless that is all of it.
+  const char16_t* path = myPath.Str();
+  const char16_t* name = path;
+  for (const char16_t* p = path; *p; ++p)
+    if (*p == u'/' || *p == u'\\') name = p + 1;
+  int length = int(DYX_WLen(name));
+  if (length > 4 && DYX_EqualsNoCase(name + length - 4, u".eds")) length -= 4;
+  if (!compressed->myBaseName.Assign(name, length)) {
+    AddMessage(nullptr, RIV_LOC_ERR_OUT_OF_MEMORY, nullptr, EDS_SEVERITY_ERROR);
+    return false;
+  }
+  return true;
+}
+
+bool EdsDocument::DecompressText(const EdsCompressedText& compressed) {
+  // A stored size beyond any file this reader accepts means a damaged record: never
+  // allocate what it claims.
+  if (compressed.myTextSize > DYX_StreamMaxFileSize || (!compressed.myBuffer && compressed.myPackedSize)) {
+    DYX_ReportError(RIV_LOC_ERR_INTERNAL);
+    AddMessage(nullptr, RIV_LOC_ERR_INTERNAL, nullptr, EDS_SEVERITY_ERROR);
+    return false;
+  }
+  auto* text = static_cast<char*>(DYX_Alloc(size_t(compressed.myTextSize) + 1));
+  if (!text) {
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    AddMessage(nullptr, RIV_LOC_ERR_OUT_OF_MEMORY, nullptr, EDS_SEVERITY_ERROR);
+    return false;
+  }
+  uint32_t produced = compressed.myTextSize;
+  bool ok = compressed.myTextSize == 0 ||
+            DYX_LzmaDecompress(compressed.myPackedSize, compressed.myBuffer, &produced,
+                               reinterpret_cast<uint8_t*>(text));
+  if (ok && produced != compressed.myTextSize) {
+    DYX_ReportError(RIV_LOC_ERR_INTERNAL);
+    ok = false;
+  }
+  if (!ok) {
+    DYX_Free(text);
+    AddMessage(nullptr, RIV_LOC_ERR_INTERNAL, nullptr, EDS_SEVERITY_ERROR);
+    return false;
+  }
+  text[produced] = 0;
+  DYX_Free(myText);
+  myText = text;
+  myTextLength = produced;
+  return true;
+}
+
+EdsDocument* EdsDocument::LoadFromFile(const char16_t* path, EdsCompressedText* compressed, bool keepFailed,
+                                       uint32_t checkOptions, EdsValidateFunction validate) {
+  auto* document = new EdsDocument;
+  if (!document) {
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    return nullptr;
+  }
+  document->myCheckOptions = checkOptions;
+  bool ok = document->SetPath(path);
+  if (!ok) document->AddMessage(nullptr, RIV_LOC_ERR_OUT_OF_MEMORY, nullptr, EDS_SEVERITY_ERROR);
+  ok = ok && document->ReadFile(path, compressed) && document->Tokenize(validate);
+  return Finish(document, ok, keepFailed);
+}
+
+EdsDocument* EdsDocument::LoadFromCompressed(const EdsCompressedText& compressed, bool keepFailed,
+                                             uint32_t checkOptions, EdsValidateFunction validate) {
+  auto* document = new EdsDocument;
+  if (!document) {
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    return nullptr;
+  }
+  document->myCheckOptions = checkOptions;
+  bool ok = document->SetPath(compressed.myBaseName.Str());
+  if (!ok) document->AddMessage(nullptr, RIV_LOC_ERR_OUT_OF_MEMORY, nullptr, EDS_SEVERITY_ERROR);
+  ok = ok && document->DecompressText(compressed) && document->Tokenize(validate);
+  return Finish(document, ok, keepFailed);
+}

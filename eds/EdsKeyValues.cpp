@@ -1,0 +1,394 @@
+// EdsKeyValues: conversion of key texts into typed values, $NODEID formulas, the time and
+// date forms, the range messages, object type names and access types.
+#include "eds/EdsKeyValues.h"
+
+#include <locale.h>
+#include <stdlib.h>
+
+#include <cstring>
+
+#include "core/DYX_Format.h"
+#include "core/DYX_Localization.h"
+#include "core/DYX_Text.h"
+#include "eds/EdsDocument.h"
+
+namespace {
+
+constexpr const char* kAccessTypeNames[] = {"ro", "wo", "rw", "const", "rwr", "rww"};
+
+struct ObjectTypeText {
+  uint32_t myCode;
+  const char* myName;
+};
+constexpr ObjectTypeText kObjectTypeNames[] = {
+    {EDS_OBJECT_DOMAIN, "DOMAIN"}, {EDS_OBJECT_DEFTYPE, "DEFTYPE"}, {EDS_OBJECT_DEFSTRUCT, "DEFSTRUCT"},
+    {EDS_OBJECT_VAR, "VAR"},       {EDS_OBJECT_ARRAY, "ARRAY"},     {EDS_OBJECT_RECORD, "RECORD"},
+};
+
+constexpr char kNodeIdTerm[] = "$NODEID";
+constexpr size_t kNodeIdTermLength = sizeof(kNodeIdTerm) - 1;
+
+// Characters a decimal floating-point value may hold ("1.5e3", "-2D-1").
+constexpr char kFloatCharacters[] = "0123456789+-dDeE.";
+
+bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The value of a hexadecimal digit, or -1.
+int DigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The localised text of a key, pooled in the document, with one optional parameter. A
+// missing table or key gives the key itself (and the parameter behind it), so that the
+// finding still says what it is about.
+const char16_t* PooledText(EdsDocument* document, const char* key, const char16_t* parameter) {
+  char16_t buffer[EdsTextBlock::kCapacity];
+  buffer[0] = 0;
+  const char16_t* args[] = {parameter};
+  if (DYX_GlobalLocalization && DYX_GlobalLocalization->SearchIndex(key)) {
+    // A text whose placeholders do not fit the call comes back raw; it is still the text.
+    DYX_GlobalLocalization->FormatText(key, args, parameter ? 1 : 0, buffer, EdsTextBlock::kCapacity);
+    return document->AddText(buffer);
+  }
+  if (parameter) return document->AddFormattedText(u"%hs %ls", key, parameter);
+  return document->AddFormattedText(u"%hs", key);
+}
+
+// An error at the value quoting the whole value: the verdict on a malformed formula.
+bool InvalidValue(EdsKey* key, EdsDocument* document) {
+  document->AddMessageNarrow(key->myText, EDS_MSG_INVALID_VALUE, key->myText, EDS_SEVERITY_ERROR);
+  return false;
+}
+
+// The numeric locale of every floating-point value: the C locale, decimal point.
+locale_t NumberLocale() {
+  static locale_t locale = newlocale(LC_NUMERIC_MASK, "C", locale_t(0));
+  return locale;
+}
+
+// A text limit: a maximum of 0 keeps the whole line within 255 characters.
+int64_t TextLimit(const EdsKey* key, const EdsDocument* document, int64_t maximum) {
+  if (maximum != 0) return maximum;
+  if (document->myEdsVersion <= 3) return 255;
+  int64_t limit = 254 - int64_t(std::strlen(key->myName));
+  return limit < 0 ? 0 : limit;
+}
+
+bool CheckText(EdsKey* key, EdsDocument* document, int64_t maximum) {
+  if (int64_t(std::strlen(key->myText)) <= TextLimit(key, document, maximum)) return true;
+  document->AddMessageNarrow(key->myText, EDS_MSG_STRING_TOO_LONG, key->myText, EDS_SEVERITY_ERROR);
+  return false;
+}
+
+// Two decimal digits at text, as a number; -1 when they are not two digits.
+int TwoDigits(const char* text) {
+  if (!IsDigit(text[0]) || !IsDigit(text[1])) return -1;
+  return (text[0] - '0') * 10 + (text[1] - '0');
+}
+
+// Exactly "hh:mmAM" or "hh:mmPM", hour 00 to 12, minute 00 to 59: "09:05AM".
+bool IsValidTime(const char* text) {
+  if (std::strlen(text) != 7 || text[2] != ':') return false;
+  int hour = TwoDigits(text), minute = TwoDigits(text + 3);
+  if (hour < 0 || hour > 12 || minute < 0 || minute > 59) return false;
+  return (text[5] == 'A' || text[5] == 'P') && text[6] == 'M';
+}
+
+// "mm-dd-yy" in a version-3 EDS, "mm-dd-yyyy" (year up to 9998) in version 4.
+bool IsValidDate(const char* text, uint32_t version) {
+  size_t yearDigits = version <= 3 ? 2 : 4;
+  if (std::strlen(text) != 6 + yearDigits || text[2] != '-' || text[5] != '-') return false;
+  int month = TwoDigits(text), day = TwoDigits(text + 3);
+  if (month < 1 || month > 12 || day < 1 || day > 31) return false;
+  int year = 0;
+  for (size_t i = 0; i < yearDigits; ++i) {
+    if (!IsDigit(text[6 + i])) return false;
+    year = year * 10 + (text[6 + i] - '0');
+  }
+  return version <= 3 || year < 9999;
+}
+
+bool CheckTime(EdsKey* key, EdsDocument* document) {
+  if (IsValidTime(key->myText)) return true;
+  document->AddMessage(key->myText, EDS_MSG_INVALID_VALUE, PooledText(document, "LOC_ERROR_EDS_WRONG_TIME_FORMAT", nullptr),
+                       EDS_SEVERITY_WARNING);
+  return true;
+}
+
+bool CheckDate(EdsKey* key, EdsDocument* document) {
+  if (IsValidDate(key->myText, document->myEdsVersion)) return true;
+  const char* textKey = document->myEdsVersion <= 3 ? "LOC_ERROR_EDS_WRONG_DATE_FORMAT_VER3"
+                                                     : "LOC_ERROR_EDS_WRONG_DATE_FORMAT_VER4";
+  document->AddMessage(key->myText, EDS_MSG_INVALID_VALUE, PooledText(document, textKey, nullptr), EDS_SEVERITY_WARNING);
+  return true;
+}
+
+bool CheckFloat(EdsKey* key, EdsDocument* document, uint32_t width) {
+  const char* text = key->myText;
+  // "0x3F800000": the bit pattern itself.
+  if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+    return ParseIntegerExpression(key, document, width, 0, int64_t(-1));
+  for (const char* p = text; *p; ++p) {
+    if (std::strchr(kFloatCharacters, *p)) continue;
+    document->AddMessageNarrow(p, EDS_MSG_INVALID_VALUE, p, EDS_SEVERITY_ERROR);
+    return false;
+  }
+  double value = strtod_l(text, nullptr, NumberLocale());
+  key->myMultiplier = 0;
+  if (width == 32) {
+    float single = float(value);
+    uint32_t bits;
+    std::memcpy(&bits, &single, sizeof bits);
+    key->myValue = int64_t(bits);
+    return true;
+  }
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  key->myValue = int64_t(bits);
+  return true;
+}
+
+// The number term of a node-id formula allows blanks and a comment behind "$NODEID" only:
+// "$NODEID-1" is no formula this reader knows, and must not pass as $NODEID.
+bool CheckNodeIdTerm(const char* start, const char* end, EdsKey* key, EdsDocument* document) {
+  for (const char* p = start + kNodeIdTermLength; p < end; ++p) {
+    if (IsBlankOrTab(*p)) continue;
+    if (*p == ';') {
+      uint32_t code = DYX_EqualsNoCase(key->myName, "Count") ? EDS_MSG_BIT_EXTENDED_SUBINDICES_NOT_SUPPORTED
+                                                              : EDS_MSG_COMMENTS_NOT_ALLOWED_AT_END_OF_LINE;
+      document->AddMessage(p, code, nullptr, EDS_SEVERITY_WARNING);
+      return true;
+    }
+    return InvalidValue(key, document);
+  }
+  return true;
+}
+
+bool IsNodeIdTerm(const char* start, const char* end) {
+  return size_t(end - start) >= kNodeIdTermLength && DYX_CompareNoCaseN(start, kNodeIdTerm, kNodeIdTermLength) == 0;
+}
+
+// Step 6 of a conversion: the range test of the number term, by the key's type.
+bool CheckRange(EdsKey* key, EdsDocument* document, const EdsIntegerTerm& number, uint32_t width, int64_t minimum,
+                int64_t maximum) {
+  uint64_t value = number.myValue;
+  if (key->myValueType == EDS_VALUE_SIGNED) {
+    // Hexadecimal and octal numbers are bit patterns of the width: 0xFF in 8 bits is -1.
+    if ((number.myBase == 16 || number.myBase == 8) && width > 0 && width < 64 && (value >> (width - 1)) & 1)
+      value |= ~uint64_t(0) << width;
+    if (number.myNegative) value = uint64_t(0) - value;
+    key->myValue = int64_t(value);
+    if (int64_t(value) > maximum) return ReportAboveSignedMaximum(key, document, maximum);
+    if (int64_t(value) < minimum) return ReportBelowMinimum(key, document, minimum);
+    return true;
+  }
+  key->myValue = int64_t(value);
+  if (key->myValueType != EDS_VALUE_BOOLEAN && key->myValueType != EDS_VALUE_UNSIGNED) return true;
+  if (number.myNegative) return ReportBelowMinimum(key, document, minimum);
+  if (value < uint64_t(minimum)) return ReportBelowMinimum(key, document, minimum);
+  if (value > uint64_t(maximum)) return ReportAboveMaximum(key, document, uint64_t(maximum), EDS_SEVERITY_ERROR);
+  return true;
+}
+
+}  // namespace
+
+const char* ObjectTypeName(uint32_t code) {
+  for (const ObjectTypeText& entry : kObjectTypeNames)
+    if (entry.myCode == code) return entry.myName;
+  return "ILLEGAL TYPE";
+}
+
+const char* AccessTypeName(uint32_t code) { return code < EDS_ACCESS_NONE ? kAccessTypeNames[code] : nullptr; }
+
+uint32_t ParseAccessType(EdsSection* section) {
+  if (const EdsKey* access = section->FindKey("AccessType"))
+    for (uint32_t code = 0; code < EDS_ACCESS_NONE; ++code)
+      if (DYX_EqualsNoCase(access->myText, kAccessTypeNames[code])) return code;
+  const EdsKey* type = section->FindKey("ObjectType");
+  if (type && type->IsNumber() && type->myValue == EDS_OBJECT_DOMAIN) return EDS_ACCESS_RW;
+  return EDS_ACCESS_NONE;
+}
+
+bool ReportBelowMinimum(EdsKey* key, EdsDocument* document, int64_t minimum) {
+  char16_t number[32];
+  DYX_FormatWide(number, 32, u"%I64d", minimum);
+  document->AddMessage(key->myText, EDS_MSG_VALUE_TOO_SMALL, PooledText(document, "LOC_ERROR_EDS_MIN_VALUE_IS", number),
+                       EDS_SEVERITY_ERROR);
+  return false;
+}
+
+bool ReportAboveMaximum(EdsKey* key, EdsDocument* document, uint64_t maximum, uint32_t severity) {
+  char16_t number[32];
+  DYX_FormatWide(number, 32, u"%I64u", maximum);
+  document->AddMessage(key->myText, EDS_MSG_VALUE_TOO_LARGE, PooledText(document, "LOC_ERROR_EDS_MAX_VALUE_IS", number),
+                       severity);
+  return false;
+}
+
+bool ReportAboveSignedMaximum(EdsKey* key, EdsDocument* document, int64_t maximum) {
+  char16_t number[32];
+  DYX_FormatWide(number, 32, u"%I64d", maximum);
+  document->AddMessage(key->myText, EDS_MSG_VALUE_TOO_LARGE, PooledText(document, "LOC_ERROR_EDS_MAX_VALUE_IS", number),
+                       EDS_SEVERITY_ERROR);
+  return false;
+}
+
+bool ParseInteger(const char* start, const char* end, EdsKey* key, EdsDocument* document, EdsIntegerTerm* term) {
+  *term = EdsIntegerTerm();
+  const char* p = start;
+  auto skipBlanks = [&] {
+    while (p < end && IsBlankOrTab(*p)) ++p;
+  };
+  skipBlanks();
+  if (p < end && (*p == '-' || *p == '+')) {
+    term->myNegative = *p == '-';
+    ++p;
+    skipBlanks();
+  }
+  if (p < end && *p == '0') {
+    ++p;
+    skipBlanks();
+    if (p < end && (*p == 'x' || *p == 'X')) {
+      term->myBase = 16;
+      ++p;
+    } else {
+      // "032" is octal 26; the leading "0" is consumed.
+      term->myBase = 8;
+    }
+  }
+  bool badDigit = false;
+  for (; p < end; ++p) {
+    if (IsBlankOrTab(*p)) continue;  // "1 000" is 1000
+    if (*p == ';') {
+      uint32_t code = DYX_EqualsNoCase(key->myName, "Count") ? EDS_MSG_BIT_EXTENDED_SUBINDICES_NOT_SUPPORTED
+                                                              : EDS_MSG_COMMENTS_NOT_ALLOWED_AT_END_OF_LINE;
+      document->AddMessage(p, code, nullptr, EDS_SEVERITY_WARNING);
+      break;
+    }
+    int digit = DigitValue(*p);
+    if (digit < 0) {
+      document->AddMessageNarrow(p, EDS_MSG_INVALID_VALUE, key->myText, EDS_SEVERITY_ERROR);
+      return false;
+    }
+    // A digit outside the base ("089", "12abc") stops the number; the term fails below.
+    if (badDigit || uint32_t(digit) >= term->myBase) {
+      badDigit = true;
+      continue;
+    }
+    term->myValue = term->myValue * term->myBase + uint64_t(digit);
+  }
+  if (!badDigit) return true;
+  const char* textKey = term->myBase == 8    ? "LOC_ERROR_EDS_BAD_OCTAL_VALUE"
+                        : term->myBase == 10 ? "LOC_ERROR_EDS_BAD_DECIMAL_VALUE"
+                                             : "LOC_ERROR_EDS_BAD_HEX_VALUE";
+  document->AddMessage(key->myText, EDS_MSG_INVALID_VALUE, PooledText(document, textKey, nullptr), EDS_SEVERITY_ERROR);
+  return false;
+}
+
+bool ParseIntegerExpression(EdsKey* key, EdsDocument* document, uint32_t width, int64_t minimum, int64_t maximum) {
+  const char* text = key->myText;
+  while (*text && uint8_t(*text) <= 0x20) ++text;
+
+  // Split at "+" and "*" into at most three terms. Behind a ";" (a comment, which the
+  // number reader warns about) they are no operators: "12 ; a+b" is the number 12.
+  const char* starts[3];
+  const char* ends[3];
+  char operators[2] = {0, 0};
+  int count = 0;
+  const char* termStart = text;
+  const char* p = text;
+  bool inComment = false;
+  for (;; ++p) {
+    if (*p == ';') inComment = true;
+    if (*p != 0 && (inComment || (*p != '+' && *p != '*'))) continue;
+    starts[count] = termStart;
+    ends[count] = p;
+    ++count;
+    if (*p == 0) break;
+    // An operator behind the third term would begin a fourth.
+    if (count == 3) return InvalidValue(key, document);
+    operators[count - 1] = *p;
+    termStart = p + 1;
+    while (IsBlankOrTab(*termStart)) ++termStart;
+  }
+
+  // Every term is non-empty; at most one is $NODEID, and a formula has one.
+  int nodeTerm = -1;
+  for (int i = 0; i < count; ++i) {
+    if (starts[i] == ends[i]) return InvalidValue(key, document);
+    if (!IsNodeIdTerm(starts[i], ends[i])) continue;
+    if (nodeTerm >= 0) return InvalidValue(key, document);
+    nodeTerm = i;
+  }
+  if (count > 1 && nodeTerm < 0) return InvalidValue(key, document);
+  if (nodeTerm >= 0 && !CheckNodeIdTerm(starts[nodeTerm], ends[nodeTerm], key, document)) return false;
+
+  // Which term is the number and which the factor.
+  int numberTerm = -1, factorTerm = -1;
+  if (count == 1) {
+    if (nodeTerm < 0) numberTerm = 0;
+  } else if (count == 2) {
+    int other = 1 - nodeTerm;
+    (operators[0] == '+' ? numberTerm : factorTerm) = other;
+  } else {
+    if (operators[0] == operators[1]) return InvalidValue(key, document);
+    // The "*" joins the terms on either side of it, and one of them must be $NODEID.
+    int left = operators[0] == '*' ? 0 : 1;
+    if (nodeTerm != left && nodeTerm != left + 1) return InvalidValue(key, document);
+    factorTerm = nodeTerm == left ? left + 1 : left;
+    numberTerm = left == 0 ? 2 : 0;
+  }
+
+  EdsIntegerTerm number;
+  if (numberTerm >= 0 && !ParseInteger(starts[numberTerm], ends[numberTerm], key, document, &number)) return false;
+  int32_t multiplier = nodeTerm >= 0 ? 1 : 0;
+  if (factorTerm >= 0) {
+    EdsIntegerTerm factor;
+    if (!ParseInteger(starts[factorTerm], ends[factorTerm], key, document, &factor)) return false;
+    multiplier = int32_t(uint32_t(factor.myNegative ? uint64_t(0) - factor.myValue : factor.myValue));
+  }
+  // Only the number term is tested; the node id is not part of the range.
+  if (!CheckRange(key, document, number, width, minimum, maximum)) return false;
+  if (nodeTerm >= 0 &&
+      (number.myNegative || (key->myValueType != EDS_VALUE_UNSIGNED && key->myValueType != EDS_VALUE_SIGNED)))
+    return InvalidValue(key, document);
+  key->myMultiplier = multiplier;
+  return true;
+}
+
+bool CheckKeyValue(EdsKey* key, EdsDocument* document, uint32_t width, int64_t minimum, int64_t maximum) {
+  switch (key->myValueType) {
+    case EDS_VALUE_TEXT:
+    case EDS_VALUE_REPEATED:
+    case EDS_VALUE_STRING:
+      return CheckText(key, document, maximum);
+    case EDS_VALUE_TIME:
+      return CheckTime(key, document);
+    case EDS_VALUE_DATE:
+      return CheckDate(key, document);
+    case EDS_VALUE_BOOLEAN:
+    case EDS_VALUE_UNSIGNED:
+    case EDS_VALUE_SIGNED:
+      return ParseIntegerExpression(key, document, width, minimum, maximum);
+    case EDS_VALUE_FLOAT:
+      return CheckFloat(key, document, width);
+    case EDS_VALUE_EMPTY:
+      return true;
+    case EDS_VALUE_FAILED:
+    default:
+      document->AddMessage(key->myText, RIV_LOC_ERR_NOT_IMPLEMENTED, nullptr, EDS_SEVERITY_ERROR);
+      return false;
+  }
+}
+
+bool CheckKeyOrInvalidate(EdsKey* key, EdsDocument* document, uint32_t width, int64_t minimum, int64_t maximum) {
+  if (CheckKeyValue(key, document, width, minimum, maximum)) return true;
+  key->myValueType = EDS_VALUE_FAILED;
+  key->myValue = 0;
+  key->myMultiplier = 0;
+  return false;
+}
