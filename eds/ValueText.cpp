@@ -1,0 +1,536 @@
+// ValueText: value bytes to text and back for every CANopen data type, and the limit check.
+#include "eds/ValueText.h"
+
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/DYX_Error.h"
+#include "core/DYX_Format.h"
+#include "core/DYX_String.h"
+#include "core/DYX_Text.h"
+#include "eds/DataTypeInfo.h"
+#include "eds/EdsReferenceData.h"
+
+namespace {
+
+// Per-thread result buffers: the download worker formats and parses values too, so the
+// buffers of the GUI thread must not be shared with it.
+thread_local char16_t theIntegerText[kValueTextCapacity];
+thread_local char16_t theValueText[kValueTextCapacity];
+
+// Longest text a real number is read from; the rest of a longer text is ignored.
+constexpr int kRealTextCapacity = 512;
+
+bool IsUnsignedCode(uint32_t code) {
+  return code == DATATYPE_BOOLEAN || code == DATATYPE_UNSIGNED8 || code == DATATYPE_UNSIGNED16 ||
+         code == DATATYPE_UNSIGNED32 || code == DATATYPE_UNSIGNED24 ||
+         (code >= DATATYPE_UNSIGNED40 && code <= DATATYPE_UNSIGNED64);
+}
+
+bool IsSignedCode(uint32_t code) {
+  return code == DATATYPE_INTEGER8 || code == DATATYPE_INTEGER16 || code == DATATYPE_INTEGER32 ||
+         code == DATATYPE_INTEGER24 || (code >= DATATYPE_INTEGER40 && code <= DATATYPE_INTEGER64);
+}
+
+bool IsRealCode(uint32_t code) { return code == DATATYPE_REAL32 || code == DATATYPE_REAL64; }
+bool IsTimeCode(uint32_t code) { return code == DATATYPE_TIME_OF_DAY || code == DATATYPE_TIME_DIFFERENCE; }
+
+bool IsBlank(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+
+int DigitValue(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return 99;
+}
+
+bool HasPrefix(const char16_t* text, char16_t lower) {
+  return text[0] == u'0' && DYX_ToLowerAscii(text[1]) == lower;
+}
+
+// Bits from the bit size upward: UNSIGNED8 -> 0xFFFFFFFFFFFFFF00; 0 for 64 bits.
+uint64_t BitsAbove(uint32_t bitSize) { return bitSize >= 64 ? 0 : ~uint64_t(0) << bitSize; }
+
+uint64_t SignExtend(uint64_t value, uint32_t bitLength) {
+  if (bitLength == 0 || bitLength >= 64) return value;
+  uint64_t sign = uint64_t(1) << (bitLength - 1);
+  value &= ~BitsAbove(bitLength);
+  return (value ^ sign) - sign;
+}
+
+// The number at the start of a text as the C library's automatic-base conversion reads it:
+// blanks, an optional sign, "0x" hexadecimal, a leading "0" octal, else decimal; it stops at
+// the first character that is no digit of the base, and no digits give 0. Returns the
+// magnitude; *overflow is set when it does not fit 64 bits.
+uint64_t ReadAutoBase(const char16_t* p, bool* negative, bool* overflow) {
+  *negative = false;
+  *overflow = false;
+  while (IsBlank(*p)) ++p;
+  if (*p == u'-' || *p == u'+') *negative = *p++ == u'-';
+  uint32_t base = 10;
+  if (HasPrefix(p, u'x') && DigitValue(p[2]) < 16) {
+    base = 16;
+    p += 2;
+  } else if (*p == u'0') {
+    base = 8;
+  }
+  uint64_t value = 0;
+  for (; DigitValue(*p) < int(base); ++p) {
+    uint64_t digit = uint64_t(DigitValue(*p));
+    if (value > (~uint64_t(0) - digit) / base) *overflow = true;
+    value = value * base + digit;
+  }
+  return value;
+}
+
+// Hexadecimal digits from p up to the first other character, modulo 2^64.
+uint64_t ReadHexDigits(const char16_t* p) {
+  uint64_t value = 0;
+  for (; DigitValue(*p) < 16; ++p) value = (value << 4) | uint64_t(DigitValue(*p));
+  return value;
+}
+
+// The "%d" of a scanf pattern: blanks, a sign, decimal digits. False when there are none.
+bool ScanDecimal(const char16_t** cursor, int32_t* out) {
+  const char16_t* p = *cursor;
+  while (IsBlank(*p)) ++p;
+  bool negative = false;
+  if (*p == u'-' || *p == u'+') negative = *p++ == u'-';
+  if (*p < u'0' || *p > u'9') return false;
+  int64_t value = 0;
+  for (; *p >= u'0' && *p <= u'9'; ++p)
+    if (value < 0x80000000LL) value = value * 10 + (*p - u'0');
+  if (negative) value = -value;
+  if (value > INT32_MAX) value = INT32_MAX;
+  if (value < INT32_MIN) value = INT32_MIN;
+  *out = int32_t(value);
+  *cursor = p;
+  return true;
+}
+
+// Reads the text with the pattern "%d days, %d ms" as scanf does: a blank of the pattern
+// takes any run of blanks, other pattern characters must match; numbers not reached stay 0.
+void ScanTimeText(const char16_t* text, int32_t* days, int32_t* milliseconds) {
+  static const char16_t kPattern[] = u"%d days, %d ms";
+  int32_t* targets[2] = {days, milliseconds};
+  int next = 0;
+  const char16_t* p = text;
+  for (const char16_t* f = kPattern; *f; ++f) {
+    if (*f == u'%') {
+      if (!ScanDecimal(&p, targets[next++])) return;
+      ++f;  // the 'd'
+    } else if (*f == u' ') {
+      while (IsBlank(*p)) ++p;
+    } else if (*p == *f) {
+      ++p;
+    } else {
+      return;
+    }
+  }
+}
+
+const char16_t* FormatBinary(char16_t* out, uint32_t dataType, uint64_t value) {
+  int byteCount = int(DataTypeByteSize(dataType));
+  int n = 0;
+  out[n++] = u'0';
+  out[n++] = u'b';
+  for (int byte = byteCount - 1; byte >= 0; --byte) {
+    for (int bit = 7; bit >= 0; --bit) out[n++] = (value >> (byte * 8 + bit)) & 1 ? u'1' : u'0';
+    if (byte > 0) out[n++] = u' ';
+  }
+  out[n] = 0;
+  return out;
+}
+
+// Without object display data: sub-index 0 counts entries (decimal), sub-index 255 holds a
+// structure description (hexadecimal); other values above 255 read better in hexadecimal.
+uint32_t ResolveAutomaticFormat(uint32_t subIndex, uint64_t value, uint32_t index) {
+  uint32_t format = VALUE_DISPLAY_AUTOMATIC;
+  const ObjectDataEntry* entry = gEdsReferenceData ? gEdsReferenceData->LookUpObjectData(index, subIndex, 0) : nullptr;
+  if (entry)
+    format = entry->myDisplayFormat;
+  else if (subIndex == 0)
+    format = VALUE_DISPLAY_DECIMAL;
+  else if (subIndex == 255)
+    format = VALUE_DISPLAY_HEXADECIMAL;
+  if (format == VALUE_DISPLAY_AUTOMATIC) format = value > 255 ? VALUE_DISPLAY_HEXADECIMAL : VALUE_DISPLAY_DECIMAL;
+  return format;
+}
+
+const char16_t* FormatReal(char16_t* out, const uint8_t* bytes, uint32_t bitLength, uint32_t displayFormat) {
+  bool is32 = bitLength == 32;
+  if (displayFormat == VALUE_DISPLAY_HEXADECIMAL) {
+    if (is32)
+      DYX_FormatWide(out, kValueTextCapacity, u"0x%08X", DYX_ReadLe32(bytes));
+    else
+      DYX_FormatWide(out, kValueTextCapacity, u"0x%016I64X", DYX_ReadLe64(bytes));
+    return out;
+  }
+  double value = is32 ? double(std::bit_cast<float>(DYX_ReadLe32(bytes))) : std::bit_cast<double>(DYX_ReadLe64(bytes));
+  // The formatter writes numbers in the C locale, so the decimal separator is a point.
+  DYX_FormatWide(out, kValueTextCapacity, u"%g", value);
+  return out;
+}
+
+const char16_t* FormatVisibleString(char16_t* out, const uint8_t* bytes, uint32_t bitLength) {
+  if (bitLength >= 2048 || bitLength % 8 != 0) {
+    DYX_ReportError(RIV_LOC_ERR_ILLEGAL);
+    return nullptr;
+  }
+  uint32_t count = bitLength / 8;
+  for (uint32_t i = 0; i < count; ++i) out[i] = char16_t(bytes[i]);
+  out[count] = 0;
+  return out;
+}
+
+const char16_t* FormatUnicodeString(char16_t* out, const uint8_t* bytes, uint32_t bitLength) {
+  if (bitLength >= 4096 || bitLength % 16 != 0) {
+    DYX_ReportError(RIV_LOC_ERR_ILLEGAL);
+    return nullptr;
+  }
+  uint32_t count = bitLength / 16;
+  for (uint32_t i = 0; i < count; ++i) out[i] = char16_t(DYX_ReadLe16(bytes + 2 * i));
+  out[count] = 0;
+  return out;
+}
+
+const char16_t* FormatTime(char16_t* out, const uint8_t* bytes, uint32_t bitLength, uint32_t displayFormat) {
+  if (bitLength != 48) {
+    DYX_ReportError(RIV_LOC_ERR_ILLEGAL);
+    return nullptr;
+  }
+  if (displayFormat == VALUE_DISPLAY_HEXADECIMAL) {
+    uint64_t value = uint64_t(DYX_ReadLe32(bytes)) | (uint64_t(DYX_ReadLe16(bytes + 4)) << 32);
+    DYX_FormatWide(out, kValueTextCapacity, u"0x%012I64X", value);
+    return out;
+  }
+  TimeValue time = ReadTimeValue(bytes);
+  DYX_FormatWide(out, kValueTextCapacity, u"%d days, %d ms", int(time.myDays), int(time.myMilliseconds));
+  return out;
+}
+
+const char16_t* FormatBitString(char16_t* out, const uint8_t* bytes, uint32_t bitLength) {
+  uint32_t count = bitLength < kValueTextCapacity - 1 ? bitLength : kValueTextCapacity - 1;
+  for (uint32_t i = 0; i < count; ++i) out[i] = (bytes[i / 8] >> (i % 8)) & 1 ? u'1' : u'0';
+  out[count] = 0;
+  return out;
+}
+
+const char16_t* FormatHexBytes(char16_t* out, const uint8_t* bytes, uint32_t bitLength) {
+  uint32_t count = bitLength / 8 + (bitLength % 8 ? 1 : 0);
+  if (!DYX_BytesToHexText(out, bytes, int(count > 0x7FFFFFFF ? 0x7FFFFFFF : count))) return nullptr;
+  return out;
+}
+
+// ---- Parsing ----
+
+bool ParseInteger(uint32_t dataType, const char16_t* text, uint8_t* bytes, uint32_t* bitLength) {
+  uint32_t bitSize = DataTypeBitSize(dataType);
+  *bitLength = bitSize;
+  uint64_t value = 0;
+  bool fits = true;
+  if (HasPrefix(text, u'b')) {
+    // Binary: every 0 and 1 shifts in, anything else (a blank between bytes) is skipped.
+    for (const char16_t* p = text + 2; *p; ++p) {
+      if (*p != u'0' && *p != u'1') continue;
+      if (value >> 63) fits = false;  // a bit shifted out of 64: "0b1" + 64 zeros is no 0
+      value = (value << 1) | uint64_t(*p - u'0');
+    }
+    if (value & BitsAbove(bitSize)) fits = false;
+  } else {
+    bool negative = false, overflow = false;
+    uint64_t magnitude = ReadAutoBase(text, &negative, &overflow);
+    // A number beyond 64 bits is refused rather than saturated: 99999999999999999999 would
+    // otherwise be written as the largest value of the type.
+    if (overflow) fits = false;
+    if (IsSignedCode(dataType)) {
+      // Non-negative numbers up to 2^bits - 1 are bit patterns (INTEGER8: 200 is 0xC8);
+      // negative ones must lie in the type's range, -129 would wrap to +127 for INTEGER8.
+      if (negative) {
+        uint64_t lowest = bitSize >= 64 ? uint64_t(1) << 63 : uint64_t(1) << (bitSize - 1);
+        if (magnitude > lowest) fits = false;
+        value = uint64_t(0) - magnitude;
+      } else {
+        value = magnitude;
+        if (value & BitsAbove(bitSize)) fits = false;
+      }
+    } else {
+      // The C library's unsigned rule: a minus sign negates modulo 2^64 (-1 is all ones).
+      value = negative ? uint64_t(0) - magnitude : magnitude;
+      if (value & BitsAbove(bitSize)) fits = false;
+    }
+  }
+  if (!fits) {
+    DYX_ReportError(RIV_LOC_ERR_ILLEGAL);
+    return false;
+  }
+  WriteValueBits(bytes, bitSize, value);
+  return true;
+}
+
+bool ParseReal(uint32_t dataType, const char16_t* text, uint8_t* bytes, uint32_t* bitLength) {
+  *bitLength = dataType == DATATYPE_REAL32 ? 32 : 64;
+  if (HasPrefix(text, u'x')) {
+    WriteValueBits(bytes, *bitLength, ReadHexDigits(text + 2));
+    return true;
+  }
+  char narrow[kRealTextCapacity];
+  int n = 0;
+  // Characters outside ASCII can be no part of a number; they end it like any other.
+  for (; n < kRealTextCapacity - 1 && text[n] && text[n] < 0x80; ++n) narrow[n] = char(text[n]);
+  narrow[n] = 0;
+  double value = ReadRealNumber(narrow);
+  if (*bitLength == 32)
+    DYX_WriteLe32(bytes, std::bit_cast<uint32_t>(float(value)));
+  else
+    DYX_WriteLe64(bytes, std::bit_cast<uint64_t>(value));
+  return true;
+}
+
+bool ParseVisibleString(const char16_t* text, uint8_t* bytes, uint32_t* bitLength) {
+  if (*bitLength < 8) return true;
+  uint32_t capacity = *bitLength / 8;
+  uint32_t stored = 0;
+  bool skipped = false;
+  const char16_t* p = text;
+  for (; stored < capacity && *p; ++p) {
+    if (*p > 0xFF) {
+      skipped = true;
+      continue;
+    }
+    bytes[stored++] = uint8_t(*p);
+  }
+  *bitLength = stored * 8;
+  if (skipped) {
+    DYX_ReportError(RIV_LOC_ERR_INCORRECT_STRING);
+    return false;
+  }
+  return true;
+}
+
+bool ParseHexBytes(const char16_t* text, uint8_t* bytes, uint32_t* bitLength) {
+  uint32_t capacity = *bitLength / 8;
+  int count = int(capacity > 0x7FFFFFFF ? 0x7FFFFFFF : capacity);
+  bool ok = DYX_HexTextToBytes(text, bytes, &count);
+  *bitLength = uint32_t(count) * 8;
+  return ok;
+}
+
+bool ParseUnicodeString(const char16_t* text, uint8_t* bytes, uint32_t* bitLength) {
+  uint32_t capacity = *bitLength / 16;
+  uint32_t length = uint32_t(DYX_WLen(text));
+  uint32_t count = length < capacity ? length : capacity;
+  for (uint32_t i = 0; i < count; ++i) DYX_WriteLe16(bytes + 2 * i, uint16_t(text[i]));
+  *bitLength = count * 16;
+  return true;
+}
+
+bool ParseTime(const char16_t* text, uint8_t* bytes, uint32_t* bitLength) {
+  *bitLength = 48;
+  if (HasPrefix(text, u'x')) {
+    uint64_t value = ReadHexDigits(text + 2);
+    DYX_WriteLe32(bytes, uint32_t(value));
+    DYX_WriteLe16(bytes + 4, uint16_t(value >> 32));
+    return true;
+  }
+  int32_t days = 0, milliseconds = 0;
+  ScanTimeText(text, &days, &milliseconds);
+  TimeValue time;
+  time.myDays = uint16_t(days);
+  time.myMilliseconds = uint32_t(milliseconds);
+  WriteTimeValue(bytes, time);
+  return true;
+}
+
+bool ParseBitString(const char16_t* text, uint8_t* bytes, uint32_t* bitLength) {
+  uint32_t capacity = *bitLength;
+  uint32_t count = 0;
+  const char16_t* p = HasPrefix(text, u'b') ? text + 2 : text;
+  for (; count < capacity && *p; ++p) {
+    if (*p != u'0' && *p != u'1') continue;
+    uint8_t mask = uint8_t(1u << (count % 8));
+    if (*p == u'1')
+      bytes[count / 8] |= mask;
+    else
+      bytes[count / 8] &= uint8_t(~mask);
+    ++count;
+  }
+  *bitLength = count;
+  return true;
+}
+
+// ---- Limits ----
+
+bool ReportLimit(uint32_t code) {
+  DYX_ReportError(code);
+  return false;
+}
+
+bool CheckIntegerLimits(uint32_t objectBitLength, const uint8_t* value, uint32_t dataType, uint32_t valueBitLength,
+                        const uint8_t* lowLimit, const uint8_t* highLimit) {
+  uint32_t byteCount = (valueBitLength + 7) / 8;
+  // Integer values hold at most 8 bytes; a longer claim cannot be read as a number.
+  if ((objectBitLength + 7) / 8 != byteCount || byteCount > 8) return ReportLimit(VALUE_ERR_INVALID_DATA_LENGTH);
+  uint64_t number = ReadValueBits(value, valueBitLength);
+  uint64_t low = lowLimit ? ReadValueBits(lowLimit, valueBitLength) : 0;
+  uint64_t high = highLimit ? ReadValueBits(highLimit, valueBitLength) : 0;
+  if (IsSignedCode(dataType)) {
+    int64_t signedNumber = int64_t(SignExtend(number, objectBitLength));
+    if (lowLimit && signedNumber < int64_t(SignExtend(low, objectBitLength)))
+      return ReportLimit(VALUE_ERR_VALUE_TOO_SMALL);
+    if (highLimit && signedNumber > int64_t(SignExtend(high, objectBitLength)))
+      return ReportLimit(VALUE_ERR_VALUE_TOO_LARGE);
+    return true;
+  }
+  if (lowLimit && number < low) return ReportLimit(VALUE_ERR_VALUE_TOO_SMALL);
+  if (highLimit && number > high) return ReportLimit(VALUE_ERR_VALUE_TOO_LARGE);
+  return true;
+}
+
+template <typename Real, typename Bits>
+bool CheckRealRange(Real number, const uint8_t* lowLimit, const uint8_t* highLimit, Bits (*read)(const uint8_t*)) {
+  // A NaN on either side fails neither comparison.
+  if (lowLimit && number < std::bit_cast<Real>(read(lowLimit))) return ReportLimit(VALUE_ERR_VALUE_TOO_SMALL);
+  if (highLimit && number > std::bit_cast<Real>(read(highLimit))) return ReportLimit(VALUE_ERR_VALUE_TOO_LARGE);
+  return true;
+}
+
+bool CheckRealLimits(uint32_t objectBitLength, const uint8_t* value, uint32_t dataType, uint32_t valueBitLength,
+                     const uint8_t* lowLimit, const uint8_t* highLimit) {
+  if (objectBitLength != valueBitLength) return ReportLimit(VALUE_ERR_INVALID_DATA_LENGTH);
+  if (dataType == DATATYPE_REAL32) {
+    if (valueBitLength != 32) return ReportLimit(VALUE_ERR_INVALID_DATA_LENGTH);
+    return CheckRealRange<float, uint32_t>(std::bit_cast<float>(DYX_ReadLe32(value)), lowLimit, highLimit,
+                                           DYX_ReadLe32);
+  }
+  if (valueBitLength != 64) return ReportLimit(VALUE_ERR_INVALID_DATA_LENGTH);
+  return CheckRealRange<double, uint64_t>(std::bit_cast<double>(DYX_ReadLe64(value)), lowLimit, highLimit,
+                                          DYX_ReadLe64);
+}
+
+}  // namespace
+
+const char16_t* FormatIntegerText(uint32_t subIndex, uint32_t displayFormat, uint32_t dataType, uint64_t value,
+                                  uint32_t index, char16_t* out) {
+  if (!out) out = theIntegerText;
+  if (displayFormat == VALUE_DISPLAY_AUTOMATIC) displayFormat = ResolveAutomaticFormat(subIndex, value, index);
+  switch (displayFormat) {
+    case VALUE_DISPLAY_DECIMAL:
+      DYX_FormatWide(out, kValueTextCapacity, u"%I64u", value);
+      return out;
+    case VALUE_DISPLAY_HEXADECIMAL:
+      DYX_FormatWide(out, kValueTextCapacity, u"0x%I64X", value);
+      return out;
+    case VALUE_DISPLAY_BINARY:
+      return FormatBinary(out, dataType, value);
+    default:
+      // An unknown format has no text; the previous call's text would show a wrong value.
+      out[0] = 0;
+      return out;
+  }
+}
+
+const char16_t* FormatValueText(const uint8_t* bytes, uint32_t dataType, uint32_t displayFormat, uint32_t bitLength,
+                                uint32_t index, uint32_t subIndex, char16_t* out) {
+  if (!out) out = theValueText;
+  uint32_t bitSize = DataTypeBitSize(dataType);
+  if (dataType <= DATATYPE_LAST && bitSize != 0 && bitSize != bitLength) {
+    // No value yet (length 0) shows as an empty text; a value of the wrong size has none.
+    out[0] = 0;
+    if (bitLength == 0) return out;
+    DYX_RecordError(RIV_LOC_ERR_ILLEGAL);
+    return nullptr;
+  }
+  if (!bytes && bitLength > 0) {
+    DYX_ReportError(RIV_LOC_ERR_ILLEGAL);
+    return nullptr;
+  }
+  if (IsUnsignedCode(dataType))
+    return FormatIntegerText(subIndex, displayFormat, dataType, ReadValueBits(bytes, bitLength), index, out);
+  if (IsSignedCode(dataType)) {
+    uint64_t raw = ReadValueBits(bytes, bitLength);
+    if (displayFormat == VALUE_DISPLAY_DECIMAL || displayFormat == VALUE_DISPLAY_AUTOMATIC) {
+      DYX_FormatWide(out, kValueTextCapacity, u"%I64d", int64_t(SignExtend(raw, bitLength)));
+      return out;
+    }
+    return FormatIntegerText(subIndex, displayFormat, dataType, raw, index, out);
+  }
+  if (IsRealCode(dataType)) return FormatReal(out, bytes, bitLength, displayFormat);
+  if (IsTimeCode(dataType)) return FormatTime(out, bytes, bitLength, displayFormat);
+  switch (dataType) {
+    case DATATYPE_VISIBLE_STRING:
+      return FormatVisibleString(out, bytes, bitLength);
+    case DATATYPE_UNICODE_STRING:
+      return FormatUnicodeString(out, bytes, bitLength);
+    case DATATYPE_BIT_STRING:
+      return FormatBitString(out, bytes, bitLength);
+    default:
+      // OCTET_STRING, DOMAIN, the reserved codes and extended codes: hexadecimal bytes.
+      return FormatHexBytes(out, bytes, bitLength);
+  }
+}
+
+bool ParseValueText(uint32_t dataType, const char16_t* text, uint8_t* bytes, uint32_t* bitLength) {
+  if (!text || !bytes || !bitLength) {
+    DYX_ReportError(RIV_LOC_ERR_ILLEGAL);
+    return false;
+  }
+  if (IsUnsignedCode(dataType) || IsSignedCode(dataType)) return ParseInteger(dataType, text, bytes, bitLength);
+  if (IsRealCode(dataType)) return ParseReal(dataType, text, bytes, bitLength);
+  if (IsTimeCode(dataType)) return ParseTime(text, bytes, bitLength);
+  switch (dataType) {
+    case DATATYPE_VISIBLE_STRING:
+      return ParseVisibleString(text, bytes, bitLength);
+    case DATATYPE_UNICODE_STRING:
+      return ParseUnicodeString(text, bytes, bitLength);
+    case DATATYPE_BIT_STRING:
+      return ParseBitString(text, bytes, bitLength);
+    default:
+      return ParseHexBytes(text, bytes, bitLength);
+  }
+}
+
+bool CheckValueLimits(uint32_t objectBitLength, const uint8_t* value, uint32_t dataType, uint32_t valueBitLength,
+                      const uint8_t* lowLimit, const uint8_t* highLimit) {
+  if (objectBitLength == kTypeBitLength) objectBitLength = DataTypeBitSize(dataType);
+  if (dataType < DATATYPE_BOOLEAN || dataType > DATATYPE_LAST) return true;
+  if (IsUnsignedCode(dataType) || IsSignedCode(dataType))
+    return CheckIntegerLimits(objectBitLength, value, dataType, valueBitLength, lowLimit, highLimit);
+  if (IsRealCode(dataType))
+    return CheckRealLimits(objectBitLength, value, dataType, valueBitLength, lowLimit, highLimit);
+  uint32_t byteCount = (valueBitLength + 7) / 8;
+  switch (dataType) {
+    case DATATYPE_VISIBLE_STRING:
+    case DATATYPE_OCTET_STRING:
+      if (byteCount > 256) return ReportLimit(VALUE_ERR_INVALID_DATA_LENGTH);
+      return true;
+    case DATATYPE_UNICODE_STRING:
+      if (byteCount % 2 != 0 || byteCount > 512) return ReportLimit(VALUE_ERR_INVALID_DATA_LENGTH);
+      return true;
+    default:
+      return true;  // times, bit strings, DOMAIN and code 23 have no size or range rule
+  }
+}
+
+bool CheckObjectValue(uint32_t objectBitLength, uint32_t dataType, uint32_t accessType, const uint8_t* lowLimit,
+                      const uint8_t* highLimit, uint32_t valueBitLength, const uint8_t* value) {
+  if (!CheckValueLimits(objectBitLength, value, dataType, valueBitLength, lowLimit, highLimit)) return false;
+  // Access codes: 0 RO and 3 CONST cannot be written.
+  if (accessType == 0 || accessType == 3) return ReportLimit(VALUE_ERR_NO_WRITE_ACCESS);
+  return true;
+}
+
+locale_t ValueTextNumberLocale() {
+  // The "C" numeric locale reads and writes a decimal point in every user locale.
+  static const locale_t theLocale = newlocale(LC_NUMERIC_MASK, "C", locale_t(0));
+  return theLocale;
+}
+
+double ReadRealNumber(const char* text, const char** end) {
+  char* stop = nullptr;
+  locale_t locale = ValueTextNumberLocale();
+  double value = locale ? strtod_l(text, &stop, locale) : std::strtod(text, &stop);
+  if (end) *end = stop;
+  return value;
+}

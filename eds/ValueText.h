@@ -1,0 +1,54 @@
+// ValueText: conversions between the bytes of an object value and its text (display,
+// export, user input, description defaults), and the limit check of a value against an
+// object's size, range and access.
+#pragma once
+
+#include <clocale>
+#include <cstdint>
+#include <locale.h>
+
+// Application error codes of the limit check (texts in the application error table).
+enum ValueCheckErrorType : uint32_t {
+  VALUE_ERR_INVALID_DATA_LENGTH = 8,  // "LOC_ERROR_INVALID_DATA_LENGTH"
+  VALUE_ERR_VALUE_TOO_SMALL = 9,      // "LOC_ERROR_VALUE_TOO_SMALL"
+  VALUE_ERR_VALUE_TOO_LARGE = 10,     // "LOC_ERROR_VALUE_TOO_LARGE"
+  VALUE_ERR_NO_WRITE_ACCESS = 11,     // "LOC_ERROR_NO_WRITE_ACCESS"
+};
+
+// Units of a value text buffer, terminator included.
+inline constexpr int kValueTextCapacity = 256;
+
+// The text of an integer in a display format (ValueDisplayFormatType). The automatic format
+// asks the object display data for (index, subIndex) first. Written into `out`
+// (kValueTextCapacity units) when given, else into a buffer of the calling thread that the
+// next call on that thread overwrites.
+const char16_t* FormatIntegerText(uint32_t subIndex, uint32_t displayFormat, uint32_t dataType, uint64_t value,
+                                  uint32_t index, char16_t* out = nullptr);
+
+// The text of a value of any data type; bitLength is the number of value bits. Null on
+// failure with the last error set. Same buffer rule as FormatIntegerText (a buffer of its own).
+const char16_t* FormatValueText(const uint8_t* bytes, uint32_t dataType, uint32_t displayFormat,
+                                uint32_t bitLength, uint32_t index, uint32_t subIndex, char16_t* out = nullptr);
+
+// Text to value bytes. On entry *bitLength is the room in `bytes` (in bits) for the
+// variable-length types; fixed-size types need their own byte size (at most 8). On return
+// it is the number of bits produced. The bytes may be partly written on failure.
+bool ParseValueText(uint32_t dataType, const char16_t* text, uint8_t* bytes, uint32_t* bitLength);
+
+// Whether the value fits the object: its size (objectBitLength, or kTypeBitLength for the
+// data type's bit size) and the limits given (null = none). Failure reports code 8, 9 or 10.
+inline constexpr uint32_t kTypeBitLength = 0xFFFFFFFFu;
+bool CheckValueLimits(uint32_t objectBitLength, const uint8_t* value, uint32_t dataType, uint32_t valueBitLength,
+                      const uint8_t* lowLimit, const uint8_t* highLimit);
+
+// The check of a value against an object's facts: CheckValueLimits, then access types RO (0)
+// and CONST (3) refuse with code 11. The object information's CheckValue passes its fields.
+bool CheckObjectValue(uint32_t objectBitLength, uint32_t dataType, uint32_t accessType, const uint8_t* lowLimit,
+                      const uint8_t* highLimit, uint32_t valueBitLength, const uint8_t* value);
+
+// The numeric locale in which real numbers are read and written: decimal point, whatever
+// the user's locale. One handle for the process, created on first use, never freed.
+locale_t ValueTextNumberLocale();
+// A decimal floating-point number read in that locale (strtod rules); *end, when given,
+// receives the first character not used.
+double ReadRealNumber(const char* text, const char** end = nullptr);
