@@ -1,0 +1,276 @@
+// PLT_Dialogs: message boxes and file dialogs on Qt's, shown by the GUI thread for any
+// caller, and their script for tests.
+#include "platform/PLT_Dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QMetaObject>
+
+#include <deque>
+#include <functional>
+#include <mutex>
+
+#include "core/DYX_Path.h"
+#include "platform/PLT_Internal.h"
+
+namespace {
+
+thread_local DWORD tDialogError = 0;
+
+struct FileAnswer {
+  std::vector<std::u16string> paths;
+  DWORD filterIndex = 1;
+};
+
+// The script and the records are shared with worker threads that open dialogs.
+std::mutex gScriptLock;
+bool gScripting = false;
+std::deque<int> gBoxAnswers;
+std::deque<FileAnswer> gFileAnswers;
+std::vector<PLT_MessageBoxRecord> gBoxRecords;
+std::vector<PLT_FileDialogRecord> gFileRecords;
+
+std::u16string Text(const char16_t* t) { return t ? std::u16string(t) : std::u16string(); }
+QString QText(const char16_t* t) { return t ? QString::fromUtf16(t) : QString(); }
+
+// Dialogs belong to the GUI thread; a worker waits while the GUI thread shows them.
+void RunOnGuiThread(const std::function<void()>& work) {
+  if (PLT_IsGuiThread()) {
+    work();
+    return;
+  }
+  QMetaObject::invokeMethod(qApp, work, Qt::BlockingQueuedConnection);
+}
+
+QWidget* OwnerWidget(HWND owner) {
+  PLT_WindowRecord* rec = PLT_FindWindow(owner);
+  return rec ? rec->outer->window() : nullptr;
+}
+
+// Description and patterns alternate in a list ended by an empty text.
+std::vector<std::u16string> SplitFilter(const char16_t* filter) {
+  std::vector<std::u16string> parts;
+  if (!filter) return parts;
+  // At most 64 entries: a filter without its final terminator stops there instead of
+  // running on through memory.
+  for (const char16_t* p = filter; *p && parts.size() < 64; p += parts.back().size() + 1) {
+    parts.emplace_back(p);
+  }
+  if (parts.size() % 2) parts.pop_back();
+  return parts;
+}
+
+QStringList QtFilters(const std::vector<std::u16string>& parts) {
+  QStringList out;
+  for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+    QString patterns = QString::fromStdU16String(parts[i + 1]);
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    out << QString::fromStdU16String(parts[i]) + QStringLiteral(" (") + patterns + QLatin1Char(')');
+  }
+  return out;
+}
+
+std::u16string WithDefaultExtension(std::u16string path, const char16_t* ext) {
+  if (!ext || !ext[0]) return path;
+  size_t slash = path.find_last_of(u'/');
+  size_t name = slash == std::u16string::npos ? 0 : slash + 1;
+  if (path.find(u'.', name) != std::u16string::npos) return path;
+  return path + u'.' + ext;
+}
+
+// Writes the chosen names into the caller's buffer in the system's layout.
+BOOL FillResult(OPENFILENAME* ofn, std::vector<std::u16string> paths, DWORD filterIndex) {
+  for (auto& p : paths) p = WithDefaultExtension(p, ofn->lpstrDefExt);
+  std::u16string out;
+  size_t offset = 0;
+  if (paths.size() == 1 || !(ofn->Flags & OFN_ALLOWMULTISELECT)) {
+    out = paths.front();
+    size_t slash = out.find_last_of(u'/');
+    offset = slash == std::u16string::npos ? 0 : slash + 1;
+    out += u'\0';
+  } else {
+    // Folder first, then each name, each terminated, and one more terminator.
+    size_t slash = paths.front().find_last_of(u'/');
+    std::u16string folder = slash == std::u16string::npos ? u"" : paths.front().substr(0, slash);
+    out = folder + u'\0';
+    offset = out.size();
+    for (const auto& p : paths) {
+      size_t s = p.find_last_of(u'/');
+      out += p.substr(s == std::u16string::npos ? 0 : s + 1);
+      out += u'\0';
+    }
+    out += u'\0';
+  }
+  if (!ofn->lpstrFile || out.size() > ofn->nMaxFile || offset > 0xFFFF) {
+    tDialogError = FNERR_BUFFERTOOSMALL;
+    return FALSE;
+  }
+  std::copy(out.begin(), out.end(), ofn->lpstrFile);
+  ofn->nFileOffset = WORD(offset);
+  ofn->nFilterIndex = filterIndex;
+  return TRUE;
+}
+
+int ShowQtMessageBox(HWND owner, const char16_t* text, const char16_t* caption, UINT type) {
+  QMessageBox box(OwnerWidget(owner));
+  box.setWindowTitle(QText(caption));
+  box.setText(QText(text));
+  switch (type & 0xF0) {
+    case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: break;
+  }
+  struct Button {
+    QMessageBox::StandardButton qt;
+    int id;
+  };
+  std::vector<Button> buttons;
+  switch (type & 0xF) {
+    case MB_OKCANCEL: buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
+    case MB_ABORTRETRYIGNORE:
+      buttons = {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
+      break;
+    case MB_YESNOCANCEL:
+      buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+      break;
+    case MB_YESNO: buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
+    case MB_RETRYCANCEL: buttons = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}; break;
+    default: buttons = {{QMessageBox::Ok, IDOK}}; break;
+  }
+  QMessageBox::StandardButtons all;
+  for (const Button& b : buttons) all |= b.qt;
+  box.setStandardButtons(all);
+  size_t defaultIndex = (type & MB_DEFBUTTON2) && buttons.size() > 1 ? 1 : 0;
+  box.setDefaultButton(buttons[defaultIndex].qt);
+  if (type & (MB_TOPMOST | MB_SYSTEMMODAL)) box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  box.exec();
+  QMessageBox::StandardButton chosen = box.standardButton(box.clickedButton());
+  for (const Button& b : buttons) {
+    if (b.qt == chosen) return b.id;
+  }
+  // Closed with Escape or the window's close button: Cancel when there is one.
+  for (const Button& b : buttons) {
+    if (b.id == IDCANCEL) return IDCANCEL;
+  }
+  return buttons.size() == 1 ? buttons[0].id : 0;
+}
+
+BOOL ShowQtFileDialog(OPENFILENAME* ofn, bool save, const std::vector<std::u16string>& filterParts) {
+  QStringList filters = QtFilters(filterParts);
+  QFileDialog dialog(OwnerWidget(ofn->hwndOwner), QText(ofn->lpstrTitle), QText(ofn->lpstrInitialDir));
+  dialog.setNameFilters(filters);
+  if (ofn->nFilterIndex >= 1 && int(ofn->nFilterIndex) <= filters.size()) {
+    dialog.selectNameFilter(filters[int(ofn->nFilterIndex) - 1]);
+  }
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  if (save) dialog.setFileMode(QFileDialog::AnyFile);
+  else if (ofn->Flags & OFN_ALLOWMULTISELECT) dialog.setFileMode(QFileDialog::ExistingFiles);
+  else dialog.setFileMode(QFileDialog::ExistingFile);
+  if (save && !(ofn->Flags & OFN_OVERWRITEPROMPT)) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  if (ofn->lpstrDefExt) dialog.setDefaultSuffix(QText(ofn->lpstrDefExt));
+  if (ofn->lpstrFile && ofn->lpstrFile[0]) dialog.selectFile(QText(ofn->lpstrFile));
+  if (dialog.exec() != QDialog::Accepted) return FALSE;
+  std::vector<std::u16string> paths;
+  for (const QString& f : dialog.selectedFiles()) paths.push_back(f.toStdU16String());
+  if (paths.empty()) return FALSE;
+  DWORD index = DWORD(filters.indexOf(dialog.selectedNameFilter()) + 1);
+  return FillResult(ofn, paths, index ? index : ofn->nFilterIndex);
+}
+
+BOOL FileDialog(OPENFILENAME* ofn, bool save) {
+  tDialogError = 0;
+  if (!ofn || !ofn->lpstrFile || ofn->nMaxFile == 0) {
+    tDialogError = 0xFFFF;  // CDERR_DIALOGFAILURE
+    return FALSE;
+  }
+  std::vector<std::u16string> filterParts = SplitFilter(ofn->lpstrFilter);
+  {
+    std::lock_guard<std::mutex> lock(gScriptLock);
+    if (gScripting) {
+      PLT_FileDialogRecord r;
+      r.save = save;
+      r.owner = ofn->hwndOwner;
+      r.title = Text(ofn->lpstrTitle);
+      r.initialDir = Text(ofn->lpstrInitialDir);
+      r.defaultExtension = Text(ofn->lpstrDefExt);
+      r.filters = filterParts;
+      r.flags = ofn->Flags;
+      gFileRecords.push_back(r);
+      if (gFileAnswers.empty()) return FALSE;
+      FileAnswer answer = gFileAnswers.front();
+      gFileAnswers.pop_front();
+      if (answer.paths.empty()) return FALSE;
+      return FillResult(ofn, answer.paths, answer.filterIndex);
+    }
+  }
+  BOOL result = FALSE;
+  RunOnGuiThread([&] { result = ShowQtFileDialog(ofn, save, filterParts); });
+  return result;
+}
+
+}  // namespace
+
+int MessageBox(HWND owner, const char16_t* text, const char16_t* caption, UINT type) {
+  {
+    std::lock_guard<std::mutex> lock(gScriptLock);
+    if (gScripting) {
+      int answer = 0;
+      if (!gBoxAnswers.empty()) {
+        answer = gBoxAnswers.front();
+        gBoxAnswers.pop_front();
+      }
+      gBoxRecords.push_back(PLT_MessageBoxRecord{owner, Text(text), Text(caption), type, answer});
+      return answer;
+    }
+  }
+  int answer = 0;
+  RunOnGuiThread([&] { answer = ShowQtMessageBox(owner, text, caption, type); });
+  return answer;
+}
+
+BOOL GetOpenFileName(OPENFILENAME* ofn) { return FileDialog(ofn, false); }
+BOOL GetSaveFileName(OPENFILENAME* ofn) { return FileDialog(ofn, true); }
+DWORD CommDlgExtendedError() { return tDialogError; }
+
+void PLT_SetDialogScripting(bool on) {
+  std::lock_guard<std::mutex> lock(gScriptLock);
+  gScripting = on;
+  gBoxAnswers.clear();
+  gFileAnswers.clear();
+  gBoxRecords.clear();
+  gFileRecords.clear();
+}
+
+void PLT_ScriptMessageBoxAnswer(int button) {
+  std::lock_guard<std::mutex> lock(gScriptLock);
+  gBoxAnswers.push_back(button);
+}
+
+void PLT_ScriptFileDialogAnswer(const std::vector<std::u16string>& paths, DWORD filterIndex) {
+  std::lock_guard<std::mutex> lock(gScriptLock);
+  gFileAnswers.push_back(FileAnswer{paths, filterIndex});
+}
+
+std::vector<PLT_MessageBoxRecord> PLT_TakeMessageBoxRecords() {
+  std::lock_guard<std::mutex> lock(gScriptLock);
+  std::vector<PLT_MessageBoxRecord> out;
+  out.swap(gBoxRecords);
+  return out;
+}
+
+std::vector<PLT_FileDialogRecord> PLT_TakeFileDialogRecords() {
+  std::lock_guard<std::mutex> lock(gScriptLock);
+  std::vector<PLT_FileDialogRecord> out;
+  out.swap(gFileRecords);
+  return out;
+}
+
+HWND HtmlHelp(HWND caller, const char16_t* file, UINT, uintptr_t) {
+  if (!file || !file[0]) return nullptr;
+  if (!DYX_ShellOpen(file)) return nullptr;
+  // The help "window" is the desktop's viewer; the caller only tests for null.
+  return caller ? caller : reinterpret_cast<HWND>(uintptr_t(1));
+}

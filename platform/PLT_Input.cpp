@@ -1,0 +1,360 @@
+// PLT_Input: the window widgets' Qt event handlers, which turn window-system input into
+// queued messages (mouse, keys, drops) and paint events into WM_PAINT; plus the test
+// hooks that synthesize such input.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QUrl>
+#include <QWheelEvent>
+
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/PLT_Gdi.h"
+#include "platform/PLT_Internal.h"
+
+namespace {
+
+// Keys down as far as the queued messages tell (GetKeyState).
+bool gKeyDown[256] = {};
+
+struct KeyMap {
+  int qtKey;
+  int vk;
+};
+
+// Keys whose virtual-key code is not their ASCII capital.
+constexpr KeyMap kKeys[] = {
+    {Qt::Key_Backspace, VK_BACK},  {Qt::Key_Tab, VK_TAB},         {Qt::Key_Backtab, VK_TAB},
+    {Qt::Key_Return, VK_RETURN},   {Qt::Key_Enter, VK_RETURN},    {Qt::Key_Shift, VK_SHIFT},
+    {Qt::Key_Control, VK_CONTROL}, {Qt::Key_Alt, VK_MENU},        {Qt::Key_Pause, VK_PAUSE},
+    {Qt::Key_CapsLock, VK_CAPITAL}, {Qt::Key_Escape, VK_ESCAPE},  {Qt::Key_Space, VK_SPACE},
+    {Qt::Key_PageUp, VK_PRIOR},    {Qt::Key_PageDown, VK_NEXT},   {Qt::Key_End, VK_END},
+    {Qt::Key_Home, VK_HOME},       {Qt::Key_Left, VK_LEFT},       {Qt::Key_Up, VK_UP},
+    {Qt::Key_Right, VK_RIGHT},     {Qt::Key_Down, VK_DOWN},       {Qt::Key_Insert, VK_INSERT},
+    {Qt::Key_Delete, VK_DELETE},   {Qt::Key_Menu, VK_APPS},       {Qt::Key_Asterisk, VK_MULTIPLY},
+    {Qt::Key_Plus, VK_OEM_PLUS},   {Qt::Key_Minus, VK_OEM_MINUS}, {Qt::Key_Comma, VK_OEM_COMMA},
+    {Qt::Key_Period, VK_OEM_PERIOD}, {Qt::Key_Slash, VK_OEM_2},   {Qt::Key_Semicolon, VK_OEM_1},
+    {Qt::Key_QuoteLeft, VK_OEM_3}, {Qt::Key_BracketLeft, VK_OEM_4}, {Qt::Key_Backslash, VK_OEM_5},
+    {Qt::Key_BracketRight, VK_OEM_6}, {Qt::Key_Apostrophe, VK_OEM_7},
+};
+
+int VirtualKeyOf(const QKeyEvent* e) {
+  int key = e->key();
+  bool keypad = (e->modifiers() & Qt::KeypadModifier) != 0;
+  if (keypad && key >= Qt::Key_0 && key <= Qt::Key_9) return VK_NUMPAD0 + (key - Qt::Key_0);
+  if (keypad && key == Qt::Key_Plus) return VK_ADD;
+  if (keypad && key == Qt::Key_Minus) return VK_SUBTRACT;
+  if (keypad && key == Qt::Key_Slash) return VK_DIVIDE;
+  if (keypad && key == Qt::Key_Period) return VK_DECIMAL;
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'A' + (key - Qt::Key_A);
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return '0' + (key - Qt::Key_0);
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return VK_F1 + (key - Qt::Key_F1);
+  for (const KeyMap& m : kKeys) {
+    if (m.qtKey == key) return m.vk;
+  }
+  return 0;
+}
+
+int QtKeyOf(int vk) {
+  if (vk >= 'A' && vk <= 'Z') return Qt::Key_A + (vk - 'A');
+  if (vk >= '0' && vk <= '9') return Qt::Key_0 + (vk - '0');
+  if (vk >= VK_F1 && vk <= VK_F12) return Qt::Key_F1 + (vk - VK_F1);
+  for (const KeyMap& m : kKeys) {
+    if (m.vk == vk) return m.qtKey;
+  }
+  return 0;
+}
+
+WPARAM MouseKeyState(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+  WPARAM state = 0;
+  if (buttons & Qt::LeftButton) state |= MK_LBUTTON;
+  if (buttons & Qt::RightButton) state |= MK_RBUTTON;
+  if (buttons & Qt::MiddleButton) state |= MK_MBUTTON;
+  if (modifiers & Qt::ShiftModifier) state |= MK_SHIFT;
+  if (modifiers & Qt::ControlModifier) state |= MK_CONTROL;
+  return state;
+}
+
+UINT ButtonMessage(Qt::MouseButton button, bool press, bool doubleClick) {
+  int base = 0;
+  switch (button) {
+    case Qt::LeftButton: base = WM_LBUTTONDOWN; break;
+    case Qt::RightButton: base = WM_RBUTTONDOWN; break;
+    case Qt::MiddleButton: base = WM_MBUTTONDOWN; break;
+    default: return 0;
+  }
+  if (!press) return UINT(base + 1);
+  return UINT(doubleClick ? base + 2 : base);
+}
+
+void Queue(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  MSG msg;
+  msg.hwnd = hwnd;
+  msg.message = message;
+  msg.wParam = wParam;
+  msg.lParam = lParam;
+  msg.time = GetTickCount();
+  QPoint c = QCursor::pos();
+  msg.pt = POINT{c.x(), c.y()};
+  PLT_QueueMessage(msg);
+}
+
+// Dropped files, kept until DragFinish.
+struct DropRecord {
+  std::vector<std::u16string> names;
+  POINT point;
+};
+std::unordered_map<uintptr_t, std::unique_ptr<DropRecord>> gDrops;
+uintptr_t gNextDrop = 0x20000;
+
+}  // namespace
+
+PLT_ClientWidget::PLT_ClientWidget(HWND hwnd, QWidget* parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags), myHandle(hwnd) {
+  setMouseTracking(true);
+  // Focus moves only when a window procedure asks for it, never on a click or a Tab.
+  setFocusPolicy(Qt::NoFocus);
+}
+
+void PLT_ClientWidget::paintEvent(QPaintEvent* event) {
+  PLT_WindowRecord* rec = PLT_FindWindow(myHandle);
+  if (!rec) return;
+  QPainter painter(this);
+  // The class background is the erase step of painting; a class without one is hollow
+  // and shows what lies beneath.
+  QColor background;
+  if (PLT_BrushColor(rec->cls.background, &background)) painter.fillRect(event->rect(), background);
+  rec->painter = &painter;
+  rec->paintRect = event->rect();
+  SendMessage(myHandle, WM_PAINT, 0, 0);
+  if (PLT_WindowRecord* after = PLT_FindWindow(myHandle)) after->painter = nullptr;
+}
+
+void PLT_ClientWidget::HandleMouse(QMouseEvent* event, bool press, bool doubleClick) {
+  event->accept();
+  HWND target = GetCapture() ? GetCapture() : myHandle;
+  PLT_WindowRecord* rec = PLT_FindWindow(target);
+  if (!rec) return;
+  QPoint global = event->globalPosition().toPoint();
+  QPoint local = rec->client->mapFromGlobal(global);
+  WPARAM state = MouseKeyState(event->buttons(), event->modifiers());
+  LPARAM point = MAKELPARAM(local.x(), local.y());
+  if (event->type() == QEvent::MouseMove) {
+    PLT_SetCursorWindow(target);
+    SendMessage(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    Queue(target, WM_MOUSEMOVE, state, point);
+    return;
+  }
+  // Without CS_DBLCLKS the fast second click is a plain press.
+  bool asDouble = doubleClick && (rec->cls.style & CS_DBLCLKS);
+  UINT message = ButtonMessage(event->button(), press, asDouble);
+  if (!message) return;
+  if (press) {
+    HWND top = GetAncestor(target, GA_ROOT);
+    LRESULT answer = SendMessage(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top),
+                                 MAKELPARAM(HTCLIENT, message));
+    if (answer == MA_ACTIVATEANDEAT || answer == MA_NOACTIVATEANDEAT) return;
+    if (!PLT_FindWindow(target)) return;
+  }
+  Queue(target, message, state, point);
+}
+
+void PLT_ClientWidget::mousePressEvent(QMouseEvent* event) { HandleMouse(event, true, false); }
+void PLT_ClientWidget::mouseReleaseEvent(QMouseEvent* event) { HandleMouse(event, false, false); }
+void PLT_ClientWidget::mouseDoubleClickEvent(QMouseEvent* event) { HandleMouse(event, true, true); }
+void PLT_ClientWidget::mouseMoveEvent(QMouseEvent* event) { HandleMouse(event, false, false); }
+
+void PLT_ClientWidget::wheelEvent(QWheelEvent* event) {
+  event->accept();
+  int delta = event->angleDelta().y();
+  if (delta == 0) return;
+  QPoint global = event->globalPosition().toPoint();
+  WPARAM state = MouseKeyState(event->buttons(), event->modifiers());
+  // The wheel message carries screen coordinates.
+  Queue(myHandle, WM_MOUSEWHEEL, MAKEWPARAM(int(state), delta), MAKELPARAM(global.x(), global.y()));
+}
+
+void PLT_ClientWidget::keyPressEvent(QKeyEvent* event) {
+  event->accept();
+  int vk = VirtualKeyOf(event);
+  HWND target = GetFocus() ? GetFocus() : myHandle;
+  if (vk) {
+    bool repeat = event->isAutoRepeat();
+    gKeyDown[vk] = true;
+    // Repeat count 1; bit 30 marks a key that was already down.
+    Queue(target, WM_KEYDOWN, WPARAM(vk), LPARAM(1 | (repeat ? (1 << 30) : 0)));
+  }
+  // The characters the key types follow the key-down, one message per UTF-16 unit.
+  for (QChar c : event->text()) Queue(target, WM_CHAR, WPARAM(c.unicode()), 1);
+}
+
+void PLT_ClientWidget::keyReleaseEvent(QKeyEvent* event) {
+  event->accept();
+  // Auto-repeat comes as repeated key-downs only.
+  if (event->isAutoRepeat()) return;
+  int vk = VirtualKeyOf(event);
+  if (!vk) return;
+  gKeyDown[vk] = false;
+  HWND target = GetFocus() ? GetFocus() : myHandle;
+  Queue(target, WM_KEYUP, WPARAM(vk), LPARAM(0xC0000001u));
+}
+
+bool PLT_ClientWidget::focusNextPrevChild(bool) {
+  // Tab is a key like any other: the window procedures move the focus themselves.
+  return false;
+}
+
+void PLT_ClientWidget::resizeEvent(QResizeEvent*) {
+  PLT_WindowRecord* rec = PLT_FindWindow(myHandle);
+  if (rec && rec->outer == this) PLT_OnOuterResized(myHandle);
+}
+
+void PLT_ClientWidget::closeEvent(QCloseEvent* event) { PLT_OnTopLevelClose(myHandle, event); }
+
+void PLT_ClientWidget::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ActivationChange) PLT_OnActivationChange(myHandle, this);
+  QWidget::changeEvent(event);
+}
+
+void PLT_ClientWidget::dragEnterEvent(QDragEnterEvent* event) {
+  PLT_WindowRecord* rec = PLT_FindWindow(myHandle);
+  if (rec && rec->acceptFiles && event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void PLT_ClientWidget::dropEvent(QDropEvent* event) {
+  PLT_WindowRecord* rec = PLT_FindWindow(myHandle);
+  if (!rec || !rec->acceptFiles) return;
+  std::vector<std::u16string> names;
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (url.isLocalFile()) names.push_back(url.toLocalFile().toStdU16String());
+  }
+  if (names.empty()) return;
+  event->acceptProposedAction();
+  std::vector<const char16_t*> list;
+  for (auto& n : names) list.push_back(n.c_str());
+  QPoint p = event->position().toPoint();
+  PLT_TestDropFiles(myHandle, list.data(), int(list.size()), p.x(), p.y());
+}
+
+PLT_FrameWidget::PLT_FrameWidget(HWND hwnd, QWidget* parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags), myHandle(hwnd) {
+  setFocusPolicy(Qt::NoFocus);
+}
+
+void PLT_FrameWidget::paintEvent(QPaintEvent*) {
+  PLT_WindowRecord* rec = PLT_FindWindow(myHandle);
+  if (!rec) return;
+  QPainter painter(this);
+  PLT_DrawFrameEdge(rec, painter);
+}
+
+void PLT_FrameWidget::resizeEvent(QResizeEvent*) { PLT_OnOuterResized(myHandle); }
+
+void PLT_FrameWidget::closeEvent(QCloseEvent* event) { PLT_OnTopLevelClose(myHandle, event); }
+
+void PLT_FrameWidget::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ActivationChange) PLT_OnActivationChange(myHandle, this);
+  QWidget::changeEvent(event);
+}
+
+// ---- Key state and drops -----------------------------------------------------------------
+
+short GetKeyState(int vk) {
+  if (vk < 0 || vk > 255) return 0;
+  if (vk == VK_LBUTTON) return (QGuiApplication::mouseButtons() & Qt::LeftButton) ? short(0x8000) : 0;
+  if (vk == VK_RBUTTON) return (QGuiApplication::mouseButtons() & Qt::RightButton) ? short(0x8000) : 0;
+  return gKeyDown[vk] ? short(0x8000) : 0;
+}
+
+short GetAsyncKeyState(int vk) { return GetKeyState(vk); }
+
+BOOL GetCursorPos(POINT* point) {
+  if (!point) return FALSE;
+  QPoint p = QCursor::pos();
+  *point = POINT{p.x(), p.y()};
+  return TRUE;
+}
+
+UINT DragQueryFile(HDROP drop, UINT index, char16_t* name, UINT size) {
+  auto it = gDrops.find(reinterpret_cast<uintptr_t>(drop));
+  if (it == gDrops.end()) return 0;
+  const auto& names = it->second->names;
+  if (index == 0xFFFFFFFFu) return UINT(names.size());
+  if (index >= names.size()) return 0;
+  const std::u16string& n = names[index];
+  if (!name || size == 0) return UINT(n.size());
+  UINT copied = std::min<UINT>(UINT(n.size()), size - 1);
+  std::copy(n.begin(), n.begin() + copied, name);
+  name[copied] = 0;
+  return copied;
+}
+
+void DragFinish(HDROP drop) { gDrops.erase(reinterpret_cast<uintptr_t>(drop)); }
+
+// ---- Test hooks ----------------------------------------------------------------------------
+
+void PLT_TestMouse(HWND hwnd, PLT_TestMouseKind kind, int x, int y, int wheelDelta) {
+  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
+  if (!rec) return;
+  static Qt::MouseButtons held;
+  QPointF local(x, y);
+  QPointF global = rec->client->mapToGlobal(QPoint(x, y));
+  Qt::KeyboardModifiers mods;
+  if (gKeyDown[VK_SHIFT]) mods |= Qt::ShiftModifier;
+  if (gKeyDown[VK_CONTROL]) mods |= Qt::ControlModifier;
+  QEvent::Type type = QEvent::MouseMove;
+  Qt::MouseButton button = Qt::NoButton;
+  switch (kind) {
+    case PLT_TEST_MOVE: break;
+    case PLT_TEST_LEFT_DOWN: type = QEvent::MouseButtonPress; button = Qt::LeftButton; break;
+    case PLT_TEST_LEFT_UP: type = QEvent::MouseButtonRelease; button = Qt::LeftButton; break;
+    case PLT_TEST_LEFT_DOUBLE: type = QEvent::MouseButtonDblClick; button = Qt::LeftButton; break;
+    case PLT_TEST_RIGHT_DOWN: type = QEvent::MouseButtonPress; button = Qt::RightButton; break;
+    case PLT_TEST_RIGHT_UP: type = QEvent::MouseButtonRelease; button = Qt::RightButton; break;
+    case PLT_TEST_WHEEL: {
+      QWheelEvent wheel(local, global, QPoint(), QPoint(0, wheelDelta), held, mods, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(rec->client, &wheel);
+      return;
+    }
+  }
+  if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) held |= button;
+  if (type == QEvent::MouseButtonRelease) held &= ~Qt::MouseButtons(button);
+  QMouseEvent event(type, local, global, button, held, mods);
+  QApplication::sendEvent(rec->client, &event);
+}
+
+void PLT_TestKey(int vk, bool down, const char16_t* text) {
+  HWND target = GetFocus();
+  PLT_WindowRecord* rec = PLT_FindWindow(target);
+  if (!rec) return;
+  Qt::KeyboardModifiers mods;
+  if (gKeyDown[VK_SHIFT]) mods |= Qt::ShiftModifier;
+  if (gKeyDown[VK_CONTROL]) mods |= Qt::ControlModifier;
+  QKeyEvent event(down ? QEvent::KeyPress : QEvent::KeyRelease, QtKeyOf(vk), mods,
+                  text ? QString::fromUtf16(text) : QString());
+  QApplication::sendEvent(rec->client, &event);
+}
+
+void PLT_TestClose(HWND hwnd) {
+  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
+  if (!rec) return;
+  QCloseEvent event;
+  QApplication::sendEvent(rec->outer, &event);
+}
+
+void PLT_TestDropFiles(HWND hwnd, const char16_t* const* names, int count, int x, int y) {
+  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
+  if (!rec || !rec->acceptFiles || count <= 0) return;
+  auto drop = std::make_unique<DropRecord>();
+  for (int i = 0; i < count; ++i) drop->names.push_back(names[i] ? names[i] : u"");
+  drop->point = POINT{x, y};
+  uintptr_t id = gNextDrop++;
+  gDrops.emplace(id, std::move(drop));
+  Queue(hwnd, WM_DROPFILES, WPARAM(id), 0);
+}

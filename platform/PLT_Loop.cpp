@@ -1,0 +1,262 @@
+// PLT_Loop: the message queue shared by window input and posted messages, waitable
+// timers, the wait through Qt's event dispatcher, the tick count and its test clock.
+#include "platform/PLT_Loop.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "platform/PLT_Internal.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+QApplication* gApp = nullptr;
+QThread* gGuiThread = nullptr;
+
+std::mutex gQueueLock;
+std::deque<MSG> gQueue;
+
+std::atomic<bool> gTestClock{false};
+std::atomic<DWORD> gTestNow{0};
+const Clock::time_point gStart = Clock::now();
+
+struct WaitableTimer {
+  bool armed = false;
+  bool signalled = false;
+  Clock::time_point due;
+};
+std::mutex gTimerLock;
+std::unordered_map<uintptr_t, std::unique_ptr<WaitableTimer>> gTimers;
+uintptr_t gNextTimer = 0x30000;
+
+// Wakes the dispatcher when the earliest timer or time-out falls due.
+QTimer* gWakeTimer = nullptr;
+
+bool MatchesFilter(const MSG& m, HWND hwnd, UINT first, UINT last) {
+  if (hwnd && m.hwnd != hwnd) return false;
+  if (first == 0 && last == 0) return true;
+  return m.message >= first && m.message <= last;
+}
+
+bool QueueHasMessages() {
+  std::lock_guard<std::mutex> lock(gQueueLock);
+  return !gQueue.empty();
+}
+
+void WakeGuiThread() {
+  if (!gGuiThread) return;
+  if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance(gGuiThread)) d->wakeUp();
+}
+
+// Checks the timers; a signalled one is reset by the satisfied wait (auto-reset).
+int TakeSignalledTimer(DWORD count, const HANDLE* handles, Clock::time_point now,
+                       Clock::time_point* earliest) {
+  std::lock_guard<std::mutex> lock(gTimerLock);
+  for (DWORD i = 0; i < count; ++i) {
+    auto it = gTimers.find(reinterpret_cast<uintptr_t>(handles[i]));
+    if (it == gTimers.end()) continue;
+    WaitableTimer& t = *it->second;
+    if (t.armed && t.due <= now) {
+      t.armed = false;
+      t.signalled = true;
+    }
+    if (t.signalled) {
+      t.signalled = false;
+      return int(i);
+    }
+    if (t.armed && t.due < *earliest) *earliest = t.due;
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool PLT_Initialize(int& argc, char** argv) {
+  if (gApp) return true;
+  if (QApplication::instance()) {
+    gApp = qobject_cast<QApplication*>(QApplication::instance());
+  } else {
+    gApp = new QApplication(argc, argv);
+  }
+  if (!gApp) return false;
+  gGuiThread = gApp->thread();
+  // Fusion with its own palette: the same look on every desktop, and the colours that
+  // GetSysColor reports do not depend on the desktop's theme.
+  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
+    QApplication::setStyle(fusion);
+    QApplication::setPalette(fusion->standardPalette());
+  }
+  // Windows close only through WM_CLOSE; the loop is ours.
+  gApp->setQuitOnLastWindowClosed(false);
+  return true;
+}
+
+bool PLT_IsGuiThread() { return gGuiThread && QThread::currentThread() == gGuiThread; }
+
+void PLT_QueueMessage(const MSG& msg) {
+  {
+    std::lock_guard<std::mutex> lock(gQueueLock);
+    gQueue.push_back(msg);
+  }
+  if (!PLT_IsGuiThread()) WakeGuiThread();
+}
+
+void PLT_DropMessagesFor(HWND hwnd) {
+  std::lock_guard<std::mutex> lock(gQueueLock);
+  std::erase_if(gQueue, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
+}
+
+BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT removeFlags) {
+  if (!msg) return FALSE;
+  {
+    std::lock_guard<std::mutex> lock(gQueueLock);
+    auto it = std::find_if(gQueue.begin(), gQueue.end(),
+                           [&](const MSG& m) { return MatchesFilter(m, hwnd, first, last); });
+    if (it == gQueue.end()) return FALSE;
+    *msg = *it;
+    if (removeFlags & PM_REMOVE) gQueue.erase(it);
+  }
+  if ((removeFlags & PM_REMOVE) && msg->message == WM_KEYDOWN && msg->wParam == WPARAM(VK_F1) &&
+      msg->hwnd && IsWindow(msg->hwnd)) {
+    // F1 asks for help on the window that has the keyboard; the request precedes the key.
+    HELPINFO info;
+    info.iCtrlId = int(GetWindowLongPtr(msg->hwnd, GWLP_ID));
+    info.hItemHandle = reinterpret_cast<HANDLE>(msg->hwnd);
+    info.MousePos = msg->pt;
+    SendMessage(msg->hwnd, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+  }
+  return TRUE;
+}
+
+BOOL TranslateMessage(const MSG* msg) { return msg && msg->message == WM_KEYDOWN; }
+
+LRESULT DispatchMessage(const MSG* msg) {
+  if (!msg || !msg->hwnd) return 0;
+  if (!IsWindow(msg->hwnd)) return 0;
+  return SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+void PostQuitMessage(int exitCode) {
+  MSG msg;
+  msg.message = WM_QUIT;
+  msg.wParam = WPARAM(intptr_t(exitCode));
+  PLT_QueueMessage(msg);
+}
+
+BOOL PostThreadMessage(DWORD, UINT message, WPARAM wParam, LPARAM lParam) {
+  return PostMessage(nullptr, message, wParam, lParam);
+}
+
+// ---- Timers and waiting -----------------------------------------------------------------
+
+HANDLE CreateWaitableTimer(void*, BOOL, const char16_t*) {
+  std::lock_guard<std::mutex> lock(gTimerLock);
+  uintptr_t id = gNextTimer++;
+  gTimers.emplace(id, std::make_unique<WaitableTimer>());
+  return reinterpret_cast<HANDLE>(id);
+}
+
+BOOL SetWaitableTimer(HANDLE timer, const int64_t* dueTime, LONG, void*, void*, BOOL) {
+  if (!dueTime) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  {
+    std::lock_guard<std::mutex> lock(gTimerLock);
+    auto it = gTimers.find(reinterpret_cast<uintptr_t>(timer));
+    if (it == gTimers.end()) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    // Negative: relative in 100 ns units. Absolute times are not used by the program and
+    // count from now as well.
+    int64_t units = *dueTime < 0 ? -*dueTime : *dueTime;
+    it->second->armed = true;
+    it->second->signalled = false;
+    it->second->due = Clock::now() + std::chrono::microseconds(units / 10);
+  }
+  if (!PLT_IsGuiThread()) WakeGuiThread();
+  return TRUE;
+}
+
+BOOL CloseHandle(HANDLE handle) {
+  std::lock_guard<std::mutex> lock(gTimerLock);
+  if (gTimers.erase(reinterpret_cast<uintptr_t>(handle))) return TRUE;
+  SetLastError(ERROR_INVALID_HANDLE);
+  return FALSE;
+}
+
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL, DWORD timeoutMs,
+                                DWORD wakeMask) {
+  if (!PLT_IsGuiThread()) {
+    SetLastError(ERROR_WRONG_THREAD);
+    return WAIT_FAILED;
+  }
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(gGuiThread);
+  if (!gWakeTimer) {
+    gWakeTimer = new QTimer(gApp);
+    gWakeTimer->setSingleShot(true);
+    gWakeTimer->setTimerType(Qt::PreciseTimer);
+  }
+  const bool hasDeadline = timeoutMs != INFINITE;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(hasDeadline ? timeoutMs : 0);
+  for (;;) {
+    // Deleted widgets go now: a loop of our own never reaches Qt's deferred deletion.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Only window input and posted messages wake the caller; Qt's own events (paint,
+    // layout, its timers) are handled inside the wait and do not count.
+    if (wakeMask && QueueHasMessages()) return WAIT_OBJECT_0 + count;
+    Clock::time_point now = Clock::now();
+    Clock::time_point earliest = hasDeadline ? deadline : now + std::chrono::hours(1);
+    int signalled = TakeSignalledTimer(count, handles, now, &earliest);
+    if (signalled >= 0) return WAIT_OBJECT_0 + DWORD(signalled);
+    if (hasDeadline && now >= deadline) return WAIT_TIMEOUT;
+    auto remaining = std::chrono::ceil<std::chrono::milliseconds>(earliest - now).count();
+    gWakeTimer->start(int(std::max<int64_t>(1, std::min<int64_t>(remaining, 3600000))));
+    dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
+}
+
+// ---- Time ------------------------------------------------------------------------------------
+
+DWORD GetTickCount() {
+  if (gTestClock.load()) return gTestNow.load();
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - gStart).count();
+  // Starts well above 0: callers use 0 as "not timing".
+  return DWORD(uint64_t(ms) + 10000u);
+}
+
+void Sleep(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+void PLT_SetTestClock(bool enabled, DWORD start) {
+  gTestNow.store(start);
+  gTestClock.store(enabled);
+}
+
+void PLT_AdvanceTestClock(DWORD milliseconds) { gTestNow.fetch_add(milliseconds); }
+
+void PLT_ProcessPending() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+BOOL GetVersionEx(OSVERSIONINFO* info) {
+  if (!info) return FALSE;
+  info->dwMajorVersion = 6;
+  info->dwMinorVersion = 1;
+  info->dwBuildNumber = 7601;
+  return TRUE;
+}

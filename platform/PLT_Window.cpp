@@ -1,0 +1,886 @@
+// PLT_Window: window classes, window records behind the handles, procedures and default
+// processing, placement, focus, capture and window scroll bars.
+#include "platform/PLT_Window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/DYX_Text.h"
+#include "platform/PLT_Gdi.h"
+#include "platform/PLT_Internal.h"
+
+namespace {
+
+thread_local DWORD tLastError = 0;
+
+std::vector<std::unique_ptr<PLT_ClassRecord>> gClasses;
+std::unordered_map<uintptr_t, std::unique_ptr<PLT_WindowRecord>> gWindows;
+// Handle numbers are never reused; the first is well away from small integers.
+uintptr_t gNextHandle = 0x10000;
+// The live handles, readable from any thread (PostMessage checks its target).
+std::mutex gLiveLock;
+std::unordered_set<uintptr_t> gLive;
+
+HWND gFocus = nullptr;
+HWND gCapture = nullptr;
+HWND gCursorWindow = nullptr;
+
+uintptr_t Id(HWND h) { return reinterpret_cast<uintptr_t>(h); }
+
+PLT_ClassRecord* FindClass(const char16_t* name) {
+  if (!name) return nullptr;
+  for (auto& c : gClasses) {
+    if (DYX_EqualsNoCase(c->name.c_str(), name)) return c.get();
+  }
+  return nullptr;
+}
+
+QString ToQString(const char16_t* text) {
+  return text ? QString::fromUtf16(text) : QString();
+}
+
+bool IsWithin(HWND child, HWND ancestor) {
+  for (HWND h = child; h; h = GetAncestor(h, GA_PARENT)) {
+    if (h == ancestor) return true;
+  }
+  return false;
+}
+
+bool IsChildStyle(const PLT_WindowRecord* rec) { return (rec->style & WS_CHILD) != 0; }
+
+}  // namespace
+
+DWORD GetLastError() { return tLastError; }
+void SetLastError(DWORD code) { tLastError = code; }
+
+PLT_WindowRecord* PLT_FindWindow(HWND hwnd) {
+  auto it = gWindows.find(Id(hwnd));
+  return it == gWindows.end() ? nullptr : it->second.get();
+}
+
+HWND PLT_HandleOfWidget(const QWidget* widget) {
+  if (auto* c = dynamic_cast<const PLT_ClientWidget*>(widget)) return c->Handle();
+  if (!widget) return nullptr;
+  for (auto& [id, rec] : gWindows) {
+    if (rec->outer == widget) return rec->handle;
+  }
+  return nullptr;
+}
+
+int PLT_LiveWindowCount() { return int(gWindows.size()); }
+
+int PLT_LiveWidgetCount() { return int(QApplication::allWidgets().size()); }
+
+// ---- Classes --------------------------------------------------------------------------
+
+ATOM RegisterClassEx(const WNDCLASSEX* wc) {
+  if (!wc || !wc->lpszClassName || !wc->lpszClassName[0] || !wc->lpfnWndProc) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  // Class names compare without regard to case, as the window system's do.
+  if (FindClass(wc->lpszClassName)) {
+    SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+    return 0;
+  }
+  auto rec = std::make_unique<PLT_ClassRecord>();
+  rec->name = wc->lpszClassName;
+  rec->style = wc->style;
+  rec->proc = wc->lpfnWndProc;
+  rec->instance = wc->hInstance;
+  rec->cursor = wc->hCursor;
+  rec->background = wc->hbrBackground;
+  gClasses.push_back(std::move(rec));
+  // Atoms of the window system start at 0xC000; ours count up from there.
+  return ATOM(0xC000 + gClasses.size());
+}
+
+BOOL UnregisterClass(const char16_t* className, HINSTANCE) {
+  for (auto it = gClasses.begin(); it != gClasses.end(); ++it) {
+    if (DYX_EqualsNoCase((*it)->name.c_str(), className)) {
+      gClasses.erase(it);
+      return TRUE;
+    }
+  }
+  SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+  return FALSE;
+}
+
+ATOM PLT_RegisterClassNumbered(WNDCLASSEX wc, const char16_t* baseName, char16_t* nameOut,
+                               int size) {
+  if (!baseName || !nameOut || size <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  for (int n = 1; n < 100000; ++n) {
+    std::u16string name = baseName;
+    name += u'_';
+    for (char c : std::to_string(n)) name += char16_t(c);
+    if (int(name.size()) >= size) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+    wc.lpszClassName = name.c_str();
+    ATOM atom = RegisterClassEx(&wc);
+    if (atom) {
+      DYX_WCopy(nameOut, size_t(size), name.c_str());
+      return atom;
+    }
+    if (GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return 0;
+  }
+  return 0;
+}
+
+// ---- Creation and destruction ---------------------------------------------------------
+
+namespace {
+
+QWidget* ParentWidgetFor(PLT_WindowRecord* parent) {
+  if (!parent) return nullptr;
+  return parent->client;
+}
+
+void CreateScrollBar(PLT_WindowRecord* rec, int bar) {
+  auto* q = new QScrollBar(bar == SB_VERT ? Qt::Vertical : Qt::Horizontal, rec->outer);
+  q->hide();
+  q->setFocusPolicy(Qt::NoFocus);
+  rec->scroll[bar].bar = q;
+  HWND hwnd = rec->handle;
+  UINT message = bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL;
+  QObject::connect(q, &QScrollBar::actionTriggered, q, [hwnd, bar, message, q](int action) {
+    PLT_WindowRecord* r = PLT_FindWindow(hwnd);
+    if (!r) return;
+    int code = -1;
+    switch (action) {
+      case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
+      case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
+      case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
+      case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
+      case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
+      case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
+      case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
+      default: return;
+    }
+    int track = q->sliderPosition();
+    if (code == SB_THUMBTRACK) r->scroll[bar].info.nTrackPos = track;
+    SendMessage(hwnd, message, MAKEWPARAM(code, code == SB_THUMBTRACK ? track : 0), 0);
+    // The thumb moves only when the window sets the position, as the window system's does;
+    // while the thumb is dragged it follows the pointer.
+    PLT_WindowRecord* after = PLT_FindWindow(hwnd);
+    if (after && code != SB_THUMBTRACK) q->setSliderPosition(after->scroll[bar].info.nPos);
+  });
+  QObject::connect(q, &QScrollBar::sliderReleased, q, [hwnd, bar, message, q]() {
+    PLT_WindowRecord* r = PLT_FindWindow(hwnd);
+    if (!r) return;
+    int track = q->sliderPosition();
+    r->scroll[bar].info.nTrackPos = track;
+    SendMessage(hwnd, message, MAKEWPARAM(SB_THUMBPOSITION, track), 0);
+    SendMessage(hwnd, message, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
+    PLT_WindowRecord* after = PLT_FindWindow(hwnd);
+    if (!after) return;
+    QSignalBlocker block(q);
+    q->setSliderPosition(after->scroll[bar].info.nPos);
+  });
+}
+
+void NotifySize(HWND hwnd) {
+  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
+  if (!rec || rec->destroying) return;
+  QSize size = rec->client->size();
+  if (size == rec->lastSize) return;
+  rec->lastSize = size;
+  WPARAM kind = SIZE_RESTORED;
+  if (!IsChildStyle(rec)) {
+    if (rec->outer->isMinimized()) kind = SIZE_MINIMIZED;
+    else if (rec->outer->isMaximized()) kind = SIZE_MAXIMIZED;
+  }
+  SendMessage(hwnd, WM_SIZE, kind, MAKELPARAM(size.width(), size.height()));
+}
+
+void DestroyRecursive(HWND hwnd);
+
+}  // namespace
+
+void PLT_LayoutFrame(PLT_WindowRecord* rec) {
+  if (rec->outer == rec->client) return;
+  int w = rec->outer->width();
+  int h = rec->outer->height();
+  int b = rec->border;
+  int vw = rec->scroll[SB_VERT].shown ? GetSystemMetrics(SM_CXVSCROLL) : 0;
+  int hh = rec->scroll[SB_HORZ].shown ? GetSystemMetrics(SM_CYHSCROLL) : 0;
+  int cw = std::max(0, w - 2 * b - vw);
+  int ch = std::max(0, h - 2 * b - hh);
+  rec->client->setGeometry(b, b, cw, ch);
+  if (QScrollBar* v = rec->scroll[SB_VERT].bar) {
+    v->setGeometry(b + cw, b, vw, ch);
+    v->setVisible(rec->scroll[SB_VERT].shown);
+  }
+  if (QScrollBar* s = rec->scroll[SB_HORZ].bar) {
+    s->setGeometry(b, b + ch, cw, hh);
+    s->setVisible(rec->scroll[SB_HORZ].shown);
+  }
+}
+
+void PLT_OnOuterResized(HWND hwnd) {
+  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
+  if (!rec) return;
+  PLT_LayoutFrame(rec);
+  NotifySize(hwnd);
+}
+
+HWND CreateWindowEx(DWORD exStyle, const char16_t* className, const char16_t* title, DWORD style,
+                    int x, int y, int width, int height, HWND parent, HMENU menuOrId,
+                    HINSTANCE instance, void* param) {
+  if (!PLT_IsGuiThread()) {
+    SetLastError(ERROR_WRONG_THREAD);
+    return nullptr;
+  }
+  PLT_ClassRecord* cls = FindClass(className);
+  if (!cls) {
+    SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+    return nullptr;
+  }
+  PLT_WindowRecord* parentRec = parent ? PLT_FindWindow(parent) : nullptr;
+  if ((parent && !parentRec) || ((style & WS_CHILD) && !parentRec)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  auto rec = std::make_unique<PLT_WindowRecord>();
+  HWND hwnd = reinterpret_cast<HWND>(gNextHandle++);
+  rec->handle = hwnd;
+  rec->cls = *cls;
+  rec->proc = cls->proc;
+  rec->style = style & ~WS_VISIBLE;
+  rec->exStyle = exStyle;
+  rec->parent = parent;
+  rec->id = (style & WS_CHILD) ? LONG_PTR(reinterpret_cast<uintptr_t>(menuOrId)) : 0;
+  rec->text = title ? title : u"";
+
+  // A child lives in its parent's client widget; a top-level window with an owner stays
+  // above it (a Qt window with a parent), one without is a plain top-level widget.
+  QWidget* parentWidget = ParentWidgetFor(parentRec);
+  Qt::WindowFlags flags = (style & WS_CHILD) ? Qt::Widget : Qt::Window;
+  if (!(style & WS_CHILD) && (style & WS_POPUP) && !(style & WS_CAPTION)) {
+    flags = Qt::Tool | Qt::FramelessWindowHint;
+  }
+  if (exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
+  bool framed = (exStyle & WS_EX_CLIENTEDGE) || (style & (WS_HSCROLL | WS_VSCROLL)) ||
+                ((style & WS_BORDER) && (style & WS_CHILD) && (style & WS_CAPTION) != WS_CAPTION);
+  if (framed) {
+    auto* frame = new PLT_FrameWidget(hwnd, parentWidget, flags);
+    rec->outer = frame;
+    rec->client = new PLT_ClientWidget(hwnd, frame, Qt::Widget);
+    rec->client->show();
+    if (exStyle & WS_EX_CLIENTEDGE) rec->border = GetSystemMetrics(SM_CXEDGE);
+    else if (style & WS_BORDER) rec->border = GetSystemMetrics(SM_CXBORDER);
+  } else {
+    rec->client = new PLT_ClientWidget(hwnd, parentWidget, flags);
+    rec->outer = rec->client;
+  }
+  rec->outer->hide();
+  if (cls->cursor) rec->client->setCursor(QCursor(PLT_CursorShape(cls->cursor)));
+  QColor background;
+  if (PLT_BrushColor(cls->background, &background)) rec->client->setAttribute(Qt::WA_OpaquePaintEvent);
+  if (title && !(style & WS_CHILD)) rec->outer->setWindowTitle(ToQString(title));
+  if (exStyle & WS_EX_ACCEPTFILES) {
+    rec->acceptFiles = true;
+    rec->client->setAcceptDrops(true);
+  }
+
+  // Position and size; the system's "use default" value gives a modest window.
+  constexpr int kUseDefault = int(0x80000000u);
+  if (x == kUseDefault) x = y = 100;
+  if (width == kUseDefault) {
+    width = 640;
+    height = 480;
+  }
+  rec->outer->setGeometry(x, y, std::max(0, width), std::max(0, height));
+
+  PLT_WindowRecord* raw = rec.get();
+  gWindows.emplace(Id(hwnd), std::move(rec));
+  {
+    std::lock_guard<std::mutex> lock(gLiveLock);
+    gLive.insert(Id(hwnd));
+  }
+  if (parentRec) parentRec->children.push_back(hwnd);
+  if (style & WS_HSCROLL) CreateScrollBar(raw, SB_HORZ);
+  if (style & WS_VSCROLL) CreateScrollBar(raw, SB_VERT);
+  PLT_LayoutFrame(raw);
+  if (style & WS_DISABLED) raw->outer->setEnabled(false);
+
+  CREATESTRUCT cs;
+  cs.lpCreateParams = param;
+  cs.hInstance = instance;
+  cs.hMenu = menuOrId;
+  cs.hwndParent = parent;
+  cs.cx = width;
+  cs.cy = height;
+  cs.x = x;
+  cs.y = y;
+  cs.style = LONG(style);
+  cs.lpszName = title;
+  cs.lpszClass = className;
+  cs.dwExStyle = exStyle;
+  LRESULT created = SendMessage(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs));
+  if (created == -1) {
+    DestroyWindow(hwnd);
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (!PLT_FindWindow(hwnd)) return nullptr;
+  NotifySize(hwnd);
+  if (style & WS_VISIBLE) ShowWindow(hwnd, SW_SHOW);
+  return PLT_FindWindow(hwnd) ? hwnd : nullptr;
+}
+
+BOOL IsWindow(HWND hwnd) { return PLT_FindWindow(hwnd) != nullptr; }
+
+namespace {
+
+void DestroyRecursive(HWND hwnd) {
+  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
+  if (!rec || rec->destroying) return;
+  rec->destroying = true;
+  if (gFocus && IsWithin(gFocus, hwnd)) {
+    HWND old = gFocus;
+    gFocus = nullptr;
+    SendMessage(old, WM_KILLFOCUS, 0, 0);
+  }
+  if (gCapture && IsWithin(gCapture, hwnd)) ReleaseCapture();
+  if (gCursorWindow && IsWithin(gCursorWindow, hwnd)) gCursorWindow = nullptr;
+  // The window hears of its end before its children do, as with the window system.
+  SendMessage(hwnd, WM_DESTROY, 0, 0);
+  rec = PLT_FindWindow(hwnd);
+  if (!rec) return;
+  std::vector<HWND> children = rec->children;
+  for (HWND child : children) DestroyRecursive(child);
+  SendMessage(hwnd, WM_NCDESTROY, 0, 0);
+}
+
+void ForgetRecord(HWND hwnd) {
+  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
+  if (!rec) return;
+  std::vector<HWND> children = rec->children;
+  for (HWND child : children) ForgetRecord(child);
+  if (PLT_WindowRecord* parent = PLT_FindWindow(rec->parent)) {
+    auto& list = parent->children;
+    list.erase(std::remove(list.begin(), list.end(), hwnd), list.end());
+  }
+  {
+    std::lock_guard<std::mutex> lock(gLiveLock);
+    gLive.erase(Id(hwnd));
+  }
+  PLT_DropMessagesFor(hwnd);
+  gWindows.erase(Id(hwnd));
+}
+
+}  // namespace
+
+BOOL DestroyWindow(HWND hwnd) {
+  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
+  if (!rec) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  if (rec->destroying) return TRUE;
+  QPointer<QWidget> outer = rec->outer;
+  outer->hide();
+  DestroyRecursive(hwnd);
+  ForgetRecord(hwnd);
+  // The widget may be inside one of its own event handlers: delete it once the loop
+  // comes back (the loop sends deferred deletes after every pass).
+  if (outer) {
+    outer->setParent(nullptr);
+    outer->deleteLater();
+  }
+  return TRUE;
+}
+
+// ---- Procedures and messages ----------------------------------------------------------
+
+LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!proc) return 0;
+  return proc(hwnd, message, wParam, lParam);
+}
+
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!PLT_IsGuiThread()) {
+    SetLastError(ERROR_WRONG_THREAD);
+    return 0;
+  }
+  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
+  if (!rec) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  return rec->proc(hwnd, message, wParam, lParam);
+}
+
+BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (hwnd) {
+    std::lock_guard<std::mutex> lock(gLiveLock);
+    if (!gLive.count(Id(hwnd))) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return FALSE;
+    }
+  }
+  MSG msg;
+  msg.hwnd = hwnd;
+  msg.message = message;
+  msg.wParam = wParam;
+  msg.lParam = lParam;
+  PLT_QueueMessage(msg);
+  return TRUE;
+}
+
+LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
+  if (!rec) return 0;
+  switch (message) {
+    case WM_CLOSE:
+      DestroyWindow(hwnd);
+      return 0;
+    case WM_SETREDRAW:
+      rec->outer->setUpdatesEnabled(wParam != 0);
+      return 0;
+    case WM_MOUSEACTIVATE:
+      // A child asks its parent first; the parent's answer stands when it gives one.
+      if (IsChildStyle(rec) && rec->parent) {
+        LRESULT r = SendMessage(rec->parent, WM_MOUSEACTIVATE, wParam, lParam);
+        if (r) return r;
+      }
+      return MA_ACTIVATE;
+    case WM_SETCURSOR:
+      if (IsChildStyle(rec) && rec->parent &&
+          SendMessage(rec->parent, WM_SETCURSOR, wParam, lParam)) {
+        return TRUE;
+      }
+      if (reinterpret_cast<HWND>(wParam) == hwnd && LOWORD(lParam) == HTCLIENT && rec->cls.cursor) {
+        SetCursor(rec->cls.cursor);
+        return TRUE;
+      }
+      return FALSE;
+    case WM_HELP:
+      // Help goes up to the parent (or owner) until someone answers it.
+      if (rec->parent) return SendMessage(rec->parent, WM_HELP, wParam, lParam);
+      return TRUE;
+    case WM_NCHITTEST:
+      return HTCLIENT;
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) != WA_INACTIVE && !(gFocus && IsWithin(gFocus, hwnd))) SetFocus(hwnd);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
+  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
+  if (!rec) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  switch (index) {
+    case GWLP_WNDPROC: return PLT_FromProc(rec->proc);
+    case GWLP_USERDATA: return rec->userData;
+    case GWLP_ID: return rec->id;
+    case GWL_STYLE: return LONG_PTR(rec->style);
+    case GWL_EXSTYLE: return LONG_PTR(rec->exStyle);
+    default: SetLastError(ERROR_INVALID_PARAMETER); return 0;
+  }
+}
+
+LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
+  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
+  if (!rec) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  LONG_PTR old = GetWindowLongPtr(hwnd, index);
+  switch (index) {
+    case GWLP_WNDPROC:
+      if (!value) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+      }
+      rec->proc = PLT_AsProc(value);
+      break;
+    case GWLP_USERDATA: rec->userData = value; break;
+    case GWLP_ID: rec->id = value; break;
+    // Only the bits the layer reads later are honoured (visibility and enabling have
+    // their own calls).
+    case GWL_STYLE: rec->style = DWORD(value); break;
+    case GWL_EXSTYLE: rec->exStyle = DWORD(value); break;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return 0;
+  }
+  return old;
+}
+
+// ---- Visibility, enabling, placement --------------------------------------------------
+
+BOOL ShowWindow(HWND hwnd, int command) {
+  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
+  if (!rec) return FALSE;
+  BOOL wasVisible = (rec->style & WS_VISIBLE) ? TRUE : FALSE;
+  if (command == SW_HIDE) {
+    rec->style &= ~WS_VISIBLE;
+    rec->outer->hide();
+    return wasVisible;
+  }
+  rec->style |= WS_VISIBLE;
+  bool topLevel = !IsChildStyle(rec);
+  if (topLevel && (command == SW_SHOWMINIMIZED || command == SW_MINIMIZE)) {
+    rec->outer->showMinimized();
+  } else if (topLevel && command == SW_SHOWMAXIMIZED) {
+    rec->outer->showMaximized();
+  } else if (topLevel && command == SW_RESTORE) {
+    rec->outer->showNormal();
+  } else {
+    if (command == SW_SHOWNOACTIVATE || command == SW_SHOWNA) {
+      rec->outer->setAttribute(Qt::WA_ShowWithoutActivating);
+    }
+    rec->outer->show();
+  }
+  PLT_OnOuterResized(hwnd);
+  return wasVisible;
+}
+
+BOOL IsWindowVisible(HWND hwnd) {
+  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
+  if (!rec) return FALSE;
+  // Visible when it and every ancestor are shown, whether or not anything is on screen.
+  for (PLT_WindowRecord* r = rec; r; r = IsChildStyle(r) ? PLT_FindWindow(r->parent) : nullptr) {
+    if (!(r->style & WS_VISIBLE)) return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL EnableWindow(HWND hwnd, BOOL enable) {
+  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
+  if (!rec) return FALSE;
+  BOOL wasDisabled = (rec->style & WS_DISABLED) ? TRUE : FALSE;
+  if (bool(enable) == !wasDisabled) return wasDisabled;
+  if (enable) rec->style &= ~WS_DISABLED;
+  else rec->style |= WS_DISABLED;
+  rec->outer->setEnabled(enable != FALSE);
+  if (!enable && gFocus == hwnd) {
+    gFocus = nullptr;
+    SendMessage(hwnd, WM_KILLFOCUS, 0, 0);
+  }
+  SendMessage(hwnd, WM_ENABLE, enable ? 1 : 0, 0);
+  return wasDisabled;
+}
+
+BOOL IsWindowEnabled(HWND hwnd) {
+  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
+  return rec && !(rec->style & WS_DISABLED);
+}
+
+BOOL IsIconic(HWND hwnd) {
+  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
+  return rec && !IsChildStyle(rec) && rec->outer->isMinimized();
+}
+
+BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags) {
+  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
+  if (!rec) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  QRect g = rec->outer->geometry();
+  if (!(flags & SWP_NOMOVE)) g.moveTo(x, y);
+  if (!(flags & SWP_NOSIZE)) g.setSize(QSize(std::max(0, cx), std::max(0, cy)));
+  if (g != rec->outer->geometry()) rec->outer->setGeometry(g);
+  if (!(flags & SWP_NOZORDER) && after == HWND_TOP) rec->outer->raise();
+  PLT_OnOuterResized(hwnd);
+  if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
+  if (flags & SWP_HIDEWINDOW) ShowWindow(hwnd, SW_HIDE);
+  return TRUE;
+}
+
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
+  return SetWindowPos(hwnd, nullptr, x, y, width, height,
+                      SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+}
+
+BOOL GetClientRect(HWND hwnd, RECT* rect) {
+  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
+  if (!rec || !rect) return FALSE;
+  *rect = RECT{0, 0, rec->client->width(), rec->client->height()};
+  return TRUE;
+}
+
+BOOL GetWindowRect(HWND hwnd, RECT* rect) {
+  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
+  if (!rec || !rect) return FALSE;
+  QPoint topLeft = rec->outer->isWindow() ? rec->outer->pos() : rec->outer->mapToGlobal(QPoint(0, 0));
+  *rect = RECT{topLeft.x(), topLeft.y(), topLeft.x() + rec->outer->width(),
+               topLeft.y() + rec->outer->height()};
+  return TRUE;
+}
+
+BOOL ClientToScreen(HWND hwnd, POINT* point) {
+  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
+  if (!rec || !point) return FALSE;
+  QPoint p = rec->client->mapToGlobal(QPoint(point->x, point->y));
+  *point = POINT{p.x(), p.y()};
+  return TRUE;
+}
+
+BOOL ScreenToClient(HWND hwnd, POINT* point) {
+  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
+  if (!rec || !point) return FALSE;
+  QPoint p = rec->client->mapFromGlobal(QPoint(point->x, point->y));
+  *point = POINT{p.x(), p.y()};
+  return TRUE;
+}
+
+HWND GetParent(HWND hwnd) {
+  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
+  return rec ? rec->parent : nullptr;
+}
+
+HWND GetAncestor(HWND hwnd, UINT kind) {
+  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
+  if (!rec) return nullptr;
+  if (kind == GA_PARENT) return IsChildStyle(rec) ? rec->parent : nullptr;
+  while (IsChildStyle(rec) && rec->parent) {
+    PLT_WindowRecord* up = PLT_FindWindow(rec->parent);
+    if (!up) break;
+    rec = up;
+  }
+  return rec->handle;
+}
+
+HWND WindowFromPoint(POINT screenPoint) {
+  QWidget* w = QApplication::widgetAt(QPoint(screenPoint.x, screenPoint.y));
+  for (; w; w = w->parentWidget()) {
+    if (HWND h = PLT_HandleOfWidget(w)) return h;
+  }
+  return nullptr;
+}
+
+BOOL SetWindowText(HWND hwnd, const char16_t* text) {
+  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
+  if (!rec) return FALSE;
+  rec->text = text ? text : u"";
+  if (!IsChildStyle(rec)) rec->outer->setWindowTitle(ToQString(rec->text.c_str()));
+  return TRUE;
+}
+
+int GetWindowText(HWND hwnd, char16_t* text, int size) {
+  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
+  if (!rec || !text || size <= 0) return 0;
+  DYX_WCopy(text, size_t(size), rec->text.c_str());
+  return int(DYX_WLen(text));
+}
+
+// ---- Painting requests ----------------------------------------------------------------
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL) {
+  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
+  if (!rec) return FALSE;
+  if (rect) rec->client->update(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top));
+  else rec->client->update();
+  return TRUE;
+}
+
+BOOL UpdateWindow(HWND hwnd) {
+  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
+  if (!rec) return FALSE;
+  if (rec->client->isVisible() && rec->client->updatesEnabled()) rec->client->repaint();
+  return TRUE;
+}
+
+BOOL RedrawWindow(HWND hwnd, const RECT* rect, void*, UINT flags) {
+  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
+  if (!rec) return FALSE;
+  if (flags & RDW_INVALIDATE) {
+    if (flags & RDW_FRAME) rec->outer->update();
+    InvalidateRect(hwnd, rect, (flags & RDW_ERASE) != 0);
+  }
+  if (flags & RDW_UPDATENOW) UpdateWindow(hwnd);
+  return TRUE;
+}
+
+// ---- Focus and capture -----------------------------------------------------------------
+
+HWND SetFocus(HWND hwnd) {
+  if (hwnd && !PLT_FindWindow(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  HWND old = gFocus;
+  if (old == hwnd) return old;
+  gFocus = hwnd;
+  if (old && PLT_FindWindow(old)) SendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+  if (!hwnd || gFocus != hwnd) return old;
+  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
+  if (!rec) return old;
+  QWidget* top = rec->client->window();
+  if (top->isVisible() && !top->isActiveWindow()) top->activateWindow();
+  rec->client->setFocus(Qt::OtherFocusReason);
+  SendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+  return old;
+}
+
+HWND GetFocus() { return gFocus; }
+
+HWND GetActiveWindow() {
+  QWidget* w = QApplication::activeWindow();
+  return w ? PLT_HandleOfWidget(w) : nullptr;
+}
+
+HWND SetCapture(HWND hwnd) {
+  HWND old = gCapture;
+  if (!PLT_FindWindow(hwnd)) return old;
+  gCapture = hwnd;
+  if (old && old != hwnd && PLT_FindWindow(old)) {
+    SendMessage(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+  }
+  return old;
+}
+
+BOOL ReleaseCapture() {
+  HWND old = gCapture;
+  gCapture = nullptr;
+  if (old && PLT_FindWindow(old)) SendMessage(old, WM_CAPTURECHANGED, 0, 0);
+  return TRUE;
+}
+
+HWND GetCapture() { return gCapture; }
+
+// ---- Window scroll bars ----------------------------------------------------------------
+
+int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw) {
+  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
+  if (!rec || !info || (bar != SB_HORZ && bar != SB_VERT)) return 0;
+  PLT_ScrollState& s = rec->scroll[bar];
+  SCROLLINFO& mine = s.info;
+  if (info->fMask & SIF_RANGE) {
+    mine.nMin = info->nMin;
+    mine.nMax = std::max(info->nMin, info->nMax);
+  }
+  if (info->fMask & SIF_PAGE) mine.nPage = std::min<UINT>(info->nPage, UINT(mine.nMax - mine.nMin + 1));
+  if (info->fMask & SIF_POS) mine.nPos = info->nPos;
+  // The position stays within min .. max - page + 1, as the window system keeps it.
+  int top = mine.nMax - std::max(int(mine.nPage), 1) + 1;
+  mine.nPos = std::max(mine.nMin, std::min(mine.nPos, std::max(mine.nMin, top)));
+  if (!s.bar) return mine.nPos;
+  bool needed = mine.nPage == 0 ? mine.nMax > mine.nMin : int(mine.nPage) <= mine.nMax - mine.nMin;
+  bool shown = needed || (info->fMask & SIF_DISABLENOSCROLL);
+  {
+    QSignalBlocker block(s.bar);
+    s.bar->setRange(mine.nMin, std::max(mine.nMin, top));
+    s.bar->setPageStep(std::max(int(mine.nPage), 1));
+    s.bar->setSingleStep(1);
+    s.bar->setValue(mine.nPos);
+    s.bar->setEnabled(needed);
+  }
+  if (shown != s.shown) {
+    s.shown = shown;
+    PLT_OnOuterResized(hwnd);
+  } else if (redraw) {
+    s.bar->update();
+  }
+  return mine.nPos;
+}
+
+BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info) {
+  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
+  if (!rec || !info || (bar != SB_HORZ && bar != SB_VERT)) return FALSE;
+  const SCROLLINFO& mine = rec->scroll[bar].info;
+  if (info->fMask & SIF_RANGE) {
+    info->nMin = mine.nMin;
+    info->nMax = mine.nMax;
+  }
+  if (info->fMask & SIF_PAGE) info->nPage = mine.nPage;
+  if (info->fMask & SIF_POS) info->nPos = mine.nPos;
+  if (info->fMask & SIF_TRACKPOS) info->nTrackPos = mine.nTrackPos;
+  return TRUE;
+}
+
+// ---- Frame drawing, shared top-level handlers --------------------------------------------
+
+void PLT_DrawFrameEdge(PLT_WindowRecord* rec, QPainter& painter) {
+  if (!rec->border) return;
+  RECT r{0, 0, rec->outer->width(), rec->outer->height()};
+  // The frame is drawn with the same classic edge the device context offers.
+  HDC dc = PLT_CreatePainterDC(&painter, rec->outer->size());
+  if (rec->exStyle & WS_EX_CLIENTEDGE) DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT);
+  else FrameRect(dc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
+  if (rec->scroll[SB_HORZ].shown && rec->scroll[SB_VERT].shown) {
+    // The corner between two bars has the button face colour.
+    int vw = GetSystemMetrics(SM_CXVSCROLL);
+    int hh = GetSystemMetrics(SM_CYHSCROLL);
+    RECT corner{r.right - rec->border - vw, r.bottom - rec->border - hh, r.right - rec->border,
+                r.bottom - rec->border};
+    FillRect(dc, &corner, GetSysColorBrush(COLOR_BTNFACE));
+  }
+  DeleteDC(dc);
+}
+
+void PLT_OnTopLevelClose(HWND hwnd, QCloseEvent* event) {
+  // The window decides itself: WM_CLOSE arrives through the queue and its default
+  // processing destroys the window.
+  event->ignore();
+  if (PLT_FindWindow(hwnd)) PostMessage(hwnd, WM_CLOSE, 0, 0);
+}
+
+void PLT_OnActivationChange(HWND hwnd, QWidget* widget) {
+  if (!widget->isWindow() || !PLT_FindWindow(hwnd)) return;
+  SendMessage(hwnd, WM_ACTIVATE, widget->isActiveWindow() ? WA_ACTIVE : WA_INACTIVE, 0);
+}
+
+void DragAcceptFiles(HWND hwnd, BOOL accept) {
+  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
+  if (!rec) return;
+  rec->acceptFiles = accept != FALSE;
+  rec->client->setAcceptDrops(rec->acceptFiles);
+}
+
+void PLT_SetCursorWindow(HWND hwnd) { gCursorWindow = hwnd; }
+
+HCURSOR SetCursor(HCURSOR cursor) {
+  static HCURSOR sCurrent = LoadCursor(nullptr, IDC_ARROW);
+  HCURSOR old = sCurrent;
+  sCurrent = cursor;
+  if (PLT_WindowRecord* rec = PLT_FindWindow(gCursorWindow)) {
+    if (cursor) rec->client->setCursor(QCursor(PLT_CursorShape(cursor)));
+    else rec->client->setCursor(QCursor(Qt::BlankCursor));
+  }
+  return old;
+}
+
+void PLT_TestScrollClick(HWND hwnd, int bar, int request) {
+  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
+  if (!rec || (bar != SB_HORZ && bar != SB_VERT) || !rec->scroll[bar].bar) return;
+  QAbstractSlider::SliderAction action = QAbstractSlider::SliderNoAction;
+  switch (request) {
+    case SB_LINEUP: action = QAbstractSlider::SliderSingleStepSub; break;
+    case SB_LINEDOWN: action = QAbstractSlider::SliderSingleStepAdd; break;
+    case SB_PAGEUP: action = QAbstractSlider::SliderPageStepSub; break;
+    case SB_PAGEDOWN: action = QAbstractSlider::SliderPageStepAdd; break;
+    case SB_TOP: action = QAbstractSlider::SliderToMinimum; break;
+    case SB_BOTTOM: action = QAbstractSlider::SliderToMaximum; break;
+    default: return;
+  }
+  rec->scroll[bar].bar->triggerAction(action);
+}
+
+void PLT_TestScrollDrag(HWND hwnd, int bar, int position) {
+  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
+  if (!rec || (bar != SB_HORZ && bar != SB_VERT) || !rec->scroll[bar].bar) return;
+  QPointer<QScrollBar> q = rec->scroll[bar].bar;
+  q->setSliderDown(true);
+  q->setSliderPosition(position);
+  if (q) q->setSliderDown(false);
+}
