@@ -299,6 +299,7 @@ int VFormat(C* buf, size_t size, const C* format, va_list args) {
     }
   }
   if (out.count > size_t(INT32_MAX)) return -1;
+  if (out.count < size) buf[out.count] = 0;
   return int(out.count);
 }
 

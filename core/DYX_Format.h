@@ -8,9 +8,9 @@
 #include <cstdarg>
 #include <cstddef>
 
-// Formats into buf of size units. Returns the full length of the text (which may be size or
-// more when it did not fit; the buffer then holds a cut text without a guaranteed terminator),
-// or -1 when the format is invalid. buf may be null when size is 0 (measuring).
+// Formats into buf of size units. Returns the full length of the text, or -1 when the format
+// is invalid. When the text fits (length < size) it is terminated; when it does not, the
+// buffer holds the first size units without a terminator. buf may be null when size is 0.
 int DYX_VFormatCount(char* buf, size_t size, const char* format, va_list args);
 int DYX_VFormatCountWide(char16_t* buf, size_t size, const char16_t* format, va_list args);
 

@@ -1,0 +1,859 @@
+// EdsObjectChecks: the object lists, the checks of one object or sub-object section, the
+// sub-objects of structured objects, compact object names and module objects.
+#include "eds/EdsObjectChecks.h"
+
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/DYX_Format.h"
+#include "core/DYX_Localization.h"
+#include "core/DYX_Text.h"
+#include "eds/CiaProfileDatabase.h"
+#include "eds/DataTypeInfo.h"
+#include "eds/EdsDocument.h"
+#include "eds/EdsKeyValues.h"
+#include "eds/EdsReferenceData.h"
+
+const EdsKeyRule kEdsObjectKeyRules[] = {
+    {"ObjectType", EDS_VALUE_UNSIGNED, 9, 0x12},
+    {"DataType", EDS_VALUE_UNSIGNED, 601, 0x12},
+    {"AccessType", EDS_VALUE_STRING, 0, 0x12},
+    {"DefaultValue", EDS_VALUE_STRING, 0, 0x12},
+    {"PDOMapping", EDS_VALUE_BOOLEAN, 1, 0x12},
+    {"SubNumber", EDS_VALUE_UNSIGNED, 255, 0x12},
+    {"LowLimit", EDS_VALUE_STRING, 0, 0x12},
+    {"HighLimit", EDS_VALUE_STRING, 0, 0x12},
+    {"ObjFlags", EDS_VALUE_UNSIGNED, 3, 0x12},
+    {"CompactSubObj", EDS_VALUE_UNSIGNED, 255, 0x12},
+    {"ParameterName", EDS_VALUE_STRING, 0, 0x11},
+    {"TARVO_MemoryOffset", EDS_VALUE_UNSIGNED, 0xFFFFFFFFu, 0x12},
+    {"Count", EDS_VALUE_UNSIGNED, 255, 0x12},
+    {"ObjExtend", EDS_VALUE_UNSIGNED, 255, 0x12},
+    {nullptr, EDS_VALUE_TEXT, 0, 0},
+};
+
+namespace {
+
+// The first ten keys of an object section, in the order the profile comparison takes them.
+enum ObjectKeyType : uint32_t {
+  KEY_OBJECT_TYPE = CIA_KEY_OBJECT_TYPE,
+  KEY_DATA_TYPE = CIA_KEY_DATA_TYPE,
+  KEY_ACCESS_TYPE = CIA_KEY_ACCESS_TYPE,
+  KEY_DEFAULT_VALUE = CIA_KEY_DEFAULT_VALUE,
+  KEY_PDO_MAPPING = CIA_KEY_PDO_MAPPING,
+  KEY_SUB_NUMBER = CIA_KEY_SUB_NUMBER,
+  KEY_LOW_LIMIT = CIA_KEY_LOW_LIMIT,
+  KEY_HIGH_LIMIT = CIA_KEY_HIGH_LIMIT,
+  KEY_OBJ_FLAGS = CIA_KEY_OBJ_FLAGS,
+  KEY_COMPACT_SUB_OBJ = CIA_KEY_COMPACT_SUB_OBJ,
+  KEY_COUNT = CIA_KEY_COUNT,
+};
+constexpr const char* kObjectKeyNames[KEY_COUNT] = {"ObjectType", "DataType",  "AccessType", "DefaultValue",
+                                                    "PDOMapping", "SubNumber", "LowLimit",   "HighLimit",
+                                                    "ObjFlags",   "CompactSubObj"};
+
+// Presence of the ten keys by object kind (variable, structured, compact, domain).
+enum PresenceType : uint8_t { OPTIONAL = 0, REQUIRED = 1, NOT_ALLOWED = 2 };
+constexpr PresenceType O = OPTIONAL, R = REQUIRED, N = NOT_ALLOWED;
+constexpr PresenceType kKeyPresence[KEY_COUNT][4] = {
+    {O, R, R, R},  // ObjectType
+    {R, N, R, O},  // DataType
+    {R, N, R, O},  // AccessType
+    {O, N, O, O},  // DefaultValue
+    {O, N, O, N},  // PDOMapping
+    {N, R, O, N},  // SubNumber
+    {O, N, O, N},  // LowLimit
+    {O, N, O, N},  // HighLimit
+    {O, O, O, O},  // ObjFlags
+    {N, O, R, N},  // CompactSubObj
+};
+
+// Access classes of sub-objects, by access type code (ro, wo, rw, const, rwr, rww, none);
+// bit 1 is "writable": a PDO mapping's entries must agree with sub 0 in it.
+constexpr uint32_t kAccessClasses[] = {1, 2, 3, 0, 1, 2, 0};
+constexpr uint32_t kWritableClassBit = 2;
+
+// Objects whose sub 0 counts the minimum number of entries rather than the highest one.
+bool IsEntryCountObject(uint32_t index) {
+  return index == 0x1003 || (index >= 0x1600 && index <= 0x17FF) || (index >= 0x1A00 && index <= 0x1BFF);
+}
+
+bool IsPdoMappingObject(uint32_t index) {
+  return (index >= 0x1600 && index <= 0x17FF) || (index >= 0x1A00 && index <= 0x1BFF);
+}
+
+// A section name built by a format; null when it does not fit (no such section can exist
+// in a text whose lines stay readable, and a cut name must not find another section).
+constexpr size_t kSectionNameSize = 256;
+const char* FormatSectionName(char (&name)[kSectionNameSize], const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  int length = DYX_VFormatCount(name, kSectionNameSize, format, args);
+  va_end(args);
+  if (length < 0 || length >= int(kSectionNameSize)) return nullptr;
+  name[length] = 0;
+  return name;
+}
+
+EdsSection* FindNamedSection(EdsDocument* document, const char* name) {
+  return name ? document->FindSection(name) : nullptr;
+}
+
+const char* ValuePlace(const EdsKey* key, const EdsSection* fallback) {
+  return key ? key->myText : fallback->myName;
+}
+
+// The value type, width and range in which the limits and the default of an object of
+// this data type are read; false for data types without one (strings, DOMAIN, ...).
+struct LimitForm {
+  EdsValueType myType = EDS_VALUE_TEXT;
+  uint32_t myWidth = 0;
+  int64_t myMinimum = 0;
+  int64_t myMaximum = 0;
+};
+bool LimitFormOf(uint32_t dataType, LimitForm* form) {
+  const DataTypeInfo* info = DataTypeInfo::Find(dataType);
+  if (!info) return false;
+  form->myWidth = info->myBitSize;
+  switch (info->myKind) {
+    case VALUE_KIND_UNSIGNED:
+      form->myType = dataType == DATATYPE_BOOLEAN ? EDS_VALUE_BOOLEAN : EDS_VALUE_UNSIGNED;
+      // UNSIGNED64's maximum is all ones; the unsigned range test reads it without sign.
+      form->myMinimum = 0;
+      form->myMaximum = int64_t(info->myMaximum);
+      return true;
+    case VALUE_KIND_SIGNED:
+      form->myType = EDS_VALUE_SIGNED;
+      form->myMinimum = int64_t(info->myMinimum);
+      form->myMaximum = int64_t(info->myMaximum);
+      return true;
+    case VALUE_KIND_REAL:
+      form->myType = EDS_VALUE_FLOAT;
+      form->myMinimum = 0;
+      form->myMaximum = -1;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The ten keys of a section (null where absent).
+struct ObjectKeys {
+  EdsKey* myKeys[KEY_COUNT] = {};
+  EdsKey* operator[](uint32_t key) const { return myKeys[key]; }
+};
+ObjectKeys CollectKeys(EdsSection* section) {
+  ObjectKeys keys;
+  for (uint32_t k = 0; k < KEY_COUNT; ++k) keys.myKeys[k] = section->FindKey(kObjectKeyNames[k]);
+  return keys;
+}
+
+// What one object check works on.
+struct ObjectCheck {
+  EdsDocument* myDocument;
+  EdsSection* mySection;
+  ObjectKeys myKeys;
+  uint32_t myIndex;
+  uint32_t mySubIndex;          // kEdsObjectItself for the object
+  uint32_t myKind = EDS_OBJECT_KIND_VARIABLE;
+  uint32_t myObjectType = EDS_OBJECT_VAR;
+  uint32_t myDataType = DATATYPE_DOMAIN;
+  bool myDataTypeKnown = true;  // false when DataType is present but not a number
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Localised argument texts
+
+const char16_t* PoolLocalisedText(EdsDocument* document, const char* key, const char16_t* const* parameters,
+                                  int32_t count) {
+  char16_t buffer[EdsTextBlock::kCapacity];
+  buffer[0] = 0;
+  if (DYX_GlobalLocalization && DYX_GlobalLocalization->SearchIndex(key)) {
+    // A text whose placeholders do not fit the call comes back raw; it is still the text.
+    DYX_GlobalLocalization->FormatText(key, parameters, count, buffer, EdsTextBlock::kCapacity);
+    return document->AddText(buffer);
+  }
+  // Without a language table the key and its parameters still say what the finding is.
+  DYX_FormatWide(buffer, EdsTextBlock::kCapacity, u"%hs", key);
+  for (int32_t i = 0; i < count; ++i) {
+    size_t used = DYX_WLen(buffer);
+    DYX_FormatWide(buffer + used, EdsTextBlock::kCapacity - used, u" %ls", parameters[i] ? parameters[i] : u"");
+  }
+  return document->AddText(buffer);
+}
+
+const char16_t* PoolLocalisedText(EdsDocument* document, const char* key) {
+  return PoolLocalisedText(document, key, nullptr, 0);
+}
+
+const char16_t* PoolLocalisedText(EdsDocument* document, const char* key, const char16_t* parameter) {
+  const char16_t* parameters[] = {parameter};
+  return PoolLocalisedText(document, key, parameters, 1);
+}
+
+uint32_t DataTypeCategory(uint32_t code) {
+  if (code == DATATYPE_REAL32 || code == DATATYPE_REAL64) return 1;
+  if (code < 1 || code > DATATYPE_LAST || (code >= DATATYPE_VISIBLE_STRING && code <= DATATYPE_DOMAIN) ||
+      code == DATATYPE_RESERVED23)
+    return 2;
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Object lists
+
+namespace {
+
+enum ObjectListKindType : uint32_t { LIST_MANDATORY, LIST_OPTIONAL, LIST_MANUFACTURER };
+
+bool ObjectListKind(const char* name, uint32_t* kind) {
+  if (DYX_EqualsNoCase(name, "MandatoryObjects")) *kind = LIST_MANDATORY;
+  else if (DYX_EqualsNoCase(name, "OptionalObjects")) *kind = LIST_OPTIONAL;
+  else if (DYX_EqualsNoCase(name, "ManufacturerObjects")) *kind = LIST_MANUFACTURER;
+  else return false;
+  return true;
+}
+
+bool IsManufacturerIndex(uint32_t index) { return index >= 0x2000 && index <= 0x5FFF; }
+
+// "mandatory" or "optional" (or whatever the database says) for a listed object.
+const char* ObjectStatus(EdsDocument* document, uint32_t index) {
+  if (const CiaProfileDatabase* database = document->myBaseProfileDatabase) {
+    DYX_QuietScope quiet;
+    const CiaProfileEntry* entry = CiaProfileDatabase::GetEntry(index, -1, database);
+    if (!entry || !entry->myFields[CIA_FIELD_MANDATORY]) return "optional";
+    return entry->myFields[CIA_FIELD_MANDATORY];
+  }
+  return index == 0x1000 || index == 0x1001 || index == 0x1018 ? "mandatory" : "optional";
+}
+
+void CheckListedObject(EdsDocument* document, EdsKey* item, uint32_t kind) {
+  uint32_t index = item->Low();
+  if (kind == LIST_OPTIONAL && (index < 0x1000 || IsManufacturerIndex(index)))
+    document->AddMessage(item->myName, EDS_MSG_OBJECT_SHOULD_BE_MANUFACTURER, document->AddHexText(index),
+                         EDS_SEVERITY_WARNING);
+  if (kind == LIST_MANUFACTURER && !IsManufacturerIndex(index))
+    document->AddMessage(item->myName, EDS_MSG_OBJECT_SHOULD_BE_OPTIONAL, document->AddHexText(index),
+                         EDS_SEVERITY_WARNING);
+  // "%X" on purpose: index 0x100 looks for a section "100", never for "0100".
+  char name[kSectionNameSize];
+  const char* sectionName = FormatSectionName(name, "%X", index);
+  CheckSection(document, sectionName, item->myName, kEdsObjectKeyRules, CheckModuleObject,
+               MakeEdsObjectKey(index, kEdsObjectItself));
+  EdsSection* section = FindNamedSection(document, sectionName);
+  if (!section || !section->myProcessed) return;
+  const char* status = ObjectStatus(document, index);
+  if (DYX_EqualsNoCase(status, "mandatory") && kind != LIST_MANDATORY)
+    document->AddMessage(item->myName, EDS_MSG_OBJECT_SHOULD_BE_MANDATORY_ACCORDING_TO_DB, nullptr,
+                         EDS_SEVERITY_WARNING);
+  else if (DYX_EqualsNoCase(status, "optional") && kind == LIST_MANDATORY)
+    document->AddMessage(item->myName, EDS_MSG_OBJECT_IS_OPTIONAL_ACCORDING_TO_DB, nullptr, EDS_SEVERITY_WARNING);
+}
+
+}  // namespace
+
+bool CheckObjectList(EdsSection* list, EdsDocument* document, uint32_t /*argument*/) {
+  uint32_t kind;
+  if (!ObjectListKind(list->myName, &kind)) {
+    DYX_ReportError(RIV_LOC_ERR_INTERNAL);
+    return false;
+  }
+  EdsKeyList items;
+  if (!ReadNumberedList(document, "SupportedObjects", list, "%d", EDS_VALUE_UNSIGNED, &items,
+                        EDS_LIST_KEYS_NUMBERED))
+    return false;
+  for (EdsKey* item : items) CheckListedObject(document, item, kind);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// One object section
+
+namespace {
+
+void ReportModuleKeys(ObjectCheck& check) {
+  for (const char* name : {"Count", "ObjExtend"})
+    if (EdsKey* key = check.mySection->FindKey(name))
+      check.myDocument->AddMessageNarrow(key->myName, EDS_MSG_KEYNAME_UNKNOWN, key->myName, EDS_SEVERITY_WARNING);
+}
+
+// Step 5: the kind from ObjectType (and CompactSubObj). False for an unknown object type.
+bool TakeObjectKind(ObjectCheck& check) {
+  EdsDocument* document = check.myDocument;
+  EdsKey* objectType = check.myKeys[KEY_OBJECT_TYPE];
+  if (!objectType) {
+    check.myKind = EDS_OBJECT_KIND_VARIABLE;  // a DataType without ObjectType is a VAR
+    check.myObjectType = EDS_OBJECT_VAR;
+    return true;
+  }
+  uint32_t code = objectType->IsNumber() ? objectType->Low() : 0;
+  EdsKey* compactSubObj = check.myKeys[KEY_COMPACT_SUB_OBJ];
+  bool compact = compactSubObj && compactSubObj->IsNumber() && compactSubObj->myValue != 0;
+  switch (code) {
+    case EDS_OBJECT_DOMAIN: check.myKind = EDS_OBJECT_KIND_DOMAIN; break;
+    case EDS_OBJECT_DEFTYPE:
+    case EDS_OBJECT_VAR: check.myKind = EDS_OBJECT_KIND_VARIABLE; break;
+    case EDS_OBJECT_DEFSTRUCT:
+    case EDS_OBJECT_ARRAY:
+    case EDS_OBJECT_RECORD: check.myKind = compact ? EDS_OBJECT_KIND_COMPACT : EDS_OBJECT_KIND_STRUCTURED; break;
+    default:
+      document->AddMessageNarrow(objectType->myText, EDS_MSG_INVALID_VALUE, objectType->myText, EDS_SEVERITY_ERROR);
+      return false;
+  }
+  check.myObjectType = code;
+  if (check.myKind != EDS_OBJECT_KIND_COMPACT) return true;
+  EdsKey* subNumber = check.myKeys[KEY_SUB_NUMBER];
+  if (subNumber && subNumber->IsNumber() && subNumber->myValue != 0)
+    document->AddMessageNarrow(subNumber->myName, EDS_MSG_ENTRY_NOT_ALLOWED, "SubNumber", EDS_SEVERITY_ERROR);
+  if (code != EDS_OBJECT_ARRAY)
+    document->AddMessage(objectType->myText, EDS_MSG_COMPACTSUB_SHOULD_BE_ARRAY, nullptr, EDS_SEVERITY_WARNING);
+  return true;
+}
+
+// Step 6: required and forbidden keys of the kind.
+void CheckKeyPresence(ObjectCheck& check) {
+  EdsDocument* document = check.myDocument;
+  for (uint32_t k = 0; k < KEY_COUNT; ++k) {
+    PresenceType presence = kKeyPresence[k][check.myKind];
+    EdsKey* key = check.myKeys[k];
+    if (presence == REQUIRED && !key) {
+      char16_t objectType[32], keyName[32];
+      DYX_FormatWide(objectType, 32, u"%hs", ObjectTypeName(check.myObjectType));
+      DYX_FormatWide(keyName, 32, u"%hs", kObjectKeyNames[k]);
+      const char16_t* parameters[] = {check.myKind == EDS_OBJECT_KIND_COMPACT ? u"CompactSub " : u"", objectType,
+                                      keyName};
+      document->AddMessage(check.mySection->myName, EDS_MSG_REQUIRED_ENTRY_MISSING,
+                           PoolLocalisedText(document, "LOC_ERROR_REQUIRED_ENTRY_MISSING_FOR_OBJECT", parameters, 3),
+                           EDS_SEVERITY_ERROR);
+    } else if (presence == NOT_ALLOWED && key) {
+      document->AddMessageNarrow(key->myName, EDS_MSG_ENTRY_NOT_ALLOWED, key->myName, EDS_SEVERITY_WARNING);
+    }
+  }
+}
+
+// Step 7: the data type code, its range and whether the document enables it.
+void CheckObjectDataType(ObjectCheck& check) {
+  EdsDocument* document = check.myDocument;
+  EdsKey* dataType = check.myKeys[KEY_DATA_TYPE];
+  if (dataType) {
+    // A DataType whose conversion failed has been reported; it names no type to check against.
+    check.myDataTypeKnown = dataType->IsNumber();
+    check.myDataType = check.myDataTypeKnown ? dataType->Low() : 0;
+  }
+  if (!check.myDataTypeKnown || check.myKind == EDS_OBJECT_KIND_STRUCTURED) return;
+  if (!dataType && check.myKind != EDS_OBJECT_KIND_DOMAIN) return;
+  if (check.myDataType >= EdsDocument::kDataTypeFlagCount) {
+    ReportAboveMaximum(dataType, document, EdsDocument::kDataTypeFlagCount, EDS_SEVERITY_ERROR);
+  } else if (!document->IsDataTypeEnabled(check.myDataType)) {
+    document->AddMessage(ValuePlace(dataType, check.mySection), EDS_MSG_DATATYPE_UNSUPPORTED, nullptr,
+                         EDS_SEVERITY_ERROR);
+  }
+  if (check.myKind == EDS_OBJECT_KIND_DOMAIN && check.myDataType != DATATYPE_DOMAIN)
+    document->AddMessage(check.myKeys[KEY_OBJECT_TYPE]->myText, EDS_MSG_DOMAIN_OBJECT_INCORRECT, nullptr,
+                         EDS_SEVERITY_ERROR);
+}
+
+// Step 8: a data type that the object data prescribes for this index and sub-index.
+void CheckPrescribedDataType(ObjectCheck& check) {
+  bool subObject = check.mySubIndex != kEdsObjectItself;
+  if (!check.myDataTypeKnown) return;
+  if (!subObject && check.myKind != EDS_OBJECT_KIND_VARIABLE && check.myKind != EDS_OBJECT_KIND_DOMAIN) return;
+  uint32_t subIndex = subObject ? check.mySubIndex : 0;
+  const ObjectDataEntry* entry = nullptr;
+  if (const EdsReferenceData* data = EdsValidationReferenceData()) {
+    DYX_QuietScope quiet;
+    entry = data->FindObjectData(check.myIndex, subIndex, check.myDocument->myDeviceProfile);
+  }
+  uint32_t prescribed;
+  if (entry) {
+    if (!entry->myRequiredType) return;
+    prescribed = entry->myDataType;
+  } else if (subIndex == 255) {
+    prescribed = DATATYPE_UNSIGNED32;  // sub-index 0xFF describes the structure: always UNSIGNED32
+  } else {
+    return;
+  }
+  if (prescribed == check.myDataType) return;
+  check.myDocument->AddMessage(ValuePlace(check.myKeys[KEY_DATA_TYPE], check.mySection), EDS_MSG_WRONG_DATATYPE,
+                               check.myDocument->AddHexText(prescribed), EDS_SEVERITY_ERROR);
+}
+
+// Step 9: LowLimit, HighLimit and DefaultValue read as numbers of the data type.
+void CheckLimitsAndDefault(ObjectCheck& check) {
+  EdsDocument* document = check.myDocument;
+  EdsKey* low = check.myKeys[KEY_LOW_LIMIT];
+  EdsKey* high = check.myKeys[KEY_HIGH_LIMIT];
+  EdsKey* value = check.myKeys[KEY_DEFAULT_VALUE];
+  LimitForm form;
+  if (check.myDataTypeKnown && LimitFormOf(check.myDataType, &form)) {
+    auto convert = [&](EdsKey* key) {
+      if (!key || key->myValueType != EDS_VALUE_STRING) return false;
+      key->myValueType = form.myType;
+      return CheckKeyOrInvalidate(key, document, form.myWidth, form.myMinimum, form.myMaximum);
+    };
+    bool lowOk = convert(low), highOk = convert(high), valueOk = convert(value);
+    if (lowOk && highOk) CheckLimits(high, form.myType, form.myWidth, low, EDS_LIMIT_REPORT_LOWER, document);
+    if (valueOk && highOk) CheckLimits(high, form.myType, form.myWidth, value, EDS_LIMIT_REPORT_LOWER, document);
+    if (valueOk && lowOk) CheckLimits(value, form.myType, form.myWidth, low, EDS_LIMIT_REPORT_UPPER, document);
+  }
+  if (!check.myDataTypeKnown) return;
+  for (EdsKey* key : {low, high})
+    if (key && key->myValueType == EDS_VALUE_STRING)
+      document->AddMessage(key->myText, EDS_MSG_VALUE_IGNORED_FOR_DATATYPE, nullptr, EDS_SEVERITY_WARNING);
+  // Texts are the default of strings (9 to 11) and bit strings (14); for the others it is ignored.
+  uint32_t type = check.myDataType;
+  bool textDefault = (type >= DATATYPE_VISIBLE_STRING && type <= DATATYPE_UNICODE_STRING) ||
+                     type == DATATYPE_BIT_STRING;
+  if (value && value->myValueType == EDS_VALUE_STRING && !textDefault)
+    document->AddMessage(value->myText, EDS_MSG_VALUE_IGNORED_FOR_DATATYPE, nullptr, EDS_SEVERITY_WARNING);
+}
+
+// Steps 10 and 11: the access type, and the PDO mapping against size and access.
+void CheckAccessAndMapping(ObjectCheck& check) {
+  EdsDocument* document = check.myDocument;
+  EdsKey* access = check.myKeys[KEY_ACCESS_TYPE];
+  if (access) {
+    bool named = false;
+    for (uint32_t code = 0; code < EDS_ACCESS_NONE; ++code) named = named || DYX_EqualsNoCase(access->myText, AccessTypeName(code));
+    if (!named) document->AddMessage(access->myText, EDS_MSG_INVALID_VALUE, nullptr, EDS_SEVERITY_ERROR);
+  }
+  EdsKey* mapping = check.myKeys[KEY_PDO_MAPPING];
+  if (!mapping || !mapping->IsNumber() || mapping->myValue == 0) return;
+  if (check.myDataTypeKnown) {
+    uint32_t bits = DataTypeBitSize(check.myDataType);
+    if (int64_t(bits) < document->myGranularity)
+      document->AddMessage(mapping->myText,
+                           bits ? EDS_MSG_OBJECT_TOO_SMALL_TO_PDO_MAP : EDS_MSG_VARIABLE_LENGTH_OBJECTS_CANT_BE_PDO_MAPPED,
+                           nullptr, EDS_SEVERITY_WARNING);
+  }
+  // A mappable rw object leaves the direction to the PDO it lands in.
+  if (ParseAccessType(check.mySection) == EDS_ACCESS_RW)
+    document->AddMessage(access ? access->myText : mapping->myText, EDS_MSG_UNCLEAR_PDO_MAPPING_DIRECTION, nullptr,
+                         EDS_SEVERITY_INFORMATION);
+}
+
+// Step 12: the sub-object names of a compact object.
+bool CheckCompactNames(ObjectCheck& check) {
+  char name[kSectionNameSize];
+  const char* sectionName = FormatSectionName(name, "%sName", check.mySection->myName);
+  EdsSection* names = FindNamedSection(check.myDocument, sectionName);
+  if (!names) return true;  // the names are optional
+  EdsKey* compactSubObj = check.myKeys[KEY_COMPACT_SUB_OBJ];
+  return CheckSection(check.myDocument, sectionName, names->myName, kEdsNrOfEntriesRules, CheckExtensionSection,
+                      compactSubObj->Low()) != nullptr;
+}
+
+void CompareWithProfile(ObjectCheck& check) {
+  EdsDocument* document = check.myDocument;
+  // The device profile's database once the identity check has found it, else the base one.
+  const CiaProfileDatabase* database =
+      document->myProfileDatabase ? document->myProfileDatabase : document->myBaseProfileDatabase;
+  if (!database) return;
+  int32_t subIndex = check.mySubIndex == kEdsObjectItself ? -1 : int32_t(check.mySubIndex);
+  const CiaProfileEntry* entry;
+  {
+    DYX_QuietScope quiet;
+    entry = CiaProfileDatabase::GetEntry(check.myIndex, subIndex, database);
+  }
+  if (!entry) return;
+  const EdsKey* keys[CIA_KEY_COUNT];
+  for (uint32_t k = 0; k < KEY_COUNT; ++k) keys[k] = check.myKeys[k];
+  CiaProfileDatabase::CompareObject(entry, keys, document, check.mySection->myName);
+}
+
+// Step 4: neither ObjectType nor DataType.
+bool CheckUntypedObject(ObjectCheck& check, EdsSectionHandler callback) {
+  EdsDocument* document = check.myDocument;
+  EdsKey* subNumber = check.myKeys[KEY_SUB_NUMBER];
+  // "SubNumber" and one more key (ParameterName) still describe a structured object.
+  if (subNumber && check.mySection->KeyCount() == 2) {
+    document->AddMessage(check.mySection->myName, EDS_MSG_INVALID_OBJECTTYPE,
+                         PoolLocalisedText(document, "LOC_ERROR_EDS_OBJTYPE_SHOULD_BE_SPECIFIED"),
+                         EDS_SEVERITY_WARNING);
+    return CheckSubObjects(subNumber, document, check.myIndex, check.mySection, callback);
+  }
+  document->AddMessage(check.mySection->myName, EDS_MSG_INVALID_OBJECTTYPE,
+                       PoolLocalisedText(document, "LOC_ERROR_EDS_OBJ_OR_DATATYPE_SHOULD_BE_SPECIFIED"),
+                       EDS_SEVERITY_ERROR);
+  return false;
+}
+
+}  // namespace
+
+bool CheckObjectSection(uint32_t objectKey, EdsSection* section, EdsDocument* document, bool moduleExtension,
+                        EdsSectionHandler callback) {
+  ObjectCheck check{document, section, CollectKeys(section), EdsObjectKeyIndex(objectKey),
+                    EdsObjectKeySubIndex(objectKey)};
+  if (check.myIndex < 0x1000 || (check.mySubIndex != kEdsObjectItself && check.mySubIndex > 255)) {
+    document->AddMessage(section->myName, EDS_MSG_INVALID_OBJECT_INDEX, nullptr, EDS_SEVERITY_ERROR);
+    return false;
+  }
+  // 0x1004 (number of PDOs) was withdrawn in EDS 4.0.
+  if (document->myEdsVersion >= 4 && check.myIndex == 0x1004)
+    document->AddMessageNarrow(section->myName, EDS_MSG_SECTION_OBSOLETE, section->myName, EDS_SEVERITY_WARNING);
+  if (!moduleExtension) ReportModuleKeys(check);
+  if (!check.myKeys[KEY_OBJECT_TYPE] && !check.myKeys[KEY_DATA_TYPE]) return CheckUntypedObject(check, callback);
+  if (!TakeObjectKind(check)) return false;
+  CheckKeyPresence(check);
+  CheckObjectDataType(check);
+  CheckPrescribedDataType(check);
+  CheckLimitsAndDefault(check);
+  CheckAccessAndMapping(check);
+  if (check.myKind == EDS_OBJECT_KIND_COMPACT && !CheckCompactNames(check)) return false;
+  if (moduleExtension) return true;
+  CompareWithProfile(check);
+  EdsKey* subNumber = check.myKeys[KEY_SUB_NUMBER];
+  if (check.myKind != EDS_OBJECT_KIND_STRUCTURED || !subNumber) return true;
+  if (check.mySubIndex != kEdsObjectItself) {
+    // Placed at the SubNumber that asks for the sub-objects, not at the reader's cursor.
+    document->AddMessage(subNumber->myName, EDS_MSG_SUBOBJECT_NOT_ALLOWED_TO_HAVE_SUBOBJECTS, nullptr,
+                         EDS_SEVERITY_ERROR);
+    return false;
+  }
+  return CheckSubObjects(subNumber, document, check.myIndex, section, callback);
+}
+
+bool CheckModuleObject(EdsSection* section, EdsDocument* document, uint32_t objectKey) {
+  return CheckObjectSection(objectKey, section, document, false, CheckModuleObject);
+}
+
+bool CheckModuleExtendedObject(EdsSection* section, EdsDocument* document, uint32_t objectKey) {
+  return CheckObjectSection(objectKey, section, document, true, CheckModuleExtendedObject);
+}
+
+// ---------------------------------------------------------------------------------------
+// Sub-objects
+
+namespace {
+
+// What sub 0 tells about the sub-objects.
+struct SubZeroFacts {
+  EdsSection* mySection = nullptr;
+  EdsKey* myDefault = nullptr;     // the numeric DefaultValue, or null
+  bool myHasHighest = false;       // the default gives the highest sub-index
+  uint32_t myHighest = 0;
+  uint32_t myMinimum = 0;          // the least number of entries (0x1003, PDO mappings)
+  uint32_t myAccessClass = 0;
+  uint32_t myAccess = EDS_ACCESS_NONE;
+};
+
+SubZeroFacts CheckSubZero(EdsDocument* document, uint32_t index, EdsSection* object, uint32_t subNumber,
+                          EdsSectionHandler callback) {
+  SubZeroFacts facts;
+  char name[kSectionNameSize];
+  const char* sectionName = FormatSectionName(name, "%sSub0", object->myName);
+  if (!sectionName) return facts;
+  CheckSection(document, sectionName, object->myName, kEdsObjectKeyRules, callback, MakeEdsObjectKey(index, 0));
+  EdsSection* sub0 = FindNamedSection(document, sectionName);
+  if (!sub0) return facts;
+  facts.mySection = sub0;
+  if (EdsKey* objectType = sub0->FindKey("ObjectType"); objectType && !(objectType->IsNumber() && objectType->myValue == EDS_OBJECT_VAR)) {
+    document->AddMessage(objectType->myText, EDS_MSG_SUB_OBJECT0_INCORRECT,
+                         PoolLocalisedText(document, "LOC_ERROR_EDS_OBJECTTYPE_MUST_BE_VAR"), EDS_SEVERITY_ERROR);
+    objectType->myValueType = EDS_VALUE_UNSIGNED;
+    objectType->myValue = EDS_OBJECT_VAR;
+    objectType->myMultiplier = 0;
+  }
+  // 0x1004 packs two 16-bit counts into its sub 0; every other sub 0 is a count of one byte.
+  uint32_t expected = index == 0x1004 ? DATATYPE_UNSIGNED32 : DATATYPE_UNSIGNED8;
+  EdsKey* dataType = sub0->FindKey("DataType");
+  if (dataType)
+    CheckDataType(document, dataType, expected);
+  else
+    document->AddMessage(sub0->myName, EDS_MSG_SUB_OBJECT0_INCORRECT,
+                         PoolLocalisedText(document, index == 0x1004 ? "LOC_ERROR_EDS_SUB0_DATATYPE_1004"
+                                                                     : "LOC_ERROR_EDS_SUB0_DATATYPE_DEFAULT"),
+                         EDS_SEVERITY_ERROR);
+  EdsKey* value = sub0->FindKey("DefaultValue");
+  if (!value)
+    document->AddMessageNarrow(sub0->myName, EDS_MSG_REQUIRED_ENTRY_MISSING, "DefaultValue", EDS_SEVERITY_WARNING);
+  else if (value->myValueType == EDS_VALUE_EMPTY)
+    document->AddMessageNarrow(sub0->myName, EDS_MSG_INVALID_VALUE, "DefaultValue", EDS_SEVERITY_WARNING);
+  bool unsigned8 = dataType && dataType->IsNumber() && dataType->myValue == DATATYPE_UNSIGNED8;
+  if (index != 0x1004 && unsigned8 && value && value->IsNumber()) {
+    facts.myDefault = value;
+    uint32_t number = value->Low();
+    if (IsEntryCountObject(index)) {
+      facts.myMinimum = number;
+    } else if (int64_t(number) >= int64_t(subNumber) - 1) {
+      facts.myHasHighest = true;
+      facts.myHighest = number;
+    } else {
+      document->AddMessage(value->myText, EDS_MSG_VALUE_TOO_SMALL,
+                           PoolLocalisedText(document, "LOC_ERROR_EDS_SUB0_VALUE_TOO_SMALL"), EDS_SEVERITY_WARNING);
+    }
+  }
+  facts.myAccess = ParseAccessType(sub0);
+  facts.myAccessClass = kAccessClasses[facts.myAccess];
+  return facts;
+}
+
+// One sub-object found by the search: processed, then compared with the array's first
+// data type and, in a PDO mapping, with sub 0's access.
+struct SubObjectSearch {
+  EdsDocument* myDocument;
+  uint32_t myIndex;
+  EdsSection* myObject;
+  EdsSectionHandler myCallback;
+  const SubZeroFacts* mySubZero;
+  bool myIsArray;
+  bool myHasFirstType = false;
+  uint32_t myFirstType = 0;
+  bool myOk = true;
+};
+
+void ProcessSubObject(SubObjectSearch& search, const char* sectionName, EdsSection* sub, uint32_t subIndex) {
+  EdsDocument* document = search.myDocument;
+  if (!CheckSection(document, sectionName, search.myObject->myName, kEdsObjectKeyRules, search.myCallback,
+                    MakeEdsObjectKey(search.myIndex, subIndex)))
+    search.myOk = false;
+  EdsKey* dataType = sub->FindKey("DataType");
+  if (search.myIsArray && dataType && dataType->IsNumber()) {
+    if (!search.myHasFirstType) {
+      search.myHasFirstType = true;
+      search.myFirstType = dataType->Low();
+    } else if (dataType->Low() != search.myFirstType) {
+      document->AddMessage(dataType->myText, EDS_MSG_ALL_ARRAY_SUBOBJECTS_MUST_HAVE_SAME_DATATYPE,
+                           document->AddHexText(search.myFirstType), EDS_SEVERITY_WARNING);
+    }
+  }
+  const SubZeroFacts& sub0 = *search.mySubZero;
+  if (!IsPdoMappingObject(search.myIndex) || !sub0.mySection) return;
+  uint32_t accessClass = kAccessClasses[ParseAccessType(sub)];
+  if ((accessClass & kWritableClassBit) == (sub0.myAccessClass & kWritableClassBit)) return;
+  EdsKey* access = sub->FindKey("AccessType");
+  EdsKey* sub0Access = sub0.mySection->FindKey("AccessType");
+  document->AddMessageNarrow(access ? access->myText : sub->myName, EDS_MSG_SUBOBJECT_INCOMPATIBLE_ACCESS,
+                             sub0Access ? sub0Access->myText : nullptr, EDS_SEVERITY_ERROR);
+}
+
+// Steps 4 to 6: the highest sub-index found against SubNumber, sub 0's default and its
+// HighLimit.
+void CheckHighestSubIndex(EdsDocument* document, uint32_t index, EdsSection* object, uint32_t subNumber,
+                          const SubZeroFacts& sub0, uint32_t highestFound, uint32_t firstMissing) {
+  if (int64_t(highestFound) != int64_t(subNumber) - 1) {
+    if (!sub0.myHasHighest) {
+      char name[kSectionNameSize];
+      char16_t missing[kSectionNameSize];
+      DYX_FormatWide(missing, kSectionNameSize, u"%hs",
+                     FormatSectionName(name, "%sSub%X", object->myName, firstMissing) ? name : "");
+      document->AddMessage(object->myName, EDS_MSG_SUBOBJECTS_NO_GAPS_ALLOWED_UNLESS_SUB0_SPECIFIED,
+                           PoolLocalisedText(document, "LOC_ERROR_EDS_SUBOBJ_MISSING", missing), EDS_SEVERITY_ERROR);
+    } else {
+      document->AddMessage(sub0.myDefault->myText, EDS_MSG_SUB0_DOESNT_MATCH_LAST_SUBOBJECT_INDEX, nullptr,
+                           EDS_SEVERITY_WARNING);
+    }
+  }
+  if (sub0.myDefault && highestFound < sub0.myMinimum)
+    document->AddMessage(sub0.myDefault->myText, EDS_MSG_SUB0_DOESNT_MATCH_LAST_SUBOBJECT_INDEX, nullptr,
+                         EDS_SEVERITY_ERROR);
+  if (index == 0x1004 || !sub0.mySection) return;
+  EdsKey* highLimit = sub0.mySection->FindKey("HighLimit");
+  if (!highLimit || !highLimit->IsNumber() || highLimit->myValue == int64_t(highestFound)) return;
+  if (sub0.myAccess != EDS_ACCESS_RO && sub0.myAccess != EDS_ACCESS_CONST)
+    document->AddMessage(highLimit->myText, EDS_MSG_SUB0_DOESNT_MATCH_LAST_SUBOBJECT_INDEX, nullptr,
+                         EDS_SEVERITY_WARNING);
+  highLimit->myValue = highestFound;
+  highLimit->myMultiplier = 0;
+}
+
+// Step 7: sub-objects above the highest one are redundant but still checked; sub 0xFF
+// (the structure description) is checked without a message.
+void ProcessRedundantSubObjects(SubObjectSearch& search, uint32_t highestFound) {
+  char name[kSectionNameSize];
+  for (uint32_t subIndex = highestFound + 1; subIndex <= 0xFD; ++subIndex) {
+    const char* sectionName = FormatSectionName(name, "%sSub%X", search.myObject->myName, subIndex);
+    EdsSection* sub = FindNamedSection(search.myDocument, sectionName);
+    if (!sub) continue;
+    search.myDocument->AddMessageNarrow(sub->myName, EDS_MSG_REDUNDANT_SUBOBJECT, sub->myName, EDS_SEVERITY_WARNING);
+    ProcessSubObject(search, sectionName, sub, subIndex);
+  }
+  const char* sectionName = FormatSectionName(name, "%sSubFF", search.myObject->myName);
+  if (EdsSection* sub = FindNamedSection(search.myDocument, sectionName))
+    ProcessSubObject(search, sectionName, sub, 0xFF);
+}
+
+}  // namespace
+
+bool CheckSubObjects(EdsKey* subNumber, EdsDocument* document, uint32_t index, EdsSection* object,
+                     EdsSectionHandler callback) {
+  // A SubNumber whose conversion failed has been reported; it counts no sub-objects.
+  uint32_t count = subNumber->IsNumber() ? subNumber->Low() : 0;
+  EdsKey* objectType = object->FindKey("ObjectType");
+  bool isArray = objectType && objectType->IsNumber() && objectType->myValue == EDS_OBJECT_ARRAY;
+  SubZeroFacts sub0 = CheckSubZero(document, index, object, count, callback);
+  SubObjectSearch search{document, index, object, callback, &sub0, isArray};
+
+  // Search sub-indexes 1, 2, ... until SubNumber - 1 sub-objects are found.
+  uint32_t limit = sub0.myHasHighest ? sub0.myHighest : 254;
+  int64_t needed = int64_t(count) - 1;
+  int64_t found = 0;
+  uint32_t highestFound = 0, firstMissing = 0;
+  char name[kSectionNameSize];
+  for (uint32_t subIndex = 1; found < needed; ++subIndex) {
+    if (subIndex > limit) {
+      if (!firstMissing) firstMissing = subIndex;
+      const char* missing = FormatSectionName(name, "%sSub%X", object->myName, firstMissing);
+      document->AddMessage(object->myName, EDS_MSG_REQUIRED_SECTION_MISSING,
+                           document->AddFormattedText(u"[%hs]", missing ? missing : ""), EDS_SEVERITY_ERROR);
+      return false;
+    }
+    const char* sectionName = FormatSectionName(name, "%sSub%X", object->myName, subIndex);
+    EdsSection* sub = FindNamedSection(document, sectionName);
+    if (!sub) {
+      if (!firstMissing) firstMissing = subIndex;
+      continue;
+    }
+    ++found;
+    highestFound = subIndex;
+    ProcessSubObject(search, sectionName, sub, subIndex);
+  }
+  if (!firstMissing) firstMissing = highestFound + 1;
+  CheckHighestSubIndex(document, index, object, count, sub0, highestFound, firstMissing);
+  ProcessRedundantSubObjects(search, highestFound);
+  return search.myOk;
+}
+
+// ---------------------------------------------------------------------------------------
+// Limits and data types
+
+namespace {
+
+// A converted number key as the limit comparison reads it.
+struct LimitValue {
+  int64_t myValue;
+  int32_t myMultiplier;
+};
+
+const char16_t* LimitText(EdsDocument* document, const EdsKey* key, uint32_t valueType, uint32_t width) {
+  bool isSigned = valueType == EDS_VALUE_SIGNED;
+  if (valueType == EDS_VALUE_FLOAT) {
+    double value;
+    if (width == 32) {
+      uint32_t bits = key->Low();
+      float single;
+      std::memcpy(&single, &bits, sizeof single);
+      value = single;
+    } else {
+      std::memcpy(&value, &key->myValue, sizeof value);
+    }
+    return document->AddFormattedText(u"%g", value);
+  }
+  if (key->myMultiplier == 0) return document->AddFormattedText(isSigned ? u"%I64d" : u"%I64u", key->myValue);
+  if (key->myMultiplier == 1)
+    return document->AddFormattedText(isSigned ? u"$NODEID+%I64d" : u"$NODEID+%I64u", key->myValue);
+  return document->AddFormattedText(isSigned ? u"$NODEID*%d+%I64d" : u"$NODEID*%d+%I64u", key->myMultiplier,
+                                    key->myValue);
+}
+
+// True when lower > upper.
+bool IsAbove(const EdsKey* lower, const EdsKey* upper, uint32_t valueType, uint32_t width) {
+  if (valueType == EDS_VALUE_FLOAT) {
+    if (width == 32) {
+      float a, b;
+      uint32_t bitsA = lower->Low(), bitsB = upper->Low();
+      std::memcpy(&a, &bitsA, sizeof a);
+      std::memcpy(&b, &bitsB, sizeof b);
+      return a > b;
+    }
+    double a, b;
+    std::memcpy(&a, &lower->myValue, sizeof a);
+    std::memcpy(&b, &upper->myValue, sizeof b);
+    return a > b;
+  }
+  uint64_t a = uint64_t(lower->myValue), b = uint64_t(upper->myValue);
+  // A node-relative bound against a plain one is taken at its worst: the lower one for the
+  // highest node id (127), the upper one for the lowest (1).
+  if (lower->myMultiplier != 0 && upper->myMultiplier == 0) a += uint64_t(int64_t(lower->myMultiplier) * 127);
+  if (upper->myMultiplier != 0 && lower->myMultiplier == 0) b += uint64_t(int64_t(upper->myMultiplier));
+  if (valueType == EDS_VALUE_SIGNED) return int64_t(a) > int64_t(b);
+  return a > b;
+}
+
+}  // namespace
+
+bool CheckLimits(EdsKey* upper, uint32_t valueType, uint32_t width, EdsKey* lower, uint32_t mode,
+                 EdsDocument* document) {
+  if (!IsAbove(lower, upper, valueType, width)) return true;
+  if (mode == EDS_LIMIT_REPORT_LOWER)
+    document->AddMessage(lower->myText, EDS_MSG_VALUE_TOO_LARGE,
+                         PoolLocalisedText(document, "LOC_ERROR_EDS_HIGHLIMIT_IS",
+                                           LimitText(document, upper, valueType, width)),
+                         EDS_SEVERITY_ERROR);
+  else
+    document->AddMessage(upper->myText, EDS_MSG_VALUE_TOO_SMALL,
+                         PoolLocalisedText(document, "LOC_ERROR_EDS_LOWLIMIT_IS",
+                                           LimitText(document, lower, valueType, width)),
+                         EDS_SEVERITY_ERROR);
+  return false;
+}
+
+bool CheckDataType(EdsDocument* document, EdsKey* dataType, uint32_t expected) {
+  uint32_t code = dataType->IsNumber() ? dataType->Low() : 0;
+  if (code == expected) return true;
+  uint32_t category = DataTypeCategory(expected);
+  // Another integer for an integer (or real for real) still holds the value: a warning.
+  bool error = category == 2 || category != DataTypeCategory(code);
+  document->AddMessage(dataType->myText, EDS_MSG_WRONG_DATATYPE, document->AddHexText(expected),
+                       error ? EDS_SEVERITY_ERROR : EDS_SEVERITY_WARNING);
+  return !error;
+}
+
+// ---------------------------------------------------------------------------------------
+// Compact object names and module objects
+
+bool CheckExtensionSection(EdsSection* names, EdsDocument* document, uint32_t compactSubObj) {
+  EdsKeyList items;
+  if (!ReadNumberedList(document, "NrOfEntries", names, "%d", EDS_VALUE_STRING, &items, EDS_LIST_KEYS_FOLLOW))
+    return false;
+  // "1003Name": the object index is the hexadecimal number the name begins with.
+  uint32_t index = uint32_t(std::strtoul(names->myName, nullptr, 16));
+  for (EdsKey* item : items) {
+    uint32_t subIndex = uint32_t(std::strtoul(item->myName, nullptr, 10));
+    if (subIndex > compactSubObj) {
+      ReportAboveMaximum(item, document, compactSubObj, EDS_SEVERITY_WARNING);
+      continue;
+    }
+    if (!document->AddGeneratedValue(index, subIndex, item->myText, 0, &document->myGeneratedNames)) return false;
+  }
+  return true;
+}
+
+namespace {
+
+// [M1FixedObjects] lists objects in sections [M1Fixed<index>], [M1SubExtends] in
+// [M1SubExt<index>]: the list name loses its last `cut` characters and gains the index in
+// lower-case hexadecimal.
+bool CheckModuleList(EdsSection* list, EdsDocument* document, size_t cut, EdsSectionHandler handler,
+                     uint32_t subIndex) {
+  EdsKeyList items;
+  if (!ReadNumberedList(document, "NrOfEntries", list, "%d", EDS_VALUE_UNSIGNED, &items, EDS_LIST_KEYS_NUMBERED))
+    return false;
+  size_t length = std::strlen(list->myName);
+  if (length < cut) {
+    DYX_ReportError(RIV_LOC_ERR_INTERNAL);
+    return false;
+  }
+  int stem = int(length - cut);
+  char name[kSectionNameSize];
+  for (EdsKey* item : items) {
+    uint32_t index = item->Low();
+    const char* sectionName = FormatSectionName(name, "%.*s%x", stem, list->myName, index);
+    if (!sectionName) continue;
+    CheckSection(document, sectionName, item->myName, kEdsObjectKeyRules, handler, MakeEdsObjectKey(index, subIndex));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CheckModuleFixedObjects(EdsSection* list, EdsDocument* document, uint32_t /*argument*/) {
+  return CheckModuleList(list, document, std::strlen("Objects"), CheckModuleObject, kEdsObjectItself);
+}
+
+bool CheckModuleSubExtends(EdsSection* list, EdsDocument* document, uint32_t /*argument*/) {
+  return CheckModuleList(list, document, std::strlen("ends"), CheckModuleExtendedObject, 1);
+}

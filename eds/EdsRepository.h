@@ -1,0 +1,128 @@
+// EdsRepository: the process-wide store of accepted device descriptions (one compiled
+// description per ".qeds" copy in the repository folder) together with the reference data
+// the description code looks things up in. Imports EDS files (validate, compile, refuse
+// duplicates, store a copy) and removes them.
+#pragma once
+
+#include <cstdint>
+
+#include "core/DYX_GrowingArray.h"
+#include "core/DYX_String.h"
+#include "eds/EdsReferenceData.h"
+
+class EdsDocument;
+class EdsFile;
+
+// Application code: the description is in the repository already (text key
+// "LOC_ERROR_EDS_ALREADY_IN_REPOSITORY").
+inline constexpr uint32_t EDS_ERR_ALREADY_IN_REPOSITORY = 6;
+
+// What the description code needs of the project above it (implemented by the project
+// layer; the description layer cannot reach it directly).
+class EdsProjectHost {
+ public:
+  virtual ~EdsProjectHost() = default;
+  // Takes ownership of a description that the repository no longer holds (removed from it)
+  // or never held (read from a project file), so that nodes using it keep it. False (with
+  // the last error set) when it could not be taken; the caller keeps it then.
+  virtual bool AdoptOutsideEds(EdsFile* eds) = 0;
+  // The descriptions of the project being read or written (its myProjectEdsFiles), which
+  // node references count in; null when there is no project.
+  virtual DYX_GrowingArray<EdsFile*, 16>* ProjectEdsFiles() = 0;
+  // True when the description is one the project owns outside the repository.
+  virtual bool IsOutsideEds(const EdsFile* eds) = 0;
+};
+
+// One repository copy that Load skipped.
+struct EdsSkippedCopy {
+  DYX_String myPath;        // the copy file
+  uint32_t myError = 0;     // why: the last error of the failed read
+};
+
+class EdsRepository : public EdsReferenceData {
+ public:
+  // A repository in folder; null means the standard folder ("Tarvo/ZEK CANopen/Repository"
+  // below the common application data folder). Nothing is loaded yet.
+  explicit EdsRepository(const char16_t* folder = nullptr);
+  // Frees the descriptions and the reference data; clears gEdsRepository and
+  // gEdsReferenceData when they point at it.
+  ~EdsRepository();
+  EdsRepository(const EdsRepository&) = delete;
+  EdsRepository& operator=(const EdsRepository&) = delete;
+
+  // Creates gEdsRepository (in folder, null: the standard one) and loads it. One exists
+  // already: RIV_LOC_ERR_INTERNAL; a failed Load frees it again. False on failure.
+  static bool Create(const char16_t* folder = nullptr);
+  // Deletes gEdsRepository (at shut-down); none is fine.
+  static void Destroy();
+
+  // The reference data, then every "*.qeds" copy of the folder (names in case-insensitive
+  // order). A damaged copy is skipped (listed in mySkippedCopies with its error); an older
+  // copy is converted in place. A folder that cannot be created leaves the repository
+  // empty. False only when memory runs out.
+  bool Load();
+  // The copies only (Load without the reference data).
+  bool LoadCopies();
+
+  // Loads and validates the EDS file with all checks, compiles it, refuses a duplicate
+  // (last error EDS_ERR_ALREADY_IN_REPOSITORY, recorded quietly), writes its copy and adds
+  // it. A failure to write the copy is logged but not passed on: the description stays for
+  // this run. With document given, the loaded document (validation messages included, also
+  // of a file that failed) is handed to the caller, who deletes it; null when none loaded.
+  bool ImportEds(const char16_t* path, EdsDocument** document = nullptr);
+  // Deletes the description's copy and hands the description to the project host (which
+  // keeps it for the nodes that use it); without a host it is freed. A description not in
+  // the repository: RIV_LOC_ERR_NOT_FOUND, false.
+  bool RemoveEds(EdsFile* eds);
+
+  // The repository description equal to eds by the duplicate rule (same text Adler-32,
+  // identity match flags, vendor id, product code, revision and file version), or null.
+  EdsFile* FindDuplicate(const EdsFile* eds) const;
+  // The repository description with that text Adler-32, vendor id, product code and file
+  // version (the identity a project stores beside each description), or null.
+  EdsFile* FindStored(uint32_t adler32, uint32_t vendorId, uint32_t productCode, uint32_t fileVersion) const;
+  // The path of the description's copy in this repository's folder (path buffer), or null.
+  const char16_t* CopyPath(const EdsFile* eds) const;
+  const char16_t* Folder() const { return myFolder.Str(); }
+
+  DYX_GrowingArray<EdsFile*, 256> myEdsFiles;       // owned; load order, then import order
+  DYX_GrowingArray<EdsSkippedCopy*, 16> mySkippedCopies;  // copies the last Load skipped
+  EdsProjectHost* myProjectHost = nullptr;          // not owned; set by the project layer
+  DYX_String myFolder;                              // the repository folder, without a trailing '/'
+
+ private:
+  bool ResolveFolder(bool create);
+  bool LoadCopy(const char16_t* path);
+};
+
+// The process-wide repository, null before Create and after Destroy.
+extern EdsRepository* gEdsRepository;
+
+// Compiles one EDS file as the import does (load, validate with all checks, compile,
+// attach the compressed text) without storing it anywhere. With document given, the loaded
+// document is handed over as by ImportEds. Null with the last error set.
+EdsFile* EdsCompileFile(const char16_t* path, EdsDocument** document = nullptr);
+
+// Outcome of one file of EdsImportFiles.
+enum EdsImportOutcome : uint32_t {
+  EDS_IMPORT_IMPORTED = 0,
+  EDS_IMPORT_DUPLICATE = 1,   // already in the repository (last error 6)
+  EDS_IMPORT_FAILED = 2,      // see myError and myErrorText
+};
+struct EdsImportResult {
+  EdsImportOutcome myOutcome = EDS_IMPORT_FAILED;
+  uint32_t myError = 0;                 // the last error of a failed import
+  DYX_StaticString<256> myErrorText;    // its detail text
+};
+
+// Imports the files into the repository in folder (null: the standard one), one result per
+// file. Uses gEdsRepository when it lives in that folder; else a repository is created for
+// the call and freed afterwards (another repository in another folder: RIV_LOC_ERR_ILLEGAL).
+// False only when the repository could not be set up; per-file failures are in results.
+bool EdsImportFiles(const char16_t* folder, const char16_t* const* paths, uint32_t count, EdsImportResult* results);
+
+// The round trip of one EDS file: compiles it (EdsCompileFile), writes its copy into
+// folder under its repository name, reads the copy back and compares it with the compiled
+// description (a difference: RIV_LOC_ERR_INTERNAL). The copy's path goes to copyPath when
+// given. False with the last error set.
+bool EdsCompileToCopy(const char16_t* edsPath, const char16_t* folder, DYX_String* copyPath = nullptr);

@@ -1,0 +1,374 @@
+// EdsStoredCopy: writes a compiled description as one self-contained record and reads it
+// back. Reading trusts nothing: every count, size and offset is checked against what the
+// stream and the block hold before it is used, both LZMA blocks must decode to exactly the
+// size stored beside them, and the dictionary block is validated before any lookup.
+#include "eds/EdsStoredCopy.h"
+
+#include <zlib.h>
+
+#include <cstring>
+#include <utility>
+
+#include "core/DYX_BinaryStream.h"
+#include "core/DYX_Error.h"
+#include "core/DYX_Format.h"
+#include "core/DYX_Lzma.h"
+#include "core/DYX_Memory.h"
+#include "core/DYX_Path.h"
+#include "core/DYX_String.h"
+#include "core/DYX_Text.h"
+#include "eds/EdsDocument.h"
+#include "eds/EdsFile.h"
+#include "eds/EdsValidation.h"
+
+namespace {
+
+constexpr uint8_t kMagic[3] = {'Q', 'E', 'D'};
+
+// A description's text and dictionary never exceed what a file read may hold; a larger
+// size in a record is damage, and nothing of that size is allocated.
+constexpr uint32_t kMaxStoredSize = DYX_StreamMaxFileSize;
+
+bool Damaged() {
+  DYX_ReportError(RIV_LOC_ERR_CFG_NOT_VALID);
+  return false;
+}
+
+// An owned DYX_Alloc buffer freed on every path.
+struct Buffer {
+  explicit Buffer(uint32_t size) : myData(static_cast<uint8_t*>(DYX_Alloc(size ? size : 1))) {
+    if (!myData) DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+  }
+  ~Buffer() { DYX_Free(myData); }
+  Buffer(const Buffer&) = delete;
+  Buffer& operator=(const Buffer&) = delete;
+  uint8_t* Release() {
+    uint8_t* data = myData;
+    myData = nullptr;
+    return data;
+  }
+  uint8_t* myData;
+};
+
+// ---- writing ----
+
+bool WriteU16List(DYX_BinaryStream* stream, const DYX_GrowingArray<uint16_t, 16>& list) {
+  if (!stream->WriteU32(uint32_t(list.myCount))) return false;
+  for (int32_t i = 0; i < list.myCount; ++i)
+    if (!stream->WriteU16(list[i])) return false;
+  return true;
+}
+
+bool WriteText(const EdsFile& eds, DYX_BinaryStream* stream) {
+  const EdsCompressedText& text = eds.myCompressedText;
+  return stream->Write(3, kMagic) && stream->WriteU8(EDS_STORED_FORMAT_VERSION) &&
+         stream->WriteWide(text.myBaseName.Str()) && stream->WriteU32(text.myAdler32) &&
+         stream->WriteU32(text.myTextSize) && stream->WriteU32(text.myPackedSize) &&
+         stream->Write(text.myPackedSize, text.myBuffer);
+}
+
+bool WriteFacts(const EdsFile& eds, DYX_BinaryStream* stream) {
+  const EdsIdentityData& id = eds.myIdentity;
+  return stream->WriteWide(eds.myProductName.Str()) && stream->WriteWide(eds.myVendorName.Str()) &&
+         stream->WriteU32(id.myVendorId) && stream->WriteU32(id.myProductCode) &&
+         stream->WriteU32(id.myFirmwareRevision) && stream->WriteU32(id.myMatchData.myMatchFlags) &&
+         stream->Write(64, id.myModuleName.myText) && stream->Write(64, id.mySoftwareVer.myText) &&
+         stream->WriteU32(eds.myFileVersion) && stream->WriteWide(eds.myDescription.Str()) &&
+         stream->WriteU32(eds.myDeviceProfile) && WriteU16List(stream, eds.myRxPdoNumbers) &&
+         WriteU16List(stream, eds.myTxPdoNumbers) && stream->WriteU32(eds.myCompactPdo) &&
+         stream->WriteU32(eds.myGranularity) && stream->WriteU8(eds.myGroupMessaging) &&
+         stream->WriteU8(eds.myLssSupported) && stream->WriteU8(eds.myHasMemoryOffsets) &&
+         WriteU16List(stream, eds.myDummyTypes);
+}
+
+// ---- reading ----
+
+// A u32 count, then count u16 values; the count is checked against the bytes left before
+// the list is sized.
+bool ReadU16List(DYX_BinaryStream* stream, DYX_GrowingArray<uint16_t, 16>* list) {
+  uint32_t count;
+  if (!stream->ReadU32(&count)) return false;
+  if (count > stream->Remaining() / 2) return Damaged();
+  if (!list->SetSize(int32_t(count))) return false;
+  for (uint32_t i = 0; i < count; ++i)
+    if (!stream->ReadU16(&list->myItems[i])) return false;
+  return true;
+}
+
+// A stored fixed 8-bit text must keep its terminator: 64 bytes hold at most 63 characters.
+bool ReadFixedText(DYX_BinaryStream* stream, char (&text)[64]) {
+  if (!stream->Read(text, 64)) return false;
+  return text[63] == 0 || Damaged();
+}
+
+// Fields 3 to 7: base name, text facts and the packed text. The text is decoded once here
+// so that a copy whose text is damaged is refused now rather than when it is exported.
+bool ReadText(EdsFile* eds, DYX_BinaryStream* stream) {
+  EdsCompressedText& text = eds->myCompressedText;
+  text.Clear();
+  uint32_t packedSize;
+  if (!stream->ReadWide(&text.myBaseName) || !EdsMakeSafeBaseName(&text.myBaseName)) return false;
+  if (!stream->ReadU32(&text.myAdler32) || !stream->ReadU32(&text.myTextSize) || !stream->ReadU32(&packedSize))
+    return false;
+  // Five LZMA property bytes come first in every packed block, even of an empty text.
+  if (packedSize < 5 || packedSize > stream->Remaining() || text.myTextSize > kMaxStoredSize) return Damaged();
+  Buffer packed(packedSize);
+  if (!packed.myData || !stream->Read(packed.myData, packedSize)) return false;
+  text.myBuffer = packed.Release();
+  text.myPackedSize = packedSize;
+  return true;
+}
+
+// Decodes a block into output (size bytes of room): it must yield exactly size bytes. The
+// block carries no end marker, so the decoder cannot tell a longer one; what the block
+// holds beyond size is never used, and the text's Adler-32 and the dictionary's validation
+// catch a block that decodes to something else.
+bool DecodeExactly(const uint8_t* block, uint32_t blockSize, uint8_t* output, uint32_t size) {
+  uint32_t produced = size;
+  if (!DYX_LzmaDecompress(blockSize, block, &produced, output)) return Damaged();
+  return produced == size || Damaged();
+}
+
+bool CheckText(const EdsCompressedText& text) {
+  Buffer decoded(text.myTextSize);
+  if (!decoded.myData) return false;
+  if (!DecodeExactly(text.myBuffer, text.myPackedSize, decoded.myData, text.myTextSize)) return false;
+  uint32_t adler = uint32_t(adler32(1, decoded.myData, text.myTextSize));
+  return adler == text.myAdler32 || Damaged();
+}
+
+// Fields 8 to 29.
+bool ReadFacts(EdsFile* eds, DYX_BinaryStream* stream) {
+  EdsIdentityData& id = eds->myIdentity;
+  return stream->ReadWide(&eds->myProductName) && stream->ReadWide(&eds->myVendorName) &&
+         stream->ReadU32(&id.myVendorId) && stream->ReadU32(&id.myProductCode) &&
+         stream->ReadU32(&id.myFirmwareRevision) && stream->ReadU32(&id.myMatchData.myMatchFlags) &&
+         ReadFixedText(stream, id.myModuleName.myText) && ReadFixedText(stream, id.mySoftwareVer.myText) &&
+         stream->ReadU32(&eds->myFileVersion) && stream->ReadWide(&eds->myDescription) &&
+         stream->ReadU32(&eds->myDeviceProfile) && ReadU16List(stream, &eds->myRxPdoNumbers) &&
+         ReadU16List(stream, &eds->myTxPdoNumbers) && stream->ReadU32(&eds->myCompactPdo) &&
+         stream->ReadU32(&eds->myGranularity) && stream->ReadU8(&eds->myGroupMessaging) &&
+         stream->ReadU8(&eds->myLssSupported) && stream->ReadU8(&eds->myHasMemoryOffsets) &&
+         ReadU16List(stream, &eds->myDummyTypes);
+}
+
+// A position table of count u32 entries at offset must lie inside the block; an empty
+// table is stored with offset 0.
+bool TableFits(uint32_t offset, uint32_t count, uint32_t blockSize) {
+  if (count == 0) return offset == 0;
+  return uint64_t(offset) + uint64_t(count) * 4 <= blockSize;
+}
+
+// Fields 30 to 37, then the dictionary block decoded and validated.
+bool ReadDictionary(EdsFile* eds, DYX_BinaryStream* stream) {
+  uint32_t objectCount, suppliedCount, suppliedTable, namesCount, namesTable, blockSize, packedSize;
+  if (!stream->ReadU32(&objectCount) || !stream->ReadU32(&suppliedCount) || !stream->ReadU32(&suppliedTable) ||
+      !stream->ReadU32(&namesCount) || !stream->ReadU32(&namesTable) || !stream->ReadU32(&blockSize) ||
+      !stream->ReadU32(&packedSize))
+    return false;
+  if (packedSize < 5 || packedSize > stream->Remaining() || blockSize > kMaxStoredSize) return Damaged();
+  // The index table (2 bytes) and the record position table (4 bytes) of every object.
+  if (uint64_t(objectCount) * 6 > blockSize || objectCount > 0x10000) return Damaged();
+  if (!TableFits(suppliedTable, suppliedCount, blockSize) || !TableFits(namesTable, namesCount, blockSize))
+    return Damaged();
+
+  Buffer block(blockSize);
+  if (!block.myData || !DecodeExactly(stream->Data() + stream->Position(), packedSize, block.myData, blockSize))
+    return false;
+  if (!stream->Seek(1, int32_t(packedSize))) return false;
+
+  DYX_Free(eds->myDictionary);
+  eds->myDictionary = block.Release();
+  eds->myDictionarySize = blockSize;
+  eds->myObjectCount = objectCount;
+  eds->mySuppliedValueCount = suppliedCount;
+  eds->mySuppliedValueTable = suppliedTable;
+  eds->mySubObjectNameCount = namesCount;
+  eds->mySubObjectNameTable = namesTable;
+  return eds->ValidatePackedBlock();
+}
+
+// An older record: the description is rebuilt from its stored text with all checks.
+bool RebuildFromText(EdsFile* eds) {
+  EdsDocument* document = EdsDocument::LoadFromCompressed(eds->myCompressedText, false, EDS_CHECK_ALL, ValidateEds);
+  if (!document) return false;
+  bool ok = eds->Compile(document);
+  delete document;
+  return ok;
+}
+
+}  // namespace
+
+bool EdsMakeSafeBaseName(DYX_String* name) {
+  const char16_t* text = name->Str();
+  while (*text == u'.') ++text;
+  DYX_String safe;
+  if (!safe.Assign(*text ? text : u"_")) return false;
+  for (char16_t* p = safe.myText; *p; ++p)
+    if (*p == u'/' || *p == u'\\' || *p < 0x20 || *p == 0x7F) *p = u'_';
+  *name = std::move(safe);
+  return true;
+}
+
+const char16_t* EdsStoredCopyPath(const EdsFile* eds, const char16_t* folder) {
+  DYX_String safe;
+  if (!safe.Assign(eds->myCompressedText.myBaseName.Str()) || !EdsMakeSafeBaseName(&safe)) return nullptr;
+  char16_t path[DYX_PathCapacity];
+  if (!DYX_FormatWide(path, DYX_PathCapacity, u"%ls/%ls_%08X.qeds", folder, safe.Str(),
+                      eds->myCompressedText.myAdler32)) {
+    DYX_ReportError(RIV_LOC_ERR_PATH_TOO_COMPLEX);
+    return nullptr;
+  }
+  std::memcpy(DYX_PathBufferW, path, sizeof path);
+  return DYX_PathBufferW;
+}
+
+bool EdsReadStoredRecord(EdsFile* eds, DYX_BinaryStream* stream, const char16_t* rewritePath, bool* converted) {
+  if (converted) *converted = false;
+  uint8_t head[4];
+  if (!stream->Read(head, 4)) return false;
+  if (std::memcmp(head, kMagic, 3) != 0) return Damaged();
+  if (!ReadText(eds, stream)) return false;
+  if (head[3] == EDS_STORED_FORMAT_VERSION)
+    return CheckText(eds->myCompressedText) && ReadFacts(eds, stream) && ReadDictionary(eds, stream);
+
+  // Only fields 1 to 7 are common to every version; the rest is compiled anew.
+  if (!RebuildFromText(eds)) return false;
+  if (converted) *converted = true;
+  if (rewritePath) {
+    DYX_String target;
+    if (target.Assign(rewritePath)) EdsWriteStoredCopy(eds, target.Str());
+  }
+  return true;
+}
+
+bool EdsWriteStoredCopy(const EdsFile* eds, const char16_t* path) {
+  DYX_BinaryStream stream;
+  if (!stream.Open(path, DYX_STREAM_WRITE)) return false;
+  if (!eds->Write(&stream)) {
+    stream.Discard();
+    return false;
+  }
+  return stream.Close();
+}
+
+EdsFile* EdsReadStoredCopy(const char16_t* path) {
+  DYX_BinaryStream stream;
+  if (!stream.Open(path, DYX_STREAM_READ)) return nullptr;
+  EdsFile* eds = new EdsFile;
+  if (!eds) {
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    return nullptr;
+  }
+  if (EdsReadStoredRecord(eds, &stream, nullptr)) return eds;
+  EdsFile::Delete(eds);
+  return nullptr;
+}
+
+// ---- EdsFile's stored-format members ----
+
+bool EdsFile::Write(DYX_BinaryStream* stream) const {
+  // The tables of the block already hold offsets, so the block is compressed as it is.
+  uint32_t room = DYX_LzmaBound(myDictionarySize);
+  Buffer packed(room);
+  if (!packed.myData) return false;
+  if (!DYX_LzmaCompress(myDictionary, myDictionarySize, packed.myData, &room)) return false;
+  return WriteText(*this, stream) && WriteFacts(*this, stream) && stream->WriteU32(myObjectCount) &&
+         stream->WriteU32(mySuppliedValueCount) && stream->WriteU32(mySuppliedValueTable) &&
+         stream->WriteU32(mySubObjectNameCount) && stream->WriteU32(mySubObjectNameTable) &&
+         stream->WriteU32(myDictionarySize) && stream->WriteU32(room) && stream->Write(room, packed.myData);
+}
+
+bool EdsFile::Read(DYX_BinaryStream* stream, bool rewrite) {
+  // An older copy is converted in place only where its repository copy really is: a copy
+  // under another name would otherwise be loaded twice from then on.
+  DYX_String rewritePath;
+  bool converted = false;
+  if (!EdsReadStoredRecord(this, stream, nullptr, &converted)) return false;
+  if (!rewrite || !converted) return true;
+  const char16_t* path = GetRepositoryPath();
+  DYX_QuietScope quiet;  // a failed conversion costs nothing: the old copy stays readable
+  if (path && rewritePath.Assign(path) && DYX_FileExists(rewritePath.Str()))
+    EdsWriteStoredCopy(this, rewritePath.Str());
+  return true;
+}
+
+const char16_t* EdsFile::GetRepositoryPath() const {
+  const char16_t* folder = DYX_SpecialFolderFilePathW(DYX_FOLDER_COMMON_APPDATA, EDS_REPOSITORY_SUBFOLDER, nullptr);
+  if (!folder) return nullptr;
+  DYX_String copy;
+  if (!copy.Assign(folder)) return nullptr;
+  return EdsStoredCopyPath(this, copy.Str());
+}
+
+bool EdsFile::ExtractEdsText(const char16_t* folder) const {
+  DYX_String safe;
+  if (!safe.Assign(myCompressedText.myBaseName.Str()) || !EdsMakeSafeBaseName(&safe)) return false;
+  char16_t path[DYX_PathCapacity];
+  if (!DYX_FormatWide(path, DYX_PathCapacity, u"%ls/%ls.eds", folder, safe.Str())) {
+    DYX_ReportError(RIV_LOC_ERR_PATH_TOO_COMPLEX);
+    return false;
+  }
+  // An existing file is never replaced, and its refusal leaves the last error as it was.
+  {
+    uint32_t code = DYX_GetLastError();
+    DYX_StaticString<256> text = DYX_GetLastErrorText();
+    bool exists = DYX_FileExists(path);
+    DYX_SetLastError(code, text.Text());
+    if (exists) return false;
+  }
+  Buffer text(myCompressedText.myTextSize);
+  if (!text.myData) return false;
+  uint32_t produced = myCompressedText.myTextSize;
+  if (!myCompressedText.myBuffer ||
+      !DYX_LzmaDecompress(myCompressedText.myPackedSize, myCompressedText.myBuffer, &produced, text.myData) ||
+      produced != myCompressedText.myTextSize) {
+    DYX_ReportError(RIV_LOC_ERR_INTERNAL);
+    return false;
+  }
+  DYX_BinaryStream stream;
+  if (!stream.Open(path, DYX_STREAM_WRITE)) return false;
+  if (!stream.Write(produced, text.myData)) {
+    stream.Discard();
+    return false;
+  }
+  return stream.Close();
+}
+
+namespace {
+
+bool SameList(const DYX_GrowingArray<uint16_t, 16>& a, const DYX_GrowingArray<uint16_t, 16>& b) {
+  return a.myCount == b.myCount && (a.myCount == 0 || std::memcmp(a.myItems, b.myItems, 2 * size_t(a.myCount)) == 0);
+}
+
+bool SameText(const DYX_String& a, const DYX_String& b) { return DYX_WCompare(a.Str(), b.Str()) == 0; }
+
+bool SameBytes(const uint8_t* a, const uint8_t* b, uint32_t size) {
+  return size == 0 || (a && b && std::memcmp(a, b, size) == 0);
+}
+
+}  // namespace
+
+bool EdsSameDescription(const EdsFile* a, const EdsFile* b) {
+  const EdsIdentityData& x = a->myIdentity;
+  const EdsIdentityData& y = b->myIdentity;
+  const EdsCompressedText& s = a->myCompressedText;
+  const EdsCompressedText& t = b->myCompressedText;
+  return a->myDeviceProfile == b->myDeviceProfile && x.myVendorId == y.myVendorId &&
+         x.myProductCode == y.myProductCode && x.myFirmwareRevision == y.myFirmwareRevision &&
+         x.myMatchData.myMatchFlags == y.myMatchData.myMatchFlags &&
+         std::memcmp(x.myModuleName.myText, y.myModuleName.myText, 64) == 0 &&
+         std::memcmp(x.mySoftwareVer.myText, y.mySoftwareVer.myText, 64) == 0 &&
+         a->myFileVersion == b->myFileVersion && SameText(a->myVendorName, b->myVendorName) &&
+         SameText(a->myProductName, b->myProductName) && SameText(a->myDescription, b->myDescription) &&
+         SameList(a->myRxPdoNumbers, b->myRxPdoNumbers) && SameList(a->myTxPdoNumbers, b->myTxPdoNumbers) &&
+         a->myCompactPdo == b->myCompactPdo && a->myGranularity == b->myGranularity &&
+         a->myGroupMessaging == b->myGroupMessaging && a->myLssSupported == b->myLssSupported &&
+         a->myHasMemoryOffsets == b->myHasMemoryOffsets && SameList(a->myDummyTypes, b->myDummyTypes) &&
+         a->myObjectCount == b->myObjectCount && a->myDictionarySize == b->myDictionarySize &&
+         SameBytes(a->myDictionary, b->myDictionary, a->myDictionarySize) &&
+         a->mySuppliedValueCount == b->mySuppliedValueCount && a->mySuppliedValueTable == b->mySuppliedValueTable &&
+         a->mySubObjectNameCount == b->mySubObjectNameCount && a->mySubObjectNameTable == b->mySubObjectNameTable &&
+         s.myAdler32 == t.myAdler32 && s.myTextSize == t.myTextSize && s.myPackedSize == t.myPackedSize &&
+         SameBytes(s.myBuffer, t.myBuffer, s.myPackedSize) && SameText(s.myBaseName, t.myBaseName);
+}

@@ -1,0 +1,57 @@
+// EdsStoredCopy: the stored form of a compiled description, the record that a repository
+// copy ("<base name>_<Adler-32>.qeds") holds and that a project file embeds for every
+// description its nodes use. EdsFile::Write, Read, GetRepositoryPath and ExtractEdsText are
+// implemented here; the helpers below serve the repository and the developer tools.
+//
+// Record (little-endian; a wide string is a u16 unit count and the UTF-16 units):
+//   "QED", u8 format version (12), base name, u32 text Adler-32, u32 text size,
+//   u32 packed text size P1, P1 bytes LZMA text,
+//   product name, vendor name, u32 vendor id, u32 product code, u32 revision,
+//   u32 match flags, 64 bytes module name, 64 bytes software version, u32 file version,
+//   description, u32 device profile, u32 r + r x u16 RPDO indexes, u32 t + t x u16 TPDO
+//   indexes, u32 CompactPDO, u32 Granularity, u8 GroupMessaging, u8 LSS, u8 memory offsets,
+//   u32 m + m x u16 dummy types, u32 object count, u32 supplied value count and table
+//   offset, u32 sub-object name count and table offset, u32 block size, u32 packed block
+//   size P2, P2 bytes LZMA dictionary block.
+// A record of another format version is read up to its text and rebuilt by compiling it.
+#pragma once
+
+#include <cstdint>
+
+class DYX_BinaryStream;
+class DYX_String;
+class EdsFile;
+
+// The format version this build writes and reads field by field.
+inline constexpr uint8_t EDS_STORED_FORMAT_VERSION = 12;
+// The repository folder below the common application data folder.
+inline constexpr const char16_t* EDS_REPOSITORY_SUBFOLDER = u"Tarvo/ZEK CANopen/Repository";
+
+// Makes a base name read from outside (a copy, a project file, a file name) one harmless
+// path component: '/', '\', control characters and DEL become '_', leading dots go, and an
+// empty result becomes "_". Out of memory: false (reported).
+bool EdsMakeSafeBaseName(DYX_String* name);
+
+// The copy's path in folder: "<folder>/<safe base name>_<Adler-32 as %08X>.qeds", in the
+// path buffer DYX_PathBufferW (copy it at once). Too long: null with
+// RIV_LOC_ERR_PATH_TOO_COMPLEX.
+const char16_t* EdsStoredCopyPath(const EdsFile* eds, const char16_t* folder);
+
+// Reads one record into an empty description. When the record has an older format version
+// and rewritePath is not null, the rebuilt description is written over the file at
+// rewritePath (through a temporary file; a failure leaves the old file as it was). A
+// damaged record: false with RIV_LOC_ERR_CFG_NOT_VALID (or the stream's error); the
+// description is left partly filled for the caller to delete. *converted (when given) tells
+// whether the record was of an older format version.
+bool EdsReadStoredRecord(EdsFile* eds, DYX_BinaryStream* stream, const char16_t* rewritePath,
+                         bool* converted = nullptr);
+
+// Writes the description as a copy file at path (a temporary file renamed over it, so a
+// good copy is never lost to a failed write). False with the last error set.
+bool EdsWriteStoredCopy(const EdsFile* eds, const char16_t* path);
+// Reads the copy file at path into a new description; null with the last error set.
+EdsFile* EdsReadStoredCopy(const char16_t* path);
+
+// True when both descriptions hold the same facts, texts, compressed text and dictionary
+// block byte for byte, so that every lookup answers the same.
+bool EdsSameDescription(const EdsFile* a, const EdsFile* b);

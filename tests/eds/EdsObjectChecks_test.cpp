@@ -1,0 +1,521 @@
+// The checks of object sections: every finding of the object lists, of one object's keys,
+// data type, limits, access and mapping, of sub-objects, compact names and module objects,
+// each at its line with its code and severity, from small descriptions run through the
+// whole validation.
+#include "eds/EdsObjectChecks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/DYX_Error.h"
+#include "core/DYX_Path.h"
+#include "core/DYX_Text.h"
+#include "eds/DataTypeInfo.h"
+#include "eds/EdsDocument.h"
+#include "eds/EdsReferenceData.h"
+#include "eds/EdsValidation.h"
+
+namespace {
+
+// A clean version-4.0 description: the three mandatory objects and one manufacturer
+// object [2000], no PDOs.
+const char kHead[] =
+    "[FileInfo]\n"
+    "FileName=sample.eds\n"
+    "FileVersion=1\n"
+    "FileRevision=2\n"
+    "EDSVersion=4.0\n"
+    "Description=Object fixture\n"
+    "CreationTime=09:05AM\n"
+    "CreationDate=03-27-2008\n"
+    "CreatedBy=Tests\n"
+    "\n"
+    "[DeviceInfo]\n"
+    "VendorName=Fixture Devices\n"
+    "VendorNumber=0x12\n"
+    "ProductName=Fixture\n"
+    "ProductNumber=0x34\n"
+    "RevisionNumber=0x56\n"
+    "BaudRate_10=0\n"
+    "BaudRate_20=0\n"
+    "BaudRate_50=0\n"
+    "BaudRate_125=1\n"
+    "BaudRate_250=1\n"
+    "BaudRate_500=1\n"
+    "BaudRate_800=0\n"
+    "BaudRate_1000=1\n"
+    "SimpleBootUpMaster=0\n"
+    "SimpleBootUpSlave=1\n"
+    "Granularity=8\n"
+    "NrOfRXPDO=0\n"
+    "NrOfTXPDO=0\n"
+    "LSS_Supported=0\n"
+    "\n"
+    "[MandatoryObjects]\n"
+    "SupportedObjects=3\n"
+    "1=0x1000\n"
+    "2=0x1001\n"
+    "3=0x1018\n"
+    "\n"
+    "[ManufacturerObjects]\n"
+    "SupportedObjects=1\n"
+    "1=0x2000\n"
+    "\n"
+    "[1000]\n"
+    "ParameterName=Device type\n"
+    "ObjectType=0x7\n"
+    "DataType=0x0007\n"
+    "AccessType=ro\n"
+    "DefaultValue=0x00000191\n"
+    "PDOMapping=0\n"
+    "\n"
+    "[1001]\n"
+    "ParameterName=Error register\n"
+    "ObjectType=0x7\n"
+    "DataType=0x0005\n"
+    "AccessType=ro\n"
+    "DefaultValue=0\n"
+    "PDOMapping=0\n"
+    "\n"
+    "[1018]\n"
+    "ParameterName=Identity\n"
+    "ObjectType=0x9\n"
+    "SubNumber=2\n"
+    "\n"
+    "[1018sub0]\n"
+    "ParameterName=Highest sub-index\n"
+    "ObjectType=0x7\n"
+    "DataType=0x0005\n"
+    "AccessType=ro\n"
+    "DefaultValue=1\n"
+    "PDOMapping=0\n"
+    "\n"
+    "[1018sub1]\n"
+    "ParameterName=Vendor-ID\n"
+    "ObjectType=0x7\n"
+    "DataType=0x0007\n"
+    "AccessType=ro\n"
+    "DefaultValue=0x12\n"
+    "PDOMapping=0\n"
+    "\n";
+
+// The object that most cases rewrite.
+const char kObject2000[] =
+    "[2000]\n"
+    "ParameterName=Fixture value\n"
+    "ObjectType=0x7\n"
+    "DataType=0x0006\n"
+    "AccessType=rw\n"
+    "DefaultValue=1\n"
+    "PDOMapping=0\n";
+
+// An ARRAY of two UNSIGNED8 entries in place of [2000].
+const char kArray2000[] =
+    "[2000]\n"
+    "ParameterName=Fixture array\n"
+    "ObjectType=0x8\n"
+    "SubNumber=3\n"
+    "\n"
+    "[2000sub0]\n"
+    "ParameterName=Array count\n"
+    "ObjectType=0x7\n"
+    "DataType=0x0005\n"
+    "AccessType=ro\n"
+    "DefaultValue=2\n"
+    "\n"
+    "[2000sub1]\n"
+    "ParameterName=First\n"
+    "ObjectType=0x7\n"
+    "DataType=0x0005\n"
+    "AccessType=rw\n"
+    "DefaultValue=11\n"
+    "\n"
+    "[2000sub2]\n"
+    "ParameterName=Second\n"
+    "ObjectType=0x7\n"
+    "DataType=0x0005\n"
+    "AccessType=rw\n"
+    "DefaultValue=12\n";
+
+std::string BaseText() { return std::string(kHead) + kObject2000; }
+
+// One replacement of fixture text; an empty `from` appends `to` to the end.
+struct Edit {
+  const char* from;
+  const char* to;
+};
+
+std::string Apply(std::string text, const Edit* edits, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const Edit& edit = edits[i];
+    if (!edit.to) break;
+    if (!edit.from[0]) {
+      text += edit.to;
+      continue;
+    }
+    size_t at = text.find(edit.from);
+    EXPECT_NE(at, std::string::npos) << "fixture lacks: " << edit.from;
+    if (at != std::string::npos) text.replace(at, std::strlen(edit.from), edit.to);
+  }
+  return text;
+}
+
+// The line (from 0) of the first occurrence of marker; "" is the end of the text, where
+// the cursor stands when the checks run.
+uint32_t LineOf(const std::string& text, const char* marker) {
+  size_t at = marker[0] ? text.find(marker) : text.size();
+  EXPECT_NE(at, std::string::npos) << "no line holds: " << marker;
+  uint32_t line = 0;
+  for (size_t i = 0; i < at && i < text.size(); ++i)
+    if (text[i] == '\n') ++line;
+  return line;
+}
+
+}  // namespace
+
+class EdsObjectChecksTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    DYX_SetBaseDirectory(ZEK_BIN_DIR);
+    ourReference = new EdsReferenceData;
+    ourReference->LoadReferenceData();
+  }
+  static void TearDownTestSuite() {
+    delete ourReference;
+    ourReference = nullptr;
+  }
+  void SetUp() override {
+    DYX_SetLastError(0);
+    gEdsReferenceData = ourReference;
+  }
+  void TearDown() override {
+    gEdsReferenceData = nullptr;
+    delete myDocument;
+  }
+
+  bool Validate(const std::string& text) {
+    delete myDocument;
+    myText = text;
+    myDocument = new EdsDocument;
+    myDocument->SetPath(u"/fixtures/sample.eds");
+    myDocument->SetText(text.data(), uint32_t(text.size()));
+    return myDocument->Tokenize(ValidateEds);
+  }
+
+  const EdsMessage* Find(uint32_t code, uint32_t line, uint32_t severity) const {
+    for (int32_t i = 0; i < myDocument->myMessages.Count(); ++i) {
+      const EdsMessage& message = myDocument->myMessages[i];
+      uint32_t messageLine = 0, column = 0;
+      myDocument->GetMessageLine(i, &messageLine, &column);
+      if (message.myCode == code && messageLine == line && message.Severity() == severity) return &message;
+    }
+    return nullptr;
+  }
+  int32_t CountCode(uint32_t code) const {
+    int32_t count = 0;
+    for (const EdsMessage& message : myDocument->myMessages) count += message.myCode == code;
+    return count;
+  }
+  std::string Listing() const {
+    std::string out;
+    for (int32_t i = 0; i < myDocument->myMessages.Count(); ++i) {
+      uint32_t line = 0, column = 0;
+      myDocument->GetMessageLine(i, &line, &column);
+      const EdsMessage& message = myDocument->myMessages[i];
+      out += "  line " + std::to_string(line) + " code " + std::to_string(message.myCode) + " severity " +
+             std::to_string(message.Severity()) + " '" + ArgumentOf(&message) + "'\n";
+    }
+    return out;
+  }
+  static std::string ArgumentOf(const EdsMessage* message) {
+    if (!message || !message->myArgument) return "";
+    if (message->IsNarrow()) return message->NarrowArgument();
+    return DYX_ToUtf8(message->WideArgument());
+  }
+
+  static EdsReferenceData* ourReference;
+  EdsDocument* myDocument = nullptr;
+  std::string myText;
+};
+
+EdsReferenceData* EdsObjectChecksTest::ourReference = nullptr;
+
+TEST_F(EdsObjectChecksTest, CleanDescriptionsPassWithoutFindings) {
+  const Edit asArray[] = {{kObject2000, kArray2000}};
+  const std::string texts[] = {BaseText(), Apply(BaseText(), asArray, 1)};
+  for (const std::string& text : texts) {
+    EXPECT_TRUE(Validate(text));
+    EXPECT_EQ(myDocument->myMessages.Count(), 0) << Listing();
+  }
+}
+
+TEST_F(EdsObjectChecksTest, ObjectKeysAreConvertedToTheirDataType) {
+  const Edit edits[] = {{"DataType=0x0006\nAccessType=rw\nDefaultValue=1\n",
+                         "DataType=0x0003\nAccessType=rw\nDefaultValue=0xFFFE\nLowLimit=-5\nHighLimit=$NODEID+0x10\n"}};
+  ASSERT_TRUE(Validate(Apply(BaseText(), edits, 1)));
+  EdsSection* section = myDocument->FindSection("2000");
+  ASSERT_NE(section, nullptr);
+  struct Case {
+    const char* key;
+    EdsValueType type;
+    int64_t value;
+    int32_t multiplier;
+  };
+  // INTEGER16: a hexadecimal default is a 16-bit pattern (0xFFFE is -2).
+  const Case cases[] = {{"DataType", EDS_VALUE_UNSIGNED, 3, 0},
+                        {"DefaultValue", EDS_VALUE_SIGNED, -2, 0},
+                        {"LowLimit", EDS_VALUE_SIGNED, -5, 0},
+                        {"HighLimit", EDS_VALUE_SIGNED, 0x10, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    EdsKey* key = section->FindKey(c.key);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->myValueType, c.type);
+    EXPECT_EQ(key->myValue, c.value);
+    EXPECT_EQ(key->myMultiplier, c.multiplier);
+  }
+}
+
+// One description and the finding it must produce.
+struct FindingCase {
+  const char* name;
+  Edit edits[4];
+  const char* marker;    // text on the finding's line ("" = the end of the text)
+  uint32_t code;
+  uint32_t severity;
+  const char* argument;  // text the argument contains, or null when not checked
+};
+
+// [2000] rewritten with these keys after its ParameterName.
+#define OBJECT_2000(keys) {kObject2000, "[2000]\nParameterName=Fixture value\n" keys}
+
+const FindingCase kListCases[] = {
+    {"manufacturer index in OptionalObjects", {{"[ManufacturerObjects]", "[OptionalObjects]"}}, "1=0x2000",
+     EDS_MSG_OBJECT_SHOULD_BE_MANUFACTURER, EDS_SEVERITY_WARNING, "0x2000"},
+    {"communication index in ManufacturerObjects",
+     {{"SupportedObjects=1\n1=0x2000", "SupportedObjects=2\n1=0x2000\n2=0x1005"},
+      {"", "\n[1005]\nParameterName=COB-ID SYNC\nObjectType=0x7\nDataType=0x0007\nAccessType=rw\n"
+           "DefaultValue=0x80\nPDOMapping=0\n"}},
+     "2=0x1005", EDS_MSG_OBJECT_SHOULD_BE_OPTIONAL, EDS_SEVERITY_WARNING, "0x1005"},
+    {"listed object without section", {{"SupportedObjects=1\n1=0x2000", "SupportedObjects=2\n1=0x2000\n2=0x2001"}},
+     "2=0x2001", EDS_MSG_REQUIRED_SECTION_MISSING, EDS_SEVERITY_ERROR, "[2001]"},
+    {"object listed twice", {{"SupportedObjects=1\n1=0x2000", "SupportedObjects=2\n1=0x2000\n2=0x2000"}},
+     "2=0x2000", EDS_MSG_DUPLICATED_OBJECT, EDS_SEVERITY_ERROR, "[2000]"},
+    {"mandatory object outside MandatoryObjects",
+     {{"SupportedObjects=3\n1=0x1000\n2=0x1001\n3=0x1018", "SupportedObjects=2\n1=0x1000\n2=0x1001"},
+      {"SupportedObjects=1\n1=0x2000", "SupportedObjects=2\n1=0x2000\n2=0x1018"}},
+     "2=0x1018", EDS_MSG_OBJECT_SHOULD_BE_MANDATORY_ACCORDING_TO_DB, EDS_SEVERITY_WARNING, nullptr},
+    {"optional object in MandatoryObjects",
+     {{"SupportedObjects=3\n1=0x1000\n2=0x1001\n3=0x1018", "SupportedObjects=4\n1=0x1000\n2=0x1001\n3=0x1018\n4=0x2000"},
+      {"[ManufacturerObjects]\nSupportedObjects=1\n1=0x2000\n", ""}},
+     "4=0x2000", EDS_MSG_OBJECT_IS_OPTIONAL_ACCORDING_TO_DB, EDS_SEVERITY_WARNING, nullptr},
+    {"index below 0x1000", {{"1=0x2000", "1=0xFFF"}, {"[2000]", "[FFF]"}}, "[FFF]", EDS_MSG_INVALID_OBJECT_INDEX,
+     EDS_SEVERITY_ERROR, nullptr},
+};
+
+const FindingCase kObjectCases[] = {
+    {"0x1004 is obsolete in 4.0", {{"1=0x2000", "1=0x1004"}, {"[2000]", "[1004]"}}, "[1004]",
+     EDS_MSG_SECTION_OBSOLETE, EDS_SEVERITY_WARNING, "1004"},
+    {"Count outside a module", {OBJECT_2000("ObjectType=0x7\nDataType=0x0006\nAccessType=ro\nCount=1\n")}, "Count=1",
+     EDS_MSG_KEYNAME_UNKNOWN, EDS_SEVERITY_WARNING, "Count"},
+    {"ObjExtend outside a module", {OBJECT_2000("ObjectType=0x7\nDataType=0x0006\nAccessType=ro\nObjExtend=1\n")},
+     "ObjExtend=1", EDS_MSG_KEYNAME_UNKNOWN, EDS_SEVERITY_WARNING, "ObjExtend"},
+    {"SubNumber without ObjectType",
+     {OBJECT_2000("SubNumber=1\n\n[2000sub0]\nParameterName=Count\nDataType=0x0005\nAccessType=ro\nDefaultValue=0\n")},
+     "[2000]", EDS_MSG_INVALID_OBJECTTYPE, EDS_SEVERITY_WARNING, "LOC_ERROR_EDS_OBJTYPE_SHOULD_BE_SPECIFIED"},
+    {"neither ObjectType nor DataType", {OBJECT_2000("AccessType=rw\n")}, "[2000]", EDS_MSG_INVALID_OBJECTTYPE,
+     EDS_SEVERITY_ERROR, "LOC_ERROR_EDS_OBJ_OR_DATATYPE_SHOULD_BE_SPECIFIED"},
+    {"unknown ObjectType", {OBJECT_2000("ObjectType=0x3\nDataType=0x0006\nAccessType=rw\n")}, "ObjectType=0x3",
+     EDS_MSG_INVALID_VALUE, EDS_SEVERITY_ERROR, "0x3"},
+    {"compact object with SubNumber",
+     {OBJECT_2000("ObjectType=0x8\nCompactSubObj=2\nSubNumber=3\nDataType=0x0006\nAccessType=rw\n")}, "SubNumber=3",
+     EDS_MSG_ENTRY_NOT_ALLOWED, EDS_SEVERITY_ERROR, "SubNumber"},
+    {"compact RECORD", {OBJECT_2000("ObjectType=0x9\nCompactSubObj=2\nDataType=0x0006\nAccessType=rw\n")},
+     "ObjectType=0x9\nCompactSubObj", EDS_MSG_COMPACTSUB_SHOULD_BE_ARRAY, EDS_SEVERITY_WARNING, nullptr},
+    {"VAR without AccessType", {OBJECT_2000("ObjectType=0x7\nDataType=0x0006\n")}, "[2000]",
+     EDS_MSG_REQUIRED_ENTRY_MISSING, EDS_SEVERITY_ERROR, "VAR AccessType"},
+    {"compact object without AccessType", {OBJECT_2000("ObjectType=0x8\nCompactSubObj=2\nDataType=0x0006\n")},
+     "[2000]", EDS_MSG_REQUIRED_ENTRY_MISSING, EDS_SEVERITY_ERROR, "CompactSub  ARRAY AccessType"},
+    {"SubNumber on a VAR", {OBJECT_2000("ObjectType=0x7\nDataType=0x0006\nAccessType=rw\nSubNumber=0\n")},
+     "SubNumber=0", EDS_MSG_ENTRY_NOT_ALLOWED, EDS_SEVERITY_WARNING, "SubNumber"},
+    {"disabled data type", {OBJECT_2000("ObjectType=0x7\nDataType=0x0017\nAccessType=rw\n")}, "DataType=0x0017",
+     EDS_MSG_DATATYPE_UNSUPPORTED, EDS_SEVERITY_ERROR, nullptr},
+    {"DOMAIN of another data type", {OBJECT_2000("ObjectType=0x2\nDataType=0x0007\nAccessType=rw\n")},
+     "ObjectType=0x2", EDS_MSG_DOMAIN_OBJECT_INCORRECT, EDS_SEVERITY_ERROR, nullptr},
+    {"data type other than the prescribed one",
+     {{"ParameterName=Error register\nObjectType=0x7\nDataType=0x0005",
+       "ParameterName=Error register\nObjectType=0x7\nDataType=0x0006"}},
+     "DataType=0x0006\nAccessType=ro", EDS_MSG_WRONG_DATATYPE, EDS_SEVERITY_ERROR, "0x5"},
+    {"LowLimit above HighLimit",
+     {OBJECT_2000("ObjectType=0x7\nDataType=0x0006\nAccessType=ro\nLowLimit=10\nHighLimit=5\n")}, "LowLimit=10",
+     EDS_MSG_VALUE_TOO_LARGE, EDS_SEVERITY_ERROR, "LOC_ERROR_EDS_HIGHLIMIT_IS 5"},
+    {"default below LowLimit",
+     {OBJECT_2000("ObjectType=0x7\nDataType=0x0006\nAccessType=ro\nLowLimit=10\nDefaultValue=5\n")},
+     "DefaultValue=5", EDS_MSG_VALUE_TOO_SMALL, EDS_SEVERITY_ERROR, "LOC_ERROR_EDS_LOWLIMIT_IS 10"},
+    {"node-relative default above HighLimit at node 127",
+     {OBJECT_2000("ObjectType=0x7\nDataType=0x0006\nAccessType=ro\nDefaultValue=$NODEID+0x180\nHighLimit=0x1FE\n")},
+     "DefaultValue=$NODEID", EDS_MSG_VALUE_TOO_LARGE, EDS_SEVERITY_ERROR, "LOC_ERROR_EDS_HIGHLIMIT_IS 510"},
+    {"default out of the data type's range",
+     {OBJECT_2000("ObjectType=0x7\nDataType=0x0005\nAccessType=ro\nDefaultValue=300\n")}, "DefaultValue=300",
+     EDS_MSG_VALUE_TOO_LARGE, EDS_SEVERITY_ERROR, "255"},
+    {"limit of a string", {OBJECT_2000("ObjectType=0x7\nDataType=0x0009\nAccessType=ro\nLowLimit=1\n")},
+     "LowLimit=1", EDS_MSG_VALUE_IGNORED_FOR_DATATYPE, EDS_SEVERITY_WARNING, nullptr},
+    {"default of a DOMAIN", {OBJECT_2000("ObjectType=0x2\nDataType=0x000F\nAccessType=rw\nDefaultValue=abc\n")},
+     "DefaultValue=abc", EDS_MSG_VALUE_IGNORED_FOR_DATATYPE, EDS_SEVERITY_WARNING, nullptr},
+    {"unknown access type", {OBJECT_2000("ObjectType=0x7\nDataType=0x0006\nAccessType=rx\n")}, "AccessType=rx",
+     EDS_MSG_INVALID_VALUE, EDS_SEVERITY_ERROR, nullptr},
+    {"mapped object below Granularity",
+     {OBJECT_2000("ObjectType=0x7\nDataType=0x0001\nAccessType=ro\nPDOMapping=1\n")}, "PDOMapping=1",
+     EDS_MSG_OBJECT_TOO_SMALL_TO_PDO_MAP, EDS_SEVERITY_WARNING, nullptr},
+    {"mapped object of variable size",
+     {OBJECT_2000("ObjectType=0x7\nDataType=0x0009\nAccessType=ro\nPDOMapping=1\n")}, "PDOMapping=1",
+     EDS_MSG_VARIABLE_LENGTH_OBJECTS_CANT_BE_PDO_MAPPED, EDS_SEVERITY_WARNING, nullptr},
+    {"mapped rw object", {OBJECT_2000("ObjectType=0x7\nDataType=0x0006\nAccessType=rw\nPDOMapping=1\n")},
+     "AccessType=rw\nPDOMapping=1", EDS_MSG_UNCLEAR_PDO_MAPPING_DIRECTION, EDS_SEVERITY_INFORMATION, nullptr},
+    {"compact name above CompactSubObj",
+     {OBJECT_2000("ObjectType=0x8\nCompactSubObj=2\nDataType=0x0006\nAccessType=rw\n\n"
+                  "[2000Name]\nNrOfEntries=2\n1=First\n3=Third\n")},
+     "3=Third", EDS_MSG_VALUE_TOO_LARGE, EDS_SEVERITY_WARNING, "2"},
+};
+
+const FindingCase kSubObjectCases[] = {
+    {"sub 0 not a VAR", {{kObject2000, kArray2000}, {"count\nObjectType=0x7", "count\nObjectType=0x9"}},
+     "ObjectType=0x9\nDataType=0x0005\nAccessType=ro\nDefaultValue=2", EDS_MSG_SUB_OBJECT0_INCORRECT, EDS_SEVERITY_ERROR, "LOC_ERROR_EDS_OBJECTTYPE_MUST_BE_VAR"},
+    {"sub 0 without DataType", {{kObject2000, kArray2000}, {"count\nObjectType=0x7\nDataType=0x0005\n", "count\nObjectType=0x7\n"}},
+     "[2000sub0]", EDS_MSG_SUB_OBJECT0_INCORRECT, EDS_SEVERITY_ERROR, "LOC_ERROR_EDS_SUB0_DATATYPE_DEFAULT"},
+    {"sub 0 of another integer type",
+     {{kObject2000, kArray2000}, {"count\nObjectType=0x7\nDataType=0x0005", "count\nObjectType=0x7\nDataType=0x0006"}},
+     "DataType=0x0006", EDS_MSG_WRONG_DATATYPE, EDS_SEVERITY_WARNING, "0x5"},
+    {"sub 0 of a real type",
+     {{kObject2000, kArray2000}, {"count\nObjectType=0x7\nDataType=0x0005", "count\nObjectType=0x7\nDataType=0x0008"}},
+     "DataType=0x0008", EDS_MSG_WRONG_DATATYPE, EDS_SEVERITY_ERROR, "0x5"},
+    {"sub 0 without DefaultValue", {{kObject2000, kArray2000}, {"AccessType=ro\nDefaultValue=2\n", "AccessType=ro\n"}},
+     "[2000sub0]", EDS_MSG_REQUIRED_ENTRY_MISSING, EDS_SEVERITY_WARNING, "DefaultValue"},
+    {"sub 0 with an empty DefaultValue",
+     {{kObject2000, kArray2000}, {"AccessType=ro\nDefaultValue=2\n", "AccessType=ro\nDefaultValue=\n"}}, "[2000sub0]",
+     EDS_MSG_INVALID_VALUE, EDS_SEVERITY_WARNING, "DefaultValue"},
+    {"sub 0 below SubNumber - 1", {{kObject2000, kArray2000}, {"DefaultValue=2", "DefaultValue=0x1"}}, "DefaultValue=0x1\n",
+     EDS_MSG_VALUE_TOO_SMALL, EDS_SEVERITY_WARNING, "LOC_ERROR_EDS_SUB0_VALUE_TOO_SMALL"},
+    {"array entries of two types", {{kObject2000, kArray2000}, {"Second\nObjectType=0x7\nDataType=0x0005",
+                                                                 "Second\nObjectType=0x7\nDataType=0x0006"}},
+     "DataType=0x0006", EDS_MSG_ALL_ARRAY_SUBOBJECTS_MUST_HAVE_SAME_DATATYPE, EDS_SEVERITY_WARNING, "0x5"},
+    {"gap up to sub 0's highest sub-index", {{kObject2000, kArray2000}, {"[2000sub1]", "[2000sub3]"}}, "[2000]",
+     EDS_MSG_REQUIRED_SECTION_MISSING, EDS_SEVERITY_ERROR, "[2000Sub1]"},
+    {"gap within sub 0's highest sub-index",
+     {{kObject2000, kArray2000}, {"[2000sub1]", "[2000sub3]"}, {"DefaultValue=2", "DefaultValue=3"}},
+     "DefaultValue=3", EDS_MSG_SUB0_DOESNT_MATCH_LAST_SUBOBJECT_INDEX, EDS_SEVERITY_WARNING, nullptr},
+    {"gap without a highest sub-index",
+     {{kObject2000, kArray2000}, {"[2000sub1]", "[2000sub3]"}, {"AccessType=ro\nDefaultValue=2\n", "AccessType=ro\n"}},
+     "[2000]", EDS_MSG_SUBOBJECTS_NO_GAPS_ALLOWED_UNLESS_SUB0_SPECIFIED, EDS_SEVERITY_ERROR, "2000Sub1"},
+    {"sub 0's HighLimit differs",
+     {{kObject2000, kArray2000}, {"AccessType=ro\nDefaultValue=2\n", "AccessType=rw\nDefaultValue=2\nHighLimit=5\n"}},
+     "HighLimit=5", EDS_MSG_SUB0_DOESNT_MATCH_LAST_SUBOBJECT_INDEX, EDS_SEVERITY_WARNING, nullptr},
+    {"fewer entries than sub 0's minimum",
+     {{"1=0x2000", "1=0x1003"},
+      {kObject2000, "[1003]\nParameterName=Errors\nObjectType=0x8\nSubNumber=2\n\n[1003sub0]\nParameterName=Count\n"
+                    "ObjectType=0x7\nDataType=0x0005\nAccessType=rw\nDefaultValue=2\n\n[1003sub1]\n"
+                    "ParameterName=Error\nObjectType=0x7\nDataType=0x0007\nAccessType=ro\nDefaultValue=0\n"}},
+     "DefaultValue=2", EDS_MSG_SUB0_DOESNT_MATCH_LAST_SUBOBJECT_INDEX, EDS_SEVERITY_ERROR, nullptr},
+    {"sub-object above the highest one",
+     {{kObject2000, kArray2000},
+      {"", "\n[2000sub3]\nParameterName=Third\nObjectType=0x7\nDataType=0x0005\nAccessType=rw\nDefaultValue=13\n"}},
+     "[2000sub3]", EDS_MSG_REDUNDANT_SUBOBJECT, EDS_SEVERITY_WARNING, "2000sub3"},
+    {"sub-index 255 is UNSIGNED32",
+     {{kObject2000, kArray2000},
+      {"", "\n[2000subFF]\nParameterName=Structure\nObjectType=0x7\nDataType=0x05\nAccessType=ro\nDefaultValue=0\n"}},
+     "DataType=0x05\n", EDS_MSG_WRONG_DATATYPE, EDS_SEVERITY_ERROR, "0x7"},
+    {"structured sub-object", {{kObject2000, kArray2000}, {"First\nObjectType=0x7", "First\nObjectType=0x8\nSubNumber=1"}},
+     "SubNumber=1\n", EDS_MSG_SUBOBJECT_NOT_ALLOWED_TO_HAVE_SUBOBJECTS, EDS_SEVERITY_ERROR, nullptr},
+};
+
+const FindingCase kModuleCases[] = {
+    {"module object checked",
+     {{"", "\n[SupportedModules]\nNrOfEntries=1\n\n[M1ModuleInfo]\nProductName=Module\nProductVersion=1\n"
+           "ProductRevision=1\nOrderCode=M1\n\n[M1FixedObjects]\nNrOfEntries=1\n1=0x2100\n\n[M1Fixed2100]\n"
+           "ParameterName=Module value\nObjectType=0x3\nDataType=0x0005\nAccessType=ro\n"}},
+     "ObjectType=0x3", EDS_MSG_INVALID_VALUE, EDS_SEVERITY_ERROR, nullptr},
+};
+
+class EdsObjectFindingTest : public EdsObjectChecksTest {
+ protected:
+  void Check(const FindingCase* cases, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      const FindingCase& c = cases[i];
+      SCOPED_TRACE(c.name);
+      std::string text = Apply(BaseText(), c.edits, 4);
+      Validate(text);
+      const EdsMessage* message = Find(c.code, LineOf(text, c.marker), c.severity);
+      EXPECT_NE(message, nullptr) << "code " << c.code << " at line " << LineOf(text, c.marker) << "; found:\n"
+                                  << Listing();
+      if (message && c.argument) {
+        EXPECT_NE(ArgumentOf(message).find(c.argument), std::string::npos) << ArgumentOf(message);
+      }
+    }
+  }
+};
+
+TEST_F(EdsObjectFindingTest, ObjectListFindings) { Check(kListCases, std::size(kListCases)); }
+TEST_F(EdsObjectFindingTest, ObjectFindings) { Check(kObjectCases, std::size(kObjectCases)); }
+TEST_F(EdsObjectFindingTest, SubObjectFindings) { Check(kSubObjectCases, std::size(kSubObjectCases)); }
+TEST_F(EdsObjectFindingTest, ModuleObjectFindings) { Check(kModuleCases, std::size(kModuleCases)); }
+
+TEST_F(EdsObjectChecksTest, CompactNamesBecomeGeneratedValues) {
+  const Edit edits[] = {OBJECT_2000("ObjectType=0x8\nCompactSubObj=2\nDataType=0x0006\nAccessType=rw\n\n"
+                                    "[2000Name]\nNrOfEntries=2\n1=First\n2=Second\n")};
+  ASSERT_TRUE(Validate(Apply(BaseText(), edits, 1)));
+  EXPECT_EQ(myDocument->myErrorCount, 0) << Listing();
+  ASSERT_EQ(myDocument->myGeneratedNames.Count(), 2);
+  EXPECT_EQ(myDocument->myGeneratedNames[0]->myIndex, 0x2000u);
+  EXPECT_EQ(myDocument->myGeneratedNames[0]->mySubIndex, 1u);
+  EXPECT_STREQ(myDocument->myGeneratedNames[0]->myText, "First");
+  EXPECT_STREQ(myDocument->myGeneratedNames[1]->myText, "Second");
+}
+
+TEST_F(EdsObjectChecksTest, ModuleSubExtensionsAllowModuleKeys) {
+  const Edit edits[] = {
+      {"", "\n[SupportedModules]\nNrOfEntries=1\n\n[M1ModuleInfo]\nProductName=Module\nProductVersion=1\n"
+           "ProductRevision=1\nOrderCode=M1\n\n[M1SubExtends]\nNrOfEntries=1\n1=0x2200\n\n[M1SubExt2200]\n"
+           "ParameterName=Extension\nObjectType=0x7\nDataType=0x0005\nAccessType=ro\nCount=1\nObjExtend=1\n"}};
+  ASSERT_TRUE(Validate(Apply(BaseText(), edits, 1)));
+  EdsSection* section = myDocument->FindSection("M1SubExt2200");
+  ASSERT_NE(section, nullptr);
+  EXPECT_TRUE(section->myProcessed);
+  EXPECT_EQ(CountCode(EDS_MSG_KEYNAME_UNKNOWN), 0) << Listing();
+}
+
+TEST_F(EdsObjectChecksTest, MessagesKeepTheirPlaceWithHighBytesInTheText) {
+  // 8-bit text in any code page: bytes from 0x80 up move no finding.
+  const Edit edits[] = {{"ParameterName=Fixture value\nObjectType=0x7\n",
+                         "ParameterName=Fixture \xE4\xF6\xFC\xFF value\nObjectType=0x3\n"}};
+  std::string text = Apply(BaseText(), edits, 1);
+  Validate(text);
+  uint32_t line = LineOf(text, "ObjectType=0x3");
+  EXPECT_NE(Find(EDS_MSG_INVALID_VALUE, line, EDS_SEVERITY_ERROR), nullptr) << Listing();
+}
+
+TEST(EdsObjectChecks, DataTypeCategories) {
+  struct Case {
+    uint32_t code;
+    uint32_t category;
+  };
+  const Case cases[] = {{DATATYPE_BOOLEAN, 0}, {DATATYPE_UNSIGNED32, 0}, {DATATYPE_INTEGER64, 0},
+                        {DATATYPE_REAL32, 1},  {DATATYPE_REAL64, 1},     {DATATYPE_VISIBLE_STRING, 2},
+                        {DATATYPE_DOMAIN, 2},  {DATATYPE_RESERVED23, 2}, {0, 2},
+                        {28, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(DataTypeCategory(c.code), c.category);
+  }
+}
+
+TEST_F(EdsObjectChecksTest, AnUnreadableDataTypeIsReportedOnce) {
+  // DataType above 601 fails its conversion; no further finding follows from a type the
+  // reader could not read.
+  const Edit edits[] = {OBJECT_2000("ObjectType=0x7\nDataType=0x0300\nAccessType=ro\nLowLimit=1\nDefaultValue=2\n")};
+  std::string text = Apply(BaseText(), edits, 1);
+  Validate(text);
+  EXPECT_NE(Find(EDS_MSG_VALUE_TOO_LARGE, LineOf(text, "DataType=0x0300"), EDS_SEVERITY_ERROR), nullptr) << Listing();
+  EXPECT_EQ(myDocument->myMessages.Count(), 1) << Listing();
+}

@@ -1,0 +1,423 @@
+// Descriptions, description references and parameter values in project streams and undo
+// snapshots: equal repository descriptions are reused, missing ones become the project's
+// own, snapshots use handles, and damaged records fail without reaching past their body.
+#include "eds/EdsProjectRecord.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "core/DYX_BinaryStream.h"
+#include "core/DYX_Error.h"
+#include "core/DYX_ObjectStream.h"
+#include "core/DYX_Path.h"
+#include "core/DYX_Text.h"
+#include "eds/EdsFile.h"
+#include "eds/EdsRepository.h"
+#include "eds/EdsStoredCopy.h"
+
+namespace {
+
+std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+void RemoveTree(const std::string& path) {
+  DIR* dir = opendir(path.c_str());
+  if (!dir) {
+    unlink(path.c_str());
+    return;
+  }
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") RemoveTree(path + "/" + name);
+  }
+  closedir(dir);
+  rmdir(path.c_str());
+}
+
+// The project members these records serve, as a small root class.
+struct TestProject {
+  ~TestProject() {
+    for (ParameterValue* value : myParamValues) delete value;
+  }
+  DYX_GrowingArray<EdsFile*, 16> myProjectEdsFiles;  // not owned
+  EdsFile* myEds = nullptr;                          // a node's description
+  DYX_GrowingArray<ParameterValue*, 256> myParamValues;
+};
+
+// The project host: the descriptions of the project being read or written, and the ones
+// it owns outside the repository.
+class FakeHost : public EdsProjectHost {
+ public:
+  bool AdoptOutsideEds(EdsFile* eds) override { return myOutside.Append(eds); }
+  DYX_GrowingArray<EdsFile*, 16>* ProjectEdsFiles() override { return myProject ? &myProject->myProjectEdsFiles : nullptr; }
+  bool IsOutsideEds(const EdsFile* eds) override { return myOutside.IndexOf(const_cast<EdsFile*>(eds)) >= 0; }
+  void Clear() {
+    for (EdsFile* eds : myOutside) EdsFile::Delete(eds);
+    myOutside.Clear();
+  }
+  TestProject* myProject = nullptr;
+  DYX_GrowingArray<EdsFile*, 16> myOutside;
+};
+
+FakeHost theHost;
+
+std::vector<uint8_t> Take(uint8_t* data, uint32_t size) {
+  std::vector<uint8_t> bytes(data, data + size);
+  DYX_Free(data);
+  return bytes;
+}
+
+class EdsProjectRecordTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char pattern[] = "/tmp/eds_project_record_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    theHome = pattern;
+    const char* old = std::getenv("XDG_DATA_HOME");
+    theHadHome = old != nullptr;
+    theOldHome = old ? old : "";
+    setenv("XDG_DATA_HOME", theHome.c_str(), 1);
+    DYX_SetBaseDirectory(ZEK_BIN_DIR);
+    ASSERT_TRUE(EdsRepository::Create());
+    for (const char* name : {"canfestival_DS401_Slave_Gui.eds", "systec_IoX3_24DO.eds"})
+      ASSERT_TRUE(gEdsRepository->ImportEds(Wide(std::string(ZEK_SHARED_DIR "/eds/") + name).c_str()));
+    RegisterTypes();
+  }
+  static void TearDownTestSuite() {
+    theHost.Clear();
+    EdsRepository::Destroy();
+    RemoveTree(theHome);
+    if (theHadHome)
+      setenv("XDG_DATA_HOME", theOldHome.c_str(), 1);
+    else
+      unsetenv("XDG_DATA_HOME");
+  }
+
+  static void RegisterTypes() {
+    if (!DYX_ReflectionRegistry::Instance()) {
+      ASSERT_TRUE(DYX_ReflectionRegistry::Create());
+    }
+    DYX_ReflectionRegistry* registry = DYX_ReflectionRegistry::Instance();
+    if (!registry->Lookup("EdsFile *")) {
+      ASSERT_TRUE(RegisterParameterValueType());
+      ASSERT_NE(DYX_RegisterPointerType("ParameterValue *", "ParameterValue", true), nullptr);
+      ASSERT_TRUE(RegisterEdsFileTypes(&theHost));
+      ASSERT_NE((DYX_RegisterGrowingArrayType<ParameterValue*, 256>("ParameterValue *")), nullptr);
+      ASSERT_NE((DYX_RegisterGrowingArrayType<EdsFile*, 16>("EdsFile *")), nullptr);
+    }
+    theRoot = static_cast<DYX_ReflectionClassType*>(registry->Lookup("EdsRecordTestProject"));
+    if (theRoot) return;
+    theRoot = DYX_RegisterClassType<TestProject>("EdsRecordTestProject");
+    ASSERT_NE(theRoot, nullptr);
+    TestProject p;
+    auto offset = [&](const void* member) { return int32_t(static_cast<const char*>(member) - reinterpret_cast<char*>(&p)); };
+    ASSERT_TRUE(theRoot->AddMemberOfType("DYX_GrowingArray<EdsFile *,16>", "myProjectEdsFiles",
+                                         offset(&p.myProjectEdsFiles), DYX_REFLECT_FILE));
+    ASSERT_TRUE(theRoot->AddMemberOfType("EdsFile * REFERENCE", "myEds", offset(&p.myEds)));
+    ASSERT_TRUE(theRoot->AddMemberOfType("DYX_GrowingArray<ParameterValue *,256>", "myParamValues",
+                                         offset(&p.myParamValues)));
+  }
+
+  void SetUp() override { DYX_SetLastError(0); }
+  void TearDown() override {
+    theHost.Clear();
+    theHost.myProject = nullptr;
+  }
+
+  // The project written in the context (file or snapshot).
+  static std::vector<uint8_t> Save(TestProject* project, uint32_t context) {
+    theHost.myProject = project;
+    uint32_t size = 0;
+    uint8_t* data = nullptr;
+    DYX_BinaryStream stream;
+    EXPECT_TRUE(stream.OpenMemory(DYX_STREAM_WRITE, &size, &data));
+    EXPECT_TRUE(DYX_Serialize(context, &stream, DYX_ReflectionRegistry::Instance(), project, theRoot));
+    EXPECT_TRUE(stream.Close());
+    return Take(data, size);
+  }
+  static bool Load(std::vector<uint8_t> bytes, TestProject* project, uint32_t context) {
+    theHost.myProject = project;
+    uint32_t size = uint32_t(bytes.size());
+    uint8_t* data = bytes.data();
+    DYX_BinaryStream stream;
+    EXPECT_TRUE(stream.OpenMemory(DYX_STREAM_READ, &size, &data));
+    return DYX_Deserialize(context, &stream, DYX_ReflectionRegistry::Instance(), project, theRoot);
+  }
+
+  // Runs one descriptor directly in a context over a memory block.
+  static bool ReadWith(const char* typeName, std::vector<uint8_t> bytes, void* object, uint32_t context,
+                       uint32_t* position = nullptr) {
+    uint32_t size = uint32_t(bytes.size());
+    uint8_t* data = bytes.data();
+    DYX_BinaryStream stream;
+    EXPECT_TRUE(stream.OpenMemory(DYX_STREAM_READ, &size, &data));
+    DYX_ReflectionContextMask = context | DYX_REFLECT_READ_WRITE;
+    bool ok = DYX_ReflectionRegistry::Instance()->Lookup(typeName)->Read(&stream, object);
+    DYX_ReflectionContextMask = 0;
+    if (position) *position = stream.Position();
+    return ok;
+  }
+  static std::vector<uint8_t> WriteWith(const char* typeName, const void* object, uint32_t context) {
+    uint32_t size = 0;
+    uint8_t* data = nullptr;
+    DYX_BinaryStream stream;
+    EXPECT_TRUE(stream.OpenMemory(DYX_STREAM_WRITE, &size, &data));
+    DYX_ReflectionContextMask = context | DYX_REFLECT_READ_WRITE;
+    EXPECT_TRUE(DYX_ReflectionRegistry::Instance()->Lookup(typeName)->Write(&stream, object));
+    DYX_ReflectionContextMask = 0;
+    EXPECT_TRUE(stream.Close());
+    return Take(data, size);
+  }
+
+  static EdsFile* Stored(int i) { return gEdsRepository->myEdsFiles[i]; }
+
+  static inline std::string theHome, theOldHome;
+  static inline bool theHadHome = false;
+  static inline DYX_ReflectionClassType* theRoot = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------
+// Descriptions in project files
+
+TEST_F(EdsProjectRecordTest, DescriptionInTheRepositoryIsReusedWhenRead) {
+  TestProject saved;
+  ASSERT_TRUE(saved.myProjectEdsFiles.Append(Stored(1)));
+  ASSERT_TRUE(saved.myProjectEdsFiles.Append(Stored(0)));
+  saved.myEds = Stored(0);
+  std::vector<uint8_t> file = Save(&saved, DYX_REFLECT_FILE);
+  // The whole record travels in the file even though this machine has it.
+  EXPECT_GT(file.size(), size_t(Stored(0)->myCompressedText.myPackedSize + Stored(1)->myCompressedText.myPackedSize));
+
+  TestProject read;
+  ASSERT_TRUE(Load(file, &read, DYX_REFLECT_FILE)) << std::hex << DYX_GetLastError();
+  ASSERT_EQ(read.myProjectEdsFiles.myCount, 2);
+  EXPECT_EQ(read.myProjectEdsFiles[0], Stored(1));
+  EXPECT_EQ(read.myProjectEdsFiles[1], Stored(0));
+  EXPECT_EQ(read.myEds, Stored(0));
+  EXPECT_EQ(theHost.myOutside.myCount, 0);
+}
+
+TEST_F(EdsProjectRecordTest, DescriptionMissingFromTheRepositoryBecomesTheProjectsOwn) {
+  TestProject saved;
+  ASSERT_TRUE(saved.myProjectEdsFiles.Append(Stored(0)));
+  ASSERT_TRUE(saved.myProjectEdsFiles.Append(Stored(1)));
+  saved.myEds = Stored(1);
+  std::vector<uint8_t> file = Save(&saved, DYX_REFLECT_FILE);
+
+  EdsRepository* repository = gEdsRepository;
+  gEdsRepository = nullptr;  // another machine: its repository lacks both
+  TestProject read;
+  bool ok = Load(file, &read, DYX_REFLECT_FILE);
+  gEdsRepository = repository;
+  ASSERT_TRUE(ok) << std::hex << DYX_GetLastError();
+  ASSERT_EQ(theHost.myOutside.myCount, 2);
+  EXPECT_EQ(read.myProjectEdsFiles[0], theHost.myOutside[0]);
+  EXPECT_EQ(read.myProjectEdsFiles[1], theHost.myOutside[1]);
+  EXPECT_EQ(read.myEds, theHost.myOutside[1]);
+  EXPECT_TRUE(EdsSameDescription(theHost.myOutside[0], Stored(0)));
+  EXPECT_TRUE(EdsSameDescription(theHost.myOutside[1], Stored(1)));
+}
+
+TEST_F(EdsProjectRecordTest, NullDescriptionsAndReferencesStoreTheirMarkers) {
+  EdsFile* none = nullptr;
+  std::vector<uint8_t> record = WriteWith("EdsFile *", &none, DYX_REFLECT_FILE);
+  EXPECT_EQ(record, std::vector<uint8_t>(16, 0));
+  EdsFile* read = Stored(0);
+  ASSERT_TRUE(ReadWith("EdsFile *", record, &read, DYX_REFLECT_FILE));
+  EXPECT_EQ(read, nullptr);
+
+  TestProject project;
+  ASSERT_TRUE(project.myProjectEdsFiles.Append(Stored(0)));
+  theHost.myProject = &project;
+  struct Case {
+    const char* what;
+    EdsFile* eds;
+    uint32_t stored;
+  };
+  const Case kCases[] = {
+      {"no description", nullptr, 0xFFFFFFFFu},
+      {"a description the project does not list", Stored(1), 0xFFFFFFFFu},
+      {"the first listed description", Stored(0), 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> bytes = WriteWith("EdsFile * REFERENCE", &c.eds, DYX_REFLECT_FILE);
+    ASSERT_EQ(bytes.size(), 4u);
+    EXPECT_EQ(DYX_ReadLe32(bytes.data()), c.stored);
+    EdsFile* back = Stored(1);
+    ASSERT_TRUE(ReadWith("EdsFile * REFERENCE", bytes, &back, DYX_REFLECT_FILE));
+    EXPECT_EQ(back, c.stored == 0 ? Stored(0) : nullptr);
+  }
+  // A position beyond the list reads as no description.
+  std::vector<uint8_t> beyond = {5, 0, 0, 0};
+  EdsFile* back = Stored(1);
+  ASSERT_TRUE(ReadWith("EdsFile * REFERENCE", beyond, &back, DYX_REFLECT_FILE));
+  EXPECT_EQ(back, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------
+// Undo snapshots
+
+TEST_F(EdsProjectRecordTest, SnapshotRestoresTheVeryDescriptionThroughAHandle) {
+  // A description the project owns outside the repository, and one of the repository.
+  EdsFile* outside = EdsReadStoredCopy(gEdsRepository->CopyPath(Stored(0)));
+  ASSERT_NE(outside, nullptr);
+  ASSERT_TRUE(theHost.AdoptOutsideEds(outside));
+  for (EdsFile* eds : {outside, Stored(1)}) {
+    TestProject saved;
+    saved.myEds = eds;
+    std::vector<uint8_t> snapshot = Save(&saved, DYX_REFLECT_UNDO);
+    // No description record in a snapshot: only the u32 handle, never the pointer.
+    EXPECT_LT(snapshot.size(), 200u);
+    TestProject restored;
+    ASSERT_TRUE(Load(snapshot, &restored, DYX_REFLECT_UNDO));
+    EXPECT_EQ(restored.myEds, eds);
+  }
+  EdsFile* handleSource = outside;
+  std::vector<uint8_t> handle = WriteWith("EdsFile * REFERENCE", &handleSource, DYX_REFLECT_UNDO);
+  ASSERT_EQ(handle.size(), 4u);
+  EXPECT_GE(DYX_ReadLe32(handle.data()), 1u);
+  EXPECT_LT(DYX_ReadLe32(handle.data()), 1000u);
+
+  // A description freed since the snapshot is never handed out again.
+  theHost.Clear();
+  EdsFile* back = Stored(0);
+  ASSERT_TRUE(ReadWith("EdsFile * REFERENCE", handle, &back, DYX_REFLECT_UNDO));
+  EXPECT_EQ(back, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------
+// Parameter values
+
+TEST_F(EdsProjectRecordTest, ParameterValuesStoreKeyBitLengthAndWholeBytes) {
+  struct Case {
+    uint32_t bits;
+    size_t dataBytes;
+  };
+  const Case kCases[] = {{0, 0}, {1, 1}, {8, 1}, {12, 2}, {32, 4}, {64, 8}, {200, 25}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.bits);
+    ParameterValue value;
+    value.myKey = 0x00021800;
+    value.myBitLength = c.bits;
+    if (c.dataBytes) {
+      value.myData = static_cast<uint8_t*>(DYX_Alloc(c.dataBytes));
+      for (size_t i = 0; i < c.dataBytes; ++i) value.myData[i] = uint8_t(0xA0 + i);
+    }
+    std::vector<uint8_t> bytes = WriteWith("ParameterValue", &value, DYX_REFLECT_FILE);
+    ASSERT_EQ(bytes.size(), 8 + c.dataBytes);
+    EXPECT_EQ(DYX_ReadLe32(bytes.data()), 0x00021800u);
+    EXPECT_EQ(DYX_ReadLe32(bytes.data() + 4), c.bits);
+    ParameterValue back;
+    ASSERT_TRUE(ReadWith("ParameterValue", bytes, &back, DYX_REFLECT_FILE));
+    EXPECT_EQ(back.myKey, value.myKey);
+    EXPECT_EQ(back.myBitLength, c.bits);
+    if (c.dataBytes) {
+      ASSERT_NE(back.myData, nullptr);
+      EXPECT_EQ(0, std::memcmp(back.myData, value.myData, c.dataBytes));
+    }
+  }
+}
+
+TEST_F(EdsProjectRecordTest, ParameterValuesRoundTripInsideAProject) {
+  TestProject saved;
+  for (uint32_t i = 0; i < 3; ++i) {
+    auto* value = new ParameterValue;
+    value->myKey = 0x2000 + i;
+    value->myBitLength = 12;
+    value->myData = static_cast<uint8_t*>(DYX_Alloc(2));
+    value->myData[0] = uint8_t(i);
+    value->myData[1] = 0x0F;
+    ASSERT_TRUE(saved.myParamValues.Append(value));
+  }
+  TestProject read;
+  ASSERT_TRUE(Load(Save(&saved, DYX_REFLECT_FILE), &read, DYX_REFLECT_FILE));
+  ASSERT_EQ(read.myParamValues.myCount, 3);
+  for (uint32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(read.myParamValues[int32_t(i)]->myKey, 0x2000 + i);
+    EXPECT_EQ(read.myParamValues[int32_t(i)]->myData[0], uint8_t(i));
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Damaged records
+
+TEST_F(EdsProjectRecordTest, DamagedDescriptionRecordsFailWithoutLeavingAnything) {
+  EdsFile* source = Stored(0);
+  std::vector<uint8_t> good = WriteWith("EdsFile *", &source, DYX_REFLECT_FILE);
+  // The identity words changed so that no repository description matches: the body is read.
+  DYX_WriteLe32(good.data() + 12, DYX_ReadLe32(good.data() + 12) ^ 1);
+  const uint32_t body = DYX_ReadLe32(good.data() + 16);
+  ASSERT_EQ(good.size(), 20 + size_t(body));
+  {
+    EdsFile* read = nullptr;
+    uint32_t position = 0;
+    std::vector<uint8_t> followed = good;
+    followed.push_back(0x77);
+    ASSERT_TRUE(ReadWith("EdsFile *", followed, &read, DYX_REFLECT_FILE, &position));
+    EXPECT_EQ(position, good.size());
+    ASSERT_EQ(theHost.myOutside.myCount, 1);
+    EXPECT_TRUE(EdsSameDescription(read, source));
+    theHost.Clear();
+  }
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    uint32_t error;
+  };
+  std::vector<uint8_t> longBody = good;
+  DYX_WriteLe32(longBody.data() + 16, body + 1);
+  std::vector<uint8_t> shortBody = good;
+  DYX_WriteLe32(shortBody.data() + 16, body - 7);  // the record reaches past its body
+  std::vector<uint8_t> hostile = good;
+  hostile[20] = 'X';  // not a record
+  const Case kCases[] = {
+      {"identity cut short", std::vector<uint8_t>(good.begin(), good.begin() + 10), RIV_LOC_ERR_FILE_EOF},
+      {"body length missing", std::vector<uint8_t>(good.begin(), good.begin() + 18), RIV_LOC_ERR_FILE_EOF},
+      {"body longer than the stream", longBody, RIV_LOC_ERR_FILE_EOF},
+      {"record longer than its body", shortBody, RIV_LOC_ERR_CFG_NOT_VALID},
+      {"body that is no record", hostile, RIV_LOC_ERR_CFG_NOT_VALID},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    DYX_SetLastError(0);
+    EdsFile* read = Stored(1);
+    EXPECT_FALSE(ReadWith("EdsFile *", c.bytes, &read, DYX_REFLECT_FILE));
+    EXPECT_EQ(read, nullptr);
+    uint32_t error = DYX_GetLastError();
+    EXPECT_TRUE(error == c.error || (c.error == RIV_LOC_ERR_CFG_NOT_VALID && error == RIV_LOC_ERR_FILE_EOF))
+        << std::hex << error;
+    EXPECT_EQ(theHost.myOutside.myCount, 0);
+  }
+}
+
+TEST_F(EdsProjectRecordTest, ParameterValueClaimingMoreBytesThanTheStreamIsRefused) {
+  std::vector<uint8_t> bytes = {0x00, 0x18, 0x01, 0x00, 0xF0, 0xFF, 0xFF, 0xFF, 1, 2, 3};
+  ParameterValue back;
+  EXPECT_FALSE(ReadWith("ParameterValue", bytes, &back, DYX_REFLECT_FILE));
+  EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_FILE_EOF);
+  EXPECT_EQ(back.myData, nullptr);
+}
+
+TEST_F(EdsProjectRecordTest, DescriptionsTakeNoPartInTheChecksum) {
+  int calls = 0;
+  static int* theCalls;
+  theCalls = &calls;
+  auto count = [](const void*, int32_t, DYX_ReflectionType*) {
+    ++*theCalls;
+    return true;
+  };
+  EdsFile* eds = Stored(0);
+  DYX_ReflectionRegistry* registry = DYX_ReflectionRegistry::Instance();
+  EXPECT_TRUE(registry->Lookup("EdsFile *")->Visit(&eds, count));
+  EXPECT_TRUE(registry->Lookup("EdsFile * REFERENCE")->Visit(&eds, count));
+  EXPECT_EQ(calls, 0);
+}
+
+}  // namespace

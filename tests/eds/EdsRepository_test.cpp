@@ -1,0 +1,301 @@
+// The repository: importing the sample corpus, refusing duplicates, reloading after a
+// restart, skipping damaged copies, converting older ones and removing descriptions.
+#include "eds/EdsRepository.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "core/DYX_Error.h"
+#include "core/DYX_Path.h"
+#include "eds/EdsFile.h"
+#include "eds/EdsStoredCopy.h"
+
+namespace {
+
+std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return bytes;
+  int c;
+  while ((c = std::fgetc(f)) != EOF) bytes.push_back(uint8_t(c));
+  std::fclose(f);
+  return bytes;
+}
+
+void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+std::vector<std::string> List(const std::string& folder, const char* suffix) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return names;
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != ".." && name.ends_with(suffix)) names.push_back(name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void RemoveTree(const std::string& path) {
+  DIR* dir = opendir(path.c_str());
+  if (!dir) {
+    unlink(path.c_str());
+    return;
+  }
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") RemoveTree(path + "/" + name);
+  }
+  closedir(dir);
+  rmdir(path.c_str());
+}
+
+// A project that keeps what the repository hands it.
+class FakeProject : public EdsProjectHost {
+ public:
+  ~FakeProject() override {
+    for (EdsFile* eds : myOutside) EdsFile::Delete(eds);
+  }
+  bool AdoptOutsideEds(EdsFile* eds) override {
+    myOutside.push_back(eds);
+    return true;
+  }
+  DYX_GrowingArray<EdsFile*, 16>* ProjectEdsFiles() override { return nullptr; }
+  bool IsOutsideEds(const EdsFile* eds) override {
+    return std::find(myOutside.begin(), myOutside.end(), eds) != myOutside.end();
+  }
+  std::vector<EdsFile*> myOutside;
+};
+
+// Every test gets its own XDG_DATA_HOME and a repository created in it.
+class EdsRepositoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/eds_repository_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    myHome = pattern;
+    const char* old = std::getenv("XDG_DATA_HOME");
+    myHadHome = old != nullptr;
+    myOldHome = old ? old : "";
+    setenv("XDG_DATA_HOME", myHome.c_str(), 1);
+    myFolder = myHome + "/Tarvo/ZEK CANopen/Repository";
+    DYX_SetBaseDirectory(ZEK_BIN_DIR);
+    ASSERT_TRUE(EdsRepository::Create());
+    DYX_SetLastError(0);
+  }
+  void TearDown() override {
+    EdsRepository::Destroy();
+    RemoveTree(myHome);
+    if (myHadHome)
+      setenv("XDG_DATA_HOME", myOldHome.c_str(), 1);
+    else
+      unsetenv("XDG_DATA_HOME");
+  }
+
+  static std::vector<std::string> Corpus() {
+    std::vector<std::string> files;
+    for (const char* suffix : {".eds", ".dcf"})
+      for (const std::string& name : List(ZEK_SHARED_DIR "/eds", suffix)) files.push_back(ZEK_SHARED_DIR "/eds/" + name);
+    return files;
+  }
+
+  // Imports the corpus; the paths that were accepted.
+  std::vector<std::string> ImportCorpus() {
+    std::vector<std::string> accepted;
+    for (const std::string& path : Corpus())
+      if (gEdsRepository->ImportEds(Wide(path).c_str())) accepted.push_back(path);
+    return accepted;
+  }
+
+  std::string myHome, myOldHome, myFolder;
+  bool myHadHome = false;
+};
+
+TEST_F(EdsRepositoryTest, CreateTwiceIsRefused) {
+  EXPECT_FALSE(EdsRepository::Create());
+  EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_INTERNAL);
+  EXPECT_NE(gEdsRepository, nullptr);
+  EXPECT_EQ(static_cast<EdsReferenceData*>(gEdsRepository), gEdsReferenceData);
+}
+
+TEST_F(EdsRepositoryTest, ImportingTheCorpusStoresOneCopyPerDescription) {
+  std::vector<std::string> accepted = ImportCorpus();
+  ASSERT_GE(accepted.size(), 10u);
+  ASSERT_EQ(size_t(gEdsRepository->myEdsFiles.myCount), accepted.size());
+  std::vector<std::string> copies = List(myFolder, ".qeds");
+  EXPECT_EQ(copies.size(), accepted.size());
+  for (EdsFile* eds : gEdsRepository->myEdsFiles) {
+    char name[600];
+    std::string base(eds->myCompressedText.myBaseName.Str(), eds->myCompressedText.myBaseName.Str() +
+                                                                 eds->myCompressedText.myBaseName.Length());
+    std::snprintf(name, sizeof name, "%s_%08X.qeds", base.c_str(), eds->myCompressedText.myAdler32);
+    EXPECT_NE(std::find(copies.begin(), copies.end(), name), copies.end()) << name;
+  }
+}
+
+TEST_F(EdsRepositoryTest, SecondImportOfTheSameTextIsRefusedWithErrorSix) {
+  std::vector<std::string> accepted = ImportCorpus();
+  ASSERT_FALSE(accepted.empty());
+  const std::string& path = accepted[0];
+  std::string renamed = myHome + "/another name.eds";
+  WriteFileBytes(renamed, ReadFileBytes(path));
+  struct Case {
+    const char* what;
+    std::string path;
+  };
+  const Case kCases[] = {{"the same file", path}, {"the same text under another name", renamed}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    DYX_SetLastError(0);
+    EXPECT_FALSE(gEdsRepository->ImportEds(Wide(c.path).c_str()));
+    EXPECT_EQ(DYX_GetLastError(), EDS_ERR_ALREADY_IN_REPOSITORY);
+    EXPECT_EQ(size_t(gEdsRepository->myEdsFiles.myCount), accepted.size());
+    EXPECT_EQ(List(myFolder, ".qeds").size(), accepted.size());
+  }
+}
+
+TEST_F(EdsRepositoryTest, ChangedTextOfTheSameDeviceIsNoDuplicate) {
+  std::vector<std::string> accepted = ImportCorpus();
+  ASSERT_FALSE(accepted.empty());
+  std::vector<uint8_t> text = ReadFileBytes(accepted[0]);
+  const char comment[] = "; changed\n";
+  text.insert(text.end(), comment, comment + sizeof comment - 1);
+  std::string changed = myHome + "/changed.eds";
+  WriteFileBytes(changed, text);
+  EXPECT_TRUE(gEdsRepository->ImportEds(Wide(changed).c_str())) << std::hex << DYX_GetLastError();
+  EXPECT_EQ(size_t(gEdsRepository->myEdsFiles.myCount), accepted.size() + 1);
+}
+
+TEST_F(EdsRepositoryTest, RestartReloadsTheSameDescriptions) {
+  ImportCorpus();
+  std::vector<std::vector<uint8_t>> before;
+  std::vector<EdsFile*> imported;
+  for (EdsFile* eds : gEdsRepository->myEdsFiles) imported.push_back(eds);
+  int32_t count = gEdsRepository->myEdsFiles.myCount;
+
+  // The old repository stays alive for the comparison while a new one loads the folder.
+  EdsRepository* old = gEdsRepository;
+  gEdsRepository = nullptr;
+  EdsRepository reloaded;
+  ASSERT_TRUE(reloaded.Load());
+  EXPECT_TRUE(reloaded.mySkippedCopies.myCount == 0);
+  ASSERT_EQ(reloaded.myEdsFiles.myCount, count);
+  for (EdsFile* eds : imported) {
+    EdsFile* again = reloaded.FindDuplicate(eds);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(EdsSameDescription(eds, again));
+  }
+  gEdsRepository = old;
+}
+
+TEST_F(EdsRepositoryTest, DamagedCopiesAreSkippedAndTheRestLoads) {
+  std::vector<std::string> accepted = ImportCorpus();
+  ASSERT_GE(accepted.size(), 2u);
+  std::vector<std::string> copies = List(myFolder, ".qeds");
+  std::vector<uint8_t> good = ReadFileBytes(myFolder + "/" + copies[0]);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  };
+  const std::vector<Case> kCases = {
+      {"empty.qeds", {}},
+      {"garbage.QEDS", {'n', 'o', 't', ' ', 'a', ' ', 'c', 'o', 'p', 'y'}},
+      {"truncated.qeds", std::vector<uint8_t>(good.begin(), good.begin() + long(good.size() / 2))},
+  };
+  for (const Case& c : kCases) WriteFileBytes(myFolder + "/" + c.name, c.bytes);
+  mkdir((myFolder + "/folder.qeds").c_str(), 0700);
+
+  EdsRepository::Destroy();
+  ASSERT_TRUE(EdsRepository::Create());
+  EXPECT_EQ(size_t(gEdsRepository->myEdsFiles.myCount), accepted.size());
+  ASSERT_EQ(size_t(gEdsRepository->mySkippedCopies.myCount), std::size(kCases));
+  for (const EdsSkippedCopy* skipped : gEdsRepository->mySkippedCopies) {
+    SCOPED_TRACE(std::string(skipped->myPath.Str(), skipped->myPath.Str() + skipped->myPath.Length()));
+    EXPECT_TRUE(skipped->myError == RIV_LOC_ERR_CFG_NOT_VALID || skipped->myError == RIV_LOC_ERR_FILE_EOF)
+        << std::hex << skipped->myError;
+  }
+}
+
+TEST_F(EdsRepositoryTest, OlderCopyIsConvertedWhenLoaded) {
+  ImportCorpus();
+  std::vector<std::string> copies = List(myFolder, ".qeds");
+  ASSERT_FALSE(copies.empty());
+  std::string path = myFolder + "/" + copies[0];
+  std::vector<uint8_t> bytes = ReadFileBytes(path);
+  bytes[3] = 11;
+  WriteFileBytes(path, bytes);
+  int32_t count = gEdsRepository->myEdsFiles.myCount;
+
+  EdsRepository::Destroy();
+  ASSERT_TRUE(EdsRepository::Create());
+  EXPECT_EQ(gEdsRepository->myEdsFiles.myCount, count);
+  EXPECT_EQ(ReadFileBytes(path)[3], 12);
+  EXPECT_EQ(List(myFolder, ".qeds").size(), copies.size());
+}
+
+TEST_F(EdsRepositoryTest, RemovalDeletesTheCopyAndHandsTheDescriptionToTheProject) {
+  std::vector<std::string> accepted = ImportCorpus();
+  ASSERT_GE(accepted.size(), 2u);
+  FakeProject project;
+  gEdsRepository->myProjectHost = &project;
+  EdsFile* removed = gEdsRepository->myEdsFiles[0];
+  ASSERT_TRUE(gEdsRepository->RemoveEds(removed));
+  gEdsRepository->myProjectHost = nullptr;
+
+  ASSERT_EQ(project.myOutside.size(), 1u);
+  EXPECT_EQ(project.myOutside[0], removed);  // nodes keep the very object
+  EXPECT_EQ(gEdsRepository->myEdsFiles.IndexOf(removed), -1);
+  EXPECT_EQ(List(myFolder, ".qeds").size(), accepted.size() - 1);
+  EXPECT_FALSE(DYX_FileExists(EdsStoredCopyPath(removed, Wide(myFolder).c_str())));
+
+  DYX_SetLastError(0);
+  EXPECT_FALSE(gEdsRepository->RemoveEds(removed));
+  EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_NOT_FOUND);
+
+  EdsRepository::Destroy();
+  ASSERT_TRUE(EdsRepository::Create());
+  EXPECT_EQ(size_t(gEdsRepository->myEdsFiles.myCount), accepted.size() - 1);
+  EXPECT_EQ(gEdsRepository->FindDuplicate(removed), nullptr);
+}
+
+TEST_F(EdsRepositoryTest, ImportFilesReportsEachOutcome) {
+  std::vector<std::string> accepted = ImportCorpus();
+  ASSERT_FALSE(accepted.empty());
+  EdsRepository::Destroy();
+  RemoveTree(myFolder);
+
+  std::string folder = myHome + "/tool repository";
+  std::string missing = myHome + "/missing.eds";
+  std::u16string a = Wide(accepted[0]), b = Wide(missing);
+  const char16_t* paths[] = {a.c_str(), a.c_str(), b.c_str()};
+  EdsImportResult results[3];
+  ASSERT_TRUE(EdsImportFiles(Wide(folder).c_str(), paths, 3, results));
+  EXPECT_EQ(results[0].myOutcome, EDS_IMPORT_IMPORTED);
+  EXPECT_EQ(results[1].myOutcome, EDS_IMPORT_DUPLICATE);
+  EXPECT_EQ(results[1].myError, EDS_ERR_ALREADY_IN_REPOSITORY);
+  EXPECT_EQ(results[2].myOutcome, EDS_IMPORT_FAILED);
+  EXPECT_EQ(results[2].myError, RIV_LOC_ERR_FAILED_TO_OPEN_FILE);
+  EXPECT_EQ(gEdsRepository, nullptr);  // the call's own repository is gone again
+  EXPECT_EQ(List(folder, ".qeds").size(), 1u);
+  EXPECT_TRUE(List(myFolder, ".qeds").empty());
+  ASSERT_TRUE(EdsRepository::Create());  // for TearDown
+}
+
+}  // namespace
