@@ -1,19 +1,25 @@
 // edscheck: reads and validates EDS files and prints every finding with its line, then one
 // summary line per file. "edscheck FILE..." exits with 0 when every file could be read
 // (whatever it contains), 1 when one could not, 2 on a usage error.
+// "--compile" also compiles each accepted file and prints its identity and object count;
+// "--import DIR" imports the files into a repository at DIR and reports each outcome.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/DYX_Error.h"
 #include "core/DYX_Localization.h"
 #include "core/DYX_Path.h"
 #include "core/DYX_Text.h"
 #include "eds/EdsDocument.h"
+#include "eds/EdsFile.h"
 #include "eds/EdsReferenceData.h"
+#include "eds/EdsRepository.h"
 #include "eds/EdsValidation.h"
 
 namespace {
@@ -59,7 +65,7 @@ bool ReadWholeFile(const char* path, std::string* text) {
 }
 
 // Prints the findings and the verdict of one file; false when it could not be read.
-bool CheckFile(const char* path) {
+bool CheckFile(const char* path, bool* acceptedOut) {
   std::string text;
   if (!ReadWholeFile(path, &text)) {
     std::fprintf(stderr, "%s: cannot be read\n", path);
@@ -86,19 +92,104 @@ bool CheckFile(const char* path) {
                 CodeText(message.myCode).c_str(), argument.empty() ? "" : " ", argument.c_str());
   }
   bool accepted = valid && document->myErrorCount == 0;
+  *acceptedOut = accepted;
   std::printf("%s: %s (%u errors, %u warnings, %u information)\n", path, accepted ? "accepted" : "rejected",
               counts[EDS_SEVERITY_ERROR], counts[EDS_SEVERITY_WARNING], counts[EDS_SEVERITY_INFORMATION]);
   delete document;
   return true;
 }
 
+// The library takes relative names against the program's folder; a command line means the
+// current folder.
+std::u16string AbsoluteName(const char* path) {
+  std::string name = path;
+  if (!name.empty() && name[0] != '/') {
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd)) name = std::string(cwd).append("/").append(path);
+  }
+  return DYX_FromUtf8(name.c_str());
+}
+
+std::string LastErrorText() {
+  uint32_t code = DYX_GetLastError();
+  std::string text = CodeText(code);
+  DYX_StaticString<256> detail = DYX_GetLastErrorText();
+  if (!detail.IsEmpty()) text.append(" (").append(DYX_ToUtf8(detail.Text())).append(")");
+  char number[16];
+  std::snprintf(number, sizeof number, "0x%08X", code);
+  return std::string(number).append(" ").append(text);
+}
+
+// Compiles an accepted file and prints what identifies it.
+void PrintCompiled(const char* path) {
+  EdsFile* eds = EdsCompileFile(AbsoluteName(path).c_str());
+  if (!eds) {
+    std::printf("%s: not compiled: %s\n", path, LastErrorText().c_str());
+    return;
+  }
+  const EdsIdentityData& id = eds->myIdentity;
+  const VendorIdEntry* vendor = gEdsReferenceData ? gEdsReferenceData->FindVendor(id.myVendorId) : nullptr;
+  std::printf("%s: compiled: vendor 0x%08X (%s), product 0x%08X, revision 0x%08X, %u objects\n", path,
+              id.myVendorId, vendor && vendor->myName ? Latin1ToUtf8(vendor->myName).c_str() : "unknown vendor",
+              id.myProductCode, id.myFirmwareRevision, eds->ObjectCount());
+  EdsFile::Delete(eds);
+}
+
+constexpr const char* kOutcomeNames[] = {"imported", "duplicate", "failed"};
+
+// Imports the files into the repository at folder; false when a file failed.
+bool ImportFiles(const char* folder, char** paths, int count) {
+  std::vector<std::u16string> names;
+  std::vector<const char16_t*> pointers;
+  for (int i = 0; i < count; ++i) names.push_back(AbsoluteName(paths[i]));
+  for (const std::u16string& name : names) pointers.push_back(name.c_str());
+  std::vector<EdsImportResult> results(static_cast<size_t>(count));
+  if (!EdsImportFiles(AbsoluteName(folder).c_str(), pointers.data(), uint32_t(count), results.data())) {
+    std::fprintf(stderr, "edscheck: the repository at %s cannot be used: %s\n", folder, LastErrorText().c_str());
+    return false;
+  }
+  uint32_t tally[3] = {};
+  bool ok = true;
+  for (int i = 0; i < count; ++i) {
+    const EdsImportResult& r = results[size_t(i)];
+    ++tally[r.myOutcome];
+    if (r.myOutcome == EDS_IMPORT_FAILED) {
+      ok = false;
+      DYX_SetLastError(r.myError, r.myErrorText.Text());
+      std::printf("%s: failed: %s\n", paths[i], LastErrorText().c_str());
+    } else {
+      std::printf("%s: %s\n", paths[i], kOutcomeNames[r.myOutcome]);
+    }
+  }
+  std::printf("%s: %u imported, %u duplicate, %u failed\n", folder, tally[0], tally[1], tally[2]);
+  return ok;
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: edscheck [--compile] FILE...\n       edscheck --import DIR FILE...\n");
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argv[1][0] == '-') {
-    std::fprintf(stderr, "usage: edscheck FILE...\n");
-    return 2;
+  bool compile = false;
+  const char* importFolder = nullptr;
+  int first = 1;
+  for (; first < argc && argv[first][0] == '-'; ++first) {
+    std::string option = argv[first];
+    if (option == "--compile") {
+      compile = true;
+    } else if (option == "--import" && first + 1 < argc) {
+      importFolder = argv[++first];
+    } else if (option == "--") {
+      ++first;
+      break;
+    } else {
+      return Usage();
+    }
   }
+  if (first >= argc || (compile && importFolder)) return Usage();
   DYX_InitBaseDirectory();
   DYX_Localization::Create();
   const char* table = DYX_AbsolutePathA("Languages/English.loc");
@@ -109,8 +200,15 @@ int main(int argc, char** argv) {
   gEdsReferenceData = &reference;
 
   int status = 0;
-  for (int i = 1; i < argc; ++i)
-    if (!CheckFile(argv[i])) status = 1;
+  if (importFolder) {
+    status = ImportFiles(importFolder, argv + first, argc - first) ? 0 : 1;
+  } else {
+    for (int i = first; i < argc; ++i) {
+      bool accepted = false;
+      if (!CheckFile(argv[i], &accepted)) status = 1;
+      if (compile && accepted) PrintCompiled(argv[i]);
+    }
+  }
 
   gEdsReferenceData = nullptr;
   DYX_Localization::Destroy();
