@@ -1,0 +1,46 @@
+// ConfigHost: what the project model needs of the application above it (the info log, the
+// configuration check, the node status table and its lock, the network scan, undo
+// snapshots). The application implements it; tests use a fake that records the calls.
+#pragma once
+
+#include <cstdint>
+
+class CanOpenConfig;
+
+class ConfigHost {
+ public:
+  virtual ~ConfigHost() = default;
+
+  // One line for the application's info log (already formatted; never a format string).
+  virtual void Log(const char16_t* line) = 0;
+
+  // The application's problem check: runs the checker when its list is not valid, then
+  // true when the list is empty (or holds warnings only and warnings are allowed).
+  virtual bool CheckConfigProblems(bool warningsAllowed) = 0;
+  // Runs the configuration checker over the project, sorts its problems, and counts those
+  // whose code is one of codes[0..codeCount) and that name nodeId as their node or their
+  // other node.
+  virtual uint32_t CountNodeProblems(CanOpenConfig* project, uint32_t nodeId, const uint32_t* codes,
+                                     uint32_t codeCount) = 0;
+
+  // The network status table lock: TryLock takes it only when it is free (never waits).
+  virtual bool TryLockNodeStatus() = 0;
+  virtual void LockNodeStatus() = 0;
+  virtual void UnlockNodeStatus() = 0;
+  // Rows of the status table (node id 1 to 127; call only with the lock held): zero the
+  // row's state and identity / set the row's state to 1 (missing).
+  virtual void ClearNodeStatusRow(uint32_t nodeId) = 0;
+  virtual void SetNodeStatusMissing(uint32_t nodeId) = 0;
+
+  // The network scan: whether a connection is open, whether a scan runs, the scan-running
+  // flag itself, starting the "NetworkScan" thread (false when it did not start), and the
+  // application's busy state that a started scan holds.
+  virtual bool IsOnline() = 0;
+  virtual bool IsScanRunning() = 0;
+  virtual void SetScanRunning(bool running) = 0;
+  virtual bool StartNetworkScan() = 0;
+  virtual void BeginBusy() = 0;
+
+  // Pushes an undo snapshot of the project (after a change the model applied itself).
+  virtual bool PushUndoSnapshot() = 0;
+};
