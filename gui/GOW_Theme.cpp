@@ -106,14 +106,33 @@ void VerticalLine(HDC dc, int x, int y0, int y1) {
 
 bool GOW_IsThemeLoaded() { return gThemeLibrary.myModule != nullptr; }
 
+namespace {
+
+// The toolkit instances (gGuiSystem when they loaded it) that hold a reference on the theme
+// library. They share gThemeLibrary, so it is emptied only when the last of them unloads:
+// a second instance's shut-down leaves the first one's dialogs drawing with their handles.
+DYX_GrowingArray<const GOW_System*, 4> gThemeHolders;
+
+bool HoldThemeLibrary(HMODULE module) {
+  if (gThemeHolders.Append(gGuiSystem)) return true;
+  FreeLibrary(module);
+  DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+  return false;
+}
+
+}  // namespace
+
 bool GOW_System::LoadTheme() {
-  if (gThemeLibrary.myModule) return true;
+  // One reference per toolkit instance: loading again changes nothing.
+  if (gThemeHolders.IndexOf(gGuiSystem) >= 0) return true;
   HMODULE module = LoadLibrary(u"UxTheme.dll");
   if (!module) {
     // Visual styles switched off: every element paints classically.
     DYX_ReportError(RIV_LOC_ERR_FAILED_TO_OPEN_FILE);
     return false;
   }
+  // Another toolkit instance loaded it: this one shares its functions.
+  if (gThemeLibrary.myModule) return HoldThemeLibrary(module);
   GOW_ThemeLibrary library;
   library.myModule = module;
   library.mySetWindowTheme = Lookup<PLT_SetWindowThemeFn>(module, "SetWindowTheme");
@@ -131,12 +150,18 @@ bool GOW_System::LoadTheme() {
       Lookup<PLT_IsThemeBackgroundPartiallyTransparentFn>(module, "IsThemeBackgroundPartiallyTransparent");
   library.myDrawParentBackground = Lookup<PLT_DrawThemeParentBackgroundFn>(module, "DrawThemeParentBackground");
   library.myGetThemeMargins = Lookup<PLT_GetThemeMarginsFn>(module, "GetThemeMargins");
+  if (!HoldThemeLibrary(module)) return false;
   gThemeLibrary = library;
   return true;
 }
 
 void GOW_System::UnloadTheme() {
-  if (gThemeLibrary.myModule) FreeLibrary(gThemeLibrary.myModule);
+  int32_t at = gThemeHolders.IndexOf(gGuiSystem);
+  if (at < 0) return;
+  gThemeHolders.RemoveAt(at);
+  FreeLibrary(gThemeLibrary.myModule);
+  // Another toolkit instance still draws with the library.
+  if (gThemeHolders.Count() > 0) return;
   gThemeLibrary = GOW_ThemeLibrary();
 }
 

@@ -105,6 +105,32 @@ void Queue(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   PLT_QueueMessage(msg);
 }
 
+// The window a mouse event belongs to. Qt keeps sending the moves and the release after a
+// press to the pressed widget, in its coordinates, wherever the pointer goes (its implicit
+// grab); without capture the window system gives each event to the window under the
+// pointer instead: a press in A released over B is B's WM_LBUTTONUP. A disabled child
+// passes its input to its parent; over no client area of ours (a frame, a scroll bar,
+// another program's window) the event reaches no window.
+HWND MouseTarget(QWidget* receiver, const QPoint& global) {
+  if (HWND capture = GetCapture()) return capture;
+  // Inside the receiver's own top-level window the widget under the point is found from
+  // the window's own coordinates, which hold even where the window system does not tell
+  // where its windows are (Wayland); only beyond it are the other top-level windows asked.
+  QWidget* top = receiver->window();
+  QPoint inTop = top->mapFromGlobal(global);
+  HWND hwnd = nullptr;
+  if (top->rect().contains(inTop)) {
+    QWidget* under = top->childAt(inTop);
+    for (QWidget* w = under ? under : top; w && !hwnd; w = w->parentWidget()) hwnd = PLT_HandleOfWidget(w);
+  } else {
+    hwnd = WindowFromPoint(POINT{global.x(), global.y()});
+  }
+  while (hwnd && !IsWindowEnabled(hwnd)) hwnd = GetAncestor(hwnd, GA_PARENT);
+  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
+  if (!rec || !rec->client->rect().contains(rec->client->mapFromGlobal(global))) return nullptr;
+  return hwnd;
+}
+
 // Dropped files, kept until DragFinish.
 struct DropRecord {
   std::vector<std::u16string> names;
@@ -138,10 +164,10 @@ void PLT_ClientWidget::paintEvent(QPaintEvent* event) {
 
 void PLT_ClientWidget::HandleMouse(QMouseEvent* event, bool press, bool doubleClick) {
   event->accept();
-  HWND target = GetCapture() ? GetCapture() : myHandle;
+  QPoint global = event->globalPosition().toPoint();
+  HWND target = MouseTarget(this, global);
   PLT_WindowRecord* rec = PLT_FindWindow(target);
   if (!rec) return;
-  QPoint global = event->globalPosition().toPoint();
   QPoint local = rec->client->mapFromGlobal(global);
   WPARAM state = MouseKeyState(event->buttons(), event->modifiers());
   LPARAM point = MAKELPARAM(local.x(), local.y());

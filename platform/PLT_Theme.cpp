@@ -57,9 +57,16 @@ struct Theme {
 
 // The theme library's module handle is the address of this tag.
 char gThemeModuleTag;
+// References on the theme library: each LoadLibrary takes one, each FreeLibrary gives one
+// back, and at 0 the library is unloaded: its functions refuse to work (a caller that kept
+// them past the last FreeLibrary gets a failure, not a drawing) until it is loaded again.
+// Two toolkit instances that loaded it twice keep it while either one still holds it.
+std::atomic<int> gThemeReferences{0};
 std::atomic<bool> gThemeAbsent{false};
 std::mutex gMissingLock;
 std::string gMissingFunction;
+
+bool IsLoaded() { return gThemeReferences.load() > 0; }
 
 bool IsDefined(ThemeClass cls, int part, int state) {
   for (const PartRange& p : kParts) {
@@ -69,6 +76,7 @@ bool IsDefined(ThemeClass cls, int part, int state) {
 }
 
 LONG SetWindowThemeImpl(HWND hwnd, const char16_t*, const char16_t*) {
+  if (!IsLoaded()) return E_FAIL;
   if (!IsWindow(hwnd)) return E_INVALIDARG;
   // A new theme name is a theme change for the window.
   SendMessage(hwnd, WM_THEMECHANGED, 0, 0);
@@ -76,7 +84,7 @@ LONG SetWindowThemeImpl(HWND hwnd, const char16_t*, const char16_t*) {
 }
 
 HTHEME OpenThemeDataImpl(HWND hwnd, const char16_t* classList) {
-  if (!classList) return nullptr;
+  if (!classList || !IsLoaded()) return nullptr;
   // A list of names separated by ';': the first one known is taken.
   std::u16string list = classList;
   size_t start = 0;
@@ -92,6 +100,7 @@ HTHEME OpenThemeDataImpl(HWND hwnd, const char16_t* classList) {
   return nullptr;
 }
 
+// Closing still works once the library is unloaded: the handle's memory is given back.
 LONG CloseThemeDataImpl(HTHEME theme) {
   delete reinterpret_cast<Theme*>(theme);
   return S_OK;
@@ -162,15 +171,44 @@ void DrawComboPart(QPainter* p, const QRect& r, int part, int state) {
   style->drawComplexControl(QStyle::CC_ComboBox, &opt, p);
 }
 
+// Fusion paints an item view's selection in the view's delegate: its item panel primitive
+// draws nothing for a selected or hot item outside a view. So the list item part fills its
+// states itself. The rows' text stays in the window text colour on top of the fill, as on
+// themed lists, so the fill is a tint of the highlight colour over the base (selected: 45 %
+// of the highlight), light enough for dark text; a selected item without the focus is grey.
+struct ListItemLook {
+  int state;
+  bool grey;    // tinted with the text colour instead of the highlight
+  int fill;     // percent of the tint colour in the fill
+  int outline;  // percent in the one-pixel outline; 0 none
+};
+constexpr ListItemLook kListItemLooks[] = {
+    {2, false, 20, 0},   // hot
+    {3, false, 45, 70},  // selected
+    {5, true, 15, 35},   // selected, list without the focus
+    {6, false, 55, 80},  // hot and selected
+};
+
+QColor Tint(const QColor& colour, const QColor& base, int percent) {
+  auto mix = [&](int c, int b) { return (c * percent + b * (100 - percent)) / 100; };
+  return QColor(mix(colour.red(), base.red()), mix(colour.green(), base.green()), mix(colour.blue(), base.blue()));
+}
+
 void DrawListItem(QPainter* p, const QRect& r, int state) {
-  QStyleOptionViewItem opt;
-  opt.rect = r;
-  opt.palette = QApplication::palette();
-  opt.state = QStyle::State_Enabled;
-  if (state == 3 || state == 5 || state == 6) opt.state |= QStyle::State_Selected;
-  if (state == 3 || state == 6) opt.state |= QStyle::State_Active;
-  if (state == 2 || state == 6) opt.state |= QStyle::State_MouseOver;
-  QApplication::style()->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, p);
+  // Normal (1) and disabled (4) items show the list's own background.
+  for (const ListItemLook& look : kListItemLooks) {
+    if (look.state != state) continue;
+    QPalette palette = QApplication::palette();
+    QColor base = palette.color(QPalette::Active, QPalette::Base);
+    QColor tint = palette.color(QPalette::Active, look.grey ? QPalette::Text : QPalette::Highlight);
+    p->fillRect(r, Tint(tint, base, look.fill));
+    if (look.outline && r.width() > 2 && r.height() > 2) {
+      p->setPen(QPen(Tint(tint, base, look.outline), 1));
+      p->setBrush(Qt::NoBrush);
+      p->drawRect(r.adjusted(0, 0, -1, -1));
+    }
+    return;
+  }
 }
 
 void DrawTreeGlyph(QPainter* p, const QRect& r, int part, int state) {
@@ -197,7 +235,7 @@ LONG DrawThemeBackgroundImpl(HTHEME handle, HDC dc, int part, int state, const R
   auto* theme = reinterpret_cast<Theme*>(handle);
   QPainter* p = PLT_PainterOf(dc);
   if (!theme || !rect || !IsDefined(theme->cls, part, state)) return E_INVALIDARG;
-  if (!p) return E_FAIL;
+  if (!p || !IsLoaded()) return E_FAIL;
   QRect r(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
   p->save();
   if (clip) p->setClipRect(QRect(clip->left, clip->top, clip->right - clip->left, clip->bottom - clip->top), Qt::IntersectClip);
@@ -215,18 +253,19 @@ LONG DrawThemeBackgroundImpl(HTHEME handle, HDC dc, int part, int state, const R
 
 BOOL IsThemePartDefinedImpl(HTHEME handle, int part, int state) {
   auto* theme = reinterpret_cast<Theme*>(handle);
-  return theme && IsDefined(theme->cls, part, state);
+  return theme && IsLoaded() && IsDefined(theme->cls, part, state);
 }
 
 BOOL IsThemeBackgroundPartiallyTransparentImpl(HTHEME handle, int part, int state) {
   auto* theme = reinterpret_cast<Theme*>(handle);
-  if (!theme || !IsDefined(theme->cls, part, state)) return FALSE;
+  if (!theme || !IsLoaded() || !IsDefined(theme->cls, part, state)) return FALSE;
   // Fusion rounds the corners of buttons, check boxes and combo boxes.
   return theme->cls == kButton || theme->cls == kComboBox;
 }
 
 LONG DrawThemeParentBackgroundImpl(HWND hwnd, HDC dc, const RECT* rect) {
   if (!rect || !dc) return E_INVALIDARG;
+  if (!IsLoaded()) return E_FAIL;
   QColor colour = PLT_ToQColor(GetSysColor(COLOR_BTNFACE));
   if (PLT_WindowRecord* parent = PLT_FindWindow(GetParent(hwnd))) {
     QColor c;
@@ -241,6 +280,7 @@ LONG DrawThemeParentBackgroundImpl(HWND hwnd, HDC dc, const RECT* rect) {
 LONG GetThemeMarginsImpl(HTHEME handle, HDC, int part, int state, int propId, const RECT*, MARGINS* margins) {
   auto* theme = reinterpret_cast<Theme*>(handle);
   if (!theme || !margins || propId != TMT_CONTENTMARGINS || !IsDefined(theme->cls, part, state)) return E_INVALIDARG;
+  if (!IsLoaded()) return E_FAIL;
   QStyle* style = QApplication::style();
   int frame = style->pixelMetric(QStyle::PM_DefaultFrameWidth);
   int m = theme->cls == kButton ? std::max(frame, style->pixelMetric(QStyle::PM_ButtonMargin) / 2) : frame + 1;
@@ -278,6 +318,7 @@ HMODULE LoadLibrary(const char16_t* name) {
       SetLastError(ERROR_MOD_NOT_FOUND);
       return nullptr;
     }
+    gThemeReferences.fetch_add(1);
     return ThemeModule();
   }
   void* handle = dlopen(DYX_ToUtf8(name).c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -295,6 +336,10 @@ void* GetProcAddress(HMODULE module, const char* name) {
     if (!address) SetLastError(ERROR_PROC_NOT_FOUND);
     return address;
   }
+  if (!IsLoaded()) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
   {
     std::lock_guard<std::mutex> lock(gMissingLock);
     if (gMissingFunction == name) {
@@ -311,7 +356,17 @@ void* GetProcAddress(HMODULE module, const char* name) {
 
 BOOL FreeLibrary(HMODULE module) {
   if (!module) return FALSE;
-  if (module == ThemeModule()) return TRUE;
+  if (module == ThemeModule()) {
+    // One FreeLibrary more than LoadLibrary frees nothing: the library is not loaded.
+    int held = gThemeReferences.load();
+    do {
+      if (held <= 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+      }
+    } while (!gThemeReferences.compare_exchange_weak(held, held - 1));
+    return TRUE;
+  }
   return dlclose(reinterpret_cast<void*>(module)) == 0;
 }
 

@@ -72,8 +72,9 @@ TEST_F(GOW_SystemStart, ClassNamesAreNumberedPerToolkitInstance) {
   }
   if (started) GOW_System::Shutdown();
   gGuiSystem = first;
-  // The theme library is one per process: the second instance's shut-down unloaded it.
-  GOW_System::LoadTheme();
+  // The theme library is shared by the process: the second instance's shut-down gives back
+  // only its own reference.
+  EXPECT_TRUE(GOW_IsThemeLoaded());
   ASSERT_TRUE(started);
   // The first instance's classes are untouched by the second's shut-down.
   EXPECT_TRUE(EndsWith(Name(first->myClassNames[GOW_CLASS_DIALOG]), u"_1"));
