@@ -3,6 +3,8 @@
 // localised descriptions.
 #include "config/CobIdUsage.h"
 
+#include <algorithm>
+
 #include "config/CanOpenConfig.h"
 #include "config/CanOpenDevice.h"
 #include "config/CanOpenDeviceComm.h"
@@ -111,10 +113,6 @@ bool CollectErrorControlUse(const CanOpenDevice& node, CobIdUsageList* list) {
   return true;
 }
 
-int CompareCobIdUsageSlots(const void* a, const void* b, int) {
-  return CompareCobIdUsage(*static_cast<CobIdUsage* const*>(a), *static_cast<CobIdUsage* const*>(b));
-}
-
 int Sign(int64_t difference) { return difference < 0 ? -1 : (difference > 0 ? 1 : 0); }
 
 }  // namespace
@@ -139,7 +137,10 @@ bool CanOpenConfig::CollectCobIds(uint32_t excludeMask, CobIdUsageList* list) co
     for (const CanOpenDevice* node : myNodes)
       if (!CollectErrorControlUse(*node, list)) return false;
   }
-  list->Sort(CompareCobIdUsageSlots, 0);
+  // The configuration checker collects on the download worker too: sort without the
+  // process-wide comparator of DYX_GrowingArray::Sort, which belongs to the GUI thread.
+  std::sort(list->begin(), list->end(),
+            [](const CobIdUsage* a, const CobIdUsage* b) { return CompareCobIdUsage(a, b) < 0; });
   return true;
 }
 
