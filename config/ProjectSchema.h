@@ -1,0 +1,94 @@
+// ProjectSchema: the persistent types of the project model on the reflection registry:
+// which classes and members a project file, an undo snapshot and the change checksum
+// carry, and the checks a project read from a stream must pass before anything uses it.
+#pragma once
+
+#include <cstdint>
+
+#include "core/DYX_GrowingArray.h"
+#include "core/DYX_Reflection.h"
+#include "eds/EdsRepository.h"  // EdsProjectHost
+
+class CanOpenConfig;
+class DYX_BinaryStream;
+
+// Stream flags of the two members that do not take part in every stream.
+inline constexpr int32_t kProjectEdsFilesFlags = DYX_REFLECT_FILE;  // descriptions: files only
+inline constexpr int32_t kSelectedFlagFlags = DYX_REFLECT_UNDO;     // selection: snapshots only
+
+// The description host of the project being streamed: "EdsFile *" and
+// "EdsFile * REFERENCE" report to it, and it passes on to whichever project the top-level
+// call in progress reads or writes (none outside a call).
+class ProjectStreamHost : public EdsProjectHost {
+ public:
+  bool AdoptOutsideEds(EdsFile* eds) override;
+  DYX_GrowingArray<EdsFile*, 16>* ProjectEdsFiles() override;
+  bool IsOutsideEds(const EdsFile* eds) override;
+
+  CanOpenConfig* myProject = nullptr;  // not owned; set for one top-level call
+};
+
+// What a shared-table entry of the stream in progress was made as.
+enum ProjectObjectKind : uint8_t {
+  PROJECT_OBJECT_UNKNOWN = 0,
+  PROJECT_OBJECT_GROUP = 1,
+  PROJECT_OBJECT_DEVICE = 2,
+};
+
+// "RIV_Config": the project root, a CanOpenConfig. Reading and writing set the stream host's
+// project; a read is followed by the ownership repair and the checks of the project read
+// (node ids 1 to 127 and unique, lists whole and in order), and fails with
+// RIV_LOC_ERR_CFG_NOT_VALID and a detail when they do not hold.
+class ProjectRootType : public DYX_ReflectionClassType {
+ public:
+  ProjectRootType();
+
+  bool Read(DYX_BinaryStream* stream, void* object) override;
+  bool Write(DYX_BinaryStream* stream, const void* object) override;
+
+  // Shared-table entries made by the project's shared pointers during a read.
+  bool IsStreamObjectOfKind(int32_t index, ProjectObjectKind kind) const;
+  bool RecordStreamObject(int32_t index, ProjectObjectKind kind);
+
+  ProjectStreamHost myHost;                     // handed to the description types
+  DYX_GrowingArray<uint8_t, 256> myStreamKinds; // ProjectObjectKind per shared-table index
+  bool myReading = false;                       // a project read is in progress
+};
+
+// A shared pointer of the project schema ("ConfigGroup *", "CanOpenDevice *"). The stream's
+// shared-object table holds groups and devices alike, so a number is taken only when it
+// names an object that this pointer type made in the same project read: a damaged stream
+// cannot make a group pass for a device. Otherwise RIV_LOC_ERR_FAILED_TO_READ_FILE.
+class ProjectSharedPointerType : public DYX_ReflectionPtrToType {
+ public:
+  ProjectSharedPointerType(const char* name, DYX_ReflectionType* pointee, ProjectRootType* root,
+                           ProjectObjectKind kind);
+
+  bool Read(DYX_BinaryStream* stream, void* object) override;
+
+  ProjectRootType* myRoot = nullptr;  // not owned (the registry owns both)
+  ProjectObjectKind myKind = PROJECT_OBJECT_UNKNOWN;
+};
+
+// Registers the value types of the project and settings members ("DYX_StaticString<32>",
+// "<128>", "<512>", "DYX_StaticAsciiString<64>", "bool [128]", "CanOpenDeviceType",
+// "EdsCatalogShowProfileType", "DownloadOptionsType"), each only when not registered yet.
+bool RegisterConfigValueTypes();
+// Creates and registers "RIV_Config". Null on failure (reported).
+ProjectRootType* CreateProjectRootType();
+// Registers the project's types (parameter values, descriptions, groups, name overrides,
+// identities, devices and their pointer and array types) and adds the project members to
+// root. The value types must be registered first. Runs once per registry; false on failure
+// (reported).
+bool RegisterProjectTypes(ProjectRootType* root);
+// The whole project part in its order: value types, root, project types (the settings
+// members, registered between the value types and the project types, are the application
+// settings' own). Null on failure.
+ProjectRootType* RegisterProjectSchema();
+
+// The project as an object stream of "RIV_Config" (bits: DYX_REFLECT_FILE or
+// DYX_REFLECT_UNDO).
+bool WriteProjectObject(uint32_t bits, DYX_BinaryStream* stream, const CanOpenConfig* project);
+// Clears the project (keeping its descriptions for a snapshot), reads it from the stream
+// and checks it; any failure clears it fully again (a new, empty project) and returns false.
+bool ReadProjectObject(uint32_t bits, DYX_BinaryStream* stream, CanOpenConfig* project);
