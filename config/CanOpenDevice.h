@@ -14,7 +14,10 @@
 #include "config/ParameterValue.h"
 
 class CanOpenConfig;
+class ConciseDcfWriter;
 class ConfigHost;
+class DYX_BinaryStream;
+class DYX_TextFile;
 class DeviceLog;
 class EdsFile;
 struct ConfigGroup;
@@ -138,6 +141,14 @@ class CanOpenDevice {
   static bool IsPdoMappingReadOnly(const CanOpenDevice* device, uint32_t mappingIndex);
   static bool IsPdoMappingFixed(uint32_t mappingIndex, const CanOpenDevice* device);
   static bool SetObjectLocked(CanOpenDevice* device, uint32_t objectIndex, bool lock);
+
+  // --- Concise DCF (implemented in ConciseDcf.cpp) ---
+  // Writes the device's concise DCF into the stream at its position, in the order of the
+  // export order table beside the program (read on every call), with a text listing when
+  // log is given; options are ConciseDcfOptionType bits. False with the last error set when
+  // the table is missing or damaged (nothing written) or when an entry could not be written.
+  static bool WriteConciseDcf(CanOpenDevice* device, DYX_BinaryStream* stream, ConciseDcfWriter* writer,
+                              DYX_TextFile* log, uint32_t options);
 
   // Members, in the order the project stores them (myOnlineState and
   // myOnlineIdentityData are not stored).

@@ -1,0 +1,132 @@
+// ConciseDcf: the concise DCF of one node (CiA 302), the list of object writes that a
+// manager or the node itself applies by SDO, in the order and with the temporary values of
+// the export order table beside the program; optionally a readable listing of the entries.
+//
+// Output, little-endian without padding: u32 entry count, then per entry u16 index,
+// u8 sub-index, u32 data size in bytes and the data (least significant byte first).
+//
+// The writer runs on the download's worker as well as on the GUI thread: it keeps no static
+// or shared mutable state, and every value buffer it uses is its own or the caller's.
+#pragma once
+
+#include <cstdint>
+
+class CanOpenDevice;
+class DYX_BinaryStream;
+class DYX_CsvFile;
+class DYX_TextFile;
+struct EdsObjectInfo;
+struct ExportOrderRow;
+
+// The export order table, relative to the program's folder.
+inline constexpr char kObjectExportOrderFile[] = "ObjectExportOrder.txt";
+
+// Options of the writer (bit mask).
+enum ConciseDcfOptionType : uint32_t {
+  CONCISE_DCF_ALL = 0,                 // every writable object
+  CONCISE_DCF_SKIP_DEFAULTS = 1,       // leave out values equal to the description's default
+  CONCISE_DCF_KEEP_COMM_DEFAULTS = 2,  // with bit 0: objects below 0x2000 are written anyway
+};
+
+// Columns of the export order table (TAB separated).
+enum ExportOrderColumnType : int32_t {
+  EXPORT_ORDER_GROUP = 0,   // group name; consecutive rows with the same name form a group
+  EXPORT_ORDER_INDEX = 1,   // index range (value list; smallest and largest item taken)
+  EXPORT_ORDER_SUB = 2,     // sub-entry positions, the same form (0 = a simple object itself)
+  EXPORT_ORDER_VALUE = 3,   // optional temporary value text: opens a bracket
+  EXPORT_ORDER_MASK = 4,    // optional mask text for the value
+};
+
+// Brackets nest at most this deep (a PDO needs two); a deeper table is refused as damaged,
+// so a hostile table can never recurse the writer off its stack.
+inline constexpr uint32_t kMaxExportOrderNesting = 32;
+
+// True for the objects no concise DCF may ever contain, whatever the table says: the NMT and
+// node guarding requests of a manager (0x1F82, 0x1F83), which would send network commands
+// during a download, and store and restore (0x1010, 0x1011), which the download runs itself.
+bool IsConciseDcfForbiddenObject(uint32_t index);
+
+// Reads and checks the export order table (a relative name is taken against the program's
+// folder). Every failure carries the absolute file name as detail text: a missing or
+// unreadable file RIV_LOC_ERR_FAILED_TO_OPEN_FILE / _FAILED_TO_READ_FILE, a misplaced quote
+// or a zero byte the parser's code, and a damaged table (see CheckObjectExportOrder)
+// RIV_LOC_ERR_CFG_NOT_VALID. The table is empty after a failure.
+bool LoadObjectExportOrder(const char* name, DYX_CsvFile* table);
+// A sound table: every index range that is not empty lies in 0..0xFFFF, every sub-entry range
+// in 0..0xFF, and brackets nest at most kMaxExportOrderNesting deep. Otherwise
+// RIV_LOC_ERR_CFG_NOT_VALID (logged), false.
+bool CheckObjectExportOrder(const DYX_CsvFile& table);
+
+// One entry while it is made; owns its data.
+struct ConciseDcfEntry {
+  ConciseDcfEntry() = default;
+  ~ConciseDcfEntry() { Release(); }
+  ConciseDcfEntry(const ConciseDcfEntry&) = delete;
+  ConciseDcfEntry& operator=(const ConciseDcfEntry&) = delete;
+
+  void Release();
+  uint32_t ByteCount() const { return (myBitLength + 7) / 8; }
+  // Same bit length and bytes.
+  bool SameData(const ConciseDcfEntry& other) const;
+
+  uint16_t myIndex = 0;
+  uint8_t mySubIndex = 0;
+  uint8_t* myData = nullptr;   // ByteCount() bytes (DYX_Alloc, owned)
+  uint32_t myBitLength = 0;
+};
+
+// The writer of one call (caller-owned; CanOpenDevice::WriteConciseDcf fills its fields).
+class ConciseDcfWriter {
+ public:
+  // The entry count, the groups of the table and the patched count into the stream at its
+  // position, after checking the table. False when the table is damaged, or when any entry,
+  // listing line or the count could not be written (the last error tells why); the stream
+  // then holds an incomplete DCF that the caller discards.
+  bool WriteTable(const DYX_CsvFile& table, uint32_t options);
+  // Runs every group once per index of its first row's index range; always true.
+  bool WriteAll(const DYX_CsvFile& table, uint32_t options);
+  // One group (or nested bracket) starting at *row for index offset indexOffset; *row ends
+  // on the last row handled. write false is the trial pass that only asks whether the group
+  // would produce an entry. True when it produced (or would produce) one.
+  bool WriteGroup(const DYX_CsvFile& table, int32_t* row, uint32_t indexOffset, uint32_t options, bool write);
+  // Makes the entry of one object or sub-entry: the device's value, overlaid by the value
+  // text under the mask text when given. False when it is not to be written.
+  bool MakeEntry(const EdsObjectInfo& info, ConciseDcfEntry* entry, uint32_t options, const char* valueText,
+                 const char* maskText);
+  // Writes and counts the entry (entries of 0 bits are ignored). A failed write leaves the
+  // stream as it was, is not counted and fails the whole DCF.
+  bool WriteEntry(const ConciseDcfEntry& entry);
+  // Appends the entry's listing line: "0x%X\t0x%X\t%d\t0x" of index, sub-index and byte
+  // count, then the data bytes as "%02X" from the last to the first (at most 255
+  // characters). Nothing without a listing or for 0 bits.
+  bool LogEntry(const ConciseDcfEntry& entry);
+
+  uint32_t myEntryCount = 0;              // entries written so far
+  DYX_BinaryStream* myStream = nullptr;   // the output
+  DYX_TextFile* myLog = nullptr;          // the readable listing, or null
+  CanOpenDevice* myDevice = nullptr;      // the node whose configuration is written
+  uint32_t myOutputError = 0;             // the error that lost an entry or listing line; 0: none
+
+ private:
+  enum class RowResult { Continue, GroupEnds };
+  // One row of a group: its entries, or the end of the group at a closing row.
+  RowResult WriteRow(const ExportOrderRow& row, const ExportOrderRow& head, uint32_t indexOffset, uint32_t options,
+                     bool write, bool closing, bool* result);
+  // A closing row's entry against the bracket's temporary one: written only when different.
+  RowResult CloseBracket(const EdsObjectInfo& info, const ConciseDcfEntry& entry, const ExportOrderRow& head,
+                         bool write, bool* result);
+  bool ApplyValueText(const EdsObjectInfo& info, ConciseDcfEntry* entry, const char* valueText,
+                      const char* maskText);
+  void Emit(const ConciseDcfEntry& entry);
+
+  // The row of the table, read once per WriteAll run when memory allows.
+  ExportOrderRow RowAt(const DYX_CsvFile& table, int32_t r) const;
+  // Marks in offsets (a bit per index offset 0..span) the offsets at which a row of the group
+  // starting at row first names an object of the node.
+  static constexpr uint32_t kOffsetWords = 0x10000 / 64;
+  void MarkGroupOffsets(const DYX_CsvFile& table, int32_t first, uint32_t span, uint64_t* offsets) const;
+
+  uint32_t myDepth = 0;                           // brackets open in the current WriteGroup chain
+  ExportOrderRow* myRows = nullptr;               // the rows of myRowsTable, read once
+  const DYX_CsvFile* myRowsTable = nullptr;
+};
