@@ -495,6 +495,20 @@ void EdsDocument::GetMessageLine(int32_t messageNumber, uint32_t* line, uint32_t
 // ---------------------------------------------------------------------------------------
 // Loading
 
+// A new document named path, with the check options of its checks; *named false, with the
+// finding in the document, when the name does not fit. Null when memory runs out.
+EdsDocument* EdsDocument::Start(const char16_t* path, uint32_t checkOptions, bool* named) {
+  auto* document = new EdsDocument;
+  if (!document) {
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    return nullptr;
+  }
+  document->myCheckOptions = checkOptions;
+  *named = document->SetPath(path);
+  if (!*named) document->AddMessage(nullptr, RIV_LOC_ERR_OUT_OF_MEMORY, nullptr, EDS_SEVERITY_ERROR);
+  return document;
+}
+
 EdsDocument* EdsDocument::Finish(EdsDocument* document, bool ok, bool keepFailed) {
   if (ok || keepFailed) return document;
   delete document;
@@ -584,28 +598,18 @@ bool EdsDocument::DecompressText(const EdsCompressedText& compressed) {
 
 EdsDocument* EdsDocument::LoadFromFile(const char16_t* path, EdsCompressedText* compressed, bool keepFailed,
                                        uint32_t checkOptions, EdsValidateFunction validate) {
-  auto* document = new EdsDocument;
-  if (!document) {
-    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
-    return nullptr;
-  }
-  document->myCheckOptions = checkOptions;
-  bool ok = document->SetPath(path);
-  if (!ok) document->AddMessage(nullptr, RIV_LOC_ERR_OUT_OF_MEMORY, nullptr, EDS_SEVERITY_ERROR);
+  bool ok = false;
+  EdsDocument* document = Start(path, checkOptions, &ok);
+  if (!document) return nullptr;
   ok = ok && document->ReadFile(path, compressed) && document->Tokenize(validate);
   return Finish(document, ok, keepFailed);
 }
 
 EdsDocument* EdsDocument::LoadFromCompressed(const EdsCompressedText& compressed, bool keepFailed,
                                              uint32_t checkOptions, EdsValidateFunction validate) {
-  auto* document = new EdsDocument;
-  if (!document) {
-    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
-    return nullptr;
-  }
-  document->myCheckOptions = checkOptions;
-  bool ok = document->SetPath(compressed.myBaseName.Str());
-  if (!ok) document->AddMessage(nullptr, RIV_LOC_ERR_OUT_OF_MEMORY, nullptr, EDS_SEVERITY_ERROR);
+  bool ok = false;
+  EdsDocument* document = Start(compressed.myBaseName.Str(), checkOptions, &ok);
+  if (!document) return nullptr;
   ok = ok && document->DecompressText(compressed) && document->Tokenize(validate);
   return Finish(document, ok, keepFailed);
 }

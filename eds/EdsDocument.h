@@ -199,5 +199,6 @@ class EdsDocument {
   bool ReadFile(const char16_t* path, EdsCompressedText* compressed);
   bool CompressText(EdsCompressedText* compressed);
   bool DecompressText(const EdsCompressedText& compressed);
+  static EdsDocument* Start(const char16_t* path, uint32_t checkOptions, bool* named);
   static EdsDocument* Finish(EdsDocument* document, bool ok, bool keepFailed);
 };

@@ -194,6 +194,18 @@ bool CheckRange(EdsKey* key, EdsDocument* document, const EdsIntegerTerm& number
   return true;
 }
 
+// A range finding at the key's value quoting the limit, formatted by numberFormat (one
+// 64-bit number): "LOC_ERROR_EDS_MAX_VALUE_IS" with 255 reads "Maximum is 255". False, for
+// the caller to return.
+template <class Limit>
+bool ReportLimit(EdsKey* key, EdsDocument* document, uint32_t code, const char* textKey, const char16_t* numberFormat,
+                 Limit limit, uint32_t severity) {
+  char16_t number[32];
+  DYX_FormatWide(number, 32, numberFormat, limit);
+  document->AddMessage(key->myText, code, PooledText(document, textKey, number), severity);
+  return false;
+}
+
 }  // namespace
 
 const char* ObjectTypeName(uint32_t code) {
@@ -214,27 +226,17 @@ uint32_t ParseAccessType(EdsSection* section) {
 }
 
 bool ReportBelowMinimum(EdsKey* key, EdsDocument* document, int64_t minimum) {
-  char16_t number[32];
-  DYX_FormatWide(number, 32, u"%I64d", minimum);
-  document->AddMessage(key->myText, EDS_MSG_VALUE_TOO_SMALL, PooledText(document, "LOC_ERROR_EDS_MIN_VALUE_IS", number),
-                       EDS_SEVERITY_ERROR);
-  return false;
+  return ReportLimit(key, document, EDS_MSG_VALUE_TOO_SMALL, "LOC_ERROR_EDS_MIN_VALUE_IS", u"%I64d", minimum,
+                     EDS_SEVERITY_ERROR);
 }
 
 bool ReportAboveMaximum(EdsKey* key, EdsDocument* document, uint64_t maximum, uint32_t severity) {
-  char16_t number[32];
-  DYX_FormatWide(number, 32, u"%I64u", maximum);
-  document->AddMessage(key->myText, EDS_MSG_VALUE_TOO_LARGE, PooledText(document, "LOC_ERROR_EDS_MAX_VALUE_IS", number),
-                       severity);
-  return false;
+  return ReportLimit(key, document, EDS_MSG_VALUE_TOO_LARGE, "LOC_ERROR_EDS_MAX_VALUE_IS", u"%I64u", maximum, severity);
 }
 
 bool ReportAboveSignedMaximum(EdsKey* key, EdsDocument* document, int64_t maximum) {
-  char16_t number[32];
-  DYX_FormatWide(number, 32, u"%I64d", maximum);
-  document->AddMessage(key->myText, EDS_MSG_VALUE_TOO_LARGE, PooledText(document, "LOC_ERROR_EDS_MAX_VALUE_IS", number),
-                       EDS_SEVERITY_ERROR);
-  return false;
+  return ReportLimit(key, document, EDS_MSG_VALUE_TOO_LARGE, "LOC_ERROR_EDS_MAX_VALUE_IS", u"%I64d", maximum,
+                     EDS_SEVERITY_ERROR);
 }
 
 bool ParseInteger(const char* start, const char* end, EdsKey* key, EdsDocument* document, EdsIntegerTerm* term) {

@@ -33,14 +33,7 @@ EdsFile* ReadBody(DYX_BinaryStream* stream, uint32_t length) {
   uint8_t* data = const_cast<uint8_t*>(stream->Data() + stream->Position());
   DYX_BinaryStream body;
   if (!body.OpenMemory(DYX_STREAM_READ, &size, &data)) return nullptr;
-  EdsFile* eds = new EdsFile;
-  if (!eds) {
-    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
-    return nullptr;
-  }
-  if (EdsReadStoredRecord(eds, &body, nullptr)) return eds;
-  EdsFile::Delete(eds);
-  return nullptr;
+  return EdsReadNewStoredRecord(&body);
 }
 
 }  // namespace

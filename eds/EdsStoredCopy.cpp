@@ -252,17 +252,21 @@ bool EdsWriteStoredCopy(const EdsFile* eds, const char16_t* path) {
   return stream.Close();
 }
 
-EdsFile* EdsReadStoredCopy(const char16_t* path) {
-  DYX_BinaryStream stream;
-  if (!stream.Open(path, DYX_STREAM_READ)) return nullptr;
+EdsFile* EdsReadNewStoredRecord(DYX_BinaryStream* stream) {
   EdsFile* eds = new EdsFile;
   if (!eds) {
     DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
     return nullptr;
   }
-  if (EdsReadStoredRecord(eds, &stream, nullptr)) return eds;
+  if (EdsReadStoredRecord(eds, stream, nullptr)) return eds;
   EdsFile::Delete(eds);
   return nullptr;
+}
+
+EdsFile* EdsReadStoredCopy(const char16_t* path) {
+  DYX_BinaryStream stream;
+  if (!stream.Open(path, DYX_STREAM_READ)) return nullptr;
+  return EdsReadNewStoredRecord(&stream);
 }
 
 // ---- EdsFile's stored-format members ----

@@ -45,6 +45,9 @@ const char16_t* EdsStoredCopyPath(const EdsFile* eds, const char16_t* folder);
 // whether the record was of an older format version.
 bool EdsReadStoredRecord(EdsFile* eds, DYX_BinaryStream* stream, const char16_t* rewritePath,
                          bool* converted = nullptr);
+// Reads one record of the current or an older format version into a new description (an
+// older one is rebuilt, never rewritten); null with the last error set.
+EdsFile* EdsReadNewStoredRecord(DYX_BinaryStream* stream);
 
 // Writes the description as a copy file at path (a temporary file renamed over it, so a
 // good copy is never lost to a failed write). False with the last error set.

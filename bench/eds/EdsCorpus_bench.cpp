@@ -2,9 +2,6 @@
 // in bytes per second.
 #include <benchmark/benchmark.h>
 
-#include <dirent.h>
-
-#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -14,6 +11,7 @@
 #include "eds/EdsDocument.h"
 #include "eds/EdsReferenceData.h"
 #include "eds/EdsValidation.h"
+#include "tests/eds/EdsTestFiles.h"
 
 namespace {
 
@@ -22,18 +20,11 @@ struct CorpusFile {
   std::string myText;
 };
 
+// Every file of the corpus folder but hidden ones, read whole.
 std::vector<CorpusFile> LoadCorpus() {
   std::vector<CorpusFile> files;
-  const std::string folder = std::string(ZEK_SHARED_DIR) + "/eds/";
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return files;
-  std::vector<std::string> names;
-  while (dirent* entry = readdir(dir))
-    if (entry->d_name[0] != '.') names.push_back(entry->d_name);
-  closedir(dir);
-  std::sort(names.begin(), names.end());
-  for (const std::string& name : names) {
-    std::ifstream in(folder + name, std::ios::binary);
+  for (const std::string& name : SampleFolderNames()) {
+    std::ifstream in(SampleFolder() + "/" + name, std::ios::binary);
     CorpusFile file;
     file.myPath.assign(name.begin(), name.end());
     file.myText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -7,57 +7,39 @@
 #include <malloc.h>
 #include <sys/resource.h>
 
-#include <algorithm>
-#include <cstdlib>
-#include <dirent.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
-#include "core/DYX_Error.h"
-#include "core/DYX_Path.h"
+#include "core/DYX_Text.h"
 #include "eds/EdsRepository.h"
+#include "tests/eds/EdsTestFiles.h"
 
 namespace {
 
+// The sample descriptions as wide paths.
 std::vector<std::u16string> Corpus() {
   std::vector<std::u16string> files;
-  std::string folder = ZEK_SHARED_DIR "/eds";
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return files;
-  while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name.ends_with(".eds") || name.ends_with(".dcf")) {
-      std::string path = folder + "/" + name;
-      files.emplace_back(path.begin(), path.end());
-    }
-  }
-  closedir(dir);
-  std::sort(files.begin(), files.end());
+  for (const std::string& path : SampleFiles()) files.push_back(DYX_FromUtf8(path.c_str()));
   return files;
 }
 
-void RemoveTree(const std::string& path) {
-  DIR* dir = opendir(path.c_str());
-  if (!dir) {
-    unlink(path.c_str());
-    return;
-  }
-  while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") RemoveTree(path + "/" + name);
-  }
-  closedir(dir);
-  rmdir(path.c_str());
+// False, with the benchmark skipped, when the private home could not be made.
+bool HomeReady(benchmark::State& state, const ScopedDataHome& home) {
+  if (!home.Path().empty()) return true;
+  state.SkipWithError("no private folder");
+  return false;
 }
 
-// A private XDG_DATA_HOME for the benchmark's repositories.
-std::string PrivateHome() {
-  char pattern[] = "/tmp/eds_repository_bench_XXXXXX";
-  std::string home = mkdtemp(pattern) ? pattern : "/tmp";
-  setenv("XDG_DATA_HOME", home.c_str(), 1);
-  DYX_SetBaseDirectory(ZEK_BIN_DIR);
-  return home;
+// Imports the corpus into a new repository and closes it again, leaving its copies in the
+// private home; false, with the benchmark skipped, when the repository does not open.
+bool StoreCorpusCopies(benchmark::State& state) {
+  if (!EdsRepository::Create()) {
+    state.SkipWithError("repository");
+    return false;
+  }
+  for (const std::u16string& file : Corpus()) gEdsRepository->ImportEds(file.c_str());
+  EdsRepository::Destroy();
+  return true;
 }
 
 double PeakResidentKiB() {
@@ -69,9 +51,10 @@ double PeakResidentKiB() {
 double HeapInUse() { return double(mallinfo2().uordblks); }
 
 void BM_ImportCorpus(benchmark::State& state) {
-  std::string home = PrivateHome();
+  ScopedDataHome home("eds_repository_bench_");
+  if (!HomeReady(state, home)) return;
   std::vector<std::u16string> files = Corpus();
-  std::string folder = home + "/Tarvo";
+  std::string folder = home.Path() + "/Tarvo";
   size_t imported = 0;
   double held = 0;
   for (auto _ : state) {
@@ -79,7 +62,10 @@ void BM_ImportCorpus(benchmark::State& state) {
     RemoveTree(folder);
     double before = HeapInUse();
     state.ResumeTiming();
-    if (!EdsRepository::Create()) state.SkipWithError("repository");
+    if (!EdsRepository::Create()) {
+      state.SkipWithError("repository");
+      break;
+    }
     imported = 0;
     for (const std::u16string& file : files) imported += gEdsRepository->ImportEds(file.c_str()) ? 1 : 0;
     state.PauseTiming();
@@ -91,20 +77,20 @@ void BM_ImportCorpus(benchmark::State& state) {
   state.counters["imported"] = double(imported);
   state.counters["heap_held_KiB"] = held / 1024;
   state.counters["peak_rss_KiB"] = PeakResidentKiB();
-  RemoveTree(home);
 }
 BENCHMARK(BM_ImportCorpus)->Unit(benchmark::kMillisecond);
 
 void BM_ReloadRepository(benchmark::State& state) {
-  std::string home = PrivateHome();
-  if (!EdsRepository::Create()) state.SkipWithError("repository");
-  for (const std::u16string& file : Corpus()) gEdsRepository->ImportEds(file.c_str());
-  EdsRepository::Destroy();
+  ScopedDataHome home("eds_repository_bench_");
+  if (!HomeReady(state, home) || !StoreCorpusCopies(state)) return;
   size_t loaded = 0;
   double held = 0;
   for (auto _ : state) {
     double before = HeapInUse();
-    if (!EdsRepository::Create()) state.SkipWithError("repository");
+    if (!EdsRepository::Create()) {
+      state.SkipWithError("repository");
+      break;
+    }
     loaded = size_t(gEdsRepository->myEdsFiles.myCount);
     state.PauseTiming();
     held = HeapInUse() - before;
@@ -114,16 +100,13 @@ void BM_ReloadRepository(benchmark::State& state) {
   state.counters["descriptions"] = double(loaded);
   state.counters["heap_held_KiB"] = held / 1024;
   state.counters["peak_rss_KiB"] = PeakResidentKiB();
-  RemoveTree(home);
 }
 BENCHMARK(BM_ReloadRepository)->Unit(benchmark::kMillisecond);
 
 // The copies alone, without the reference data every Create loads first.
 void BM_ReloadCopiesOnly(benchmark::State& state) {
-  std::string home = PrivateHome();
-  if (!EdsRepository::Create()) state.SkipWithError("repository");
-  for (const std::u16string& file : Corpus()) gEdsRepository->ImportEds(file.c_str());
-  EdsRepository::Destroy();
+  ScopedDataHome home("eds_repository_bench_");
+  if (!HomeReady(state, home) || !StoreCorpusCopies(state)) return;
   size_t loaded = 0;
   for (auto _ : state) {
     EdsRepository repository;
@@ -131,7 +114,6 @@ void BM_ReloadCopiesOnly(benchmark::State& state) {
     loaded = size_t(repository.myEdsFiles.myCount);
   }
   state.counters["descriptions"] = double(loaded);
-  RemoveTree(home);
 }
 BENCHMARK(BM_ReloadCopiesOnly)->Unit(benchmark::kMillisecond);
 

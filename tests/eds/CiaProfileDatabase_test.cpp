@@ -5,10 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,10 +14,9 @@
 #include "core/DYX_Text.h"
 #include "eds/DataTypeInfo.h"
 #include "eds/EdsDocument.h"
+#include "tests/eds/EdsTestSupport.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // A database line: 23 fields, index 2000 unless given, every other field empty unless given.
 std::string CodbLine(std::initializer_list<std::pair<int, const char*>> fields) {
@@ -36,22 +32,18 @@ class CiaProfileDatabaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
     DYX_SetLastError(0);
-    char pattern[] = "/tmp/zek-codb-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    myFolder = pattern;
+    ASSERT_FALSE(myFolder.empty());
   }
-  void TearDown() override { fs::remove_all(myFolder); }
 
   std::u16string Write(const char* name, const std::string& text) {
-    std::string path = myFolder + "/" + name;
-    std::ofstream(path, std::ios::binary) << text;
-    return DYX_FromUtf8(path.c_str());
+    return Wide(WriteFileIn(myFolder, name, text));
   }
   bool Load(const std::string& text, CiaProfileDatabase* database, const CiaProfileDatabase* base = nullptr) {
     return CiaProfileDatabase::LoadFile(Write("test.codb", text).c_str(), database, base);
   }
 
-  std::string myFolder;
+  TempFolder myTemp{"zek-codb-"};
+  const std::string myFolder = myTemp.Path();
 };
 
 TEST_F(CiaProfileDatabaseTest, LinesNeedTwentyThreeFieldsAndATwentyFourthColonEndsTheLast) {
@@ -227,7 +219,7 @@ TEST_F(CiaProfileDatabaseTest, GetEntryByIndexAndSubIndex) {
 
 TEST_F(CiaProfileDatabaseTest, MissingFileFailsItsLoad) {
   CiaProfileDatabase database;
-  EXPECT_FALSE(CiaProfileDatabase::LoadFile(DYX_FromUtf8((myFolder + "/none.codb").c_str()).c_str(), &database,
+  EXPECT_FALSE(CiaProfileDatabase::LoadFile(Wide(myFolder + "/none.codb").c_str(), &database,
                                             nullptr));
   EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_FAILED_TO_OPEN_FILE);
 }

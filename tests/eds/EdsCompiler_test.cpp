@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <dirent.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,158 +22,9 @@
 #include "eds/EdsReferenceData.h"
 #include "eds/EdsValidation.h"
 #include "eds/PackedObject.h"
+#include "tests/eds/EdsTestSupport.h"
 
 namespace {
-
-const char kFileInfo[] =
-    "[FileInfo]\n"
-    "FileName=sample.eds\n"
-    "FileVersion=1\n"
-    "FileRevision=2\n"
-    "EDSVersion=4.0\n"
-    "Description=Compiler fixture\n"
-    "CreationTime=09:05AM\n"
-    "CreationDate=03-27-2008\n"
-    "CreatedBy=Tests\n"
-    "\n"
-    "[DeviceInfo]\n"
-    "VendorName=Fixture Devices\n"
-    "VendorNumber=0x12\n"
-    "ProductName=Fixture\n"
-    "ProductNumber=0x34\n"
-    "RevisionNumber=0x56\n"
-    "BaudRate_10=0\n"
-    "BaudRate_20=0\n"
-    "BaudRate_50=0\n"
-    "BaudRate_125=1\n"
-    "BaudRate_250=1\n"
-    "BaudRate_500=1\n"
-    "BaudRate_800=0\n"
-    "BaudRate_1000=1\n"
-    "SimpleBootUpMaster=0\n"
-    "SimpleBootUpSlave=1\n"
-    "Granularity=8\n"
-    "NrOfRXPDO=0\n"
-    "NrOfTXPDO=0\n"
-    "LSS_Supported=1\n"
-    "\n";
-
-const char kMandatory[] =
-    "[MandatoryObjects]\n"
-    "SupportedObjects=3\n"
-    "1=0x1000\n"
-    "2=0x1001\n"
-    "3=0x1018\n"
-    "\n"
-    "[1000]\n"
-    "ParameterName=Device type\n"
-    "ObjectType=0x7\n"
-    "DataType=0x0007\n"
-    "AccessType=ro\n"
-    "DefaultValue=0x00000191\n"
-    "PDOMapping=0\n"
-    "\n"
-    "[1001]\n"
-    "ParameterName=Error register\n"
-    "ObjectType=0x7\n"
-    "DataType=0x0005\n"
-    "AccessType=ro\n"
-    "DefaultValue=0\n"
-    "PDOMapping=0\n"
-    "\n"
-    "[1018]\n"
-    "ParameterName=Identity\n"
-    "ObjectType=0x9\n"
-    "SubNumber=4\n"
-    "\n"
-    "[1018sub0]\n"
-    "ParameterName=Highest sub-index\n"
-    "ObjectType=0x7\n"
-    "DataType=0x0005\n"
-    "AccessType=ro\n"
-    "DefaultValue=3\n"
-    "PDOMapping=0\n"
-    "\n"
-    "[1018sub1]\n"
-    "ParameterName=Vendor-ID\n"
-    "ObjectType=0x7\n"
-    "DataType=0x0007\n"
-    "AccessType=ro\n"
-    "DefaultValue=0x12\n"
-    "PDOMapping=0\n"
-    "\n"
-    "[1018sub2]\n"
-    "ParameterName=Product code\n"
-    "ObjectType=0x7\n"
-    "DataType=0x0007\n"
-    "AccessType=ro\n"
-    "DefaultValue=0x34\n"
-    "PDOMapping=0\n"
-    "\n"
-    "[1018sub3]\n"
-    "ParameterName=Revision number\n"
-    "ObjectType=0x7\n"
-    "DataType=0x0007\n"
-    "AccessType=ro\n"
-    "DefaultValue=0x56\n"
-    "PDOMapping=0\n"
-    "\n";
-
-// One VAR section.
-std::string Var(const char* index, const char* name, const char* type, const char* access, const char* extra) {
-  return std::string("[") + index + "]\nParameterName=" + name + "\nObjectType=0x7\nDataType=" + type +
-         "\nAccessType=" + access + "\n" + extra + "\n";
-}
-
-// A description with the mandatory objects plus the given optional objects and sections.
-std::string Eds(const std::vector<const char*>& optional, const std::string& sections,
-                const char* deviceInfoExtra = "") {
-  std::string text = kFileInfo;
-  text.insert(text.find("LSS_Supported"), deviceInfoExtra);
-  text += kMandatory;
-  text += "[OptionalObjects]\nSupportedObjects=" + std::to_string(optional.size()) + "\n";
-  for (size_t i = 0; i < optional.size(); ++i) text += std::to_string(i + 1) + "=" + optional[i] + "\n";
-  return text + "\n" + sections;
-}
-
-std::string Replace(std::string text, const char* from, const char* to) {
-  size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << "fixture lacks: " << from;
-  if (at != std::string::npos) text.replace(at, std::strlen(from), to);
-  return text;
-}
-
-struct FileDeleter {
-  void operator()(EdsFile* eds) const { EdsFile::Delete(eds); }
-};
-using EdsFilePtr = std::unique_ptr<EdsFile, FileDeleter>;
-
-// Lists the error messages of a document, so that a broken fixture says why.
-std::string Errors(const EdsDocument& document) {
-  std::string out;
-  for (const EdsMessage& message : document.myMessages) {
-    if (message.Severity() != EDS_SEVERITY_ERROR) continue;
-    uint32_t line = 0, column = 0;
-    document.FindLine(message.myOffset, &line, &column);
-    out += "code " + std::to_string(message.myCode) + " line " + std::to_string(line + 1) + "\n";
-  }
-  return out;
-}
-
-std::unique_ptr<EdsDocument> Validate(const std::string& text) {
-  std::unique_ptr<EdsDocument> document(new EdsDocument);
-  document->SetPath(u"/fixtures/sample.eds");
-  document->SetText(text.data(), uint32_t(text.size()));
-  document->myCheckOptions = 0;
-  document->Tokenize(ValidateEds);
-  return document;
-}
-
-EdsFilePtr Compile(const std::string& text) {
-  std::unique_ptr<EdsDocument> document = Validate(text);
-  EXPECT_EQ(document->myErrorCount, 0) << Errors(*document);
-  return EdsFilePtr(EdsFile::CreateFromDocument(document.get()));
-}
 
 // The packed record of an object (the object itself, or its sub-record at position p).
 PackedRecord Record(const EdsFile& eds, uint32_t index, int32_t position = -1) {
@@ -192,8 +42,6 @@ PackedRecord Record(const EdsFile& eds, uint32_t index, int32_t position = -1) {
   ADD_FAILURE() << "no object " << std::hex << index;
   return record;
 }
-
-std::string Narrow(const char16_t* text) { return DYX_ToUtf8(text); }
 
 class EdsCompilerTest : public ::testing::Test {
  protected:
@@ -368,7 +216,7 @@ TEST_F(EdsCompilerTest, MappingBitNeedsTheGranularity) {
 
 TEST_F(EdsCompilerTest, DocumentWithErrorsCompilesToNothing) {
   std::string text = Replace(Eds({}, ""), "ProductName=Fixture\n", "ProductName=Fixture\nProductName=Again\n");
-  std::unique_ptr<EdsDocument> document = Validate(text);
+  std::unique_ptr<EdsDocument> document = LoadText(text, ValidateEds);
   ASSERT_GT(document->myErrorCount, 0);
   DYX_SetLastError(0);
   EXPECT_EQ(EdsFile::CreateFromDocument(document.get()), nullptr);
@@ -380,36 +228,18 @@ TEST_F(EdsCompilerTest, DocumentWithErrorsCompilesToNothing) {
 }
 
 TEST_F(EdsCompilerTest, UnprocessedSectionIsRefused) {
-  std::unique_ptr<EdsDocument> document = Validate(Eds({"0x2000"}, Var("2000", "Listed", "0x0007", "rw", "")));
-  ASSERT_EQ(document->myErrorCount, 0) << Errors(*document);
+  std::unique_ptr<EdsDocument> document =
+      LoadText(Eds({"0x2000"}, Var("2000", "Listed", "0x0007", "rw", "")), ValidateEds);
+  ASSERT_EQ(document->myErrorCount, 0) << Listing(*document);
   document->FindSection("2000")->myProcessed = 0;
   DYX_SetLastError(0);
   EXPECT_EQ(EdsFile::CreateFromDocument(document.get()), nullptr);
   EXPECT_EQ(DYX_GetLastError(), uint32_t(EDS_MSG_POSSIBLY_UNMAPPED_OBJECT));
 }
 
-// TPDO 1 is described; NrOfTXPDO declares six, and CompactPDO makes the rest implicit.
-std::string PdoEds() {
-  std::string sections =
-      "[1800]\nParameterName=TPDO communication parameter\nObjectType=0x9\nSubNumber=3\n\n"
-      "[1800sub0]\nParameterName=Highest sub-index supported\nObjectType=0x7\nDataType=0x0005\nAccessType=ro\n"
-      "DefaultValue=2\n\n"
-      "[1800sub1]\nParameterName=COB-ID used by TPDO\nObjectType=0x7\nDataType=0x0007\nAccessType=rw\n"
-      "DefaultValue=$NODEID+0x180\n\n"
-      "[1800sub2]\nParameterName=Transmission type\nObjectType=0x7\nDataType=0x0005\nAccessType=rw\n"
-      "DefaultValue=0xFF\n\n"
-      "[1A00]\nParameterName=TPDO mapping parameter\nObjectType=0x9\nSubNumber=2\n\n"
-      "[1A00sub0]\nParameterName=Number of mapped objects\nObjectType=0x7\nDataType=0x0005\nAccessType=rw\n"
-      "DefaultValue=1\n\n"
-      "[1A00sub1]\nParameterName=Mapped object 1\nObjectType=0x7\nDataType=0x0007\nAccessType=rw\n"
-      "DefaultValue=0x20010008\n\n" +
-      Var("2001", "Input", "0x0005", "ro", "PDOMapping=1\nDefaultValue=0\n");
-  return Replace(Eds({"0x1800", "0x1A00", "0x2001"}, sections, "CompactPDO=0x03\n"), "NrOfTXPDO=0", "NrOfTXPDO=6");
-}
-
 TEST_F(EdsCompilerTest, DeclaredPdosGetGeneratedRecords) {
-  std::unique_ptr<EdsDocument> document = Validate(PdoEds());
-  ASSERT_EQ(document->myErrorCount, 0) << Errors(*document);
+  std::unique_ptr<EdsDocument> document = LoadText(PdoEds(), ValidateEds);
+  ASSERT_EQ(document->myErrorCount, 0) << Listing(*document);
   EdsFilePtr eds(EdsFile::CreateFromDocument(document.get()));
   ASSERT_NE(eds, nullptr);
   EXPECT_EQ(eds->myTxPdoNumbers.Count(), 6);
@@ -449,7 +279,7 @@ TEST_F(EdsCompilerTest, DeclaredPdosGetGeneratedRecords) {
 }
 
 TEST_F(EdsCompilerTest, BlockGrowsBeyondItsFirstSize) {
-  std::unique_ptr<EdsDocument> document = Validate(Eds({}, ""));
+  std::unique_ptr<EdsDocument> document = LoadText(Eds({}, ""), ValidateEds);
   EdsFile eds;
   PackedWriter writer(&eds, document.get());
   ASSERT_TRUE(writer.Start(1));
@@ -559,20 +389,12 @@ void CompareObjects(const EdsFile& eds, EdsDocument& document, SampleCheck* chec
 }
 
 TEST_F(EdsCompilerTest, EveryAcceptedSampleCompilesAndAgreesWithItsText) {
-  std::string folder = std::string(ZEK_SHARED_DIR) + "/eds";
-  DIR* dir = opendir(folder.c_str());
-  ASSERT_NE(dir, nullptr);
-  std::vector<std::string> names;
-  while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name.size() > 4 && (name.substr(name.size() - 4) == ".eds" || name.substr(name.size() - 4) == ".dcf"))
-      names.push_back(name);
-  }
-  closedir(dir);
+  const std::vector<std::string> files = SampleFiles();
+  ASSERT_FALSE(files.empty()) << SampleFolder();
   int accepted = 0;
-  for (const std::string& name : names) {
-    SCOPED_TRACE(name);
-    std::u16string path = DYX_FromUtf8((folder + "/" + name).c_str());
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    std::u16string path = Wide(file);
     std::unique_ptr<EdsDocument> document(EdsDocument::LoadFromFile(path.c_str(), nullptr, false, 0, ValidateEds));
     if (!document || document->myErrorCount > 0) continue;
     ++accepted;
@@ -586,7 +408,7 @@ TEST_F(EdsCompilerTest, EveryAcceptedSampleCompilesAndAgreesWithItsText) {
     EXPECT_TRUE(eds->BuildMappableObjectTable(&table));
   }
   EXPECT_GT(accepted, 0);
-  std::printf("[          ] %d of %zu sample descriptions accepted\n", accepted, names.size());
+  std::printf("[          ] %d of %zu sample descriptions accepted\n", accepted, files.size());
 }
 
 }  // namespace

@@ -3,19 +3,15 @@
 // error-class findings its content calls for.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "core/DYX_Error.h"
-#include "core/DYX_Path.h"
-#include "core/DYX_Text.h"
 #include "eds/EdsDocument.h"
-#include "eds/EdsReferenceData.h"
 #include "eds/EdsValidation.h"
+#include "tests/eds/EdsTestSupport.h"
 
 namespace {
 
@@ -95,47 +91,25 @@ const std::vector<CorpusCase> kCorpus = {
     {"systec_phyPS409Y.eds", false, {43}},
 };
 
-std::vector<std::string> CorpusFiles() {
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(ZEK_SHARED_DIR "/eds")) {
-    while (dirent* entry = readdir(dir))
-      if (entry->d_name[0] != '.') names.push_back(entry->d_name);
-    closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 std::string Codes(const std::set<uint32_t>& codes) {
   std::string out;
   for (uint32_t code : codes) out += std::to_string(code) + " ";
   return out;
 }
 
-class EdsCorpusTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    DYX_SetLastError(0);
-    DYX_SetBaseDirectory(ZEK_BIN_DIR);
-    myReference.LoadReferenceData();
-    gEdsReferenceData = &myReference;
-  }
-  void TearDown() override { gEdsReferenceData = nullptr; }
-
-  EdsReferenceData myReference;
-};
+class EdsCorpusTest : public EdsValidationFixture {};
 
 TEST_F(EdsCorpusTest, TableCoversEveryFile) {
   std::vector<std::string> expected;
   for (const CorpusCase& c : kCorpus) expected.push_back(c.file);
   std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(CorpusFiles(), expected);
+  EXPECT_EQ(SampleFolderNames(), expected);
 }
 
 TEST_F(EdsCorpusTest, EachFileIsAcceptedOrRejectedForItsErrors) {
   for (const CorpusCase& c : kCorpus) {
     SCOPED_TRACE(c.file);
-    std::u16string path = DYX_FromUtf8((std::string(ZEK_SHARED_DIR "/eds/") + c.file).c_str());
+    std::u16string path = Wide(SampleFolder() + "/" + c.file);
     // As an import loads it: every check, the profile databases included; kept when failed.
     EdsDocument* document = EdsDocument::LoadFromFile(path.c_str(), nullptr, true, EDS_CHECK_ALL, ValidateEds);
     ASSERT_NE(document, nullptr);

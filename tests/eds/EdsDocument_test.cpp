@@ -5,71 +5,23 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "core/DYX_Error.h"
 #include "core/DYX_Memory.h"
 #include "core/DYX_Text.h"
 #include "eds/EdsCompressedText.h"
+#include "tests/eds/EdsTestSupport.h"
 
 namespace {
-
-std::unique_ptr<EdsDocument> Tokenized(const std::string& text, bool* ok = nullptr) {
-  std::unique_ptr<EdsDocument> document(new EdsDocument);
-  EXPECT_TRUE(document->SetText(text.data(), uint32_t(text.size())));
-  bool result = document->Tokenize();
-  if (ok) *ok = result;
-  return document;
-}
-
-std::u16string Wide(const std::string& text) {
-  std::u16string out;
-  for (unsigned char c : text) out += char16_t(c);
-  return out;
-}
-
-std::string Narrow(const char16_t* text) {
-  std::string out;
-  for (; text && *text; ++text) out += char(*text);
-  return out;
-}
 
 class EdsDocumentTest : public ::testing::Test {
  protected:
   void SetUp() override { DYX_SetLastError(0); }
   void TearDown() override { DYX_TestFailAllocationsAfter(-1); }
-};
-
-// A temporary folder removed with everything in it.
-class TempFolder {
- public:
-  TempFolder() {
-    char pattern[] = "/tmp/eds_document_test_XXXXXX";
-    myPath = mkdtemp(pattern) ? pattern : "";
-  }
-  ~TempFolder() {
-    for (const std::string& file : myFiles) unlink(file.c_str());
-    rmdir(myPath.c_str());
-  }
-  std::string Write(const char* name, const std::string& content) {
-    std::string path = myPath + "/" + name;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    EXPECT_NE(f, nullptr);
-    if (f) {
-      std::fwrite(content.data(), 1, content.size(), f);
-      std::fclose(f);
-    }
-    myFiles.push_back(path);
-    return path;
-  }
-  std::string myPath;
-  std::vector<std::string> myFiles;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -109,7 +61,7 @@ TEST_F(EdsDocumentTest, EveryTokenizerFindingHasItsCodeSeverityAndPlace) {
   for (const MessageCase& c : kMessageCases) {
     SCOPED_TRACE(c.what);
     bool ok = false;
-    auto document = Tokenized(c.text, &ok);
+    auto document = LoadText(c.text, nullptr, 0, &ok);
     EXPECT_EQ(ok, c.tokenizes);
     // The finding is the last one of the text: earlier lines are clean by construction.
     ASSERT_GE(document->myMessages.Count(), 1);
@@ -137,14 +89,14 @@ TEST_F(EdsDocumentTest, LinesUpToTheLimitGiveNoWarning) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     bool ok = false;
-    auto document = Tokenized(c.text, &ok);
+    auto document = LoadText(c.text, nullptr, 0, &ok);
     EXPECT_TRUE(ok);
     EXPECT_EQ(document->myMessages.Count(), 0);
   }
 }
 
 TEST_F(EdsDocumentTest, RepeatedSectionIsDroppedAndItsKeysEachGetAFinding) {
-  auto document = Tokenized("[FileInfo]\nA=1\n[fileinfo]\nB=2\nC=3\n");
+  auto document = LoadText("[FileInfo]\nA=1\n[fileinfo]\nB=2\nC=3\n", nullptr);
   ASSERT_EQ(document->mySections.Count(), 1);
   EXPECT_STREQ(document->mySections[0]->myName, "FileInfo");
   EXPECT_EQ(document->mySections[0]->KeyCount(), 1u);
@@ -156,7 +108,7 @@ TEST_F(EdsDocumentTest, RepeatedSectionIsDroppedAndItsKeysEachGetAFinding) {
 }
 
 TEST_F(EdsDocumentTest, RepeatedKeyIsKeptAsTextAndLookupFindsTheFirst) {
-  auto document = Tokenized("[S1]\nKey=1\nKEY=2\n");
+  auto document = LoadText("[S1]\nKey=1\nKEY=2\n", nullptr);
   EdsSection* section = document->FindSection("s1");
   ASSERT_NE(section, nullptr);
   ASSERT_EQ(section->KeyCount(), 2u);
@@ -171,7 +123,7 @@ TEST_F(EdsDocumentTest, RepeatedKeyIsKeptAsTextAndLookupFindsTheFirst) {
 }
 
 TEST_F(EdsDocumentTest, FailedLookupsRecordTheirCodes) {
-  auto document = Tokenized("[S1]\nA=1\n");
+  auto document = LoadText("[S1]\nA=1\n", nullptr);
   EXPECT_EQ(document->FindSection("S2"), nullptr);
   EXPECT_EQ(DYX_GetLastError(), uint32_t(EDS_MSG_SECTION_NOT_FOUND));
   EXPECT_EQ(document->FindSection("S1")->FindKey("B"), nullptr);
@@ -179,7 +131,7 @@ TEST_F(EdsDocumentTest, FailedLookupsRecordTheirCodes) {
 }
 
 TEST_F(EdsDocumentTest, SectionsAreSortedWithoutRegardToCase) {
-  auto document = Tokenized("[b1]\n[A2]\n[1018sub1]\n[C3]\n[1000]\n");
+  auto document = LoadText("[b1]\n[A2]\n[1018sub1]\n[C3]\n[1000]\n", nullptr);
   const char* expected[] = {"1000", "1018sub1", "A2", "b1", "C3"};
   ASSERT_EQ(document->mySections.Count(), 5);
   for (int i = 0; i < 5; ++i) EXPECT_STREQ(document->mySections[i]->myName, expected[i]);
@@ -187,7 +139,7 @@ TEST_F(EdsDocumentTest, SectionsAreSortedWithoutRegardToCase) {
 }
 
 TEST_F(EdsDocumentTest, ValuesAreTrimmedAndEmptyValuesKeepAPlaceInTheText) {
-  auto document = Tokenized("[S1]\nA=  some text \t\r\nB=\nC=   \r\nD=x\x01y\nE=last");
+  auto document = LoadText("[S1]\nA=  some text \t\r\nB=\nC=   \r\nD=x\x01y\nE=last", nullptr);
   EdsSection* section = document->FindSection("S1");
   ASSERT_NE(section, nullptr);
   struct Case {
@@ -215,7 +167,7 @@ TEST_F(EdsDocumentTest, ValuesAreTrimmedAndEmptyValuesKeepAPlaceInTheText) {
 TEST_F(EdsDocumentTest, BytesFrom0x7FUpAreAccepted) {
   std::string text = "[S\x80\xFF]\nN\xE4me=Gr\xFC\xDF\x7F" "e\n";
   bool ok = false;
-  auto document = Tokenized(text, &ok);
+  auto document = LoadText(text, nullptr, 0, &ok);
   EXPECT_TRUE(ok);
   EXPECT_EQ(document->myMessages.Count(), 0);
   ASSERT_EQ(document->mySections.Count(), 1);
@@ -227,7 +179,7 @@ TEST_F(EdsDocumentTest, BytesFrom0x7FUpAreAccepted) {
 TEST_F(EdsDocumentTest, ZeroBytesBetweenTokensAreSkipped) {
   std::string text("[S1]\n\0\0A=1\n", 11);
   bool ok = false;
-  auto document = Tokenized(text, &ok);
+  auto document = LoadText(text, nullptr, 0, &ok);
   EXPECT_TRUE(ok);
   EXPECT_EQ(document->myMessages.Count(), 0);
   EXPECT_NE(document->FindSection("S1")->FindKey("A"), nullptr);
@@ -248,7 +200,7 @@ TEST_F(EdsDocumentTest, MemoryOffsetCommentIsAKeyOfTheCurrentSection) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto document = Tokenized(c.text);
+    auto document = LoadText(c.text, nullptr);
     EXPECT_EQ(document->myMessages.Count(), 0);
     EdsSection* section = document->FindSection("2000");
     ASSERT_NE(section, nullptr);
@@ -265,14 +217,14 @@ TEST_F(EdsDocumentTest, MemoryOffsetCommentIsAKeyOfTheCurrentSection) {
 
 TEST_F(EdsDocumentTest, MemoryOffsetCommentBeforeAnySectionIsAComment) {
   bool ok = false;
-  auto document = Tokenized("; TARVO_MemoryOffset= 0x100\n[2000]\n", &ok);
+  auto document = LoadText("; TARVO_MemoryOffset= 0x100\n[2000]\n", nullptr, 0, &ok);
   EXPECT_TRUE(ok);
   EXPECT_EQ(document->myMessages.Count(), 0);
   EXPECT_EQ(document->FindSection("2000")->KeyCount(), 0u);
 }
 
 TEST_F(EdsDocumentTest, MemoryOffsetCommentIsNotCheckedForRepetition) {
-  auto document = Tokenized("[2000]\nTARVO_MemoryOffset=1\n; TARVO_MemoryOffset=2\n");
+  auto document = LoadText("[2000]\nTARVO_MemoryOffset=1\n; TARVO_MemoryOffset=2\n", nullptr);
   EXPECT_EQ(document->myMessages.Count(), 0);
   EdsSection* section = document->FindSection("2000");
   ASSERT_EQ(section->KeyCount(), 2u);
@@ -281,7 +233,7 @@ TEST_F(EdsDocumentTest, MemoryOffsetCommentIsNotCheckedForRepetition) {
 
 TEST_F(EdsDocumentTest, EmptyTextTokenizesToNoSections) {
   bool ok = false;
-  auto document = Tokenized("", &ok);
+  auto document = LoadText("", nullptr, 0, &ok);
   EXPECT_TRUE(ok);
   EXPECT_EQ(document->mySections.Count(), 0);
   ASSERT_EQ(document->myLineStarts.Count(), 2);
@@ -290,7 +242,7 @@ TEST_F(EdsDocumentTest, EmptyTextTokenizesToNoSections) {
 
 TEST_F(EdsDocumentTest, StoppedTokenizingStillCoversTheBadByte) {
   bool ok = true;
-  auto document = Tokenized("[S1]\nA=1\n\x05" "B=2\n", &ok);
+  auto document = LoadText("[S1]\nA=1\n\x05" "B=2\n", nullptr, 0, &ok);
   EXPECT_FALSE(ok);
   // Nothing after the bad byte is read; everything before stays.
   EdsSection* section = document->FindSection("S1");
@@ -309,7 +261,7 @@ TEST_F(EdsDocumentTest, StoppedTokenizingStillCoversTheBadByte) {
 }
 
 TEST_F(EdsDocumentTest, FindLineMapsOffsetsToLinesAndColumns) {
-  auto document = Tokenized("[S1]\r\nAB=1\n\nC=2");
+  auto document = LoadText("[S1]\r\nAB=1\n\nC=2", nullptr);
   struct Case {
     uint32_t offset, line, column;
   };
@@ -332,7 +284,7 @@ TEST_F(EdsDocumentTest, FindLineMapsOffsetsToLinesAndColumns) {
 // Messages, pool, generated values
 
 TEST_F(EdsDocumentTest, MessagesStayInOffsetOrderLatestFirstAtOnePlace) {
-  auto document = Tokenized("[S1]\nA=1\nB=2\n");
+  auto document = LoadText("[S1]\nA=1\nB=2\n", nullptr);
   EdsSection* section = document->FindSection("S1");
   const char* a = section->FindKey("A")->myText;
   const char* b = section->FindKey("B")->myText;
@@ -438,8 +390,8 @@ TEST_F(EdsDocumentTest, MissingFileFailsOrIsKeptWithItsReason) {
 }
 
 TEST_F(EdsDocumentTest, ValidationRunsAfterTokenizingAndDecidesTheResult) {
-  TempFolder folder;
-  std::string path = folder.Write("Device.eds", "[FileInfo]\nFileName=Device.eds\n");
+  TempFolder folder("eds_document_test_");
+  std::string path = WriteFileIn(folder.Path(), "Device.eds", "[FileInfo]\nFileName=Device.eds\n");
   std::u16string wide = Wide(path);
   struct Case {
     bool result;
@@ -463,8 +415,8 @@ TEST_F(EdsDocumentTest, ValidationRunsAfterTokenizingAndDecidesTheResult) {
 }
 
 TEST_F(EdsDocumentTest, InvalidControlByteFailsTheLoadWithoutValidation) {
-  TempFolder folder;
-  std::string path = folder.Write("bad.eds", "[FileInfo]\n\x02\n");
+  TempFolder folder("eds_document_test_");
+  std::string path = WriteFileIn(folder.Path(), "bad.eds", "[FileInfo]\n\x02\n");
   gValidateCalls = 0;
   gValidateResult = true;
   EXPECT_EQ(EdsDocument::LoadFromFile(Wide(path).c_str(), nullptr, false, 0, FakeValidate), nullptr);
@@ -472,9 +424,9 @@ TEST_F(EdsDocumentTest, InvalidControlByteFailsTheLoadWithoutValidation) {
 }
 
 TEST_F(EdsDocumentTest, CompressedCopyRoundTripsToTheSameDocument) {
-  TempFolder folder;
+  TempFolder folder("eds_document_test_");
   const std::string text = "[FileInfo]\r\nFileName=Drive.EDS\r\n[1000]\r\nDefaultValue=0x191 ; profile\r\n";
-  std::string path = folder.Write("Drive.EDS", text);
+  std::string path = WriteFileIn(folder.Path(), "Drive.EDS", text);
   EdsCompressedText compressed;
   std::unique_ptr<EdsDocument> original(EdsDocument::LoadFromFile(Wide(path).c_str(), &compressed, false, 0));
   ASSERT_NE(original, nullptr);
@@ -498,10 +450,10 @@ TEST_F(EdsDocumentTest, BaseNameKeepsANameThatIsOnlyTheExtension) {
     const char* base;
   };
   const Case cases[] = {{"a.eds", "a"}, {".eds", ".eds"}, {"x.dcf", "x.dcf"}, {"two.eds.eds", "two.eds"}};
-  TempFolder folder;
+  TempFolder folder("eds_document_test_");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    std::string path = folder.Write(c.file, "[S1]\n");
+    std::string path = WriteFileIn(folder.Path(), c.file, "[S1]\n");
     EdsCompressedText compressed;
     std::unique_ptr<EdsDocument> document(EdsDocument::LoadFromFile(Wide(path).c_str(), &compressed, false, 0));
     ASSERT_NE(document, nullptr);
@@ -510,8 +462,8 @@ TEST_F(EdsDocumentTest, BaseNameKeepsANameThatIsOnlyTheExtension) {
 }
 
 TEST_F(EdsDocumentTest, DamagedCompressedCopyFailsWithInternalError) {
-  TempFolder folder;
-  std::string path = folder.Write("d.eds", "[S1]\nA=1\n");
+  TempFolder folder("eds_document_test_");
+  std::string path = WriteFileIn(folder.Path(), "d.eds", "[S1]\nA=1\n");
   EdsCompressedText compressed;
   std::unique_ptr<EdsDocument> original(EdsDocument::LoadFromFile(Wide(path).c_str(), &compressed, false, 0));
   ASSERT_NE(original, nullptr);
@@ -536,10 +488,10 @@ TEST_F(EdsDocumentTest, DamagedCompressedCopyFailsWithInternalError) {
 }
 
 TEST_F(EdsDocumentTest, OutOfMemoryAnywhereNeverCrashesOrLeaks) {
-  TempFolder folder;
+  TempFolder folder("eds_document_test_");
   std::string text = "[FileInfo]\nA=1\n";
   for (int i = 0; i < 40; ++i) text += "[S" + std::to_string(i) + "]\nKey=" + std::to_string(i) + "\nKey=x\n";
-  std::string path = folder.Write("big.eds", text);
+  std::string path = WriteFileIn(folder.Path(), "big.eds", text);
   std::u16string wide = Wide(path);
   DYX_TestFailAllocationsAfter(0);
   EXPECT_EQ(EdsDocument::LoadFromFile(wide.c_str(), nullptr, true, 0), nullptr);
@@ -558,39 +510,21 @@ TEST_F(EdsDocumentTest, OutOfMemoryAnywhereNeverCrashesOrLeaks) {
   EXPECT_TRUE(loaded);
 }
 
-std::string ReadWholeFile(const std::string& path) {
-  std::string content;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return content;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) content.append(buffer, n);
-  std::fclose(f);
-  return content;
-}
-
 // Every sample file reads into a document with a line for every line of the file and a
 // place for every finding; what the rules make of them is checked with the rules.
 TEST_F(EdsDocumentTest, SharedSampleFilesTokenize) {
-  std::string folder = std::string(ZEK_SHARED_DIR) + "/eds";
-  DIR* dir = opendir(folder.c_str());
-  ASSERT_NE(dir, nullptr) << folder;
-  int files = 0;
-  while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name.size() < 5) continue;
-    std::string extension = name.substr(name.size() - 4);
-    if (!DYX_EqualsNoCase(extension.c_str(), ".eds") && !DYX_EqualsNoCase(extension.c_str(), ".dcf")) continue;
-    SCOPED_TRACE(name);
-    ++files;
-    std::string content = ReadWholeFile(folder + "/" + name);
+  const std::vector<std::string> files = SampleFiles();
+  ASSERT_FALSE(files.empty()) << SampleFolder();
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    std::vector<uint8_t> content = ReadFileBytes(file);
     int sectionHeaders = 0;
     int32_t lineFeeds = 0;
     for (size_t i = 0; i < content.size(); ++i) {
       if (content[i] == '\n') ++lineFeeds;
       if (content[i] == '[' && (i == 0 || content[i - 1] == '\n')) ++sectionHeaders;
     }
-    std::u16string path = Wide(folder + "/" + name);
+    std::u16string path = Wide(file);
     EdsCompressedText compressed;
     std::unique_ptr<EdsDocument> document(EdsDocument::LoadFromFile(path.c_str(), &compressed, false, EDS_CHECK_ALL));
     ASSERT_NE(document, nullptr);
@@ -610,8 +544,7 @@ TEST_F(EdsDocumentTest, SharedSampleFilesTokenize) {
     EXPECT_EQ(copy->mySections.Count(), document->mySections.Count());
     EXPECT_EQ(copy->myMessages.Count(), document->myMessages.Count());
   }
-  closedir(dir);
-  EXPECT_GT(files, 10);
+  EXPECT_GT(files.size(), 10u);
 }
 
 }  // namespace

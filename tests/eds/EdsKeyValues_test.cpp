@@ -13,6 +13,7 @@
 #include "core/DYX_Error.h"
 #include "core/DYX_Localization.h"
 #include "eds/EdsDocument.h"
+#include "tests/eds/EdsTestSupport.h"
 
 namespace {
 
@@ -28,18 +29,6 @@ const char kTable[] =
     "LOC_ERROR_EDS_WRONG_TIME_FORMAT\tTime hh:mmAM\n"
     "LOC_ERROR_EDS_WRONG_DATE_FORMAT_VER3\tDate mm-dd-yy\n"
     "LOC_ERROR_EDS_WRONG_DATE_FORMAT_VER4\tDate mm-dd-yyyy\n";
-
-std::string Narrow(const char16_t* text) {
-  std::string out;
-  for (; text && *text; ++text) out += char(*text);
-  return out;
-}
-
-// The quoted argument of a message, whichever width it has.
-std::string Argument(const EdsMessage& message) {
-  if (message.IsNarrow()) return message.NarrowArgument() ? message.NarrowArgument() : "";
-  return Narrow(message.WideArgument());
-}
 
 class EdsKeyValuesTest : public ::testing::Test {
  protected:
@@ -63,10 +52,9 @@ class EdsKeyValuesTest : public ::testing::Test {
 
   // A document with one section [S1] holding the key; the key is at line 1.
   EdsKey* MakeKey(const char* name, const std::string& value, EdsValueType type, uint32_t version = 4) {
-    myDocument.reset(new EdsDocument);
-    std::string text = std::string("[S1]\n") + name + "=" + value + "\n";
-    EXPECT_TRUE(myDocument->SetText(text.data(), uint32_t(text.size())));
-    EXPECT_TRUE(myDocument->Tokenize());
+    bool tokenized = false;
+    myDocument = LoadText(std::string("[S1]\n") + name + "=" + value + "\n", nullptr, 0, &tokenized);
+    EXPECT_TRUE(tokenized);
     myDocument->myEdsVersion = version;
     EdsKey* key = myDocument->FindSection("S1")->FindKey(name);
     key->myValueType = type;
@@ -175,7 +163,7 @@ TEST_F(EdsKeyValuesTest, IntegersAndNodeIdFormulas) {
     const EdsMessage& message = myDocument->myMessages[0];
     EXPECT_EQ(message.myCode, c.code);
     EXPECT_EQ(message.Severity(), c.severity);
-    EXPECT_EQ(Argument(message), c.argument);
+    EXPECT_EQ(ArgumentOf(&message), c.argument);
     uint32_t line, column;
     myDocument->GetMessageLine(0, &line, &column);
     EXPECT_EQ(line, 1u);
@@ -227,7 +215,7 @@ TEST_F(EdsKeyValuesTest, RangeReportsQuoteTheirLimit) {
     EXPECT_FALSE(result);
     ASSERT_EQ(myDocument->myMessages.Count(), 1);
     EXPECT_EQ(myDocument->myMessages[0].myCode, c.code);
-    EXPECT_EQ(Argument(myDocument->myMessages[0]), c.argument);
+    EXPECT_EQ(ArgumentOf(&myDocument->myMessages[0]), c.argument);
     EXPECT_EQ(myDocument->myMessages[0].Severity(), c.which == 1 ? 1u : 2u);
   }
 }
@@ -279,7 +267,7 @@ TEST_F(EdsKeyValuesTest, TimeAndDateFormsWarnButPass) {
     const EdsMessage& message = myDocument->myMessages[0];
     EXPECT_EQ(message.myCode, uint32_t(EDS_MSG_INVALID_VALUE));
     EXPECT_EQ(message.Severity(), uint32_t(EDS_SEVERITY_WARNING));
-    EXPECT_EQ(Argument(message), c.warning);
+    EXPECT_EQ(ArgumentOf(&message), c.warning);
     EXPECT_EQ(message.myOffset, uint32_t(key->myText - myDocument->Text()));
   }
 }
@@ -410,10 +398,9 @@ TEST_F(EdsKeyValuesTest, AccessTypeOfASection) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
-    myDocument.reset(new EdsDocument);
-    std::string text = std::string("[2000]\n") + c.keys;
-    ASSERT_TRUE(myDocument->SetText(text.data(), uint32_t(text.size())));
-    ASSERT_TRUE(myDocument->Tokenize());
+    bool tokenized = false;
+    myDocument = LoadText(std::string("[2000]\n") + c.keys, nullptr, 0, &tokenized);
+    ASSERT_TRUE(tokenized);
     EdsSection* section = myDocument->FindSection("2000");
     EdsKey* type = section->FindKey("ObjectType");
     type->myValueType = EDS_VALUE_UNSIGNED;
@@ -423,10 +410,9 @@ TEST_F(EdsKeyValuesTest, AccessTypeOfASection) {
 }
 
 TEST_F(EdsKeyValuesTest, AccessTypeWithoutObjectTypeRecordsTheKeyLookup) {
-  myDocument.reset(new EdsDocument);
-  const char text[] = "[2000]\nDataType=7\n";
-  ASSERT_TRUE(myDocument->SetText(text, sizeof text - 1));
-  ASSERT_TRUE(myDocument->Tokenize());
+  bool tokenized = false;
+  myDocument = LoadText("[2000]\nDataType=7\n", nullptr, 0, &tokenized);
+  ASSERT_TRUE(tokenized);
   EXPECT_EQ(ParseAccessType(myDocument->FindSection("2000")), uint32_t(EDS_ACCESS_NONE));
   EXPECT_EQ(DYX_GetLastError(), uint32_t(EDS_MSG_KEY_NOT_FOUND));
   EXPECT_STREQ(AccessTypeName(EDS_ACCESS_RWR), "rwr");

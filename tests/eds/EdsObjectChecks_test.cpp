@@ -6,100 +6,27 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 #include "core/DYX_Error.h"
-#include "core/DYX_Path.h"
-#include "core/DYX_Text.h"
 #include "eds/DataTypeInfo.h"
 #include "eds/EdsDocument.h"
 #include "eds/EdsReferenceData.h"
 #include "eds/EdsValidation.h"
+#include "tests/eds/EdsTestSupport.h"
 
 namespace {
 
 // A clean version-4.0 description: the three mandatory objects and one manufacturer
 // object [2000], no PDOs.
-const char kHead[] =
-    "[FileInfo]\n"
-    "FileName=sample.eds\n"
-    "FileVersion=1\n"
-    "FileRevision=2\n"
-    "EDSVersion=4.0\n"
-    "Description=Object fixture\n"
-    "CreationTime=09:05AM\n"
-    "CreationDate=03-27-2008\n"
-    "CreatedBy=Tests\n"
-    "\n"
-    "[DeviceInfo]\n"
-    "VendorName=Fixture Devices\n"
-    "VendorNumber=0x12\n"
-    "ProductName=Fixture\n"
-    "ProductNumber=0x34\n"
-    "RevisionNumber=0x56\n"
-    "BaudRate_10=0\n"
-    "BaudRate_20=0\n"
-    "BaudRate_50=0\n"
-    "BaudRate_125=1\n"
-    "BaudRate_250=1\n"
-    "BaudRate_500=1\n"
-    "BaudRate_800=0\n"
-    "BaudRate_1000=1\n"
-    "SimpleBootUpMaster=0\n"
-    "SimpleBootUpSlave=1\n"
-    "Granularity=8\n"
-    "NrOfRXPDO=0\n"
-    "NrOfTXPDO=0\n"
-    "LSS_Supported=0\n"
-    "\n"
-    "[MandatoryObjects]\n"
-    "SupportedObjects=3\n"
-    "1=0x1000\n"
-    "2=0x1001\n"
-    "3=0x1018\n"
-    "\n"
-    "[ManufacturerObjects]\n"
-    "SupportedObjects=1\n"
-    "1=0x2000\n"
-    "\n"
-    "[1000]\n"
-    "ParameterName=Device type\n"
-    "ObjectType=0x7\n"
-    "DataType=0x0007\n"
-    "AccessType=ro\n"
-    "DefaultValue=0x00000191\n"
-    "PDOMapping=0\n"
-    "\n"
-    "[1001]\n"
-    "ParameterName=Error register\n"
-    "ObjectType=0x7\n"
-    "DataType=0x0005\n"
-    "AccessType=ro\n"
-    "DefaultValue=0\n"
-    "PDOMapping=0\n"
-    "\n"
-    "[1018]\n"
-    "ParameterName=Identity\n"
-    "ObjectType=0x9\n"
-    "SubNumber=2\n"
-    "\n"
-    "[1018sub0]\n"
-    "ParameterName=Highest sub-index\n"
-    "ObjectType=0x7\n"
-    "DataType=0x0005\n"
-    "AccessType=ro\n"
-    "DefaultValue=1\n"
-    "PDOMapping=0\n"
-    "\n"
-    "[1018sub1]\n"
-    "ParameterName=Vendor-ID\n"
-    "ObjectType=0x7\n"
-    "DataType=0x0007\n"
-    "AccessType=ro\n"
-    "DefaultValue=0x12\n"
-    "PDOMapping=0\n"
-    "\n";
+std::string Head() {
+  return FileInfoSection("Object fixture") + DeviceInfoSection(0, 0, false) + MandatoryObjectList() +
+         "[ManufacturerObjects]\n"
+         "SupportedObjects=1\n"
+         "1=0x2000\n"
+         "\n" +
+         DeviceTypeAndErrorRegister() + IdentityObject(2, "PDOMapping=0\n");
+}
 
 // The object that most cases rewrite.
 const char kObject2000[] =
@@ -139,108 +66,11 @@ const char kArray2000[] =
     "AccessType=rw\n"
     "DefaultValue=12\n";
 
-std::string BaseText() { return std::string(kHead) + kObject2000; }
-
-// One replacement of fixture text; an empty `from` appends `to` to the end.
-struct Edit {
-  const char* from;
-  const char* to;
-};
-
-std::string Apply(std::string text, const Edit* edits, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    const Edit& edit = edits[i];
-    if (!edit.to) break;
-    if (!edit.from[0]) {
-      text += edit.to;
-      continue;
-    }
-    size_t at = text.find(edit.from);
-    EXPECT_NE(at, std::string::npos) << "fixture lacks: " << edit.from;
-    if (at != std::string::npos) text.replace(at, std::strlen(edit.from), edit.to);
-  }
-  return text;
-}
-
-// The line (from 0) of the first occurrence of marker; "" is the end of the text, where
-// the cursor stands when the checks run.
-uint32_t LineOf(const std::string& text, const char* marker) {
-  size_t at = marker[0] ? text.find(marker) : text.size();
-  EXPECT_NE(at, std::string::npos) << "no line holds: " << marker;
-  uint32_t line = 0;
-  for (size_t i = 0; i < at && i < text.size(); ++i)
-    if (text[i] == '\n') ++line;
-  return line;
-}
+std::string BaseText() { return Head() + kObject2000; }
 
 }  // namespace
 
-class EdsObjectChecksTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    DYX_SetBaseDirectory(ZEK_BIN_DIR);
-    ourReference = new EdsReferenceData;
-    ourReference->LoadReferenceData();
-  }
-  static void TearDownTestSuite() {
-    delete ourReference;
-    ourReference = nullptr;
-  }
-  void SetUp() override {
-    DYX_SetLastError(0);
-    gEdsReferenceData = ourReference;
-  }
-  void TearDown() override {
-    gEdsReferenceData = nullptr;
-    delete myDocument;
-  }
-
-  bool Validate(const std::string& text) {
-    delete myDocument;
-    myText = text;
-    myDocument = new EdsDocument;
-    myDocument->SetPath(u"/fixtures/sample.eds");
-    myDocument->SetText(text.data(), uint32_t(text.size()));
-    return myDocument->Tokenize(ValidateEds);
-  }
-
-  const EdsMessage* Find(uint32_t code, uint32_t line, uint32_t severity) const {
-    for (int32_t i = 0; i < myDocument->myMessages.Count(); ++i) {
-      const EdsMessage& message = myDocument->myMessages[i];
-      uint32_t messageLine = 0, column = 0;
-      myDocument->GetMessageLine(i, &messageLine, &column);
-      if (message.myCode == code && messageLine == line && message.Severity() == severity) return &message;
-    }
-    return nullptr;
-  }
-  int32_t CountCode(uint32_t code) const {
-    int32_t count = 0;
-    for (const EdsMessage& message : myDocument->myMessages) count += message.myCode == code;
-    return count;
-  }
-  std::string Listing() const {
-    std::string out;
-    for (int32_t i = 0; i < myDocument->myMessages.Count(); ++i) {
-      uint32_t line = 0, column = 0;
-      myDocument->GetMessageLine(i, &line, &column);
-      const EdsMessage& message = myDocument->myMessages[i];
-      out += "  line " + std::to_string(line) + " code " + std::to_string(message.myCode) + " severity " +
-             std::to_string(message.Severity()) + " '" + ArgumentOf(&message) + "'\n";
-    }
-    return out;
-  }
-  static std::string ArgumentOf(const EdsMessage* message) {
-    if (!message || !message->myArgument) return "";
-    if (message->IsNarrow()) return message->NarrowArgument();
-    return DYX_ToUtf8(message->WideArgument());
-  }
-
-  static EdsReferenceData* ourReference;
-  EdsDocument* myDocument = nullptr;
-  std::string myText;
-};
-
-EdsReferenceData* EdsObjectChecksTest::ourReference = nullptr;
+class EdsObjectChecksTest : public EdsValidationFixture {};
 
 TEST_F(EdsObjectChecksTest, CleanDescriptionsPassWithoutFindings) {
   const Edit asArray[] = {{kObject2000, kArray2000}};
@@ -277,16 +107,6 @@ TEST_F(EdsObjectChecksTest, ObjectKeysAreConvertedToTheirDataType) {
     EXPECT_EQ(key->myMultiplier, c.multiplier);
   }
 }
-
-// One description and the finding it must produce.
-struct FindingCase {
-  const char* name;
-  Edit edits[4];
-  const char* marker;    // text on the finding's line ("" = the end of the text)
-  uint32_t code;
-  uint32_t severity;
-  const char* argument;  // text the argument contains, or null when not checked
-};
 
 // [2000] rewritten with these keys after its ParameterName.
 #define OBJECT_2000(keys) {kObject2000, "[2000]\nParameterName=Fixture value\n" keys}
@@ -438,28 +258,21 @@ const FindingCase kModuleCases[] = {
      "ObjectType=0x3", EDS_MSG_INVALID_VALUE, EDS_SEVERITY_ERROR, nullptr},
 };
 
-class EdsObjectFindingTest : public EdsObjectChecksTest {
- protected:
-  void Check(const FindingCase* cases, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-      const FindingCase& c = cases[i];
-      SCOPED_TRACE(c.name);
-      std::string text = Apply(BaseText(), c.edits, 4);
-      Validate(text);
-      const EdsMessage* message = Find(c.code, LineOf(text, c.marker), c.severity);
-      EXPECT_NE(message, nullptr) << "code " << c.code << " at line " << LineOf(text, c.marker) << "; found:\n"
-                                  << Listing();
-      if (message && c.argument) {
-        EXPECT_NE(ArgumentOf(message).find(c.argument), std::string::npos) << ArgumentOf(message);
-      }
-    }
-  }
-};
+// Findings that may be errors: the validation need not pass.
+class EdsObjectFindingTest : public EdsObjectChecksTest {};
 
-TEST_F(EdsObjectFindingTest, ObjectListFindings) { Check(kListCases, std::size(kListCases)); }
-TEST_F(EdsObjectFindingTest, ObjectFindings) { Check(kObjectCases, std::size(kObjectCases)); }
-TEST_F(EdsObjectFindingTest, SubObjectFindings) { Check(kSubObjectCases, std::size(kSubObjectCases)); }
-TEST_F(EdsObjectFindingTest, ModuleObjectFindings) { Check(kModuleCases, std::size(kModuleCases)); }
+TEST_F(EdsObjectFindingTest, ObjectListFindings) {
+  CheckFindings(BaseText(), kListCases, std::size(kListCases), false);
+}
+TEST_F(EdsObjectFindingTest, ObjectFindings) {
+  CheckFindings(BaseText(), kObjectCases, std::size(kObjectCases), false);
+}
+TEST_F(EdsObjectFindingTest, SubObjectFindings) {
+  CheckFindings(BaseText(), kSubObjectCases, std::size(kSubObjectCases), false);
+}
+TEST_F(EdsObjectFindingTest, ModuleObjectFindings) {
+  CheckFindings(BaseText(), kModuleCases, std::size(kModuleCases), false);
+}
 
 TEST_F(EdsObjectChecksTest, CompactNamesBecomeGeneratedValues) {
   const Edit edits[] = {OBJECT_2000("ObjectType=0x8\nCompactSubObj=2\nDataType=0x0006\nAccessType=rw\n\n"

@@ -6,105 +6,35 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 #include "core/DYX_Error.h"
-#include "core/DYX_Path.h"
-#include "core/DYX_Text.h"
 #include "eds/EdsDocument.h"
 #include "eds/EdsReferenceData.h"
 #include "eds/EdsValidation.h"
+#include "tests/eds/EdsTestSupport.h"
 
 namespace {
 
 // A clean version-4.0 description with one RPDO mapping 0x6000 (UNSIGNED8, rww) and one
 // TPDO mapping 0x6001 (UNSIGNED8, ro); both mappings are dynamic (Granularity 8, sub 0 rw).
-const char kHead[] =
-    "[FileInfo]\n"
-    "FileName=sample.eds\n"
-    "FileVersion=1\n"
-    "FileRevision=2\n"
-    "EDSVersion=4.0\n"
-    "Description=PDO fixture\n"
-    "CreationTime=09:05AM\n"
-    "CreationDate=03-27-2008\n"
-    "CreatedBy=Tests\n"
-    "\n"
-    "[DeviceInfo]\n"
-    "VendorName=Fixture Devices\n"
-    "VendorNumber=0x12\n"
-    "ProductName=Fixture\n"
-    "ProductNumber=0x34\n"
-    "RevisionNumber=0x56\n"
-    "BaudRate_10=0\n"
-    "BaudRate_20=0\n"
-    "BaudRate_50=0\n"
-    "BaudRate_125=1\n"
-    "BaudRate_250=1\n"
-    "BaudRate_500=1\n"
-    "BaudRate_800=0\n"
-    "BaudRate_1000=1\n"
-    "SimpleBootUpMaster=0\n"
-    "SimpleBootUpSlave=1\n"
-    "Granularity=8\n"
-    "NrOfRXPDO=1\n"
-    "NrOfTXPDO=1\n"
-    "LSS_Supported=0\n"
-    "\n"
-    "[DummyUsage]\n"
-    "Dummy0005=1\n"
-    "\n"
-    "[MandatoryObjects]\n"
-    "SupportedObjects=3\n"
-    "1=0x1000\n"
-    "2=0x1001\n"
-    "3=0x1018\n"
-    "\n"
-    "[OptionalObjects]\n"
-    "SupportedObjects=6\n"
-    "1=0x1400\n"
-    "2=0x1600\n"
-    "3=0x1800\n"
-    "4=0x1A00\n"
-    "5=0x6000\n"
-    "6=0x6001\n"
-    "\n"
-    "[1000]\n"
-    "ParameterName=Device type\n"
-    "ObjectType=0x7\n"
-    "DataType=0x0007\n"
-    "AccessType=ro\n"
-    "DefaultValue=0x00000191\n"
-    "PDOMapping=0\n"
-    "\n"
-    "[1001]\n"
-    "ParameterName=Error register\n"
-    "ObjectType=0x7\n"
-    "DataType=0x0005\n"
-    "AccessType=ro\n"
-    "DefaultValue=0\n"
-    "PDOMapping=0\n"
-    "\n"
-    "[1018]\n"
-    "ParameterName=Identity\n"
-    "ObjectType=0x9\n"
-    "SubNumber=2\n"
-    "\n"
-    "[1018sub0]\n"
-    "ParameterName=Highest sub-index\n"
-    "ObjectType=0x7\n"
-    "DataType=0x0005\n"
-    "AccessType=ro\n"
-    "DefaultValue=1\n"
-    "\n"
-    "[1018sub1]\n"
-    "ParameterName=Vendor-ID\n"
-    "ObjectType=0x7\n"
-    "DataType=0x0007\n"
-    "AccessType=ro\n"
-    "DefaultValue=0x12\n"
-    "\n";
+std::string Head() {
+  return FileInfoSection("PDO fixture") + DeviceInfoSection(1, 1, false) +
+         "[DummyUsage]\n"
+         "Dummy0005=1\n"
+         "\n" +
+         MandatoryObjectList() +
+         "[OptionalObjects]\n"
+         "SupportedObjects=6\n"
+         "1=0x1400\n"
+         "2=0x1600\n"
+         "3=0x1800\n"
+         "4=0x1A00\n"
+         "5=0x6000\n"
+         "6=0x6001\n"
+         "\n" +
+         DeviceTypeAndErrorRegister() + IdentityObject(2, "");
+}
 
 // A PDO communication object n of base 1400 or 1800 with its COB-ID default.
 #define PDO_COMMUNICATION(index, cobId)                                                                   \
@@ -127,37 +57,7 @@ const char kPdos[] =
     "[6000]\nParameterName=Output\nObjectType=0x7\nDataType=0x0005\nAccessType=rww\nPDOMapping=1\n\n"
     "[6001]\nParameterName=Input\nObjectType=0x7\nDataType=0x0005\nAccessType=ro\nPDOMapping=1\n";
 
-std::string BaseText() { return std::string(kHead) + kPdos; }
-
-// One replacement of fixture text; an empty `from` appends `to` to the end.
-struct Edit {
-  const char* from;
-  const char* to;
-};
-
-std::string Apply(std::string text, const Edit* edits, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    const Edit& edit = edits[i];
-    if (!edit.to) break;
-    if (!edit.from[0]) {
-      text += edit.to;
-      continue;
-    }
-    size_t at = text.find(edit.from);
-    EXPECT_NE(at, std::string::npos) << "fixture lacks: " << edit.from;
-    if (at != std::string::npos) text.replace(at, std::strlen(edit.from), edit.to);
-  }
-  return text;
-}
-
-uint32_t LineOf(const std::string& text, const char* marker) {
-  size_t at = marker[0] ? text.find(marker) : text.size();
-  EXPECT_NE(at, std::string::npos) << "no line holds: " << marker;
-  uint32_t line = 0;
-  for (size_t i = 0; i < at && i < text.size(); ++i)
-    if (text[i] == '\n') ++line;
-  return line;
-}
+std::string BaseText() { return Head() + kPdos; }
 
 // Objects added to the end of [OptionalObjects].
 const Edit kListRpdo1401[] = {{"SupportedObjects=6", "SupportedObjects=7"}, {"6=0x6001\n", "6=0x6001\n7=0x1401\n"}};
@@ -176,76 +76,15 @@ const Edit kRpdo1401 = {"", "\n" PDO_COMMUNICATION("1401", "$NODEID+0x300")};
 
 }  // namespace
 
-class EdsPdoChecksTest : public ::testing::Test {
+class EdsPdoChecksTest : public EdsValidationFixture {
  protected:
-  static void SetUpTestSuite() {
-    DYX_SetBaseDirectory(ZEK_BIN_DIR);
-    ourReference = new EdsReferenceData;
-    ourReference->LoadReferenceData();
-  }
-  static void TearDownTestSuite() {
-    delete ourReference;
-    ourReference = nullptr;
-  }
-  void SetUp() override {
-    DYX_SetLastError(0);
-    gEdsReferenceData = ourReference;
-  }
-  void TearDown() override {
-    gEdsReferenceData = nullptr;
-    delete myDocument;
-  }
-
-  bool Validate(const std::string& text) {
-    delete myDocument;
-    myDocument = new EdsDocument;
-    myDocument->SetPath(u"/fixtures/sample.eds");
-    myDocument->SetText(text.data(), uint32_t(text.size()));
-    return myDocument->Tokenize(ValidateEds);
-  }
-
-  const EdsMessage* Find(uint32_t code, uint32_t line, uint32_t severity) const {
-    for (int32_t i = 0; i < myDocument->myMessages.Count(); ++i) {
-      const EdsMessage& message = myDocument->myMessages[i];
-      uint32_t messageLine = 0, column = 0;
-      myDocument->GetMessageLine(i, &messageLine, &column);
-      if (message.myCode == code && messageLine == line && message.Severity() == severity) return &message;
-    }
-    return nullptr;
-  }
-  int32_t CountCode(uint32_t code) const {
-    int32_t count = 0;
-    for (const EdsMessage& message : myDocument->myMessages) count += message.myCode == code;
-    return count;
-  }
-  std::string Listing() const {
-    std::string out;
-    for (int32_t i = 0; i < myDocument->myMessages.Count(); ++i) {
-      uint32_t line = 0, column = 0;
-      myDocument->GetMessageLine(i, &line, &column);
-      const EdsMessage& message = myDocument->myMessages[i];
-      out += "  line " + std::to_string(line) + " code " + std::to_string(message.myCode) + " severity " +
-             std::to_string(message.Severity()) + " '" + ArgumentOf(&message) + "'\n";
-    }
-    return out;
-  }
-  static std::string ArgumentOf(const EdsMessage* message) {
-    if (!message || !message->myArgument) return "";
-    if (message->IsNarrow()) return message->NarrowArgument();
-    return DYX_ToUtf8(message->WideArgument());
-  }
   // The generated default of (index, sub-index), or null.
   const EdsGeneratedValue* GeneratedDefault(uint32_t index, uint32_t subIndex) const {
     for (const EdsGeneratedValue* value : myDocument->myGeneratedDefaults)
       if (value->myIndex == index && value->mySubIndex == subIndex) return value;
     return nullptr;
   }
-
-  static EdsReferenceData* ourReference;
-  EdsDocument* myDocument = nullptr;
 };
-
-EdsReferenceData* EdsPdoChecksTest::ourReference = nullptr;
 
 TEST_F(EdsPdoChecksTest, CleanDescriptionRecordsPdosAndDisabledCobIds) {
   ASSERT_TRUE(Validate(BaseText()));
@@ -315,16 +154,6 @@ TEST_F(EdsPdoChecksTest, BrokenDynamicMappingIsCleared) {
   EXPECT_EQ(value->myExtra, 0u);
   EXPECT_EQ(myDocument->myErrorCount, 0) << Listing();
 }
-
-// One description and the finding it must produce.
-struct FindingCase {
-  const char* name;
-  Edit edits[5];
-  const char* marker;    // text on the finding's line ("" = the end of the text)
-  uint32_t code;
-  uint32_t severity;
-  const char* argument;  // text the argument contains, or null when not checked
-};
 
 // The RPDO mapping with sub 0 ro: a static mapping.
 const Edit kStaticRpdoMapping = {"[1600sub0]\nParameterName=Entries\nObjectType=0x7\nDataType=0x0005\nAccessType=rw",
@@ -436,27 +265,18 @@ const FindingCase kMappingCases[] = {
      "[1600]\n", EDS_MSG_TOO_MUCH_DATA_MAPPED, EDS_SEVERITY_WARNING, "LOC_ERROR_EDS_BITS_MAPPED 96"},
 };
 
-class EdsPdoFindingTest : public EdsPdoChecksTest {
- protected:
-  void Check(const FindingCase* cases, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-      const FindingCase& c = cases[i];
-      SCOPED_TRACE(c.name);
-      std::string text = Apply(BaseText(), c.edits, 5);
-      EXPECT_TRUE(Validate(text));
-      const EdsMessage* message = Find(c.code, LineOf(text, c.marker), c.severity);
-      EXPECT_NE(message, nullptr) << "code " << c.code << " at line " << LineOf(text, c.marker) << "; found:\n"
-                                  << Listing();
-      if (message && c.argument) {
-        EXPECT_NE(ArgumentOf(message).find(c.argument), std::string::npos) << ArgumentOf(message);
-      }
-    }
-  }
-};
+// Findings that are no errors: the validation passes.
+class EdsPdoFindingTest : public EdsPdoChecksTest {};
 
-TEST_F(EdsPdoFindingTest, CountAndPairingFindings) { Check(kCountCases, std::size(kCountCases)); }
-TEST_F(EdsPdoFindingTest, CobIdFindings) { Check(kCobIdCases, std::size(kCobIdCases)); }
-TEST_F(EdsPdoFindingTest, MappingFindings) { Check(kMappingCases, std::size(kMappingCases)); }
+TEST_F(EdsPdoFindingTest, CountAndPairingFindings) {
+  CheckFindings(BaseText(), kCountCases, std::size(kCountCases), true);
+}
+TEST_F(EdsPdoFindingTest, CobIdFindings) {
+  CheckFindings(BaseText(), kCobIdCases, std::size(kCobIdCases), true);
+}
+TEST_F(EdsPdoFindingTest, MappingFindings) {
+  CheckFindings(BaseText(), kMappingCases, std::size(kMappingCases), true);
+}
 
 TEST_F(EdsPdoChecksTest, EntriesOfACompactObjectMapUpToCompactSubObj) {
   // A compact object has no sub-object sections; its sub-indexes 1 to CompactSubObj exist.

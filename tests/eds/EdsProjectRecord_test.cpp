@@ -5,40 +5,20 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "core/DYX_BinaryStream.h"
 #include "core/DYX_Error.h"
 #include "core/DYX_ObjectStream.h"
-#include "core/DYX_Path.h"
 #include "core/DYX_Text.h"
 #include "eds/EdsFile.h"
 #include "eds/EdsRepository.h"
 #include "eds/EdsStoredCopy.h"
+#include "tests/eds/EdsTestSupport.h"
 
 namespace {
-
-std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
-
-void RemoveTree(const std::string& path) {
-  DIR* dir = opendir(path.c_str());
-  if (!dir) {
-    unlink(path.c_str());
-    return;
-  }
-  while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") RemoveTree(path + "/" + name);
-  }
-  closedir(dir);
-  rmdir(path.c_str());
-}
 
 // The project members these records serve, as a small root class.
 struct TestProject {
@@ -76,27 +56,17 @@ std::vector<uint8_t> Take(uint8_t* data, uint32_t size) {
 class EdsProjectRecordTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char pattern[] = "/tmp/eds_project_record_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    theHome = pattern;
-    const char* old = std::getenv("XDG_DATA_HOME");
-    theHadHome = old != nullptr;
-    theOldHome = old ? old : "";
-    setenv("XDG_DATA_HOME", theHome.c_str(), 1);
-    DYX_SetBaseDirectory(ZEK_BIN_DIR);
+    theHome = std::make_unique<ScopedDataHome>("eds_project_record_");
+    ASSERT_FALSE(theHome->Path().empty());
     ASSERT_TRUE(EdsRepository::Create());
     for (const char* name : {"canfestival_DS401_Slave_Gui.eds", "systec_IoX3_24DO.eds"})
-      ASSERT_TRUE(gEdsRepository->ImportEds(Wide(std::string(ZEK_SHARED_DIR "/eds/") + name).c_str()));
+      ASSERT_TRUE(gEdsRepository->ImportEds(Wide(SampleFolder() + "/" + name).c_str()));
     RegisterTypes();
   }
   static void TearDownTestSuite() {
     theHost.Clear();
     EdsRepository::Destroy();
-    RemoveTree(theHome);
-    if (theHadHome)
-      setenv("XDG_DATA_HOME", theOldHome.c_str(), 1);
-    else
-      unsetenv("XDG_DATA_HOME");
+    theHome.reset();
   }
 
   static void RegisterTypes() {
@@ -177,8 +147,7 @@ class EdsProjectRecordTest : public ::testing::Test {
 
   static EdsFile* Stored(int i) { return gEdsRepository->myEdsFiles[i]; }
 
-  static inline std::string theHome, theOldHome;
-  static inline bool theHadHome = false;
+  static inline std::unique_ptr<ScopedDataHome> theHome;
   static inline DYX_ReflectionClassType* theRoot = nullptr;
 };
 

@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "core/DYX_Error.h"
@@ -17,6 +15,7 @@
 #include "core/DYX_Text.h"
 #include "eds/CiaProfileDatabase.h"
 #include "eds/DataTypeInfo.h"
+#include "tests/eds/EdsTestSupport.h"
 
 namespace {
 
@@ -39,27 +38,21 @@ class EdsReferenceDataTest : public ::testing::Test {
   void SetUp() override {
     DYX_SetLastError(0);
     mySavedBase = DYX_BaseDirectory;
-    char pattern[] = "/tmp/zek-reference-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    myFolder = pattern;
+    ASSERT_FALSE(myFolder.empty());
     fs::create_directory(myFolder + "/CiA");
     ASSERT_TRUE(DYX_SetBaseDirectory(myFolder.c_str()));
   }
-  void TearDown() override {
-    DYX_SetBaseDirectory(mySavedBase.c_str());
-    fs::remove_all(myFolder);
-  }
+  void TearDown() override { DYX_SetBaseDirectory(mySavedBase.c_str()); }
 
-  void Write(const std::string& name, const std::string& text) {
-    std::ofstream(myFolder + "/" + name, std::ios::binary) << text;
-  }
+  void Write(const std::string& name, const std::string& text) { WriteFileIn(myFolder, name, text); }
   void WriteBaseDatabases() {
     Write("CiA/v301.codb", kCodbLine);
     Write("CiA/v301mpdo.codb", "# nothing yet\n");
     Write("CiA/v302.codb", "1F80::x:optional::VAR:c:UNSIGNED32:c:rw:c::::::::::::\n");
   }
 
-  std::string myFolder;
+  TempFolder myTemp{"zek-reference-"};
+  const std::string myFolder = myTemp.Path();
   std::string mySavedBase;
 };
 

@@ -6,65 +6,22 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "core/DYX_Error.h"
 #include "core/DYX_Path.h"
 #include "eds/EdsFile.h"
 #include "eds/EdsStoredCopy.h"
+#include "tests/eds/EdsTestSupport.h"
 
 namespace {
 
-std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
-
-std::vector<uint8_t> ReadFileBytes(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return bytes;
-  int c;
-  while ((c = std::fgetc(f)) != EOF) bytes.push_back(uint8_t(c));
-  std::fclose(f);
-  return bytes;
-}
-
-void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-}
-
-std::vector<std::string> List(const std::string& folder, const char* suffix) {
-  std::vector<std::string> names;
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return names;
-  while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != ".." && name.ends_with(suffix)) names.push_back(name);
-  }
-  closedir(dir);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-void RemoveTree(const std::string& path) {
-  DIR* dir = opendir(path.c_str());
-  if (!dir) {
-    unlink(path.c_str());
-    return;
-  }
-  while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") RemoveTree(path + "/" + name);
-  }
-  closedir(dir);
-  rmdir(path.c_str());
+// The copy files in a folder, sorted.
+std::vector<std::string> Copies(const std::string& folder) {
+  return ListFolder(folder, [](const std::string& name) { return name.ends_with(".qeds"); });
 }
 
 // A project that keeps what the repository hands it.
@@ -88,44 +45,22 @@ class FakeProject : public EdsProjectHost {
 class EdsRepositoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/eds_repository_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    myHome = pattern;
-    const char* old = std::getenv("XDG_DATA_HOME");
-    myHadHome = old != nullptr;
-    myOldHome = old ? old : "";
-    setenv("XDG_DATA_HOME", myHome.c_str(), 1);
-    myFolder = myHome + "/Tarvo/ZEK CANopen/Repository";
-    DYX_SetBaseDirectory(ZEK_BIN_DIR);
+    ASSERT_FALSE(myHome.Path().empty());
     ASSERT_TRUE(EdsRepository::Create());
     DYX_SetLastError(0);
   }
-  void TearDown() override {
-    EdsRepository::Destroy();
-    RemoveTree(myHome);
-    if (myHadHome)
-      setenv("XDG_DATA_HOME", myOldHome.c_str(), 1);
-    else
-      unsetenv("XDG_DATA_HOME");
-  }
-
-  static std::vector<std::string> Corpus() {
-    std::vector<std::string> files;
-    for (const char* suffix : {".eds", ".dcf"})
-      for (const std::string& name : List(ZEK_SHARED_DIR "/eds", suffix)) files.push_back(ZEK_SHARED_DIR "/eds/" + name);
-    return files;
-  }
+  void TearDown() override { EdsRepository::Destroy(); }
 
   // Imports the corpus; the paths that were accepted.
   std::vector<std::string> ImportCorpus() {
     std::vector<std::string> accepted;
-    for (const std::string& path : Corpus())
+    for (const std::string& path : SampleFiles())
       if (gEdsRepository->ImportEds(Wide(path).c_str())) accepted.push_back(path);
     return accepted;
   }
 
-  std::string myHome, myOldHome, myFolder;
-  bool myHadHome = false;
+  ScopedDataHome myHome{"eds_repository_"};
+  const std::string myFolder = myHome.RepositoryFolder();
 };
 
 TEST_F(EdsRepositoryTest, CreateTwiceIsRefused) {
@@ -139,7 +74,7 @@ TEST_F(EdsRepositoryTest, ImportingTheCorpusStoresOneCopyPerDescription) {
   std::vector<std::string> accepted = ImportCorpus();
   ASSERT_GE(accepted.size(), 10u);
   ASSERT_EQ(size_t(gEdsRepository->myEdsFiles.myCount), accepted.size());
-  std::vector<std::string> copies = List(myFolder, ".qeds");
+  std::vector<std::string> copies = Copies(myFolder);
   EXPECT_EQ(copies.size(), accepted.size());
   for (EdsFile* eds : gEdsRepository->myEdsFiles) {
     char name[600];
@@ -154,7 +89,7 @@ TEST_F(EdsRepositoryTest, SecondImportOfTheSameTextIsRefusedWithErrorSix) {
   std::vector<std::string> accepted = ImportCorpus();
   ASSERT_FALSE(accepted.empty());
   const std::string& path = accepted[0];
-  std::string renamed = myHome + "/another name.eds";
+  std::string renamed = myHome.Path() + "/another name.eds";
   WriteFileBytes(renamed, ReadFileBytes(path));
   struct Case {
     const char* what;
@@ -167,7 +102,7 @@ TEST_F(EdsRepositoryTest, SecondImportOfTheSameTextIsRefusedWithErrorSix) {
     EXPECT_FALSE(gEdsRepository->ImportEds(Wide(c.path).c_str()));
     EXPECT_EQ(DYX_GetLastError(), EDS_ERR_ALREADY_IN_REPOSITORY);
     EXPECT_EQ(size_t(gEdsRepository->myEdsFiles.myCount), accepted.size());
-    EXPECT_EQ(List(myFolder, ".qeds").size(), accepted.size());
+    EXPECT_EQ(Copies(myFolder).size(), accepted.size());
   }
 }
 
@@ -177,7 +112,7 @@ TEST_F(EdsRepositoryTest, ChangedTextOfTheSameDeviceIsNoDuplicate) {
   std::vector<uint8_t> text = ReadFileBytes(accepted[0]);
   const char comment[] = "; changed\n";
   text.insert(text.end(), comment, comment + sizeof comment - 1);
-  std::string changed = myHome + "/changed.eds";
+  std::string changed = myHome.Path() + "/changed.eds";
   WriteFileBytes(changed, text);
   EXPECT_TRUE(gEdsRepository->ImportEds(Wide(changed).c_str())) << std::hex << DYX_GetLastError();
   EXPECT_EQ(size_t(gEdsRepository->myEdsFiles.myCount), accepted.size() + 1);
@@ -208,7 +143,7 @@ TEST_F(EdsRepositoryTest, RestartReloadsTheSameDescriptions) {
 TEST_F(EdsRepositoryTest, DamagedCopiesAreSkippedAndTheRestLoads) {
   std::vector<std::string> accepted = ImportCorpus();
   ASSERT_GE(accepted.size(), 2u);
-  std::vector<std::string> copies = List(myFolder, ".qeds");
+  std::vector<std::string> copies = Copies(myFolder);
   std::vector<uint8_t> good = ReadFileBytes(myFolder + "/" + copies[0]);
   struct Case {
     const char* name;
@@ -235,7 +170,7 @@ TEST_F(EdsRepositoryTest, DamagedCopiesAreSkippedAndTheRestLoads) {
 
 TEST_F(EdsRepositoryTest, OlderCopyIsConvertedWhenLoaded) {
   ImportCorpus();
-  std::vector<std::string> copies = List(myFolder, ".qeds");
+  std::vector<std::string> copies = Copies(myFolder);
   ASSERT_FALSE(copies.empty());
   std::string path = myFolder + "/" + copies[0];
   std::vector<uint8_t> bytes = ReadFileBytes(path);
@@ -247,7 +182,7 @@ TEST_F(EdsRepositoryTest, OlderCopyIsConvertedWhenLoaded) {
   ASSERT_TRUE(EdsRepository::Create());
   EXPECT_EQ(gEdsRepository->myEdsFiles.myCount, count);
   EXPECT_EQ(ReadFileBytes(path)[3], 12);
-  EXPECT_EQ(List(myFolder, ".qeds").size(), copies.size());
+  EXPECT_EQ(Copies(myFolder).size(), copies.size());
 }
 
 TEST_F(EdsRepositoryTest, RemovalDeletesTheCopyAndHandsTheDescriptionToTheProject) {
@@ -262,7 +197,7 @@ TEST_F(EdsRepositoryTest, RemovalDeletesTheCopyAndHandsTheDescriptionToTheProjec
   ASSERT_EQ(project.myOutside.size(), 1u);
   EXPECT_EQ(project.myOutside[0], removed);  // nodes keep the very object
   EXPECT_EQ(gEdsRepository->myEdsFiles.IndexOf(removed), -1);
-  EXPECT_EQ(List(myFolder, ".qeds").size(), accepted.size() - 1);
+  EXPECT_EQ(Copies(myFolder).size(), accepted.size() - 1);
   EXPECT_FALSE(DYX_FileExists(EdsStoredCopyPath(removed, Wide(myFolder).c_str())));
 
   DYX_SetLastError(0);
@@ -281,8 +216,8 @@ TEST_F(EdsRepositoryTest, ImportFilesReportsEachOutcome) {
   EdsRepository::Destroy();
   RemoveTree(myFolder);
 
-  std::string folder = myHome + "/tool repository";
-  std::string missing = myHome + "/missing.eds";
+  std::string folder = myHome.Path() + "/tool repository";
+  std::string missing = myHome.Path() + "/missing.eds";
   std::u16string a = Wide(accepted[0]), b = Wide(missing);
   const char16_t* paths[] = {a.c_str(), a.c_str(), b.c_str()};
   EdsImportResult results[3];
@@ -293,8 +228,8 @@ TEST_F(EdsRepositoryTest, ImportFilesReportsEachOutcome) {
   EXPECT_EQ(results[2].myOutcome, EDS_IMPORT_FAILED);
   EXPECT_EQ(results[2].myError, RIV_LOC_ERR_FAILED_TO_OPEN_FILE);
   EXPECT_EQ(gEdsRepository, nullptr);  // the call's own repository is gone again
-  EXPECT_EQ(List(folder, ".qeds").size(), 1u);
-  EXPECT_TRUE(List(myFolder, ".qeds").empty());
+  EXPECT_EQ(Copies(folder).size(), 1u);
+  EXPECT_TRUE(Copies(myFolder).empty());
   ASSERT_TRUE(EdsRepository::Create());  // for TearDown
 }
 

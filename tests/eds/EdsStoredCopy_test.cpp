@@ -7,9 +7,7 @@
 #include <zlib.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,74 +21,15 @@
 #include "core/DYX_Text.h"
 #include "eds/EdsFile.h"
 #include "eds/EdsRepository.h"
+#include "tests/eds/EdsTestSupport.h"
 
 namespace {
-
-std::u16string Wide(const std::string& text) {
-  std::u16string out;
-  for (unsigned char c : text) out += char16_t(c);
-  return out;
-}
-
-std::string Narrow(const char16_t* text) {
-  std::string out;
-  for (; text && *text; ++text) out += char(*text);
-  return out;
-}
-
-std::vector<uint8_t> ReadFileBytes(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return bytes;
-  int c;
-  while ((c = std::fgetc(f)) != EOF) bytes.push_back(uint8_t(c));
-  std::fclose(f);
-  return bytes;
-}
-
-void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-}
-
-void RemoveTree(const std::string& path) {
-  DIR* dir = opendir(path.c_str());
-  if (!dir) {
-    unlink(path.c_str());
-    return;
-  }
-  while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    RemoveTree(path + "/" + name);
-  }
-  closedir(dir);
-  rmdir(path.c_str());
-}
 
 // The accepted sample files (those that compile), compiled once for the whole suite.
 struct Sample {
   std::string myPath;
   EdsFile* myEds;
 };
-
-std::vector<std::string> SampleFiles() {
-  std::vector<std::string> files;
-  std::string folder = ZEK_SHARED_DIR "/eds";
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return files;
-  while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    std::string lower;
-    for (char c : name) lower += char(std::tolower(static_cast<unsigned char>(c)));
-    if (lower.size() > 4 && (lower.ends_with(".eds") || lower.ends_with(".dcf"))) files.push_back(folder + "/" + name);
-  }
-  closedir(dir);
-  std::sort(files.begin(), files.end());
-  return files;
-}
 
 // A record in memory.
 std::vector<uint8_t> Record(const EdsFile* eds) {
@@ -221,14 +160,8 @@ void ExpectSameLookups(const EdsFile* a, const EdsFile* b) {
 class EdsStoredCopyTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char pattern[] = "/tmp/eds_stored_copy_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    theHome = pattern;
-    const char* old = std::getenv("XDG_DATA_HOME");
-    theOldHome = old ? old : "";
-    theHadHome = old != nullptr;
-    setenv("XDG_DATA_HOME", theHome.c_str(), 1);
-    DYX_SetBaseDirectory(ZEK_BIN_DIR);
+    theHome = std::make_unique<ScopedDataHome>("eds_stored_copy_");
+    ASSERT_FALSE(theHome->Path().empty());
     ASSERT_TRUE(EdsRepository::Create());
     for (const std::string& path : SampleFiles()) {
       EdsFile* eds = EdsCompileFile(Wide(path).c_str());
@@ -239,11 +172,7 @@ class EdsStoredCopyTest : public ::testing::Test {
     for (Sample& sample : theSamples) EdsFile::Delete(sample.myEds);
     theSamples.clear();
     EdsRepository::Destroy();
-    RemoveTree(theHome);
-    if (theHadHome)
-      setenv("XDG_DATA_HOME", theOldHome.c_str(), 1);
-    else
-      unsetenv("XDG_DATA_HOME");
+    theHome.reset();
   }
   void SetUp() override { DYX_SetLastError(0); }
   void TearDown() override { DYX_TestFailAllocationsAfter(-1); }
@@ -256,8 +185,7 @@ class EdsStoredCopyTest : public ::testing::Test {
     return *best;
   }
 
-  static inline std::string theHome, theOldHome;
-  static inline bool theHadHome = false;
+  static inline std::unique_ptr<ScopedDataHome> theHome;
   static inline std::vector<Sample> theSamples;
 };
 
@@ -285,7 +213,7 @@ TEST_F(EdsStoredCopyTest, EveryAcceptedSampleReadsBackWithIdenticalLookups) {
 TEST_F(EdsStoredCopyTest, CopyFilesRoundTripThroughTheRepositoryName) {
   for (const Sample& sample : theSamples) {
     SCOPED_TRACE(sample.myPath);
-    std::string folder = theHome + "/copies";
+    std::string folder = theHome->Path() + "/copies";
     mkdir(folder.c_str(), 0700);
     DYX_String copy;
     ASSERT_TRUE(EdsCompileToCopy(Wide(sample.myPath).c_str(), Wide(folder).c_str(), &copy));
@@ -494,7 +422,7 @@ TEST_F(EdsStoredCopyTest, HostileBaseNamesStayOnePathComponent) {
       {u"", "_"},
   };
   const EdsFile* eds = Smallest().myEds;
-  std::string folder = theHome + "/extract";
+  std::string folder = theHome->Path() + "/extract";
   mkdir(folder.c_str(), 0700);
   for (const Case& c : kCases) {
     SCOPED_TRACE(Narrow(c.stored.c_str()));
@@ -511,7 +439,7 @@ TEST_F(EdsStoredCopyTest, HostileBaseNamesStayOnePathComponent) {
     ASSERT_NE(back, nullptr) << std::hex << DYX_GetLastError();
     EXPECT_EQ(Narrow(back->myCompressedText.myBaseName.Str()), c.safe);
     std::string copy = Narrow(back->GetRepositoryPath());
-    std::string repository = theHome + "/Tarvo/ZEK CANopen/Repository/";
+    std::string repository = theHome->RepositoryFolder() + "/";
     EXPECT_EQ(copy.substr(0, repository.size()), repository);
     EXPECT_EQ(copy.find('/', repository.size()), std::string::npos);
     ASSERT_TRUE(back->ExtractEdsText(Wide(folder).c_str()));
@@ -527,7 +455,7 @@ TEST_F(EdsStoredCopyTest, HostileBaseNamesStayOnePathComponent) {
 
 TEST_F(EdsStoredCopyTest, ExtractWritesTheImportedTextAndNeverReplacesAFile) {
   const Sample& sample = Smallest();
-  std::string folder = theHome + "/export";
+  std::string folder = theHome->Path() + "/export";
   mkdir(folder.c_str(), 0700);
   ASSERT_TRUE(sample.myEds->ExtractEdsText(Wide(folder).c_str()));
   std::string path = folder + "/" + Narrow(sample.myEds->myCompressedText.myBaseName.Str()) + ".eds";

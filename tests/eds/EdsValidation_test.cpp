@@ -5,209 +5,30 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
+#include <memory>
 #include <string>
 
 #include "core/DYX_Error.h"
-#include "core/DYX_Path.h"
 #include "core/DYX_Text.h"
 #include "eds/CiaProfileDatabase.h"
 #include "eds/DataTypeInfo.h"
 #include "eds/EdsDocument.h"
 #include "eds/EdsKeyValues.h"
 #include "eds/EdsReferenceData.h"
+#include "tests/eds/EdsTestSupport.h"
 
 namespace {
 
-// A small, clean version-4.0 description: the three mandatory objects, no PDOs.
-const char kBaseFileInfo[] =
-    "[FileInfo]\n"
-    "FileName=sample.eds\n"
-    "FileVersion=1\n"
-    "FileRevision=2\n"
-    "EDSVersion=4.0\n"
-    "Description=Validation fixture\n"
-    "CreationTime=09:05AM\n"
-    "CreationDate=03-27-2008\n"
-    "CreatedBy=Tests\n"
-    "\n";
-
-const char kBaseDeviceInfo[] =
-    "[DeviceInfo]\n"
-    "VendorName=Fixture Devices\n"
-    "VendorNumber=0x12\n"
-    "ProductName=Fixture\n"
-    "ProductNumber=0x34\n"
-    "RevisionNumber=0x56\n"
-    "BaudRate_10=0\n"
-    "BaudRate_20=0\n"
-    "BaudRate_50=0\n"
-    "BaudRate_125=1\n"
-    "BaudRate_250=1\n"
-    "BaudRate_500=1\n"
-    "BaudRate_800=0\n"
-    "BaudRate_1000=1\n"
-    "SimpleBootUpMaster=0\n"
-    "SimpleBootUpSlave=1\n"
-    "Granularity=8\n"
-    "NrOfRXPDO=0\n"
-    "NrOfTXPDO=0\n"
-    "LSS_Supported=0\n"
-    "\n";
-
-const char kBaseObjects[] =
-    "[MandatoryObjects]\n"
-    "SupportedObjects=3\n"
-    "1=0x1000\n"
-    "2=0x1001\n"
-    "3=0x1018\n"
-    "\n"
-    "[1000]\n"
-    "ParameterName=Device type\n"
-    "ObjectType=0x7\n"
-    "DataType=0x0007\n"
-    "AccessType=ro\n"
-    "DefaultValue=0x00000191\n"
-    "PDOMapping=0\n"
-    "\n"
-    "[1001]\n"
-    "ParameterName=Error register\n"
-    "ObjectType=0x7\n"
-    "DataType=0x0005\n"
-    "AccessType=ro\n"
-    "DefaultValue=0\n"
-    "PDOMapping=0\n"
-    "\n"
-    "[1018]\n"
-    "ParameterName=Identity\n"
-    "ObjectType=0x9\n"
-    "SubNumber=4\n"
-    "\n"
-    "[1018sub0]\n"
-    "ParameterName=Highest sub-index\n"
-    "ObjectType=0x7\n"
-    "DataType=0x0005\n"
-    "AccessType=ro\n"
-    "DefaultValue=3\n"
-    "PDOMapping=0\n"
-    "\n"
-    "[1018sub1]\n"
-    "ParameterName=Vendor-ID\n"
-    "ObjectType=0x7\n"
-    "DataType=0x0007\n"
-    "AccessType=ro\n"
-    "DefaultValue=0x12\n"
-    "PDOMapping=0\n"
-    "\n"
-    "[1018sub2]\n"
-    "ParameterName=Product code\n"
-    "ObjectType=0x7\n"
-    "DataType=0x0007\n"
-    "AccessType=ro\n"
-    "DefaultValue=0x34\n"
-    "PDOMapping=0\n"
-    "\n"
-    "[1018sub3]\n"
-    "ParameterName=Revision number\n"
-    "ObjectType=0x7\n"
-    "DataType=0x0007\n"
-    "AccessType=ro\n"
-    "DefaultValue=0x56\n"
-    "PDOMapping=0\n";
-
-std::string BaseText() { return std::string(kBaseFileInfo) + kBaseDeviceInfo + kBaseObjects; }
-
-// Replaces the first occurrence; a fixture edit that finds nothing is a broken test.
-std::string Replace(std::string text, const char* from, const char* to) {
-  size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << "fixture lacks: " << from;
-  if (at != std::string::npos) text.replace(at, std::strlen(from), to);
+// A small, clean version-4.0 description: the three mandatory objects, no PDOs; it ends at
+// its last key, without a blank line.
+std::string BaseText() {
+  std::string text = FileInfoSection("Validation fixture") + DeviceInfoSection(0, 0, false) + MandatoryObjectList() +
+                     DeviceTypeAndErrorRegister() + IdentityObject(4, "PDOMapping=0\n");
+  text.pop_back();
   return text;
 }
 
-// The line (from 0) of the first occurrence of marker; an empty marker is the end of the
-// text, where findings without a place of their own go.
-uint32_t LineOf(const std::string& text, const char* marker) {
-  size_t at = marker[0] ? text.find(marker) : text.size();
-  EXPECT_NE(at, std::string::npos) << "no line holds: " << marker;
-  uint32_t line = 0;
-  for (size_t i = 0; i < at && i < text.size(); ++i)
-    if (text[i] == '\n') ++line;
-  return line;
-}
-
-class EdsValidationTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    // The reference data the build copies beside the programs.
-    DYX_SetBaseDirectory(ZEK_BIN_DIR);
-    ourReference = new EdsReferenceData;
-    ourReference->LoadReferenceData();
-  }
-  static void TearDownTestSuite() {
-    delete ourReference;
-    ourReference = nullptr;
-  }
-  void SetUp() override {
-    DYX_SetLastError(0);
-    gEdsReferenceData = ourReference;
-  }
-  void TearDown() override {
-    gEdsReferenceData = nullptr;
-    delete myDocument;
-  }
-
-  // Tokenizes and validates text as the file /fixtures/sample.eds; the result of the run.
-  bool Validate(const std::string& text, uint32_t checkOptions = 0) {
-    delete myDocument;
-    myDocument = new EdsDocument;
-    myDocument->SetPath(u"/fixtures/sample.eds");
-    myDocument->SetText(text.data(), uint32_t(text.size()));
-    myDocument->myCheckOptions = checkOptions;
-    return myDocument->Tokenize(ValidateEds);
-  }
-
-  // The first message with this code, line and severity, or null.
-  const EdsMessage* Find(uint32_t code, uint32_t line, uint32_t severity) {
-    for (int32_t i = 0; i < myDocument->myMessages.Count(); ++i) {
-      const EdsMessage& message = myDocument->myMessages[i];
-      uint32_t messageLine = 0, column = 0;
-      myDocument->GetMessageLine(i, &messageLine, &column);
-      if (message.myCode == code && messageLine == line && message.Severity() == severity) return &message;
-    }
-    return nullptr;
-  }
-  bool HasCode(uint32_t code) {
-    for (const EdsMessage& message : myDocument->myMessages)
-      if (message.myCode == code) return true;
-    return false;
-  }
-  std::string Listing() {
-    std::string out;
-    for (int32_t i = 0; i < myDocument->myMessages.Count(); ++i) {
-      uint32_t line = 0, column = 0;
-      myDocument->GetMessageLine(i, &line, &column);
-      out += "  line " + std::to_string(line) + " code " + std::to_string(myDocument->myMessages[i].myCode) +
-             " severity " + std::to_string(myDocument->myMessages[i].Severity()) + "\n";
-    }
-    return out;
-  }
-  static std::string ArgumentOf(const EdsMessage* message) {
-    if (!message || !message->myArgument) return "";
-    if (message->IsNarrow()) return message->NarrowArgument();
-    return DYX_ToUtf8(message->WideArgument());
-  }
-
-  static EdsReferenceData* ourReference;
-  EdsDocument* myDocument = nullptr;
-};
-
-EdsReferenceData* EdsValidationTest::ourReference = nullptr;
+using EdsValidationTest = EdsValidationFixture;
 
 TEST_F(EdsValidationTest, CleanDescriptionPassesWithoutFindings) {
   EXPECT_TRUE(Validate(BaseText()));
@@ -217,7 +38,7 @@ TEST_F(EdsValidationTest, CleanDescriptionPassesWithoutFindings) {
 }
 
 // One edit of the clean description and the finding it must produce.
-struct FindingCase {
+struct RuleCase {
   const char* name;
   const char* from;      // text of the clean description to replace
   const char* to;
@@ -232,7 +53,7 @@ const char kNoProfileSection[] = "[OptionalObjects]\nSupportedObjects=1\n1=0x100
                                  "ObjectType=0x7\nDataType=0x0007\nAccessType=rw\nDefaultValue=0x40000080\n"
                                  "PDOMapping=0\n\n[1000]\n";
 
-const FindingCase kFindingCases[] = {
+const RuleCase kFindingCases[] = {
     // Version.
     {"no EDSVersion: version 3 noted", "EDSVersion=4.0\n", "", "[FileInfo]", EDS_MSG_VERSION_NOT_SPECIFIED,
      EDS_SEVERITY_INFORMATION, nullptr},
@@ -339,7 +160,7 @@ const FindingCase kFindingCases[] = {
 };
 
 TEST_F(EdsValidationTest, EachRuleViolationIsReportedAtItsLine) {
-  for (const FindingCase& c : kFindingCases) {
+  for (const RuleCase& c : kFindingCases) {
     SCOPED_TRACE(c.name);
     std::string text = Replace(BaseText(), c.from, c.to);
     Validate(text);
@@ -472,7 +293,7 @@ TEST_F(EdsValidationTest, FileNameMatchesTheFileUpToItsExtension) {
     SCOPED_TRACE(c.fileName);
     std::string line = std::string("FileName=") + c.fileName;
     Validate(Replace(BaseText(), "FileName=sample.eds", line.c_str()));
-    EXPECT_EQ(HasCode(EDS_MSG_FILE_NAME_MISMATCH), !c.matches) << Listing();
+    EXPECT_EQ(CountCode(EDS_MSG_FILE_NAME_MISMATCH) > 0, !c.matches) << Listing();
   }
 }
 
@@ -510,18 +331,16 @@ struct MandatoryCase {
 
 // A profile database that makes 0x1017 mandatory besides the three basic objects.
 TEST_F(EdsValidationTest, MandatoryObjectsFollowTheProfileDatabase) {
-  char folder[] = "/tmp/zek_mandatory_XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  std::string file = std::string(folder) + "/base.codb";
-  {
-    std::ofstream out(file);
-    for (const char* index : {"1000", "1001", "1018", "1017"})
-      out << index << "::Object:mandatory::VAR:c:UNSIGNED32:c:ro:c::::::::::::\n";
-  }
   auto* database = new CiaProfileDatabase;
-  ASSERT_TRUE(CiaProfileDatabase::LoadFile(DYX_FromUtf8(file.c_str()).c_str(), database, nullptr));
-  std::remove(file.c_str());
-  rmdir(folder);
+  {
+    TempFolder folder("zek_mandatory_");
+    ASSERT_FALSE(folder.Path().empty());
+    std::string lines;
+    for (const char* index : {"1000", "1001", "1018", "1017"})
+      lines += std::string(index) + "::Object:mandatory::VAR:c:UNSIGNED32:c:ro:c::::::::::::\n";
+    std::string file = WriteFileIn(folder.Path(), "base.codb", lines);
+    ASSERT_TRUE(CiaProfileDatabase::LoadFile(Wide(file).c_str(), database, nullptr));
+  }
   EdsReferenceData reference;
   reference.myProfileDatabases.Append(database);  // owned by the reference data
   gEdsReferenceData = &reference;
@@ -562,13 +381,11 @@ TEST_F(EdsValidationTest, KeysWithoutRuleAreConvertedAsText) {
 class EdsRuleBlocksTest : public ::testing::Test {
  protected:
   void SetUp() override { DYX_SetLastError(0); }
-  void TearDown() override { delete myDocument; }
 
   void Load(const std::string& text) {
-    myText = text;
-    myDocument = new EdsDocument;
-    myDocument->SetText(text.data(), uint32_t(text.size()));
-    ASSERT_TRUE(myDocument->Tokenize(nullptr));
+    bool tokenized = false;
+    myDocument = LoadText(text, nullptr, 0, &tokenized);
+    ASSERT_TRUE(tokenized);
   }
   uint32_t LineOfMessage(int32_t i) {
     uint32_t line = 0, column = 0;
@@ -576,16 +393,15 @@ class EdsRuleBlocksTest : public ::testing::Test {
     return line;
   }
 
-  std::string myText;
-  EdsDocument* myDocument = nullptr;
+  std::unique_ptr<EdsDocument> myDocument;
 };
 
 TEST_F(EdsRuleBlocksTest, SectionProcessedTwiceIsADuplicatedObject) {
   Load("[List]\nN=1\n[1000]\nA=1\n");
   const char* place = myDocument->FindSection("List")->myName;
-  EXPECT_NE(CheckSection(myDocument, "1000", place, nullptr, nullptr, 0), nullptr);
-  EXPECT_EQ(CheckSection(myDocument, "1000", place, nullptr, nullptr, 0), nullptr);
-  EXPECT_EQ(CheckSection(myDocument, "2000", place, nullptr, nullptr, 0), nullptr);
+  EXPECT_NE(CheckSection(myDocument.get(), "1000", place, nullptr, nullptr, 0), nullptr);
+  EXPECT_EQ(CheckSection(myDocument.get(), "1000", place, nullptr, nullptr, 0), nullptr);
+  EXPECT_EQ(CheckSection(myDocument.get(), "2000", place, nullptr, nullptr, 0), nullptr);
   ASSERT_EQ(myDocument->myMessages.Count(), 2);
   // Both at the place given, the later first.
   EXPECT_EQ(myDocument->myMessages[0].myCode, uint32_t(EDS_MSG_REQUIRED_SECTION_MISSING));
@@ -598,17 +414,17 @@ TEST_F(EdsRuleBlocksTest, SectionProcessedTwiceIsADuplicatedObject) {
 TEST_F(EdsRuleBlocksTest, ApplyingRulesTwiceFailsWithInternal) {
   Load("[Sec]\nA=1\n");
   EdsSection* section = myDocument->FindSection("Sec");
-  EXPECT_TRUE(ApplyKeyRules(section, myDocument, nullptr, nullptr, 0));
-  EXPECT_FALSE(ApplyKeyRules(section, myDocument, nullptr, nullptr, 0));
+  EXPECT_TRUE(ApplyKeyRules(section, myDocument.get(), nullptr, nullptr, 0));
+  EXPECT_FALSE(ApplyKeyRules(section, myDocument.get(), nullptr, nullptr, 0));
   EXPECT_EQ(DYX_GetLastError(), uint32_t(RIV_LOC_ERR_INTERNAL));
 }
 
 TEST_F(EdsRuleBlocksTest, FollowingItemsShortOfTheCountAreReported) {
   Load("[1003Name]\nNrOfEntries=3\n2=b\n1=a\nX=skipped\n");
   EdsSection* section = myDocument->FindSection("1003Name");
-  EXPECT_TRUE(ApplyKeyRules(section, myDocument, kEdsNrOfEntriesRules, nullptr, 0));
+  EXPECT_TRUE(ApplyKeyRules(section, myDocument.get(), kEdsNrOfEntriesRules, nullptr, 0));
   EdsKeyList items;
-  EXPECT_TRUE(ReadNumberedList(myDocument, "NrOfEntries", section, "%d", EDS_VALUE_STRING, &items,
+  EXPECT_TRUE(ReadNumberedList(myDocument.get(), "NrOfEntries", section, "%d", EDS_VALUE_STRING, &items,
                                EDS_LIST_KEYS_FOLLOW));
   ASSERT_EQ(items.Count(), 2);
   EXPECT_STREQ(items[0]->myName, "2");
@@ -625,9 +441,9 @@ TEST_F(EdsRuleBlocksTest, FollowingItemsShortOfTheCountAreReported) {
 TEST_F(EdsRuleBlocksTest, NumberedItemsConvertToTheItemType) {
   Load("[MandatoryObjects]\nSupportedObjects=4\n1=0x1000\n2=oops\n3=0x10000\n4=\n");
   EdsSection* section = myDocument->FindSection("MandatoryObjects");
-  EXPECT_TRUE(ApplyKeyRules(section, myDocument, kEdsObjectListRules, nullptr, 0));
+  EXPECT_TRUE(ApplyKeyRules(section, myDocument.get(), kEdsObjectListRules, nullptr, 0));
   EdsKeyList items;
-  EXPECT_TRUE(ReadNumberedList(myDocument, "SupportedObjects", section, "%d", EDS_VALUE_UNSIGNED, &items,
+  EXPECT_TRUE(ReadNumberedList(myDocument.get(), "SupportedObjects", section, "%d", EDS_VALUE_UNSIGNED, &items,
                                EDS_LIST_KEYS_NUMBERED));
   // "oops" is no number and 0x10000 is above 0xFFFF: both are reported and left out. The
   // empty item is listed as it is, for the list's owner to judge.
@@ -640,7 +456,7 @@ TEST_F(EdsRuleBlocksTest, NumberedItemsConvertToTheItemType) {
 TEST_F(EdsRuleBlocksTest, AbsentCountKeyGivesAnEmptyList) {
   Load("[Comments]\nLine1=a\n");
   EdsKeyList items;
-  EXPECT_TRUE(ReadNumberedList(myDocument, "Lines", myDocument->FindSection("Comments"), "Line%d",
+  EXPECT_TRUE(ReadNumberedList(myDocument.get(), "Lines", myDocument->FindSection("Comments"), "Line%d",
                                EDS_VALUE_STRING, &items, EDS_LIST_KEYS_NUMBERED));
   EXPECT_EQ(items.Count(), 0);
   EXPECT_EQ(myDocument->myMessages.Count(), 0);
@@ -659,12 +475,12 @@ TEST_F(EdsRuleBlocksTest, DefaultValueOfProcessedObjects) {
        "DefaultValue=\n[3000]\nDefaultValue=1\n");
   for (const char* name : {"1000", "1018sub1", "1008", "2000"}) {
     EdsSection* section = myDocument->FindSection(name);
-    ApplyKeyRules(section, myDocument, nullptr, nullptr, 0);
+    ApplyKeyRules(section, myDocument.get(), nullptr, nullptr, 0);
     EdsKey* key = section->FindKey("DefaultValue");
     bool text = std::strcmp(name, "1008") == 0;
     if (key->myValueType != EDS_VALUE_TEXT) continue;
     key->myValueType = text ? EDS_VALUE_STRING : EDS_VALUE_UNSIGNED;
-    CheckKeyOrInvalidate(key, myDocument, 0, 0, 0xFFFFFFFF);
+    CheckKeyOrInvalidate(key, myDocument.get(), 0, 0, 0xFFFFFFFF);
   }
   const DefaultCase kCases[] = {
       {"1000", -1, 0x1000, true, 0x191}, {"1018sub1", 1, 0x1018, true, 7}, {"1008", -1, 0x1008, false, 0},
@@ -674,7 +490,7 @@ TEST_F(EdsRuleBlocksTest, DefaultValueOfProcessedObjects) {
   for (const DefaultCase& c : kCases) {
     SCOPED_TRACE(c.section);
     uint32_t value = 0;
-    EXPECT_EQ(GetDefaultValue(c.subIndex, c.index, myDocument, &value), c.found);
+    EXPECT_EQ(GetDefaultValue(c.subIndex, c.index, myDocument.get(), &value), c.found);
     if (c.found) {
       EXPECT_EQ(value, c.value);
     }
@@ -682,15 +498,15 @@ TEST_F(EdsRuleBlocksTest, DefaultValueOfProcessedObjects) {
   // A text default is refused as illegal.
   DYX_SetLastError(0);
   uint32_t value = 0;
-  EXPECT_FALSE(GetDefaultValue(-1, 0x1008, myDocument, &value));
+  EXPECT_FALSE(GetDefaultValue(-1, 0x1008, myDocument.get(), &value));
   EXPECT_EQ(DYX_GetLastError(), uint32_t(RIV_LOC_ERR_ILLEGAL));
 
   char text[64];
-  EXPECT_EQ(GetDefaultValueText(text, myDocument, "1008"), uint32_t(EDS_DEFAULT_TEXT_FOUND));
+  EXPECT_EQ(GetDefaultValueText(text, myDocument.get(), "1008"), uint32_t(EDS_DEFAULT_TEXT_FOUND));
   EXPECT_STREQ(text, "Name");
-  EXPECT_EQ(GetDefaultValueText(text, myDocument, "2000"), uint32_t(EDS_DEFAULT_TEXT_NONE));
-  EXPECT_EQ(GetDefaultValueText(text, myDocument, "3000"), uint32_t(EDS_DEFAULT_TEXT_NONE));
-  EXPECT_EQ(GetDefaultValueText(text, myDocument, "4000"), uint32_t(EDS_DEFAULT_TEXT_NO_SECTION));
+  EXPECT_EQ(GetDefaultValueText(text, myDocument.get(), "2000"), uint32_t(EDS_DEFAULT_TEXT_NONE));
+  EXPECT_EQ(GetDefaultValueText(text, myDocument.get(), "3000"), uint32_t(EDS_DEFAULT_TEXT_NONE));
+  EXPECT_EQ(GetDefaultValueText(text, myDocument.get(), "4000"), uint32_t(EDS_DEFAULT_TEXT_NO_SECTION));
 }
 
 }  // namespace
