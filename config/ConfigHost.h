@@ -43,4 +43,10 @@ class ConfigHost {
 
   // Pushes an undo snapshot of the project (after a change the model applied itself).
   virtual bool PushUndoSnapshot() = 0;
+
+  // The change path after the model changed the project itself (full refresh): the
+  // configuration-changed and then the after-change operation; a snapshot is pushed only
+  // when both return true. Hosts without views to refresh keep the defaults.
+  virtual bool OnConfigChanged(bool /*full*/) { return true; }
+  virtual bool AfterConfigChanged(bool /*full*/) { return true; }
 };

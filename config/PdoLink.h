@@ -176,6 +176,17 @@ struct PdoLink {
   // timer above 0xFFFF) and columns without a value change nothing.
   bool SetColumnValue(uint32_t column, uint32_t value);
 
+  // --- Group key ---
+  // Rows with equal keys can share a TPDO. Bytes from the lowest: transmission type; SYNC
+  // start (types 1..240, else 0); event timer (2 bytes) and inhibit time (2 bytes) (types 254
+  // and 255, else 0); source node slot; 0.
+  uint64_t GetGroupKey() const {
+    uint64_t key = myTransmissionType;
+    if (IsSyncCyclicType(myTransmissionType)) key |= uint64_t(mySyncStart) << 8;
+    if (IsEventDrivenType(myTransmissionType)) key |= uint64_t(myEventTimer) << 16 | uint64_t(myInhibitTime) << 32;
+    return key | uint64_t(SourceSlot() & 0xFFu) << 48;
+  }
+
   // --- Status ---
   uint32_t StatusClass() const { return PdoLinkStatusClassOf(myStatus); }
   // Status 0 or a warning.

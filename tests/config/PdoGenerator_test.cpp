@@ -1,0 +1,758 @@
+// The PDO mapping generator: link rows become TPDOs, RPDOs, mappings and COB-IDs of the
+// project (fan-out, packing, dummy fill, predefined and pooled COB-IDs, parameters), locked
+// PDOs stay as they are, rows that cannot be placed get their status and leave the project
+// untouched, a failed write-back puts everything back, a second run changes nothing, the
+// links read back equal the rows, and the concise DCF replays every PDO in a safe order.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "CommFixture.h"
+#include "TestNetwork.h"
+#include "config/CanOpenDevice.h"
+#include "config/ConciseDcf.h"
+#include "config/ParameterValue.h"
+#include "config/PdoCapability.h"
+#include "config/PdoGenerator.h"
+#include "config/PdoLink.h"
+#include "config/PdoLinkList.h"
+#include "config/PdoReadBack.h"
+#include "core/DYX_BinaryStream.h"
+#include "core/DYX_Error.h"
+#include "core/DYX_Memory.h"
+#include "core/DYX_Path.h"
+#include "eds/EdsFile.h"
+#include "eds/MappableObjectTable.h"
+
+namespace {
+
+using commfixture::Entry;
+using commfixture::Number;
+using commfixture::Record;
+using commfixture::Sub;
+
+// --- Descriptions ---
+
+// A node for the generator: `tpdos` TPDOs and `rpdos` RPDOs (the first four with their
+// predefined COB-IDs, the others 0x80000000), mappings of `entries` entries, TPDOs with
+// inhibit time, event timer and SYNC start unless `timers` is off, dummy types u8, u16 and
+// u32 when `dummies`, and the mappable objects 0x2000..0x2007 (u8), 0x2010..0x2013 (u16),
+// 0x2020..0x2021 (u32), all sent and received.
+struct GenEds {
+  uint32_t product = 0x600;
+  uint32_t tpdos = 6;
+  uint32_t rpdos = 6;
+  uint32_t entries = 8;
+  bool dummies = true;
+  bool timers = true;
+};
+
+std::string CommRecord(uint32_t comm, uint32_t n, bool tpdo, bool timers) {
+  std::string cobId = n < 4 ? "$NODEID+" + Number((tpdo ? 0x180 : 0x200) + 0x100 * n) : "0x80000000";
+  bool withTimers = tpdo && timers;
+  std::string text = Record(comm, tpdo ? "TPDO communication parameter" : "RPDO communication parameter",
+                            withTimers ? 6 : 3) +
+                     Entry(Sub(comm, 0), "Highest sub-index supported", "0x0005", "const", withTimers ? "6" : "2") +
+                     Entry(Sub(comm, 1), "COB-ID", "0x0007", "rw", cobId) +
+                     Entry(Sub(comm, 2), "Transmission type", "0x0005", "rw", "0xFF");
+  if (withTimers)
+    text += Entry(Sub(comm, 3), "Inhibit time", "0x0006", "rw", "0") +
+            Entry(Sub(comm, 5), "Event timer", "0x0006", "rw", "0") +
+            Entry(Sub(comm, 6), "SYNC start value", "0x0005", "rw", "0");
+  return text;
+}
+
+std::string MappingRecord(uint32_t mapping, uint32_t entries) {
+  std::string text = Record(mapping, "PDO mapping parameter", entries + 1) +
+                     Entry(Sub(mapping, 0), "Number of mapped objects", "0x0005", "rw", "0",
+                           "LowLimit=0\nHighLimit=" + std::to_string(entries) + "\n");
+  for (uint32_t k = 1; k <= entries; ++k) text += Entry(Sub(mapping, k), "Mapped object", "0x0007", "rw", "0");
+  return text;
+}
+
+std::string GenEdsText(const GenEds& o) {
+  CommEdsOptions comm;
+  comm.productCode = o.product;
+  std::map<uint32_t, std::string> sections = commfixture::Sections(comm);
+  for (auto it = sections.begin(); it != sections.end();)
+    it = (it->first >= 0x1400 && it->first < 0x1C00) || it->first >= 0x2000 ? sections.erase(it) : std::next(it);
+  for (uint32_t n = 0; n < o.rpdos; ++n) {
+    sections[0x1400 + n] = CommRecord(0x1400 + n, n, false, o.timers);
+    sections[0x1600 + n] = MappingRecord(0x1600 + n, o.entries);
+  }
+  for (uint32_t n = 0; n < o.tpdos; ++n) {
+    sections[0x1800 + n] = CommRecord(0x1800 + n, n, true, o.timers);
+    sections[0x1A00 + n] = MappingRecord(0x1A00 + n, o.entries);
+  }
+  for (uint32_t i = 0; i < 8; ++i)
+    sections[0x2000 + i] = Entry(commfixture::Hex4(0x2000 + i), "Byte", "0x0005", "rw", "0", "", true);
+  for (uint32_t i = 0; i < 4; ++i)
+    sections[0x2010 + i] = Entry(commfixture::Hex4(0x2010 + i), "Word", "0x0006", "rw", "0", "", true);
+  for (uint32_t i = 0; i < 2; ++i)
+    sections[0x2020 + i] = Entry(commfixture::Hex4(0x2020 + i), "Long", "0x0007", "rw", "0", "", true);
+  char header[1536];
+  std::snprintf(header, sizeof header,
+                "[FileInfo]\nFileName=gen_%X.eds\nFileVersion=1\nFileRevision=0\nEDSVersion=4.0\n"
+                "Description=generator fixture\nCreationTime=10:00AM\nCreationDate=01-01-2024\nCreatedBy=tests\n"
+                "ModificationTime=10:00AM\nModificationDate=01-01-2024\nModifiedBy=tests\n\n"
+                "[DeviceInfo]\nVendorName=Fixture Works\nVendorNumber=0x5A5A\nProductName=Gen %X\n"
+                "ProductNumber=0x%X\nRevisionNumber=0x00010000\nOrderCode=G1\n"
+                "BaudRate_10=0\nBaudRate_20=0\nBaudRate_50=0\nBaudRate_125=1\nBaudRate_250=1\nBaudRate_500=1\n"
+                "BaudRate_800=0\nBaudRate_1000=1\nSimpleBootUpMaster=0\nSimpleBootUpSlave=1\nGranularity=8\n"
+                "DynamicChannelsSupported=0\nGroupMessaging=0\nNrOfRxPDO=%u\nNrOfTxPDO=%u\nLSS_Supported=0\n\n",
+                o.product, o.product, o.product, o.rpdos, o.tpdos);
+  std::string optional, manufacturer, body;
+  int optionalCount = 0, manufacturerCount = 0;
+  for (const auto& [index, text] : sections) {
+    body += text;
+    if (index == 0x1000 || index == 0x1001 || index == 0x1018) continue;
+    if (index >= 0x2000)
+      manufacturer += std::to_string(++manufacturerCount) + "=" + Number(index) + "\n";
+    else
+      optional += std::to_string(++optionalCount) + "=" + Number(index) + "\n";
+  }
+  std::string dummy = o.dummies ? "[DummyUsage]\nDummy0005=1\nDummy0006=1\nDummy0007=1\n\n" : "";
+  return header + dummy + "[MandatoryObjects]\nSupportedObjects=3\n1=0x1000\n2=0x1001\n3=0x1018\n\n" +
+         "[OptionalObjects]\nSupportedObjects=" + std::to_string(optionalCount) + "\n" + optional +
+         "\n[ManufacturerObjects]\nSupportedObjects=" + std::to_string(manufacturerCount) + "\n" + manufacturer +
+         "\n" + body;
+}
+
+// The fixtures the tests use, by product code.
+GenEds Plain() { return GenEds{}; }
+GenEds NoDummies() { GenEds o; o.product = 0x601; o.dummies = false; return o; }
+GenEds NoTimers() { GenEds o; o.product = 0x602; o.timers = false; return o; }
+GenEds OneSmallTpdo() { GenEds o; o.product = 0x603; o.tpdos = 1; o.entries = 1; return o; }
+GenEds NoRpdos() { GenEds o; o.product = 0x604; o.rpdos = 0; return o; }
+
+// --- Rows ---
+
+// One link row as a test writes it: objects by index (sub-index 0), node by id.
+struct RowInput {
+  uint32_t src;
+  uint32_t srcIndex;
+  uint32_t dst;
+  uint32_t dstIndex;
+  uint8_t type = 255;
+  uint16_t eventTimer = 0;
+  uint16_t inhibitTime = 0;
+  uint8_t syncStart = 0;
+  uint32_t cobId = 0;
+  std::vector<uint32_t> moreSources = {};       // a multi-object row's further objects
+  std::vector<uint32_t> moreDestinations = {};
+};
+
+// "0x40000181 T0@0 R0@0" for a placed row, "!0x30000001" for one with a status, "-" for
+// one with neither.
+std::string RowText(const PdoLink& row) {
+  char text[64];
+  if (row.myStatus) {
+    std::snprintf(text, sizeof text, "!0x%08X", row.myStatus);
+    return text;
+  }
+  if (!row.HasTpdo()) return row.myCobId ? "cob only" : "-";
+  std::snprintf(text, sizeof text, "0x%08X T%u@%u R%u@%u", row.myCobId, row.TpdoNumber(), row.TpdoPosition(),
+                row.RpdoNumber(), row.RpdoPosition());
+  return text;
+}
+
+// A network of generator fixtures with its link list.
+class GenNet {
+ public:
+  CanOpenDevice* Add(const GenEds& o, uint32_t nodeId) {
+    EdsFile* eds = net.FromText(GenEdsText(o), ("gen_" + std::to_string(o.product)).c_str());
+    EXPECT_NE(eds, nullptr) << "fixture does not compile: error 0x" << std::hex << DYX_GetLastError();
+    if (!eds) return nullptr;
+    CanOpenDevice* device = net.Add(eds, nodeId);
+    EXPECT_NE(device, nullptr);
+    return device;
+  }
+
+  // Node infos anew (as the connection tab does on every project change).
+  void Refresh() { ASSERT_TRUE(list.RebuildNodeInfos(&net.myConfig)) << std::hex << DYX_GetLastError(); }
+
+  uint32_t Entry(uint32_t nodeId, uint32_t index) {
+    int32_t slot = list.SlotOfNodeId(nodeId);
+    EXPECT_GE(slot, 0) << "node " << nodeId;
+    const MappableObjectTable* table = list.GetEdsObjects(net.Node(nodeId)->myEds);
+    int32_t entry = table->Find(index, 0);
+    EXPECT_GE(entry, 0) << std::hex << index;
+    return uint32_t(entry);
+  }
+
+  PdoLink Row(const RowInput& s) {
+    PdoLink row;
+    row.mySource = PdoLinkEndpoint(uint32_t(list.SlotOfNodeId(s.src)), Entry(s.src, s.srcIndex));
+    row.myDestination =
+        s.dstIndex ? PdoLinkEndpoint(uint32_t(list.SlotOfNodeId(s.dst)), Entry(s.dst, s.dstIndex))
+                   : PdoLinkEndpoint(s.dst ? uint32_t(list.SlotOfNodeId(s.dst)) : kPdoLinkNoSlot, kPdoLinkNoEntry);
+    row.myTransmissionType = s.type;
+    row.myEventTimer = s.eventTimer;
+    row.myInhibitTime = s.inhibitTime;
+    row.mySyncStart = s.syncStart;
+    row.myCobId = s.cobId;
+    return row;
+  }
+
+  // Sets the rows (plus the blank row) and runs the generator once.
+  bool Run(const std::vector<RowInput>& inputs) {
+    Refresh();
+    std::vector<PdoLink> rows;
+    for (const RowInput& s : inputs) rows.push_back(Row(s));
+    EXPECT_TRUE(list.ResetRows(int32_t(rows.size()) + 1, 0));
+    for (size_t i = 0; i < rows.size(); ++i) {
+      list.myVisibleRows[int32_t(i)] = rows[i];
+      const RowInput& s = inputs[i];
+      if (s.moreSources.empty() && s.moreDestinations.empty()) continue;
+      PdoLinkExtraObjects* extra = list.NewExtraObjects();
+      for (uint32_t index : s.moreSources) extra->mySourceEntries.Append(Entry(s.src, index));
+      for (uint32_t index : s.moreDestinations) extra->myDestinationEntries.Append(Entry(s.dst, index));
+      list.myVisibleRows[int32_t(i)].myExtraObjects = extra;
+    }
+    return Rerun();
+  }
+
+  // Runs the generator again over the rows as they are.
+  bool Rerun() {
+    PdoMapGenerator generator(&net.myConfig, &net.myHost);
+    bool ok = generator.Generate(&list);
+    failed = generator.Failed();
+    return ok;
+  }
+
+  std::vector<std::string> RowTexts() {
+    std::vector<std::string> texts;
+    for (int32_t i = 0; i + 1 < list.myVisibleRows.Count(); ++i) texts.push_back(RowText(list.myVisibleRows[i]));
+    return texts;
+  }
+
+  // "0x181 t255 i0 e0 s0 [20000008 20010008]" (TPDO) or "0x181 t255 [20000008]" (RPDO).
+  std::string PdoText(uint32_t nodeId, uint32_t comm) {
+    CanOpenDevice* device = net.Node(nodeId);
+    char text[64];
+    std::snprintf(text, sizeof text, "0x%X t%u", device->GetValueU32(comm, 1), device->GetValueU32(comm, 2));
+    std::string line = text;
+    if (comm >= 0x1800 && device->HasObject(comm, 3)) {
+      std::snprintf(text, sizeof text, " i%u e%u s%u", device->GetValueU32(comm, 3), device->GetValueU32(comm, 5),
+                    device->GetValueU32(comm, 6));
+      line += text;
+    }
+    line += " [";
+    uint32_t count = device->GetValueU32(comm + 0x200, 0);
+    for (uint32_t k = 1; k <= count; ++k) {
+      std::snprintf(text, sizeof text, "%s%08X", k > 1 ? " " : "", device->GetValueU32(comm + 0x200, k));
+      line += text;
+    }
+    return line + "]";
+  }
+
+  // Every valid PDO of the network, "1:1800 2:1400".
+  std::string ValidPdos() {
+    std::string text;
+    for (CanOpenDevice* device : net.myConfig.myNodes) {
+      const EdsFile* eds = device->myEds;
+      for (const auto* list : {&eds->myRxPdoNumbers, &eds->myTxPdoNumbers})
+        for (uint16_t comm : *list) {
+          if (device->GetValueU32(comm, 1) & 0x80000000u) continue;
+          char part[16];
+          std::snprintf(part, sizeof part, "%s%u:%04X", text.empty() ? "" : " ", device->myNodeId, comm);
+          text += part;
+        }
+    }
+    return text;
+  }
+
+  // Everything every node stores, byte for byte: values, names and locks.
+  std::string ProjectText() {
+    std::string text;
+    for (CanOpenDevice* device : net.myConfig.myNodes) {
+      text += "node " + std::to_string(device->myNodeId) + "\n";
+      for (const ParameterValue* value : device->myParamValues) {
+        char part[32];
+        std::snprintf(part, sizeof part, "%08X/%u:", value->myKey, value->myBitLength);
+        text += part;
+        for (uint32_t i = 0; i < ParameterByteCount(value->myBitLength); ++i) {
+          std::snprintf(part, sizeof part, "%02X", value->myData[i]);
+          text += part;
+        }
+        text += "\n";
+      }
+      for (unsigned short index : device->myLockedObjects) text += "lock " + std::to_string(index) + "\n";
+    }
+    return text;
+  }
+
+  size_t UndoPushes() const {
+    size_t n = 0;
+    for (const std::string& call : net.myHost.myCalls) n += call == "PushUndoSnapshot";
+    return n;
+  }
+
+  TestNetwork net;
+  PdoLinkList list;
+  bool failed = false;
+};
+
+class PdoGeneratorTest : public ::testing::Test {
+ protected:
+  void SetUp() override { DYX_SetLastError(0); }
+  void TearDown() override { DYX_TestFailAllocationsAfter(-1); }
+};
+
+// --- Placing rows ---
+
+TEST_F(PdoGeneratorTest, ScenariosGiveTheExpectedPdosAndRowResults) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<uint32_t, GenEds>> nodes;
+    std::vector<RowInput> rows;
+    std::vector<std::string> rowTexts;
+    std::vector<std::pair<std::pair<uint32_t, uint32_t>, std::string>> pdos;  // (node, comm) -> text
+    std::string validPdos;
+    uint32_t syncCobIdOfNode2 = 0;   // 0x1005 of node 2 when not 0
+  };
+  const Case kCases[] = {
+      {"one source to several destinations",
+       {{1, Plain()}, {2, Plain()}, {3, Plain()}},
+       {{1, 0x2000, 2, 0x2000}, {1, 0x2000, 3, 0x2001}},
+       {"0x40000181 T0@0 R0@0", "0x40000181 T0@0 R0@0"},
+       {{{1, 0x1800}, "0x181 t255 i0 e0 s0 [20000008]"},
+        {{2, 0x1400}, "0x181 t255 [20000008]"},
+        {{3, 0x1400}, "0x181 t255 [20010008]"}},
+       "1:1800 2:1400 3:1400"},
+      {"four words fill one PDO, a fifth object goes to the next",
+       {{1, Plain()}, {2, Plain()}},
+       {{1, 0x2000, 2, 0x2000}, {1, 0x2010, 2, 0x2010}, {1, 0x2011, 2, 0x2011}, {1, 0x2012, 2, 0x2012},
+        {1, 0x2013, 2, 0x2013}},
+       {"0x40000281 T1@0 R1@0", "0x40000181 T0@0 R0@0", "0x40000181 T0@1 R0@1", "0x40000181 T0@2 R0@2",
+        "0x40000181 T0@3 R0@3"},
+       {{{1, 0x1800}, "0x181 t255 i0 e0 s0 [20100010 20110010 20120010 20130010]"},
+        {{1, 0x1801}, "0x281 t255 i0 e0 s0 [20000008]"},
+        {{2, 0x1400}, "0x181 t255 [20100010 20110010 20120010 20130010]"},
+        {{2, 0x1401}, "0x281 t255 [20000008]"}},
+       "1:1800 1:1801 2:1400 2:1401"},
+      {"first fit: 32, 16 and 16 bits, then 8 bits in the next PDO",
+       {{1, Plain()}, {2, Plain()}},
+       {{1, 0x2000, 2, 0x2000}, {1, 0x2010, 2, 0x2010}, {1, 0x2020, 2, 0x2020}, {1, 0x2011, 2, 0x2011}},
+       {"0x40000281 T1@0 R1@0", "0x40000181 T0@1 R0@1", "0x40000181 T0@0 R0@0", "0x40000181 T0@2 R0@2"},
+       {{{1, 0x1800}, "0x181 t255 i0 e0 s0 [20200020 20100010 20110010]"},
+        {{1, 0x1801}, "0x281 t255 i0 e0 s0 [20000008]"}},
+       "1:1800 1:1801 2:1400 2:1401"},
+      {"dummy entries fill what a receiver does not take",
+       {{1, Plain()}, {2, Plain()}, {3, Plain()}},
+       {{1, 0x2010, 2, 0x2010}, {1, 0x2000, 3, 0x2000}},
+       {"0x40000181 T0@0 R0@0", "0x40000181 T0@0 R0@0"},
+       {{{1, 0x1800}, "0x181 t255 i0 e0 s0 [20100010 20000008]"},
+        {{2, 0x1400}, "0x181 t255 [20100010 00050008]"},
+        {{3, 0x1400}, "0x181 t255 [00060010 20000008]"}},
+       "1:1800 2:1400 3:1400"},
+      {"receivers without dummy types get a PDO each",
+       {{1, Plain()}, {2, NoDummies()}, {3, NoDummies()}},
+       {{1, 0x2010, 2, 0x2010}, {1, 0x2000, 3, 0x2000}},
+       {"0x40000181 T0@0 R0@0", "0x40000281 T1@0 R0@0"},
+       {{{1, 0x1800}, "0x181 t255 i0 e0 s0 [20100010]"},
+        {{1, 0x1801}, "0x281 t255 i0 e0 s0 [20000008]"},
+        {{2, 0x1400}, "0x181 t255 [20100010]"},
+        {{3, 0x1400}, "0x281 t255 [20000008]"}},
+       "1:1800 1:1801 2:1400 3:1400"},
+      {"COB-IDs by TPDO position, the fifth from the pool",
+       {{1, Plain()}, {2, Plain()}},
+       {{1, 0x2000, 2, 0x2000, 1}, {1, 0x2001, 2, 0x2001, 2}, {1, 0x2002, 2, 0x2002, 3},
+        {1, 0x2003, 2, 0x2003, 254}, {1, 0x2004, 2, 0x2004, 255}},
+       {"0x40000181 T0@0 R0@0", "0x40000281 T1@0 R1@0", "0x40000381 T2@0 R2@0", "0x40000481 T3@0 R3@0",
+        "0x400001FF T4@0 R4@0"},
+       {{{1, 0x1804}, "0x1FF t255 i0 e0 s0 [20040008]"}, {{2, 0x1404}, "0x1FF t255 [20040008]"}},
+       "1:1800 1:1801 1:1802 1:1803 1:1804 2:1400 2:1401 2:1402 2:1403 2:1404"},
+      {"beyond four TPDOs the receiver's second RPDO names the COB-ID",
+       {{1, Plain()}, {2, Plain()}, {3, Plain()}},
+       {{1, 0x2000, 2, 0x2000, 1}, {1, 0x2001, 2, 0x2001, 2}, {1, 0x2002, 2, 0x2002, 3},
+        {1, 0x2003, 2, 0x2003, 254}, {1, 0x2004, 3, 0x2004, 255}, {2, 0x2005, 3, 0x2005, 255, 0, 0, 0, 0x222}},
+       {"0x40000181 T0@0 R0@0", "0x40000281 T1@0 R1@0", "0x40000381 T2@0 R2@0", "0x40000481 T3@0 R3@0",
+        "0x40000303 T4@0 R1@0", "0x00000222 T0@0 R0@0"},
+       {{{1, 0x1804}, "0x303 t255 i0 e0 s0 [20040008]"},
+        {{3, 0x1400}, "0x222 t255 [20050008]"},
+        {{3, 0x1401}, "0x303 t255 [20040008]"}},
+       "1:1800 1:1801 1:1802 1:1803 1:1804 2:1400 2:1401 2:1402 2:1403 2:1800 3:1400 3:1401"},
+      {"a predefined COB-ID used by another service goes to the receiver's",
+       {{1, Plain()}, {2, Plain()}},
+       {{1, 0x2000, 2, 0x2000}},
+       {"0x40000202 T0@0 R0@0"},
+       {{{1, 0x1800}, "0x202 t255 i0 e0 s0 [20000008]"}, {{2, 0x1400}, "0x202 t255 [20000008]"}},
+       "1:1800 2:1400",
+       0x40000181},
+      {"transmission types, event timer, inhibit time and SYNC start",
+       {{1, Plain()}, {2, Plain()}},
+       {{1, 0x2000, 2, 0x2000, 254, 100, 50}, {1, 0x2001, 2, 0x2001, 10, 0, 0, 3}},
+       {"0x40000281 T1@0 R1@0", "0x40000181 T0@0 R0@0"},
+       {{{1, 0x1800}, "0x181 t10 i0 e0 s3 [20010008]"},
+        {{1, 0x1801}, "0x281 t254 i50 e100 s0 [20000008]"},
+        {{2, 0x1400}, "0x181 t10 [20010008]"},
+        {{2, 0x1401}, "0x281 t254 [20000008]"}},
+       "1:1800 1:1801 2:1400 2:1401"},
+      {"an incomplete row is a warning and the others are written",
+       {{1, Plain()}, {2, Plain()}},
+       {{1, 0x2000, 2, 0x2000}, {1, 0x2001, 0, 0}},
+       {"0x40000181 T0@0 R0@0", "!0x10000001"},
+       {{{1, 0x1800}, "0x181 t255 i0 e0 s0 [20000008]"}},
+       "1:1800 2:1400"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    GenNet g;
+    for (const auto& [id, eds] : c.nodes) ASSERT_NE(g.Add(eds, id), nullptr);
+    if (c.syncCobIdOfNode2) {
+      ASSERT_TRUE(g.net.Node(2)->SetValueU32(0x1005, 0, c.syncCobIdOfNode2));
+    }
+    ASSERT_TRUE(g.Run(c.rows)) << std::hex << DYX_GetLastError();
+    EXPECT_FALSE(g.failed);
+    EXPECT_EQ(g.list.myMappingValid, 1);
+    EXPECT_EQ(g.RowTexts(), c.rowTexts);
+    for (const auto& [pdo, text] : c.pdos) EXPECT_EQ(g.PdoText(pdo.first, pdo.second), text) << std::hex << pdo.second;
+    EXPECT_EQ(g.ValidPdos(), c.validPdos);
+    EXPECT_EQ(g.UndoPushes(), 1u);
+    EXPECT_FALSE(g.net.myConfig.myPdoMappingChangeInProgressFlag);
+  }
+}
+
+// A PDO that carries nothing is switched off: its predefined identifier with bit 31, or
+// the settings' value when the description's default is none.
+TEST_F(PdoGeneratorTest, UnusedPdosAreSwitchedOffAndTheirMappingsEmptied) {
+  GenNet g;
+  ASSERT_NE(g.Add(Plain(), 4), nullptr);
+  ASSERT_NE(g.Add(Plain(), 5), nullptr);
+  CanOpenDevice* node = g.net.Node(4);
+  // A PDO left valid and mapped from an earlier configuration.
+  ASSERT_TRUE(node->SetValueU32(0x1801, 1, 0x285));
+  ASSERT_TRUE(CanOpenDevice::InsertArrayEntry(node, 0x1A01, 1, 0x20000008));
+  ASSERT_TRUE(node->SetValueU32(0x1805, 1, 0x1C4));
+  ASSERT_TRUE(g.Run({}));
+  EXPECT_EQ(g.PdoText(4, 0x1800), "0x80000184 t255 i0 e0 s0 []");
+  EXPECT_EQ(g.PdoText(4, 0x1801), "0x80000284 t255 i0 e0 s0 []");
+  EXPECT_EQ(g.PdoText(4, 0x1805), "0x8000057F t255 i0 e0 s0 []");
+  EXPECT_EQ(g.PdoText(5, 0x1403), "0x80000505 t255 []");
+  EXPECT_EQ(g.ValidPdos(), "");
+}
+
+// --- Rows that cannot be placed ---
+
+TEST_F(PdoGeneratorTest, RowsThatCannotBePlacedGetTheirStatusAndTheProjectStaysAsItWas) {
+  struct Case {
+    const char* name;
+    std::vector<RowInput> rows;
+    std::vector<std::string> rowTexts;
+  };
+  const Case kCases[] = {
+      {"COB-ID of an emergency object", {{1, 0x2000, 2, 0x2000, 255, 0, 0, 0, 0x82}}, {"!0x30000001"}},
+      {"one COB-ID from two nodes",
+       {{1, 0x2000, 3, 0x2000, 255, 0, 0, 0, 0x250}, {2, 0x2000, 3, 0x2001, 255, 0, 0, 0, 0x250}},
+       {"!0x30000002", "!0x30000002"}},
+      {"one COB-ID, SYNC every 10th and every 20th",
+       {{1, 0x2000, 2, 0x2000, 10, 0, 0, 0, 0x250}, {1, 0x2001, 2, 0x2001, 20, 0, 0, 0, 0x250}},
+       {"!0x30000008", "!0x30000008"}},
+      {"one COB-ID, synchronous and event driven",
+       {{1, 0x2000, 2, 0x2000, 10, 0, 0, 0, 0x250}, {1, 0x2001, 2, 0x2001, 254, 0, 0, 0, 0x250}},
+       {"!0x30000004", "!0x30000004"}},
+      {"one COB-ID, two event timers",
+       {{1, 0x2000, 2, 0x2000, 254, 100, 0, 0, 0x250}, {1, 0x2001, 2, 0x2001, 254, 200, 0, 0, 0x250}},
+       {"!0x30000010", "!0x30000010"}},
+      {"one COB-ID, 80 bits", {{1, 0x2020, 2, 0x2020, 255, 0, 0, 0, 0x250}, {1, 0x2021, 2, 0x2021, 255, 0, 0, 0, 0x250},
+        {1, 0x2010, 2, 0x2010, 255, 0, 0, 0, 0x250}},
+       {"!0x30000080", "!0x30000080", "!0x30000080"}},
+      {"one object twice to one node", {{1, 0x2000, 2, 0x2000}, {1, 0x2000, 2, 0x2001}}, {"!0x30000100", "!0x30000100"}},
+      {"one object of a node written twice", {{1, 0x2000, 2, 0x2000}, {1, 0x2001, 2, 0x2000}},
+       {"!0x30000200", "!0x30000200"}},
+      {"an event timer the TPDOs do not have", {{5, 0x2000, 2, 0x2000, 254, 100}}, {"!0x20000084"}},
+      {"an inhibit time the TPDOs do not have", {{5, 0x2000, 2, 0x2000, 254, 0, 7}}, {"!0x20000088"}},
+      {"a SYNC start the TPDOs refuse", {{1, 0x2000, 2, 0x2000, 10, 0, 0, 241}}, {"!0x20000090"}},
+      {"a receiver without RPDOs", {{1, 0x2000, 7, 0x2000}}, {"!0x40000002"}},
+      // The first row is placed, but a failed run withdraws what it chose.
+      {"no TPDO left", {{6, 0x2000, 2, 0x2000}, {6, 0x2001, 2, 0x2001}}, {"-", "!0x40000001"}},
+      // 72 bits fit no PDO even alone; the first fit gives up on the row, not on the run.
+      {"a row larger than any PDO",
+       {{1, 0x2010, 2, 0x2010, 255, 0, 0, 0, 0, {0x2011, 0x2012, 0x2013, 0x2000}, {0x2011, 0x2012, 0x2013, 0x2000}},
+        {1, 0x2020, 3, 0x2020}},
+       {"!0x40000008", "-"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    GenNet g;
+    ASSERT_NE(g.Add(Plain(), 1), nullptr);
+    ASSERT_NE(g.Add(Plain(), 2), nullptr);
+    ASSERT_NE(g.Add(Plain(), 3), nullptr);
+    ASSERT_NE(g.Add(NoTimers(), 5), nullptr);
+    ASSERT_NE(g.Add(OneSmallTpdo(), 6), nullptr);
+    ASSERT_NE(g.Add(NoRpdos(), 7), nullptr);
+    const std::string before = g.ProjectText();
+    ASSERT_TRUE(g.Run(c.rows)) << std::hex << DYX_GetLastError();
+    EXPECT_TRUE(g.failed);
+    EXPECT_EQ(g.list.myMappingValid, 0);
+    EXPECT_EQ(g.RowTexts(), c.rowTexts);
+    EXPECT_EQ(g.ProjectText(), before);
+    EXPECT_EQ(g.UndoPushes(), 0u);
+  }
+}
+
+// --- Locks ---
+
+// Rows as the connection tab reads them from the project: one per single-object link of
+// the configured PDOs (dummy destinations left out), with the TPDO's parameters and locks.
+void RowsFromProject(GenNet* g, std::vector<PdoLink>* rows) {
+  ConfiguredPdoGroupList groups;
+  SingleObjectLinkList singles;
+  MultiObjectLinkList multis;
+  ASSERT_TRUE(CollectConfiguredPdos(&groups, &g->net.myConfig));
+  ASSERT_TRUE(MatchConfiguredPdos(&groups, &singles, &multis));
+  FreeConfiguredPdos(&groups);
+  FreeMultiObjectLinks(&multis);
+  for (const SingleObjectLink& link : singles) {
+    if (link.myDestinationIndex < 0x1000) continue;
+    CanOpenDevice* source = g->net.Node(link.mySourceNodeId);
+    PdoLink row;
+    row.mySource = PdoLinkEndpoint(uint32_t(g->list.SlotOfNodeId(link.mySourceNodeId)),
+                                   g->Entry(link.mySourceNodeId, link.mySourceIndex));
+    row.myDestination = PdoLinkEndpoint(uint32_t(g->list.SlotOfNodeId(link.myDestinationNodeId)),
+                                        g->Entry(link.myDestinationNodeId, link.myDestinationIndex));
+    uint32_t comm = link.myTpdoCommIndex;
+    row.myCobId = source->GetValueU32(comm, 1) & kPdoLinkCobIdMask;
+    row.myTransmissionType = uint8_t(source->GetValueU32(comm, 2));
+    row.myInhibitTime = uint16_t(source->GetValueU32(comm, 3));
+    row.myEventTimer = uint16_t(source->GetValueU32(comm, 5));
+    row.mySyncStart = uint8_t(source->GetValueU32(comm, 6));
+    row.myBitLength = link.myBitLength;
+    row.SetPdoAssignment(comm & 0x1FF, link.mySourcePosition, link.myRpdoCommIndex & 0x1FF, link.myDestinationPosition);
+    row.SetLocks(PdoLinkList::IsPdoLocked(source, comm),
+                 PdoLinkList::IsPdoLocked(g->net.Node(link.myDestinationNodeId), link.myRpdoCommIndex));
+    rows->push_back(row);
+  }
+}
+
+TEST_F(PdoGeneratorTest, LockedPdosKeepTheirCobIdParametersAndMappingUsedOrNot) {
+  GenNet g;
+  CanOpenDevice* sender = g.Add(Plain(), 1);
+  CanOpenDevice* receiver = g.Add(Plain(), 2);
+  ASSERT_NE(sender, nullptr);
+  ASSERT_NE(receiver, nullptr);
+  // TPDO 3 of node 1 sends 0x2010 and 0x2000 on 0x1C1 every 100 ms into RPDO 2 of node 2;
+  // both locked. TPDO 5 of node 1 is locked too but nobody receives it.
+  ASSERT_TRUE(sender->SetValueU32(0x1802, 1, 0x1C1));
+  ASSERT_TRUE(sender->SetTypedValue(2, 254, 5, 0x1802));
+  ASSERT_TRUE(sender->SetTypedValue(5, 100, 6, 0x1802));
+  ASSERT_TRUE(CanOpenDevice::InsertArrayEntry(sender, 0x1A02, 1, 0x20100010));
+  ASSERT_TRUE(CanOpenDevice::InsertArrayEntry(sender, 0x1A02, 2, 0x20000008));
+  ASSERT_TRUE(receiver->SetValueU32(0x1401, 1, 0x1C1));
+  ASSERT_TRUE(receiver->SetTypedValue(2, 254, 5, 0x1401));
+  ASSERT_TRUE(CanOpenDevice::InsertArrayEntry(receiver, 0x1601, 1, 0x20100010));
+  ASSERT_TRUE(CanOpenDevice::InsertArrayEntry(receiver, 0x1601, 2, 0x20000008));
+  ASSERT_TRUE(sender->SetValueU32(0x1804, 1, 0x3C1));
+  ASSERT_TRUE(CanOpenDevice::InsertArrayEntry(sender, 0x1A04, 1, 0x20200020));
+  for (uint32_t index : {0x1802u, 0x1A02u, 0x1804u, 0x1A04u}) ASSERT_TRUE(CanOpenDevice::SetObjectLocked(sender, index, true));
+  for (uint32_t index : {0x1401u, 0x1601u}) ASSERT_TRUE(CanOpenDevice::SetObjectLocked(receiver, index, true));
+  const std::string lockedTpdo = g.PdoText(1, 0x1802), unusedTpdo = g.PdoText(1, 0x1804);
+  const std::string lockedRpdo = g.PdoText(2, 0x1401);
+
+  // The rows read back, plus a new link that must go around the locked PDOs.
+  g.Refresh();
+  std::vector<PdoLink> rows;
+  RowsFromProject(&g, &rows);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_TRUE(rows[0].IsTpdoLocked() && rows[0].IsRpdoLocked());
+  rows.push_back(g.Row({1, 0x2001, 2, 0x2001}));
+  ASSERT_TRUE(g.list.ResetRows(int32_t(rows.size()) + 1, 0));
+  for (size_t i = 0; i < rows.size(); ++i) g.list.myVisibleRows[int32_t(i)] = rows[i];
+  ASSERT_TRUE(g.Rerun()) << std::hex << DYX_GetLastError();
+  EXPECT_FALSE(g.failed);
+
+  EXPECT_EQ(g.PdoText(1, 0x1802), lockedTpdo);
+  EXPECT_EQ(g.PdoText(1, 0x1804), unusedTpdo);
+  EXPECT_EQ(g.PdoText(2, 0x1401), lockedRpdo);
+  EXPECT_EQ(g.RowTexts(), (std::vector<std::string>{"0x000001C1 T2@0 R1@0", "0x000001C1 T2@1 R1@1",
+                                                    "0x40000181 T0@0 R0@0"}));
+  EXPECT_EQ(g.PdoText(1, 0x1800), "0x181 t255 i0 e0 s0 [20010008]");
+  EXPECT_EQ(g.PdoText(2, 0x1400), "0x181 t255 [20010008]");
+}
+
+// --- All or nothing ---
+
+// Whenever memory runs out, in any step and in the middle of the write-back, the run fails
+// with the project exactly as it was and no undo snapshot; with enough memory it succeeds.
+TEST_F(PdoGeneratorTest, RunThatRunsOutOfMemoryAnywhereLeavesTheProjectAsItWas) {
+  GenNet g;
+  for (uint32_t id : {1u, 2u, 3u}) ASSERT_NE(g.Add(Plain(), id), nullptr);
+  const std::vector<RowInput> inputs = {{1, 0x2010, 2, 0x2010}, {1, 0x2000, 3, 0x2000}, {2, 0x2020, 1, 0x2020, 254, 10},
+                                      {3, 0x2011, 1, 0x2011, 255, 0, 0, 0, 0x333}};
+  g.Refresh();
+  std::vector<PdoLink> rows;
+  for (const RowInput& s : inputs) rows.push_back(g.Row(s));
+  const std::string before = g.ProjectText();
+  bool succeeded = false;
+  int failures = 0;
+  for (int successes = 0; successes < 5000 && !succeeded; ++successes) {
+    SCOPED_TRACE(successes);
+    ASSERT_TRUE(g.list.ResetRows(int32_t(rows.size()) + 1, 0));
+    for (size_t i = 0; i < rows.size(); ++i) g.list.myVisibleRows[int32_t(i)] = rows[i];
+    DYX_SetLastError(0);
+    DYX_TestFailAllocationsAfter(successes);
+    bool ok = g.Rerun();
+    DYX_TestFailAllocationsAfter(-1);
+    if (ok) {
+      succeeded = true;
+      break;
+    }
+    ++failures;
+    EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_OUT_OF_MEMORY);
+    EXPECT_EQ(g.ProjectText(), before);
+    EXPECT_EQ(g.UndoPushes(), 0u);
+    EXPECT_EQ(g.list.myMappingValid, 0);
+  }
+  EXPECT_TRUE(succeeded);
+  EXPECT_GT(failures, 10);
+  EXPECT_NE(g.ProjectText(), before);
+  EXPECT_EQ(g.UndoPushes(), 1u);
+}
+
+TEST_F(PdoGeneratorTest, SecondRunOnAnUnchangedProjectChangesNothing) {
+  GenNet g;
+  for (uint32_t id : {1u, 2u, 3u, 9u}) ASSERT_NE(g.Add(Plain(), id), nullptr);
+  ASSERT_TRUE(g.Run({{1, 0x2010, 2, 0x2010}, {1, 0x2000, 3, 0x2000}, {2, 0x2020, 1, 0x2020, 254, 10},
+                     {3, 0x2011, 9, 0x2011, 255, 0, 0, 0, 0x333}, {9, 0x2001, 1, 0x2001, 5, 0, 0, 2},
+                     {1, 0x2002, 9, 0x2002, 1}, {1, 0x2003, 9, 0x2003, 2}, {1, 0x2004, 9, 0x2004, 3},
+                     {1, 0x2005, 9, 0x2005, 4}}));
+  ASSERT_FALSE(g.failed);
+  const std::string once = g.ProjectText();
+  const std::vector<std::string> rowsOnce = g.RowTexts();
+  ASSERT_TRUE(g.Rerun());
+  EXPECT_FALSE(g.failed);
+  EXPECT_EQ(g.ProjectText(), once);
+  EXPECT_EQ(g.RowTexts(), rowsOnce);
+}
+
+// --- Round trip ---
+
+std::set<std::string> LinkSet(GenNet* g, const std::vector<PdoLink>& rows) {
+  std::set<std::string> links;
+  for (const PdoLink& row : rows) {
+    const NodePdoInfo* source = g->list.NodeInfoOfSlot(row.SourceSlot());
+    const NodePdoInfo* destination = g->list.NodeInfoOfSlot(row.DestinationSlot());
+    const MappableObjectEntry& s = source->myMappableObjects->myEntries[int32_t(row.SourceEntry())];
+    const MappableObjectEntry& d = destination->myMappableObjects->myEntries[int32_t(row.DestinationEntry())];
+    char text[64];
+    std::snprintf(text, sizeof text, "%u:%04X>%u:%04X cob %X", source->myDevice->myNodeId, s.myIndex,
+                  destination->myDevice->myNodeId, d.myIndex, row.myCobId & kPdoLinkCobIdMask);
+    links.insert(text);
+  }
+  return links;
+}
+
+TEST_F(PdoGeneratorTest, LinksReadBackFromTheGeneratedPdosAreTheRows) {
+  GenNet g;
+  for (uint32_t id : {1u, 2u, 3u, 4u, 127u}) ASSERT_NE(g.Add(id == 4 ? NoDummies() : Plain(), id), nullptr);
+  const std::vector<RowInput> inputs = {
+      {1, 0x2010, 2, 0x2010}, {1, 0x2000, 3, 0x2000}, {1, 0x2001, 2, 0x2001}, {1, 0x2020, 4, 0x2021},
+      {2, 0x2020, 1, 0x2020, 254, 10}, {2, 0x2021, 127, 0x2021, 254, 10}, {3, 0x2011, 1, 0x2011, 255, 0, 0, 0, 0x333},
+      {127, 0x2002, 1, 0x2002, 7, 0, 0, 2}, {127, 0x2003, 4, 0x2003, 7, 0, 0, 2}, {127, 0x2012, 2, 0x2013, 0}};
+  ASSERT_TRUE(g.Run(inputs));
+  ASSERT_FALSE(g.failed);
+  std::vector<PdoLink> written(g.list.myVisibleRows.begin(), g.list.myVisibleRows.end() - 1);
+  std::vector<PdoLink> readBack;
+  RowsFromProject(&g, &readBack);
+  EXPECT_EQ(LinkSet(&g, readBack), LinkSet(&g, written));
+}
+
+// --- Concise DCF ---
+
+struct DcfEntry {
+  uint32_t index;
+  uint32_t sub;
+  uint32_t value;
+};
+
+std::vector<DcfEntry> ParseDcf(const std::vector<uint8_t>& bytes) {
+  std::vector<DcfEntry> entries;
+  if (bytes.size() < 4) return entries;
+  size_t at = 4;
+  while (at + 7 <= bytes.size()) {
+    DcfEntry e;
+    e.index = bytes[at] | bytes[at + 1] << 8;
+    e.sub = bytes[at + 2];
+    uint32_t size = bytes[at + 3] | bytes[at + 4] << 8 | bytes[at + 5] << 16 | uint32_t(bytes[at + 6]) << 24;
+    at += 7;
+    e.value = 0;
+    for (uint32_t i = 0; i < size && i < 4 && at + i < bytes.size(); ++i) e.value |= uint32_t(bytes[at + i]) << (8 * i);
+    at += size;
+    entries.push_back(e);
+  }
+  return entries;
+}
+
+// Every generated PDO replays as a node accepts it: switched off, mapping count 0, the
+// entries, the count, switched on last.
+TEST_F(PdoGeneratorTest, ConciseDcfOfAGeneratedNetworkReplaysEveryPdoInOrder) {
+  DYX_SetBaseDirectory(ZEK_BIN_DIR);
+  GenNet g;
+  for (uint32_t id : {1u, 2u, 3u}) ASSERT_NE(g.Add(Plain(), id), nullptr);
+  ASSERT_TRUE(g.Run({{1, 0x2010, 2, 0x2010}, {1, 0x2000, 3, 0x2000}, {2, 0x2020, 1, 0x2020, 254, 10},
+                     {1, 0x2001, 2, 0x2001, 1}}));
+  ASSERT_FALSE(g.failed);
+  for (uint32_t id : {1u, 2u, 3u}) {
+    SCOPED_TRACE(id);
+    CanOpenDevice* device = g.net.Node(id);
+    uint32_t size = 0;
+    uint8_t* data = nullptr;
+    std::vector<uint8_t> bytes;
+    {
+      DYX_BinaryStream stream;
+      ASSERT_TRUE(stream.OpenMemory(DYX_STREAM_WRITE, &size, &data));
+      ConciseDcfWriter writer;
+      ASSERT_TRUE(CanOpenDevice::WriteConciseDcf(device, &stream, &writer, nullptr, CONCISE_DCF_ALL))
+          << std::hex << DYX_GetLastError();
+      ASSERT_TRUE(stream.Close());
+    }
+    bytes.assign(data, data + size);
+    DYX_Free(data);
+    std::vector<DcfEntry> entries = ParseDcf(bytes);
+    int checked = 0;
+    for (const auto* list : {&device->myEds->myRxPdoNumbers, &device->myEds->myTxPdoNumbers}) {
+      for (uint16_t comm : *list) {
+        uint32_t cobId = device->GetValueU32(comm, 1);
+        if (cobId & 0x80000000u) continue;
+        SCOPED_TRACE(comm);
+        uint32_t mapping = comm + 0x200u;
+        uint32_t count = device->GetValueU32(mapping, 0);
+        std::vector<std::string> steps;
+        for (const DcfEntry& e : entries) {
+          char text[48];
+          if (e.index == comm && e.sub == 1)
+            std::snprintf(text, sizeof text, (e.value & 0x80000000u) ? "off" : "on %X", e.value);
+          else if (e.index == mapping && e.sub == 0)
+            std::snprintf(text, sizeof text, "count %u", e.value);
+          else if (e.index == mapping && e.sub <= count)
+            std::snprintf(text, sizeof text, "entry %08X", e.value);
+          else
+            continue;
+          steps.push_back(text);
+        }
+        std::vector<std::string> expected = {"off", "count 0"};
+        char text[48];
+        for (uint32_t k = 1; k <= count; ++k) {
+          std::snprintf(text, sizeof text, "entry %08X", device->GetValueU32(mapping, k));
+          expected.push_back(text);
+        }
+        std::snprintf(text, sizeof text, "count %u", count);
+        expected.push_back(text);
+        std::snprintf(text, sizeof text, "on %X", cobId);
+        expected.push_back(text);
+        EXPECT_EQ(steps, expected);
+        ++checked;
+      }
+    }
+    EXPECT_GT(checked, 0);
+  }
+}
+
+}  // namespace
