@@ -29,7 +29,7 @@ struct Sink {
   }
 };
 
-struct Spec {
+struct FieldFormat {
   bool left = false, plus = false, space = false, zero = false, alt = false;
   int width = 0;
   int precision = -1;
@@ -46,19 +46,19 @@ bool WideArgument(bool otherWidth, Size sizeMod, bool wideFunction) {
 }
 
 template <typename C>
-void PutPadded(Sink<C>& out, const Spec& spec, int length, auto&& emit) {
-  int pad = spec.width > length ? spec.width - length : 0;
-  if (!spec.left) out.Repeat(C(' '), pad);
+void PutPadded(Sink<C>& out, const FieldFormat& field, int length, auto&& emit) {
+  int pad = field.width > length ? field.width - length : 0;
+  if (!field.left) out.Repeat(C(' '), pad);
   emit();
-  if (spec.left) out.Repeat(C(' '), pad);
+  if (field.left) out.Repeat(C(' '), pad);
 }
 
 template <typename C>
-void PutInteger(Sink<C>& out, Spec spec, uint64_t magnitude, bool negative, int base, bool upper, bool isSigned) {
+void PutInteger(Sink<C>& out, FieldFormat field, uint64_t magnitude, bool negative, int base, bool upper, bool isSigned) {
   char digits[24];
   int n = 0;
   const char* set = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-  if (!(magnitude == 0 && spec.precision == 0)) {
+  if (!(magnitude == 0 && field.precision == 0)) {
     do {
       digits[n++] = set[magnitude % unsigned(base)];
       magnitude /= unsigned(base);
@@ -68,10 +68,10 @@ void PutInteger(Sink<C>& out, Spec spec, uint64_t magnitude, bool negative, int 
   int prefixLen = 0;
   if (isSigned) {
     if (negative) prefix[prefixLen++] = '-';
-    else if (spec.plus) prefix[prefixLen++] = '+';
-    else if (spec.space) prefix[prefixLen++] = ' ';
+    else if (field.plus) prefix[prefixLen++] = '+';
+    else if (field.space) prefix[prefixLen++] = ' ';
   }
-  if (spec.alt && n > 0 && !(n == 1 && digits[0] == '0')) {
+  if (field.alt && n > 0 && !(n == 1 && digits[0] == '0')) {
     if (base == 16) {
       prefix[prefixLen++] = '0';
       prefix[prefixLen++] = upper ? 'X' : 'x';
@@ -79,13 +79,13 @@ void PutInteger(Sink<C>& out, Spec spec, uint64_t magnitude, bool negative, int 
       prefix[prefixLen++] = '0';
     }
   }
-  int zeros = spec.precision > n ? spec.precision - n : 0;
+  int zeros = field.precision > n ? field.precision - n : 0;
   int body = prefixLen + zeros + n;
-  if (spec.zero && !spec.left && spec.precision < 0 && spec.width > body) {
-    zeros += spec.width - body;
-    body = spec.width;
+  if (field.zero && !field.left && field.precision < 0 && field.width > body) {
+    zeros += field.width - body;
+    body = field.width;
   }
-  PutPadded(out, spec, body, [&] {
+  PutPadded(out, field, body, [&] {
     for (int i = 0; i < prefixLen; ++i) out.Put(C(prefix[i]));
     out.Repeat(C('0'), zeros);
     while (n > 0) out.Put(C(digits[--n]));
@@ -111,34 +111,34 @@ int VFormat(C* buf, size_t size, const C* format, va_list args) {
       continue;
     }
     ++p;
-    Spec spec;
+    FieldFormat field;
     for (;; ++p) {
-      if (*p == C('-')) spec.left = true;
-      else if (*p == C('+')) spec.plus = true;
-      else if (*p == C(' ')) spec.space = true;
-      else if (*p == C('0')) spec.zero = true;
-      else if (*p == C('#')) spec.alt = true;
+      if (*p == C('-')) field.left = true;
+      else if (*p == C('+')) field.plus = true;
+      else if (*p == C(' ')) field.space = true;
+      else if (*p == C('0')) field.zero = true;
+      else if (*p == C('#')) field.alt = true;
       else break;
     }
     if (*p == C('*')) {
-      spec.width = va_arg(args, int);
-      if (spec.width < 0) {
-        spec.left = true;
-        spec.width = -spec.width;
+      field.width = va_arg(args, int);
+      if (field.width < 0) {
+        field.left = true;
+        field.width = -field.width;
       }
       ++p;
     } else {
-      while (*p >= C('0') && *p <= C('9')) spec.width = spec.width * 10 + int(*p++ - C('0'));
+      while (*p >= C('0') && *p <= C('9')) field.width = field.width * 10 + int(*p++ - C('0'));
     }
     if (*p == C('.')) {
       ++p;
-      spec.precision = 0;
+      field.precision = 0;
       if (*p == C('*')) {
-        spec.precision = va_arg(args, int);
-        if (spec.precision < 0) spec.precision = -1;
+        field.precision = va_arg(args, int);
+        if (field.precision < 0) field.precision = -1;
         ++p;
       } else {
-        while (*p >= C('0') && *p <= C('9')) spec.precision = spec.precision * 10 + int(*p++ - C('0'));
+        while (*p >= C('0') && *p <= C('9')) field.precision = field.precision * 10 + int(*p++ - C('0'));
       }
     }
     Size sizeMod = Size::Default;
@@ -194,7 +194,7 @@ int VFormat(C* buf, size_t size, const C* format, va_list args) {
           default: v = va_arg(args, int); break;
         }
         uint64_t mag = v < 0 ? uint64_t(0) - uint64_t(v) : uint64_t(v);
-        PutInteger(out, spec, mag, v < 0, 10, false, true);
+        PutInteger(out, field, mag, v < 0, 10, false, true);
         break;
       }
       case C('u'):
@@ -212,16 +212,16 @@ int VFormat(C* buf, size_t size, const C* format, va_list args) {
           default: v = va_arg(args, unsigned); break;
         }
         int base = conv == C('u') ? 10 : (conv == C('o') ? 8 : 16);
-        PutInteger(out, spec, v, false, base, conv == C('X'), false);
+        PutInteger(out, field, v, false, base, conv == C('X'), false);
         break;
       }
       case C('p'): {
         // Pointers print as 16 upper-case hex digits.
         uintptr_t v = reinterpret_cast<uintptr_t>(va_arg(args, void*));
-        Spec ps = spec;
-        ps.precision = int(2 * sizeof(void*));
-        ps.alt = false;
-        PutInteger(out, ps, v, false, 16, true, false);
+        FieldFormat pointerField = field;
+        pointerField.precision = int(2 * sizeof(void*));
+        pointerField.alt = false;
+        PutInteger(out, pointerField, v, false, 16, true, false);
         break;
       }
       case C('c'):
@@ -233,7 +233,7 @@ int VFormat(C* buf, size_t size, const C* format, va_list args) {
           ch = kWide ? C(char16_t(v)) : C((v & 0xFFFF) < 256 ? char(v) : '?');
         else
           ch = C(static_cast<unsigned char>(v));
-        PutPadded(out, spec, 1, [&] { out.Put(ch); });
+        PutPadded(out, field, 1, [&] { out.Put(ch); });
         break;
       }
       case C('s'):
@@ -243,16 +243,16 @@ int VFormat(C* buf, size_t size, const C* format, va_list args) {
           const char16_t* s = va_arg(args, const char16_t*);
           if (!s) s = u"(null)";
           int len = 0;
-          while (s[len] && (spec.precision < 0 || len < spec.precision)) ++len;
-          PutPadded(out, spec, len, [&] {
+          while (s[len] && (field.precision < 0 || len < field.precision)) ++len;
+          PutPadded(out, field, len, [&] {
             for (int i = 0; i < len; ++i) out.Put(kWide ? C(s[i]) : C(s[i] < 256 ? char(s[i]) : '?'));
           });
         } else {
           const char* s = va_arg(args, const char*);
           if (!s) s = "(null)";
           int len = 0;
-          while (s[len] && (spec.precision < 0 || len < spec.precision)) ++len;
-          PutPadded(out, spec, len, [&] {
+          while (s[len] && (field.precision < 0 || len < field.precision)) ++len;
+          PutPadded(out, field, len, [&] {
             for (int i = 0; i < len; ++i) out.Put(C(static_cast<unsigned char>(s[i])));
           });
         }
@@ -270,13 +270,13 @@ int VFormat(C* buf, size_t size, const C* format, va_list args) {
         char conversion[32];
         int k = 0;
         conversion[k++] = '%';
-        if (spec.left) conversion[k++] = '-';
-        if (spec.plus) conversion[k++] = '+';
-        if (spec.space) conversion[k++] = ' ';
-        if (spec.zero) conversion[k++] = '0';
-        if (spec.alt) conversion[k++] = '#';
-        k += std::snprintf(conversion + k, sizeof conversion - size_t(k), "%d", spec.width);
-        if (spec.precision >= 0) k += std::snprintf(conversion + k, sizeof conversion - size_t(k), ".%d", spec.precision);
+        if (field.left) conversion[k++] = '-';
+        if (field.plus) conversion[k++] = '+';
+        if (field.space) conversion[k++] = ' ';
+        if (field.zero) conversion[k++] = '0';
+        if (field.alt) conversion[k++] = '#';
+        k += std::snprintf(conversion + k, sizeof conversion - size_t(k), "%d", field.width);
+        if (field.precision >= 0) k += std::snprintf(conversion + k, sizeof conversion - size_t(k), ".%d", field.precision);
         conversion[k++] = char(conv);
         conversion[k] = 0;
         char tmp[512];

@@ -232,35 +232,35 @@ class ProjectSchemaTest : public ::testing::Test {
     second->myName.Assign(u"Cabinet B");
     ASSERT_TRUE(config.myGroups.Append(second));
     config.DeleteNode(0, &myNet.myHost);
-    for (const NodeSpec& spec : kGoldenNodes) {
-      EdsFile* eds = spec.mySecondDescription ? DescriptionB() : DescriptionA();
-      CanOpenDevice* d = config.AddNode(&myNet.myHost, eds, spec.myNodeId, config.myGroups[spec.myGroup]);
+    for (const NodeSpec& want : kGoldenNodes) {
+      EdsFile* eds = want.mySecondDescription ? DescriptionB() : DescriptionA();
+      CanOpenDevice* d = config.AddNode(&myNet.myHost, eds, want.myNodeId, config.myGroups[want.myGroup]);
       ASSERT_NE(d, nullptr);
-      d->myName.Assign(spec.myName);
+      d->myName.Assign(want.myName);
       d->myIdentityData = EdsIdentityData();
-      d->myIdentityData.myVendorId = spec.myVendor;
-      d->myIdentityData.myProductCode = spec.myProduct;
-      d->myIdentityData.myFirmwareRevision = spec.myRevision;
-      d->myIdentityData.myMatchData.myMatchFlags = spec.myMatchFlags;
-      d->myIdentityData.myModuleName.Assign(spec.myModuleName);
-      d->myIdentityData.mySoftwareVer.Assign(spec.mySoftwareVersion);
-      d->myDeviceType = spec.myType;
-      d->myDownloadNmtStartupConfigFlag = spec.myNmtFlag;
+      d->myIdentityData.myVendorId = want.myVendor;
+      d->myIdentityData.myProductCode = want.myProduct;
+      d->myIdentityData.myFirmwareRevision = want.myRevision;
+      d->myIdentityData.myMatchData.myMatchFlags = want.myMatchFlags;
+      d->myIdentityData.myModuleName.Assign(want.myModuleName);
+      d->myIdentityData.mySoftwareVer.Assign(want.mySoftwareVersion);
+      d->myDeviceType = want.myType;
+      d->myDownloadNmtStartupConfigFlag = want.myNmtFlag;
       for (int k = 0; k < 128; ++k) {
-        d->myDownloadSlaveAssigmentFlags[k] = spec.myAllSlaveFlags || k == 3;
-        d->myDownloadConciseDcfFlags[k] = spec.myAllSlaveFlags || k == 127;
+        d->myDownloadSlaveAssigmentFlags[k] = want.myAllSlaveFlags || k == 3;
+        d->myDownloadConciseDcfFlags[k] = want.myAllSlaveFlags || k == 127;
       }
       // Only the table's values: the ones the description supplied go again.
       while (d->myParamValues.Count()) {
         uint32_t key = d->myParamValues[0]->myKey;
         d->ResetValue(ParameterKeyIndex(key), ParameterKeySubIndex(key));
       }
-      for (const ValueSpec& v : spec.myValues)
+      for (const ValueSpec& v : want.myValues)
         ASSERT_TRUE(d->SetValue(v.myIndex, v.mySubIndex, v.myData.data(), uint32_t(v.myData.size() * 8)));
-      ASSERT_EQ(d->myParamValues.Count(), int32_t(spec.myValues.size()));
-      for (const NameSpec& n : spec.myNames) ASSERT_TRUE(d->SetObjectName(n.myIndex, n.mySubIndex, n.myName));
-      for (uint16_t index : spec.myLocked) ASSERT_TRUE(d->myLockedObjects.InsertSortedUnique(index));
-      d->mySelectedFlag = spec.mySelected;
+      ASSERT_EQ(d->myParamValues.Count(), int32_t(want.myValues.size()));
+      for (const NameSpec& n : want.myNames) ASSERT_TRUE(d->SetObjectName(n.myIndex, n.mySubIndex, n.myName));
+      for (uint16_t index : want.myLocked) ASSERT_TRUE(d->myLockedObjects.InsertSortedUnique(index));
+      d->mySelectedFlag = want.mySelected;
     }
     ASSERT_EQ(myNet.NodeIds(), (std::vector<uint32_t>{1, 2, 5}));
   }
@@ -303,47 +303,47 @@ class ProjectSchemaTest : public ::testing::Test {
     Bytes nodes;
     nodes.U32(3);
     bool firstNode = true, firstName = true;
-    for (const NodeSpec& spec : kGoldenNodes) {
+    for (const NodeSpec& want : kGoldenNodes) {
       nodes.I32(-2);
       if (firstNode)
         nodes.Header({"myName", "myNodeId", "myGroup", "myIdentityData", "myDeviceType",
                       "myDownloadNmtStartupConfigFlag", "myDownloadSlaveAssigmentFlags", "myDownloadConciseDcfFlags",
                       "myEds", "myParamValues", "myParameterNames", "myLockedObjects"});  // no mySelectedFlag
-      nodes.Framed(Bytes().Wide32(spec.myName));
-      nodes.Framed(Bytes().U32(spec.myNodeId));
-      nodes.Framed(Bytes().I32(spec.myGroup));  // the group's shared-table index
+      nodes.Framed(Bytes().Wide32(want.myName));
+      nodes.Framed(Bytes().U32(want.myNodeId));
+      nodes.Framed(Bytes().I32(want.myGroup));  // the group's shared-table index
       Bytes identity;
       if (firstNode)
         identity.Header({"myVendorId", "myProductCode", "myFirmwareRevision", "myMatchData.myMatchFlags",
                          "myModuleName", "mySoftwareVer"});
-      identity.Framed(Bytes().U32(spec.myVendor))
-          .Framed(Bytes().U32(spec.myProduct))
-          .Framed(Bytes().U32(spec.myRevision))
-          .Framed(Bytes().U32(spec.myMatchFlags))
-          .Framed(Bytes().Ascii64(spec.myModuleName))
-          .Framed(Bytes().Ascii64(spec.mySoftwareVersion));
+      identity.Framed(Bytes().U32(want.myVendor))
+          .Framed(Bytes().U32(want.myProduct))
+          .Framed(Bytes().U32(want.myRevision))
+          .Framed(Bytes().U32(want.myMatchFlags))
+          .Framed(Bytes().Ascii64(want.myModuleName))
+          .Framed(Bytes().Ascii64(want.mySoftwareVersion));
       nodes.Framed(identity);
-      nodes.Framed(Bytes().U32(uint32_t(spec.myType)));
-      nodes.Framed(Bytes().U8(spec.myNmtFlag ? 1 : 0));
+      nodes.Framed(Bytes().U32(uint32_t(want.myType)));
+      nodes.Framed(Bytes().U8(want.myNmtFlag ? 1 : 0));
       Bytes assignment, concise;
       for (int k = 0; k < 128; ++k) {
-        assignment.U8(spec.myAllSlaveFlags || k == 3 ? 1 : 0);
-        concise.U8(spec.myAllSlaveFlags || k == 127 ? 1 : 0);
+        assignment.U8(want.myAllSlaveFlags || k == 3 ? 1 : 0);
+        concise.U8(want.myAllSlaveFlags || k == 127 ? 1 : 0);
       }
       nodes.Framed(assignment).Framed(concise);
       // The description reference: its position in myProjectEdsFiles.
-      const EdsFile* eds = spec.mySecondDescription ? DescriptionB() : DescriptionA();
+      const EdsFile* eds = want.mySecondDescription ? DescriptionB() : DescriptionA();
       nodes.Framed(Bytes().U32(uint32_t(config.myProjectEdsFiles.IndexOf(const_cast<EdsFile*>(eds)))));
       Bytes values;
-      values.U32(uint32_t(spec.myValues.size()));
-      for (const ValueSpec& v : spec.myValues) {
+      values.U32(uint32_t(want.myValues.size()));
+      for (const ValueSpec& v : want.myValues) {
         // Owned pointer: tag -2, then key, bit length and the data bytes.
         values.I32(-2).U32(Key(v.myIndex, v.mySubIndex)).U32(uint32_t(v.myData.size() * 8)).Raw(v.myData);
       }
       nodes.Framed(values);
       Bytes names;
-      names.U32(uint32_t(spec.myNames.size()));
-      for (const NameSpec& n : spec.myNames) {
+      names.U32(uint32_t(want.myNames.size()));
+      for (const NameSpec& n : want.myNames) {
         names.I32(-2);
         if (firstName) names.Header({"myObject.myId", "myName"});
         firstName = false;
@@ -351,8 +351,8 @@ class ProjectSchemaTest : public ::testing::Test {
       }
       nodes.Framed(names);
       Bytes locked;
-      locked.U32(uint32_t(spec.myLocked.size()));
-      for (uint16_t index : spec.myLocked) locked.U16(index);
+      locked.U32(uint32_t(want.myLocked.size()));
+      for (uint16_t index : want.myLocked) locked.U16(index);
       nodes.Framed(locked);
       firstNode = false;
     }
