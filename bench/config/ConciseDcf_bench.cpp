@@ -3,7 +3,6 @@
 // download does, for each writer option.
 #include <benchmark/benchmark.h>
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -19,6 +18,7 @@
 #include "core/DYX_Path.h"
 #include "eds/EdsFile.h"
 #include "eds/EdsRepository.h"
+#include "tests/eds/EdsTestFiles.h"
 
 namespace {
 
@@ -27,19 +27,6 @@ const char* const kSamples[] = {
     "systec_IoX4_8AI.eds",      "systec_IoX5_8RTD.eds", "systec_IoX6_8AO.eds",
     "systec_IoX7_8TC.eds",      "systec_phyPS409Y.eds", "ros2canopen_06bd0259_cia402_slave.eds",
 };
-
-void RemoveTree(const std::string& path) {
-  if (DIR* dir = opendir(path.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name != "." && name != "..") RemoveTree(path + "/" + name);
-    }
-    closedir(dir);
-    rmdir(path.c_str());
-    return;
-  }
-  unlink(path.c_str());
-}
 
 // A network of 127 nodes over the sample descriptions, with its own private folders.
 class Network {

@@ -12,6 +12,7 @@
 #include "platform/PLT_Gdi.h"
 #include "platform/PLT_Loop.h"
 #include "platform/PLT_Window.h"
+#include "tests/platform/ProgramLoop.h"
 
 // The font library keeps a cache for the life of the process, which the leak checker of
 // sanitized builds would report; the leak is not ours.
@@ -40,37 +41,16 @@ LRESULT IdleProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
-// The program's loop: wait for input or the one-shot 50 ms timer; handle every queued
-// message; tick unless the pass saw only painting; re-arm the timer after each tick. The
-// tick counts itself and ends the loop once `duration` has passed. Returns the ticks.
+// The program's loop for `duration`: the tick counts itself and ends the loop once the
+// time has passed. Returns the ticks.
 int RunIdleLoop(Clock::duration duration) {
-  HANDLE timer = CreateWaitableTimer(nullptr, FALSE, nullptr);
-  const int64_t due = -500000;  // 50 ms in 100 ns units, relative
-  SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE);
   const Clock::time_point end = Clock::now() + duration;
   int ticks = 0;
-  for (;;) {
-    DWORD r = MsgWaitForMultipleObjects(1, &timer, FALSE, INFINITE, QS_ALLINPUT);
-    bool handled = false;
-    bool onlyPaint = true;
-    if (r == WAIT_OBJECT_0 + 1) {
-      MSG msg;
-      while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) {
-          CloseHandle(timer);
-          return ticks;
-        }
-        handled = true;
-        if (msg.message != WM_PAINT) onlyPaint = false;
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-      }
-    }
-    if (handled && onlyPaint) continue;
+  RunProgramLoop([&] {
     ++ticks;
     if (Clock::now() >= end) PostQuitMessage(0);
-    SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE);
-  }
+  });
+  return ticks;
 }
 
 void BM_IdleMainLoop(benchmark::State& state) {

@@ -56,11 +56,13 @@ inline std::string CompactArray(uint32_t index, const char* name, uint32_t entri
          std::to_string(entries) + "\n\n";
 }
 
-inline std::string Number(uint32_t value) {
+inline std::string HexDigits(uint32_t value) {
   char text[16];
-  std::snprintf(text, sizeof text, "0x%X", value);
+  std::snprintf(text, sizeof text, "%X", value);
   return text;
 }
+
+inline std::string Number(uint32_t value) { return "0x" + HexDigits(value); }
 
 // One PDO: communication record (COB-ID $NODEID + base) and mapping record of 8 entries.
 // With Granularity 0 a mapping cannot change, so every mapping lists exactly its entries.
@@ -131,24 +133,41 @@ inline std::map<uint32_t, std::string> Sections(const CommEdsOptions& o) {
   return s;
 }
 
-}  // namespace commfixture
+// What the FileInfo and DeviceInfo sections of the fixtures differ in; the rest is the
+// same for all: vendor 0x5A5A "Fixture Works", revision 0x00010000, 125, 250, 500 and
+// 1000 kbit/s, written by "tests" on 01-01-2024.
+struct FixtureHeader {
+  std::string fileName;     // "comm_300.eds"
+  const char* description;  // "communication fixture"
+  std::string productName;  // "Comm 300"
+  uint32_t productCode;
+  const char* orderCode;    // "C1"
+  bool manager;             // SimpleBootUpMaster=1, else SimpleBootUpSlave=1
+  uint32_t granularity;
+  uint32_t rxPdos;
+  uint32_t txPdos;
+};
 
-// The whole description text.
-inline std::string CommEdsText(const CommEdsOptions& o) {
-  using namespace commfixture;
-  char header[1536];
-  std::snprintf(header, sizeof header,
-                "[FileInfo]\nFileName=comm_%X.eds\nFileVersion=1\nFileRevision=0\nEDSVersion=4.0\n"
-                "Description=communication fixture\nCreationTime=10:00AM\nCreationDate=01-01-2024\nCreatedBy=tests\n"
+inline std::string HeaderText(const FixtureHeader& h) {
+  char text[1536];
+  std::snprintf(text, sizeof text,
+                "[FileInfo]\nFileName=%s\nFileVersion=1\nFileRevision=0\nEDSVersion=4.0\n"
+                "Description=%s\nCreationTime=10:00AM\nCreationDate=01-01-2024\nCreatedBy=tests\n"
                 "ModificationTime=10:00AM\nModificationDate=01-01-2024\nModifiedBy=tests\n\n"
-                "[DeviceInfo]\nVendorName=Fixture Works\nVendorNumber=0x5A5A\nProductName=Comm %X\n"
-                "ProductNumber=0x%X\nRevisionNumber=0x00010000\nOrderCode=C1\n"
+                "[DeviceInfo]\nVendorName=Fixture Works\nVendorNumber=0x5A5A\nProductName=%s\n"
+                "ProductNumber=0x%X\nRevisionNumber=0x00010000\nOrderCode=%s\n"
                 "BaudRate_10=0\nBaudRate_20=0\nBaudRate_50=0\nBaudRate_125=1\nBaudRate_250=1\nBaudRate_500=1\n"
                 "BaudRate_800=0\nBaudRate_1000=1\nSimpleBootUpMaster=%d\nSimpleBootUpSlave=%d\nGranularity=%u\n"
-                "DynamicChannelsSupported=0\nGroupMessaging=0\nNrOfRxPDO=4\nNrOfTxPDO=4\nLSS_Supported=0\n\n",
-                o.productCode, o.productCode, o.productCode, o.manager ? 1 : 0, o.manager ? 0 : 1, o.granularity);
-  std::map<uint32_t, std::string> sections = Sections(o);
-  std::string mandatory = "[MandatoryObjects]\nSupportedObjects=3\n1=0x1000\n2=0x1001\n3=0x1018\n\n";
+                "DynamicChannelsSupported=0\nGroupMessaging=0\nNrOfRxPDO=%u\nNrOfTxPDO=%u\nLSS_Supported=0\n\n",
+                h.fileName.c_str(), h.description, h.productName.c_str(), h.productCode, h.orderCode,
+                h.manager ? 1 : 0, h.manager ? 0 : 1, h.granularity, h.rxPdos, h.txPdos);
+  return text;
+}
+
+// The object lists and then every section, all in index order, as they follow the header:
+// 0x1000, 0x1001 and 0x1018 are the mandatory objects, the others below 0x2000 the optional
+// ones, the rest manufacturer objects.
+inline std::string ObjectListsAndSections(const std::map<uint32_t, std::string>& sections) {
   std::string optional, manufacturer, body;
   int optionalCount = 0, manufacturerCount = 0;
   for (const auto& [index, text] : sections) {
@@ -159,7 +178,26 @@ inline std::string CommEdsText(const CommEdsOptions& o) {
     else
       optional += std::to_string(++optionalCount) + "=" + Number(index) + "\n";
   }
-  return header + mandatory + "[OptionalObjects]\nSupportedObjects=" + std::to_string(optionalCount) + "\n" +
-         optional + "\n[ManufacturerObjects]\nSupportedObjects=" + std::to_string(manufacturerCount) + "\n" +
-         manufacturer + "\n" + body;
+  return "[MandatoryObjects]\nSupportedObjects=3\n1=0x1000\n2=0x1001\n3=0x1018\n\n"
+         "[OptionalObjects]\nSupportedObjects=" +
+         std::to_string(optionalCount) + "\n" + optional + "\n[ManufacturerObjects]\nSupportedObjects=" +
+         std::to_string(manufacturerCount) + "\n" + manufacturer + "\n" + body;
+}
+
+}  // namespace commfixture
+
+// The whole description text.
+inline std::string CommEdsText(const CommEdsOptions& o) {
+  using namespace commfixture;
+  std::string product = HexDigits(o.productCode);
+  std::string header = HeaderText({.fileName = "comm_" + product + ".eds",
+                                   .description = "communication fixture",
+                                   .productName = "Comm " + product,
+                                   .productCode = o.productCode,
+                                   .orderCode = "C1",
+                                   .manager = o.manager,
+                                   .granularity = o.granularity,
+                                   .rxPdos = 4,
+                                   .txPdos = 4});
+  return header + ObjectListsAndSections(Sections(o));
 }

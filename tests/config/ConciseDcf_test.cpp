@@ -4,7 +4,6 @@
 // errors of a missing or damaged table.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +28,7 @@
 #include "core/DYX_TextFile.h"
 #include "core/DYX_ValueList.h"
 #include "eds/EdsFile.h"
+#include "tests/eds/EdsTestFiles.h"
 
 namespace {
 
@@ -160,33 +160,7 @@ std::string FullManagerEdsText() {
   sections[0x1011] = signature(0x1011, "Restore default parameters");
   sections[0x1F82] = array(0x1F82, "Request NMT", "0x0005");
   sections[0x1F83] = array(0x1F83, "Request node guarding", "0x0005");
-  std::string optional, manufacturer, body;
-  int optionalCount = 0, manufacturerCount = 0;
-  for (const auto& [index, text] : sections) {
-    body += text;
-    if (index == 0x1000 || index == 0x1001 || index == 0x1018) continue;
-    if (index >= 0x2000)
-      manufacturer += std::to_string(++manufacturerCount) + "=" + Number(index) + "\n";
-    else
-      optional += std::to_string(++optionalCount) + "=" + Number(index) + "\n";
-  }
-  return header + "[MandatoryObjects]\nSupportedObjects=3\n1=0x1000\n2=0x1001\n3=0x1018\n\n" +
-         "[OptionalObjects]\nSupportedObjects=" + std::to_string(optionalCount) + "\n" + optional +
-         "\n[ManufacturerObjects]\nSupportedObjects=" + std::to_string(manufacturerCount) + "\n" + manufacturer +
-         "\n" + body;
-}
-
-void RemoveTree(const std::string& path) {
-  if (DIR* dir = opendir(path.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name != "." && name != "..") RemoveTree(path + "/" + name);
-    }
-    closedir(dir);
-    rmdir(path.c_str());
-    return;
-  }
-  unlink(path.c_str());
+  return header + ObjectListsAndSections(sections);
 }
 
 class ConciseDcfTest : public ::testing::Test {

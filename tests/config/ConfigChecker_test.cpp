@@ -70,31 +70,17 @@ std::string CheckerEdsText(bool manager) {
   sections[0x2004] = Entry("2004", "Output word", "0x0006", "wo", "0", "", true);
   sections[0x2005] = Entry("2005", "Internal word", "0x0006", "rw", "0", "", false);
 
-  char header[1536];
-  std::snprintf(header, sizeof header,
-                "[FileInfo]\nFileName=checker_%X.eds\nFileVersion=1\nFileRevision=0\nEDSVersion=4.0\n"
-                "Description=checker fixture\nCreationTime=10:00AM\nCreationDate=01-01-2024\nCreatedBy=tests\n"
-                "ModificationTime=10:00AM\nModificationDate=01-01-2024\nModifiedBy=tests\n\n"
-                "[DeviceInfo]\nVendorName=Fixture Works\nVendorNumber=0x5A5A\nProductName=Checker %X\n"
-                "ProductNumber=0x%X\nRevisionNumber=0x00010000\nOrderCode=C1\n"
-                "BaudRate_10=0\nBaudRate_20=0\nBaudRate_50=0\nBaudRate_125=1\nBaudRate_250=1\nBaudRate_500=1\n"
-                "BaudRate_800=0\nBaudRate_1000=1\nSimpleBootUpMaster=%d\nSimpleBootUpSlave=%d\nGranularity=8\n"
-                "DynamicChannelsSupported=0\nGroupMessaging=0\nNrOfRxPDO=2\nNrOfTxPDO=2\nLSS_Supported=0\n\n",
-                options.productCode, options.productCode, options.productCode, manager ? 1 : 0, manager ? 0 : 1);
-  std::string optional, manufacturer, body;
-  int optionalCount = 0, manufacturerCount = 0;
-  for (const auto& [index, text] : sections) {
-    body += text;
-    if (index == 0x1000 || index == 0x1001 || index == 0x1018) continue;
-    if (index >= 0x2000)
-      manufacturer += std::to_string(++manufacturerCount) + "=" + Number(index) + "\n";
-    else
-      optional += std::to_string(++optionalCount) + "=" + Number(index) + "\n";
-  }
-  return std::string(header) + "[MandatoryObjects]\nSupportedObjects=3\n1=0x1000\n2=0x1001\n3=0x1018\n\n" +
-         "[OptionalObjects]\nSupportedObjects=" + std::to_string(optionalCount) + "\n" + optional +
-         "\n[ManufacturerObjects]\nSupportedObjects=" + std::to_string(manufacturerCount) + "\n" + manufacturer +
-         "\n" + body;
+  std::string product = HexDigits(options.productCode);
+  std::string header = HeaderText({.fileName = "checker_" + product + ".eds",
+                                   .description = "checker fixture",
+                                   .productName = "Checker " + product,
+                                   .productCode = options.productCode,
+                                   .orderCode = "C1",
+                                   .manager = manager,
+                                   .granularity = 8,
+                                   .rxPdos = 2,
+                                   .txPdos = 2});
+  return header + ObjectListsAndSections(sections);
 }
 
 // Mapping entries: object << 16 | sub-index << 8 | bits.

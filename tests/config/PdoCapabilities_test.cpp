@@ -152,32 +152,17 @@ std::string PdoEdsText(const PdoFixture& f) {
     rx += index >= 0x1400 && index < 0x1600;
     tx += index >= 0x1800 && index < 0x1A00;
   }
-  char header[1536];
-  std::snprintf(header, sizeof header,
-                "[FileInfo]\nFileName=pdo_fixture.eds\nFileVersion=1\nFileRevision=0\nEDSVersion=4.0\n"
-                "Description=pdo fixture\nCreationTime=10:00AM\nCreationDate=01-01-2024\nCreatedBy=tests\n"
-                "ModificationTime=10:00AM\nModificationDate=01-01-2024\nModifiedBy=tests\n\n"
-                "[DeviceInfo]\nVendorName=Fixture Works\nVendorNumber=0x5A5A\nProductName=Pdo Fixture\n"
-                "ProductNumber=0x400\nRevisionNumber=0x00010000\nOrderCode=P1\n"
-                "BaudRate_10=0\nBaudRate_20=0\nBaudRate_50=0\nBaudRate_125=1\nBaudRate_250=1\nBaudRate_500=1\n"
-                "BaudRate_800=0\nBaudRate_1000=1\nSimpleBootUpMaster=0\nSimpleBootUpSlave=1\nGranularity=%u\n"
-                "DynamicChannelsSupported=0\nGroupMessaging=0\nNrOfRxPDO=%d\nNrOfTxPDO=%d\nLSS_Supported=0\n\n",
-                f.granularity, rx, tx);
-  std::string optional, manufacturer, body;
-  int optionalCount = 0, manufacturerCount = 0;
-  for (const auto& [index, text] : sections) {
-    body += text;
-    if (index == 0x1000 || index == 0x1001 || index == 0x1018) continue;
-    if (index >= 0x2000)
-      manufacturer += std::to_string(++manufacturerCount) + "=" + Number(index) + "\n";
-    else
-      optional += std::to_string(++optionalCount) + "=" + Number(index) + "\n";
-  }
+  std::string header = commfixture::HeaderText({.fileName = "pdo_fixture.eds",
+                                                .description = "pdo fixture",
+                                                .productName = "Pdo Fixture",
+                                                .productCode = 0x400,
+                                                .orderCode = "P1",
+                                                .manager = false,
+                                                .granularity = f.granularity,
+                                                .rxPdos = uint32_t(rx),
+                                                .txPdos = uint32_t(tx)});
   std::string dummy = f.dummies.empty() ? "" : "[DummyUsage]\n" + f.dummies + "\n";
-  return header + dummy + "[MandatoryObjects]\nSupportedObjects=3\n1=0x1000\n2=0x1001\n3=0x1018\n\n" +
-         "[OptionalObjects]\nSupportedObjects=" + std::to_string(optionalCount) + "\n" + optional +
-         "\n[ManufacturerObjects]\nSupportedObjects=" + std::to_string(manufacturerCount) + "\n" + manufacturer +
-         "\n" + body;
+  return header + dummy + commfixture::ObjectListsAndSections(sections);
 }
 
 class PdoCapabilitiesTest : public ::testing::Test {

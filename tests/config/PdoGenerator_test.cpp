@@ -96,32 +96,18 @@ std::string GenEdsText(const GenEds& o) {
     sections[0x2010 + i] = Entry(commfixture::Hex4(0x2010 + i), "Word", "0x0006", "rw", "0", "", true);
   for (uint32_t i = 0; i < 2; ++i)
     sections[0x2020 + i] = Entry(commfixture::Hex4(0x2020 + i), "Long", "0x0007", "rw", "0", "", true);
-  char header[1536];
-  std::snprintf(header, sizeof header,
-                "[FileInfo]\nFileName=gen_%X.eds\nFileVersion=1\nFileRevision=0\nEDSVersion=4.0\n"
-                "Description=generator fixture\nCreationTime=10:00AM\nCreationDate=01-01-2024\nCreatedBy=tests\n"
-                "ModificationTime=10:00AM\nModificationDate=01-01-2024\nModifiedBy=tests\n\n"
-                "[DeviceInfo]\nVendorName=Fixture Works\nVendorNumber=0x5A5A\nProductName=Gen %X\n"
-                "ProductNumber=0x%X\nRevisionNumber=0x00010000\nOrderCode=G1\n"
-                "BaudRate_10=0\nBaudRate_20=0\nBaudRate_50=0\nBaudRate_125=1\nBaudRate_250=1\nBaudRate_500=1\n"
-                "BaudRate_800=0\nBaudRate_1000=1\nSimpleBootUpMaster=0\nSimpleBootUpSlave=1\nGranularity=8\n"
-                "DynamicChannelsSupported=0\nGroupMessaging=0\nNrOfRxPDO=%u\nNrOfTxPDO=%u\nLSS_Supported=0\n\n",
-                o.product, o.product, o.product, o.rpdos, o.tpdos);
-  std::string optional, manufacturer, body;
-  int optionalCount = 0, manufacturerCount = 0;
-  for (const auto& [index, text] : sections) {
-    body += text;
-    if (index == 0x1000 || index == 0x1001 || index == 0x1018) continue;
-    if (index >= 0x2000)
-      manufacturer += std::to_string(++manufacturerCount) + "=" + Number(index) + "\n";
-    else
-      optional += std::to_string(++optionalCount) + "=" + Number(index) + "\n";
-  }
+  std::string product = commfixture::HexDigits(o.product);
+  std::string header = commfixture::HeaderText({.fileName = "gen_" + product + ".eds",
+                                                .description = "generator fixture",
+                                                .productName = "Gen " + product,
+                                                .productCode = o.product,
+                                                .orderCode = "G1",
+                                                .manager = false,
+                                                .granularity = 8,
+                                                .rxPdos = o.rpdos,
+                                                .txPdos = o.tpdos});
   std::string dummy = o.dummies ? "[DummyUsage]\nDummy0005=1\nDummy0006=1\nDummy0007=1\n\n" : "";
-  return header + dummy + "[MandatoryObjects]\nSupportedObjects=3\n1=0x1000\n2=0x1001\n3=0x1018\n\n" +
-         "[OptionalObjects]\nSupportedObjects=" + std::to_string(optionalCount) + "\n" + optional +
-         "\n[ManufacturerObjects]\nSupportedObjects=" + std::to_string(manufacturerCount) + "\n" + manufacturer +
-         "\n" + body;
+  return header + dummy + commfixture::ObjectListsAndSections(sections);
 }
 
 // The fixtures the tests use, by product code.

@@ -23,6 +23,7 @@
 #include "core/DYX_Reflection.h"
 #include "core/DYX_String.h"
 #include "eds/EdsFile.h"
+#include "tests/core/WrittenBytes.h"
 
 namespace {
 
@@ -99,32 +100,14 @@ std::string FirstDifference(const std::vector<uint8_t>& actual, const std::vecto
   return "sizes " + std::to_string(actual.size()) + " and " + std::to_string(expected.size());
 }
 
-std::vector<uint8_t> TakeBuffer(uint8_t* data, uint32_t size) {
-  std::vector<uint8_t> bytes(data, data + size);
-  DYX_Free(data);
-  return bytes;
-}
-
 // The stored description record, as the description writes it (its own format is tested
 // with the description code).
 std::vector<uint8_t> StoredRecord(const EdsFile* eds) {
-  uint32_t size = 0;
-  uint8_t* data = nullptr;
-  DYX_BinaryStream stream;
-  EXPECT_TRUE(stream.OpenMemory(DYX_STREAM_WRITE, &size, &data));
-  EXPECT_TRUE(eds->Write(&stream));
-  EXPECT_TRUE(stream.Close());
-  return TakeBuffer(data, size);
+  return WrittenBytes([eds](DYX_BinaryStream* stream) { return eds->Write(stream); });
 }
 
 std::vector<uint8_t> Save(const CanOpenConfig& project, uint32_t bits) {
-  uint32_t size = 0;
-  uint8_t* data = nullptr;
-  DYX_BinaryStream stream;
-  EXPECT_TRUE(stream.OpenMemory(DYX_STREAM_WRITE, &size, &data));
-  EXPECT_TRUE(WriteProjectObject(bits, &stream, &project));
-  EXPECT_TRUE(stream.Close());
-  return TakeBuffer(data, size);
+  return WrittenBytes([&](DYX_BinaryStream* stream) { return WriteProjectObject(bits, stream, &project); });
 }
 
 bool Load(const std::vector<uint8_t>& bytes, CanOpenConfig* project, uint32_t bits) {

@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include "core/DYX_Path.h"
 #include "eds/EdsFile.h"
 #include "eds/EdsRepository.h"
+#include "tests/eds/EdsTestFiles.h"
 
 const char kTestTexts[] =
     "LOC_NETWORK_UNTITLED_CONFIG\tUntitled network\n"
@@ -172,21 +172,6 @@ std::string TestManagerEdsText() {
 std::string TestSlaveEdsText() { return TestEdsText(TestEdsOptions()); }
 
 namespace {
-
-void RemoveTree(const std::string& path) {
-  DIR* dir = opendir(path.c_str());
-  if (!dir) {
-    unlink(path.c_str());
-    return;
-  }
-  while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    RemoveTree(path + "/" + name);
-  }
-  closedir(dir);
-  rmdir(path.c_str());
-}
 
 // The private folder, localisation and repository of the whole test program.
 class ConfigTestEnvironment : public ::testing::Environment {

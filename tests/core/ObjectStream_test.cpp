@@ -544,14 +544,18 @@ class ChecksumTest : public ObjectStreamTest {
     ASSERT_TRUE(config->AddMemberOfType("bool", "myFlag", OFFSET(Config, myFlag)));
     ASSERT_TRUE(config->AddMemberOfType("unsigned int", "myFileOnly", OFFSET(Config, myFileOnly), DYX_REFLECT_FILE));
     ASSERT_TRUE(config->AddMemberOfType("DYX_GrowingArray<Group *,4>", "myGroups", OFFSET(Config, myGroups)));
-    object.myName.Assign(u"Net");
-    object.myNumber = 0x01020304;
-    object.myText.Assign(u"hi");
-    object.myAscii.Assign("ok");
-    object.myFlag = true;
+    Fill(&object);
+  }
+  // The values every checksum test starts from, with one group in the array.
+  static void Fill(Config* config) {
+    config->myName.Assign(u"Net");
+    config->myNumber = 0x01020304;
+    config->myText.Assign(u"hi");
+    config->myAscii.Assign("ok");
+    config->myFlag = true;
     auto* group = new Group;
     group->myId = 0xAABBCCDD;
-    ASSERT_TRUE(object.myGroups.Append(group));
+    ASSERT_TRUE(config->myGroups.Append(group));
   }
   Config object;
 };
@@ -602,14 +606,7 @@ TEST_F(ChecksumTest, BytesOutsideTheVisitLeaveTheChecksum) {
   EXPECT_EQ(DYX_ComputeChecksum(&object), base);
   // An equal object made elsewhere: other addresses, same bytes.
   Config copy;
-  copy.myName.Assign(u"Net");
-  copy.myNumber = 0x01020304;
-  copy.myText.Assign(u"hi");
-  copy.myAscii.Assign("ok");
-  copy.myFlag = true;
-  auto* group = new Group;
-  group->myId = 0xAABBCCDD;
-  ASSERT_TRUE(copy.myGroups.Append(group));
+  ASSERT_NO_FATAL_FAILURE(Fill(&copy));
   EXPECT_EQ(DYX_ComputeChecksum(&copy), base);
 }
 

@@ -16,6 +16,7 @@
 #include "eds/EdsFile.h"
 #include "eds/EdsRepository.h"
 #include "eds/EdsStoredCopy.h"
+#include "tests/core/WrittenBytes.h"
 #include "tests/eds/EdsTestSupport.h"
 
 namespace {
@@ -46,12 +47,6 @@ class FakeHost : public EdsProjectHost {
 };
 
 FakeHost theHost;
-
-std::vector<uint8_t> Take(uint8_t* data, uint32_t size) {
-  std::vector<uint8_t> bytes(data, data + size);
-  DYX_Free(data);
-  return bytes;
-}
 
 class EdsProjectRecordTest : public ::testing::Test {
  protected:
@@ -103,13 +98,9 @@ class EdsProjectRecordTest : public ::testing::Test {
   // The project written in the context (file or snapshot).
   static std::vector<uint8_t> Save(TestProject* project, uint32_t context) {
     theHost.myProject = project;
-    uint32_t size = 0;
-    uint8_t* data = nullptr;
-    DYX_BinaryStream stream;
-    EXPECT_TRUE(stream.OpenMemory(DYX_STREAM_WRITE, &size, &data));
-    EXPECT_TRUE(DYX_Serialize(context, &stream, DYX_ReflectionRegistry::Instance(), project, theRoot));
-    EXPECT_TRUE(stream.Close());
-    return Take(data, size);
+    return WrittenBytes([&](DYX_BinaryStream* stream) {
+      return DYX_Serialize(context, stream, DYX_ReflectionRegistry::Instance(), project, theRoot);
+    });
   }
   static bool Load(std::vector<uint8_t> bytes, TestProject* project, uint32_t context) {
     theHost.myProject = project;
@@ -134,15 +125,12 @@ class EdsProjectRecordTest : public ::testing::Test {
     return ok;
   }
   static std::vector<uint8_t> WriteWith(const char* typeName, const void* object, uint32_t context) {
-    uint32_t size = 0;
-    uint8_t* data = nullptr;
-    DYX_BinaryStream stream;
-    EXPECT_TRUE(stream.OpenMemory(DYX_STREAM_WRITE, &size, &data));
-    DYX_ReflectionContextMask = context | DYX_REFLECT_READ_WRITE;
-    EXPECT_TRUE(DYX_ReflectionRegistry::Instance()->Lookup(typeName)->Write(&stream, object));
-    DYX_ReflectionContextMask = 0;
-    EXPECT_TRUE(stream.Close());
-    return Take(data, size);
+    return WrittenBytes([&](DYX_BinaryStream* stream) {
+      DYX_ReflectionContextMask = context | DYX_REFLECT_READ_WRITE;
+      bool ok = DYX_ReflectionRegistry::Instance()->Lookup(typeName)->Write(stream, object);
+      DYX_ReflectionContextMask = 0;
+      return ok;
+    });
   }
 
   static EdsFile* Stored(int i) { return gEdsRepository->myEdsFiles[i]; }

@@ -21,6 +21,7 @@
 #include "core/DYX_Text.h"
 #include "eds/EdsFile.h"
 #include "eds/EdsRepository.h"
+#include "tests/core/WrittenBytes.h"
 #include "tests/eds/EdsTestSupport.h"
 
 namespace {
@@ -33,15 +34,7 @@ struct Sample {
 
 // A record in memory.
 std::vector<uint8_t> Record(const EdsFile* eds) {
-  uint32_t size = 0;
-  uint8_t* data = nullptr;
-  DYX_BinaryStream stream;
-  EXPECT_TRUE(stream.OpenMemory(DYX_STREAM_WRITE, &size, &data));
-  EXPECT_TRUE(eds->Write(&stream));
-  EXPECT_TRUE(stream.Close());
-  std::vector<uint8_t> bytes(data, data + size);
-  DYX_Free(data);
-  return bytes;
+  return WrittenBytes([eds](DYX_BinaryStream* stream) { return eds->Write(stream); });
 }
 
 // Reads a record from memory; the description on success (caller deletes), else null.

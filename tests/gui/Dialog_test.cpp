@@ -15,6 +15,8 @@
 #include "platform/PLT_Gdi.h"
 #include "platform/PLT_Loop.h"
 #include "platform/PLT_Window.h"
+#include "tests/gui/GuiTestFrame.h"
+#include "tests/platform/MessagePump.h"
 
 namespace {
 
@@ -24,35 +26,9 @@ class Leaf : public GOW_Component {
   Leaf() : GOW_Component(GOW_KIND_APPLICATION) {}
 };
 
-void Pump() {
-  MSG msg;
-  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessage(&msg);
-  }
-  PLT_ProcessPending();
-}
-
-LRESULT FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
-const char16_t* FrameClass() {
-  static char16_t name[64] = {};
-  if (!name[0]) {
-    WNDCLASSEX wc;
-    wc.lpfnWndProc = FrameProc;
-    wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    PLT_RegisterClassNumbered(wc, u"DialogTestFrame", name, 64);
-  }
-  return name;
-}
-
 HWND MakeFrame(int width, int height) {
-  HWND frame = CreateWindowEx(0, FrameClass(), u"frame", WS_OVERLAPPEDWINDOW, 0, 0, width, height, nullptr,
-                              nullptr, nullptr, nullptr);
-  ShowWindow(frame, SW_SHOW);
-  Pump();
+  HWND frame = MakeTestFrame(u"frame", width, height);
+  PumpMessagesThenPending();
   return frame;
 }
 
@@ -97,17 +73,15 @@ class DialogTest : public testing::Test {
     ASSERT_TRUE(myDialog->InitWindow(myFrame)) << std::hex << DYX_GetLastError();
   }
   void TearDown() override {
-    delete myDialog;
-    DestroyWindow(myFrame);
-    GOW_System::Shutdown();
-    Pump();
+    CloseDialogFrameAndToolkit(myDialog, myFrame);
+    PumpMessagesThenPending();
   }
 
   // A real Tab press and release on the focused window, handed on by one tick.
   void PressTab() {
     PLT_TestKey(VK_TAB, true);
     PLT_TestKey(VK_TAB, false);
-    Pump();
+    PumpMessagesThenPending();
     GOW_System::ProcessInput();
   }
 
@@ -241,7 +215,7 @@ TEST_F(DialogTest, MinimisedParentLeavesTheDialogSizeUntouched) {
   int width = myDialog->myWidth;
   int height = myDialog->myHeight;
   ShowWindow(myFrame, SW_MINIMIZE);
-  Pump();
+  PumpMessagesThenPending();
   if (!IsIconic(myFrame)) GTEST_SKIP() << "the window system here cannot minimise";
   SetWindowPos(myFrame, nullptr, 0, 0, 123, 77, SWP_NOMOVE | SWP_NOZORDER);
   GOW_Dialog::FitToParent(myDialog);

@@ -407,7 +407,22 @@ TEST_F(GOW_SystemPurge, FrameKeyOfADestroyedComponentLeavesTheFrameKeys) {
 
 // ---- Hover tooltip --------------------------------------------------------------------------------
 
-using GOW_SystemTooltip = GuiFixture;
+class GOW_SystemTooltip : public GuiFixture {
+ protected:
+  // Starts the dialog with the focus and the cursor resting on probe at (20, 20): the move
+  // restarts the tooltip timer, the next tick notes the tip id under the cursor and
+  // restarts the timer again.
+  void RestCursorOn(Probe* probe) {
+    Start();
+    SetFocus(probe->myWindow);
+    POINT p{20, 20};
+    ClientToScreen(probe->myWindow, &p);
+    SetCursorPos(p.x, p.y);
+    PLT_TestMouse(probe->myWindow, PLT_TEST_MOVE, 20, 20);
+    Tick();
+    Tick();
+  }
+};
 
 namespace {
 
@@ -424,14 +439,7 @@ TEST_F(GOW_SystemTooltip, TipAppearsOnlyAfterTheInitialDelayOnTheTestClock) {
   Probe* a = Make(10, 10, 100, 50, "A");
   Probe* b = Make(10, 100, 100, 50, "B");
   ASSERT_TRUE(a->SetTipId(GOW_TIP_TOOLTIP, 7));
-  Start();
-  SetFocus(a->myWindow);
-  POINT p{20, 20};
-  ClientToScreen(a->myWindow, &p);
-  SetCursorPos(p.x, p.y);
-  PLT_TestMouse(a->myWindow, PLT_TEST_MOVE, 20, 20);
-  Tick();  // the move restarts the timer
-  Tick();  // the tip id under the cursor is noted and the timer restarts
+  RestCursorOn(a);
   uint32_t delay = uint32_t(SendMessage(myDialog->myTooltipWindow, TTM_GETDELAYTIME, TTDT_INITIAL, 0));
   ASSERT_GT(delay, 0u);
   PLT_AdvanceTestClock(delay);
@@ -463,14 +471,7 @@ TEST_F(GOW_SystemTooltip, DestroyingTheTipComponentHidesTheTip) {
   PLT_SetTestClock(true, 5000);
   Probe* a = Make(10, 10, 100, 50, "A");
   ASSERT_TRUE(a->SetTipId(GOW_TIP_TOOLTIP, 3));
-  Start();
-  SetFocus(a->myWindow);
-  POINT p{20, 20};
-  ClientToScreen(a->myWindow, &p);
-  SetCursorPos(p.x, p.y);
-  PLT_TestMouse(a->myWindow, PLT_TEST_MOVE, 20, 20);
-  Tick();
-  Tick();
+  RestCursorOn(a);
   PLT_AdvanceTestClock(100000);
   Tick();
   ASSERT_EQ(gGuiSystem->myTipComponent, a);

@@ -14,6 +14,8 @@
 #include "gui/GOW_System.h"
 #include "platform/PLT_Loop.h"
 #include "platform/PLT_Window.h"
+#include "tests/gui/GuiTestFrame.h"
+#include "tests/platform/MessagePump.h"
 
 struct ProbeCall {
   std::string who;
@@ -91,20 +93,6 @@ class Probe : public GOW_Component {
   int myInvalidations = 0;
 };
 
-// Runs the window system's pending work and hands every queued message to its window.
-inline void PumpMessages() {
-  PLT_ProcessPending();
-  MSG msg;
-  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessage(&msg);
-  }
-}
-
-inline LRESULT GuiTestFrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
 // The toolkit started, a shown frame window of 400 x 300 and a dialog filling it.
 class GuiFixture : public testing::Test {
  protected:
@@ -127,9 +115,7 @@ class GuiFixture : public testing::Test {
     ASSERT_TRUE(myDialog->InitWindow(myFrame));
   }
   void TearDown() override {
-    delete myDialog;
-    DestroyWindow(myFrame);
-    GOW_System::Shutdown();
+    CloseDialogFrameAndToolkit(myDialog, myFrame);
     PLT_SetTestClock(false);
     PumpMessages();
   }

@@ -14,35 +14,10 @@
 #include "platform/PLT_Loop.h"
 #include "platform/PLT_TestImage.h"
 #include "platform/PLT_Window.h"
+#include "tests/gui/GuiTestFrame.h"
+#include "tests/platform/MessagePump.h"
 
 namespace {
-
-void Pump() {
-  MSG msg;
-  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessage(&msg);
-  }
-  PLT_ProcessPending();
-}
-
-LRESULT FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
-HWND MakeFrame(int width, int height) {
-  static char16_t name[64] = {};
-  if (!name[0]) {
-    WNDCLASSEX wc;
-    wc.lpfnWndProc = FrameProc;
-    wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    PLT_RegisterClassNumbered(wc, u"ScreenshotFrame", name, 64);
-  }
-  HWND frame = CreateWindowEx(0, name, u"Screenshot", WS_OVERLAPPEDWINDOW, 0, 0, width, height, nullptr, nullptr,
-                              nullptr, nullptr);
-  ShowWindow(frame, SW_SHOW);
-  return frame;
-}
 
 // A component that paints one theme element over its whole area, with an optional
 // caption centred in it, as the toolkit's buttons, boxes and lists do.
@@ -129,18 +104,16 @@ class ScreenshotTest : public testing::Test {
     DYX_SetLastError(0);
   }
   void TearDown() override {
-    delete myDialog;
-    DestroyWindow(myFrame);
-    GOW_System::Shutdown();
+    CloseDialogFrameAndToolkit(myDialog, myFrame);
     PLT_SetThemeLibraryAbsent(false);
-    Pump();
+    PumpMessagesThenPending();
   }
   // Starts the toolkit with the theme library present or absent and fills a dialog.
   Layout Build(bool themed) {
     PLT_SetThemeLibraryAbsent(!themed);
     EXPECT_TRUE(GOW_System::Initialize());
     EXPECT_EQ(GOW_IsThemeLoaded(), themed);
-    myFrame = MakeFrame(320, 200);
+    myFrame = MakeTestFrame(u"Screenshot", 320, 200);
     myDialog = new GOW_Dialog;
     EXPECT_TRUE(myDialog->InitWindow(myFrame));
     Layout l;
@@ -153,7 +126,7 @@ class ScreenshotTest : public testing::Test {
     l.glyph = AddSwatch(myDialog, GOW_ELEMENT_TREE_GLYPH, 0, 270, 10, 17, 17);
     l.toolbar = AddSwatch(myDialog, GOW_ELEMENT_TOOLBAR_BUTTON, GOW_ELEMENT_CHECKED, 266, 40, 26, 26);
     myDialog->Show();
-    Pump();
+    PumpMessagesThenPending();
     return l;
   }
 

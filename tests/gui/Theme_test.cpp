@@ -17,35 +17,10 @@
 #include "platform/PLT_Gdi.h"
 #include "platform/PLT_Loop.h"
 #include "platform/PLT_Window.h"
+#include "tests/gui/GuiTestFrame.h"
+#include "tests/platform/MessagePump.h"
 
 namespace {
-
-void Pump() {
-  MSG msg;
-  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessage(&msg);
-  }
-  PLT_ProcessPending();
-}
-
-LRESULT FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
-HWND MakeFrame() {
-  static char16_t name[64] = {};
-  if (!name[0]) {
-    WNDCLASSEX wc;
-    wc.lpfnWndProc = FrameProc;
-    wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    PLT_RegisterClassNumbered(wc, u"ThemeTestFrame", name, 64);
-  }
-  HWND frame = CreateWindowEx(0, name, u"frame", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr, nullptr,
-                              nullptr);
-  ShowWindow(frame, SW_SHOW);
-  return frame;
-}
 
 // A 32-bit top-down bitmap in a memory context, filled with one colour, to paint on.
 class Canvas {
@@ -84,16 +59,14 @@ class ThemeTest : public testing::Test {
     PLT_SetThemeLibraryAbsent(false);
     PLT_SetThemeFunctionMissing(nullptr);
     ASSERT_TRUE(GOW_System::Initialize()) << std::hex << DYX_GetLastError();
-    myFrame = MakeFrame();
+    myFrame = MakeTestFrame(u"frame", 300, 200);
     DYX_SetLastError(0);
   }
   void TearDown() override {
-    delete myDialog;
-    DestroyWindow(myFrame);
-    GOW_System::Shutdown();
+    CloseDialogFrameAndToolkit(myDialog, myFrame);
     PLT_SetThemeLibraryAbsent(false);
     PLT_SetThemeFunctionMissing(nullptr);
-    Pump();
+    PumpMessagesThenPending();
   }
   // Loads the library again under the given conditions.
   bool Reload(bool absent, const char* missing) {

@@ -10,6 +10,8 @@
 #include "platform/PLT_Gdi.h"
 #include "platform/PLT_Loop.h"
 #include "platform/PLT_Window.h"
+#include "tests/platform/MessagePump.h"
+#include "tests/platform/ProgramLoop.h"
 
 namespace {
 
@@ -30,35 +32,6 @@ LRESULT LoopProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   }
   if (message >= WM_USER && message < WM_APP) ++gUserMessages;
   return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
-// The program's loop: wait for input or the one-shot 50 ms timer; handle every queued
-// message; tick unless the pass saw only painting; re-arm the timer after each tick.
-int RunLoop(const std::function<void()>& tick) {
-  HANDLE timer = CreateWaitableTimer(nullptr, FALSE, nullptr);
-  const int64_t due = -500000;
-  SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE);
-  for (;;) {
-    DWORD r = MsgWaitForMultipleObjects(1, &timer, FALSE, INFINITE, QS_ALLINPUT);
-    bool handled = false;
-    bool onlyPaint = true;
-    if (r == WAIT_OBJECT_0 + 1) {
-      MSG msg;
-      while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) {
-          CloseHandle(timer);
-          return int(intptr_t(msg.wParam));
-        }
-        handled = true;
-        if (msg.message != WM_PAINT) onlyPaint = false;
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-      }
-    }
-    if (handled && onlyPaint) continue;
-    tick();
-    SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE);
-  }
 }
 
 class MainLoopTest : public testing::Test {
@@ -88,7 +61,7 @@ class MainLoopTest : public testing::Test {
   int TicksInOneSecond(const std::function<void(int)>& work) {
     int ticks = 0;
     Clock::time_point start = Clock::now();
-    int code = RunLoop([&] {
+    int code = RunProgramLoop([&] {
       ++ticks;
       work(ticks);
       if (Clock::now() - start >= std::chrono::seconds(1)) PostQuitMessage(0);
@@ -136,8 +109,7 @@ TEST_F(MainLoopTest, PostedInputFromAnotherThreadWakesTheWaitAtOnce) {
   EXPECT_EQ(r, WAIT_OBJECT_0 + 1);
   EXPECT_LT(waited, std::chrono::seconds(5));
   gUserMessages = 0;
-  MSG msg;
-  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+  DispatchQueuedMessages();
   EXPECT_EQ(gUserMessages, 1);
   CloseHandle(timer);
 }
@@ -168,7 +140,7 @@ TEST_F(MainLoopTest, QuitEndsTheLoopWithItsCode) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.code);
     int ticks = 0;
-    int result = RunLoop([&] {
+    int result = RunProgramLoop([&] {
       if (++ticks == 2) PostQuitMessage(c.code);
     });
     EXPECT_EQ(result, c.code);

@@ -10,6 +10,7 @@
 #include "platform/PLT_Gdi.h"
 #include "platform/PLT_Loop.h"
 #include "platform/PLT_Window.h"
+#include "tests/platform/MessagePump.h"
 
 namespace {
 
@@ -27,11 +28,6 @@ LRESULT RoutingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     gSeen.push_back(Seen{hwnd, message, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
   }
   return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
-void Pump() {
-  MSG msg;
-  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
 }
 
 // Top-level window 1 at (40, 40) holds A at (10, 10) and B at (150, 10), both 100 x 100,
@@ -52,7 +48,7 @@ class MouseRoutingTest : public testing::Test {
     myD = Make(0, WS_CHILD | WS_VISIBLE | WS_DISABLED, 10, 130, 100, 100, myTop);
     myC = Make(0, WS_CHILD | WS_VISIBLE, 10, 10, 100, 100, myOther);
     PLT_ProcessPending();
-    Pump();
+    DispatchQueuedMessages();
     gSeen.clear();
   }
   void TearDown() override {
@@ -60,7 +56,7 @@ class MouseRoutingTest : public testing::Test {
     DestroyWindow(myTop);
     DestroyWindow(myOther);
     PLT_ProcessPending();
-    Pump();
+    DispatchQueuedMessages();
     UnregisterClass(myClass, nullptr);
   }
   HWND Make(DWORD exStyle, DWORD style, int x, int y, int w, int h, HWND parent) {
@@ -105,7 +101,7 @@ TEST_F(MouseRoutingTest, MovesAndReleaseAfterAPressGoToTheWindowUnderThePointer)
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     PLT_TestMouse(myA, PLT_TEST_LEFT_DOWN, 5, 5);
-    Pump();
+    DispatchQueuedMessages();
     ASSERT_EQ(gSeen.size(), 1u);
     EXPECT_EQ(gSeen[0].hwnd, myA);
     EXPECT_EQ(gSeen[0].message, WM_LBUTTONDOWN);
@@ -113,7 +109,7 @@ TEST_F(MouseRoutingTest, MovesAndReleaseAfterAPressGoToTheWindowUnderThePointer)
     // The parent's point (7, 9) lies left of A and above B: no child covers it.
     GrabbedEvent(myA, c.kind, windows[c.over], 7, 9);
     if (c.kind == PLT_TEST_MOVE) GrabbedEvent(myA, PLT_TEST_LEFT_UP, windows[c.over], 7, 9);
-    Pump();
+    DispatchQueuedMessages();
     ASSERT_FALSE(gSeen.empty());
     EXPECT_EQ(gSeen[0].hwnd, windows[c.over]);
     EXPECT_EQ(gSeen[0].message, c.message);
@@ -127,11 +123,11 @@ TEST_F(MouseRoutingTest, MovesAndReleaseAfterAPressGoToTheWindowUnderThePointer)
 TEST_F(MouseRoutingTest, CaptureKeepsTheMouseWithTheCapturingWindowInItsCoordinates) {
   PLT_TestMouse(myA, PLT_TEST_LEFT_DOWN, 5, 5);
   SetCapture(myA);
-  Pump();
+  DispatchQueuedMessages();
   gSeen.clear();
   GrabbedEvent(myA, PLT_TEST_MOVE, myB, 7, 9);
   GrabbedEvent(myA, PLT_TEST_LEFT_UP, myC, 7, 9);
-  Pump();
+  DispatchQueuedMessages();
   // B's (7, 9) is A's (147, 9); C's (7, 9) is at screen (437, 59), A's (387, 9).
   ASSERT_EQ(gSeen.size(), 2u);
   EXPECT_EQ(gSeen[0].hwnd, myA);
@@ -145,21 +141,21 @@ TEST_F(MouseRoutingTest, CaptureKeepsTheMouseWithTheCapturingWindowInItsCoordina
 
 TEST_F(MouseRoutingTest, OutsideEveryWindowTheMouseReachesNoneWithoutCapture) {
   PLT_TestMouse(myA, PLT_TEST_LEFT_DOWN, 5, 5);
-  Pump();
+  DispatchQueuedMessages();
   gSeen.clear();
   // Far left of the first top-level window and below the second: no window of ours.
   PLT_TestMouse(myA, PLT_TEST_MOVE, -45, 300);
   PLT_TestMouse(myA, PLT_TEST_LEFT_UP, -45, 300);
-  Pump();
+  DispatchQueuedMessages();
   EXPECT_TRUE(gSeen.empty());
 }
 
 TEST_F(MouseRoutingTest, ADisabledChildPassesTheMouseToItsParent) {
   PLT_TestMouse(myA, PLT_TEST_LEFT_DOWN, 5, 5);
-  Pump();
+  DispatchQueuedMessages();
   gSeen.clear();
   GrabbedEvent(myA, PLT_TEST_LEFT_UP, myD, 4, 6);
-  Pump();
+  DispatchQueuedMessages();
   ASSERT_EQ(gSeen.size(), 1u);
   EXPECT_EQ(gSeen[0].hwnd, myTop);
   EXPECT_EQ(gSeen[0].message, WM_LBUTTONUP);
@@ -170,7 +166,7 @@ TEST_F(MouseRoutingTest, ADisabledChildPassesTheMouseToItsParent) {
 TEST_F(MouseRoutingTest, MovesWithoutAButtonStillReachTheWindowTheyAreOver) {
   PLT_TestMouse(myB, PLT_TEST_MOVE, 20, 30);
   PLT_TestMouse(myC, PLT_TEST_MOVE, 1, 2);
-  Pump();
+  DispatchQueuedMessages();
   ASSERT_EQ(gSeen.size(), 2u);
   EXPECT_EQ(gSeen[0].hwnd, myB);
   EXPECT_EQ(gSeen[0].x, 20);

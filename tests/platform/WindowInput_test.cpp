@@ -11,6 +11,7 @@
 #include "platform/PLT_Gdi.h"
 #include "platform/PLT_Loop.h"
 #include "platform/PLT_Window.h"
+#include "tests/platform/MessagePump.h"
 
 namespace {
 
@@ -53,14 +54,6 @@ LRESULT InputProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
-void Pump() {
-  MSG msg;
-  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessage(&msg);
-  }
-}
-
 class WindowInputTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -81,13 +74,13 @@ class WindowInputTest : public testing::Test {
     myDoubleChild = CreateWindowEx(0, myDouble, u"", WS_CHILD | WS_VISIBLE, 150, 10, 100, 100, myTop, nullptr,
                                    nullptr, nullptr);
     PLT_ProcessPending();
-    Pump();
+    DispatchQueuedMessages();
     gSeen.clear();
   }
   void TearDown() override {
     DestroyWindow(myTop);
     PLT_ProcessPending();
-    Pump();
+    DispatchQueuedMessages();
     UnregisterClass(myPlain, nullptr);
     UnregisterClass(myDouble, nullptr);
   }
@@ -112,7 +105,7 @@ TEST_F(WindowInputTest, PressAsksTheParentChainAboutActivationThenQueuesTheButto
   EXPECT_EQ(gSeen[1].hwnd, myTop);
   EXPECT_EQ(HIWORD(gSeen[0].lParam), WM_LBUTTONDOWN);
   gSeen.clear();
-  Pump();
+  DispatchQueuedMessages();
   ASSERT_EQ(gSeen.size(), 1u);
   EXPECT_EQ(gSeen[0].message, WM_LBUTTONDOWN);
   EXPECT_EQ(gSeen[0].hwnd, myChild);
@@ -121,7 +114,7 @@ TEST_F(WindowInputTest, PressAsksTheParentChainAboutActivationThenQueuesTheButto
   EXPECT_EQ(gSeen[0].wParam & MK_LBUTTON, MK_LBUTTON);
   gSeen.clear();
   PLT_TestMouse(myChild, PLT_TEST_LEFT_UP, 7, 8);
-  Pump();
+  DispatchQueuedMessages();
   ASSERT_EQ(gSeen.size(), 1u);
   EXPECT_EQ(gSeen[0].message, WM_LBUTTONUP);
   // The button that went up is no longer in the key state.
@@ -132,11 +125,11 @@ TEST_F(WindowInputTest, AnActivationAnswerThatEatsTheClickDropsIt) {
   gActivateAnswer = MA_NOACTIVATEANDEAT;
   PLT_TestMouse(myChild, PLT_TEST_LEFT_DOWN, 1, 1);
   gSeen.clear();
-  Pump();
+  DispatchQueuedMessages();
   EXPECT_TRUE(gSeen.empty());
   gActivateAnswer = 0;
   PLT_TestMouse(myChild, PLT_TEST_LEFT_UP, 1, 1);
-  Pump();
+  DispatchQueuedMessages();
 }
 
 TEST_F(WindowInputTest, FastSecondClickIsAPlainPressUnlessTheClassAsksForDoubleClicks) {
@@ -157,7 +150,7 @@ TEST_F(WindowInputTest, FastSecondClickIsAPlainPressUnlessTheClassAsksForDoubleC
     PLT_TestMouse(hwnd, PLT_TEST_LEFT_DOUBLE, 3, 3);
     PLT_TestMouse(hwnd, PLT_TEST_LEFT_UP, 3, 3);
     gSeen.clear();
-    Pump();
+    DispatchQueuedMessages();
     std::vector<UINT> buttons;
     for (UINT m : Messages()) {
       if (m >= WM_LBUTTONDOWN && m <= WM_LBUTTONDBLCLK) buttons.push_back(m);
@@ -173,7 +166,7 @@ TEST_F(WindowInputTest, KeysGoToTheFocusWindowWithTheirCharactersAfterThem) {
   PLT_TestKey('A', false);
   PLT_TestKey(VK_TAB, true, u"\t");
   PLT_TestKey(VK_TAB, false);
-  Pump();
+  DispatchQueuedMessages();
   std::vector<UINT> expected = {WM_KEYDOWN, WM_CHAR, WM_KEYUP, WM_KEYDOWN, WM_CHAR, WM_KEYUP};
   EXPECT_EQ(Messages(), expected);
   ASSERT_EQ(gSeen.size(), expected.size());
@@ -192,25 +185,25 @@ TEST_F(WindowInputTest, ModifierKeysAreReportedByTheKeyState) {
   EXPECT_LT(GetKeyState(VK_CONTROL), 0);
   PLT_TestKey(VK_CONTROL, false);
   EXPECT_GE(GetKeyState(VK_CONTROL), 0);
-  Pump();
+  DispatchQueuedMessages();
 }
 
 TEST_F(WindowInputTest, F1AsksForHelpBeforeTheKeyAndHelpClimbsToTheParent) {
   SetFocus(myChild);
   gSeen.clear();
   PLT_TestKey(VK_F1, true);
-  Pump();
+  DispatchQueuedMessages();
   std::vector<std::pair<HWND, UINT>> order;
   for (const Seen& s : gSeen) order.push_back({s.hwnd, s.message});
   std::vector<std::pair<HWND, UINT>> expected = {{myChild, WM_HELP}, {myTop, WM_HELP}, {myChild, WM_KEYDOWN}};
   EXPECT_EQ(order, expected);
   PLT_TestKey(VK_F1, false);
-  Pump();
+  DispatchQueuedMessages();
 }
 
 TEST_F(WindowInputTest, WheelCarriesItsDeltaAndAScreenPoint) {
   PLT_TestMouse(myChild, PLT_TEST_WHEEL, 4, 6, -240);
-  Pump();
+  DispatchQueuedMessages();
   ASSERT_EQ(gSeen.size(), 1u);
   EXPECT_EQ(gSeen[0].message, WM_MOUSEWHEEL);
   EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(gSeen[0].wParam), -240);
@@ -225,7 +218,7 @@ TEST_F(WindowInputTest, ClosingByTheUserQueuesCloseWhoseDefaultDestroysTheWindow
                               nullptr, nullptr);
   PLT_TestClose(extra);
   EXPECT_TRUE(IsWindow(extra));
-  Pump();
+  DispatchQueuedMessages();
   EXPECT_FALSE(IsWindow(extra));
   std::vector<UINT> seen = Messages();
   EXPECT_NE(std::find(seen.begin(), seen.end(), WM_CLOSE), seen.end());
@@ -237,7 +230,7 @@ TEST_F(WindowInputTest, DroppedFilesArriveAsOneMessageWithEveryName) {
   PLT_TestDropFiles(myTop, names, 2, 5, 5);
   // A window that does not accept files gets nothing.
   PLT_TestDropFiles(myChild, names, 2, 5, 5);
-  Pump();
+  DispatchQueuedMessages();
   EXPECT_EQ(Messages(), std::vector<UINT>{WM_DROPFILES});
   EXPECT_EQ(gDropped, (std::vector<std::u16string>{u"/tmp/a.kvt", u"/tmp/b.eds"}));
 }
@@ -245,7 +238,7 @@ TEST_F(WindowInputTest, DroppedFilesArriveAsOneMessageWithEveryName) {
 TEST_F(WindowInputTest, CaptureSendsTheMouseToTheCapturingWindow) {
   SetCapture(myChild);
   PLT_TestMouse(myDoubleChild, PLT_TEST_MOVE, 0, 0);
-  Pump();
+  DispatchQueuedMessages();
   ASSERT_EQ(gSeen.size(), 1u);
   EXPECT_EQ(gSeen[0].hwnd, myChild);
   // (150, 10) is the other child's origin in the parent; the capturing child is at (10, 10).

@@ -11,6 +11,7 @@
 #include "platform/PLT_Gdi.h"
 #include "platform/PLT_Loop.h"
 #include "platform/PLT_Window.h"
+#include "tests/platform/MessagePump.h"
 
 namespace {
 
@@ -42,15 +43,6 @@ std::vector<UINT> MessagesFor(HWND hwnd) {
 }
 
 // Hands every queued message to its window, as the main loop does.
-void Pump() {
-  PLT_ProcessPending();
-  MSG msg;
-  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessage(&msg);
-  }
-}
-
 class WindowTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -66,7 +58,7 @@ class WindowTest : public testing::Test {
   }
   void TearDown() override {
     for (HWND h : myWindows) DestroyWindow(h);
-    Pump();
+    PumpMessages();
     UnregisterClass(myName, nullptr);
     MSG msg;
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -146,7 +138,7 @@ TEST_F(WindowTest, PostedMessagesArriveInOrderAfterSentOnesWhichArriveAtOnce) {
   PostMessage(top, WM_USER + 2, 2, 0);
   EXPECT_EQ(SendMessage(top, WM_NCHITTEST, 0, 0), HTCLIENT);
   EXPECT_EQ(MessagesFor(top), std::vector<UINT>{WM_NCHITTEST});
-  Pump();
+  PumpMessages();
   EXPECT_EQ(MessagesFor(top), (std::vector<UINT>{WM_NCHITTEST, WM_USER + 1, WM_USER + 2}));
 }
 
@@ -168,7 +160,7 @@ TEST_F(WindowTest, MessagesPostedFromOtherThreadsAllArriveInEachThreadsOrder) {
   });
   for (auto& th : threads) th.join();
   sender.join();
-  Pump();
+  PumpMessages();
   int next[kThreads] = {};
   int total = 0;
   for (const Seen& s : gSeen) {
@@ -208,7 +200,7 @@ TEST_F(WindowTest, SubclassingReplacesTheProcedureAndCanCallThePreviousOne) {
   EXPECT_EQ(gSubclassLog.size(), 2u);
   // Posted messages go through the subclass too.
   PostMessage(top, WM_USER + 5, 1, 0);
-  Pump();
+  PumpMessages();
   EXPECT_EQ(gSubclassLog.size(), 3u);
   SetWindowLongPtr(top, GWLP_WNDPROC, gPrevious);
 }

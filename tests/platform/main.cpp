@@ -1,18 +1,4 @@
-// The platform tests' entry: Qt's offscreen platform unless one is chosen, the
-// application object, then every test.
-#include <gtest/gtest.h>
+// The platform tests' entry.
+#include "tests/platform/OffscreenTestMain.h"
 
-#include <cstdlib>
-
-#include "platform/PLT_Loop.h"
-
-// The font library keeps a cache for the life of the process, which the leak checker of
-// sanitized builds would report; the leak is not ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
-
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  testing::InitGoogleTest(&argc, argv);
-  if (!PLT_Initialize(argc, argv)) return 2;
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return RunTestsOffscreen(argc, argv); }
