@@ -83,18 +83,6 @@ bool IsPdoMappingObject(uint32_t index) {
   return (index >= 0x1600 && index <= 0x17FF) || (index >= 0x1A00 && index <= 0x1BFF);
 }
 
-// A section name built by a format; null when it does not fit (no such section can exist
-// in a text whose lines stay readable, and a cut name must not find another section).
-constexpr size_t kSectionNameSize = 256;
-const char* FormatSectionName(char (&name)[kSectionNameSize], const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  int length = DYX_VFormatCount(name, kSectionNameSize, format, args);
-  va_end(args);
-  if (length < 0 || length >= int(kSectionNameSize)) return nullptr;
-  name[length] = 0;
-  return name;
-}
 
 EdsSection* FindNamedSection(EdsDocument* document, const char* name) {
   return name ? document->FindSection(name) : nullptr;
@@ -856,4 +844,27 @@ bool CheckModuleFixedObjects(EdsSection* list, EdsDocument* document, uint32_t /
 
 bool CheckModuleSubExtends(EdsSection* list, EdsDocument* document, uint32_t /*argument*/) {
   return CheckModuleList(list, document, std::strlen("ends"), CheckModuleExtendedObject, 1);
+}
+
+const char* FormatSectionNameV(char (&name)[kSectionNameSize], const char* format, va_list args) {
+  int length = DYX_VFormatCount(name, kSectionNameSize, format, args);
+  if (length < 0 || length >= int(kSectionNameSize)) return nullptr;
+  return name;
+}
+
+const char* FormatSectionName(char (&name)[kSectionNameSize], const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const char* result = FormatSectionNameV(name, format, args);
+  va_end(args);
+  return result;
+}
+
+EdsSection* FindFormattedSection(EdsDocument* document, const char* format, ...) {
+  char name[kSectionNameSize];
+  va_list args;
+  va_start(args, format);
+  const char* sectionName = FormatSectionNameV(name, format, args);
+  va_end(args);
+  return sectionName ? document->FindSection(sectionName) : nullptr;
 }

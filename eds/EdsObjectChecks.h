@@ -4,6 +4,8 @@
 // CiA profile database. Converts the object keys into typed values for the compiler.
 #pragma once
 
+#include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 
 #include "eds/EdsValidation.h"
@@ -16,6 +18,14 @@ inline constexpr uint32_t MakeEdsObjectKey(uint32_t index, uint32_t subIndex) {
 }
 inline constexpr uint32_t EdsObjectKeyIndex(uint32_t objectKey) { return objectKey & 0xFFFFu; }
 inline constexpr uint32_t EdsObjectKeySubIndex(uint32_t objectKey) { return objectKey >> 16; }
+
+// A section name built by a format; null when it does not fit (no such section can exist
+// in a text whose lines stay readable, and a cut name must not find another section).
+inline constexpr size_t kSectionNameSize = 256;
+const char* FormatSectionName(char (&name)[kSectionNameSize], const char* format, ...);
+const char* FormatSectionNameV(char (&name)[kSectionNameSize], const char* format, va_list args);
+// The section of a formatted name, or null (also when the name does not fit).
+EdsSection* FindFormattedSection(EdsDocument* document, const char* format, ...);
 
 // What an object is, from its ObjectType (a missing ObjectType with a DataType is a VAR).
 enum EdsObjectKindType : uint32_t {

@@ -53,18 +53,6 @@ constexpr const char* kAccessNameKeys[] = {
 
 constexpr size_t kNameSize = 32;
 
-// The section of a formatted name ("%04XSub%X"), or null.
-EdsSection* FindFormattedSection(EdsDocument* document, const char* format, ...) {
-  char name[kNameSize];
-  va_list args;
-  va_start(args, format);
-  int length = DYX_VFormatCount(name, kNameSize, format, args);
-  va_end(args);
-  if (length < 0 || length >= int(kNameSize)) return nullptr;
-  name[length] = 0;
-  return document->FindSection(name);
-}
-
 EdsKey* FindKeyIn(EdsSection* section, const char* name) { return section ? section->FindKey(name) : nullptr; }
 
 // A key of [DeviceInfo]: its value as the place of a finding, else the section's name.
