@@ -1,0 +1,175 @@
+/* tem_connection.h: the contract between the program and a connection plug-in, a shared
+ * library in the Connections/ folder beside the program that moves request and reply
+ * blocks between the program and a CANopen manager module.
+ *
+ * Loading. The host lists Connections/ and loads each library with dlopen by its absolute
+ * path (never by bare name, never from any other folder), asks it for its name and id,
+ * and unloads it again. The selected plug-in is then loaded for the session: the host
+ * resolves every entry point below by name, calls TEM_InitConnection, hands it its saved
+ * settings block (TEM_SetConnectionData) and its language (TEM_SelectLanguage), and keeps
+ * it loaded until another plug-in is selected or the program ends (TEM_ShutdownConnection,
+ * then dlclose). A plug-in missing a required entry point, or whose TEM_InitConnection
+ * returns false, is refused. Entry points have C linkage and use only fixed-width types.
+ *
+ * Texts. Wide texts are UTF-16 in char16_t (never wchar_t, which is 4 bytes here); narrow
+ * texts are UTF-8 (ids and paths).
+ *
+ * Threads. Every entry point runs on the host's GUI thread except TEM_SendData and
+ * TEM_ReceiveData, which also run on the host's worker threads. The host makes each
+ * request/reply exchange indivisible under its module lock: one thread sends a request
+ * and polls for its reply before any other thread sends. TEM_UpdateConnection runs on
+ * the GUI thread once per host tick (every 50 ms) concurrently with a worker's exchange,
+ * so a plug-in guards its state with a mutex of its own. The last error is kept per
+ * thread (or atomically): TEM_GetConnectionError, called right after a failed entry
+ * point on the same thread, returns that thread's failure.
+ *
+ * Buffers. Every buffer belongs to the caller and is valid only during the call. A
+ * plug-in never writes past the capacity it is given and never keeps a pointer it was
+ * passed; the host checks every count the plug-in reports against the capacity it
+ * offered and terminates the name and id that TEM_GetConnectionInfo fills.
+ *
+ * Errors. Codes are 32-bit numbers of the plug-in's choosing. The host shows its own text
+ * for the codes it knows (its communication codes, for example 0x10000003 time-out,
+ * 0x1000000D not connected, 0x1000001A settings not valid) and asks
+ * TEM_GetConnectionErrorString for any other. Error strings are static and immutable:
+ * the host may keep the pointer for the life of the loaded library.
+ */
+#ifndef TEM_CONNECTION_H
+#define TEM_CONNECTION_H
+
+#include <stdint.h>
+#ifndef __cplusplus
+#include <stdbool.h>
+#include <uchar.h>
+#endif
+
+#if defined(__GNUC__)
+#define TEM_EXPORT __attribute__((visibility("default")))
+#else
+#define TEM_EXPORT
+#endif
+
+/* Sizes of the fixed buffers the host passes. */
+#define TEM_CONNECTION_NAME_CHARS 64   /* wide characters, terminator included */
+#define TEM_CONNECTION_ID_CHARS 64     /* narrow characters, terminator included */
+#define TEM_CONNECTION_DATA_MAX 65536u /* bytes of a settings block */
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Listing: fills the display name (up to 63 UTF-16 characters) and the id (up to 63
+ * ASCII characters, compared exactly) into the host's zeroed buffers. Called right
+ * after a listing dlopen, before TEM_InitConnection and without it. GUI thread. */
+TEM_EXPORT void TEM_GetConnectionInfo(char16_t name[TEM_CONNECTION_NAME_CHARS],
+                                      char id[TEM_CONNECTION_ID_CHARS]);
+
+/* Required. Prepares the plug-in after the session's dlopen; false refuses it (the host
+ * unloads it without calling TEM_ShutdownConnection). GUI thread. */
+TEM_EXPORT bool TEM_InitConnection(void);
+
+/* Required. Releases everything before dlclose: an open connection is closed first by
+ * the host, a shown configuration page hidden. No entry point but TEM_GetConnectionInfo
+ * follows it. GUI thread. */
+TEM_EXPORT void TEM_ShutdownConnection(void);
+
+/* Required. Opens the connection to the module; the argument is always 0. Returns a
+ * handle that is never 0, or 0 on failure with the last error set. GUI thread. */
+TEM_EXPORT uint32_t TEM_OpenConnection(uint32_t zero);
+
+/* Required. Closes the connection of the handle; an unknown handle is ignored. A reply
+ * still unread is dropped. GUI thread. */
+TEM_EXPORT void TEM_CloseConnection(uint32_t handle);
+
+/* Required. Sends one request block of len bytes (1 to 65536). true means the whole block
+ * was taken and one reply will follow (or the reply time-out). Any reply of an earlier
+ * request that was not read, or read only in part, is discarded first, so a reply that
+ * comes after its time-out is never taken for the next one. Any thread, one exchange at
+ * a time. */
+TEM_EXPORT bool TEM_SendData(uint32_t handle, const uint8_t* data, uint32_t len);
+
+/* Required. Polls for the reply of the last request. In: *count = the capacity of buf.
+ * Out: *count = the bytes delivered, 0 while the reply is still in flight. A delivery is
+ * one whole reply (the host takes the first non-empty delivery as the reply), never
+ * more than the capacity. Each poll may block briefly (a few milliseconds, on a
+ * condition variable rather than spinning) so the host's loop never takes a whole core.
+ * Returns false once the plug-in's own reply time-out has passed since the send (the
+ * host has none of its own), for a reply larger than the capacity, and when no request
+ * is outstanding. Any thread, one exchange at a time. */
+TEM_EXPORT bool TEM_ReceiveData(uint32_t handle, uint8_t* buf, uint32_t* count);
+
+/* Optional. The error code of the calling thread's last failed entry point. */
+TEM_EXPORT uint32_t TEM_GetConnectionError(void);
+
+/* Optional. A static UTF-16 text for a code of this plug-in, null when it has none. */
+TEM_EXPORT const char16_t* TEM_GetConnectionErrorString(uint32_t code);
+
+/* Required. Shows the plug-in's configuration page inside the host's page area. parent is
+ * the host's page widget, a QWidget* of the process's Qt; the plug-in creates its own
+ * widgets as children of it, fills its whole area and deletes them in
+ * TEM_HideConnectionConfig. Changes made on the page are part of the next
+ * TEM_GetConnectionData. false (with the last error) when the page cannot be shown. GUI
+ * thread. */
+TEM_EXPORT bool TEM_ShowConnectionConfig(void* parent);
+
+/* Required. The page area changed size: lay the page out again. Called on every resize of
+ * a host window while the plug-in is loaded, also when no page is shown. GUI thread. */
+TEM_EXPORT void TEM_ResizeConnectionConfig(void);
+
+/* Required. Deletes the page's widgets; called before the host destroys the page area.
+ * Harmless when no page is shown. GUI thread. */
+TEM_EXPORT void TEM_HideConnectionConfig(void);
+
+/* Required. Writes the plug-in's settings block into buf. In: *size = the capacity
+ * (TEM_CONNECTION_DATA_MAX). Out: *size = the block's size, never above the capacity.
+ * The block is opaque to the host, which stores it per plug-in id in its settings file.
+ * GUI thread. */
+TEM_EXPORT bool TEM_GetConnectionData(uint8_t* buf, uint32_t* size);
+
+/* Required. Takes a settings block saved earlier (1 to TEM_CONNECTION_DATA_MAX bytes). It
+ * comes from the user's settings file and may be damaged or from another version: the
+ * plug-in checks every byte of it; false (with the last error) keeps the settings it had.
+ * GUI thread. */
+TEM_EXPORT bool TEM_SetConnectionData(const uint8_t* data, uint32_t size);
+
+/* Required. Once per host tick, on the GUI thread, concurrently with a worker's
+ * exchange: the plug-in's periodic work. Must return quickly. */
+TEM_EXPORT void TEM_UpdateConnection(void);
+
+/* Optional. The user's language as a Windows language id (1033 English); called after
+ * loading and after every change. GUI thread. */
+TEM_EXPORT void TEM_SelectLanguage(uint32_t languageId);
+
+/* Optional. Switches the plug-in's own diagnostic log on (flags not 0) into the UTF-8 file
+ * path (valid during the call only), or off (flags 0). The host passes 6 when the program
+ * was started with /COMLOG. GUI thread, right after loading. */
+TEM_EXPORT void TEM_SetDebugFlags(uint32_t flags, const char* path);
+
+/* The host also resolves TEM_SendDataAddr, an older form of TEM_SendData that it never
+ * calls; exporting either send entry point satisfies the requirement. New plug-ins
+ * export TEM_SendData. */
+
+/* The entry points' types, for the host's table. */
+typedef void (*TEM_GetConnectionInfoFn)(char16_t*, char*);
+typedef bool (*TEM_InitConnectionFn)(void);
+typedef void (*TEM_ShutdownConnectionFn)(void);
+typedef uint32_t (*TEM_OpenConnectionFn)(uint32_t);
+typedef void (*TEM_CloseConnectionFn)(uint32_t);
+typedef bool (*TEM_SendDataFn)(uint32_t, const uint8_t*, uint32_t);
+typedef bool (*TEM_ReceiveDataFn)(uint32_t, uint8_t*, uint32_t*);
+typedef uint32_t (*TEM_GetConnectionErrorFn)(void);
+typedef const char16_t* (*TEM_GetConnectionErrorStringFn)(uint32_t);
+typedef bool (*TEM_ShowConnectionConfigFn)(void*);
+typedef void (*TEM_ResizeConnectionConfigFn)(void);
+typedef void (*TEM_HideConnectionConfigFn)(void);
+typedef bool (*TEM_GetConnectionDataFn)(uint8_t*, uint32_t*);
+typedef bool (*TEM_SetConnectionDataFn)(const uint8_t*, uint32_t);
+typedef void (*TEM_UpdateConnectionFn)(void);
+typedef void (*TEM_SelectLanguageFn)(uint32_t);
+typedef void (*TEM_SetDebugFlagsFn)(uint32_t, const char*);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TEM_CONNECTION_H */
