@@ -16,9 +16,6 @@
 class DYX_BinaryStream;
 class EdsDocument;
 
-// Application code: a stored description (or another stored block) is damaged.
-inline constexpr uint32_t RIV_LOC_ERR_CFG_NOT_VALID = 0x1000001Au;
-
 // Identity fields; each has two bits in the match flags (field 0 bits 0-1, ...).
 enum IdentityFieldType : uint32_t {
   IDENTITY_FIELD_VENDOR = 0,
