@@ -1,0 +1,40 @@
+// RIV_WorkArea: clamping and centring window rectangles on the nearest monitor's work area.
+#include "app/RIV_WorkArea.h"
+
+#include <algorithm>
+
+#include "platform/PLT_Gdi.h"
+
+namespace {
+
+bool NearestWorkArea(const RECT* rect, RECT* work) {
+  MONITORINFO info;
+  HMONITOR monitor = MonitorFromRect(rect, MONITOR_DEFAULTTONEAREST);
+  if (!monitor || !GetMonitorInfo(monitor, &info)) return false;
+  *work = info.rcWork;
+  return true;
+}
+
+}  // namespace
+
+void ClampToWorkArea(RECT* rect) {
+  RECT work;
+  if (!NearestWorkArea(rect, &work)) return;
+  LONG width = rect->right - rect->left;
+  LONG height = rect->bottom - rect->top;
+  rect->left = std::max(work.left, std::min(rect->left, work.right - width));
+  rect->top = std::max(work.top, std::min(rect->top, work.bottom - height));
+  rect->right = rect->left + std::min(work.right - work.left, width);
+  rect->bottom = rect->top + std::min(work.bottom - work.top, height);
+}
+
+void CentreOnWorkArea(RECT* rect) {
+  RECT work;
+  if (!NearestWorkArea(rect, &work)) return;
+  LONG width = rect->right - rect->left;
+  LONG height = rect->bottom - rect->top;
+  rect->left = work.left + (work.right - work.left - width) / 2;
+  rect->top = work.top + (work.bottom - work.top - height) / 2;
+  rect->right = rect->left + width;
+  rect->bottom = rect->top + height;
+}

@@ -1,0 +1,194 @@
+// TEM_Application: the standalone shell, the third level of the application chain: the main
+// window and its views, the command dispatcher with the deferred command queue that window
+// procedures fill, the busy cursor, message boxes and the set-up of the main view.
+//
+// The menus and file commands, the summary writer and the connection plug-in host give their
+// bodies to the pure operations below; the application class derives from RIV_Application.
+#pragma once
+
+#include <cstdint>
+
+#include "core/DYX_GrowingArray.h"
+#include "app/DeferredCommand.h"
+#include "app/RIV_ApplicationDataManager.h"
+#include "platform/PLT_Types.h"
+
+class DYX_Lock;
+class GOW_Toolbar;
+class RIV_View;
+
+// The command ids of the shell.
+enum ShellCommandType : int32_t {
+  ShellCommandNew = 4096,
+  ShellCommandOpen = 4097,
+  ShellCommandOpenDropped = 4098,
+  ShellCommandRecentFile = 4099,  // 4099 + i for recent file i
+  ShellCommandSave = 4116,
+  ShellCommandSaveAs = 4117,
+  ShellCommandExit = 4118,
+  ShellCommandUndo = 4119,
+  ShellCommandRedo = 4120,
+  ShellCommandConnect = 4121,
+  ShellCommandDisconnect = 4122,
+  ShellCommandUpload = 4123,
+  ShellCommandDownload = 4124,
+  ShellCommandSelectConnection = 4125,
+  ShellCommandHelp = 4127,
+  ShellCommandAbout = 4129,
+  ShellCommandOpenView = 4130,        // 4130 + view id, below RIV_UserCommandBase
+  ShellCommandProjectSummary = 61472, // RIV_UserCommandBase + UserCommandProjectSummary
+};
+// The highest id of the user-command range.
+inline constexpr int32_t RIV_LastUserCommandId = 61473;
+
+// Answers of ShowQuestion.
+enum QuestionAnswerType : int32_t {
+  QuestionYes = 1,
+  QuestionNo = 2,
+  QuestionCancel = 4,
+};
+
+// The title of the main window after the file name.
+inline constexpr const char16_t* TEM_ProductTitle = u"Corrin Configuration Manager - CANopen";
+// The page the Help command opens when no help file is known.
+inline constexpr const char16_t* TEM_DefaultSupportAddress = u"https://zek-canopen.example/support";
+// The frame windows of the views (and the main window) are of this class.
+inline constexpr const char16_t* TEM_ViewWindowClass = u"ZekStandaloneBaseWindow";
+
+// One open view window other than the main window.
+struct TEM_ViewWindow {
+  RIV_View* myView = nullptr;
+  HWND myWindow = nullptr;
+};
+
+class TEM_Application : public RIV_ApplicationDataManager {
+ public:
+  TEM_Application() = default;
+  // Frees the deferred queue and its lock, the window list and the user commands.
+  ~TEM_Application() override;
+
+  // ---- Virtual operations of the chain ----
+  void UpdateWindowsEnabled() override;
+  void BeginBusy() override;
+  void EndBusy() override;
+  // The base's language change, then the plug-in's.
+  void SetLanguage(uint32_t lcid) override;
+  // Registers the shell's settings members (recent files, connection data, plug-in id).
+  bool RegisterSettingsTypes(DYX_ReflectionClassType* settingsType) override;
+  bool AfterConfigChanged(bool full) override;
+  // An error box over the owner view's frame (or the main window) while every view is disabled.
+  void ShowMessageBox(const char16_t* text, RIV_View* owner, int32_t spare) override;
+  virtual bool Connect() = 0;
+  virtual void Disconnect() = 0;
+  virtual bool StartUpload() = 0;
+  virtual bool StartDownload() = 0;
+  virtual bool SetupAfterCreate() = 0;
+  virtual void Tick() = 0;
+
+  // ---- Supplied by the menus and file commands ----
+  virtual bool BuildMenu() = 0;
+  virtual bool BuildToolbar() = 0;
+  virtual bool UpdateCommandStates() = 0;
+  // A file name into buffer (512 characters); cancelled: RIV_LOC_ERR_USER_ABORT, false.
+  virtual bool AskFileName(char16_t* buffer, bool open) = 0;
+  virtual bool NewProject() = 0;
+  virtual bool OpenProject(const char16_t* fileName) = 0;
+  virtual bool SaveProject(const char16_t* fileName) = 0;
+  virtual void UpdateTitle(const char16_t* fileName) = 0;
+  // QuestionAnswerType.
+  virtual int32_t ShowQuestion(const char16_t* caption, const char16_t* text) = 0;
+  // ---- Supplied by the summary writer ----
+  // Writes the filled summary and its file name into fileName (512 characters).
+  virtual bool WriteProjectSummary(struct PrintDocument* document, char16_t* fileName) = 0;
+  virtual bool RemoveSummaryFolder() = 0;
+  // The empty summary the main view fills, and its release.
+  virtual struct PrintDocument* NewPrintDocument() = 0;
+  virtual void DeletePrintDocument(struct PrintDocument* document) = 0;
+  // ---- Supplied by the connection plug-in host ----
+  // The loaded plug-in's periodic call, its language, and the end of its set-up page.
+  virtual void UpdateConnection() = 0;
+  virtual void SelectPluginLanguage(uint32_t lcid) = 0;
+  virtual void HideConnectionConfig() = 0;
+
+  // ---- Commands ----
+  // Queues a request for the next tick; noDuplicate: a request of the same kind and value
+  // already queued is enough.
+  bool PostDeferredCommand(int32_t value, DeferredCommandType kind, bool noDuplicate);
+  // Runs every queued request in order (and those queued meanwhile), then the toolbar's
+  // clicked button, then the plug-in's periodic call. Once per host tick.
+  void ProcessDeferredCommands();
+  // Runs one command; false: failed with the last error set, the caller shows it.
+  bool ExecuteCommand(int32_t id);
+  bool ExecuteOrShowError(int32_t id);
+  bool OnUploadCommand();
+  bool OnDownloadCommand();
+  // Once, when the main window exists: the queue's lock, the summary command, the
+  // language listener, the standard views' parent, the accelerators, the main view's
+  // dialog, the first project and file drops.
+  bool SetupMainView();
+  // The language listener of the shell: menus, toolbar and every window title anew.
+  static void OnLanguageSwitched(uint32_t lcid, void* application);
+
+  // ---- Settings file ----
+  // Reads settings.dat from the user's configuration folder; without it, the first line of
+  // default.lng chooses the language. A file that cannot be read leaves the defaults, is
+  // moved aside as "settings.dat.damaged" and never stops the start. True when read.
+  bool LoadSettings();
+  // Writes settings.dat through a temporary file: a failure leaves the previous file.
+  bool SaveSettings();
+  // Every setting and every view placement back to its default.
+  void ResetSettingsToDefaults();
+
+  // ---- Views ----
+  // Opens the view in its own frame window (or brings an open one to the front); the
+  // frame window, or null with the last error set.
+  HWND OpenView(RIV_View* view);
+  // Records the placement and closes the view; the main view ends the main loop.
+  bool CloseView(int32_t viewId);
+  RIV_View* FindView(int32_t viewId);
+  // Undoes the disabling that opening the view caused.
+  void ReleaseViewDisabling(RIV_View* view);
+  // The frame window of an open view (the main window for the main view), or null.
+  HWND FrameWindowOf(RIV_View* view);
+
+  // The standard views the shell opens itself; set by the application that holds them.
+  RIV_View* mySelectConnectionView = nullptr;
+  RIV_View* myProgressView = nullptr;
+  RIV_View* myAboutView = nullptr;
+
+  int32_t myBusyCount = 0;
+  HWND myMainWindow = nullptr;
+  GOW_Toolbar* myToolbar = nullptr;             // the main view's toolbar; null without its dialog
+  RIV_View* myMainView = nullptr;
+  uint32_t myConnectionHandle = 0;              // 0 while offline
+  HWND mySetupWindow = nullptr;                 // the plug-in's configuration host, or null
+  bool myOnline = false;                        // after a successful Connect
+  char16_t myCurrentFileName[512] = {};         // empty for an untitled project
+  DYX_GrowingArray<DeferredCommand, 8> myDeferredCommands;
+  DYX_Lock* myDeferredLock = nullptr;           // created by SetupMainView
+  DYX_GrowingArray<TEM_ViewWindow, 8> myWindowList;
+  HCURSOR mySavedCursor = nullptr;              // what the wait cursor replaced
+  const char16_t* myDroppedFileName = nullptr;  // for ShellCommandOpenDropped
+  bool myKeepSettingsFile = false;              // a damaged settings file could not be moved aside
+  const char16_t* mySupportAddress = TEM_DefaultSupportAddress;  // opened by Help without a help file
+
+ private:
+  void RemoveWindowOf(RIV_View* view);
+  // The frame window's rectangle as the view's saved placement (the size only for a
+  // resizable view; a fixed one reopens at its preferred size).
+  void RecordPlacement(RIV_View* view, HWND window);
+  bool AskAboutUnsavedChanges(int32_t id, bool* drop);
+  // True when a user command with a callback has the id; its result goes to *result.
+  bool RunUserCommand(int32_t id, bool* result);
+  bool RunShellCommand(int32_t id);
+  bool RunProjectSummary();
+  bool AskAndOpen();
+  bool AskAndSave();
+  bool RunConnect();
+  bool RunDisconnect();
+  bool RunHelp();
+};
+
+// The application being called (set by the tick, the readers and the change path); other
+// subsystems read it to reach the project and must accept null.
+extern TEM_Application* gCurrentApplication;

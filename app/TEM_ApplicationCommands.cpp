@@ -1,0 +1,280 @@
+// TEM_Application's commands: the deferred queue that window procedures fill and the host
+// tick drains, and the dispatcher with the unsaved-changes question and its routing:
+//   32802..61473  user commands (RIV_UserCommandBase + id) with a callback
+//   4130..32801   open the view whose id is the command id - 4130
+//   4099 + i      recent file i (i below the number of recent files)
+//   61472         the project summary
+//   4096..4129    the shell's own commands (ShellCommandType)
+// Anything else records RIV_LOC_ERR_INTERNAL.
+#include "app/TEM_Application.h"
+
+#include "core/DYX_Error.h"
+#include "core/DYX_Localization.h"
+#include "core/DYX_Lock.h"
+#include "core/DYX_Path.h"
+#include "app/RIV_Dialog.h"
+#include "app/RIV_View.h"
+#include "app/TEM_ApplicationSettings.h"
+#include "platform/PLT_Dialogs.h"
+
+namespace {
+
+// Keeps the last error across a call that may record its own.
+class LastErrorKeeper {
+ public:
+  LastErrorKeeper() : myCode(DYX_GetLastError()), myText(DYX_GetLastErrorText()) {}
+  ~LastErrorKeeper() { DYX_SetLastError(myCode, myText.myText); }
+  LastErrorKeeper(const LastErrorKeeper&) = delete;
+  LastErrorKeeper& operator=(const LastErrorKeeper&) = delete;
+
+ private:
+  uint32_t myCode;
+  DYX_StaticString<256> myText;
+};
+
+int32_t RecentFileCount(RIV_ApplicationSettingsBase* settings) {
+  auto* shell = dynamic_cast<TEM_ApplicationSettings*>(settings);
+  return shell ? shell->myRecentFiles.Count() : 0;
+}
+
+bool IsRecentFileCommand(int32_t id, int32_t recentCount) {
+  return id >= ShellCommandRecentFile && id < ShellCommandRecentFile + recentCount;
+}
+
+}  // namespace
+
+// ---- The deferred queue ----
+
+bool TEM_Application::PostDeferredCommand(int32_t value, DeferredCommandType kind, bool noDuplicate) {
+  if (!myDeferredLock) {
+    DYX_ReportError(RIV_LOC_ERR_INTERNAL);
+    return false;
+  }
+  DYX_LockScope lock(myDeferredLock);
+  if (noDuplicate)
+    for (const DeferredCommand& queued : myDeferredCommands)
+      if (queued.myKind == kind && queued.myValue == value) return true;
+  DeferredCommand command;
+  command.myKind = kind;
+  command.myValue = value;
+  return myDeferredCommands.Append(command);
+}
+
+void TEM_Application::ProcessDeferredCommands() {
+  // The lock is held only while a record is taken out: a command may open a modal box or
+  // dialog whose window procedures queue more, and those run in this same pass.
+  while (myDeferredLock) {
+    DeferredCommand command;
+    {
+      DYX_LockScope lock(myDeferredLock);
+      if (myDeferredCommands.Count() == 0) break;
+      command = myDeferredCommands[0];
+      myDeferredCommands.RemoveAt(0);
+    }
+    switch (command.myKind) {
+      case DeferredCommandExecute:
+        ExecuteOrShowError(command.myValue);
+        break;
+      case DeferredCommandCloseView:
+        CloseView(command.myValue);
+        break;
+      case DeferredCommandExit:
+        ExecuteOrShowError(ShellCommandExit);
+        break;
+      default:
+        break;
+    }
+  }
+  UpdateConnection();
+}
+
+bool TEM_Application::ExecuteOrShowError(int32_t id) {
+  if (ExecuteCommand(id)) return true;
+  ShowError(0, nullptr, nullptr, 0);
+  return false;
+}
+
+// ---- The dispatcher ----
+
+bool TEM_Application::ExecuteCommand(int32_t id) {
+  bool drop = false;
+  if (!AskAboutUnsavedChanges(id, &drop)) return false;
+  if (drop) return true;
+  if (id >= RIV_UserCommandBase && id <= RIV_LastUserCommandId && RunUserCommand(id, &drop)) return drop;
+  if (id >= ShellCommandOpenView && id < RIV_UserCommandBase) {
+    RIV_View* view = FindView(id - ShellCommandOpenView);
+    if (view) return OpenView(view) != nullptr;
+    DYX_ReportError(RIV_LOC_ERR_INTERNAL);
+    return false;
+  }
+  int32_t recentCount = RecentFileCount(mySettings);
+  if (IsRecentFileCommand(id, recentCount)) {
+    auto* settings = static_cast<TEM_ApplicationSettings*>(mySettings);
+    return OpenProject(settings->myRecentFiles[id - ShellCommandRecentFile].myText);
+  }
+  if (id == ShellCommandProjectSummary) return RunProjectSummary();
+  return RunShellCommand(id);
+}
+
+bool TEM_Application::AskAboutUnsavedChanges(int32_t id, bool* drop) {
+  *drop = false;
+  bool asks = id == ShellCommandNew || id == ShellCommandOpen || id == ShellCommandOpenDropped ||
+              id == ShellCommandExit || id == ShellCommandUpload || IsRecentFileCommand(id, RecentFileCount(mySettings));
+  if (!asks || !HasUnsavedChanges()) return true;
+  int32_t answer = ShowQuestion(DYX_GetText("RIV_LOC_WARNING"), DYX_GetText("RIV_LOC_CONFIG_NEEDS_SAVE"));
+  if (answer == QuestionCancel) {
+    *drop = true;
+    return true;
+  }
+  if (answer != QuestionYes) return true;
+  DYX_SetLastError(0);
+  if (!ExecuteCommand(ShellCommandSave)) return false;
+  // A cancelled save dialog drops the command that asked.
+  *drop = DYX_GetLastError() == RIV_LOC_ERR_USER_ABORT;
+  return true;
+}
+
+bool TEM_Application::RunUserCommand(int32_t id, bool* result) {
+  for (RIV_UserCommand* command : myUserCommands) {
+    if (command->myId + RIV_UserCommandBase != id || !command->myCallback) continue;
+    *result = command->myCallback(this);
+    return true;
+  }
+  return false;
+}
+
+bool TEM_Application::RunProjectSummary() {
+  if (!myMainView) {
+    DYX_ReportError(RIV_LOC_ERR_INTERNAL);
+    return false;
+  }
+  BeginBusy();
+  PrintDocument* document = NewPrintDocument();
+  char16_t fileName[512] = {};
+  bool ok = document && myMainView->FillPrintDocument(document) && WriteProjectSummary(document, fileName);
+  if (ok) DYX_ShellOpen(fileName);
+  if (document) DeletePrintDocument(document);
+  EndBusy();
+  return ok;
+}
+
+bool TEM_Application::AskAndOpen() {
+  char16_t fileName[512];
+  if (!AskFileName(fileName, true)) return DYX_GetLastError() == RIV_LOC_ERR_USER_ABORT;
+  return OpenProject(fileName);
+}
+
+bool TEM_Application::AskAndSave() {
+  char16_t fileName[512];
+  if (!AskFileName(fileName, false)) return DYX_GetLastError() == RIV_LOC_ERR_USER_ABORT;
+  return SaveProject(fileName);
+}
+
+bool TEM_Application::RunConnect() {
+  BeginBusy();
+  if (!Connect()) {
+    {
+      LastErrorKeeper keep;  // the connection's failure is what the user sees
+      Disconnect();
+    }
+    EndBusy();
+    return false;
+  }
+  myOnline = true;
+  if (!UpdateCommandStates()) {
+    ExecuteOrShowError(ShellCommandDisconnect);
+    EndBusy();
+    return false;
+  }
+  EndBusy();
+  return true;
+}
+
+bool TEM_Application::RunDisconnect() {
+  BeginBusy();
+  Disconnect();
+  myOnline = false;
+  bool ok = UpdateCommandStates();
+  EndBusy();
+  return ok;
+}
+
+bool TEM_Application::RunHelp() {
+  if (!myMainView || !myMainView->myDialog) return true;
+  if (!myHelpFileName.IsEmpty())
+    HtmlHelp(myMainView->myDialog->myWindow, myHelpFileName.Text(), HH_DISPLAY_TOPIC, 0);
+  else
+    DYX_ShellOpen(mySupportAddress);
+  return true;
+}
+
+bool TEM_Application::RunShellCommand(int32_t id) {
+  switch (id) {
+    case ShellCommandNew:
+      return NewProject();
+    case ShellCommandOpen:
+      return AskAndOpen();
+    case ShellCommandOpenDropped:
+      if (!myDroppedFileName) break;
+      return OpenProject(myDroppedFileName);
+    case ShellCommandSave:
+      if (myCurrentFileName[0]) return SaveProject(myCurrentFileName);
+      return AskAndSave();
+    case ShellCommandSaveAs:
+      return AskAndSave();
+    case ShellCommandExit:
+      RemoveSummaryFolder();
+      myToolbar = nullptr;
+      return CloseView(myMainView ? myMainView->myId : 0);
+    case ShellCommandUndo:
+      return Undo();
+    case ShellCommandRedo:
+      return Redo();
+    case ShellCommandConnect:
+      return RunConnect();
+    case ShellCommandDisconnect:
+      return RunDisconnect();
+    case ShellCommandUpload:
+      return OnUploadCommand();
+    case ShellCommandDownload:
+      return OnDownloadCommand();
+    case ShellCommandSelectConnection:
+      if (!mySelectConnectionView) break;
+      return OpenView(mySelectConnectionView) != nullptr;
+    case ShellCommandHelp:
+      return RunHelp();
+    case ShellCommandAbout:
+      if (!myAboutView) break;
+      return OpenView(myAboutView) != nullptr;
+    default:
+      break;
+  }
+  DYX_ReportError(RIV_LOC_ERR_INTERNAL);
+  return false;
+}
+
+bool TEM_Application::OnUploadCommand() {
+  if (!myConnectionHandle) {
+    DYX_ReportError(RIV_LOC_ERR_NOT_CONNECTED);
+    return false;
+  }
+  if (!myProgressView) {
+    DYX_ReportError(RIV_LOC_ERR_INTERNAL);
+    return false;
+  }
+  if (!OpenView(myProgressView)) return false;
+  return StartUpload();
+}
+
+bool TEM_Application::OnDownloadCommand() {
+  if (!myConnectionHandle) {
+    DYX_ReportError(RIV_LOC_ERR_NOT_CONNECTED);
+    return false;
+  }
+  if (!myProgressView) {
+    DYX_ReportError(RIV_LOC_ERR_INTERNAL);
+    return false;
+  }
+  if (!OpenView(myProgressView)) return false;
+  return StartDownload();
+}

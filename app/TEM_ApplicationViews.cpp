@@ -1,0 +1,203 @@
+// TEM_Application's views: opening a view in its own frame window with the owner windows it
+// disables, closing it with its placement recorded, and the window list.
+#include "app/TEM_Application.h"
+
+#include "core/DYX_Error.h"
+#include "app/RIV_Dialog.h"
+#include "app/RIV_View.h"
+#include "app/RIV_WorkArea.h"
+#include "gui/GOW_System.h"
+#include "platform/PLT_Gdi.h"
+#include "platform/PLT_Loop.h"
+#include "platform/PLT_Window.h"
+
+namespace {
+
+// The rectangle that a view without saved placement opens relative to.
+constexpr RECT kDefaultReference{0, 0, 800, 600};
+// A view first opened lies this far right of and below the main window's top-left corner,
+// and this much narrower and lower than it.
+constexpr LONG kDefaultOffsetX = 20;
+constexpr LONG kDefaultOffsetY = 30;
+constexpr LONG kDefaultShrinkX = 40;
+constexpr LONG kDefaultShrinkY = 50;
+
+bool IsSet(int32_t value) { return value != RIV_NotSet; }
+
+void RaiseCount(RIV_View* view) { ++view->myDisabledCount; }
+
+// A count that is 0 already records RIV_LOC_ERR_INTERNAL and stays 0.
+void LowerCount(RIV_View* view) {
+  if (view->myDisabledCount > 0) {
+    --view->myDisabledCount;
+    return;
+  }
+  DYX_ReportError(RIV_LOC_ERR_INTERNAL);
+}
+
+void BringToFront(HWND window) {
+  if (window) SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+// The view's dialog becomes the toolkit's active one; a keyboard focus in another window
+// is dropped.
+void ActivateDialogOf(RIV_View* view, HWND frame) {
+  if (!gGuiSystem || !view || !view->myDialog) return;
+  GOW_System::SetActiveDialog(view->myDialog);
+  HWND focus = GetFocus();
+  if (focus && GetAncestor(focus, GA_ROOT) != frame) SetFocus(nullptr);
+}
+
+}  // namespace
+
+RIV_View* TEM_Application::FindView(int32_t viewId) {
+  for (RIV_View* view = myFirstView; view; view = view->myNext)
+    if (view->myId == viewId) return view;
+  return nullptr;
+}
+
+HWND TEM_Application::FrameWindowOf(RIV_View* view) {
+  if (view && view == myMainView) return myMainWindow;
+  for (const TEM_ViewWindow& entry : myWindowList)
+    if (entry.myView == view) return entry.myWindow;
+  return nullptr;
+}
+
+HWND TEM_Application::OpenView(RIV_View* view) {
+  // A view shows once: an open one comes to the front.
+  if (HWND open = FrameWindowOf(view); open && view != myMainView) {
+    BringToFront(open);
+    ActivateDialogOf(view, open);
+    return open;
+  }
+  if (view->myDialog) {
+    DYX_ReportError(RIV_LOC_ERR_INTERNAL);
+    return nullptr;
+  }
+  RECT reference;
+  if (!myMainWindow || !GetWindowRect(myMainWindow, &reference)) reference = kDefaultReference;
+  RECT rect;
+  rect.left = IsSet(view->myViewX) && IsSet(view->myViewY) ? view->myViewX : reference.left + kDefaultOffsetX;
+  rect.top = IsSet(view->myViewX) && IsSet(view->myViewY) ? view->myViewY : reference.top + kDefaultOffsetY;
+  LONG width = view->myViewWidth, height = view->myViewHeight;
+  if (!IsSet(width) || !IsSet(height)) {
+    width = IsSet(view->myPreferredWidth) ? view->myPreferredWidth : reference.right - reference.left - kDefaultShrinkX;
+    height =
+        IsSet(view->myPreferredHeight) ? view->myPreferredHeight : reference.bottom - reference.top - kDefaultShrinkY;
+  }
+  rect.right = rect.left + width;
+  rect.bottom = rect.top + height;
+  ClampToWorkArea(&rect);
+
+  bool resizable = (view->myFlags & ViewFlagResizable) != 0;
+  HWND owner = nullptr;
+  DWORD style;
+  if (view->myFlags & ViewFlagModal) {
+    owner = view->myParentView ? FrameWindowOf(view->myParentView) : nullptr;
+    if (!owner) owner = myMainWindow;
+    for (RIV_View* other = myFirstView; other; other = other->myNext)
+      if (other != view) RaiseCount(other);
+    style = resizable ? WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX : WS_CAPTION | WS_SYSMENU;
+  } else {
+    for (RIV_View* ancestor = view->myParentView; ancestor; ancestor = ancestor->myParentView) RaiseCount(ancestor);
+    style = resizable ? WS_OVERLAPPEDWINDOW : WS_CAPTION | WS_SYSMENU;
+  }
+  UpdateWindowsEnabled();
+
+  HWND window = CreateWindowEx(WS_EX_APPWINDOW, TEM_ViewWindowClass, view->myNameText.Text(), style, rect.left,
+                               rect.top, rect.right - rect.left, rect.bottom - rect.top, owner, nullptr, nullptr,
+                               nullptr);
+  if (!window) {
+    ReleaseViewDisabling(view);
+    DYX_ReportError(RIV_LOC_ERR_FAILED_WINDOWS_INIT);
+    return nullptr;
+  }
+  TEM_ViewWindow entry;
+  entry.myView = view;
+  entry.myWindow = window;
+  if (!myWindowList.Append(entry)) {
+    DestroyWindow(window);
+    ReleaseViewDisabling(view);
+    return nullptr;
+  }
+  if (!RIV_View::CreateDialog(view, window)) {
+    myWindowList.RemoveAt(myWindowList.Count() - 1);
+    DestroyWindow(window);
+    ReleaseViewDisabling(view);
+    return nullptr;
+  }
+  SetWindowLongPtr(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(view));
+  ShowWindow(window, SW_SHOW);
+  return window;
+}
+
+void TEM_Application::ReleaseViewDisabling(RIV_View* view) {
+  if (view->myFlags & ViewFlagModal) {
+    for (RIV_View* other = myFirstView; other; other = other->myNext)
+      if (other != view) LowerCount(other);
+    BringToFront(myMainWindow);
+    ActivateDialogOf(myMainView, myMainWindow);
+    UpdateWindowsEnabled();
+    return;
+  }
+  if (!view->myParentView) return;
+  for (RIV_View* ancestor = view->myParentView; ancestor; ancestor = ancestor->myParentView) LowerCount(ancestor);
+  HWND parentFrame = FrameWindowOf(view->myParentView);
+  BringToFront(parentFrame);
+  ActivateDialogOf(view->myParentView, parentFrame);
+  UpdateWindowsEnabled();
+}
+
+bool TEM_Application::CloseView(int32_t viewId) {
+  RIV_View* view = FindView(viewId);
+  if (!view) {
+    DYX_ReportError(RIV_LOC_ERR_INTERNAL);
+    return false;
+  }
+  ReleaseViewDisabling(view);
+  HWND frame = FrameWindowOf(view);
+  // The plug-in's set-up page lives in the set-up view's window, which has no dialog.
+  bool setupPage = mySetupWindow && frame == mySetupWindow;
+  if (view->myDialog || setupPage) RecordPlacement(view, setupPage ? mySetupWindow : frame);
+  if (setupPage) {
+    RemoveWindowOf(view);
+    HideConnectionConfig();
+    DestroyWindow(mySetupWindow);
+    mySetupWindow = nullptr;
+    return true;
+  }
+  if (view->myDialog) {
+    view->DestroyContents();
+    for (RIV_ViewAccelerator* accelerator : view->myAccelerators) delete accelerator;
+    view->myAccelerators.SetSize(0);
+    RIV_View::DestroyDialog(view);
+    RemoveWindowOf(view);
+  }
+  if (view == myMainView || !myMainView) {
+    PostQuitMessage(0);  // the main window stays; it goes with the process
+    return true;
+  }
+  if (frame) {
+    RemoveWindowOf(view);
+    DestroyWindow(frame);
+  }
+  return true;
+}
+
+void TEM_Application::RemoveWindowOf(RIV_View* view) {
+  for (int32_t i = 0; i < myWindowList.Count(); ++i) {
+    if (myWindowList[i].myView != view) continue;
+    myWindowList.RemoveAt(i);
+    return;
+  }
+}
+
+void TEM_Application::RecordPlacement(RIV_View* view, HWND window) {
+  RECT rect;
+  if (!window || !GetWindowRect(window, &rect)) return;
+  view->myViewX = rect.left;
+  view->myViewY = rect.top;
+  bool resizable = (view->myFlags & ViewFlagResizable) != 0;
+  view->myViewWidth = resizable ? rect.right - rect.left : RIV_NotSet;
+  view->myViewHeight = resizable ? rect.bottom - rect.top : RIV_NotSet;
+}
