@@ -61,8 +61,7 @@ bool RIV_ApplicationDataManager::AddUserCommand(const char* menuKey, const char*
 }
 
 void RIV_ApplicationDataManager::FreeUserCommands() {
-  for (RIV_UserCommand* command : myUserCommands) delete command;
-  myUserCommands.SetSize(0);
+  myUserCommands.DeleteAll();
 }
 
 bool RIV_ApplicationDataManager::AddLanguageListener(RIV_LanguageCallback callback, void* userData) {

@@ -62,8 +62,8 @@ RIV_View::~RIV_View() {
   myDialog = nullptr;
   if (myApplication->myMainView == this) myApplication->myMainView = nullptr;
   myApplication->UnlinkView(this);
-  for (RIV_ViewAccelerator* accelerator : myAccelerators) delete accelerator;
-  for (RIV_ViewCustomButton* button : myCustomButtons) delete button;
+  myAccelerators.DeleteAll();
+  myCustomButtons.DeleteAll();
 }
 
 void RIV_View::ShowError(uint32_t code, const char16_t* detail) { myApplication->ShowError(code, detail, this, 0); }

@@ -41,7 +41,7 @@ void TEM_ApplicationSettings::RepairAfterRead() {
 
 void TEM_ApplicationSettings::ResetToDefaults() {
   RIV_ApplicationSettingsBase::ResetToDefaults();
-  myRecentFiles = DYX_GrowingArray<DYX_StaticString<512>, 4>();
+  myRecentFiles.Clear();
   TEM_FreeConnectionData(&myConnectionSettings);
   mySelectedConnectionId.Assign("");
 }

@@ -168,8 +168,7 @@ bool TEM_Application::CloseView(int32_t viewId) {
   }
   if (view->myDialog) {
     view->DestroyContents();
-    for (RIV_ViewAccelerator* accelerator : view->myAccelerators) delete accelerator;
-    view->myAccelerators.SetSize(0);
+    view->myAccelerators.DeleteAll();
     RIV_View::DestroyDialog(view);
     RemoveWindowOf(view);
   }

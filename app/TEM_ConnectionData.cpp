@@ -49,8 +49,7 @@ bool TEM_ConnectionData::SetBlock(const uint8_t* data, uint32_t size) {
 }
 
 void TEM_FreeConnectionData(TEM_ConnectionDataArray* array) {
-  for (TEM_ConnectionData* record : *array) delete record;
-  array->SetSize(0);
+  array->DeleteAll();
 }
 
 bool TEM_ConnectionDataType::Visit(const void* object, DYX_ReflectionVisitor visitor) {

@@ -95,7 +95,7 @@ void TestProject::Clear(bool keepIdentity, int32_t mode) {
   myLastKeepIdentity = keepIdentity;
   myLastClearMode = mode;
   myConfigName.Assign(u"");
-  myValues = DYX_GrowingArray<uint32_t, 16>();
+  myValues.Clear();
   mySelected = false;
 }
 

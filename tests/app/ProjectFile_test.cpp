@@ -99,7 +99,7 @@ class ProjectFileTest : public AppTest {
 
   void SetProject(const char16_t* name, std::vector<uint32_t> values) {
     myApp.myProject.myConfigName.Assign(name);
-    myApp.myProject.myValues = DYX_GrowingArray<uint32_t, 16>();
+    myApp.myProject.myValues.Clear();
     for (uint32_t v : values) ASSERT_TRUE(myApp.myProject.myValues.Append(v));
   }
   std::vector<uint32_t> Values() const {
