@@ -39,7 +39,7 @@ class Network {
     DYX_SetBaseDirectory(ZEK_BIN_DIR);
     EdsRepository::Create();
     for (const char* sample : kSamples) {
-      std::string path = std::string(ZEK_SHARED_DIR) + "/eds/" + sample;
+      std::string path = SampleEdsFolder() + "/" + sample;
       std::u16string wide(path.begin(), path.end());
       if (EdsFile* eds = EdsCompileFile(wide.c_str())) myDescriptions.push_back(eds);
     }
@@ -69,7 +69,7 @@ class Network {
 void BM_ConciseDcfOfEveryNode(benchmark::State& state) {
   Network network;
   if (network.myProject.myNodes.Count() != 127) {
-    state.SkipWithError("the sample descriptions did not compile");
+    state.SkipWithError(SampleEdsFolderExists() ? "the sample descriptions did not compile" : SampleEdsMissingText().c_str());
     return;
   }
   const uint32_t options = uint32_t(state.range(0));

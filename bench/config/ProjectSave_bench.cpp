@@ -18,6 +18,7 @@
 #include "config/CanOpenConfig.h"
 #include "config/ParameterValue.h"
 #include "config/ProjectSchema.h"
+#include "tests/core/SampleEdsFolder.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ struct Network {
     myReference.LoadReferenceData();
     gEdsReferenceData = &myReference;
     if (!DYX_ReflectionRegistry::Create() || !RegisterProjectSchema()) return;
-    std::string path = std::string(ZEK_SHARED_DIR) + "/eds/systec_IoX1_16DI_8DO.eds";
+    std::string path = SampleEdsFolder() + "/systec_IoX1_16DI_8DO.eds";
     std::u16string wide(path.begin(), path.end());
     myEds = EdsCompileFile(wide.c_str());
     if (!myEds) return;
@@ -79,7 +80,7 @@ std::vector<uint8_t> Save(const CanOpenConfig& project, uint32_t bits) {
 void SaveBench(benchmark::State& state, uint32_t bits) {
   Network& network = TheNetwork();
   if (!network.myReady) {
-    state.SkipWithError("network not built");
+    state.SkipWithError(SampleEdsFolderExists() ? "network not built" : SampleEdsMissingText().c_str());
     return;
   }
   size_t bytes = 0;
@@ -100,7 +101,7 @@ void BM_SaveUndoSnapshot(benchmark::State& state) { SaveBench(state, DYX_REFLECT
 void BM_LoadProjectFile(benchmark::State& state) {
   Network& network = TheNetwork();
   if (!network.myReady) {
-    state.SkipWithError("network not built");
+    state.SkipWithError(SampleEdsFolderExists() ? "network not built" : SampleEdsMissingText().c_str());
     return;
   }
   std::vector<uint8_t> bytes = Save(network.myProject, DYX_REFLECT_FILE);
@@ -121,7 +122,7 @@ void BM_LoadProjectFile(benchmark::State& state) {
 void BM_ChecksumProject(benchmark::State& state) {
   Network& network = TheNetwork();
   if (!network.myReady) {
-    state.SkipWithError("network not built");
+    state.SkipWithError(SampleEdsFolderExists() ? "network not built" : SampleEdsMissingText().c_str());
     return;
   }
   uint32_t checksum = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/DYX_Lzma.h"
+#include "tests/core/SampleEdsFolder.h"
 
 namespace {
 
@@ -16,8 +17,8 @@ using Bytes = std::vector<uint8_t>;
 const Bytes& EdsText() {
   static const Bytes text = [] {
     Bytes all;
-    for (const char* name : {"/eds/kacanopen_CiA_profile_401.eds", "/eds/kacanopen_CiA_profile_402.eds"}) {
-      std::ifstream in(std::string(ZEK_SHARED_DIR) + name, std::ios::binary);
+    for (const char* name : {"/kacanopen_CiA_profile_401.eds", "/kacanopen_CiA_profile_402.eds"}) {
+      std::ifstream in(SampleEdsFolder() + name, std::ios::binary);
       all.insert(all.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     return all;
@@ -27,6 +28,7 @@ const Bytes& EdsText() {
 
 void BM_LzmaCompressEds(benchmark::State& state) {
   const Bytes& input = EdsText();
+  if (input.empty()) return state.SkipWithError(SampleEdsMissingText().c_str());
   Bytes block(DYX_LzmaBound(uint32_t(input.size())));
   uint32_t size = 0;
   for (auto _ : state) {
@@ -42,6 +44,7 @@ BENCHMARK(BM_LzmaCompressEds)->Unit(benchmark::kMillisecond);
 
 void BM_LzmaDecompressEds(benchmark::State& state) {
   const Bytes& input = EdsText();
+  if (input.empty()) return state.SkipWithError(SampleEdsMissingText().c_str());
   Bytes block(DYX_LzmaBound(uint32_t(input.size())));
   uint32_t blockSize = uint32_t(block.size());
   if (!DYX_LzmaCompress(input.data(), uint32_t(input.size()), block.data(), &blockSize)) {

@@ -40,7 +40,7 @@ void BM_ValidateCorpus(benchmark::State& state) {
   reference.LoadReferenceData();
   gEdsReferenceData = &reference;
   const std::vector<CorpusFile> corpus = LoadCorpus();
-  if (corpus.empty()) state.SkipWithError("no sample descriptions found");
+  if (corpus.empty()) state.SkipWithError(SampleEdsMissingText().c_str());
   int64_t bytes = 0;
   for (const CorpusFile& file : corpus) bytes += int64_t(file.myText.size());
   for (auto _ : state) {

@@ -204,7 +204,9 @@ TEST_F(CobIdUsageTest, UnchangedUsesFollowThePredefinedConnectionSet) {
   EXPECT_EQ(checked, kNetworkUses.size() - 5);
 }
 
+// Corpus test: a real description of the outside sample folder.
 TEST_F(CobIdUsageTest, ASampleDescriptionFollowsThePredefinedConnectionSet) {
+  ZEK_SKIP_WITHOUT_SAMPLE_EDS();
   EdsFile* eds = net.Shared("systec_IoX1_16DI_8DO.eds");
   ASSERT_NE(eds, nullptr) << std::hex << DYX_GetLastError();
   CanOpenDevice* node = net.Add(eds, 0x21);

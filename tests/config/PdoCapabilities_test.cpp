@@ -201,7 +201,9 @@ class PdoCapabilitiesTest : public ::testing::Test {
 
 // --- Real descriptions ---
 
+// Corpus test: real descriptions of the outside sample folder.
 TEST_F(PdoCapabilitiesTest, SharedDescriptionsGiveTheirPdoClassesAndMappableObjects) {
+  ZEK_SKIP_WITHOUT_SAMPLE_EDS();
   struct Case {
     const char* file;
     int tpdos;
@@ -274,7 +276,7 @@ TEST_F(PdoCapabilitiesTest, SharedDescriptionsGiveTheirPdoClassesAndMappableObje
 }
 
 TEST_F(PdoCapabilitiesTest, CachedTableIsSharedByNodesOfOneDescription) {
-  EdsFile* eds = net.Shared("systec_IoX1_16DI_8DO.eds");
+  EdsFile* eds = net.Slave();
   ASSERT_NE(eds, nullptr);
   ASSERT_NE(net.Add(eds, 3), nullptr);
   ASSERT_NE(net.Add(eds, 4), nullptr);

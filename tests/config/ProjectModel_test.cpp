@@ -26,12 +26,18 @@ class ProjectModelTest : public ::testing::Test {
  protected:
   void SetUp() override { DYX_SetLastError(0); }
 
-  // Node 1 the manager, 5 and 6 fixture slaves, 7 a shared sample slave.
+  // Node 1 the manager, 5 and 6 fixture slaves, 7 a slave of another description with five
+  // consumer heartbeat entries.
   void BuildNetwork() {
     ASSERT_NE(myNet.Add(myNet.Manager(), 1), nullptr);
     ASSERT_NE(myNet.Add(myNet.Slave(), 5), nullptr);
     ASSERT_NE(myNet.Add(myNet.Slave(), 6), nullptr);
-    ASSERT_NE(myNet.Add(myNet.Shared("systec_IoX1_16DI_8DO.eds"), 7), nullptr);
+    TestEdsOptions other;
+    other.myBaseName = "other_slave";
+    other.myProductName = "Other Slave";
+    other.myProductCode = 0x300;
+    other.myHeartbeatEntries = 5;
+    ASSERT_NE(myNet.Add(myNet.FromText(TestEdsText(other), "other_slave"), 7), nullptr);
     myManager = myNet.Node(1);
     ASSERT_TRUE(myManager->IsManager());
   }
@@ -178,7 +184,7 @@ TEST_F(ProjectModelTest, RenumberingMovesManagerEntriesAndRewritesHeartbeatEntri
   ASSERT_TRUE(six->SetValueU32(kHeartbeat, 1, Entry(5, 100)));
   ASSERT_TRUE(six->SetValueU32(kHeartbeat, 2, Entry(7, 50)));
   ASSERT_TRUE(myManager->SetValueU32(kHeartbeat, 3, 0xAB000000u | Entry(5, 0x200)));
-  ASSERT_TRUE(seven->SetValueU32(kHeartbeat, 5, Entry(5, 300)));  // the sample's last entry
+  ASSERT_TRUE(seven->SetValueU32(kHeartbeat, 5, Entry(5, 300)));  // its last entry
   CanOpenDevice* five = myNet.Node(5);
   five->myOnlineState = DEVICE_ONLINE_FOUND;
 

@@ -232,7 +232,7 @@ class ConfigTestEnvironment : public ::testing::Environment {
 }  // namespace
 
 
-std::string SharedEdsPath(const char* fileName) { return std::string(ZEK_SHARED_DIR) + "/eds/" + fileName; }
+std::string SharedEdsPath(const char* fileName) { return SampleEdsFolder() + "/" + fileName; }
 
 std::u16string Wide(const std::string& text) {
   std::u16string out;

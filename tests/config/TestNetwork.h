@@ -16,6 +16,7 @@
 #include "config/CanOpenConfig.h"
 #include "config/CanOpenDevice.h"
 #include "config/ConfigHost.h"
+#include "tests/core/SampleEdsFolder.h"
 
 class EdsFile;
 
@@ -49,7 +50,8 @@ std::string TestEdsText(const TestEdsOptions& options);
 std::string TestManagerEdsText();
 std::string TestSlaveEdsText();
 
-// The path of a shared sample file ("systec_IoX1_16DI_8DO.eds").
+// The path of a file of the outside sample corpus ("systec_IoX1_16DI_8DO.eds"); only corpus
+// tests use it, after ZEK_SKIP_WITHOUT_SAMPLE_EDS().
 std::string SharedEdsPath(const char* fileName);
 // UTF-16 of an ASCII text, and back.
 std::u16string Wide(const std::string& text);
@@ -104,7 +106,8 @@ class TestNetwork {
   TestNetwork(const TestNetwork&) = delete;
   TestNetwork& operator=(const TestNetwork&) = delete;
 
-  // A shared sample (compiled once per network) / a text fixture / the two built-in ones.
+  // A corpus sample (compiled once per network; corpus tests only) / a text fixture / the two
+  // built-in ones.
   EdsFile* Shared(const char* fileName);
   EdsFile* FromText(const std::string& text, const char* baseName);
   EdsFile* Manager() { return FromText(TestManagerEdsText(), "test_manager"); }

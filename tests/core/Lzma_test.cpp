@@ -5,9 +5,8 @@
 #include <gtest/gtest.h>
 #include <lzma/LzmaEnc.h>
 
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -25,9 +24,21 @@ Bytes RandomBytes(size_t n, uint32_t seed) {
   return bytes;
 }
 
+// About 40 KB of description text of the usual shape: a header and many object sections
+// whose names and values differ in a few characters each.
 Bytes SampleEds() {
-  std::ifstream in(ZEK_SHARED_DIR "/eds/kacanopen_CiA_profile_401.eds", std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string text =
+      "[FileInfo]\r\nFileName=fixture.eds\r\nFileVersion=1\r\nEDSVersion=4.0\r\n\r\n"
+      "[DeviceInfo]\r\nVendorName=Fixture Devices\r\nVendorNumber=0x12\r\nProductNumber=0x34\r\n\r\n";
+  char section[256];
+  for (unsigned index = 0x2000; index < 0x2000 + 250; ++index) {
+    std::snprintf(section, sizeof section,
+                  "[%X]\r\nParameterName=Analogue input %u\r\nObjectType=0x7\r\nDataType=0x%04X\r\n"
+                  "AccessType=%s\r\nDefaultValue=%u\r\nPDOMapping=%u\r\n\r\n",
+                  index, index - 0x1FFF, 5 + index % 3, index % 2 ? "ro" : "rw", index * 7 % 1000, index % 2);
+    text += section;
+  }
+  return Bytes(text.begin(), text.end());
 }
 
 // Compresses into exactly the bound's room; the block is cut to its size.

@@ -389,6 +389,7 @@ void CompareObjects(const EdsFile& eds, EdsDocument& document, SampleCheck* chec
 }
 
 TEST_F(EdsCompilerTest, EveryAcceptedSampleCompilesAndAgreesWithItsText) {
+  ZEK_SKIP_WITHOUT_SAMPLE_EDS();
   const std::vector<std::string> files = SampleFiles();
   ASSERT_FALSE(files.empty()) << SampleFolder();
   int accepted = 0;

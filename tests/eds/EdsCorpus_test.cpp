@@ -100,6 +100,7 @@ std::string Codes(const std::set<uint32_t>& codes) {
 class EdsCorpusTest : public EdsValidationFixture {};
 
 TEST_F(EdsCorpusTest, TableCoversEveryFile) {
+  ZEK_SKIP_WITHOUT_SAMPLE_EDS();
   std::vector<std::string> expected;
   for (const CorpusCase& c : kCorpus) expected.push_back(c.file);
   std::sort(expected.begin(), expected.end());
@@ -107,6 +108,7 @@ TEST_F(EdsCorpusTest, TableCoversEveryFile) {
 }
 
 TEST_F(EdsCorpusTest, EachFileIsAcceptedOrRejectedForItsErrors) {
+  ZEK_SKIP_WITHOUT_SAMPLE_EDS();
   for (const CorpusCase& c : kCorpus) {
     SCOPED_TRACE(c.file);
     std::u16string path = Wide(SampleFolder() + "/" + c.file);

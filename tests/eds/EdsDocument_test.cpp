@@ -513,6 +513,7 @@ TEST_F(EdsDocumentTest, OutOfMemoryAnywhereNeverCrashesOrLeaks) {
 // Every sample file reads into a document with a line for every line of the file and a
 // place for every finding; what the rules make of them is checked with the rules.
 TEST_F(EdsDocumentTest, SharedSampleFilesTokenize) {
+  ZEK_SKIP_WITHOUT_SAMPLE_EDS();
   const std::vector<std::string> files = SampleFiles();
   ASSERT_FALSE(files.empty()) << SampleFolder();
   for (const std::string& file : files) {

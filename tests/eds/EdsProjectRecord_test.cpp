@@ -4,6 +4,7 @@
 #include "eds/EdsProjectRecord.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
@@ -54,8 +55,10 @@ class EdsProjectRecordTest : public ::testing::Test {
     theHome = std::make_unique<ScopedDataHome>("eds_project_record_");
     ASSERT_FALSE(theHome->Path().empty());
     ASSERT_TRUE(EdsRepository::Create());
-    for (const char* name : {"canfestival_DS401_Slave_Gui.eds", "systec_IoX3_24DO.eds"})
-      ASSERT_TRUE(gEdsRepository->ImportEds(Wide(SampleFolder() + "/" + name).c_str()));
+    std::string folder = theHome->Path() + "/fixtures";
+    mkdir(folder.c_str(), 0700);
+    for (const std::string& path : WriteFixtureDescriptions(folder))
+      ASSERT_TRUE(gEdsRepository->ImportEds(Wide(path).c_str())) << path << ": " << std::hex << DYX_GetLastError();
     RegisterTypes();
   }
   static void TearDownTestSuite() {
@@ -89,7 +92,10 @@ class EdsProjectRecordTest : public ::testing::Test {
                                          offset(&p.myParamValues)));
   }
 
-  void SetUp() override { DYX_SetLastError(0); }
+  void SetUp() override {
+    DYX_SetLastError(0);
+    ASSERT_TRUE(gEdsRepository && gEdsRepository->myEdsFiles.myCount >= 2) << "the fixture descriptions were not imported";
+  }
   void TearDown() override {
     theHost.Clear();
     theHost.myProject = nullptr;

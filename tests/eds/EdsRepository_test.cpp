@@ -1,4 +1,4 @@
-// The repository: importing the sample corpus, refusing duplicates, reloading after a
+// The repository: importing descriptions (the fixtures, and the outside corpus when present), refusing duplicates, reloading after a
 // restart, skipping damaged copies, converting older ones and removing descriptions.
 #include "eds/EdsRepository.h"
 
@@ -51,12 +51,35 @@ class EdsRepositoryTest : public ::testing::Test {
   }
   void TearDown() override { EdsRepository::Destroy(); }
 
-  // Imports the corpus; the paths that were accepted.
-  std::vector<std::string> ImportCorpus() {
+  // Imports files; the paths that were accepted.
+  std::vector<std::string> Import(const std::vector<std::string>& paths) {
     std::vector<std::string> accepted;
-    for (const std::string& path : SampleFiles())
+    for (const std::string& path : paths)
       if (gEdsRepository->ImportEds(Wide(path).c_str())) accepted.push_back(path);
     return accepted;
+  }
+  // Writes the fixture descriptions beside the repository and imports them; every one must
+  // be accepted.
+  std::vector<std::string> ImportFixtures() {
+    std::string folder = myHome.Path() + "/fixtures";
+    mkdir(folder.c_str(), 0700);
+    std::vector<std::string> paths = WriteFixtureDescriptions(folder);
+    std::vector<std::string> accepted = Import(paths);
+    EXPECT_EQ(accepted, paths) << "a fixture description was refused: " << std::hex << DYX_GetLastError();
+    return accepted;
+  }
+  // Each imported description has its copy in the repository folder, and nothing else is there.
+  void ExpectOneCopyPerDescription(size_t count) {
+    ASSERT_EQ(size_t(gEdsRepository->myEdsFiles.myCount), count);
+    std::vector<std::string> copies = Copies(myFolder);
+    EXPECT_EQ(copies.size(), count);
+    for (EdsFile* eds : gEdsRepository->myEdsFiles) {
+      char name[600];
+      std::string base(eds->myCompressedText.myBaseName.Str(), eds->myCompressedText.myBaseName.Str() +
+                                                                   eds->myCompressedText.myBaseName.Length());
+      std::snprintf(name, sizeof name, "%s_%08X.qeds", base.c_str(), eds->myCompressedText.myAdler32);
+      EXPECT_NE(std::find(copies.begin(), copies.end(), name), copies.end()) << name;
+    }
   }
 
   ScopedDataHome myHome{"eds_repository_"};
@@ -70,23 +93,22 @@ TEST_F(EdsRepositoryTest, CreateTwiceIsRefused) {
   EXPECT_EQ(static_cast<EdsReferenceData*>(gEdsRepository), gEdsReferenceData);
 }
 
+TEST_F(EdsRepositoryTest, ImportingStoresOneCopyPerDescription) {
+  std::vector<std::string> accepted = ImportFixtures();
+  ASSERT_EQ(accepted.size(), FixtureDescriptions().size());
+  ExpectOneCopyPerDescription(accepted.size());
+}
+
+// Corpus test: every accepted file of the outside sample folder.
 TEST_F(EdsRepositoryTest, ImportingTheCorpusStoresOneCopyPerDescription) {
-  std::vector<std::string> accepted = ImportCorpus();
+  ZEK_SKIP_WITHOUT_SAMPLE_EDS();
+  std::vector<std::string> accepted = Import(SampleFiles());
   ASSERT_GE(accepted.size(), 10u);
-  ASSERT_EQ(size_t(gEdsRepository->myEdsFiles.myCount), accepted.size());
-  std::vector<std::string> copies = Copies(myFolder);
-  EXPECT_EQ(copies.size(), accepted.size());
-  for (EdsFile* eds : gEdsRepository->myEdsFiles) {
-    char name[600];
-    std::string base(eds->myCompressedText.myBaseName.Str(), eds->myCompressedText.myBaseName.Str() +
-                                                                 eds->myCompressedText.myBaseName.Length());
-    std::snprintf(name, sizeof name, "%s_%08X.qeds", base.c_str(), eds->myCompressedText.myAdler32);
-    EXPECT_NE(std::find(copies.begin(), copies.end(), name), copies.end()) << name;
-  }
+  ExpectOneCopyPerDescription(accepted.size());
 }
 
 TEST_F(EdsRepositoryTest, SecondImportOfTheSameTextIsRefusedWithErrorSix) {
-  std::vector<std::string> accepted = ImportCorpus();
+  std::vector<std::string> accepted = ImportFixtures();
   ASSERT_FALSE(accepted.empty());
   const std::string& path = accepted[0];
   std::string renamed = myHome.Path() + "/another name.eds";
@@ -107,7 +129,7 @@ TEST_F(EdsRepositoryTest, SecondImportOfTheSameTextIsRefusedWithErrorSix) {
 }
 
 TEST_F(EdsRepositoryTest, ChangedTextOfTheSameDeviceIsNoDuplicate) {
-  std::vector<std::string> accepted = ImportCorpus();
+  std::vector<std::string> accepted = ImportFixtures();
   ASSERT_FALSE(accepted.empty());
   std::vector<uint8_t> text = ReadFileBytes(accepted[0]);
   const char comment[] = "; changed\n";
@@ -119,7 +141,7 @@ TEST_F(EdsRepositoryTest, ChangedTextOfTheSameDeviceIsNoDuplicate) {
 }
 
 TEST_F(EdsRepositoryTest, RestartReloadsTheSameDescriptions) {
-  ImportCorpus();
+  ImportFixtures();
   std::vector<std::vector<uint8_t>> before;
   std::vector<EdsFile*> imported;
   for (EdsFile* eds : gEdsRepository->myEdsFiles) imported.push_back(eds);
@@ -141,7 +163,7 @@ TEST_F(EdsRepositoryTest, RestartReloadsTheSameDescriptions) {
 }
 
 TEST_F(EdsRepositoryTest, DamagedCopiesAreSkippedAndTheRestLoads) {
-  std::vector<std::string> accepted = ImportCorpus();
+  std::vector<std::string> accepted = ImportFixtures();
   ASSERT_GE(accepted.size(), 2u);
   std::vector<std::string> copies = Copies(myFolder);
   std::vector<uint8_t> good = ReadFileBytes(myFolder + "/" + copies[0]);
@@ -169,11 +191,12 @@ TEST_F(EdsRepositoryTest, DamagedCopiesAreSkippedAndTheRestLoads) {
 }
 
 TEST_F(EdsRepositoryTest, OlderCopyIsConvertedWhenLoaded) {
-  ImportCorpus();
+  ImportFixtures();
   std::vector<std::string> copies = Copies(myFolder);
   ASSERT_FALSE(copies.empty());
   std::string path = myFolder + "/" + copies[0];
   std::vector<uint8_t> bytes = ReadFileBytes(path);
+  ASSERT_GE(bytes.size(), 4u);
   bytes[3] = 11;
   WriteFileBytes(path, bytes);
   int32_t count = gEdsRepository->myEdsFiles.myCount;
@@ -181,12 +204,14 @@ TEST_F(EdsRepositoryTest, OlderCopyIsConvertedWhenLoaded) {
   EdsRepository::Destroy();
   ASSERT_TRUE(EdsRepository::Create());
   EXPECT_EQ(gEdsRepository->myEdsFiles.myCount, count);
-  EXPECT_EQ(ReadFileBytes(path)[3], 12);
+  std::vector<uint8_t> converted = ReadFileBytes(path);
+  ASSERT_GE(converted.size(), 4u);
+  EXPECT_EQ(converted[3], 12);
   EXPECT_EQ(Copies(myFolder).size(), copies.size());
 }
 
 TEST_F(EdsRepositoryTest, RemovalDeletesTheCopyAndHandsTheDescriptionToTheProject) {
-  std::vector<std::string> accepted = ImportCorpus();
+  std::vector<std::string> accepted = ImportFixtures();
   ASSERT_GE(accepted.size(), 2u);
   FakeProject project;
   gEdsRepository->myProjectHost = &project;
@@ -211,7 +236,7 @@ TEST_F(EdsRepositoryTest, RemovalDeletesTheCopyAndHandsTheDescriptionToTheProjec
 }
 
 TEST_F(EdsRepositoryTest, ImportFilesReportsEachOutcome) {
-  std::vector<std::string> accepted = ImportCorpus();
+  std::vector<std::string> accepted = ImportFixtures();
   ASSERT_FALSE(accepted.empty());
   EdsRepository::Destroy();
   RemoveTree(myFolder);

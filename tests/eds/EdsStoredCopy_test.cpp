@@ -1,4 +1,4 @@
-// The stored description record: every accepted sample compiles, stores and reads back
+// The stored description record: every fixture and every accepted corpus file compiles, stores and reads back
 // with identical lookups; older records are rebuilt from their text; damaged and hostile
 // records are refused with a clear error; base names never leave their folder.
 #include "eds/EdsStoredCopy.h"
@@ -26,7 +26,7 @@
 
 namespace {
 
-// The accepted sample files (those that compile), compiled once for the whole suite.
+// A fixture description, compiled once for the whole suite.
 struct Sample {
   std::string myPath;
   EdsFile* myEds;
@@ -148,15 +148,17 @@ void ExpectSameLookups(const EdsFile* a, const EdsFile* b) {
   }
 }
 
-// XDG_DATA_HOME points at a private folder for the whole suite; the samples are compiled
-// once with the reference data beside the test program.
+// XDG_DATA_HOME points at a private folder for the whole suite; the fixture descriptions are
+// written there and compiled once with the reference data beside the test program.
 class EdsStoredCopyTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     theHome = std::make_unique<ScopedDataHome>("eds_stored_copy_");
     ASSERT_FALSE(theHome->Path().empty());
     ASSERT_TRUE(EdsRepository::Create());
-    for (const std::string& path : SampleFiles()) {
+    std::string folder = theHome->Path() + "/fixtures";
+    mkdir(folder.c_str(), 0700);
+    for (const std::string& path : WriteFixtureDescriptions(folder)) {
       EdsFile* eds = EdsCompileFile(Wide(path).c_str());
       if (eds) theSamples.push_back({path, eds});
     }
@@ -167,10 +169,13 @@ class EdsStoredCopyTest : public ::testing::Test {
     EdsRepository::Destroy();
     theHome.reset();
   }
-  void SetUp() override { DYX_SetLastError(0); }
+  void SetUp() override {
+    DYX_SetLastError(0);
+    ASSERT_EQ(theSamples.size(), FixtureDescriptions().size()) << "a fixture description did not compile";
+  }
   void TearDown() override { DYX_TestFailAllocationsAfter(-1); }
 
-  // The smallest sample: damage tests walk every offset of it.
+  // The smallest fixture: damage tests walk every offset of it.
   static const Sample& Smallest() {
     const Sample* best = &theSamples[0];
     for (const Sample& s : theSamples)
@@ -178,18 +183,9 @@ class EdsStoredCopyTest : public ::testing::Test {
     return *best;
   }
 
-  static inline std::unique_ptr<ScopedDataHome> theHome;
-  static inline std::vector<Sample> theSamples;
-};
-
-// ---------------------------------------------------------------------------------------
-// Round trip of the corpus
-
-TEST_F(EdsStoredCopyTest, EveryAcceptedSampleReadsBackWithIdenticalLookups) {
-  ASSERT_GE(theSamples.size(), 10u) << "too few sample files compile";
-  for (const Sample& sample : theSamples) {
-    SCOPED_TRACE(sample.myPath);
-    std::vector<uint8_t> record = Record(sample.myEds);
+  // A record of the description reads back from memory as the same description.
+  static void ExpectRoundTrip(const EdsFile* eds) {
+    std::vector<uint8_t> record = Record(eds);
     ASSERT_GE(record.size(), 4u);
     EXPECT_EQ(0, std::memcmp(record.data(), "QED", 3));
     EXPECT_EQ(record[3], 12);
@@ -197,10 +193,38 @@ TEST_F(EdsStoredCopyTest, EveryAcceptedSampleReadsBackWithIdenticalLookups) {
     EdsFile* back = ReadRecord(record, &after);
     ASSERT_NE(back, nullptr) << std::hex << DYX_GetLastError();
     EXPECT_EQ(after, record.size());
-    EXPECT_TRUE(EdsSameDescription(sample.myEds, back));
-    ExpectSameLookups(sample.myEds, back);
+    EXPECT_TRUE(EdsSameDescription(eds, back));
+    ExpectSameLookups(eds, back);
     EdsFile::Delete(back);
   }
+
+  static inline std::unique_ptr<ScopedDataHome> theHome;
+  static inline std::vector<Sample> theSamples;
+};
+
+// ---------------------------------------------------------------------------------------
+// Round trips
+
+TEST_F(EdsStoredCopyTest, EveryFixtureReadsBackWithIdenticalLookups) {
+  for (const Sample& sample : theSamples) {
+    SCOPED_TRACE(sample.myPath);
+    ExpectRoundTrip(sample.myEds);
+  }
+}
+
+// Corpus test: every accepted file of the outside sample folder.
+TEST_F(EdsStoredCopyTest, EveryAcceptedCorpusFileReadsBackWithIdenticalLookups) {
+  ZEK_SKIP_WITHOUT_SAMPLE_EDS();
+  int compiled = 0;
+  for (const std::string& path : SampleFiles()) {
+    SCOPED_TRACE(path);
+    EdsFile* eds = EdsCompileFile(Wide(path).c_str());
+    if (!eds) continue;
+    ++compiled;
+    ExpectRoundTrip(eds);
+    EdsFile::Delete(eds);
+  }
+  EXPECT_GE(compiled, 10) << "too few sample files compile";
 }
 
 TEST_F(EdsStoredCopyTest, CopyFilesRoundTripThroughTheRepositoryName) {

@@ -1,4 +1,4 @@
-// Files and folders for the description tests and benchmarks: listing a folder, the shared
+// Files and folders for the description tests and benchmarks: listing a folder, the outside
 // sample descriptions, private folders removed with all they hold, and a private
 // XDG_DATA_HOME for a repository. Header only and free of GoogleTest, so that the
 // benchmarks include it too.
@@ -14,6 +14,7 @@
 
 #include "core/DYX_Path.h"
 #include "core/DYX_Text.h"
+#include "tests/core/SampleEdsFolder.h"
 
 // Removes a file, or a folder with everything below it.
 inline void RemoveTree(const std::string& path) {
@@ -47,8 +48,8 @@ std::vector<std::string> ListFolder(const std::string& folder, Keep keep) {
   return names;
 }
 
-// The folder of the shared sample descriptions.
-inline std::string SampleFolder() { return ZEK_SHARED_DIR "/eds"; }
+// The folder of the outside sample descriptions (ZEK_SAMPLE_EDS_DIR); corpus tests only.
+inline std::string SampleFolder() { return SampleEdsFolder(); }
 
 // The sample descriptions (".eds" and ".dcf", extensions in any case) as sorted full paths.
 inline std::vector<std::string> SampleFiles() {

@@ -19,7 +19,10 @@ std::string Narrow(const char16_t* text) { return DYX_ToUtf8(text); }
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {
   std::vector<uint8_t> bytes;
   FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return bytes;
+  if (!f) {
+    ADD_FAILURE() << "cannot read " << path;
+    return bytes;
+  }
   uint8_t buffer[4096];
   size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
@@ -151,6 +154,44 @@ std::string PdoEds() {
       "DefaultValue=0x20010008\n\n" +
       Var("2001", "Input", "0x0005", "ro", "PDOMapping=1\nDefaultValue=0\n");
   return Replace(Eds({"0x1800", "0x1A00", "0x2001"}, sections, "CompactPDO=0x03\n"), "NrOfTXPDO=0", "NrOfTXPDO=6");
+}
+
+// ---- Whole fixture descriptions as files
+
+std::vector<FixtureDescription> FixtureDescriptions() {
+  const std::string plain =
+      Var("2000", "Setpoint", "0x0006", "rw", "DefaultValue=10\nPDOMapping=0\n") +
+      Var("2001", "Serial number", "0x0009", "ro", "DefaultValue=abc\n");
+  const std::string rpdo =
+      "[1400]\nParameterName=RPDO communication parameter\nObjectType=0x9\nSubNumber=3\n\n"
+      "[1400sub0]\nParameterName=Highest sub-index supported\nObjectType=0x7\nDataType=0x0005\nAccessType=ro\n"
+      "DefaultValue=2\n\n"
+      "[1400sub1]\nParameterName=COB-ID used by RPDO\nObjectType=0x7\nDataType=0x0007\nAccessType=rw\n"
+      "DefaultValue=$NODEID+0x200\n\n"
+      "[1400sub2]\nParameterName=Transmission type\nObjectType=0x7\nDataType=0x0005\nAccessType=rw\n"
+      "DefaultValue=0xFF\n\n"
+      "[1600]\nParameterName=RPDO mapping parameter\nObjectType=0x9\nSubNumber=2\n\n"
+      "[1600sub0]\nParameterName=Number of mapped objects\nObjectType=0x7\nDataType=0x0005\nAccessType=rw\n"
+      "DefaultValue=1\n\n"
+      "[1600sub1]\nParameterName=Mapped object 1\nObjectType=0x7\nDataType=0x0007\nAccessType=rw\n"
+      "DefaultValue=0x20000008\n\n" +
+      Var("2000", "Output", "0x0005", "rww", "PDOMapping=1\nDefaultValue=0\n") +
+      "[2003]\nParameterName=Inputs\nObjectType=0x8\nDataType=0x0006\nAccessType=rw\nCompactSubObj=4\n"
+      "DefaultValue=0x10\nPDOMapping=0\n\n"
+      "[2003Name]\nNrOfEntries=1\n3=Third input\n";
+  return {
+      {"fixture_plain", Replace(Eds({"0x2000", "0x2001"}, plain), "Compiler fixture", "Plain fixture")},
+      {"fixture_tpdo", Replace(PdoEds(), "Compiler fixture", "TPDO fixture")},
+      {"fixture_rpdo", Replace(Replace(Eds({"0x1400", "0x1600", "0x2000", "0x2003"}, rpdo), "NrOfRXPDO=0", "NrOfRXPDO=1"),
+                               "Compiler fixture", "RPDO fixture")},
+  };
+}
+
+std::vector<std::string> WriteFixtureDescriptions(const std::string& folder) {
+  std::vector<std::string> paths;
+  for (const FixtureDescription& fixture : FixtureDescriptions())
+    paths.push_back(WriteFileIn(folder, fixture.myName + ".eds", fixture.myText));
+  return paths;
 }
 
 // ---- Edits of fixture texts

@@ -23,7 +23,7 @@ class EdsReferenceData;
 std::u16string Wide(const std::string& text);  // from UTF-8
 std::string Narrow(const char16_t* text);      // to UTF-8; null gives ""
 
-// The bytes of a file; none when it does not open.
+// The bytes of a file; none, and a failure of the test, when it does not open.
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 // Writes a file whole; a file that does not open fails the test.
 void WriteFileBytes(const std::string& path, std::string_view bytes);
@@ -53,6 +53,21 @@ std::string Eds(const std::vector<const char*>& optional, const std::string& sec
 // Eds() with TPDO 1 described; NrOfTXPDO declares six, and CompactPDO makes the rest
 // implicit.
 std::string PdoEds();
+
+// ---- Whole fixture descriptions as files
+
+// Three complete descriptions of distinct devices, for the tests that import, store and
+// reload whole descriptions: "fixture_plain" (manufacturer objects only: no supplied values,
+// no sub-object names), "fixture_tpdo" (PdoEds(): supplied values for the implicit TPDOs) and
+// "fixture_rpdo" (one RPDO and a compact array with a named entry).
+struct FixtureDescription {
+  std::string myName;  // the file name without ".eds"
+  std::string myText;
+};
+std::vector<FixtureDescription> FixtureDescriptions();
+// Writes each as folder/<name>.eds; their paths, in the order above. A file that cannot be
+// written fails the test.
+std::vector<std::string> WriteFixtureDescriptions(const std::string& folder);
 
 // ---- Edits of fixture texts
 
