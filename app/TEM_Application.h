@@ -146,6 +146,10 @@ class TEM_Application : public RIV_ApplicationDataManager {
   // Records the placement and closes the view; the main view ends the main loop.
   bool CloseView(int32_t viewId);
   RIV_View* FindView(int32_t viewId);
+  // Where a view opens: its saved position (else 20 right of and 30 below the main window's
+  // corner, or of (0, 0, 800, 600) without one) and saved size (else its preferred size, else
+  // the main window's less 40 by 50), clamped into the work area.
+  RECT InitialViewRect(const RIV_View* view);
   // Undoes the disabling that opening the view caused.
   void ReleaseViewDisabling(RIV_View* view);
   // The frame window of an open view (the main window for the main view), or null.

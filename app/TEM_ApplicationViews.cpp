@@ -74,20 +74,7 @@ HWND TEM_Application::OpenView(RIV_View* view) {
     DYX_ReportError(RIV_LOC_ERR_INTERNAL);
     return nullptr;
   }
-  RECT reference;
-  if (!myMainWindow || !GetWindowRect(myMainWindow, &reference)) reference = kDefaultReference;
-  RECT rect;
-  rect.left = IsSet(view->myViewX) && IsSet(view->myViewY) ? view->myViewX : reference.left + kDefaultOffsetX;
-  rect.top = IsSet(view->myViewX) && IsSet(view->myViewY) ? view->myViewY : reference.top + kDefaultOffsetY;
-  LONG width = view->myViewWidth, height = view->myViewHeight;
-  if (!IsSet(width) || !IsSet(height)) {
-    width = IsSet(view->myPreferredWidth) ? view->myPreferredWidth : reference.right - reference.left - kDefaultShrinkX;
-    height =
-        IsSet(view->myPreferredHeight) ? view->myPreferredHeight : reference.bottom - reference.top - kDefaultShrinkY;
-  }
-  rect.right = rect.left + width;
-  rect.bottom = rect.top + height;
-  ClampToWorkArea(&rect);
+  RECT rect = InitialViewRect(view);
 
   bool resizable = (view->myFlags & ViewFlagResizable) != 0;
   HWND owner = nullptr;
@@ -129,6 +116,25 @@ HWND TEM_Application::OpenView(RIV_View* view) {
   SetWindowLongPtr(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(view));
   ShowWindow(window, SW_SHOW);
   return window;
+}
+
+RECT TEM_Application::InitialViewRect(const RIV_View* view) {
+  RECT reference;
+  if (!myMainWindow || !GetWindowRect(myMainWindow, &reference)) reference = kDefaultReference;
+  RECT rect;
+  bool placed = IsSet(view->myViewX) && IsSet(view->myViewY);
+  rect.left = placed ? view->myViewX : reference.left + kDefaultOffsetX;
+  rect.top = placed ? view->myViewY : reference.top + kDefaultOffsetY;
+  LONG width = view->myViewWidth, height = view->myViewHeight;
+  if (!IsSet(width) || !IsSet(height)) {
+    width = IsSet(view->myPreferredWidth) ? view->myPreferredWidth : reference.right - reference.left - kDefaultShrinkX;
+    height =
+        IsSet(view->myPreferredHeight) ? view->myPreferredHeight : reference.bottom - reference.top - kDefaultShrinkY;
+  }
+  rect.right = rect.left + width;
+  rect.bottom = rect.top + height;
+  ClampToWorkArea(&rect);
+  return rect;
 }
 
 void TEM_Application::ReleaseViewDisabling(RIV_View* view) {

@@ -113,6 +113,12 @@ bool TestView::CreateContents(GOW_Core*) {
   return false;
 }
 
+bool TestView::FillPrintDocument(PrintDocument*) {
+  if (myFills) return true;
+  DYX_ReportError(RIV_LOC_ERR_NOT_IMPLEMENTED);
+  return false;
+}
+
 // ---- application ----
 
 TestApplication::TestApplication() {

@@ -85,11 +85,13 @@ class TestView : public RIV_View {
   bool CreateContents(GOW_Core* parent) override;
   void DestroyContents() override { ++myDestroyContents; }
   void Update() override { ++myUpdates; }
+  bool FillPrintDocument(PrintDocument* document) override;
 
   int32_t myCreateContents = 0;
   int32_t myDestroyContents = 0;
   int32_t myUpdates = 0;
   bool myCreateFails = false;
+  bool myFills = true;             // FillPrintDocument's answer
   int32_t myZoom = 100;            // the view's own saved member
 };
 

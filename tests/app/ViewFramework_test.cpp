@@ -1,0 +1,277 @@
+// The view framework: the view list and its ids, opening a view once, the windows a modal or
+// non-modal view disables (counted), placement by default, saved and clamped, closing with
+// the placement recorded, and a failed open that leaves nothing behind.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "core/DYX_Error.h"
+#include "app/RIV_Dialog.h"
+#include "app/RIV_WorkArea.h"
+#include "gui/GOW_System.h"
+#include "platform/PLT_Gdi.h"
+#include "platform/PLT_Loop.h"
+#include "platform/PLT_Window.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/platform/MessagePump.h"
+
+namespace {
+
+RECT WorkAreaOf(const RECT& rect) {
+  MONITORINFO info;
+  EXPECT_TRUE(GetMonitorInfo(MonitorFromRect(&rect, MONITOR_DEFAULTTONEAREST), &info));
+  return info.rcWork;
+}
+
+RECT RectOf(HWND window) {
+  RECT rect;
+  EXPECT_TRUE(GetWindowRect(window, &rect));
+  return rect;
+}
+
+// How far the window system reports a top-level window from where it was placed (its frame);
+// placement is checked as where the framework put the window.
+POINT FrameShift() {
+  HWND probe = CreateWindowEx(0, TEM_ViewWindowClass, u"probe", WS_OVERLAPPEDWINDOW, 200, 150, 300, 200, nullptr,
+                              nullptr, nullptr, nullptr);
+  ShowWindow(probe, SW_SHOW);
+  RECT rect = RectOf(probe);
+  DestroyWindow(probe);
+  return POINT{rect.left - 200, rect.top - 150};
+}
+
+// Where the framework placed the window.
+RECT PlacedRectOf(HWND window) {
+  RECT rect = RectOf(window);
+  POINT shift = FrameShift();
+  OffsetRect(&rect, -shift.x, -shift.y);
+  return rect;
+}
+
+class ViewFrameworkTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    StartWindows();
+    myMain = std::make_unique<TestView>(&myApp, "MainView", ViewTypeMain, 0);
+    myTool = std::make_unique<TestView>(&myApp, "ToolView", ViewTypeTool, 10);
+    myChild = std::make_unique<TestView>(&myApp, "ChildView", ViewTypeTool, 20);
+    myModal = std::make_unique<TestView>(&myApp, "ModalView", ViewTypeFramework, 30);
+    myModal->myFlags |= ViewFlagModal;
+    myChild->myParentView = myTool.get();
+    myApp.myMainView = myMain.get();
+    myApp.RegisterAll();
+    myApp.myMainWindow = MakeMainWindow(100, 80, 600, 400);
+    SetWindowLongPtr(myApp.myMainWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(myMain.get()));
+    ASSERT_TRUE(RIV_View::CreateDialog(myMain.get(), myApp.myMainWindow));
+    myWindowsBefore = PLT_LiveWindowCount();
+    DYX_SetLastError(0);
+  }
+  void TearDown() override {
+    for (TestView* view : {myModal.get(), myChild.get(), myTool.get()})
+      if (view->IsOpen()) myApp.CloseView(view->myId);
+    RIV_View::DestroyDialog(myMain.get());
+    myModal.reset();
+    myChild.reset();
+    myTool.reset();
+    myMain.reset();
+    DestroyWindow(myApp.myMainWindow);
+    PumpMessages();
+    AppTest::TearDown();
+  }
+
+  TestApplication myApp;
+  std::unique_ptr<TestView> myMain;
+  std::unique_ptr<TestView> myTool;
+  std::unique_ptr<TestView> myChild;
+  std::unique_ptr<TestView> myModal;
+  int myWindowsBefore = 0;
+};
+
+TEST_F(ViewFrameworkTest, ViewsAreListedByOrderAndNumberedInConstructionOrder) {
+  std::vector<std::string> names;
+  for (RIV_View* view = myApp.myFirstView; view; view = view->myNext) names.push_back(view->TypeName());
+  EXPECT_EQ(names, (std::vector<std::string>{"MainView", "ToolView", "ChildView", "ModalView"}));
+  EXPECT_EQ(myMain->myId, 1);
+  EXPECT_EQ(myModal->myId, 4);
+  EXPECT_EQ(myTool->myFlags, ViewFlagOnline | ViewFlagOffline | ViewFlagResizable);
+
+  // Equal orders keep the construction order; a second main view is refused but added.
+  TestView late(&myApp, "LateView", ViewTypeTool, 10);
+  TestView second(&myApp, "SecondMain", ViewTypeMain, 40);
+  EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_INTERNAL);
+  EXPECT_EQ(myTool->myNext, &late);
+  EXPECT_EQ(late.myId, 5);
+  EXPECT_EQ(second.myId, 6);
+  TestView online(&myApp, "OnlineView", ViewTypeOnlineTool, 50);
+  EXPECT_EQ(online.myFlags, ViewFlagOnline | ViewFlagResizable);
+}
+
+TEST_F(ViewFrameworkTest, OpeningAnOpenViewBringsItToTheFrontAndCreatesNothing) {
+  HWND first = myApp.OpenView(myTool.get());
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(PLT_LiveWindowCount(), myWindowsBefore + 3);  // frame, dialog and its tooltip
+  HWND second = myApp.OpenView(myTool.get());
+  EXPECT_EQ(second, first);
+  EXPECT_EQ(PLT_LiveWindowCount(), myWindowsBefore + 3);
+  EXPECT_EQ(myTool->myCreateContents, 1);
+  EXPECT_EQ(myApp.myWindowList.Count(), 1);
+  EXPECT_EQ(GetWindowLongPtr(first, GWLP_USERDATA), reinterpret_cast<LONG_PTR>(myTool.get()));
+}
+
+TEST_F(ViewFrameworkTest, AModalViewDisablesEveryOtherWindowUntilItCloses) {
+  HWND tool = myApp.OpenView(myTool.get());
+  ASSERT_NE(myApp.OpenView(myModal.get()), nullptr);
+  for (TestView* view : {myMain.get(), myTool.get(), myChild.get()}) EXPECT_EQ(view->myDisabledCount, 1);
+  EXPECT_EQ(myModal->myDisabledCount, 0);
+  EXPECT_FALSE(IsWindowEnabled(myApp.myMainWindow));
+  EXPECT_FALSE(IsWindowEnabled(tool));
+
+  ASSERT_TRUE(myApp.CloseView(myModal->myId));
+  for (TestView* view : {myMain.get(), myTool.get(), myChild.get()}) EXPECT_EQ(view->myDisabledCount, 0);
+  EXPECT_TRUE(IsWindowEnabled(myApp.myMainWindow));
+  EXPECT_TRUE(IsWindowEnabled(tool));
+  EXPECT_EQ(DYX_GetLastError(), 0u);
+}
+
+TEST_F(ViewFrameworkTest, ANonModalViewDisablesOnlyItsAncestors) {
+  TestView grandchild(&myApp, "GrandchildView", ViewTypeTool, 25);
+  grandchild.myParentView = myChild.get();
+  myChild->myParentView = myTool.get();
+  HWND tool = myApp.OpenView(myTool.get());
+  HWND child = myApp.OpenView(myChild.get());
+  ASSERT_NE(myApp.OpenView(&grandchild), nullptr);
+  EXPECT_EQ(myTool->myDisabledCount, 2);
+  EXPECT_EQ(myChild->myDisabledCount, 1);
+  EXPECT_EQ(myMain->myDisabledCount, 0);
+  EXPECT_FALSE(IsWindowEnabled(tool));
+  EXPECT_FALSE(IsWindowEnabled(child));
+  EXPECT_TRUE(IsWindowEnabled(myApp.myMainWindow));
+
+  ASSERT_TRUE(myApp.CloseView(grandchild.myId));
+  ASSERT_TRUE(myApp.CloseView(myChild->myId));
+  EXPECT_EQ(myTool->myDisabledCount, 0);
+  EXPECT_TRUE(IsWindowEnabled(tool));
+}
+
+TEST_F(ViewFrameworkTest, AViewWithoutPlacementOpensBelowTheMainWindowsCorner) {
+  RECT main = RectOf(myApp.myMainWindow);
+  HWND window = myApp.OpenView(myTool.get());
+  RECT expected{main.left + 20, main.top + 30, main.right - 20, main.bottom - 20};
+  ClampToWorkArea(&expected);
+  RECT got = PlacedRectOf(window);
+  RECT computed = myApp.InitialViewRect(myTool.get());
+  EXPECT_EQ(computed.left, expected.left);
+  EXPECT_EQ(computed.bottom, expected.bottom);
+  EXPECT_EQ(got.left, expected.left);
+  EXPECT_EQ(got.top, expected.top);
+  EXPECT_EQ(got.right - got.left, expected.right - expected.left);
+  EXPECT_EQ(got.bottom - got.top, expected.bottom - expected.top);
+}
+
+TEST_F(ViewFrameworkTest, ASavedPlacementOffScreenIsClampedIntoTheWorkArea) {
+  RECT work = WorkAreaOf(RectOf(myApp.myMainWindow));
+  struct Case {
+    const char* myWhat;
+    int32_t myX, myY, myWidth, myHeight;
+    RECT myExpected;
+  };
+  LONG workWidth = work.right - work.left, workHeight = work.bottom - work.top;
+  const Case cases[] = {
+      {"inside", work.left + 10, work.top + 20, 200, 100, {work.left + 10, work.top + 20, work.left + 210, work.top + 120}},
+      {"off to the bottom right", work.right + 500, work.bottom + 500, 200, 100,
+       {work.right - 200, work.bottom - 100, work.right, work.bottom}},
+      {"off to the top left", work.left - 900, work.top - 900, 200, 100,
+       {work.left, work.top, work.left + 200, work.top + 100}},
+      {"larger than the work area", work.left, work.top, workWidth + 300, workHeight + 300,
+       {work.left, work.top, work.right, work.bottom}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.myWhat);
+    myTool->myViewX = c.myX;
+    myTool->myViewY = c.myY;
+    myTool->myViewWidth = c.myWidth;
+    myTool->myViewHeight = c.myHeight;
+    RECT got = myApp.InitialViewRect(myTool.get());
+    EXPECT_EQ(got.left, c.myExpected.left);
+    EXPECT_EQ(got.top, c.myExpected.top);
+    EXPECT_EQ(got.right, c.myExpected.right);
+    EXPECT_EQ(got.bottom, c.myExpected.bottom);
+  }
+}
+
+TEST_F(ViewFrameworkTest, ClosingRecordsThePlacementAndAFixedSizeViewReopensAtItsPreferredSize) {
+  myChild->myFlags &= ~ViewFlagResizable;
+  myChild->myPreferredWidth = 320;
+  myChild->myPreferredHeight = 210;
+  HWND window = myApp.OpenView(myChild.get());
+  RECT work = WorkAreaOf(RectOf(window));
+  SetWindowPos(window, nullptr, work.left + 40, work.top + 50, 500, 300, SWP_NOZORDER);
+  HWND tool = myApp.OpenView(myTool.get());
+  SetWindowPos(tool, nullptr, work.left + 5, work.top + 6, 250, 150, SWP_NOZORDER);
+
+  RECT recorded = RectOf(window);  // what closing records
+  ASSERT_TRUE(myApp.CloseView(myChild->myId));
+  ASSERT_TRUE(myApp.CloseView(myTool->myId));
+  EXPECT_EQ(myChild->myViewX, recorded.left);
+  EXPECT_EQ(myChild->myViewY, recorded.top);
+  EXPECT_EQ(myChild->myViewWidth, RIV_NotSet);
+  EXPECT_EQ(myTool->myViewWidth, 250);
+  EXPECT_EQ(myTool->myViewHeight, 150);
+  EXPECT_EQ(myChild->myDestroyContents, 1);
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(myApp.myWindowList.Count(), 0);
+
+  window = myApp.OpenView(myChild.get());
+  RECT got = PlacedRectOf(window);
+  EXPECT_EQ(got.left, recorded.left);
+  EXPECT_EQ(got.right - got.left, 320);
+  EXPECT_EQ(got.bottom - got.top, 210);
+}
+
+TEST_F(ViewFrameworkTest, AFailedOpenLeavesNoWindowAndNoDisabling) {
+  myModal->myCreateFails = true;
+  EXPECT_EQ(myApp.OpenView(myModal.get()), nullptr);
+  EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_NOT_FOUND);  // what the contents reported
+  EXPECT_FALSE(myModal->IsOpen());
+  EXPECT_EQ(myApp.myWindowList.Count(), 0);
+  EXPECT_EQ(myMain->myDisabledCount, 0);
+  EXPECT_TRUE(IsWindowEnabled(myApp.myMainWindow));
+  PumpMessages();
+  EXPECT_EQ(PLT_LiveWindowCount(), myWindowsBefore);
+}
+
+TEST_F(ViewFrameworkTest, ClosingAViewThatIsNotOpenCountsNothingDown) {
+  EXPECT_TRUE(myApp.CloseView(myTool->myId));
+  EXPECT_FALSE(myApp.CloseView(999));
+  EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_INTERNAL);
+  // A modal view's close without its open would count below 0: refused, kept at 0.
+  DYX_SetLastError(0);
+  myApp.ReleaseViewDisabling(myModal.get());
+  EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_INTERNAL);
+  EXPECT_EQ(myMain->myDisabledCount, 0);
+}
+
+TEST_F(ViewFrameworkTest, CustomButtonsAreRefusedForATakenTextOrSlot) {
+  GOW_Button* first = nullptr;
+  GOW_Button* second = nullptr;
+  EXPECT_TRUE(RIV_View::AddCustomButton(myTool.get(), &first, "RIV_LOC_VIEW_BUTTON_APPLY"));
+  EXPECT_FALSE(RIV_View::AddCustomButton(myTool.get(), &second, "RIV_LOC_VIEW_BUTTON_APPLY"));
+  EXPECT_FALSE(RIV_View::AddCustomButton(myTool.get(), &first, "RIV_LOC_VIEW_BUTTON_OK"));
+  EXPECT_FALSE(RIV_View::AddCustomButton(myTool.get(), &myTool->myStandardButtons[1], "RIV_LOC_VIEW_BUTTON_OK"));
+  EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_INTERNAL);
+  EXPECT_EQ(myTool->myCustomButtons.Count(), 1);
+}
+
+TEST(WorkArea, ClampingAndCentringFollowTheNearestWorkArea) {
+  RECT probe{0, 0, 10, 10};
+  RECT work = WorkAreaOf(probe);
+  RECT centred{0, 0, 301, 201};
+  CentreOnWorkArea(&centred);
+  EXPECT_EQ(centred.left, work.left + (work.right - work.left - 301) / 2);
+  EXPECT_EQ(centred.top, work.top + (work.bottom - work.top - 201) / 2);
+  EXPECT_EQ(centred.right - centred.left, 301);
+}
+
+}  // namespace
