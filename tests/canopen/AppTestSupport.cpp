@@ -1,0 +1,3 @@
+// The application framework's test application, environment and fixtures, shared with the
+// application tests.
+#include "tests/app/AppTestSupport.cpp"
