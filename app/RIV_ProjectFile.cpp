@@ -9,20 +9,18 @@
 // Also the project's clearing, reading into place, the saved checksum and the project checksum.
 #include "app/RIV_ApplicationDataManager.h"
 
-#include <zlib.h>
-
 #include "core/DYX_BinaryStream.h"
 #include "core/DYX_Error.h"
 #include "core/DYX_ObjectStream.h"
 #include "core/DYX_Reflection.h"
 #include "core/DYX_String.h"
 #include "app/RIV_Config.h"
+#include "app/RIV_FileHeader.h"
 #include "app/TEM_Application.h"
 
 namespace {
 
-constexpr uint8_t kProjectMagic0 = 'Q';
-constexpr uint8_t kProjectMagic1 = 'C';
+constexpr char kProjectMagic = 'C';
 constexpr uint8_t kProjectVersion = 3;
 constexpr uint8_t kOldestProjectVersion = 1;
 constexpr uint8_t kFirstVersionWithChecksum = 2;
@@ -30,25 +28,6 @@ constexpr uint8_t kFirstVersionWithFormatNumber = 3;
 constexpr uint32_t kProjectChecksumOffset = 4;
 constexpr uint32_t kProjectStreamOffset = 8;
 
-uint32_t Adler32Of(const uint8_t* data, uint32_t size) {
-  return uint32_t(adler32(adler32(0, nullptr, 0), data, uInt(size)));
-}
-
-// The legacy-layout switch of the registry, set for one read and cleared in every case.
-class LegacyLayoutScope {
- public:
-  LegacyLayoutScope(DYX_ReflectionRegistry* registry, bool legacy) : myRegistry(registry) {
-    if (myRegistry) myRegistry->myLegacyFlag = legacy ? 1 : 0;
-  }
-  ~LegacyLayoutScope() {
-    if (myRegistry) myRegistry->myLegacyFlag = 0;
-  }
-  LegacyLayoutScope(const LegacyLayoutScope&) = delete;
-  LegacyLayoutScope& operator=(const LegacyLayoutScope&) = delete;
-
- private:
-  DYX_ReflectionRegistry* myRegistry;
-};
 
 }  // namespace
 
@@ -67,49 +46,35 @@ bool RIV_ApplicationDataManager::WriteProject(DYX_BinaryStream* stream) {
     return false;
   }
   uint32_t start = stream->Position();
-  if (!stream->WriteU8(kProjectMagic0) || !stream->WriteU8(kProjectMagic1) || !stream->WriteU8(kProjectVersion) ||
-      !stream->WriteU8(myFileType) || !stream->WriteU32(0))
-    return false;
+  if (!RIV_WriteFileHeader(stream, kProjectMagic, kProjectVersion, myFileType) || !stream->WriteU32(0)) return false;
   DYX_ReflectionRegistry* registry = DYX_ReflectionRegistry::Instance();
   DYX_ReflectionType* type = DYX_FindType(registry, "RIV_Config", false);
   if (!type) return false;
   if (!DYX_Serialize(GetSerializationFlags(0) | DYX_REFLECT_FILE, stream, registry, myConfig->ConfigObject(), type))
     return false;
   uint32_t end = stream->Position();
-  uint32_t checksum = Adler32Of(stream->Data() + start + kProjectStreamOffset, end - start - kProjectStreamOffset);
+  uint32_t checksum = RIV_Adler32(stream->Data() + start + kProjectStreamOffset, end - start - kProjectStreamOffset);
   return stream->Seek(0, int32_t(start + kProjectChecksumOffset)) && stream->WriteU32(checksum) &&
          stream->Seek(0, int32_t(end));
 }
 
 bool RIV_ApplicationDataManager::ReadProject(DYX_BinaryStream* stream) {
-  uint8_t header[4];
-  if (!stream->Read(header, 4)) return false;
-  if (header[0] != kProjectMagic0 || header[1] != kProjectMagic1) {
-    DYX_ReportError(RIV_LOC_ERR_CFG_NOT_VALID);
+  uint8_t version;
+  if (!RIV_ReadFileHeader(stream, kProjectMagic, myFileType, kOldestProjectVersion, kProjectVersion, &version))
     return false;
-  }
-  if (header[3] != myFileType) {
-    DYX_ReportError(RIV_LOC_ERR_CFG_NOT_FOR_THIS_CONFIGURATOR);
-    return false;
-  }
-  uint8_t version = header[2];
-  if (version < kOldestProjectVersion || version > kProjectVersion) {
-    DYX_ReportError(RIV_LOC_ERR_UNSUPPORTED_VERSION);
-    return false;
-  }
   if (version >= kFirstVersionWithChecksum) {
     uint32_t stored;
     if (!stream->ReadU32(&stored)) return false;
     // Everything behind the checksum to the end: a truncated file fails here, before the
     // project or its history changes.
-    if (Adler32Of(stream->Data() + stream->Position(), stream->Remaining()) != stored) {
+    if (RIV_Adler32(stream->Data() + stream->Position(), stream->Remaining()) != stored) {
       DYX_ReportError(RIV_LOC_ERR_CFG_CHECKSUM_FAILED);
       return false;
     }
   }
   myUndo.Empty();
   {
-    LegacyLayoutScope legacy(DYX_ReflectionRegistry::Instance(), version < kFirstVersionWithFormatNumber);
+    RIV_LegacyLayoutScope legacy(DYX_ReflectionRegistry::Instance(), version < kFirstVersionWithFormatNumber);
     if (!ReadConfigObject(stream, false)) return false;
   }
   if (!CheckLoadedConfig()) return false;

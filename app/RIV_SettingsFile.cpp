@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <zlib.h>
 
 #include "core/DYX_BinaryStream.h"
 #include "core/DYX_Error.h"
@@ -25,13 +24,13 @@
 #include "core/DYX_Text.h"
 #include "core/DYX_TextFile.h"
 #include "app/RIV_ApplicationSettingsBase.h"
+#include "app/RIV_FileHeader.h"
 #include "app/RIV_View.h"
 #include "app/TEM_Application.h"
 
 namespace {
 
-constexpr uint8_t kSettingsMagic0 = 'Q';
-constexpr uint8_t kSettingsMagic1 = 'S';
+constexpr char kSettingsMagic = 'S';
 constexpr uint8_t kSettingsVersion = 4;
 constexpr uint8_t kLegacySettingsVersion = 3;
 constexpr uint32_t kSettingsChecksumOffset = 4;
@@ -41,10 +40,6 @@ constexpr uint32_t kSettingsContentOffset = 12;
 constexpr uint32_t kViewNameCapacity = 128;
 
 const char16_t* const kSettingsFolder = u"Tarvo/ZEK CANopen";
-
-uint32_t Adler32Of(const uint8_t* data, uint32_t size) {
-  return uint32_t(adler32(adler32(0, nullptr, 0), data, uInt(size)));
-}
 
 void* ObjectOf(RIV_ApplicationSettingsBase* settings) { return dynamic_cast<void*>(settings); }
 void* ObjectOf(RIV_View* view) { return dynamic_cast<void*>(view); }
@@ -65,8 +60,8 @@ bool RIV_ApplicationDataManager::WriteSettings(DYX_BinaryStream* stream) {
     return false;
   }
   uint32_t start = stream->Position();
-  if (!stream->WriteU8(kSettingsMagic0) || !stream->WriteU8(kSettingsMagic1) || !stream->WriteU8(kSettingsVersion) ||
-      !stream->WriteU8(myFileType) || !stream->WriteU32(0) || !stream->WriteU32(0))
+  if (!RIV_WriteFileHeader(stream, kSettingsMagic, kSettingsVersion, myFileType) || !stream->WriteU32(0) ||
+      !stream->WriteU32(0))
     return false;
   DYX_ReflectionRegistry* registry = DYX_ReflectionRegistry::Instance();
   DYX_ReflectionType* type = DYX_FindType(registry, "RIV_ApplicationSettingsBase", false);
@@ -83,7 +78,7 @@ bool RIV_ApplicationDataManager::WriteSettings(DYX_BinaryStream* stream) {
   }
   uint32_t end = stream->Position();
   uint32_t length = end - start - kSettingsContentOffset;
-  uint32_t checksum = Adler32Of(stream->Data() + start + kSettingsContentOffset, length);
+  uint32_t checksum = RIV_Adler32(stream->Data() + start + kSettingsContentOffset, length);
   return stream->Seek(0, int32_t(start + kSettingsChecksumOffset)) && stream->WriteU32(checksum) &&
          stream->WriteU32(length) && stream->Seek(0, int32_t(end));
 }
@@ -94,37 +89,27 @@ bool RIV_ApplicationDataManager::ReadSettings(DYX_BinaryStream* stream) {
     return false;
   }
   gCurrentApplication = dynamic_cast<TEM_Application*>(this);
-  uint8_t header[4];
-  if (!stream->Read(header, 4)) return false;
-  if (header[0] != kSettingsMagic0 || header[1] != kSettingsMagic1) {
-    DYX_ReportError(RIV_LOC_ERR_CFG_NOT_VALID);
+  uint8_t version;
+  if (!RIV_ReadFileHeader(stream, kSettingsMagic, myFileType, kLegacySettingsVersion, kSettingsVersion, &version))
     return false;
-  }
-  if (header[3] != myFileType) {
-    DYX_ReportError(RIV_LOC_ERR_CFG_NOT_FOR_THIS_CONFIGURATOR);
-    return false;
-  }
-  uint8_t version = header[2];
-  if (version != kSettingsVersion && version != kLegacySettingsVersion) {
-    DYX_ReportError(RIV_LOC_ERR_UNSUPPORTED_VERSION);
-    return false;
-  }
   uint32_t stored, length;
   if (!stream->ReadU32(&stored) || !stream->ReadU32(&length)) return false;
   if (stream->Remaining() < length) {
     DYX_ReportError(RIV_LOC_ERR_CFG_NOT_VALID);
     return false;
   }
-  if (Adler32Of(stream->Data() + stream->Position(), length) != stored) {
+  if (RIV_Adler32(stream->Data() + stream->Position(), length) != stored) {
     DYX_ReportError(RIV_LOC_ERR_CFG_CHECKSUM_FAILED);
     return false;
   }
   DYX_ReflectionRegistry* registry = DYX_ReflectionRegistry::Instance();
   DYX_ReflectionType* type = DYX_FindType(registry, "RIV_ApplicationSettingsBase", false);
   if (!type) return false;
-  registry->myLegacyFlag = version == kLegacySettingsVersion ? 1 : 0;
-  bool ok = DYX_Deserialize(DYX_REFLECT_FILE, stream, registry, ObjectOf(mySettings), type);
-  registry->myLegacyFlag = 0;
+  bool ok;
+  {
+    RIV_LegacyLayoutScope legacy(registry, version == kLegacySettingsVersion);
+    ok = DYX_Deserialize(DYX_REFLECT_FILE, stream, registry, ObjectOf(mySettings), type);
+  }
   mySettings->RepairAfterRead();
   if (!ok || !ReadViewRecords(stream)) return false;
   SetLanguage(mySettings->myLanguageId);

@@ -191,6 +191,7 @@ class TEM_Application : public RIV_ApplicationDataManager {
   bool RunConnect();
   bool RunDisconnect();
   bool RunHelp();
+  bool StartTransfer(bool upload);
 };
 
 // The application being called (set by the tick, the readers and the change path); other

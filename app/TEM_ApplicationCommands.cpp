@@ -253,20 +253,11 @@ bool TEM_Application::RunShellCommand(int32_t id) {
   return false;
 }
 
-bool TEM_Application::OnUploadCommand() {
-  if (!myConnectionHandle) {
-    DYX_ReportError(RIV_LOC_ERR_NOT_CONNECTED);
-    return false;
-  }
-  if (!myProgressView) {
-    DYX_ReportError(RIV_LOC_ERR_INTERNAL);
-    return false;
-  }
-  if (!OpenView(myProgressView)) return false;
-  return StartUpload();
-}
+bool TEM_Application::OnUploadCommand() { return StartTransfer(true); }
 
-bool TEM_Application::OnDownloadCommand() {
+bool TEM_Application::OnDownloadCommand() { return StartTransfer(false); }
+
+bool TEM_Application::StartTransfer(bool upload) {
   if (!myConnectionHandle) {
     DYX_ReportError(RIV_LOC_ERR_NOT_CONNECTED);
     return false;
@@ -275,6 +266,8 @@ bool TEM_Application::OnDownloadCommand() {
     DYX_ReportError(RIV_LOC_ERR_INTERNAL);
     return false;
   }
+  // While the progress view is open its parent, the main view, is disabled: one operation
+  // at a time.
   if (!OpenView(myProgressView)) return false;
-  return StartDownload();
+  return upload ? StartUpload() : StartDownload();
 }

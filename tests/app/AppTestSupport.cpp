@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <zlib.h>
 
+#include "core/DYX_BinaryStream.h"
 #include "core/DYX_Error.h"
 #include "core/DYX_Localization.h"
 #include "core/DYX_Path.h"
@@ -86,6 +89,37 @@ TestBytes& TestBytes::Wide(const std::u16string& text, size_t units) {
 
 uint32_t TestAdler32(const uint8_t* data, size_t size) {
   return uint32_t(adler32(adler32(0, nullptr, 0), data, uInt(size)));
+}
+
+std::vector<uint8_t> ReadRaw(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteRaw(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::vector<uint8_t> Scrambled(std::vector<uint8_t> bytes) {
+  DYX_Scramble(bytes.data(), uint32_t(bytes.size()));
+  return bytes;
+}
+
+std::vector<DamagedFile> HeaderDamages(const std::vector<uint8_t>& good, uint8_t versionBelow, uint8_t versionAbove,
+                                       size_t contentOffset) {
+  std::vector<DamagedFile> cases;
+  auto add = [&](const char* what, size_t at, uint8_t value, uint32_t code) {
+    cases.push_back({what, good, code});
+    cases.back().myFile[at] = value;
+  };
+  add("wrong magic", 1, 'X', RIV_LOC_ERR_CFG_NOT_VALID);
+  add("another program's file type", 3, uint8_t(good[3] + 1), RIV_LOC_ERR_CFG_NOT_FOR_THIS_CONFIGURATOR);
+  add("version below the readable ones", 2, versionBelow, RIV_LOC_ERR_UNSUPPORTED_VERSION);
+  add("version above the readable ones", 2, versionAbove, RIV_LOC_ERR_UNSUPPORTED_VERSION);
+  add("a content byte changed", contentOffset, uint8_t(good[contentOffset] ^ 0x10), RIV_LOC_ERR_CFG_CHECKSUM_FAILED);
+  return cases;
 }
 
 // ---- project, view ----

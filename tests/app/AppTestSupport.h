@@ -48,6 +48,22 @@ class TestBytes {
 };
 
 uint32_t TestAdler32(const uint8_t* data, size_t size);
+// A file's bytes; writing makes the missing folders first.
+std::vector<uint8_t> ReadRaw(const std::string& path);
+void WriteRaw(const std::string& path, const std::vector<uint8_t>& bytes);
+// One damaged file and the code reading it must fail with.
+struct DamagedFile {
+  std::string myWhat;
+  std::vector<uint8_t> myFile;
+  uint32_t myCode;
+};
+// The damage both files of the program refuse by their header and checksum, made from a good
+// file: the second magic letter, the type byte, a version just below and just above the
+// readable ones, one content byte at contentOffset changed.
+std::vector<DamagedFile> HeaderDamages(const std::vector<uint8_t>& good, uint8_t versionBelow, uint8_t versionAbove,
+                                       size_t contentOffset);
+// The bytes as they lie on disk (scrambling and unscrambling are the same).
+std::vector<uint8_t> Scrambled(std::vector<uint8_t> bytes);
 
 // The project of the tests: a name, a list of values, and a selection that only undo
 // snapshots carry (not files, not the checksum).

@@ -27,21 +27,6 @@ extern char** environ;
 
 namespace {
 
-std::vector<uint8_t> ReadRaw(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteRaw(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-std::vector<uint8_t> Scrambled(std::vector<uint8_t> bytes) {
-  DYX_Scramble(bytes.data(), uint32_t(bytes.size()));
-  return bytes;
-}
-
 std::u16string Wide(const std::string& text) { return DYX_FromUtf8(text.c_str()); }
 
 // The project's two file members as the object stream frames them.
@@ -152,28 +137,13 @@ TEST_F(ProjectFileTest, EveryVersionReadsBackAndSavingWritesVersion3) {
 
 TEST_F(ProjectFileTest, DamagedFileIsRefusedBeforeProjectOrFileChanges) {
   std::vector<uint8_t> good = ProjectFile(3, ProjectStream(u"Good", {1, 2}));
-  struct Case {
-    const char* myWhat;
-    std::vector<uint8_t> myFile;
-    uint32_t myCode;
-  };
-  std::vector<Case> cases;
-  cases.push_back({"wrong magic", good, RIV_LOC_ERR_CFG_NOT_VALID});
-  cases.back().myFile[1] = 'S';
-  cases.push_back({"other program's type", good, RIV_LOC_ERR_CFG_NOT_FOR_THIS_CONFIGURATOR});
-  cases.back().myFile[3] = 6;
-  cases.push_back({"version 0", good, RIV_LOC_ERR_UNSUPPORTED_VERSION});
-  cases.back().myFile[2] = 0;
-  cases.push_back({"version 4", good, RIV_LOC_ERR_UNSUPPORTED_VERSION});
-  cases.back().myFile[2] = 4;
-  cases.push_back({"a byte changed after offset 8", good, RIV_LOC_ERR_CFG_CHECKSUM_FAILED});
-  cases.back().myFile[20] ^= 0x01;
+  std::vector<DamagedFile> cases = HeaderDamages(good, 0, 4, 20);
   cases.push_back({"last byte cut off", good, RIV_LOC_ERR_CFG_CHECKSUM_FAILED});
   cases.back().myFile.pop_back();
   cases.push_back({"three bytes", {'Q', 'C', 3}, RIV_LOC_ERR_FILE_EOF});
   cases.push_back({"checksum cut off", {'Q', 'C', 3, 5, 1, 0}, RIV_LOC_ERR_FILE_EOF});
 
-  for (const Case& c : cases) {
+  for (const DamagedFile& c : cases) {
     SCOPED_TRACE(c.myWhat);
     SetProject(u"Mine", {42});
     int32_t clears = myApp.myProject.myClears;

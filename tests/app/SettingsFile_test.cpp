@@ -17,22 +17,6 @@
 
 namespace {
 
-std::vector<uint8_t> ReadRaw(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteRaw(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-std::vector<uint8_t> Scrambled(std::vector<uint8_t> bytes) {
-  DYX_Scramble(bytes.data(), uint32_t(bytes.size()));
-  return bytes;
-}
-
 std::string SettingsFolder() { return std::string(std::getenv("XDG_CONFIG_HOME")) + "/Tarvo/ZEK CANopen"; }
 std::string SettingsPath() { return SettingsFolder() + "/settings.dat"; }
 
@@ -238,22 +222,7 @@ TEST_F(SettingsFileTest, RecordsOfViewsThatNoLongerExistArePassedOver) {
 
 TEST_F(SettingsFileTest, BadHeadersAndBlocksAreRefused) {
   std::vector<uint8_t> good = SettingsFile(4, TestBytes().Raw(SettingsObject(SettingsValues()).myBytes).U32(0));
-  struct Case {
-    const char* myWhat;
-    std::vector<uint8_t> myFile;
-    uint32_t myCode;
-  };
-  std::vector<Case> cases;
-  cases.push_back({"wrong magic", good, RIV_LOC_ERR_CFG_NOT_VALID});
-  cases.back().myFile[0] = 'X';
-  cases.push_back({"other program's type", good, RIV_LOC_ERR_CFG_NOT_FOR_THIS_CONFIGURATOR});
-  cases.back().myFile[3] = 4;
-  cases.push_back({"version 2", good, RIV_LOC_ERR_UNSUPPORTED_VERSION});
-  cases.back().myFile[2] = 2;
-  cases.push_back({"version 5", good, RIV_LOC_ERR_UNSUPPORTED_VERSION});
-  cases.back().myFile[2] = 5;
-  cases.push_back({"a byte changed after offset 12", good, RIV_LOC_ERR_CFG_CHECKSUM_FAILED});
-  cases.back().myFile[40] ^= 0x10;
+  std::vector<DamagedFile> cases = HeaderDamages(good, 2, 5, 40);
   cases.push_back({"shorter than its length", good, RIV_LOC_ERR_CFG_NOT_VALID});
   cases.back().myFile.pop_back();
 
@@ -269,7 +238,7 @@ TEST_F(SettingsFileTest, BadHeadersAndBlocksAreRefused) {
   cases.push_back({"plug-in id of 64 characters", SettingsFile(4, TestBytes().Raw(longIdObject.myBytes).U32(0)),
                    RIV_LOC_ERR_BUFFER_TOO_SMALL});
 
-  for (const Case& c : cases) {
+  for (const DamagedFile& c : cases) {
     SCOPED_TRACE(c.myWhat);
     DYX_SetLastError(0);
     EXPECT_FALSE(ReadFromMemory(c.myFile));
