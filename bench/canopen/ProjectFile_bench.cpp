@@ -21,6 +21,7 @@
 #include "app/RIV_Application.h"
 #include "canopen/ApplicationSchema.h"
 #include "canopen/VeluntSettings.h"
+#include "tests/core/SampleEdsFolder.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ struct Network {
     myReference.LoadReferenceData();
     gEdsReferenceData = &myReference;
     if (!DYX_ReflectionRegistry::Create() || !myApp.RegisterTypes()) return;
-    std::u16string edsPath = DYX_FromUtf8((std::string(ZEK_SHARED_DIR) + "/eds/systec_IoX1_16DI_8DO.eds").c_str());
+    std::u16string edsPath = DYX_FromUtf8((SampleEdsFolder() + "/systec_IoX1_16DI_8DO.eds").c_str());
     myEds = EdsCompileFile(edsPath.c_str());
     if (!myEds) return;
     for (uint32_t id = 1; id <= 127; ++id) {
