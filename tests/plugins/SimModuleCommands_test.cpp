@@ -1,0 +1,115 @@
+// The module engine's commands: the exact reply of each, and its error replies for
+// requests of the wrong length, parameters out of range and commands in the wrong state.
+#include "SimModuleTest.h"
+
+namespace {
+
+Bytes ScanAll() {
+  Bytes r = {0x5E, 0x02};
+  for (int i = 0; i < 15; ++i) r.push_back(0xFF);
+  r.push_back(0x7F);  // node ids 121 to 127; bit 127 is never set
+  return r;
+}
+
+}  // namespace
+
+TEST_F(SimModuleTest, EveryCommandAnswersWithItsExactReply) {
+  nodes.values[{5, 0x1018, 1}] = {0x78, 0x56, 0x34, 0x12};
+  nodes.answering[0] = 0x10;  // node 5
+  nodes.answering[15] = 0x40;  // node 127
+  module.SetScanTimeUs(0);
+  Bytes scanned = {0x60, 0x02, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40};
+  std::vector<SimReplyCase> cases = {
+      {"log start, single", {0x08, 0x00, 0x00}, {0x08, 0x00}},
+      {"log status while recording", {0x09, 0x00}, {0x09, 0x00, 0x00}},
+      {"log read of an empty log", {0x0A, 0x00}, {0x0A, 0x00, 0x00, 0x00}},
+      {"expedited-size upload", Upload(5, 0x1018, 1), {0x5C, 0x02, 0x00, 0x00, 0x00, 0x78, 0x56, 0x34, 0x12}},
+      {"one-segment download", Download(0, 0, 5, 0x2000, 0, 2, {0xAA, 0xBB}), {0x5D, 0x02}},
+      {"scan start", ScanAll(), {0x5E, 0x02}},
+      {"scan status", {0x5F, 0x02}, {0x5F, 0x02, 0x01}},
+      {"scan result", {0x60, 0x02}, scanned},
+      {"log start, cyclic", {0x08, 0x00, 0x01}, {0x08, 0x00}},
+  };
+  ExpectReplies(cases);
+  EXPECT_EQ((nodes.values[{5, 0x2000, 0}]), (Bytes{0xAA, 0xBB}));
+}
+
+TEST_F(SimModuleTest, RequestsOfTheWrongLengthGetErrorSeven) {
+  Bytes scanShort = ScanAll();
+  scanShort.pop_back();
+  std::vector<SimReplyCase> cases = {
+      {"no command word", {}, {0x00, 0x80, 0x07, 0x00}},
+      {"one byte", {0x5C}, {0x5C, 0x80, 0x07, 0x00}},
+      {"log start without flag", {0x08, 0x00}, {0x08, 0x80, 0x07, 0x00}},
+      {"log start with two flags", {0x08, 0x00, 0x00, 0x00}, {0x08, 0x80, 0x07, 0x00}},
+      {"log status with a byte", {0x09, 0x00, 0x00}, {0x09, 0x80, 0x07, 0x00}},
+      {"log read with a byte", {0x0A, 0x00, 0x00}, {0x0A, 0x80, 0x07, 0x00}},
+      {"upload of 5 bytes", {0x5C, 0x02, 0x05, 0x00, 0x10}, {0x5C, 0x82, 0x07, 0x00}},
+      {"upload of 7 bytes", {0x5C, 0x02, 0x05, 0x00, 0x10, 0x00, 0x00}, {0x5C, 0x82, 0x07, 0x00}},
+      {"download header cut", {0x5D, 0x02, 0, 0, 0, 5, 0, 0x20, 0, 0}, {0x5D, 0x82, 0x07, 0x00}},
+      {"download of 981 data bytes", Download(0, 0, 5, 0x2000, 0, 981, Bytes(981)), {0x5D, 0x82, 0x07, 0x00}},
+      {"scan start of 17 bytes", scanShort, {0x5E, 0x82, 0x07, 0x00}},
+      {"scan status with a byte", {0x5F, 0x02, 0x00}, {0x5F, 0x82, 0x07, 0x00}},
+      {"scan result with a byte", {0x60, 0x02, 0x00}, {0x60, 0x82, 0x07, 0x00}},
+  };
+  ExpectReplies(cases);
+  EXPECT_EQ(nodes.downloads, 0);
+  EXPECT_EQ(nodes.scans, 0);
+}
+
+TEST_F(SimModuleTest, ParametersOutOfRangeGetErrorTwelve) {
+  Bytes scan128 = ScanAll();
+  scan128[17] = 0xFF;
+  std::vector<SimReplyCase> cases = {
+      {"log flag 2", {0x08, 0x00, 0x02}, {0x08, 0x80, 0x0C, 0x00}},
+      {"upload from node 128", Upload(128, 0x1000, 0), {0x5C, 0x82, 0x0C, 0x00}},
+      {"download more flag 2", Download(0, 2, 5, 0x2000, 0, 1, {1}), {0x5D, 0x82, 0x0C, 0x00}},
+      {"download to node 200", Download(0, 0, 200, 0x2000, 0, 1, {1}), {0x5D, 0x82, 0x0C, 0x00}},
+      {"scan of node id 128", scan128, {0x5E, 0x82, 0x0C, 0x00}},
+      {"unknown command", {0x34, 0x12}, {0x34, 0x92, 0x0C, 0x00}},
+  };
+  ExpectReplies(cases);
+  EXPECT_EQ(nodes.uploads + nodes.downloads + nodes.scans, 0);
+}
+
+TEST_F(SimModuleTest, CommandsInTheWrongStateGetTheirErrors) {
+  std::vector<SimReplyCase> cases = {
+      {"log status before any recording", {0x09, 0x00}, {0x09, 0x80, 0x0B, 0x00}},
+      {"log read before any recording", {0x0A, 0x00}, {0x0A, 0x80, 0x06, 0x00}},
+      {"scan status before any scan", {0x5F, 0x02}, {0x5F, 0x82, 0x0B, 0x00}},
+      {"scan result before any scan", {0x60, 0x02}, {0x60, 0x82, 0x0B, 0x00}},
+      {"log start", {0x08, 0x00, 0x00}, {0x08, 0x00}},
+      {"log start while recording", {0x08, 0x00, 0x01}, {0x08, 0x80, 0x08, 0x00}},
+  };
+  ExpectReplies(cases);
+}
+
+TEST_F(SimModuleTest, SdoAbortsOfTheNodeBecomeErrorSixHundredThree) {
+  nodes.values[{5, 0x6000, 0}] = {1};
+  std::vector<SimReplyCase> cases = {
+      {"upload of a missing object", Upload(5, 0x1234, 0), {0x5C, 0x82, 0x5B, 0x02, 0x00, 0x00, 0x02, 0x06}},
+      {"download to a read-only object", Download(0, 0, 5, 0x6000, 0, 1, {9}),
+       {0x5D, 0x82, 0x5B, 0x02, 0x02, 0x00, 0x01, 0x06}},
+  };
+  ExpectReplies(cases);
+  EXPECT_EQ(module.OpenTransfers(), 0u);
+}
+
+TEST_F(SimModuleTest, ScanRunsForItsScanTimeThenKeepsItsResult) {
+  module.SetScanTimeUs(300'000);
+  nodes.answering[0] = 0x03;  // nodes 1 and 2
+  Bytes request = {0x5E, 0x02, 0x06, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};  // nodes 2 and 3
+  Bytes found = {0x60, 0x02, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  ASSERT_EQ(Send(request), (Bytes{0x5E, 0x02}));
+  EXPECT_EQ(Send({0x5F, 0x02}), (Bytes{0x5F, 0x02, 0x00}));
+  EXPECT_EQ(Send({0x60, 0x02}), (Bytes{0x60, 0x82, 0x0B, 0x00})) << "no result while running";
+  now = 299'999;
+  EXPECT_EQ(Send({0x5F, 0x02}), (Bytes{0x5F, 0x02, 0x00}));
+  now = 300'000;
+  EXPECT_EQ(Send({0x5F, 0x02}), (Bytes{0x5F, 0x02, 0x01}));
+  EXPECT_EQ(Send({0x60, 0x02}), found);
+  EXPECT_EQ(Send({0x60, 0x02}), found) << "the result stays until the next start";
+  ASSERT_EQ(Send(request), (Bytes{0x5E, 0x02}));
+  EXPECT_EQ(Send({0x5F, 0x02}), (Bytes{0x5F, 0x02, 0x00})) << "a new start runs again";
+  EXPECT_EQ(nodes.scans, 2);
+}
