@@ -1,0 +1,158 @@
+// A text list of 100,000 rows on the offscreen platform: filling it, sorting it by a
+// number and by a text column, and scrolling it by a page with the repaint. Goal: each
+// under 16 ms (one frame at 60 Hz).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/DYX_Format.h"
+#include "gui/GOW_Dialog.h"
+#include "gui/GOW_System.h"
+#include "gui/GOW_TextList.h"
+#include "platform/PLT_Gdi.h"
+#include "platform/PLT_Loop.h"
+#include "platform/PLT_Window.h"
+
+// The font library keeps a cache for the life of the process, which the leak checker of
+// sanitized builds would report; the leak is not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
+namespace {
+
+constexpr int kRows = 100000;
+constexpr int kColumns = 4;
+
+LRESULT FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+void* ColumnData(int column) { return reinterpret_cast<void*>(intptr_t(column)); }
+
+// One list in a shown frame, kept for all benchmarks of the program; and the texts of a
+// recorded trace's rows, made once (line number, time, CAN id, data bytes).
+struct Bench {
+  HWND frame = nullptr;
+  GOW_Dialog* dialog = nullptr;
+  GOW_TextList* list = nullptr;
+  std::vector<std::u16string> texts;
+
+  bool Start() {
+    static int argc = 1;
+    static char name[] = "gui_bench";
+    static char* argv[] = {name, nullptr};
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (!PLT_Initialize(argc, argv) || !GOW_System::Initialize()) return false;
+    WNDCLASSEX wc;
+    wc.lpfnWndProc = FrameProc;
+    char16_t className[64];
+    if (!PLT_RegisterClassNumbered(wc, u"BENCH_LIST", className, 64)) return false;
+    frame = CreateWindowEx(0, className, u"list", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 700, 500, nullptr, nullptr,
+                           nullptr, nullptr);
+    dialog = new GOW_Dialog();
+    if (!dialog->InitWindow(frame)) return false;
+    list = GOW_TextList::Create(dialog, kColumns, 680, 480, GOW_STYLE_CLIENT_EDGE);
+    if (!list) return false;
+    const int widths[kColumns] = {15, 20, 20, 45};
+    for (int i = 0; i < kColumns; ++i) list->SetColumnWidth(i, GOW_WIDTH_PERCENT, widths[i]);
+    list->SetColumnCompare(0, GOW_TextList::CompareRowsNumeric, ColumnData(0));
+    list->SetColumnCompare(2, GOW_TextList::CompareRowsText, ColumnData(2));
+    dialog->Show();
+    texts.reserve(size_t(kRows) * kColumns);
+    uint32_t seed = 12345;
+    for (int r = 0; r < kRows; ++r) {
+      seed = seed * 1103515245u + 12345u;
+      char16_t buffer[64];
+      DYX_FormatWide(buffer, 64, u"%d", (seed >> 8) % 1000000);
+      texts.emplace_back(buffer);
+      DYX_FormatWide(buffer, 64, u"%d.%03d s", r / 1000, r % 1000);
+      texts.emplace_back(buffer);
+      DYX_FormatWide(buffer, 64, u"0x%03X", (seed >> 4) % 0x800);
+      texts.emplace_back(buffer);
+      DYX_FormatWide(buffer, 64, u"%02X %02X %02X %02X %02X %02X %02X %02X", seed & 0xFF, (seed >> 8) & 0xFF,
+                     (seed >> 16) & 0xFF, seed >> 24, r & 0xFF, (r >> 8) & 0xFF, 0x2F, 0x10);
+      texts.emplace_back(buffer);
+    }
+    return true;
+  }
+
+  void Fill() {
+    list->ClearRows();
+    for (int r = 0; r < kRows; ++r) {
+      GOW_TextListRow row;
+      list->AddRow(&row, 0);
+      for (int c = 0; c < kColumns; ++c) list->SetCellText(row, c, texts[size_t(r) * kColumns + size_t(c)].c_str());
+    }
+  }
+
+  // What the next tick does with the filled list: lays it out and paints it.
+  void Settle() {
+    list->mySortPending = 0;
+    GOW_System::ProcessInput();
+    PLT_ProcessPending();
+  }
+};
+
+Bench* TheBench() {
+  static Bench* bench = [] {
+    auto* b = new Bench();
+    return b->Start() ? b : nullptr;
+  }();
+  return bench;
+}
+
+void BM_FillHundredThousandRows(benchmark::State& state) {
+  Bench* b = TheBench();
+  if (!b) {
+    state.SkipWithError("the toolkit did not start");
+    return;
+  }
+  for (auto _ : state) {
+    b->Fill();
+    state.PauseTiming();
+    b->list->ClearRows();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FillHundredThousandRows)->Unit(benchmark::kMillisecond);
+
+void BM_SortHundredThousandRows(benchmark::State& state) {
+  Bench* b = TheBench();
+  if (!b) {
+    state.SkipWithError("the toolkit did not start");
+    return;
+  }
+  b->Fill();
+  b->Settle();
+  const int column = int(state.range(0));
+  bool ascending = true;
+  for (auto _ : state) {
+    b->list->SortRows(column, ascending);
+    ascending = !ascending;
+  }
+}
+BENCHMARK(BM_SortHundredThousandRows)->Arg(0)->Arg(2)->ArgName("column")->Unit(benchmark::kMillisecond);
+
+void BM_ScrollAPageOfHundredThousandRows(benchmark::State& state) {
+  Bench* b = TheBench();
+  if (!b) {
+    state.SkipWithError("the toolkit did not start");
+    return;
+  }
+  b->Fill();
+  b->Settle();
+  GOW_TextList* list = b->list;
+  list->ScrollTo(GOW_SCROLL_VERTICAL, list->myContentHeight / 2);
+  int direction = 1;
+  for (auto _ : state) {
+    // Page Down as the scroll bar and the keys do it; the moved rows paint before it returns.
+    int before = list->myScrollY;
+    list->ScrollRequest(direction > 0 ? SB_PAGEDOWN : SB_PAGEUP, GOW_SCROLL_VERTICAL);
+    if (list->myScrollY == before) state.SkipWithError("the list did not scroll");
+    direction = -direction;
+  }
+}
+BENCHMARK(BM_ScrollAPageOfHundredThousandRows)->Unit(benchmark::kMillisecond);
+
+}  // namespace
