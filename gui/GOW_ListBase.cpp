@@ -88,6 +88,7 @@ int GOW_ListBase::HeaderExtra(int column) const {
 int GOW_ListBase::LayoutColumns(bool updateScrollBars) {
   myLaidOutByCallback = 1;
   myColumnLayoutPending = 0;
+  ++myLayoutCount;
   int oldWidths[64];
   const int remembered = myColumnCount < 64 ? myColumnCount : 64;
   for (int i = 0; i < remembered; ++i) oldWidths[i] = myColumns[i].myActualWidth;

@@ -142,6 +142,7 @@ class GOW_ListBase : public GOW_ScrollableComponent {
   uint8_t mySelectionChangePending = 0;
   int myVisibleColumnCount = 0;
   uint8_t myColumnLayoutPending = 0;
+  uint32_t myLayoutCount = 0;         //: counts column layouts, so that a subclass sees one happen
 
  protected:
   // An auto-fit column was set: the subclass measures what it already holds.
