@@ -1,0 +1,328 @@
+// widget_gallery: a window with one of every toolkit widget (toolbar, labels, lists,
+// combo boxes, buttons, check boxes, picture), for looking at the toolkit on a real
+// desktop and taking screenshots of it. Driven by hand or by xdotool; closes with the
+// window. Its images are drawn at start into a private temporary folder.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/DYX_Format.h"
+#include "core/DYX_Text.h"
+#include "gui/GOW_Button.h"
+#include "gui/GOW_CheckBox.h"
+#include "gui/GOW_ComboBox.h"
+#include "gui/GOW_ComponentList.h"
+#include "gui/GOW_Dialog.h"
+#include "gui/GOW_Label.h"
+#include "gui/GOW_Picture.h"
+#include "gui/GOW_System.h"
+#include "gui/GOW_TextList.h"
+#include "gui/GOW_Toolbar.h"
+#include "platform/PLT_Gdi.h"
+#include "platform/PLT_Loop.h"
+#include "platform/PLT_Window.h"
+#include "tests/platform/ProgramLoop.h"
+
+namespace {
+
+// ---- Images ---------------------------------------------------------------------------------
+
+// A 32-bit top-down canvas written as a BMP file (rows stored bottom-up).
+struct Canvas {
+  int width;
+  int height;
+  std::vector<uint32_t> pixels;  // 0xAARRGGBB
+  Canvas(int w, int h) : width(w), height(h), pixels(size_t(w) * size_t(h), 0) {}
+  void Fill(int x0, int y0, int x1, int y1, uint32_t colour) {
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
+        if (x >= 0 && y >= 0 && x < width && y < height) pixels[size_t(y) * size_t(width) + size_t(x)] = colour;
+  }
+  void Frame(int x0, int y0, int x1, int y1, uint32_t colour) {
+    Fill(x0, y0, x1, y0 + 1, colour);
+    Fill(x0, y1 - 1, x1, y1, colour);
+    Fill(x0, y0, x0 + 1, y1, colour);
+    Fill(x1 - 1, y0, x1, y1, colour);
+  }
+  bool Save(const std::string& path) const {
+    std::vector<uint8_t> file(54 + pixels.size() * 4);
+    file[0] = 'B';
+    file[1] = 'M';
+    DYX_WriteLe32(&file[2], uint32_t(file.size()));
+    DYX_WriteLe32(&file[10], 54);
+    DYX_WriteLe32(&file[14], 40);
+    DYX_WriteLe32(&file[18], uint32_t(width));
+    DYX_WriteLe32(&file[22], uint32_t(height));
+    DYX_WriteLe16(&file[26], 1);
+    DYX_WriteLe16(&file[28], 32);
+    uint8_t* p = file.data() + 54;
+    for (int y = height - 1; y >= 0; --y)
+      for (int x = 0; x < width; ++x, p += 4) DYX_WriteLe32(p, pixels[size_t(y) * size_t(width) + size_t(x)]);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
+    return std::fclose(f) == 0 && ok;
+  }
+};
+
+struct Images {
+  std::string folder;
+  std::u16string Path(const char* name) const { return DYX_FromUtf8((folder + "/" + name).c_str()); }
+};
+
+// Toolbar icons of 16 x 16, two node status marks and a logo.
+bool DrawImages(Images* images) {
+  const int scale = 1;
+  std::string pattern = (std::filesystem::temp_directory_path() / "widget-gallery-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) return false;
+  images->folder = pattern;
+  const int s = 16 * scale;
+  auto px = [scale](int v) { return v * scale; };
+  Canvas page(s, s);  // a new page
+  page.Fill(px(3), px(1), px(12), px(15), 0xFFFFFFFF);
+  page.Frame(px(3), px(1), px(12), px(15), 0xFF505050);
+  page.Fill(px(9), px(1), px(12), px(4), 0xFFB0B0B0);
+  Canvas folder(s, s);  // an open folder
+  folder.Fill(px(1), px(4), px(7), px(6), 0xFFD8A030);
+  folder.Fill(px(1), px(6), px(15), px(14), 0xFFF0C050);
+  folder.Frame(px(1), px(6), px(15), px(14), 0xFF906010);
+  Canvas disk(s, s);  // save
+  disk.Fill(px(2), px(2), px(14), px(14), 0xFF3060B0);
+  disk.Fill(px(4), px(2), px(12), px(7), 0xFFE8E8F0);
+  disk.Fill(px(5), px(10), px(11), px(14), 0xFF203050);
+  Canvas record(s, s);  // start recording
+  record.Fill(px(4), px(4), px(12), px(12), 0xFFD02020);
+  record.Frame(px(4), px(4), px(12), px(12), 0xFF801010);
+  Canvas stop(s, s);  // stop
+  stop.Fill(px(4), px(4), px(12), px(12), 0xFF303030);
+  Canvas online(px(12), px(12));  // a node present
+  online.Fill(px(1), px(1), px(11), px(11), 0xFF30B040);
+  Canvas missing(px(12), px(12));  // a node missing
+  missing.Fill(px(1), px(1), px(11), px(11), 0xFFC03020);
+  Canvas logo(px(96), px(40));
+  logo.Fill(0, 0, px(96), px(40), 0xFF1E4E8C);
+  logo.Fill(px(8), px(8), px(30), px(32), 0xFFF0F0F0);
+  logo.Fill(px(36), px(14), px(88), px(18), 0xFFF0F0F0);
+  logo.Fill(px(36), px(22), px(72), px(26), 0xFFA0C0E0);
+  return page.Save(images->folder + "/new.bmp") && folder.Save(images->folder + "/open.bmp") &&
+         disk.Save(images->folder + "/save.bmp") && record.Save(images->folder + "/record.bmp") &&
+         stop.Save(images->folder + "/stop.bmp") && online.Save(images->folder + "/online.bmp") &&
+         missing.Save(images->folder + "/missing.bmp") && logo.Save(images->folder + "/logo.bmp");
+}
+
+// ---- The window -----------------------------------------------------------------------------------
+
+LRESULT FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_SIZE && gGuiSystem) GOW_Dialog::FitToParent(nullptr);
+  if (message == WM_DESTROY) PostQuitMessage(0);
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+void* ColumnData(int column) { return reinterpret_cast<void*>(intptr_t(column)); }
+
+// Anchors a component's right edge to its parent's width less a margin.
+void StretchRight(GOW_Component* c, GOW_Core* parent, int margin) {
+  c->myRightAnchor = GOW_Anchor{&parent->myWidth, -margin};
+}
+
+GOW_Label* AddLabel(GOW_Core* parent, const char16_t* text, int x, int y, uint32_t style = 0) {
+  return GOW_Label::Create(parent, text, x, y, 0, 0, style, 0, 0);
+}
+
+void FillTrace(GOW_TextList* list) {
+  const char16_t* kinds[] = {u"PDO 1 Tx", u"Heartbeat", u"SDO upload 0x1018 sub 1", u"SYNC", u"PDO 2 Rx", u"NMT start"};
+  for (int r = 0; r < 60; ++r) {
+    GOW_TextListRow row;
+    if (!list->AddRow(&row, 0)) return;
+    list->SetCellTextFormat(row, 0, u"%d", r + 1);
+    list->SetCellTextFormat(row, 1, u"%d.%03d", r / 7, (r * 137) % 1000);
+    list->SetCellTextFormat(row, 2, u"0x%03X", 0x180 + (r * 37) % 0x200);
+    list->SetCellTextFormat(row, 3, u"%02X %02X %02X %02X", r, (r * 7) & 0xFF, 0x2F, 0x10);
+    list->SetCellText(row, 4, kinds[r % 6]);
+    if (r % 6 == 2) list->SetCellColour(row, 4, 0x0064C8);
+    if (r == 9) list->SetCellColour(row, 4, 0x0000FF);
+  }
+}
+
+struct Gallery {
+  GOW_Dialog* dialog = nullptr;
+  GOW_Toolbar* toolbar = nullptr;
+  GOW_TextList* trace = nullptr;
+};
+
+bool Build(Gallery* g, HWND frame, const Images& images) {
+  g->dialog = new GOW_Dialog();
+  if (!g->dialog->InitWindow(frame)) return false;
+  GOW_Dialog* d = g->dialog;
+  const int line = gGuiSystem->myDefaultFont->myHeight;
+
+  // Toolbar across the top.
+  g->toolbar = GOW_Toolbar::Create(d);
+  if (!g->toolbar) return false;
+  g->toolbar->AddButton(1, images.Path("new.bmp").c_str(), u"New project", 0);
+  g->toolbar->AddButton(2, images.Path("open.bmp").c_str(), u"Open project", 0);
+  g->toolbar->AddButton(3, images.Path("save.bmp").c_str(), u"Save project", 0);
+  g->toolbar->AddButton(4, images.Path("record.bmp").c_str(), u"Record continuously", GOW_TOOLBAR_CHECK);
+  g->toolbar->AddButton(5, images.Path("stop.bmp").c_str(), u"Stop recording", GOW_TOOLBAR_DISABLED);
+  const int top = g->toolbar->myHeight + 10;
+
+  // Left column: labels, combo boxes, check boxes, buttons.
+  int y = top;
+  AddLabel(d, u"Node name:", 12, y + 4);
+  int x = 130;
+  GOW_ComboBox* transmission = GOW_ComboBox::Create(0, 200, d);
+  transmission->Move(x, y);
+  const char16_t* types[] = {u"synchronous, acyclic", u"synchronous, every SYNC", u"every 2nd SYNC",
+                             u"manufacturer specific", u"device profile specific"};
+  for (int i = 0; i < 5; ++i) transmission->AddItem(i, -1, types[i]);
+  y += transmission->myHeight + 8;
+
+  AddLabel(d, u"Node status:", 12, y + 4);
+  GOW_ComboBox* nodes = GOW_ComboBox::Create(GOW_COMBO_SORT_NUMBER, 200, d);
+  nodes->Move(x, y);
+  nodes->AddImage(GOW_System::LoadAlphaBitmap(GOW_ALPHA_PREMULTIPLY | GOW_ALPHA_TO_32BIT, images.Path("online.bmp").c_str(), 0));
+  nodes->AddImage(GOW_System::LoadAlphaBitmap(GOW_ALPHA_PREMULTIPLY | GOW_ALPHA_TO_32BIT, images.Path("missing.bmp").c_str(), 0));
+  for (int id : {12, 3, 1, 127, 40}) {
+    char16_t text[64];
+    DYX_FormatWide(text, 64, u"%d \u00A4%d\u00A4 %ls", id, id == 40 ? 1 : 0, id == 40 ? u"missing" : u"present");
+    nodes->AddItem(id, id == 40 ? 0x0000C0 : -1, text);
+  }
+  y += nodes->myHeight + 8;
+
+  AddLabel(d, u"Baud rate:", 12, y + 4);
+  GOW_ComboBox* disabled = GOW_ComboBox::Create(0, 200, d);
+  disabled->Move(x, y);
+  disabled->AddItem(0, -1, u"250 kbit/s");
+  disabled->Enable(false);
+  y += disabled->myHeight + 12;
+
+  struct CheckRow {
+    const char16_t* text;
+    uint32_t style;
+    int state;
+  };
+  const CheckRow checks[] = {{u"Store parameters after download", 0, GOW_CHECKED},
+                             {u"Reset nodes first (mixed over the selection)", GOW_CHECK_THREE_STATE, GOW_MIXED},
+                             {u"Node is optional", GOW_CHECK_DISPLAY_ONLY, GOW_UNCHECKED}};
+  for (const CheckRow& c : checks) {
+    GOW_CheckBox* box = GOW_CheckBox::Create(d, false, y, c.style);
+    box->Move(10, y);
+    box->SetState(c.state);
+    AddLabel(d, c.text, 10 + box->myWidth + 4, y + (box->myHeight - line) / 2);
+    y += box->myHeight + 6;
+  }
+  y += 6;
+  GOW_Label* wrapped = GOW_Label::Create(
+      d,
+      u"The configuration is written to every node of the project, then stored in each node's "
+      u"non-volatile memory. Nodes that do not answer are listed in the log below.",
+      12, y, 318, 4 * line, GOW_LABEL_WORD_WRAP | GOW_LABEL_ALIGN_TOP, 0, 0);
+  (void)wrapped;
+  y += 4 * line + 8;
+  GOW_Label::Create(d, u"Open the export folder", 12, y, 0, 0, GOW_LABEL_LINK, 0, 0);
+  y += line + 12;
+  GOW_Button* apply = GOW_Button::Create(d, u"Apply", 12, 100, 25, 0);
+  apply->Move(12, y);
+  GOW_Button* cancel = GOW_Button::Create(d, u"Cancel", 120, 100, 25, 0);
+  cancel->Move(12 + apply->myWidth + 8, y);
+  cancel->Enable(false);
+  GOW_Picture* logo = new GOW_Picture();
+  logo->InitWindow(d, images.Path("logo.bmp").c_str(), 12, y + apply->myHeight + 12, 0, 0, GOW_PICTURE_OWN_SIZE);
+
+  // Right side: a property list of components, and the trace list filling the rest.
+  const int right = 350;
+  GOW_ComponentList* properties = GOW_ComponentList::Create(d, 2, top, 3 * (line + 12) + 8, GOW_STYLE_CLIENT_EDGE | GOW_STYLE_NO_AUTO_ANCHORS);
+  properties->myLeftAnchor = GOW_Anchor{nullptr, 0};
+  properties->myLeft = right;
+  StretchRight(properties, d, 12);
+  properties->SetColumnWidth(0, GOW_WIDTH_PERCENT, 45);
+  properties->SetColumnWidth(1, GOW_WIDTH_PERCENT, 55);
+  properties->SetColumnAlignment(1, 1);
+  const char16_t* names[] = {u"Heartbeat time", u"Guard time", u"Emergency"};
+  for (int i = 0; i < 3; ++i) {
+    GOW_Label* name = GOW_Label::Create(properties, names[i], 4, 0, 0, line + 8, GOW_STYLE_NO_AUTO_ANCHORS, 4, 2);
+    GOW_Component* control = nullptr;
+    if (i < 2) {
+      GOW_ComboBox* value = GOW_ComboBox::Create(0, 120, properties);
+      value->AddItem(0, -1, i == 0 ? u"1000 ms" : u"off");
+      value->AddItem(1, -1, u"500 ms");
+      control = value;
+    } else {
+      GOW_CheckBox* box = GOW_CheckBox::Create(properties, true, 0, 0);
+      box->myLeft = 2;
+      control = box;
+    }
+    GOW_Component* row[2] = {name, control};
+    properties->AddRow(row, 2);
+  }
+
+  g->trace = GOW_TextList::Create(d, 5, 100, 100, GOW_STYLE_CLIENT_EDGE);
+  g->trace->myLeftAnchor = GOW_Anchor{nullptr, 0};
+  g->trace->myLeft = right;
+  g->trace->myTopAnchor = GOW_Anchor{&properties->myBottom, 10};
+  StretchRight(g->trace, d, 12);
+  g->trace->myBottomAnchor = GOW_Anchor{&d->myHeight, -12};
+  const struct {
+    const char16_t* title;
+    int mode, width, align;
+    GOW_ListCompareFn compare;
+  } columns[] = {
+      {u"Line", GOW_WIDTH_PIXELS, 44, GOW_ALIGN_RIGHT, GOW_TextList::CompareRowsNumeric},
+      {u"Time", GOW_WIDTH_PIXELS, 62, GOW_ALIGN_RIGHT, GOW_TextList::CompareRowsText},
+      {u"CAN id", GOW_WIDTH_PIXELS, 56, GOW_ALIGN_CENTER, GOW_TextList::CompareRowsText},
+      {u"Data", GOW_WIDTH_PERCENT, 45, GOW_ALIGN_LEFT, nullptr},
+      {u"Content", GOW_WIDTH_PERCENT, 55, GOW_ALIGN_LEFT, GOW_TextList::CompareRowsText},
+  };
+  for (int i = 0; i < 5; ++i) {
+    GOW_ListColumnSpec spec;
+    spec.myTitle = columns[i].title;
+    spec.myWidthMode = columns[i].mode;
+    spec.myWidth = columns[i].width;
+    spec.myAlignment = columns[i].align;
+    spec.myCompare = columns[i].compare;
+    spec.myCompareData = ColumnData(i);
+    g->trace->SetColumn(spec, i);
+  }
+  FillTrace(g->trace);
+  g->trace->SetSelection(false, 3, false);
+  d->Show();
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!PLT_Initialize(argc, argv) || !GOW_System::Initialize()) {
+    std::fprintf(stderr, "widget_gallery: the window system or the toolkit did not start\n");
+    return 1;
+  }
+  Images images;
+  if (!DrawImages(&images)) {
+    std::fprintf(stderr, "widget_gallery: cannot write its images\n");
+    return 1;
+  }
+  WNDCLASSEX wc;
+  wc.lpfnWndProc = FrameProc;
+  wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+  char16_t className[64];
+  PLT_RegisterClassNumbered(wc, u"WidgetGallery", className, 64);
+  HWND frame = CreateWindowEx(0, className, u"Widget gallery", WS_OVERLAPPEDWINDOW, 20, 20, 860, 600, nullptr, nullptr,
+                              nullptr, nullptr);
+  ShowWindow(frame, SW_SHOW);
+  Gallery gallery;
+  if (!Build(&gallery, frame, images)) {
+    std::fprintf(stderr, "widget_gallery: the dialog could not be built\n");
+    return 1;
+  }
+  int code = RunProgramLoop([] { GOW_System::ProcessInput(); });
+  delete gallery.dialog;
+  GOW_System::Shutdown();
+  std::error_code ignored;
+  std::filesystem::remove_all(images.folder, ignored);
+  return code;
+}
