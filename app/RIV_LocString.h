@@ -1,23 +1,32 @@
-// RIV_LocString: the handle through which a long-lived object holds one localised text.
-// Placeholder until the localisation runtime lands: the text is looked up by key on every
-// read instead of being kept and refreshed on a language change.
+// RIV_LocString: the handle through which a long-lived object holds one localised text. Every
+// handle sits in one process-wide list, and a language change re-fetches them all.
 #pragma once
-
-#include "core/DYX_Localization.h"
 
 class RIV_LocString {
  public:
-  explicit RIV_LocString(const char* key) : myKey(key) {}
+  // Binds the handle to the key (a literal of the program, kept by pointer), fetches its
+  // current text and appends the handle to the list.
+  explicit RIV_LocString(const char* key);
+  // Leaves the list.
+  ~RIV_LocString();
   RIV_LocString(const RIV_LocString&) = delete;
   RIV_LocString& operator=(const RIV_LocString&) = delete;
 
-  // The key's text in the loaded tables, "" when it has none. Never null.
-  const char16_t* Text() const {
-    DYX_LocEntry** slot = DYX_GlobalLocalization && myKey ? DYX_GlobalLocalization->SearchIndex(myKey) : nullptr;
-    return slot ? (*slot)->myText.Str() : u"";
-  }
+  // The current text: the key's entry in the tables loaded last, or "" when it has none.
+  // A text with placeholders is held raw.
+  const char16_t* Text() const { return myText; }
   const char* Key() const { return myKey; }
+  // Looks the key up again in the loaded tables.
+  void Refresh();
 
- private:
-  const char* myKey = nullptr;
+  // Re-fetches the text of every handle, from the tail of the list backwards.
+  static void RefreshAll();
+
+  const char16_t* myText;               // into the loaded tables, or the empty text
+  const char* myKey;                    // the key, never null
+  RIV_LocString* myNext = nullptr;      // list links; the last handle is gLocStringTail
+  RIV_LocString* myPrevious = nullptr;
 };
+
+// The last handle of the process-wide list, or null when there is none.
+extern RIV_LocString* gLocStringTail;

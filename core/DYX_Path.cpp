@@ -485,3 +485,14 @@ const char* DYX_CopyPathA(const char* path) {
   FillBuffer(DYX_PathBufferA, path ? path : "", TextLength(path));
   return DYX_PathBufferA;
 }
+
+bool DYX_MakeSafeFileName(DYX_String* name) {
+  const char16_t* text = name->Str();
+  while (*text == u'.') ++text;
+  DYX_String safe;
+  if (!safe.Assign(*text ? text : u"_")) return false;
+  for (char16_t* p = safe.myText; *p; ++p)
+    if (*p == u'/' || *p == u'\\' || *p < 0x20 || *p == 0x7F) *p = u'_';
+  *name = std::move(safe);
+  return true;
+}

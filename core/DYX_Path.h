@@ -124,3 +124,8 @@ void DYX_SetShellOpenHook(DYX_ShellOpenHook hook);
 
 // Copies at most 511 bytes of the path into DYX_PathBufferA and zero-fills the rest.
 const char* DYX_CopyPathA(const char* path);
+
+// Makes a name read from outside (a file, a description, a language table) one harmless
+// path component: '/', '\', control characters and DEL become '_', leading dots go, and an
+// empty result becomes "_". Out of memory: false (reported).
+bool DYX_MakeSafeFileName(DYX_String* name);

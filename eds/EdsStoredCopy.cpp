@@ -199,16 +199,7 @@ bool RebuildFromText(EdsFile* eds) {
 
 }  // namespace
 
-bool EdsMakeSafeBaseName(DYX_String* name) {
-  const char16_t* text = name->Str();
-  while (*text == u'.') ++text;
-  DYX_String safe;
-  if (!safe.Assign(*text ? text : u"_")) return false;
-  for (char16_t* p = safe.myText; *p; ++p)
-    if (*p == u'/' || *p == u'\\' || *p < 0x20 || *p == 0x7F) *p = u'_';
-  *name = std::move(safe);
-  return true;
-}
+bool EdsMakeSafeBaseName(DYX_String* name) { return DYX_MakeSafeFileName(name); }
 
 const char16_t* EdsStoredCopyPath(const EdsFile* eds, const char16_t* folder) {
   DYX_String safe;

@@ -1,0 +1,139 @@
+// RIV_Language: scanning the Languages folder into the language list, finding a language by
+// LCID with its fall-backs, and loading a language's tables over the default language's.
+#include "app/RIV_Language.h"
+
+#include <cstring>
+#include <new>
+
+#include "app/RIV_LocString.h"
+#include "core/DYX_Error.h"
+#include "core/DYX_Format.h"
+#include "core/DYX_Localization.h"
+#include "core/DYX_Path.h"
+
+RIV_LanguageList* gLanguageList = nullptr;
+
+namespace {
+
+// The primary language is the low 10 bits of an LCID: 1031 (de-DE) and 2055 (de-CH) share 7.
+constexpr uint32_t kPrimaryLanguageMask = 0x3FF;
+
+int CompareFile(DYX_AsciiString* const& file, const char* path) { return std::strcmp(file->Str(), path); }
+
+// The language of exactly this LCID in the list, or null.
+RIV_Language* LanguageOfLcid(const RIV_LanguageList* list, uint32_t lcid) {
+  for (RIV_Language* language : list->myLanguages)
+    if (language->myLcid == lcid) return language;
+  return nullptr;
+}
+
+// Appends a new, empty language; a new LCID 1033 becomes the default language.
+RIV_Language* AddLanguage(RIV_LanguageList* list, uint32_t lcid, const char16_t* name) {
+  auto* language = new (std::nothrow) RIV_Language;
+  if (!language) {
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    return nullptr;
+  }
+  language->myLcid = lcid;
+  language->myName.Assign(name);
+  if (!list->myLanguages.Append(language)) {  // reported
+    delete language;
+    return nullptr;
+  }
+  if (lcid == RIV_DefaultLcid) list->myDefault = language;
+  return language;
+}
+
+void LoadFiles(const RIV_Language* language) {
+  for (const DYX_AsciiString* file : language->myFiles) DYX_GlobalLocalization->LoadTable(file->Str());
+}
+
+}  // namespace
+
+bool RIV_Language::InitLanguages() {
+  if (gLanguageList) {
+    DYX_ReportError(RIV_LOC_ERR_INTERNAL);
+    return false;
+  }
+  if (!DYX_Localization::Create()) return false;
+  gLanguageList = new (std::nothrow) RIV_LanguageList;
+  if (!gLanguageList) {
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    return false;
+  }
+  if (ScanLanguageFiles()) return true;
+  delete gLanguageList;
+  gLanguageList = nullptr;
+  return false;
+}
+
+bool RIV_Language::ScanLanguageFiles() {
+  RIV_LanguageList* list = gLanguageList;
+  if (!list) {
+    DYX_ReportError(RIV_LOC_ERR_INTERNAL);
+    return false;
+  }
+  list->myDefault = nullptr;
+  char folder[DYX_PathCapacity];
+  const char* languages = DYX_AbsolutePathA("Languages");
+  if (!languages) return false;  // reported
+  DYX_ACopy(folder, sizeof folder, languages);
+  char pattern[DYX_PathCapacity];
+  if (!DYX_Format(pattern, sizeof pattern, "%s/*.loc", folder)) return false;
+  DYX_DirectoryListingA listing;
+  if (!DYX_ListDirectoryA(&listing, pattern)) return false;  // no folder: reported
+
+  for (const DYX_DirectoryEntryA* entry : listing) {
+    if (entry->myIsDirectory) continue;
+    char path[DYX_PathCapacity];
+    uint32_t lcid = 0;
+    char16_t name[64];
+    if (!DYX_Format(path, sizeof path, "%s/%s", folder, entry->myName.Str())) continue;
+    if (!DYX_Localization::ReadTableHeader(path, &lcid, name)) continue;
+    RIV_Language* language = LanguageOfLcid(list, lcid);
+    if (!language) language = AddLanguage(list, lcid, name);
+    if (!language || !language->AddFile(path)) return false;  // reported
+  }
+  LoadLanguage(list, list->myDefault);
+  return true;
+}
+
+bool RIV_Language::AddFile(const char* path) {
+  auto* file = new (std::nothrow) DYX_AsciiString;
+  if (!file) {
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    return false;
+  }
+  if (file->Assign(path) && myFiles.InsertSortedWith(file, path, CompareFile)) return true;
+  delete file;  // out of memory or the same path twice (RIV_LOC_ERR_ILLEGAL), reported
+  return false;
+}
+
+RIV_Language* RIV_Language::FindLanguage(uint32_t lcid, const RIV_LanguageList* list) {
+  if (!list) return nullptr;
+  if (RIV_Language* exact = LanguageOfLcid(list, lcid)) return exact;
+  for (RIV_Language* language : list->myLanguages)
+    if ((language->myLcid & kPrimaryLanguageMask) == (lcid & kPrimaryLanguageMask)) return language;
+  return nullptr;
+}
+
+void RIV_Language::LoadLanguage(const RIV_LanguageList* list, const RIV_Language* language) {
+  if (DYX_GlobalLocalization) {
+    DYX_GlobalLocalization->UnloadAll();
+    const RIV_Language* fallback = list ? list->myDefault : nullptr;
+    if (fallback) LoadFiles(fallback);
+    // Loaded last, the chosen language's texts win over the default's for equal keys.
+    if (language && language != fallback) LoadFiles(language);
+  }
+  RIV_LocString::RefreshAll();
+}
+
+void RIV_Language::FreeLanguages() {
+  delete gLanguageList;
+  gLanguageList = nullptr;
+  DYX_Localization::Destroy();
+  // No handle may keep pointing into the freed tables; with no tables every key is missing,
+  // which is expected here and not worth a report per handle.
+  DYX_QuietScope quiet;
+  RIV_LocString::RefreshAll();
+}
