@@ -60,7 +60,9 @@ class ApplicationErrorTable : public ::testing::Test {
   }
   // Makes the tables and loads the given .loc files in order.
   void LoadTables(std::initializer_list<std::string> files) {
-    if (!DYX_GlobalLocalization) ASSERT_TRUE(DYX_Localization::Create());
+    if (!DYX_GlobalLocalization) {
+      ASSERT_TRUE(DYX_Localization::Create());
+    }
     DYX_GlobalLocalization->UnloadAll();
     for (const std::string& file : files) {
       ASSERT_TRUE(DYX_GlobalLocalization->LoadTable(file.c_str())) << file;
