@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "app/RIV_LocString.h"
 
@@ -25,12 +26,20 @@ struct RIV_ErrorCodeKey {
 class RIV_ErrorTable {
  public:
   RIV_ErrorTable(const RIV_ErrorCodeKey* pairs, int32_t count);
+  explicit RIV_ErrorTable(const std::vector<RIV_ErrorCodeKey>& pairs)
+      : RIV_ErrorTable(pairs.data(), int32_t(pairs.size())) {}
   ~RIV_ErrorTable();
   RIV_ErrorTable(const RIV_ErrorTable&) = delete;
   RIV_ErrorTable& operator=(const RIV_ErrorTable&) = delete;
 
   const RIV_ErrorTableEntry* Entries() const { return myEntries; }
   int32_t Count() const { return myCount; }
+  // Hands the entries out as (first entry, count), the form the error texts keep; true.
+  bool HandOut(const RIV_ErrorTableEntry** table, int32_t* count) const {
+    *table = myEntries;
+    *count = myCount;
+    return true;
+  }
 
  private:
   RIV_ErrorTableEntry* myEntries = nullptr;   // myCount entries built in place

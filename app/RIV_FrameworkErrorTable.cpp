@@ -2,8 +2,6 @@
 // core names them by, then the application and communication codes.
 #include "app/RIV_FrameworkErrorTable.h"
 
-#include <vector>
-
 #include "app/RIV_ErrorTable.h"
 #include "core/DYX_Error.h"
 
@@ -60,11 +58,6 @@ std::vector<RIV_ErrorCodeKey> FrameworkPairs() {
 }  // namespace
 
 bool GetFrameworkErrorTable(const RIV_ErrorTableEntry** table, int32_t* count) {
-  static const RIV_ErrorTable framework = [] {
-    std::vector<RIV_ErrorCodeKey> pairs = FrameworkPairs();
-    return RIV_ErrorTable(pairs.data(), int32_t(pairs.size()));
-  }();
-  *table = framework.Entries();
-  *count = framework.Count();
-  return true;
+  static const RIV_ErrorTable framework(FrameworkPairs());
+  return framework.HandOut(table, count);
 }

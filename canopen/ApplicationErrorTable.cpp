@@ -2,8 +2,6 @@
 // code order. The EDS findings and the SDO aborts take their keys from their own tables.
 #include "canopen/ApplicationErrorTable.h"
 
-#include <vector>
-
 #include "app/RIV_ErrorTable.h"
 #include "canopen/SdoAbortCode.h"
 #include "config/CanOpenConfig.h"
@@ -61,11 +59,6 @@ std::vector<RIV_ErrorCodeKey> ApplicationPairs() {
 }  // namespace
 
 bool GetApplicationErrorTable(const RIV_ErrorTableEntry** table, int32_t* count) {
-  static const RIV_ErrorTable application = [] {
-    std::vector<RIV_ErrorCodeKey> pairs = ApplicationPairs();
-    return RIV_ErrorTable(pairs.data(), int32_t(pairs.size()));
-  }();
-  *table = application.Entries();
-  *count = application.Count();
-  return true;
+  static const RIV_ErrorTable application(ApplicationPairs());
+  return application.HandOut(table, count);
 }
