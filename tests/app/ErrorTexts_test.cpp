@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "LanguageFolder.h"
-#include "app/RIV_ApplicationTexts.h"
 #include "app/RIV_ErrorTable.h"
 #include "app/RIV_FrameworkErrorTable.h"
 #include "app/RIV_Language.h"
 #include "core/DYX_Error.h"
+#include "platform/PLT_Dialogs.h"
+#include "tests/app/AppTestSupport.h"
 
 namespace {
 
@@ -33,28 +34,36 @@ const char16_t* PluginText(uint32_t code) {
   return nullptr;
 }
 
-// The application side the texts need: its table, its message box, its views.
-class FakeApplication : public RIV_ApplicationTexts {
+// The test application with an error table of its own.
+class TextsApplication : public TestApplication {
  public:
-  void ShowMessageBox(const char16_t* text, RIV_View*, int32_t) override { myShown.push_back(text); }
   bool GetErrorTable(const RIV_ErrorTableEntry** table, int32_t* count) override {
     if (!myHasTable) {
       DYX_ReportError(RIV_LOC_ERR_INTERNAL);
       return false;
     }
-    *table = myTable.Entries();
-    *count = myTable.Count();
-    return true;
+    return myTable.HandOut(table, count);
   }
-  void NotifyViewsOfLanguageChange() override { myEvents.push_back("views"); }
-  void SetHelpFileOfViews(const char16_t* name) override { myViewHelpFile = name; }
 
   RIV_ErrorTable myTable{kApplicationRows, int32_t(std::size(kApplicationRows))};
   bool myHasTable = true;
-  std::vector<std::u16string> myShown;
-  std::vector<std::string> myEvents;
-  std::u16string myViewHelpFile = u"unset";
 };
+
+// A view that records the language changes it is told about.
+class LanguageView : public TestView {
+ public:
+  LanguageView(TestApplication* application, const char* name, uint32_t order, std::vector<std::string>* events)
+      : TestView(application, name, ViewTypeTool, order), myEvents(events) {}
+  void OnLanguageChanged() override { myEvents->push_back(std::string("view ") + TypeName()); }
+
+  std::vector<std::string>* myEvents;
+};
+
+std::vector<std::u16string> TakeShownTexts() {
+  std::vector<std::u16string> texts;
+  for (const PLT_MessageBoxRecord& record : PLT_TakeMessageBoxRecords()) texts.push_back(record.text);
+  return texts;
+}
 
 const char* const kEnglish =
     "RIV_LOC_ERR_NOT_FOUND\tNot found.\n"
@@ -64,10 +73,12 @@ const char* const kEnglish =
     "RIV_LOC_ERR_UNKNOWN\tUnknown error.\n"
     "LOC_TEST_OWN\tOwn text.\n"
     "LOC_TEST_SHARED\tThe application's text.\n"
+    "RIV_LOC_VIEW_BUTTON_HELP\tHelp\n"
     "HELPFILE\tmanual.html\n";
 const char* const kGerman =
     "RIV_LOC_ERR_NOT_CONNECTED\tNicht verbunden.\n"
-    "LOC_TEST_OWN\tEigener Text.\n";
+    "LOC_TEST_OWN\tEigener Text.\n"
+    "RIV_LOC_VIEW_BUTTON_HELP\tHilfe\n";
 
 class ErrorTexts : public LanguageFolderTest {
  protected:
@@ -78,6 +89,7 @@ class ErrorTexts : public LanguageFolderTest {
     ASSERT_TRUE(RIV_Language::InitLanguages());
     ASSERT_TRUE(myApp.LoadErrorTables());
     DYX_SetLastError(0);
+    PLT_TakeMessageBoxRecords();
   }
   // Starts the language list again, so that tables written since are listed.
   void Restart() {
@@ -89,11 +101,11 @@ class ErrorTexts : public LanguageFolderTest {
     return myApp.GetErrorText(code, detail);
   }
 
-  FakeApplication myApp;
+  TextsApplication myApp;
 };
 
 TEST_F(ErrorTexts, CodesAreLookedUpInTheTablesThenThePluginThenAsUnknown) {
-  myApp.SetConnectionErrorString(PluginText);
+  myApp.myPluginErrorText = PluginText;
   struct Case {
     uint32_t code;
     const char16_t* text;
@@ -117,12 +129,12 @@ TEST_F(ErrorTexts, CodesAreLookedUpInTheTablesThenThePluginThenAsUnknown) {
     SCOPED_TRACE(c.code);
     EXPECT_EQ(TextOf(c.code), c.text);
   }
-  myApp.SetConnectionErrorString(nullptr);
+  myApp.myPluginErrorText = nullptr;
   EXPECT_EQ(TextOf(kPluginCode), u"Unknown error.");
 }
 
 TEST_F(ErrorTexts, ADetailFollowsTheTextInParenthesesAndIsNeverAFormat) {
-  myApp.SetConnectionErrorString(PluginText);
+  myApp.myPluginErrorText = PluginText;
   EXPECT_EQ(TextOf(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, u"/home/me/net.kvt"), u"Failed to open the file. (/home/me/net.kvt)");
   EXPECT_EQ(TextOf(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, u""), u"Failed to open the file.");
   // Texts from outside (a file name, a device name, a plug-in's string) go in as they are.
@@ -148,7 +160,7 @@ TEST_F(ErrorTexts, AnOverlongTextIsCutToTheBufferNotLost) {
   Restart();  // Long.loc loads after English.loc: its text wins
 
   std::u16string text = TextOf(kOwnCode, detail.c_str());
-  ASSERT_EQ(text.size(), size_t(RIV_ErrorTextCapacity - 1));
+  ASSERT_EQ(text.size(), size_t(511));
   EXPECT_EQ(text.substr(0, 400), std::u16string(400, u'T'));
   EXPECT_EQ(text.substr(400, 2), u" (");
 }
@@ -167,43 +179,45 @@ TEST_F(ErrorTexts, ShowErrorShowsOnceAndNeverAnEmptyTextOrACancel) {
   DYX_SetLastError(RIV_LOC_ERR_USER_ABORT);
   myApp.ShowError(0, nullptr, nullptr, 0);  // a cancelled dialog: nothing
   myApp.ShowError(RIV_LOC_ERR_USER_ABORT, nullptr, nullptr, 0);
-  EXPECT_TRUE(myApp.myShown.empty());
+  EXPECT_TRUE(TakeShownTexts().empty());
 
   DYX_SetFileError(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, u"/x/y.kvt", false);
   myApp.ShowError(0, nullptr, nullptr, 0);
   myApp.ShowError(RIV_LOC_ERR_NOT_CONNECTED, u"module 3", nullptr, 0);
-  EXPECT_EQ(myApp.myShown, (std::vector<std::u16string>{u"Failed to open the file. (/x/y.kvt)",
-                                                        u"Not connected. (module 3)"}));
+  EXPECT_EQ(TakeShownTexts(), (std::vector<std::u16string>{u"Failed to open the file. (/x/y.kvt)",
+                                                           u"Not connected. (module 3)"}));
 }
 
-TEST_F(ErrorTexts, ALanguageChangeReachesTextsListenersViewsAndTheHelpFile) {
-  std::vector<std::string>* events = &myApp.myEvents;
+TEST_F(ErrorTexts, ALanguageChangeReachesTextsListenersViewsAndThePlugin) {
+  std::vector<std::string> events;
+  LanguageView later(&myApp, "LaterView", 20, &events);
+  LanguageView earlier(&myApp, "EarlierView", 10, &events);
   auto first = [](uint32_t lcid, void* data) {
     static_cast<std::vector<std::string>*>(data)->push_back("first " + std::to_string(lcid));
   };
   auto second = [](uint32_t lcid, void* data) {
     static_cast<std::vector<std::string>*>(data)->push_back("second " + std::to_string(lcid));
   };
-  ASSERT_TRUE(myApp.AddLanguageListener(first, events));
-  ASSERT_TRUE(myApp.AddLanguageListener(second, events));
-  EXPECT_FALSE(myApp.AddLanguageListener(nullptr, events));
+  ASSERT_TRUE(myApp.AddLanguageListener(first, &events));
+  ASSERT_TRUE(myApp.AddLanguageListener(second, &events));
 
-  myApp.SetLanguage(2055);  // de-CH: the German tables, listeners get the LCID asked for
-  EXPECT_EQ(myApp.myEvents, (std::vector<std::string>{"first 2055", "second 2055", "views"}));
+  myApp.SetLanguage(2055);  // de-CH: the German tables; everyone hears the LCID asked for
+  EXPECT_EQ(events, (std::vector<std::string>{"first 2055", "second 2055", "view EarlierView", "view LaterView"}));
+  EXPECT_EQ(myApp.myPluginLanguage, 2055u);
   EXPECT_EQ(TextOf(kOwnCode), u"Eigener Text.");
   EXPECT_EQ(TextOf(RIV_LOC_ERR_NOT_CONNECTED, u"x"), u"Nicht verbunden. (x)");
   EXPECT_EQ(TextOf(kSharedCode), u"The application's text.");  // English fills the gap
-  EXPECT_EQ(myApp.myViewHelpFile, std::u16string(myApp.HelpFileName()));
+  EXPECT_EQ(std::u16string(earlier.myNameText.Text()), u"Hilfe");  // a view's title follows too
 
   myApp.SetLanguage(1036);  // no French: English
   EXPECT_EQ(TextOf(kOwnCode), u"Own text.");
+  EXPECT_EQ(std::u16string(earlier.myNameText.Text()), u"Help");
 }
 
 TEST_F(ErrorTexts, TheHelpFileIsOneFileInTheLanguagesFolder) {
   std::string languages = Languages();
   std::u16string folder(languages.begin(), languages.end());
-  EXPECT_EQ(std::u16string(myApp.HelpFileName()), folder + u"/manual.html");
-  EXPECT_EQ(myApp.myViewHelpFile, folder + u"/manual.html");
+  EXPECT_EQ(std::u16string(myApp.myHelpFileName.Str()), folder + u"/manual.html");
 
   struct Case {
     const char* text;
@@ -220,7 +234,7 @@ TEST_F(ErrorTexts, TheHelpFileIsOneFileInTheLanguagesFolder) {
     Table("zz_help.loc", "English", 1033, std::string("HELPFILE\t") + c.text + "\n");
     Restart();  // this table loads last
     std::u16string expected = c.file[0] ? folder + u"/" + c.file : u"";
-    EXPECT_EQ(std::u16string(myApp.HelpFileName()), expected);
+    EXPECT_EQ(std::u16string(myApp.myHelpFileName.Str()), expected);
   }
 
   // No key at all: no help file, and the lookup leaves no error behind.
@@ -229,7 +243,7 @@ TEST_F(ErrorTexts, TheHelpFileIsOneFileInTheLanguagesFolder) {
   Restart();
   DYX_SetLastError(0);
   ASSERT_TRUE(myApp.LoadHelpFileName());
-  EXPECT_EQ(std::u16string(myApp.HelpFileName()), u"");
+  EXPECT_EQ(std::u16string(myApp.myHelpFileName.Str()), u"");
   EXPECT_EQ(DYX_GetLastError(), 0u);
 }
 

@@ -1,6 +1,7 @@
 // A private program folder for language tests: a temporary folder made the base directory,
-// with a Languages folder into which the tests write small .loc tables. On tear-down the
-// language list and the tables are freed and the base directory is restored.
+// with a Languages folder into which the tests write small .loc tables. The tables the test
+// program loaded for every test are put aside meanwhile; on tear-down the language list is
+// freed, and the base directory and the program's English table are restored.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <stdlib.h>
 
 #include "app/RIV_Language.h"
+#include "app/RIV_LocString.h"
 #include "core/DYX_Error.h"
 #include "core/DYX_Localization.h"
 #include "core/DYX_Path.h"
@@ -27,11 +29,18 @@ class LanguageFolderTest : public ::testing::Test {
     std::filesystem::create_directory(Languages());
     std::memcpy(mySavedBase, DYX_BaseDirectory, sizeof mySavedBase);
     ASSERT_TRUE(DYX_SetBaseDirectory(myFolder.c_str()));
+    myHadTables = DYX_GlobalLocalization != nullptr;
+    DYX_Localization::Destroy();
   }
   void TearDown() override {
     RIV_Language::FreeLanguages();
     std::memcpy(DYX_BaseDirectory, mySavedBase, sizeof mySavedBase);
     std::filesystem::remove_all(myFolder);
+    if (!myHadTables) return;
+    ASSERT_TRUE(DYX_Localization::Create());
+    std::string english = std::string(ZEK_SOURCE_DIR) + "/data/Languages/English.loc";
+    ASSERT_TRUE(DYX_GlobalLocalization->LoadTable(english.c_str()));
+    RIV_LocString::RefreshAll();
   }
 
   std::string Languages() const { return myFolder + "/Languages"; }
@@ -55,4 +64,5 @@ class LanguageFolderTest : public ::testing::Test {
 
   std::string myFolder;
   char mySavedBase[DYX_PathCapacity] = {};
+  bool myHadTables = false;   // the test program keeps the English table loaded
 };

@@ -11,7 +11,7 @@
 
 #include <stdlib.h>
 
-#include "app/RIV_ApplicationTexts.h"
+#include "app/RIV_ApplicationDataManager.h"
 #include "app/RIV_ErrorTable.h"
 #include "app/RIV_FrameworkErrorTable.h"
 #include "app/RIV_LocString.h"
@@ -163,14 +163,16 @@ TEST_F(ApplicationErrorTable, RowsFollowALanguageChangeWithoutRebuilding) {
 
 // The application side with the real tables: what the user reads for an SDO abort and a
 // module error.
-class TableApplication : public RIV_ApplicationTexts {
+class TableApplication : public RIV_ApplicationDataManager {
  public:
+  void UpdateWindowsEnabled() override {}
+  bool RegisterConfigTypes(DYX_ReflectionClassType*, DYX_ReflectionClassType*) override { return true; }
+  bool AfterConfigChanged(bool) override { return true; }
   void ShowMessageBox(const char16_t*, RIV_View*, int32_t) override {}
   bool GetErrorTable(const RIV_ErrorTableEntry** table, int32_t* count) override {
     return GetApplicationErrorTable(table, count);
   }
-  void NotifyViewsOfLanguageChange() override {}
-  void SetHelpFileOfViews(const char16_t*) override {}
+  void CancelOperation(int32_t) override {}
 };
 
 TEST_F(ApplicationErrorTable, AnAbortShowsItsTextWithTheAbortCodeAsDetail) {

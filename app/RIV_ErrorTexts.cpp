@@ -1,0 +1,71 @@
+// RIV_ApplicationDataManager: the error tables and the lookup that turns an error code into
+// the text shown to the user.
+#include "app/RIV_ApplicationDataManager.h"
+
+#include "app/RIV_ErrorTable.h"
+#include "app/RIV_FrameworkErrorTable.h"
+#include "core/DYX_Error.h"
+#include "core/DYX_Localization.h"
+
+namespace {
+
+// Units of the buffer of an error text with its detail, terminator included.
+constexpr int32_t kErrorTextCapacity = 512;
+
+// Each thread formats its error texts into its own buffer: the online workers look texts up
+// while the GUI thread does.
+thread_local char16_t tErrorText[kErrorTextCapacity];
+
+// Appends as much of text as fits behind *length, keeping room for the terminator.
+void AppendCut(char16_t* buffer, int32_t* length, const char16_t* text) {
+  while (*text && *length < kErrorTextCapacity - 1) buffer[(*length)++] = *text++;
+  buffer[*length] = 0;
+}
+
+// The text of a table entry, or null when the code has none there. An entry whose key is
+// missing from every loaded table has an empty text; the search goes on, so that the user
+// still sees a text (at worst the unknown-error text) rather than nothing.
+const char16_t* TableText(const RIV_ErrorTableEntry* table, int32_t count, uint32_t code) {
+  const RIV_ErrorTableEntry* entry = RIV_FindErrorEntry(table, count, code);
+  if (!entry || !entry->myText.Text() || !entry->myText.Text()[0]) return nullptr;
+  return entry->myText.Text();
+}
+
+}  // namespace
+
+bool RIV_ApplicationDataManager::LoadErrorTables() {
+  myApplicationErrorTable = nullptr;
+  myApplicationErrorCount = 0;
+  myFrameworkErrorTable = nullptr;
+  myFrameworkErrorCount = 0;
+  if (!GetFrameworkErrorTable(&myFrameworkErrorTable, &myFrameworkErrorCount)) return false;
+  if (!GetErrorTable(&myApplicationErrorTable, &myApplicationErrorCount)) return false;
+  LoadHelpFileName();
+  return true;
+}
+
+const char16_t* RIV_ApplicationDataManager::GetErrorText(uint32_t code, const char16_t* detail) {
+  DYX_StaticString<256> lastDetail;
+  if (code == 0) {
+    code = DYX_GetLastError();
+    if (code == 0) return u"";
+    lastDetail = DYX_GetLastErrorText();
+    detail = lastDetail.Text();
+  }
+  const char16_t* text = TableText(myApplicationErrorTable, myApplicationErrorCount, code);
+  if (!text) text = TableText(myFrameworkErrorTable, myFrameworkErrorCount, code);
+  if (!text && myPluginErrorText) {
+    text = myPluginErrorText(code);
+    if (text && !text[0]) text = nullptr;
+  }
+  if (!text) text = DYX_GetText("RIV_LOC_ERR_UNKNOWN");
+  if (!detail || !detail[0]) return text;
+  // "%ls (%ls)" of text and detail, cut to the buffer rather than lost: an error too long
+  // for the buffer still shows its beginning.
+  int32_t length = 0;
+  AppendCut(tErrorText, &length, text);
+  AppendCut(tErrorText, &length, u" (");
+  AppendCut(tErrorText, &length, detail);
+  AppendCut(tErrorText, &length, u")");
+  return tErrorText;
+}
