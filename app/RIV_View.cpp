@@ -8,7 +8,9 @@
 #include "core/DYX_Error.h"
 #include "app/RIV_Dialog.h"
 #include "app/TEM_Application.h"
+#include "gui/GOW_Dialog.h"
 #include "gui/GOW_System.h"
+#include "gui/GOW_Toolbar.h"
 #include "platform/PLT_Window.h"
 
 namespace {
@@ -114,7 +116,8 @@ bool RIV_View::CreateDialog(RIV_View* view, HWND frame) {
   if (!view->myDialog) return false;
   GOW_Core* parent = view->myDialog;
   bool contentsMade = false;
-  bool ok = CreateButtons(view, parent);
+  bool ok = view != view->myApplication->myMainView || CreateMainViewBars(view, &parent);
+  ok = ok && CreateButtons(view, parent);
   if (ok) {
     SetDialogHelp(view);
     contentsMade = true;
@@ -128,6 +131,25 @@ bool RIV_View::CreateDialog(RIV_View* view, HWND frame) {
   if (contentsMade) view->DestroyContents();
   DestroyDialog(view);
   return false;
+}
+
+bool RIV_View::CreateMainViewBars(RIV_View* view, GOW_Core** contentsParent) {
+  TEM_Application* application = view->myApplication;
+  GOW_Dialog* dialog = view->myDialog;
+  application->myToolbar = GOW_Toolbar::Create(dialog);
+  if (!application->myToolbar || !application->BuildToolbar()) return false;
+  // The contents go below the toolbar, and grow with the dialog.
+  GOW_Toolbar* toolbar = application->myToolbar;
+  GOW_Container* container =
+      GOW_Container::Create(dialog, toolbar->myBottom, dialog->myWidth, dialog->myHeight - toolbar->myBottom,
+                            GOW_STYLE_NO_AUTO_ANCHORS);
+  if (!container) return false;
+  container->myTopAnchor = GOW_Anchor{&toolbar->myBottom, 0};
+  container->myRightAnchor = GOW_Anchor{&dialog->myWidth, 0};
+  container->myBottomAnchor = GOW_Anchor{&dialog->myHeight, 0};
+  container->UpdatePosition();
+  *contentsParent = container;
+  return true;
 }
 
 void RIV_View::DestroyDialog(RIV_View* view) {

@@ -137,6 +137,9 @@ class RIV_View : public TEM_View {
   // The dialog in the frame window, its buttons and contents; shown. False: nothing left.
   static bool CreateDialog(RIV_View* view, HWND frame);
   static void DestroyDialog(RIV_View* view);
+  // The main view's toolbar (filled by the shell) and the container below it that takes
+  // the contents; *contentsParent becomes the container.
+  static bool CreateMainViewBars(RIV_View* view, GOW_Core** contentsParent);
   // Runs the accelerators whose key came this tick and no component took.
   static void DispatchAccelerators(RIV_View* view);
   // The per-tick update: accelerators, Update, the close and help buttons.

@@ -15,6 +15,7 @@
 #include "app/RIV_Dialog.h"
 #include "app/RIV_View.h"
 #include "app/TEM_ApplicationSettings.h"
+#include "gui/GOW_Toolbar.h"
 #include "platform/PLT_Dialogs.h"
 
 namespace {
@@ -85,6 +86,8 @@ void TEM_Application::ProcessDeferredCommands() {
         break;
     }
   }
+  // The toolbar publishes a clicked button for one tick.
+  if (myToolbar && myToolbar->myClickedId != -1) ExecuteOrShowError(myToolbar->myClickedId);
   UpdateConnection();
 }
 
