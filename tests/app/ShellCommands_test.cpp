@@ -359,4 +359,26 @@ TEST_F(ShellCommandsTest, BusyCountRestoresTheCursorOnceAtTheOutermostEnd) {
   EXPECT_EQ(myApp.myBusyCount, 0);
 }
 
+TEST_F(ShellCommandsTest, ALanguageChangeRebuildsMenusToolbarAndEveryWindowTitle) {
+  HWND window = myApp.OpenView(myOther.get());
+  ASSERT_NE(window, nullptr);
+  SetWindowText(window, u"stale");
+  myApp.TakeCalls();
+  TEM_Application::OnLanguageSwitched(1031, &myApp);
+  EXPECT_EQ(myApp.TakeCalls(), (std::vector<std::string>{"BuildMenu", "BuildToolbar", "UpdateTitle"}));
+  char16_t title[64];
+  GetWindowText(window, title, 64);
+  EXPECT_EQ(std::u16string(title), myOther->myNameText.Text());
+}
+
+TEST_F(ShellCommandsTest, AViewsErrorIsShownOverItsOwnWindow) {
+  HWND window = myApp.OpenView(myOther.get());
+  ASSERT_NE(window, nullptr);
+  myOther->ShowError(RIV_LOC_ERR_FILE_EOF, u"/data/net.kvt");
+  std::vector<PLT_MessageBoxRecord> boxes = PLT_TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].owner, window);
+  EXPECT_NE(boxes[0].text.find(u"/data/net.kvt"), std::u16string::npos);
+}
+
 }  // namespace
