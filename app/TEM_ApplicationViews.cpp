@@ -160,8 +160,11 @@ bool TEM_Application::CloseView(int32_t viewId) {
     DYX_ReportError(RIV_LOC_ERR_INTERNAL);
     return false;
   }
-  ReleaseViewDisabling(view);
   HWND frame = FrameWindowOf(view);
+  // A second close of a view (its close button and its window's close in one tick) must not
+  // undo the disabling twice: that would enable windows another modal view holds disabled.
+  if (!frame && !view->myDialog && view != myMainView && myMainView) return true;
+  ReleaseViewDisabling(view);
   // The plug-in's set-up page lives in the set-up view's window, which has no dialog.
   bool setupPage = mySetupWindow && frame == mySetupWindow;
   if (view->myDialog || setupPage) RecordPlacement(view, setupPage ? mySetupWindow : frame);

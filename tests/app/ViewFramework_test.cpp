@@ -246,6 +246,17 @@ TEST_F(ViewFrameworkTest, ClosingAViewThatIsNotOpenCountsNothingDown) {
   EXPECT_TRUE(myApp.CloseView(myTool->myId));
   EXPECT_FALSE(myApp.CloseView(999));
   EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_INTERNAL);
+  // A modal view closed twice while another modal view is open: the other keeps the windows disabled.
+  TestView second(&myApp, "SecondModal", ViewTypeFramework, 40);
+  second.myFlags |= ViewFlagModal;
+  ASSERT_NE(myApp.OpenView(&second), nullptr);
+  ASSERT_NE(myApp.OpenView(myModal.get()), nullptr);
+  ASSERT_TRUE(myApp.CloseView(myModal->myId));
+  ASSERT_TRUE(myApp.CloseView(myModal->myId));
+  EXPECT_EQ(myMain->myDisabledCount, 1);
+  EXPECT_FALSE(IsWindowEnabled(myApp.myMainWindow));
+  ASSERT_TRUE(myApp.CloseView(second.myId));
+  EXPECT_EQ(myMain->myDisabledCount, 0);
   // A modal view's close without its open would count below 0: refused, kept at 0.
   DYX_SetLastError(0);
   myApp.ReleaseViewDisabling(myModal.get());
