@@ -118,9 +118,11 @@ RIV_Language* RIV_Language::FindLanguage(uint32_t lcid, const RIV_LanguageList* 
 }
 
 void RIV_Language::LoadLanguage(const RIV_LanguageList* list, const RIV_Language* language) {
-  if (DYX_GlobalLocalization) {
+  // Without a language list (no start-up scan, as in a tool that loads a table itself)
+  // there is nothing to choose from: the tables loaded stay.
+  if (list && DYX_GlobalLocalization) {
     DYX_GlobalLocalization->UnloadAll();
-    const RIV_Language* fallback = list ? list->myDefault : nullptr;
+    const RIV_Language* fallback = list->myDefault;
     if (fallback) LoadFiles(fallback);
     // Loaded last, the chosen language's texts win over the default's for equal keys.
     if (language && language != fallback) LoadFiles(language);

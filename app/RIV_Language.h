@@ -33,7 +33,8 @@ class RIV_Language {
   static RIV_Language* FindLanguage(uint32_t lcid, const RIV_LanguageList* list);
   // Unloads every table, loads the default language's files, then the language's own (when
   // it is another), so that its texts win and the default fills the gaps; then every text
-  // handle is refreshed. A file that fails to load is passed over.
+  // handle is refreshed. A file that fails to load is passed over. Without a list the
+  // loaded tables stay as they are.
   static void LoadLanguage(const RIV_LanguageList* list, const RIV_Language* language);
   // Shut-down: frees the list and the localisation tables; every handle then shows "".
   static void FreeLanguages();

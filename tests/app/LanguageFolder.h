@@ -1,4 +1,4 @@
-// A private program folder for language tests: a temporary folder made the base directory,
+// A private program folder for language tests: a fresh folder made the base directory,
 // with a Languages folder into which the tests write small .loc tables. The tables the test
 // program loaded for every test are put aside meanwhile; on tear-down the language list is
 // freed, and the base directory and the program's English table are restored.
@@ -11,21 +11,18 @@
 #include <fstream>
 #include <string>
 
-#include <stdlib.h>
-
 #include "app/RIV_Language.h"
 #include "app/RIV_LocString.h"
 #include "core/DYX_Error.h"
 #include "core/DYX_Localization.h"
 #include "core/DYX_Path.h"
+#include "tests/app/AppTestSupport.h"
 
 class LanguageFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     DYX_SetLastError(0);
-    char pattern[] = "/tmp/zek_texts_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    myFolder = pattern;
+    myFolder = NewTestFolder("program");
     std::filesystem::create_directory(Languages());
     std::memcpy(mySavedBase, DYX_BaseDirectory, sizeof mySavedBase);
     ASSERT_TRUE(DYX_SetBaseDirectory(myFolder.c_str()));

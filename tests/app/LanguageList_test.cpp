@@ -165,6 +165,16 @@ TEST_F(LanguageList, ADamagedTableIsPassedOverAndTheOthersOfItsLanguageLoad) {
   EXPECT_EQ(Text("LOC_D"), u"from d");
 }
 
+TEST_F(LanguageList, WithoutAListTheTablesLoadedStay) {
+  // A program part that loads a table itself, before or without the start-up scan.
+  std::string table = Table("Own.loc", "English", 1033, "LOC_A\tloaded by hand\n");
+  ASSERT_TRUE(DYX_Localization::Create());
+  ASSERT_TRUE(DYX_GlobalLocalization->LoadTable(table.c_str()));
+  RIV_LocString text("LOC_A");
+  RIV_Language::LoadLanguage(nullptr, RIV_Language::FindLanguage(1033, nullptr));
+  EXPECT_EQ(std::u16string(text.Text()), u"loaded by hand");
+}
+
 TEST_F(LanguageList, StartUpFailsWithoutALanguagesFolderAndLeavesNoList) {
   std::filesystem::remove_all(Languages());
   EXPECT_FALSE(RIV_Language::InitLanguages());
