@@ -1,24 +1,29 @@
-// SimNetworkFactory: for now a bus on which no node answers; every SDO times out and a
-// scan finds nobody. The simulated network of nodes takes its place.
+// SimNetworkFactory: the network of a network file.
 #include "SimNetworkFactory.h"
 
-namespace {
+#include <unistd.h>
 
-constexpr uint32_t kAbortSdoTimeout = 0x05040000;
+#include "SimErrors.h"
+#include "SimNetwork.h"
+#include "SimNetworkFile.h"
 
-class SimSilentBus : public SimNodes {
- public:
-  void SetFrameSink(SimFrameSink*) override {}
-  void AdvanceTo(uint64_t) override {}
-  uint32_t Upload(uint8_t, uint16_t, uint8_t, std::vector<uint8_t>&) override { return kAbortSdoTimeout; }
-  uint32_t Download(uint8_t, uint16_t, uint8_t, const uint8_t*, size_t) override { return kAbortSdoTimeout; }
-  void Scan(const uint8_t*, uint8_t found[16]) override {
-    for (int i = 0; i < 16; ++i) found[i] = 0;
+std::unique_ptr<SimNodes> SimMakeNetwork(const std::string& path, const SimSettings& settings,
+                                         std::string* problem, uint32_t* error) {
+  if (access(path.c_str(), R_OK) != 0) {
+    *problem = "cannot open " + path;
+    *error = kSimErrNetworkFile;
+    return nullptr;
   }
-};
-
-}  // namespace
-
-std::unique_ptr<SimNodes> SimMakeNetwork(const std::string&, const SimSettings&, std::string*, uint32_t*) {
-  return std::make_unique<SimSilentBus>();
+  SimNetworkSpec spec;
+  if (!SimReadNetworkFile(path, &spec, problem)) {
+    *error = kSimErrNetworkInvalid;
+    return nullptr;
+  }
+  bool missing = false;
+  std::unique_ptr<SimNetwork> network = SimNetwork::Build(spec, settings.bootTimeMs, problem, &missing);
+  if (!network) {
+    *error = missing ? kSimErrNetworkFile : kSimErrNetworkInvalid;
+    return nullptr;
+  }
+  return network;
 }

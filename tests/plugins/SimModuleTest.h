@@ -18,6 +18,21 @@ struct SimReplyCase {
   Bytes reply;
 };
 
+// A 604 request, and one 605 segment.
+inline Bytes SimUploadRequest(uint8_t node, uint16_t index, uint8_t sub) {
+  return {0x5C, 0x02, node, static_cast<uint8_t>(index), static_cast<uint8_t>(index >> 8), sub};
+}
+inline Bytes SimDownloadRequest(uint16_t segment, uint8_t more, uint8_t node, uint16_t index, uint8_t sub,
+                      uint16_t total, const Bytes& data) {
+  const uint8_t header[] = {0x5D, 0x02, static_cast<uint8_t>(segment), static_cast<uint8_t>(segment >> 8), more,
+                            node, static_cast<uint8_t>(index), static_cast<uint8_t>(index >> 8), sub,
+                            static_cast<uint8_t>(total), static_cast<uint8_t>(total >> 8)};
+  Bytes r(sizeof(header) + data.size());
+  std::copy(header, header + sizeof(header), r.begin());
+  std::copy(data.begin(), data.end(), r.begin() + sizeof(header));
+  return r;
+}
+
 class SimModuleTest : public testing::Test {
  protected:
   SimFakeNodes nodes;
@@ -34,18 +49,10 @@ class SimModuleTest : public testing::Test {
     }
   }
 
-  static Bytes Upload(uint8_t node, uint16_t index, uint8_t sub) {
-    return {0x5C, 0x02, node, static_cast<uint8_t>(index), static_cast<uint8_t>(index >> 8), sub};
-  }
+  static Bytes Upload(uint8_t node, uint16_t index, uint8_t sub) { return SimUploadRequest(node, index, sub); }
   static Bytes Download(uint16_t segment, uint8_t more, uint8_t node, uint16_t index, uint8_t sub,
                         uint16_t total, const Bytes& data) {
-    const uint8_t header[] = {0x5D, 0x02, static_cast<uint8_t>(segment), static_cast<uint8_t>(segment >> 8), more,
-                              node, static_cast<uint8_t>(index), static_cast<uint8_t>(index >> 8), sub,
-                              static_cast<uint8_t>(total), static_cast<uint8_t>(total >> 8)};
-    Bytes r(sizeof(header) + data.size());
-    std::copy(header, header + sizeof(header), r.begin());
-    std::copy(data.begin(), data.end(), r.begin() + sizeof(header));
-    return r;
+    return SimDownloadRequest(segment, more, node, index, sub, total, data);
   }
   static Bytes Pattern(size_t n, uint8_t seed = 0) {
     Bytes b(n);

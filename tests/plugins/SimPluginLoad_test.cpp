@@ -122,13 +122,23 @@ TEST_F(SimPluginLoad, ListsItselfAsTheSimulator) {
   EXPECT_EQ(std::string(id), "SIMULATOR");
 }
 
-TEST_F(SimPluginLoad, OneExchangeEndToEnd) {
+TEST_F(SimPluginLoad, ExchangesEndToEndWithTheDefaultNetwork) {
+  unsetenv("ZEK_SIM_NETWORK");
   ASSERT_TRUE(plugin.SetSettings("version=1\nlatency=0\nscantime=0\n"));
   uint32_t handle = plugin.open(0);
   ASSERT_NE(handle, 0u) << plugin.lastError();
-  std::vector<uint8_t> scan = {0x5E, 0x02, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  std::vector<uint8_t> scan = {0x5E, 0x02, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(plugin.Exchange(handle, scan), (std::vector<uint8_t>{0x5E, 0x02}));
   EXPECT_EQ(plugin.Exchange(handle, {0x5F, 0x02}), (std::vector<uint8_t>{0x5F, 0x02, 0x01}));
+  std::vector<uint8_t> found = {0x60, 0x02, 0x07, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(plugin.Exchange(handle, {0x60, 0x02}), found) << "the manager, the I/O module and the drive";
+  // The drive's product code, 0x1018 sub 2.
+  EXPECT_EQ(plugin.Exchange(handle, {0x5C, 0x02, 0x03, 0x18, 0x10, 0x02}),
+            (std::vector<uint8_t>{0x5C, 0x02, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00}));
+  ASSERT_TRUE(plugin.control("power 3 off"));
+  EXPECT_EQ(plugin.Exchange(handle, {0x5C, 0x02, 0x03, 0x18, 0x10, 0x02}),
+            (std::vector<uint8_t>{0x5C, 0x82, 0x5B, 0x02, 0x00, 0x00, 0x04, 0x05}))
+      << "SDO time-out of a node without power";
   plugin.update();
   plugin.close(handle);
   uint8_t byte = 0;
@@ -136,6 +146,14 @@ TEST_F(SimPluginLoad, OneExchangeEndToEnd) {
   EXPECT_EQ(plugin.lastError(), 0x1000000Du);
   EXPECT_NE(plugin.errorString(0x1000000D), nullptr);
   EXPECT_EQ(plugin.errorString(12345), nullptr);
+}
+
+TEST_F(SimPluginLoad, MissingNetworkFileRefusesTheConnection) {
+  setenv("ZEK_SIM_NETWORK", "/nonexistent/zek-sim/Network.ini", 1);
+  EXPECT_EQ(plugin.open(0), 0u);
+  unsetenv("ZEK_SIM_NETWORK");
+  EXPECT_EQ(plugin.lastError(), 0x5A530001u);
+  EXPECT_NE(plugin.errorString(0x5A530001u), nullptr);
 }
 
 TEST_F(SimPluginLoad, RefusedSettingsBlockKeepsTheSettings) {

@@ -1,0 +1,41 @@
+// SimBus: writes the CAN frames a real bus would carry into the module's log: SDO
+// transfers (expedited and segmented, with toggles and aborts), NMT commands, boot-ups
+// and heartbeats, each at least one frame time after the one before.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "SimNodes.h"
+
+class SimBus {
+ public:
+  // About one 8-byte frame at 1 Mbit/s: the least time between two frames.
+  static constexpr uint64_t kFrameTimeUs = 120;
+
+  void SetSink(SimFrameSink* sink) { mySink = sink; }
+  // Whether anything records: frames are built only then.
+  bool Recording() const { return mySink && mySink->WantsFrames(); }
+  // The time the next frames go out at the earliest.
+  void SetNow(uint64_t nowUs) { myNowUs = nowUs; }
+
+  // One frame; received is from the module's side (false for what the module sends).
+  void Frame(uint32_t id, bool received, const uint8_t* data, uint8_t length, uint64_t atUs = 0);
+  void Frame(uint32_t id, bool received, std::initializer_list<uint8_t> data, uint64_t atUs = 0);
+
+  // An SDO upload by a client from a server node (either may be the module's own node,
+  // whose frames are the ones it sends); answered false: the server stayed silent.
+  void SdoUpload(uint8_t node, bool clientIsModule, bool serverIsModule, uint16_t index, uint8_t sub, bool answered,
+                 uint32_t abort, const std::vector<uint8_t>& value);
+  // An SDO download; the server aborts after the initiate request.
+  void SdoDownload(uint8_t node, bool clientIsModule, bool serverIsModule, uint16_t index, uint8_t sub, bool answered,
+                   uint32_t abort, const uint8_t* data, size_t size);
+
+ private:
+  SimFrameSink* mySink = nullptr;
+  uint64_t myNowUs = 0;
+  uint64_t myLastUs = 0;
+  bool myAny = false;
+};

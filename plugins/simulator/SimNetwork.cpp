@@ -1,0 +1,245 @@
+// SimNetwork: building the network, SDO access through the module, NMT, boot-ups with the
+// master's slave configuration, heartbeats and scans.
+#include "SimNetwork.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+
+#include "SimConciseDcf.h"
+#include "SimSettings.h"
+
+namespace {
+
+// NMT command bytes of 0x1F82 and the NMT command specifiers they send.
+struct NmtCommand {
+  uint8_t request;
+  uint8_t specifier;
+};
+constexpr NmtCommand kNmtCommands[] = {{5, 0x01}, {4, 0x02}, {127, 0x80}, {6, 0x81}, {7, 0x82}};
+
+constexpr uint8_t kStartupNoSelfStart = 0x04;   // 0x1F80 bit 2: the master stays pre-operational
+constexpr uint8_t kStartupNoSlaveStart = 0x08;  // 0x1F80 bit 3: the master starts no slave
+
+// Heartbeat state bytes.
+uint8_t HeartbeatState(SimNmtState s) {
+  switch (s) {
+    case SimNmtState::Operational: return 0x05;
+    case SimNmtState::Stopped: return 0x04;
+    default: return 0x7F;
+  }
+}
+
+// A node that was away far longer than this (the clock jumped) beats only for the last
+// stretch of it, so one advance never builds an unbounded number of frames.
+constexpr uint64_t kMaxHeartbeatCatchUpUs = 10'000'000;
+
+}  // namespace
+
+std::unique_ptr<SimNetwork> SimNetwork::Build(const SimNetworkSpec& spec, uint32_t defaultBootTimeMs,
+                                              std::string* problem, bool* missing) {
+  std::unique_ptr<SimNetwork> net(new SimNetwork());
+  net->myModuleId = spec.moduleId;
+  net->myStrict = spec.strictPdo;
+  if (spec.scanTimeMs) net->myScanTimeUs = int64_t{*spec.scanTimeMs} * 1000;
+  std::map<std::string, std::shared_ptr<const SimEdsDictionary>> descriptions;
+  for (const SimNodeSpec& n : spec.nodes) {
+    std::shared_ptr<const SimEdsDictionary>& eds = descriptions[n.edsPath];
+    if (!eds) {
+      auto loaded = std::make_shared<SimEdsDictionary>();
+      if (!loaded->Load(n.edsPath, problem)) {
+        *missing = access(n.edsPath.c_str(), R_OK) != 0;
+        *problem = "node " + std::to_string(n.id) + ": " + *problem;
+        return nullptr;
+      }
+      eds = std::move(loaded);
+    }
+    uint32_t bootMs = n.bootTimeMs.value_or(defaultBootTimeMs);
+    if (n.id == spec.moduleId && spec.moduleBootTimeMs) bootMs = *spec.moduleBootTimeMs;
+    auto node = std::make_unique<SimNode>(n.id, eds, uint64_t{bootMs} * 1000, n.identity);
+    // Present nodes come up with the network: their boot ends at the first advance.
+    if (!n.present) node->PowerOff();
+    net->myNodes[n.id] = std::move(node);
+  }
+  return net;
+}
+
+void SimNetwork::AdvanceTo(uint64_t nowUs) {
+  if (!myStarted) {
+    myStarted = true;
+    myNowUs = nowUs;
+  }
+  nowUs = std::max(nowUs, myNowUs);
+  for (;;) {
+    SimNode* next = nullptr;
+    for (auto& n : myNodes)
+      if (n && n->State() == SimNmtState::Booting && n->BootEndUs() <= nowUs &&
+          (!next || n->BootEndUs() < next->BootEndUs()))
+        next = n.get();
+    if (!next) break;
+    uint64_t t = std::max(next->BootEndUs(), myNowUs);
+    Heartbeats(t);
+    myNowUs = t;
+    myBus.SetNow(t);
+    EndBoot(*next);
+  }
+  Heartbeats(nowUs);
+  myNowUs = nowUs;
+  myBus.SetNow(nowUs);
+}
+
+void SimNetwork::Heartbeats(uint64_t untilUs) {
+  std::vector<std::tuple<uint64_t, uint8_t, uint8_t>> beats;  // time, node, state
+  for (auto& n : myNodes) {
+    if (!n || !n->ProducesHeartbeat()) continue;
+    uint64_t period = n->HeartbeatUs(), next = n->NextHeartbeatUs();
+    if (next > untilUs) continue;
+    if (!myBus.Recording() || untilUs - next > kMaxHeartbeatCatchUpUs) {
+      uint64_t skip = myBus.Recording() ? (untilUs - next - kMaxHeartbeatCatchUpUs) / period + 1
+                                        : (untilUs - next) / period + 1;
+      next += skip * period;
+    }
+    for (; next <= untilUs; next += period) beats.emplace_back(next, n->Id(), HeartbeatState(n->State()));
+    n->SetNextHeartbeatUs(next);
+  }
+  std::sort(beats.begin(), beats.end());
+  for (const auto& [t, id, state] : beats) myBus.Frame(0x700u + id, id != myModuleId, {state}, t);
+}
+
+// A boot ends with the boot-up message. A master then configures and starts the slaves
+// that answer; a slave that boots while a master is up is configured and started by it.
+void SimNetwork::EndBoot(SimNode& node) {
+  node.FinishBoot(myNowUs);
+  myBus.Frame(0x700u + node.Id(), node.Id() != myModuleId, {0x00});
+  if (!node.IsNmtMaster()) {
+    if (SimNode* master = ActiveMaster()) BootSlave(*master, node);
+    return;
+  }
+  if (!(node.NmtStartup() & kStartupNoSelfStart)) node.SetState(SimNmtState::Operational);
+  for (auto& slave : myNodes)
+    if (slave && slave.get() != &node && slave->Answers()) BootSlave(node, *slave);
+}
+
+SimNode* SimNetwork::ActiveMaster() {
+  SimNode* own = myNodes[myModuleId].get();
+  if (own && own->Answers() && own->IsNmtMaster()) return own;
+  for (auto& n : myNodes)
+    if (n && n->Answers() && n->IsNmtMaster()) return n.get();
+  return nullptr;
+}
+
+// The slave's concise DCF from the master's 0x1F22, entry by entry by SDO; the first
+// refused entry ends it and the slave is not started.
+void SimNetwork::BootSlave(SimNode& master, SimNode& slave) {
+  if (const std::vector<uint8_t>* dcf = master.ConciseDcf(slave.Id())) {
+    std::vector<SimDcfEntry> entries;
+    if (!SimParseConciseDcf(dcf->data(), dcf->size(), &entries)) return;
+    for (const SimDcfEntry& e : entries) {
+      SimWriteEffects effects;
+      uint32_t abort = slave.Write(e.index, e.sub, e.data.data(), e.data.size(), myStrict, &effects);
+      myBus.SdoDownload(slave.Id(), master.Id() == myModuleId, slave.Id() == myModuleId, e.index, e.sub, true,
+                        abort, e.data.data(), e.data.size());
+      if (abort) return;
+      ApplyEffects(slave, effects);
+    }
+  }
+  if (!(master.NmtStartup() & kStartupNoSlaveStart)) Nmt(master.Id(), slave.Id(), 5);
+}
+
+void SimNetwork::ApplyEffects(SimNode& writer, const SimWriteEffects& effects) {
+  if (effects.heartbeat) writer.SetNextHeartbeatUs(myNowUs + writer.HeartbeatUs());
+  if (effects.nmt) Nmt(writer.Id(), effects.nmtTarget, effects.nmtCommand);
+}
+
+void SimNetwork::Nmt(uint8_t master, uint8_t target, uint8_t command) {
+  for (const NmtCommand& c : kNmtCommands) {
+    if (c.request != command) continue;
+    myBus.Frame(0x000, master != myModuleId, {c.specifier, static_cast<uint8_t>(target == 128 ? 0 : target)});
+    break;
+  }
+  if (target == 128) {
+    for (auto& n : myNodes)
+      if (n) NmtOne(*n, command);
+  } else if (target < 128 && myNodes[target]) {
+    NmtOne(*myNodes[target], command);
+  }
+}
+
+void SimNetwork::NmtOne(SimNode& node, uint8_t command) {
+  if (node.State() == SimNmtState::Off) return;
+  if (command == 6) return node.ResetNode(myNowUs);
+  if (command == 7) return node.ResetCommunication(myNowUs);
+  if (node.State() == SimNmtState::Booting) return;
+  if (command == 5) node.SetState(SimNmtState::Operational);
+  if (command == 4) node.SetState(SimNmtState::Stopped);
+  if (command == 127) node.SetState(SimNmtState::PreOperational);
+}
+
+SimNode* SimNetwork::Reached(uint8_t node, uint8_t* id) {
+  *id = node == 0 ? myModuleId : node;
+  return *id < 128 ? myNodes[*id].get() : nullptr;
+}
+
+// Node 0 and the module's own node id reach its own dictionary, without bus traffic;
+// any other node is asked over the bus, and an absent, booting or stopped node stays
+// silent: the module's SDO client times out.
+uint32_t SimNetwork::Upload(uint8_t node, uint16_t index, uint8_t sub, std::vector<uint8_t>& value) {
+  uint8_t id;
+  SimNode* n = Reached(node, &id);
+  bool local = id == myModuleId;
+  bool answers = n && n->Answers();
+  uint32_t abort = answers ? n->Read(index, sub, value) : kSimAbortTimeout;
+  if (!local) myBus.SdoUpload(id, true, false, index, sub, answers, abort, value);
+  return abort;
+}
+
+uint32_t SimNetwork::Download(uint8_t node, uint16_t index, uint8_t sub, const uint8_t* data, size_t size) {
+  uint8_t id;
+  SimNode* n = Reached(node, &id);
+  bool local = id == myModuleId;
+  bool answers = n && n->Answers();
+  SimWriteEffects effects;
+  uint32_t abort = answers ? n->Write(index, sub, data, size, myStrict, &effects) : kSimAbortTimeout;
+  if (!local) myBus.SdoDownload(id, true, false, index, sub, answers, abort, data, size);
+  // The write is answered first; an NMT request it carries takes effect after that.
+  if (answers && !abort) ApplyEffects(*n, effects);
+  return abort;
+}
+
+// A scan reads 0x1000 of every node id asked for; the module's own node counts as found
+// while it is up.
+void SimNetwork::Scan(const uint8_t requested[16], uint8_t found[16]) {
+  std::fill(found, found + 16, 0);
+  for (int k = 1; k <= 127; ++k) {
+    if (!(requested[(k - 1) / 8] >> ((k - 1) % 8) & 1)) continue;
+    SimNode* n = myNodes[k].get();
+    bool answers = n && n->Answers();
+    if (k != myModuleId) {
+      std::vector<uint8_t> type;
+      uint32_t abort = answers ? n->Read(0x1000, 0, type) : 0;
+      myBus.SdoUpload(static_cast<uint8_t>(k), true, false, 0x1000, 0, answers, abort, type);
+    }
+    if (answers) found[(k - 1) / 8] |= static_cast<uint8_t>(1 << ((k - 1) % 8));
+  }
+}
+
+bool SimNetwork::Control(const std::vector<std::string>& w) {
+  uint32_t id;
+  if (w.size() == 3 && w[0] == "power" && SimParseNumber(w[1], 127, &id) && myNodes[id] &&
+      (w[2] == "on" || w[2] == "off")) {
+    SimNode& n = *myNodes[id];
+    if (w[2] == "off") {
+      n.PowerOff();
+    } else if (n.State() == SimNmtState::Off) {
+      n.ResetNode(myNowUs);  // powered on: boots from its stored values
+    }
+    return true;
+  }
+  if (w.size() == 2 && w[0] == "strict" && (w[1] == "on" || w[1] == "off")) {
+    myStrict = w[1] == "on";
+    return true;
+  }
+  return false;
+}

@@ -1,0 +1,150 @@
+// The CAN frames the simulated bus records: SDO transfers with their command specifiers
+// and toggles, aborts, silence, NMT, boot-ups and heartbeats, on the microsecond clock.
+#include "SimNetworkTest.h"
+
+namespace {
+
+struct LoggedFrame {
+  bool received;
+  uint32_t deltaUs;
+  uint32_t id;
+  Bytes data;
+};
+
+}  // namespace
+
+class SimNetworkFramesTest : public SimNetworkTest {
+ protected:
+  void StartLog() { ASSERT_EQ(Send({0x08, 0x00, 0x01}), (Bytes{0x08, 0x00})); }
+
+  // Reads the whole log through the module and splits it into frames.
+  std::vector<LoggedFrame> ReadLog() {
+    Bytes log;
+    for (;;) {
+      Bytes r = Send({0x0A, 0x00});
+      EXPECT_GE(r.size(), 4u);
+      if (r.size() < 4 || r[1] != 0x00) return {};
+      log.insert(log.end(), r.begin() + 4, r.end());
+      if (r[3] == 0) break;
+    }
+    std::vector<LoggedFrame> frames;
+    for (size_t at = 0; at + 9 <= log.size();) {
+      LoggedFrame f;
+      uint8_t length = log[at] & 0x3F;
+      f.received = (log[at] & 0x80) != 0;
+      f.deltaUs = SimReadLe32(&log[at + 1]);
+      f.id = SimReadLe32(&log[at + 5]);
+      f.data.assign(log.begin() + static_cast<ptrdiff_t>(at + 9),
+                    log.begin() + static_cast<ptrdiff_t>(at + 9 + length));
+      frames.push_back(f);
+      at += 9 + length;
+    }
+    return frames;
+  }
+};
+
+TEST_F(SimNetworkFramesTest, SegmentedUploadDecodesToItsTogglesAndData) {
+  StartLog();
+  Bytes name = Value(5, 0x1008, 0);  // "Simulated test slave", 20 bytes
+  std::vector<LoggedFrame> frames = ReadLog();
+  ASSERT_EQ(frames.size(), 8u);
+  EXPECT_EQ(frames[0].id, 0x605u);
+  EXPECT_FALSE(frames[0].received);
+  EXPECT_EQ(frames[0].data, (Bytes{0x40, 0x08, 0x10, 0x00, 0, 0, 0, 0}));
+  EXPECT_EQ(frames[1].id, 0x585u);
+  EXPECT_TRUE(frames[1].received);
+  EXPECT_EQ(frames[1].data, (Bytes{0x41, 0x08, 0x10, 0x00, 20, 0, 0, 0}));
+  Bytes data;
+  for (size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    const LoggedFrame& request = frames[2 + 2 * k];
+    const LoggedFrame& response = frames[3 + 2 * k];
+    uint8_t toggle = k % 2;
+    EXPECT_EQ(request.data[0], 0x60 | toggle << 4);
+    EXPECT_EQ(response.data[0] >> 4 & 1, toggle);
+    EXPECT_EQ(response.data[0] >> 5, 0) << "upload segment response";
+    size_t unused = response.data[0] >> 1 & 7;
+    bool last = response.data[0] & 1;
+    EXPECT_EQ(last, k == 2);
+    data.insert(data.end(), response.data.begin() + 1, response.data.end() - static_cast<ptrdiff_t>(unused));
+    EXPECT_GE(request.deltaUs, 120u);
+  }
+  EXPECT_EQ(data, name);
+  EXPECT_EQ(std::string(data.begin(), data.end()), "Simulated test slave");
+}
+
+TEST_F(SimNetworkFramesTest, ExpeditedTransfersAbortsAndSilence) {
+  StartLog();
+  Value(5, 0x2000, 0);
+  ASSERT_EQ(Write(5, 0x2000, 0, Le16(0x0123)), 0u);
+  Bytes v;
+  Read(5, 0x3000, 0, &v);
+  Read(6, 0x1000, 0, &v);
+  Value(1, 0x1F80, 0);  // the module's own node: no bus traffic
+  std::vector<LoggedFrame> f = ReadLog();
+  ASSERT_EQ(f.size(), 7u);
+  EXPECT_EQ(f[0].data, (Bytes{0x40, 0x00, 0x20, 0x00, 0, 0, 0, 0}));
+  EXPECT_EQ(f[1].data, (Bytes{0x4B, 0x00, 0x20, 0x00, 100, 0, 0, 0}));
+  EXPECT_EQ(f[2].data, (Bytes{0x2B, 0x00, 0x20, 0x00, 0x23, 0x01, 0, 0}));
+  EXPECT_EQ(f[3].data, (Bytes{0x60, 0x00, 0x20, 0x00, 0, 0, 0, 0}));
+  EXPECT_EQ(f[5].data, (Bytes{0x80, 0x00, 0x30, 0x00, 0x00, 0x00, 0x02, 0x06}));
+  EXPECT_EQ(f[6].id, 0x606u) << "a request nobody answers";
+  EXPECT_FALSE(f[6].received);
+}
+
+TEST_F(SimNetworkFramesTest, SegmentedDownloadAlternatesItsToggle) {
+  StartLog();
+  ASSERT_EQ(Write(5, 0x2005, 0, {1, 2, 3, 4, 5, 6, 7, 8}), 0u);
+  std::vector<LoggedFrame> f = ReadLog();
+  ASSERT_EQ(f.size(), 6u);
+  EXPECT_EQ(f[0].data, (Bytes{0x21, 0x05, 0x20, 0x00, 8, 0, 0, 0}));
+  EXPECT_EQ(f[1].data, (Bytes{0x60, 0x05, 0x20, 0x00, 0, 0, 0, 0}));
+  EXPECT_EQ(f[2].data, (Bytes{0x00, 1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(f[3].data[0], 0x20);
+  EXPECT_EQ(f[4].data, (Bytes{0x1D, 8, 0, 0, 0, 0, 0, 0})) << "toggle 1, 6 bytes unused, last";
+  EXPECT_EQ(f[5].data[0], 0x30);
+}
+
+TEST_F(SimNetworkFramesTest, NmtBootUpAndHeartbeats) {
+  ASSERT_EQ(Write(5, 0x1017, 0, Le16(100)), 0u);
+  StartLog();
+  ASSERT_EQ(Nmt(5, 6), 0u);
+  Advance(750);
+  std::vector<LoggedFrame> f = ReadLog();
+  // The manager is the module's own node: its 0x1F82 write makes no SDO traffic. The
+  // reset brought back 0x1017 = 0, so no heartbeats follow the boot.
+  ASSERT_EQ(f.size(), 3u);
+  EXPECT_EQ(f[0].id, 0x000u);
+  EXPECT_EQ(f[0].data, (Bytes{0x81, 5}));
+  EXPECT_FALSE(f[0].received);
+  EXPECT_EQ(f[1].id, 0x705u);
+  EXPECT_EQ(f[1].data, Bytes{0x00}) << "boot-up";
+  EXPECT_TRUE(f[1].received);
+  EXPECT_EQ(f[1].deltaUs, 500'000u) << "the boot time";
+  EXPECT_EQ(f[2].data, (Bytes{0x01, 5})) << "the master starts the slave";
+
+  ASSERT_EQ(Write(5, 0x1017, 0, Le16(100)), 0u);
+  StartLog();
+  Advance(350);
+  f = ReadLog();
+  ASSERT_EQ(f.size(), 3u);
+  for (const LoggedFrame& beat : f) {
+    EXPECT_EQ(beat.id, 0x705u);
+    EXPECT_EQ(beat.data, Bytes{0x05}) << "operational";
+  }
+  EXPECT_EQ(f[1].deltaUs, 100'000u);
+}
+
+TEST_F(SimNetworkFramesTest, ScanAsksEveryRequestedNode) {
+  module->SetScanTimeUs(0);
+  StartLog();
+  Bytes scan = {0x5E, 0x02, 0x71, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};  // nodes 1, 5, 6, 7
+  ASSERT_EQ(Send(scan), (Bytes{0x5E, 0x02}));
+  EXPECT_EQ(Send({0x60, 0x02}), (Bytes{0x60, 0x02, 0x11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  std::vector<LoggedFrame> f = ReadLog();
+  ASSERT_EQ(f.size(), 4u);
+  EXPECT_EQ(f[0].id, 0x605u);
+  EXPECT_EQ(f[1].data, (Bytes{0x43, 0x00, 0x10, 0x00, 0x91, 0x01, 0x03, 0x00}));
+  EXPECT_EQ(f[2].id, 0x606u);
+  EXPECT_EQ(f[3].id, 0x607u);
+}

@@ -1,0 +1,93 @@
+// Store, restore and resets: a reset brings back the stored values after the boot time,
+// "load" makes it the defaults, reset communication touches only 0x1000 to 0x1FFF, an NMT
+// request to all nodes reaches the master too, and power goes off and on.
+#include "SimNetworkTest.h"
+
+namespace {
+
+const Bytes kSave = {'s', 'a', 'v', 'e'};
+const Bytes kLoad = {'l', 'o', 'a', 'd'};
+
+}  // namespace
+
+TEST_F(SimNetworkTest, MasterStartsItsSlavesWhenTheNetworkComesUp) {
+  EXPECT_EQ(State(1), SimNmtState::Operational);
+  EXPECT_EQ(State(5), SimNmtState::Operational);
+  EXPECT_EQ(State(6), SimNmtState::Off);
+}
+
+TEST_F(SimNetworkTest, ResetBringsBackTheStoredValues) {
+  ASSERT_EQ(Write(5, 0x2000, 0, Le16(200)), 0u);
+  ASSERT_EQ(Write(5, 0x1010, 1, kSave), 0u);
+  ASSERT_EQ(Write(5, 0x2000, 0, Le16(300)), 0u);
+  ASSERT_EQ(Nmt(5, 6), 0u);
+  EXPECT_EQ(State(5), SimNmtState::Booting);
+  Advance(500);
+  EXPECT_EQ(Value(5, 0x2000, 0), Le16(200));
+  EXPECT_EQ(State(5), SimNmtState::Operational) << "the master started it again";
+}
+
+TEST_F(SimNetworkTest, LoadMakesTheNextResetBringBackTheDefaults) {
+  ASSERT_EQ(Write(5, 0x2000, 0, Le16(200)), 0u);
+  ASSERT_EQ(Write(5, 0x1010, 1, kSave), 0u);
+  ASSERT_EQ(Write(5, 0x1011, 1, kLoad), 0u);
+  EXPECT_EQ(Value(5, 0x2000, 0), Le16(200)) << "nothing changes before the reset";
+  ASSERT_EQ(Nmt(5, 6), 0u);
+  Advance(500);
+  EXPECT_EQ(Value(5, 0x2000, 0), Le16(100));
+  ASSERT_EQ(Write(5, 0x2000, 0, Le16(300)), 0u);
+  ASSERT_EQ(Nmt(5, 6), 0u);
+  Advance(500);
+  EXPECT_EQ(Value(5, 0x2000, 0), Le16(100)) << "the defaults are the stored values now";
+}
+
+TEST_F(SimNetworkTest, ResetCommunicationRestoresOnlyCommunicationObjects) {
+  ASSERT_EQ(Write(5, 0x1017, 0, Le16(50)), 0u);
+  ASSERT_EQ(Write(5, 0x2000, 0, Le16(300)), 0u);
+  ASSERT_EQ(Nmt(5, 7), 0u);
+  Advance(500);
+  EXPECT_EQ(Value(5, 0x1017, 0), Le16(0));
+  EXPECT_EQ(Value(5, 0x2000, 0), Le16(300));
+}
+
+TEST_F(SimNetworkTest, NmtToAllNodesResetsTheMasterAfterAnswering) {
+  ASSERT_EQ(Write(1, 0x1F80, 0, Le32(1)), 0u);
+  EXPECT_EQ(Nmt(128, 6), 0u) << "answered before the reset takes effect";
+  Bytes v;
+  EXPECT_EQ(Read(1, 0x1F80, 0, &v), 0x05040000u);
+  EXPECT_EQ(Read(5, 0x1000, 0, &v), 0x05040000u);
+  EXPECT_EQ(State(6), SimNmtState::Off) << "a node without power stays off";
+  Advance(300);
+  EXPECT_EQ(Read(1, 0x1F80, 0, &v), 0u);
+  EXPECT_EQ(Read(5, 0x1000, 0, &v), 0x05040000u);
+  Advance(200);
+  EXPECT_EQ(Read(5, 0x1000, 0, &v), 0u);
+}
+
+TEST_F(SimNetworkTest, StartStopAndPreOperational) {
+  struct Step {
+    uint8_t command;
+    SimNmtState state;
+  };
+  const Step steps[] = {{127, SimNmtState::PreOperational},
+                        {4, SimNmtState::Stopped},
+                        {5, SimNmtState::Operational},
+                        {127, SimNmtState::PreOperational}};
+  for (const Step& s : steps) {
+    ASSERT_EQ(Nmt(5, s.command), 0u);
+    EXPECT_EQ(State(5), s.state) << int(s.command);
+  }
+}
+
+TEST_F(SimNetworkTest, PowerOffAndOnThroughTheTestCommands) {
+  ASSERT_TRUE(network->Control({"power", "5", "off"}));
+  Bytes v;
+  EXPECT_EQ(Read(5, 0x1000, 0, &v), 0x05040000u);
+  ASSERT_TRUE(network->Control({"power", "6", "on"}));
+  EXPECT_EQ(State(6), SimNmtState::Booting);
+  Advance(1000);  // node 6 has the default boot time
+  EXPECT_EQ(Value(6, 0x2008, 0), Le32(0x186));
+  EXPECT_FALSE(network->Control({"power", "7", "on"})) << "no node 7";
+  EXPECT_FALSE(network->Control({"power", "5", "sideways"}));
+  EXPECT_FALSE(network->Control({"strict"}));
+}
