@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "core/DYX_Text.h"
+#include "platform/PLT_ControlHost.h"
 #include "platform/PLT_Gdi.h"
 
 namespace {
@@ -204,11 +205,19 @@ LRESULT TooltipProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
+void PLT_RegisterSystemClasses() {
+  PLT_RegisterEditClass();
+  PLT_RegisterHeaderClass();
+  PLT_RegisterProgressClass();
+}
+
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init) {
   if (!init) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  // The hosted controls exist from start-up, whatever the flags ask for.
+  PLT_RegisterSystemClasses();
   if ((init->dwICC & ICC_BAR_CLASSES) && !gTooltipClassRegistered) {
     WNDCLASSEX wc;
     wc.lpfnWndProc = TooltipProc;

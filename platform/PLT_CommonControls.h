@@ -1,6 +1,24 @@
 // PLT_CommonControls: the common-controls initialisation and the tooltip control, a
 // top-most window that shows one line (or a wrapped block) of text at a tracked point
 // and asks its tool's window for the text and placement through WM_NOTIFY.
+//
+// The other controls (edit, tree, tab, header, progress bar; their own headers) are Qt
+// widgets hosted in layer windows. They behave as windows of their class:
+// - Their class procedure is the control; subclass it with SetWindowLongPtr(GWLP_WNDPROC)
+//   and pass what the control should see on with CallWindowProc(previous, ...).
+// - Keys reach the control only through its procedure: WM_KEYDOWN (the key), then WM_CHAR
+//   (the text it types), WM_KEYUP. A subclass that handles a message without passing it
+//   on withholds it: a withheld WM_KEYDOWN of Tab, Enter or Escape never reaches the
+//   control, a withheld WM_CHAR types nothing. The same holds for the mouse messages
+//   (a tree that selects on its own withholds WM_LBUTTONDOWN). Messages posted to the
+//   control by code reach it as if typed or clicked.
+// - The focus is the layer's: SetFocus gives the control the keyboard (caret, selection
+//   look), WM_SETFOCUS and WM_KILLFOCUS come as for any window; a click into an edit or
+//   tree focuses it through its procedure, as the system's controls do.
+// - Notifications are sent at once to the parent: WM_COMMAND (edit: EN_UPDATE, EN_CHANGE)
+//   and WM_NOTIFY with the control's codes (tree TVN_, tab TCN_, header HDN_).
+// - WM_SETFONT, WM_SETTEXT, WM_GETTEXT, WM_SETREDRAW, EnableWindow and ShowWindow work on
+//   them as on any window; GetScrollInfo and SetScrollInfo reach a tree's own bars.
 #pragma once
 
 #include "platform/PLT_Types.h"

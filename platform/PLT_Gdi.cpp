@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/PLT_Bmp.h"
+#include "platform/PLT_ControlHost.h"
 #include "platform/PLT_Internal.h"
 
 // One GDI object. Stock objects are never freed.
@@ -155,6 +156,11 @@ void SelectBitmapImage(HDC dc, PLT_GdiObject* b) {
 }
 
 }  // namespace
+
+QFont PLT_QFontOf(HFONT font) {
+  if (PLT_GdiObject* f = ValidOf(font, PLT_GdiObject::kFont)) return f->font;
+  return FontOf(nullptr);
+}
 
 QColor PLT_ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
@@ -1033,8 +1039,13 @@ BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC source, int s
   return TRUE;
 }
 
-HANDLE LoadImage(HINSTANCE, const char16_t* name, UINT type, int, int, UINT flags) {
-  if (type != IMAGE_BITMAP || !name || !(flags & LR_LOADFROMFILE)) {
+HANDLE LoadImage(HINSTANCE instance, const char16_t* name, UINT type, int cx, int cy, UINT flags) {
+  if (!name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (!(flags & LR_LOADFROMFILE)) return PLT_LoadResourceImage(instance, name, type, cx, cy, flags);
+  if (type != IMAGE_BITMAP) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }

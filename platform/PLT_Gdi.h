@@ -285,7 +285,9 @@ constexpr UINT IMAGE_BITMAP = 0;
 constexpr UINT LR_LOADFROMFILE = 0x0010;
 constexpr UINT LR_CREATEDIBSECTION = 0x2000;
 // Loads a BMP file (name is a path with LR_LOADFROMFILE) as a DIB section; 24 and 32 bits
-// keep their pixels and alpha. A damaged file gives null with ERROR_BAD_FORMAT.
+// keep their pixels and alpha. A damaged file gives null with ERROR_BAD_FORMAT. Without
+// LR_LOADFROMFILE, name is a resource id (MAKEINTRESOURCE) of the program's bitmaps or
+// icons (PLT_Resources.h); cx and cy 0 take the image's own size.
 HANDLE LoadImage(HINSTANCE instance, const char16_t* name, UINT type, int cx, int cy, UINT flags);
 inline HBITMAP PLT_AsBitmap(HANDLE h) { return reinterpret_cast<HBITMAP>(h); }
 

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/PLT_ControlHost.h"
 #include "platform/PLT_Gdi.h"
 #include "platform/PLT_Internal.h"
 
@@ -61,7 +62,9 @@ int VirtualKeyOf(const QKeyEvent* e) {
   return 0;
 }
 
-int QtKeyOf(int vk) {
+}  // namespace
+
+int PLT_QtKeyOf(int vk) {
   if (vk >= 'A' && vk <= 'Z') return Qt::Key_A + (vk - 'A');
   if (vk >= '0' && vk <= '9') return Qt::Key_0 + (vk - '0');
   if (vk >= VK_F1 && vk <= VK_F12) return Qt::Key_F1 + (vk - VK_F1);
@@ -70,6 +73,8 @@ int QtKeyOf(int vk) {
   }
   return 0;
 }
+
+namespace {
 
 WPARAM MouseKeyState(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
   WPARAM state = 0;
@@ -93,12 +98,13 @@ UINT ButtonMessage(Qt::MouseButton button, bool press, bool doubleClick) {
   return UINT(doubleClick ? base + 2 : base);
 }
 
-void Queue(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+void Queue(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD kept = 0) {
   MSG msg;
   msg.hwnd = hwnd;
   msg.message = message;
   msg.wParam = wParam;
   msg.lParam = lParam;
+  msg.lPrivate = kept;
   msg.time = GetTickCount();
   QPoint c = QCursor::pos();
   msg.pt = POINT{c.x(), c.y()};
@@ -131,6 +137,45 @@ HWND MouseTarget(QWidget* receiver, const QPoint& global) {
   return hwnd;
 }
 
+// The modifier keys whose state every key and mouse event reports again.
+struct ModifierKey {
+  int vk;
+  Qt::KeyboardModifier flag;
+};
+constexpr ModifierKey kModifierKeys[] = {
+    {VK_SHIFT, Qt::ShiftModifier}, {VK_CONTROL, Qt::ControlModifier}, {VK_MENU, Qt::AltModifier}};
+
+// An event's modifiers are the window system's word on the modifier keys. A key whose
+// release went to another window (a message box, another program) is still down as far
+// as the queued messages tell; its missed key-up is queued before the event, and a
+// missed key-down likewise, so that GetKeyState and every window's own bookkeeping agree
+// with the keyboard again: Ctrl released inside a box does not turn the next 'a' into
+// Ctrl+A. The event's own key is left to the event.
+void RepairModifiers(Qt::KeyboardModifiers mods, int ownVk, HWND target) {
+  if (!target) return;
+  for (const ModifierKey& m : kModifierKeys) {
+    if (m.vk == ownVk) continue;
+    bool down = (mods & m.flag) != 0;
+    if (down == gKeyDown[m.vk]) continue;
+    gKeyDown[m.vk] = down;
+    if (down) Queue(target, WM_KEYDOWN, WPARAM(m.vk), 1);
+    else Queue(target, WM_KEYUP, WPARAM(m.vk), LPARAM(0xC0000001u));
+  }
+}
+
+// The window a widget belongs to: itself or the nearest ancestor that is part of a window.
+HWND WindowOfWidget(QWidget* widget) {
+  for (QWidget* w = widget; w; w = w->parentWidget()) {
+    if (HWND h = PLT_HandleOfWidget(w)) return h;
+  }
+  return nullptr;
+}
+
+// Whether the widget is the window's hosted control or part of it.
+bool IsPartOfControl(const PLT_WindowRecord* rec, const QWidget* widget) {
+  return rec && rec->control && widget && (widget == rec->control || rec->control->isAncestorOf(widget));
+}
+
 // Dropped files, kept until DragFinish.
 struct DropRecord {
   std::vector<std::u16string> names;
@@ -158,78 +203,108 @@ void PLT_ClientWidget::paintEvent(QPaintEvent* event) {
   if (PLT_BrushColor(rec->cls.background, &background)) painter.fillRect(event->rect(), background);
   rec->painter = &painter;
   rec->paintRect = event->rect();
+  ++tPaintDepth;
   SendMessage(myHandle, WM_PAINT, 0, 0);
+  --tPaintDepth;
   if (PLT_WindowRecord* after = PLT_FindWindow(myHandle)) after->painter = nullptr;
 }
 
-void PLT_ClientWidget::HandleMouse(QMouseEvent* event, bool press, bool doubleClick) {
+void PLT_MouseInput(QWidget* receiver, QMouseEvent* event) {
   event->accept();
+  // What a hosted control leaves alone while the layer hands it its input goes no further.
+  if (PLT_IsDeliveringInput()) return;
   QPoint global = event->globalPosition().toPoint();
-  HWND target = MouseTarget(this, global);
+  HWND target = MouseTarget(receiver, global);
   PLT_WindowRecord* rec = PLT_FindWindow(target);
   if (!rec) return;
   QPoint local = rec->client->mapFromGlobal(global);
   WPARAM state = MouseKeyState(event->buttons(), event->modifiers());
   LPARAM point = MAKELPARAM(local.x(), local.y());
+  // A hosted control gets the event itself when its procedure lets the message through.
+  DWORD kept = 0;
+  if (IsPartOfControl(rec, receiver)) kept = PLT_KeepInputEvent(event, receiver);
   if (event->type() == QEvent::MouseMove) {
     PLT_SetCursorWindow(target);
     SendMessage(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
-    Queue(target, WM_MOUSEMOVE, state, point);
+    Queue(target, WM_MOUSEMOVE, state, point, kept);
     return;
   }
+  bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
   // Without CS_DBLCLKS the fast second click is a plain press.
-  bool asDouble = doubleClick && (rec->cls.style & CS_DBLCLKS);
+  bool asDouble = event->type() == QEvent::MouseButtonDblClick && (rec->cls.style & CS_DBLCLKS);
   UINT message = ButtonMessage(event->button(), press, asDouble);
   if (!message) return;
   if (press) {
+    RepairModifiers(event->modifiers(), 0, GetFocus());
     HWND top = GetAncestor(target, GA_ROOT);
     LRESULT answer = SendMessage(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top),
                                  MAKELPARAM(HTCLIENT, message));
     if (answer == MA_ACTIVATEANDEAT || answer == MA_NOACTIVATEANDEAT) return;
     if (!PLT_FindWindow(target)) return;
   }
-  Queue(target, message, state, point);
+  Queue(target, message, state, point, kept);
 }
 
-void PLT_ClientWidget::mousePressEvent(QMouseEvent* event) { HandleMouse(event, true, false); }
-void PLT_ClientWidget::mouseReleaseEvent(QMouseEvent* event) { HandleMouse(event, false, false); }
-void PLT_ClientWidget::mouseDoubleClickEvent(QMouseEvent* event) { HandleMouse(event, true, true); }
-void PLT_ClientWidget::mouseMoveEvent(QMouseEvent* event) { HandleMouse(event, false, false); }
-
-void PLT_ClientWidget::wheelEvent(QWheelEvent* event) {
+void PLT_WheelInput(QWidget* receiver, QWheelEvent* event) {
   event->accept();
+  if (PLT_IsDeliveringInput()) return;
   int delta = event->angleDelta().y();
   if (delta == 0) return;
+  HWND hwnd = WindowOfWidget(receiver);
+  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
+  if (!rec) return;
   QPoint global = event->globalPosition().toPoint();
   WPARAM state = MouseKeyState(event->buttons(), event->modifiers());
+  DWORD kept = IsPartOfControl(rec, receiver) ? PLT_KeepInputEvent(event, receiver) : 0;
   // The wheel message carries screen coordinates.
-  Queue(myHandle, WM_MOUSEWHEEL, MAKEWPARAM(int(state), delta), MAKELPARAM(global.x(), global.y()));
+  Queue(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(int(state), delta), MAKELPARAM(global.x(), global.y()), kept);
 }
 
-void PLT_ClientWidget::keyPressEvent(QKeyEvent* event) {
+void PLT_KeyInput(QKeyEvent* event, QWidget* receiver) {
   event->accept();
+  if (PLT_IsDeliveringInput()) return;
   int vk = VirtualKeyOf(event);
-  HWND target = GetFocus() ? GetFocus() : myHandle;
+  HWND target = GetFocus() ? GetFocus() : WindowOfWidget(receiver);
+  PLT_WindowRecord* rec = PLT_FindWindow(target);
+  if (!rec) return;
+  bool press = event->type() == QEvent::KeyPress;
+  // Auto-repeat comes as repeated key-downs only.
+  if (!press && event->isAutoRepeat()) return;
+  RepairModifiers(event->modifiers(), vk, target);
+  // The focus window's hosted control receives the key when its procedure passes it on.
+  DWORD kept = rec->control ? PLT_KeepInputEvent(event, rec->control) : 0;
+  if (!press) {
+    if (!vk) return;
+    gKeyDown[vk] = false;
+    Queue(target, WM_KEYUP, WPARAM(vk), LPARAM(0xC0000001u), kept);
+    return;
+  }
   if (vk) {
     bool repeat = event->isAutoRepeat();
     gKeyDown[vk] = true;
     // Repeat count 1; bit 30 marks a key that was already down.
-    Queue(target, WM_KEYDOWN, WPARAM(vk), LPARAM(1 | (repeat ? (1 << 30) : 0)));
+    Queue(target, WM_KEYDOWN, WPARAM(vk), LPARAM(1 | (repeat ? (1 << 30) : 0)), kept);
   }
   // The characters the key types follow the key-down, one message per UTF-16 unit.
   for (QChar c : event->text()) Queue(target, WM_CHAR, WPARAM(c.unicode()), 1);
 }
 
-void PLT_ClientWidget::keyReleaseEvent(QKeyEvent* event) {
-  event->accept();
-  // Auto-repeat comes as repeated key-downs only.
-  if (event->isAutoRepeat()) return;
-  int vk = VirtualKeyOf(event);
-  if (!vk) return;
-  gKeyDown[vk] = false;
-  HWND target = GetFocus() ? GetFocus() : myHandle;
-  Queue(target, WM_KEYUP, WPARAM(vk), LPARAM(0xC0000001u));
+void PLT_ReleaseHeldKeys() {
+  HWND target = GetFocus();
+  for (int vk = 0; vk < 256; ++vk) {
+    if (!gKeyDown[vk]) continue;
+    gKeyDown[vk] = false;
+    if (target) Queue(target, WM_KEYUP, WPARAM(vk), LPARAM(0xC0000001u));
+  }
 }
+
+void PLT_ClientWidget::mousePressEvent(QMouseEvent* event) { PLT_MouseInput(this, event); }
+void PLT_ClientWidget::mouseReleaseEvent(QMouseEvent* event) { PLT_MouseInput(this, event); }
+void PLT_ClientWidget::mouseDoubleClickEvent(QMouseEvent* event) { PLT_MouseInput(this, event); }
+void PLT_ClientWidget::mouseMoveEvent(QMouseEvent* event) { PLT_MouseInput(this, event); }
+void PLT_ClientWidget::wheelEvent(QWheelEvent* event) { PLT_WheelInput(this, event); }
+void PLT_ClientWidget::keyPressEvent(QKeyEvent* event) { PLT_KeyInput(event, this); }
+void PLT_ClientWidget::keyReleaseEvent(QKeyEvent* event) { PLT_KeyInput(event, this); }
 
 bool PLT_ClientWidget::focusNextPrevChild(bool) {
   // Tab is a key like any other: the window procedures move the focus themselves.
@@ -238,7 +313,9 @@ bool PLT_ClientWidget::focusNextPrevChild(bool) {
 
 void PLT_ClientWidget::resizeEvent(QResizeEvent*) {
   PLT_WindowRecord* rec = PLT_FindWindow(myHandle);
-  if (rec && rec->outer == this) PLT_OnOuterResized(myHandle);
+  if (!rec) return;
+  if (rec->control) rec->control->setGeometry(rect());
+  if (rec->outer == this) PLT_OnOuterResized(myHandle);
 }
 
 void PLT_ClientWidget::closeEvent(QCloseEvent* event) { PLT_OnTopLevelClose(myHandle, event); }
@@ -248,24 +325,31 @@ void PLT_ClientWidget::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
 }
 
-void PLT_ClientWidget::dragEnterEvent(QDragEnterEvent* event) {
-  PLT_WindowRecord* rec = PLT_FindWindow(myHandle);
-  if (rec && rec->acceptFiles && event->mimeData()->hasUrls()) event->acceptProposedAction();
-}
+void PLT_ClientWidget::dragEnterEvent(QDragEnterEvent* event) { PLT_DropInput(this, event); }
 
-void PLT_ClientWidget::dropEvent(QDropEvent* event) {
-  PLT_WindowRecord* rec = PLT_FindWindow(myHandle);
-  if (!rec || !rec->acceptFiles) return;
+void PLT_ClientWidget::dropEvent(QDropEvent* event) { PLT_DropInput(this, event); }
+
+bool PLT_DropInput(QWidget* receiver, QDropEvent* event) {
+  HWND hwnd = WindowOfWidget(receiver);
+  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
+  // A window that does not take files lets the event go on (a control may use it).
+  if (!rec || !rec->acceptFiles) return false;
+  if (!event->mimeData()->hasUrls()) return true;
+  if (event->type() != QEvent::Drop) {
+    event->acceptProposedAction();
+    return true;
+  }
   std::vector<std::u16string> names;
   for (const QUrl& url : event->mimeData()->urls()) {
     if (url.isLocalFile()) names.push_back(url.toLocalFile().toStdU16String());
   }
-  if (names.empty()) return;
+  if (names.empty()) return true;
   event->acceptProposedAction();
   std::vector<const char16_t*> list;
   for (auto& n : names) list.push_back(n.c_str());
-  QPoint p = event->position().toPoint();
-  PLT_TestDropFiles(myHandle, list.data(), int(list.size()), p.x(), p.y());
+  QPoint p = rec->client->mapFromGlobal(receiver->mapToGlobal(event->position().toPoint()));
+  PLT_TestDropFiles(hwnd, list.data(), int(list.size()), p.x(), p.y());
+  return true;
 }
 
 PLT_FrameWidget::PLT_FrameWidget(HWND hwnd, QWidget* parent, Qt::WindowFlags flags)
@@ -298,7 +382,17 @@ short GetKeyState(int vk) {
   return gKeyDown[vk] ? short(0x8000) : 0;
 }
 
-short GetAsyncKeyState(int vk) { return GetKeyState(vk); }
+short GetAsyncKeyState(int vk) {
+  // Where the window system can be asked (X11), the modifier keys are read from it: they
+  // may have been released over another window or program since the last key event.
+  static const bool sCanQuery = QGuiApplication::platformName() == QLatin1String("xcb");
+  if (sCanQuery) {
+    for (const ModifierKey& m : kModifierKeys) {
+      if (m.vk == vk) return (QGuiApplication::queryKeyboardModifiers() & m.flag) ? short(0x8000) : 0;
+    }
+  }
+  return GetKeyState(vk);
+}
 
 BOOL GetCursorPos(POINT* point) {
   if (!point) return FALSE;
@@ -325,15 +419,32 @@ void DragFinish(HDROP drop) { gDrops.erase(reinterpret_cast<uintptr_t>(drop)); }
 
 // ---- Test hooks ----------------------------------------------------------------------------
 
+namespace {
+
+// The test keyboard: what the user's fingers hold, whichever window hears of it.
+bool gTestHeld[256] = {};
+
+Qt::KeyboardModifiers TestModifiers() {
+  Qt::KeyboardModifiers mods;
+  for (const ModifierKey& m : kModifierKeys) {
+    if (gTestHeld[m.vk]) mods |= m.flag;
+  }
+  return mods;
+}
+
+// The widget of the window that the window system would hand its input to.
+QWidget* InputWidgetOf(PLT_WindowRecord* rec) { return rec->inputWidget ? rec->inputWidget : rec->client; }
+
+}  // namespace
+
 void PLT_TestMouse(HWND hwnd, PLT_TestMouseKind kind, int x, int y, int wheelDelta) {
   PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
   if (!rec) return;
   static Qt::MouseButtons held;
-  QPointF local(x, y);
-  QPointF global = rec->client->mapToGlobal(QPoint(x, y));
-  Qt::KeyboardModifiers mods;
-  if (gKeyDown[VK_SHIFT]) mods |= Qt::ShiftModifier;
-  if (gKeyDown[VK_CONTROL]) mods |= Qt::ControlModifier;
+  QWidget* receiver = InputWidgetOf(rec);
+  QPointF global = rec->client->mapToGlobal(QPointF(x, y));
+  QPointF local = receiver->mapFromGlobal(global);
+  Qt::KeyboardModifiers mods = TestModifiers();
   QEvent::Type type = QEvent::MouseMove;
   Qt::MouseButton button = Qt::NoButton;
   switch (kind) {
@@ -345,26 +456,38 @@ void PLT_TestMouse(HWND hwnd, PLT_TestMouseKind kind, int x, int y, int wheelDel
     case PLT_TEST_RIGHT_UP: type = QEvent::MouseButtonRelease; button = Qt::RightButton; break;
     case PLT_TEST_WHEEL: {
       QWheelEvent wheel(local, global, QPoint(), QPoint(0, wheelDelta), held, mods, Qt::NoScrollPhase, false);
-      QApplication::sendEvent(rec->client, &wheel);
+      QApplication::sendEvent(receiver, &wheel);
       return;
     }
   }
   if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) held |= button;
   if (type == QEvent::MouseButtonRelease) held &= ~Qt::MouseButtons(button);
   QMouseEvent event(type, local, global, button, held, mods);
-  QApplication::sendEvent(rec->client, &event);
+  QApplication::sendEvent(receiver, &event);
 }
 
 void PLT_TestKey(int vk, bool down, const char16_t* text) {
-  HWND target = GetFocus();
-  PLT_WindowRecord* rec = PLT_FindWindow(target);
-  if (!rec) return;
-  Qt::KeyboardModifiers mods;
-  if (gKeyDown[VK_SHIFT]) mods |= Qt::ShiftModifier;
-  if (gKeyDown[VK_CONTROL]) mods |= Qt::ControlModifier;
-  QKeyEvent event(down ? QEvent::KeyPress : QEvent::KeyRelease, QtKeyOf(vk), mods,
+  if (vk >= 0 && vk < 256) gTestHeld[vk] = down;
+  // The keyboard belongs to an open modal window (a message box) before any of ours.
+  QWidget* receiver = QApplication::activeModalWidget();
+  if (receiver && receiver->focusWidget()) receiver = receiver->focusWidget();
+  if (!receiver) {
+    PLT_WindowRecord* rec = PLT_FindWindow(GetFocus());
+    if (!rec) return;
+    receiver = rec->control ? rec->control : rec->client;
+  }
+  // A modifier's own press reports it held, its release no longer (as Qt reports them).
+  QKeyEvent event(down ? QEvent::KeyPress : QEvent::KeyRelease, PLT_QtKeyOf(vk), TestModifiers(),
                   text ? QString::fromUtf16(text) : QString());
-  QApplication::sendEvent(rec->client, &event);
+  QApplication::sendEvent(receiver, &event);
+}
+
+HWND PLT_TestKeyboardWindow() {
+  QWidget* w = QApplication::focusWidget();
+  for (; w; w = w->parentWidget()) {
+    if (HWND h = PLT_HandleOfWidget(w)) return h;
+  }
+  return nullptr;
 }
 
 void PLT_TestClose(HWND hwnd) {

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 #include <QCursor>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
 #include <QWidget>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,16 @@
 
 class PLT_ClientWidget;
 class PLT_FrameWidget;
+class QDropEvent;
+class QKeyEvent;
+class QMenuBar;
+class QMouseEvent;
+class QWheelEvent;
+struct PLT_WindowRecord;
+
+// Makes the Qt control of a control class's window inside its client widget (see
+// PLT_ControlHost.h); false fails the creation.
+using PLT_ControlFactory = bool (*)(PLT_WindowRecord* rec, const CREATESTRUCT& cs);
 
 struct PLT_ClassRecord {
   std::u16string name;
@@ -25,6 +37,15 @@ struct PLT_ClassRecord {
   HINSTANCE instance = nullptr;
   HCURSOR cursor = nullptr;
   HBRUSH background = nullptr;
+  HICON icon = nullptr;
+  PLT_ControlFactory factory = nullptr;  // the layer's own control classes only
+  bool system = false;                   // a class of the layer's own, never unregistered
+};
+
+// What a control keeps beside its window record; deleted with the window.
+struct PLT_ControlState {
+  virtual ~PLT_ControlState() = default;
+  bool ownContextMenu = false;  // the Qt control shows its own context menu (the edit's)
 };
 
 struct PLT_ScrollState {
@@ -56,18 +77,71 @@ struct PLT_WindowRecord {
   // While the window handles WM_PAINT: the painter over the client widget and the area.
   QPainter* painter = nullptr;
   QRect paintRect;
+  // A hosted Qt control (edit, tree, tab bar, header, progress bar) fills the client
+  // widget; its mouse input arrives at inputWidget (an item view's viewport).
+  QWidget* control = nullptr;
+  QWidget* inputWidget = nullptr;
+  std::unique_ptr<PLT_ControlState> controlState;
+  // The menu bar of a top-level window (SetMenu), in the frame above the client area.
+  HMENU menu = nullptr;
+  QMenuBar* menuBar = nullptr;
 };
 
 // GUI thread only: the record of a live window, null for a destroyed or unknown handle.
 PLT_WindowRecord* PLT_FindWindow(HWND hwnd);
-// The handle of the window whose widget (client or frame) this is, null for others.
+// The handle of the window whose widget (client, frame or hosted control) this is, null
+// for others.
 HWND PLT_HandleOfWidget(const QWidget* widget);
+// Names a widget as part of a window (its hosted control, an item view's viewport).
+void PLT_MapWidget(const QWidget* widget, HWND hwnd);
+// Registers one of the layer's own classes (system class, with a control factory).
+ATOM PLT_RegisterSystemClass(const WNDCLASSEX& wc, PLT_ControlFactory factory);
 // Appends a message to the queue and wakes the GUI thread. Any thread.
 void PLT_QueueMessage(const MSG& msg);
+// SendMessage from a thread other than the GUI thread: the GUI thread runs it the next
+// time it waits or looks at its queue, while the caller waits for the result.
+LRESULT PLT_SendFromWorker(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// The layer's own window classes (controls), registered once at start-up.
+void PLT_RegisterSystemClasses();
+// Follows the application's activation (WM_ACTIVATEAPP, held keys released).
+void PLT_WatchApplication();
+// The message hooks (SetWindowsHookEx) see every sent message first; set while any is in.
+extern bool gPltSendHooks;
+// Set by DispatchMessage for the one SendMessage it makes: a dispatched message is not a
+// sent one, and the message hooks do not see it.
+extern thread_local bool tPltDispatchSend;
+void PLT_CallSendHooks(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Runs queued cross-thread sends (SendMessage from a worker) on the GUI thread.
+void PLT_RunIncomingSends();
+// The window-system work pending on the GUI thread (input, painting), without waiting;
+// skipped while a window paints (painting must not nest).
+void PLT_ProcessWindowSystemEvents();
+// Inside a window's WM_PAINT: painting must not start the window system's event work.
+extern thread_local int tPaintDepth;
 // The window under the pointer, whose cursor SetCursor changes.
 void PLT_SetCursorWindow(HWND hwnd);
 // Removes every queued message for a window (it was destroyed).
 void PLT_DropMessagesFor(HWND hwnd);
+
+// Window-system input made into queued messages: the client widgets' handlers and the
+// hosted controls' filter share these. Keys go to the focus window, the mouse to the
+// window under the pointer (or the capture); a hosted control's window keeps the event.
+void PLT_KeyInput(QKeyEvent* event, QWidget* receiver);
+void PLT_MouseInput(QWidget* receiver, QMouseEvent* event);
+void PLT_WheelInput(QWidget* receiver, QWheelEvent* event);
+// Files dropped from the desktop on a window that accepts them; true when taken.
+bool PLT_DropInput(QWidget* receiver, QDropEvent* event);
+int PLT_QtKeyOf(int vk);
+// Every key known to be down gets its key-up queued for the focus window: a modal window
+// or another program has the keyboard now and its release will not be seen.
+void PLT_ReleaseHeldKeys();
+
+// The image behind an icon handle (empty for an unknown one).
+QIcon PLT_QIconOf(HICON icon);
+// LoadImage of a resource (no LR_LOADFROMFILE): bitmaps and icons of the resource table.
+HANDLE PLT_LoadResourceImage(HINSTANCE instance, const char16_t* name, UINT type, int cx, int cy, UINT flags);
+// The program's icon as the application's window icon (when its resource is there).
+void PLT_SetApplicationIcon();
 
 // The colour of a brush handle, also of a system-colour index + 1 used as class brush.
 bool PLT_BrushColor(HBRUSH brush, QColor* colour);
@@ -102,7 +176,6 @@ class PLT_ClientWidget : public QWidget {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  void HandleMouse(QMouseEvent* event, bool press, bool doubleClick);
   HWND myHandle;
 };
 

@@ -11,13 +11,19 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
 
+#include "core/DYX_Thread.h"
+#include "platform/PLT_ControlHost.h"
 #include "platform/PLT_Internal.h"
+
+thread_local int tPaintDepth = 0;
 
 namespace {
 
@@ -44,6 +50,24 @@ uintptr_t gNextTimer = 0x30000;
 
 // Wakes the dispatcher when the earliest timer or time-out falls due.
 QTimer* gWakeTimer = nullptr;
+
+// A message sent by another thread, run by the GUI thread while the sender waits.
+struct IncomingSend {
+  HWND hwnd = nullptr;
+  UINT message = 0;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+  LRESULT result = 0;
+  bool done = false;
+};
+std::mutex gSendLock;
+std::condition_variable gSendDone;
+std::deque<IncomingSend*> gSends;
+
+// Set by PLT_WakeWait: the next wait returns even without input (a worker has finished).
+std::atomic<bool> gWakeRequested{false};
+
+
 
 bool MatchesFilter(const MSG& m, HWND hwnd, UINT first, UINT last) {
   if (hwnd && m.hwnd != hwnd) return false;
@@ -101,6 +125,11 @@ bool PLT_Initialize(int& argc, char** argv) {
   }
   // Windows close only through WM_CLOSE; the loop is ours.
   gApp->setQuitOnLastWindowClosed(false);
+  // A worker stopped with waiting keeps this thread's windows alive meanwhile.
+  DYX_SetWaitHooks(PLT_PumpUntil, PLT_WakeWait);
+  PLT_RegisterSystemClasses();
+  PLT_WatchApplication();
+  PLT_SetApplicationIcon();
   return true;
 }
 
@@ -119,15 +148,35 @@ void PLT_DropMessagesFor(HWND hwnd) {
   std::erase_if(gQueue, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
 }
 
+namespace {
+
+bool TakeQueued(MSG* msg, HWND hwnd, UINT first, UINT last, UINT removeFlags) {
+  std::lock_guard<std::mutex> lock(gQueueLock);
+  auto it = std::find_if(gQueue.begin(), gQueue.end(),
+                         [&](const MSG& m) { return MatchesFilter(m, hwnd, first, last); });
+  if (it == gQueue.end()) return false;
+  *msg = *it;
+  if (removeFlags & PM_REMOVE) gQueue.erase(it);
+  return true;
+}
+
+}  // namespace
+
+void PLT_ProcessWindowSystemEvents() {
+  if (!PLT_IsGuiThread() || tPaintDepth > 0) return;
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT removeFlags) {
   if (!msg) return FALSE;
-  {
-    std::lock_guard<std::mutex> lock(gQueueLock);
-    auto it = std::find_if(gQueue.begin(), gQueue.end(),
-                           [&](const MSG& m) { return MatchesFilter(m, hwnd, first, last); });
-    if (it == gQueue.end()) return FALSE;
-    *msg = *it;
-    if (removeFlags & PM_REMOVE) gQueue.erase(it);
+  // As the window system's own: messages sent by other threads run first, and when the
+  // queue has nothing, the window system's pending input is turned into messages, so a
+  // loop of PeekMessage and DispatchMessage keeps the windows painting and taking input.
+  PLT_RunIncomingSends();
+  if (!TakeQueued(msg, hwnd, first, last, removeFlags)) {
+    PLT_ProcessWindowSystemEvents();
+    PLT_RunIncomingSends();
+    if (!TakeQueued(msg, hwnd, first, last, removeFlags)) return FALSE;
   }
   if ((removeFlags & PM_REMOVE) && msg->message == WM_KEYDOWN && msg->wParam == WPARAM(VK_F1) &&
       msg->hwnd && IsWindow(msg->hwnd)) {
@@ -144,9 +193,17 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT removeFlags) {
 BOOL TranslateMessage(const MSG* msg) { return msg && msg->message == WM_KEYDOWN; }
 
 LRESULT DispatchMessage(const MSG* msg) {
-  if (!msg || !msg->hwnd) return 0;
-  if (!IsWindow(msg->hwnd)) return 0;
-  return SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  if (!msg) return 0;
+  if (!msg->hwnd || !IsWindow(msg->hwnd)) {
+    PLT_ForgetInputEvent(msg->lPrivate);
+    return 0;
+  }
+  PLT_BeginDispatch(msg);
+  tPltDispatchSend = true;
+  LRESULT result = SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  tPltDispatchSend = false;
+  PLT_EndDispatch(msg);
+  return result;
 }
 
 void PostQuitMessage(int exitCode) {
@@ -199,12 +256,12 @@ BOOL CloseHandle(HANDLE handle) {
   return FALSE;
 }
 
-DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL, DWORD timeoutMs,
-                                DWORD wakeMask) {
-  if (!PLT_IsGuiThread()) {
-    SetLastError(ERROR_WRONG_THREAD);
-    return WAIT_FAILED;
-  }
+namespace {
+
+// The wait of MsgWaitForMultipleObjects; with stop, it also returns WAIT_TIMEOUT as soon
+// as stop() is true (a modal loop whose window has closed).
+DWORD Wait(DWORD count, const HANDLE* handles, DWORD timeoutMs, DWORD wakeMask,
+           const std::function<bool()>* stop) {
   QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(gGuiThread);
   if (!gWakeTimer) {
     gWakeTimer = new QTimer(gApp);
@@ -215,10 +272,16 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL, DWORD 
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(hasDeadline ? timeoutMs : 0);
   for (;;) {
     // Deleted widgets go now: a loop of our own never reaches Qt's deferred deletion.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // A modal loop runs inside some window's handling: its deletions wait for the loop.
+    if (!stop) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Messages sent by other threads run inside the wait, as they would in any wait of
+    // the window system's; they are not input.
+    PLT_RunIncomingSends();
     // Only window input and posted messages wake the caller; Qt's own events (paint,
     // layout, its timers) are handled inside the wait and do not count.
     if (wakeMask && QueueHasMessages()) return WAIT_OBJECT_0 + count;
+    if (gWakeRequested.exchange(false)) return WAIT_TIMEOUT;
+    if (stop && (*stop)()) return WAIT_TIMEOUT;
     Clock::time_point now = Clock::now();
     Clock::time_point earliest = hasDeadline ? deadline : now + std::chrono::hours(1);
     int signalled = TakeSignalledTimer(count, handles, now, &earliest);
@@ -228,6 +291,119 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL, DWORD 
     gWakeTimer->start(int(std::max<int64_t>(1, std::min<int64_t>(remaining, 3600000))));
     dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   }
+}
+
+PLT_ModalTickHook gModalTick = nullptr;
+
+}  // namespace
+
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL, DWORD timeoutMs,
+                                DWORD wakeMask) {
+  if (!PLT_IsGuiThread()) {
+    SetLastError(ERROR_WRONG_THREAD);
+    return WAIT_FAILED;
+  }
+  return Wait(count, handles, timeoutMs, wakeMask, nullptr);
+}
+
+// ---- Messages sent across threads -------------------------------------------------------------
+
+LRESULT PLT_SendFromWorker(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!gGuiThread) {
+    SetLastError(ERROR_WRONG_THREAD);
+    return 0;
+  }
+  IncomingSend send{hwnd, message, wParam, lParam};
+  std::unique_lock<std::mutex> lock(gSendLock);
+  gSends.push_back(&send);
+  lock.unlock();
+  WakeGuiThread();
+  lock.lock();
+  gSendDone.wait(lock, [&] { return send.done; });
+  return send.result;
+}
+
+void PLT_RunIncomingSends() {
+  if (!PLT_IsGuiThread()) return;
+  for (;;) {
+    IncomingSend* send = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(gSendLock);
+      if (gSends.empty()) return;
+      send = gSends.front();
+      gSends.pop_front();
+    }
+    // A window destroyed meanwhile answers 0, as a send to no window does.
+    LRESULT result = IsWindow(send->hwnd) ? SendMessage(send->hwnd, send->message, send->wParam, send->lParam) : 0;
+    {
+      std::lock_guard<std::mutex> lock(gSendLock);
+      send->result = result;
+      send->done = true;
+    }
+    gSendDone.notify_all();
+  }
+}
+
+// ---- Modal loops and waiting --------------------------------------------------------------------
+
+void PLT_SetModalTickHook(PLT_ModalTickHook hook) { gModalTick = hook; }
+
+void PLT_RunModalLoop(const std::function<bool()>& done) {
+  if (!PLT_IsGuiThread()) return;
+  HANDLE timer = CreateWaitableTimer(nullptr, FALSE, nullptr);
+  const int64_t due = -500000;  // 50 ms, the program's tick
+  SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE);
+  bool quit = false;
+  WPARAM quitCode = 0;
+  while (!done()) {
+    DWORD r = Wait(1, &timer, INFINITE, QS_ALLINPUT, &done);
+    MSG msg;
+    while (!done() && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        // The program's own loop ends on it, after this modal window.
+        quit = true;
+        quitCode = msg.wParam;
+        continue;
+      }
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+    }
+    if (r == WAIT_OBJECT_0) {
+      if (gModalTick && !done()) gModalTick();
+      SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE);
+    }
+  }
+  CloseHandle(timer);
+  if (quit) PostQuitMessage(int(intptr_t(quitCode)));
+}
+
+void PLT_PumpUntil(const std::function<bool()>& finished) {
+  if (!PLT_IsGuiThread()) return;
+  bool quit = false;
+  WPARAM quitCode = 0;
+  while (!finished()) {
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        quit = true;
+        quitCode = msg.wParam;
+        continue;
+      }
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+      if (finished()) break;
+    }
+    if (finished()) break;
+    // Short waits: the worker's end is seen at once through PLT_WakeWait, and at the
+    // latest after 20 ms.
+    Wait(0, nullptr, 20, QS_ALLINPUT, &finished);
+  }
+  if (quit) PostQuitMessage(int(intptr_t(quitCode)));
+}
+
+void PLT_WakeWait() {
+  gWakeRequested.store(true);
+  WakeGuiThread();
 }
 
 // ---- Time ------------------------------------------------------------------------------------

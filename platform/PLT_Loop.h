@@ -3,6 +3,8 @@
 // count with its test clock, and sleeping.
 #pragma once
 
+#include <functional>
+
 #include "platform/PLT_Types.h"
 
 // Creates the application object of the window system. Call once on the GUI thread before
@@ -21,7 +23,10 @@ constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
 constexpr DWORD INFINITE = 0xFFFFFFFF;
 
 // Takes the first queued message (window input or posted) for any window. Removing a
-// key-down of F1 also sends WM_HELP to its window, as the window system does.
+// key-down of F1 also sends WM_HELP to its window, as the window system does. Messages
+// sent by other threads run first, and with nothing queued the window system's pending
+// events (input, painting) are handled and looked at again, so that a loop of PeekMessage
+// and DispatchMessage keeps the windows alive. (Not while a window paints.)
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT removeFlags);
 // Keys carry their WM_CHAR already (queued with the key-down); kept for the loop's shape.
 BOOL TranslateMessage(const MSG* msg);
@@ -44,6 +49,24 @@ BOOL CloseHandle(HANDLE handle);
 // Returns WAIT_OBJECT_0 + i for handle i, WAIT_OBJECT_0 + count for input, WAIT_TIMEOUT.
 DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD timeoutMs,
                                 DWORD wakeMask);
+
+// ---- Modal loops and waiting -------------------------------------------------------------
+// Message boxes, file dialogs, popup menus and drag tracking run a modal loop of the
+// layer's own: it handles the window system's events, dispatches every queued message
+// (the window system holds the input of the windows the modal window disables), runs
+// messages sent by other threads, and every 50 ms calls the modal tick hook. The toolkit
+// sets the hook to the host tick, so timers, logs and progress keep running while a
+// modal window is up (a tick already running ignores the call). A WM_QUIT seen meanwhile
+// is posted again when the loop ends.
+using PLT_ModalTickHook = bool (*)();
+void PLT_SetModalTickHook(PLT_ModalTickHook hook);
+// Runs such a loop on the GUI thread until done() is true.
+void PLT_RunModalLoop(const std::function<bool()>& done);
+// The wait of a GUI thread that stops a worker (installed by PLT_Initialize as the core's
+// wait hook): dispatches messages until finished(); PLT_WakeWait (the wake hook) ends the
+// current wait at once.
+void PLT_PumpUntil(const std::function<bool()>& finished);
+void PLT_WakeWait();
 
 // Milliseconds since an arbitrary start, wrapping at 2^32. Reads the test clock when set.
 DWORD GetTickCount();

@@ -62,6 +62,9 @@ struct MSG {
   LPARAM lParam = 0;
   DWORD time = 0;
   POINT pt;
+  // The layer's own: the window-system event kept with an input message (0: none), which a
+  // hosted control receives when the message reaches its own procedure.
+  DWORD lPrivate = 0;
 };
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);

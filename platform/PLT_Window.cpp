@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QMenuBar>
 #include <QScreen>
 
 #include <algorithm>
@@ -33,6 +34,9 @@ HWND gFocus = nullptr;
 HWND gCapture = nullptr;
 HWND gCursorWindow = nullptr;
 
+// Every widget that is part of a window (client, frame, hosted control, viewport).
+std::unordered_map<const QWidget*, HWND> gWidgetWindows;
+
 uintptr_t Id(HWND h) { return reinterpret_cast<uintptr_t>(h); }
 
 PLT_ClassRecord* FindClass(const char16_t* name) {
@@ -58,6 +62,8 @@ bool IsChildStyle(const PLT_WindowRecord* rec) { return (rec->style & WS_CHILD) 
 
 }  // namespace
 
+thread_local bool tPltDispatchSend = false;
+
 DWORD GetLastError() { return tLastError; }
 void SetLastError(DWORD code) { tLastError = code; }
 
@@ -67,12 +73,13 @@ PLT_WindowRecord* PLT_FindWindow(HWND hwnd) {
 }
 
 HWND PLT_HandleOfWidget(const QWidget* widget) {
-  if (auto* c = dynamic_cast<const PLT_ClientWidget*>(widget)) return c->Handle();
   if (!widget) return nullptr;
-  for (auto& [id, rec] : gWindows) {
-    if (rec->outer == widget) return rec->handle;
-  }
-  return nullptr;
+  auto it = gWidgetWindows.find(widget);
+  return it == gWidgetWindows.end() ? nullptr : it->second;
+}
+
+void PLT_MapWidget(const QWidget* widget, HWND hwnd) {
+  if (widget) gWidgetWindows[widget] = hwnd;
 }
 
 int PLT_LiveWindowCount() { return int(gWindows.size()); }
@@ -98,14 +105,24 @@ ATOM RegisterClassEx(const WNDCLASSEX* wc) {
   rec->instance = wc->hInstance;
   rec->cursor = wc->hCursor;
   rec->background = wc->hbrBackground;
+  rec->icon = wc->hIcon ? wc->hIcon : wc->hIconSm;
   gClasses.push_back(std::move(rec));
   // Atoms of the window system start at 0xC000; ours count up from there.
   return ATOM(0xC000 + gClasses.size());
 }
 
+ATOM PLT_RegisterSystemClass(const WNDCLASSEX& wc, PLT_ControlFactory factory) {
+  if (FindClass(wc.lpszClassName)) return ATOM(0xC000);
+  ATOM atom = RegisterClassEx(&wc);
+  if (!atom) return 0;
+  gClasses.back()->factory = factory;
+  gClasses.back()->system = true;
+  return atom;
+}
+
 BOOL UnregisterClass(const char16_t* className, HINSTANCE) {
   for (auto it = gClasses.begin(); it != gClasses.end(); ++it) {
-    if (DYX_EqualsNoCase((*it)->name.c_str(), className)) {
+    if (DYX_EqualsNoCase((*it)->name.c_str(), className) && !(*it)->system) {
       gClasses.erase(it);
       return TRUE;
     }
@@ -216,15 +233,23 @@ void PLT_LayoutFrame(PLT_WindowRecord* rec) {
   int b = rec->border;
   int vw = rec->scroll[SB_VERT].shown ? GetSystemMetrics(SM_CXVSCROLL) : 0;
   int hh = rec->scroll[SB_HORZ].shown ? GetSystemMetrics(SM_CYHSCROLL) : 0;
+  // The menu bar takes the top of the frame, above the client area (as the window
+  // system's non-client menu bar); a narrow window wraps it onto more rows.
+  int mh = 0;
+  if (rec->menuBar) {
+    mh = std::max(0, rec->menuBar->heightForWidth(std::max(0, w - 2 * b)));
+    if (mh == 0) mh = rec->menuBar->sizeHint().height();
+    rec->menuBar->setGeometry(b, b, std::max(0, w - 2 * b), mh);
+  }
   int cw = std::max(0, w - 2 * b - vw);
-  int ch = std::max(0, h - 2 * b - hh);
-  rec->client->setGeometry(b, b, cw, ch);
+  int ch = std::max(0, h - 2 * b - hh - mh);
+  rec->client->setGeometry(b, b + mh, cw, ch);
   if (QScrollBar* v = rec->scroll[SB_VERT].bar) {
-    v->setGeometry(b + cw, b, vw, ch);
+    v->setGeometry(b + cw, b + mh, vw, ch);
     v->setVisible(rec->scroll[SB_VERT].shown);
   }
   if (QScrollBar* s = rec->scroll[SB_HORZ].bar) {
-    s->setGeometry(b, b + ch, cw, hh);
+    s->setGeometry(b, b + mh + ch, cw, hh);
     s->setVisible(rec->scroll[SB_HORZ].shown);
   }
 }
@@ -272,8 +297,14 @@ HWND CreateWindowEx(DWORD exStyle, const char16_t* className, const char16_t* ti
     flags = Qt::Tool | Qt::FramelessWindowHint;
   }
   if (exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
-  bool framed = (exStyle & WS_EX_CLIENTEDGE) || (style & (WS_HSCROLL | WS_VSCROLL)) ||
-                ((style & WS_BORDER) && (style & WS_CHILD) && (style & WS_CAPTION) != WS_CAPTION);
+  if (exStyle & WS_EX_NOACTIVATE) flags |= Qt::WindowDoesNotAcceptFocus;
+  if (exStyle & WS_EX_TRANSPARENT) flags |= Qt::WindowTransparentForInput;
+  // A control's scroll bars are its own; a captioned top-level window has a frame so that
+  // a menu bar can go above its client area.
+  bool control = cls->factory != nullptr;
+  bool framed = (exStyle & WS_EX_CLIENTEDGE) || (!control && (style & (WS_HSCROLL | WS_VSCROLL))) ||
+                ((style & WS_BORDER) && (style & WS_CHILD) && (style & WS_CAPTION) != WS_CAPTION) ||
+                (!(style & WS_CHILD) && (style & WS_CAPTION) == WS_CAPTION);
   if (framed) {
     auto* frame = new PLT_FrameWidget(hwnd, parentWidget, flags);
     rec->outer = frame;
@@ -286,6 +317,11 @@ HWND CreateWindowEx(DWORD exStyle, const char16_t* className, const char16_t* ti
     rec->outer = rec->client;
   }
   rec->outer->hide();
+  PLT_MapWidget(rec->client, hwnd);
+  PLT_MapWidget(rec->outer, hwnd);
+  if (exStyle & WS_EX_NOACTIVATE) rec->outer->setAttribute(Qt::WA_ShowWithoutActivating);
+  if (exStyle & WS_EX_TRANSPARENT) rec->outer->setAttribute(Qt::WA_TransparentForMouseEvents);
+  if (!(style & WS_CHILD) && cls->icon) rec->outer->setWindowIcon(PLT_QIconOf(cls->icon));
   if (cls->cursor) rec->client->setCursor(QCursor(PLT_CursorShape(cls->cursor)));
   QColor background;
   if (PLT_BrushColor(cls->background, &background)) rec->client->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -311,8 +347,8 @@ HWND CreateWindowEx(DWORD exStyle, const char16_t* className, const char16_t* ti
     gLive.insert(Id(hwnd));
   }
   if (parentRec) parentRec->children.push_back(hwnd);
-  if (style & WS_HSCROLL) CreateScrollBar(raw, SB_HORZ);
-  if (style & WS_VSCROLL) CreateScrollBar(raw, SB_VERT);
+  if ((style & WS_HSCROLL) && !control) CreateScrollBar(raw, SB_HORZ);
+  if ((style & WS_VSCROLL) && !control) CreateScrollBar(raw, SB_VERT);
   PLT_LayoutFrame(raw);
   if (style & WS_DISABLED) raw->outer->setEnabled(false);
 
@@ -329,6 +365,11 @@ HWND CreateWindowEx(DWORD exStyle, const char16_t* className, const char16_t* ti
   cs.lpszName = title;
   cs.lpszClass = className;
   cs.dwExStyle = exStyle;
+  if (control && !cls->factory(raw, cs)) {
+    DestroyWindow(hwnd);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
   LRESULT created = SendMessage(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs));
   if (created == -1) {
     DestroyWindow(hwnd);
@@ -379,6 +420,7 @@ void ForgetRecord(HWND hwnd) {
     gLive.erase(Id(hwnd));
   }
   PLT_DropMessagesFor(hwnd);
+  std::erase_if(gWidgetWindows, [hwnd](const auto& entry) { return entry.second == hwnd; });
   gWindows.erase(Id(hwnd));
 }
 
@@ -413,13 +455,27 @@ LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPA
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!PLT_IsGuiThread()) {
-    SetLastError(ERROR_WRONG_THREAD);
-    return 0;
+    {
+      std::lock_guard<std::mutex> lock(gLiveLock);
+      if (!gLive.count(Id(hwnd))) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+      }
+    }
+    // The window's own thread runs it; the caller waits, as with the window system.
+    return PLT_SendFromWorker(hwnd, message, wParam, lParam);
   }
   PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
   if (!rec) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
+  }
+  bool dispatched = tPltDispatchSend;
+  tPltDispatchSend = false;
+  if (gPltSendHooks && !dispatched) {
+    PLT_CallSendHooks(hwnd, message, wParam, lParam);
+    rec = PLT_FindWindow(hwnd);
+    if (!rec) return 0;
   }
   return rec->proc(hwnd, message, wParam, lParam);
 }
@@ -451,6 +507,20 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETREDRAW:
       rec->outer->setUpdatesEnabled(wParam != 0);
       return 0;
+    case WM_SETTEXT: {
+      const auto* text = reinterpret_cast<const char16_t*>(lParam);
+      rec->text = text ? text : u"";
+      if (!IsChildStyle(rec)) rec->outer->setWindowTitle(ToQString(rec->text.c_str()));
+      return TRUE;
+    }
+    case WM_GETTEXT: {
+      auto* text = reinterpret_cast<char16_t*>(lParam);
+      if (!text || wParam == 0) return 0;
+      DYX_WCopy(text, size_t(wParam), rec->text.c_str());
+      return LRESULT(DYX_WLen(text));
+    }
+    case WM_GETTEXTLENGTH:
+      return LRESULT(rec->text.size());
     case WM_MOUSEACTIVATE:
       // A child asks its parent first; the parent's answer stands when it gives one.
       if (IsChildStyle(rec) && rec->parent) {
@@ -669,19 +739,17 @@ HWND WindowFromPoint(POINT screenPoint) {
 }
 
 BOOL SetWindowText(HWND hwnd, const char16_t* text) {
-  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
-  if (!rec) return FALSE;
-  rec->text = text ? text : u"";
-  if (!IsChildStyle(rec)) rec->outer->setWindowTitle(ToQString(rec->text.c_str()));
-  return TRUE;
+  if (!IsWindow(hwnd) && PLT_IsGuiThread()) return FALSE;
+  return SendMessage(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : u"")) ? TRUE : FALSE;
 }
 
 int GetWindowText(HWND hwnd, char16_t* text, int size) {
-  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
-  if (!rec || !text || size <= 0) return 0;
-  DYX_WCopy(text, size_t(size), rec->text.c_str());
-  return int(DYX_WLen(text));
+  if (!text || size <= 0) return 0;
+  text[0] = 0;
+  return int(SendMessage(hwnd, WM_GETTEXT, WPARAM(size), reinterpret_cast<LPARAM>(text)));
 }
+
+int GetWindowTextLength(HWND hwnd) { return int(SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0)); }
 
 // ---- Painting requests ----------------------------------------------------------------
 
@@ -837,7 +905,18 @@ void PLT_OnTopLevelClose(HWND hwnd, QCloseEvent* event) {
 
 void PLT_OnActivationChange(HWND hwnd, QWidget* widget) {
   if (!widget->isWindow() || !PLT_FindWindow(hwnd)) return;
-  SendMessage(hwnd, WM_ACTIVATE, widget->isActiveWindow() ? WA_ACTIVE : WA_INACTIVE, 0);
+  if (widget->isActiveWindow()) {
+    SendMessage(hwnd, WM_ACTIVATE, WA_ACTIVE, 0);
+    return;
+  }
+  SendMessage(hwnd, WM_ACTIVATE, WA_INACTIVE, 0);
+  // The window system activates the new window before it tells the old one. When that is
+  // no window of ours (another program, a message box or file dialog), the keyboard focus
+  // goes with the activation: the focus window loses it and none of ours has it.
+  if (GetActiveWindow() || !gFocus || !IsWithin(gFocus, hwnd)) return;
+  HWND old = gFocus;
+  gFocus = nullptr;
+  if (PLT_FindWindow(old)) SendMessage(old, WM_KILLFOCUS, 0, 0);
 }
 
 void DragAcceptFiles(HWND hwnd, BOOL accept) {

@@ -26,6 +26,10 @@ constexpr UINT WM_WINDOWPOSCHANGING = 0x0046;
 constexpr UINT WM_COPYDATA = 0x004A;
 constexpr UINT WM_NOTIFY = 0x004E;
 constexpr UINT WM_HELP = 0x0053;
+constexpr UINT WM_SETTEXT = 0x000C;
+constexpr UINT WM_GETTEXT = 0x000D;
+constexpr UINT WM_GETTEXTLENGTH = 0x000E;
+constexpr UINT WM_ACTIVATEAPP = 0x001C;
 constexpr UINT WM_SETFONT = 0x0030;
 constexpr UINT WM_GETFONT = 0x0031;
 constexpr UINT WM_CONTEXTMENU = 0x007B;
@@ -145,11 +149,13 @@ constexpr DWORD WS_OVERLAPPEDWINDOW =
 
 constexpr DWORD WS_EX_NOPARENTNOTIFY = 0x00000004;
 constexpr DWORD WS_EX_TOPMOST = 0x00000008;
+constexpr DWORD WS_EX_TRANSPARENT = 0x00000020;  // never takes the mouse
 constexpr DWORD WS_EX_ACCEPTFILES = 0x00000010;
 constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
 constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200;
 constexpr DWORD WS_EX_APPWINDOW = 0x00040000;
 constexpr DWORD WS_EX_COMPOSITED = 0x02000000;
+constexpr DWORD WS_EX_NOACTIVATE = 0x08000000;
 
 // Class styles. Without CS_DBLCLKS a fast second click arrives as a plain press.
 constexpr UINT CS_DBLCLKS = 0x0008;
@@ -306,7 +312,8 @@ BOOL IsWindow(HWND hwnd);
 
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-// Calls the window procedure at once; GUI thread only (0 and ERROR_WRONG_THREAD elsewhere).
+// Calls the window procedure at once. From another thread, the GUI thread runs it the
+// next time it waits or looks at its queue (modal loops included) while the caller waits.
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Queues a message for the GUI thread; any thread. A null window is a thread message.
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -332,9 +339,11 @@ BOOL ScreenToClient(HWND hwnd, POINT* point);
 HWND GetParent(HWND hwnd);
 HWND GetAncestor(HWND hwnd, UINT kind);
 HWND WindowFromPoint(POINT screenPoint);
+// Through WM_SETTEXT and WM_GETTEXT, so a control answers with its own text.
 BOOL SetWindowText(HWND hwnd, const char16_t* text);
 // Copies at most size-1 units and terminates; returns the length copied.
 int GetWindowText(HWND hwnd, char16_t* text, int size);
+int GetWindowTextLength(HWND hwnd);
 
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
 BOOL UpdateWindow(HWND hwnd);
@@ -378,6 +387,9 @@ enum PLT_TestMouseKind : int {
 void PLT_TestMouse(HWND hwnd, PLT_TestMouseKind kind, int x, int y, int wheelDelta = 0);
 // A key press or release on the focus window; text is what the key types (may be null).
 void PLT_TestKey(int vk, bool down, const char16_t* text = nullptr);
+// The window whose widget has the window system's keyboard focus (where a caret shows),
+// null when none of ours has it.
+HWND PLT_TestKeyboardWindow();
 // A user's request to close a top-level window (the window manager's close button).
 void PLT_TestClose(HWND hwnd);
 // Files dropped on the window at a client point.

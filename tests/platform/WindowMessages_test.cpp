@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -153,12 +154,15 @@ TEST_F(WindowTest, MessagesPostedFromOtherThreadsAllArriveInEachThreadsOrder) {
       for (int i = 0; i < kEach; ++i) PostMessage(top, WM_USER, WPARAM(t), LPARAM(i));
     });
   }
-  // A worker cannot send: sending runs the procedure on the calling thread.
-  std::thread sender([top] {
-    EXPECT_EQ(SendMessage(top, WM_USER + 9, 0, 0), 0);
-    EXPECT_EQ(GetLastError(), ERROR_WRONG_THREAD);
+  // A worker's send is run by the GUI thread, in the middle of the posted messages, while
+  // the worker waits for it.
+  std::atomic<bool> sent{false};
+  std::thread sender([top, &sent] {
+    SendMessage(top, WM_USER + 9, 0, 0);
+    sent = true;
   });
   for (auto& th : threads) th.join();
+  while (!sent) PumpMessages();
   sender.join();
   PumpMessages();
   int next[kThreads] = {};
@@ -172,7 +176,7 @@ TEST_F(WindowTest, MessagesPostedFromOtherThreadsAllArriveInEachThreadsOrder) {
   }
   EXPECT_EQ(total, kThreads * kEach);
   std::vector<UINT> seen = MessagesFor(top);
-  EXPECT_EQ(std::find(seen.begin(), seen.end(), WM_USER + 9), seen.end());
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), WM_USER + 9), 1);
 }
 
 LONG_PTR gPrevious = 0;
