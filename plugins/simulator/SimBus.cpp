@@ -34,6 +34,15 @@ void Head(uint8_t* f, uint8_t command, uint16_t index, uint8_t sub) {
 
 }  // namespace
 
+bool SimBus::Aborted(uint32_t response, bool fromServer, uint16_t index, uint8_t sub, uint32_t abort) {
+  if (!abort) return false;
+  uint8_t f[8] = {};
+  Head(f, 0x80, index, sub);
+  SimWriteLe32(f + 4, abort);
+  Frame(response, fromServer, f, 8);
+  return true;
+}
+
 void SimBus::SdoUpload(uint8_t node, bool clientIsModule, bool serverIsModule, uint16_t index, uint8_t sub, bool answered,
                        uint32_t abort, const std::vector<uint8_t>& value) {
   if (!Recording()) return;
@@ -42,14 +51,8 @@ void SimBus::SdoUpload(uint8_t node, bool clientIsModule, bool serverIsModule, u
   uint8_t f[8] = {};
   Head(f, 0x40, index, sub);  // initiate upload
   Frame(request, fromClient, f, 8);
-  if (!answered) return;
+  if (!answered || Aborted(response, fromServer, index, sub, abort)) return;
   std::fill(f, f + 8, 0);
-  if (abort) {
-    Head(f, 0x80, index, sub);
-    SimWriteLe32(f + 4, abort);
-    Frame(response, fromServer, f, 8);
-    return;
-  }
   size_t n = value.size();
   if (n >= 1 && n <= 4) {  // expedited, size indicated: 0x43, 0x47, 0x4B, 0x4F
     Head(f, static_cast<uint8_t>(0x43 | ((4 - n) << 2)), index, sub);
@@ -91,14 +94,8 @@ void SimBus::SdoDownload(uint8_t node, bool clientIsModule, bool serverIsModule,
     SimWriteLe32(f + 4, static_cast<uint32_t>(size));
   }
   Frame(request, fromClient, f, 8);
-  if (!answered) return;
+  if (!answered || Aborted(response, fromServer, index, sub, abort)) return;
   std::fill(f, f + 8, 0);
-  if (abort) {
-    Head(f, 0x80, index, sub);
-    SimWriteLe32(f + 4, abort);
-    Frame(response, fromServer, f, 8);
-    return;
-  }
   Head(f, 0x60, index, sub);
   Frame(response, fromServer, f, 8);
   if (expedited) return;

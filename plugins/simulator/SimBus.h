@@ -34,6 +34,9 @@ class SimBus {
                    uint32_t abort, const uint8_t* data, size_t size);
 
  private:
+  // The server's abort frame when abort is not 0; whether it was one.
+  bool Aborted(uint32_t response, bool fromServer, uint16_t index, uint8_t sub, uint32_t abort);
+
   SimFrameSink* mySink = nullptr;
   uint64_t myNowUs = 0;
   uint64_t myLastUs = 0;
