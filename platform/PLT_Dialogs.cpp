@@ -235,7 +235,13 @@ BOOL GetOpenFileName(OPENFILENAME* ofn) { return FileDialog(ofn, false); }
 BOOL GetSaveFileName(OPENFILENAME* ofn) { return FileDialog(ofn, true); }
 DWORD CommDlgExtendedError() { return tDialogError; }
 
+bool PLT_IsDialogScripting() {
+  std::lock_guard<std::mutex> lock(gScriptLock);
+  return gScripting;
+}
+
 void PLT_SetDialogScripting(bool on) {
+  PLT_ClearMenuScript();
   std::lock_guard<std::mutex> lock(gScriptLock);
   gScripting = on;
   gBoxAnswers.clear();

@@ -157,6 +157,11 @@ void SelectBitmapImage(HDC dc, PLT_GdiObject* b) {
 
 }  // namespace
 
+QImage PLT_ImageOfBitmap(HBITMAP bitmap, bool premultipliedAlpha) {
+  PLT_GdiObject* b = ValidOf(bitmap, PLT_GdiObject::kBitmap);
+  return b ? ImageOfBitmap(b, premultipliedAlpha) : QImage();
+}
+
 QFont PLT_QFontOf(HFONT font) {
   if (PLT_GdiObject* f = ValidOf(font, PLT_GdiObject::kFont)) return f->font;
   return FontOf(nullptr);

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QImage>
 #include <QCursor>
 #include <QPainter>
 #include <QPointer>
@@ -135,6 +136,12 @@ int PLT_QtKeyOf(int vk);
 // Every key known to be down gets its key-up queued for the focus window: a modal window
 // or another program has the keyboard now and its release will not be seen.
 void PLT_ReleaseHeldKeys();
+
+// While dialogs are scripted, popup menus are too (PLT_Menu's script).
+bool PLT_IsDialogScripting();
+void PLT_ClearMenuScript();
+// A bitmap's pixels as an image (32-bit ones with premultiplied alpha when asked).
+QImage PLT_ImageOfBitmap(HBITMAP bitmap, bool premultipliedAlpha);
 
 // The image behind an icon handle (empty for an unknown one).
 QIcon PLT_QIconOf(HICON icon);
