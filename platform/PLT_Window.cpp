@@ -236,7 +236,7 @@ void PLT_LayoutFrame(PLT_WindowRecord* rec) {
   // The menu bar takes the top of the frame, above the client area (as the window
   // system's non-client menu bar); a narrow window wraps it onto more rows.
   int mh = 0;
-  if (rec->menuBar) {
+  if (rec->menuBar && rec->menu) {
     mh = std::max(0, rec->menuBar->heightForWidth(std::max(0, w - 2 * b)));
     if (mh == 0) mh = rec->menuBar->sizeHint().height();
     rec->menuBar->setGeometry(b, b, std::max(0, w - 2 * b), mh);
