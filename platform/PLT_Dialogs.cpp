@@ -4,15 +4,18 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <mutex>
 
 #include "core/DYX_Path.h"
 #include "platform/PLT_Internal.h"
+#include "platform/PLT_Loop.h"
 
 namespace {
 
@@ -42,6 +45,45 @@ void RunOnGuiThread(const std::function<void()>& work) {
   }
   QMetaObject::invokeMethod(qApp, work, Qt::BlockingQueuedConnection);
 }
+
+// Shows a dialog that holds every other window's input and runs the layer's modal loop
+// until it closes: queued messages are dispatched and the tick hook runs meanwhile. The
+// focus window loses the focus to the dialog and gets it back after, as with the system's
+// modal boxes; keys held when it opened are released for the window that had them.
+int RunModalDialog(QDialog* dialog) {
+  HWND focus = GetFocus();
+  PLT_ReleaseHeldKeys();
+  bool done = false;
+  int result = 0;
+  QObject::connect(dialog, &QDialog::finished, dialog, [&done, &result](int r) {
+    done = true;
+    result = r;
+  });
+  dialog->setWindowModality(Qt::ApplicationModal);
+  dialog->show();
+  dialog->raise();
+  dialog->activateWindow();
+  PLT_RunModalLoop([&done] { return done; });
+  if (focus && IsWindow(focus) && !GetFocus()) SetFocus(focus);
+  return result;
+}
+
+// A box without a Cancel button has no answer for Escape or the close button (a Yes/No
+// question must be answered); an OK box answers OK.
+class NoEscapeFilter : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Close) {
+      event->ignore();
+      return true;
+    }
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) return true;
+    return false;
+  }
+};
 
 QWidget* OwnerWidget(HWND owner) {
   PLT_WindowRecord* rec = PLT_FindWindow(owner);
@@ -146,7 +188,9 @@ int ShowQtMessageBox(HWND owner, const char16_t* text, const char16_t* caption, 
   size_t defaultIndex = (type & MB_DEFBUTTON2) && buttons.size() > 1 ? 1 : 0;
   box.setDefaultButton(buttons[defaultIndex].qt);
   if (type & (MB_TOPMOST | MB_SYSTEMMODAL)) box.setWindowFlag(Qt::WindowStaysOnTopHint);
-  box.exec();
+  bool hasCancel = std::any_of(buttons.begin(), buttons.end(), [](const Button& b) { return b.id == IDCANCEL; });
+  if (!hasCancel && buttons.size() > 1) box.installEventFilter(new NoEscapeFilter(&box));
+  RunModalDialog(&box);
   QMessageBox::StandardButton chosen = box.standardButton(box.clickedButton());
   for (const Button& b : buttons) {
     if (b.qt == chosen) return b.id;
@@ -172,7 +216,9 @@ BOOL ShowQtFileDialog(OPENFILENAME* ofn, bool save, const std::vector<std::u16st
   if (save && !(ofn->Flags & OFN_OVERWRITEPROMPT)) dialog.setOption(QFileDialog::DontConfirmOverwrite);
   if (ofn->lpstrDefExt) dialog.setDefaultSuffix(QText(ofn->lpstrDefExt));
   if (ofn->lpstrFile && ofn->lpstrFile[0]) dialog.selectFile(QText(ofn->lpstrFile));
-  if (dialog.exec() != QDialog::Accepted) return FALSE;
+  // The desktop's own dialog runs a loop of its own; Qt's dialog runs in the layer's.
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  if (RunModalDialog(&dialog) != QDialog::Accepted) return FALSE;
   std::vector<std::u16string> paths;
   for (const QString& f : dialog.selectedFiles()) paths.push_back(f.toStdU16String());
   if (paths.empty()) return FALSE;

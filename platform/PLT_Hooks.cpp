@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPointer>
 
 #include <algorithm>
 #include <vector>
@@ -73,7 +74,7 @@ UINT MouseMessageOf(const QMouseEvent* e, bool nonClient) {
 // Sees the program's mouse input before any widget does, while a mouse hook is in.
 class MouseHookFilter : public QObject {
  protected:
-  bool eventFilter(QObject*, QEvent* event) override {
+  bool eventFilter(QObject* watched, QEvent* event) override {
     bool nonClient = false;
     switch (event->type()) {
       case QEvent::NonClientAreaMouseButtonPress:
@@ -89,9 +90,12 @@ class MouseHookFilter : public QObject {
         return false;
     }
     // The layer's own handing of input to a control is not new input; an event passed on
-    // from a child to its parent is the same input as before.
-    if (PLT_IsDeliveringInput() || event == myLast) return false;
+    // from a child to its parent (the same event, a parent of the last receiver) is the
+    // same input as before.
+    if (PLT_IsDeliveringInput() || IsPassedOn(watched, event)) return false;
     myLast = event;
+    myLastType = event->type();
+    myLastReceiver = qobject_cast<QWidget*>(watched);
     auto* mouse = static_cast<QMouseEvent*>(event);
     UINT message = MouseMessageOf(mouse, nonClient);
     if (!message) return false;
@@ -109,7 +113,15 @@ class MouseHookFilter : public QObject {
   }
 
  private:
+  bool IsPassedOn(QObject* watched, const QEvent* event) const {
+    auto* parent = qobject_cast<QWidget*>(watched);
+    return event == myLast && event->type() == myLastType && myLastReceiver && parent &&
+           parent->isAncestorOf(myLastReceiver);
+  }
+
   const QEvent* myLast = nullptr;
+  QEvent::Type myLastType = QEvent::None;
+  QPointer<QWidget> myLastReceiver;
 };
 
 MouseHookFilter* gMouseFilter = nullptr;
@@ -177,18 +189,32 @@ void PLT_CallSendHooks(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   CallChain(WH_CALLWNDPROC, 1, reinterpret_cast<LPARAM>(&info));
 }
 
+namespace {
+
+bool gApplicationActive = true;
+
+void SetApplicationActive(bool active) {
+  if (active == gApplicationActive) return;
+  gApplicationActive = active;
+  // Keys held when another program took the keyboard are released for our windows.
+  if (!active) PLT_ReleaseHeldKeys();
+  std::vector<HWND> tops;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    HWND h = PLT_HandleOfWidget(w);
+    if (h && !(DWORD(GetWindowLongPtr(h, GWL_STYLE)) & WS_CHILD)) tops.push_back(h);
+  }
+  for (HWND h : tops) {
+    if (IsWindow(h)) SendMessage(h, WM_ACTIVATEAPP, active ? TRUE : FALSE, 0);
+  }
+}
+
+}  // namespace
+
+void PLT_NoteApplicationActivation() { SetApplicationActive(QApplication::activeWindow() != nullptr); }
+
 void PLT_WatchApplication() {
   QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp, [](Qt::ApplicationState state) {
-    bool active = state == Qt::ApplicationActive;
-    // Keys held when another program took the keyboard are released for our windows.
-    if (!active) PLT_ReleaseHeldKeys();
-    std::vector<HWND> tops;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      HWND h = PLT_HandleOfWidget(w);
-      if (h && !(DWORD(GetWindowLongPtr(h, GWL_STYLE)) & WS_CHILD)) tops.push_back(h);
-    }
-    for (HWND h : tops) {
-      if (IsWindow(h)) SendMessage(h, WM_ACTIVATEAPP, active ? TRUE : FALSE, 0);
-    }
+    if (state == Qt::ApplicationActive) SetApplicationActive(true);
+    else if (state == Qt::ApplicationInactive) SetApplicationActive(false);
   });
 }

@@ -490,6 +490,13 @@ HWND PLT_TestKeyboardWindow() {
   return nullptr;
 }
 
+void PLT_TestActivate(HWND hwnd) {
+  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
+  QApplication::setActiveWindow(rec ? rec->outer->window() : nullptr);
+}
+
+bool PLT_TestModalWindowOpen() { return QApplication::activeModalWidget() != nullptr; }
+
 void PLT_TestClose(HWND hwnd) {
   PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
   if (!rec) return;

@@ -106,6 +106,8 @@ LRESULT PLT_SendFromWorker(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 void PLT_RegisterSystemClasses();
 // Follows the application's activation (WM_ACTIVATEAPP, held keys released).
 void PLT_WatchApplication();
+// A window's activation changed: the program as a whole may have gained or lost it.
+void PLT_NoteApplicationActivation();
 // The message hooks (SetWindowsHookEx) see every sent message first; set while any is in.
 extern bool gPltSendHooks;
 // Set by DispatchMessage for the one SendMessage it makes: a dispatched message is not a

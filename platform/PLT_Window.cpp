@@ -906,17 +906,22 @@ void PLT_OnTopLevelClose(HWND hwnd, QCloseEvent* event) {
 void PLT_OnActivationChange(HWND hwnd, QWidget* widget) {
   if (!widget->isWindow() || !PLT_FindWindow(hwnd)) return;
   if (widget->isActiveWindow()) {
-    SendMessage(hwnd, WM_ACTIVATE, WA_ACTIVE, 0);
+    PLT_NoteApplicationActivation();
+    if (IsWindow(hwnd)) SendMessage(hwnd, WM_ACTIVATE, WA_ACTIVE, 0);
     return;
   }
   SendMessage(hwnd, WM_ACTIVATE, WA_INACTIVE, 0);
   // The window system activates the new window before it tells the old one. When that is
   // no window of ours (another program, a message box or file dialog), the keyboard focus
-  // goes with the activation: the focus window loses it and none of ours has it.
-  if (GetActiveWindow() || !gFocus || !IsWithin(gFocus, hwnd)) return;
-  HWND old = gFocus;
-  gFocus = nullptr;
-  if (PLT_FindWindow(old)) SendMessage(old, WM_KILLFOCUS, 0, 0);
+  // goes with the activation: keys held are released for the focus window, which then
+  // loses the focus; none of ours has it.
+  if (!GetActiveWindow() && gFocus && IsWithin(gFocus, hwnd)) {
+    PLT_ReleaseHeldKeys();
+    HWND old = gFocus;
+    gFocus = nullptr;
+    if (PLT_FindWindow(old)) SendMessage(old, WM_KILLFOCUS, 0, 0);
+  }
+  PLT_NoteApplicationActivation();
 }
 
 void DragAcceptFiles(HWND hwnd, BOOL accept) {

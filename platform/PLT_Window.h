@@ -390,6 +390,10 @@ void PLT_TestKey(int vk, bool down, const char16_t* text = nullptr);
 // The window whose widget has the window system's keyboard focus (where a caret shows),
 // null when none of ours has it.
 HWND PLT_TestKeyboardWindow();
+// The user activates a top-level window of ours (null: another program, ours none).
+void PLT_TestActivate(HWND hwnd);
+// Whether a message box or file dialog is open (keys of PLT_TestKey go to it then).
+bool PLT_TestModalWindowOpen();
 // A user's request to close a top-level window (the window manager's close button).
 void PLT_TestClose(HWND hwnd);
 // Files dropped on the window at a client point.

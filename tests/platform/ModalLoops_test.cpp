@@ -1,0 +1,262 @@
+// Modal windows and pumping that keep the program alive: message boxes and file dialogs
+// asked for by the GUI thread or a worker keep the tick and the posted messages going;
+// keys released inside a box are not held after it; a Yes/No box has no Escape answer; a
+// loop of PeekMessage and DispatchMessage paints and runs the sends of other threads.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "platform/PLT_Dialogs.h"
+#include "platform/PLT_Gdi.h"
+#include "platform/PLT_Loop.h"
+#include "platform/PLT_Window.h"
+#include "tests/platform/MessagePump.h"
+#include "tests/platform/ProgramLoop.h"
+
+namespace {
+
+struct Seen {
+  UINT message;
+  WPARAM wParam;
+};
+
+std::vector<Seen> gSeen;
+int gPaints = 0;
+int gTicks = 0;
+// What the user does in the open box, tick by tick: a key per tick, from the given tick.
+std::vector<int> gKeysForBox;
+int gFirstKeyTick = 3;
+
+LRESULT RecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT) {
+    ++gPaints;
+    PAINTSTRUCT ps;
+    BeginPaint(hwnd, &ps);
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  if (message == WM_KEYDOWN || message == WM_KEYUP || message >= WM_USER) gSeen.push_back(Seen{message, wParam});
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// The user at the box: one key per tick once the box is open.
+void UserAtTheBox() {
+  if (!PLT_TestModalWindowOpen() || gKeysForBox.empty() || gTicks < gFirstKeyTick) return;
+  int vk = gKeysForBox.front();
+  gKeysForBox.erase(gKeysForBox.begin());
+  const char16_t* text = vk == VK_RETURN ? u"\r" : vk == VK_ESCAPE ? u"\x1b" : nullptr;
+  PLT_TestKey(vk, true, text);
+  PLT_TestKey(vk, false);
+}
+
+bool Tick() {
+  ++gTicks;
+  UserAtTheBox();
+  return true;
+}
+
+// The program's tick, run by its own loop and, while a modal window is up, by the modal
+// loop's tick hook (as the toolkit sets it).
+std::function<void()> gProgramTick;
+bool ProgramTick() {
+  gProgramTick();
+  return true;
+}
+
+class ModalLoopTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    gSeen.clear();
+    gPaints = 0;
+    gTicks = 0;
+    gKeysForBox.clear();
+    gFirstKeyTick = 3;
+    WNDCLASSEX wc;
+    wc.lpfnWndProc = RecordingProc;
+    wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
+    ASSERT_NE(PLT_RegisterClassNumbered(wc, u"PLT_MODAL", myClass, 64), 0);
+    myTop = CreateWindowEx(0, myClass, u"Modal", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 300, 200, nullptr,
+                           nullptr, nullptr, nullptr);
+    myChild = CreateWindowEx(0, myClass, u"", WS_CHILD | WS_VISIBLE, 10, 10, 100, 100, myTop, nullptr, nullptr,
+                             nullptr);
+    PLT_SetModalTickHook(Tick);
+    PumpMessages();
+    gSeen.clear();
+  }
+  void TearDown() override {
+    PLT_SetModalTickHook(nullptr);
+    DestroyWindow(myTop);
+    PumpMessagesThenPending();
+    UnregisterClass(myClass, nullptr);
+  }
+
+  char16_t myClass[64] = {};
+  HWND myTop = nullptr;
+  HWND myChild = nullptr;
+};
+
+TEST_F(ModalLoopTest, ABoxOfTheGuiThreadKeepsTheTickAndPostedMessagesGoing) {
+  // Ten ticks of 50 ms, then the user presses Enter (the default button).
+  gFirstKeyTick = 10;
+  gKeysForBox = {VK_RETURN};
+  std::atomic<bool> stop{false};
+  std::thread poster([this, &stop] {
+    for (int i = 0; !stop; ++i) {
+      PostMessage(myChild, WM_USER + 1, WPARAM(i), 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  int answer = MessageBox(myTop, u"Saved.", u"Note", MB_OK | MB_ICONINFORMATION);
+  stop = true;
+  poster.join();
+  EXPECT_EQ(answer, IDOK);
+  EXPECT_GE(gTicks, 10);
+  int posted = 0;
+  for (const Seen& s : gSeen) posted += s.message == WM_USER + 1;
+  // Posted while the box was up, and dispatched then: the box was open for ten ticks.
+  EXPECT_GE(posted, 10);
+}
+
+TEST_F(ModalLoopTest, AWorkersBoxAndFileDialogKeepTheProgramLoopTicking) {
+  gFirstKeyTick = 0;
+  for (int kind = 0; kind < 2; ++kind) {
+    SCOPED_TRACE(kind);
+    gSeen.clear();
+    gKeysForBox.clear();
+    std::atomic<int> result{-1};
+    std::vector<DWORD> tickTimes;
+    int boxTicks = 0;
+    std::thread worker([&result, kind, this] {
+      if (kind == 0) {
+        result = MessageBox(myTop, u"Continue the import?", u"Import", MB_YESNO | MB_ICONQUESTION);
+      } else {
+        char16_t name[512] = {};
+        OPENFILENAME ofn;
+        ofn.hwndOwner = myTop;
+        ofn.lpstrFile = name;
+        ofn.nMaxFile = 512;
+        ofn.lpstrFilter = u"EDS files\0*.eds\0";
+        result = GetOpenFileName(&ofn) ? 1 : 0;
+      }
+      PostMessage(myTop, WM_USER + 2, 0, 0);
+    });
+    // The program's loop runs throughout; its tick answers the dialog after 10 of its
+    // ticks with the dialog open.
+    gProgramTick = [&] {
+      tickTimes.push_back(GetTickCount());
+      if (!PLT_TestModalWindowOpen()) {
+        if (result >= 0) PostQuitMessage(0);
+        return;
+      }
+      if (++boxTicks == 10) {
+        int vk = kind == 0 ? VK_RETURN : VK_ESCAPE;
+        PLT_TestKey(vk, true, vk == VK_RETURN ? u"\r" : u"\x1b");
+        PLT_TestKey(vk, false);
+      }
+    };
+    PLT_SetModalTickHook(ProgramTick);
+    RunProgramLoop(gProgramTick);
+    PLT_SetModalTickHook(Tick);
+    worker.join();
+    EXPECT_EQ(result.load(), kind == 0 ? IDYES : 0);
+    EXPECT_GE(boxTicks, 10);
+    // No gap between ticks while the dialog was up: the loop never stopped.
+    DWORD longest = 0;
+    for (size_t i = 1; i < tickTimes.size(); ++i) longest = std::max<DWORD>(longest, tickTimes[i] - tickTimes[i - 1]);
+    EXPECT_LT(longest, 1000u);
+    if (kind == 1) {
+      EXPECT_EQ(CommDlgExtendedError(), 0u);
+    }
+  }
+}
+
+TEST_F(ModalLoopTest, ControlReleasedInsideABoxIsNotHeldAfterIt) {
+  SetFocus(myChild);
+  PLT_TestKey(VK_CONTROL, true);
+  PumpMessages();
+  ASSERT_LT(GetKeyState(VK_CONTROL), 0);
+  gSeen.clear();
+  // Inside the box the user lets go of Control, then presses Enter.
+  gFirstKeyTick = 2;
+  gKeysForBox = {VK_CONTROL, VK_RETURN};
+  ASSERT_EQ(MessageBox(myTop, u"Saved.", u"Note", MB_OK), IDOK);
+  PumpMessages();
+  EXPECT_GE(GetKeyState(VK_CONTROL), 0);
+  EXPECT_GE(GetAsyncKeyState(VK_CONTROL), 0);
+  // The focus window heard the release and has its focus back; 'a' is typed as 'a'.
+  bool released = false;
+  for (const Seen& s : gSeen) released = released || (s.message == WM_KEYUP && s.wParam == WPARAM(VK_CONTROL));
+  EXPECT_TRUE(released);
+  EXPECT_EQ(GetFocus(), myChild);
+  gSeen.clear();
+  PLT_TestKey('A', true, u"a");
+  DispatchQueuedMessages();
+  EXPECT_GE(GetKeyState(VK_CONTROL), 0);
+  ASSERT_FALSE(gSeen.empty());
+  EXPECT_EQ(gSeen.front().message, UINT(WM_KEYDOWN));
+  EXPECT_EQ(gSeen.front().wParam, WPARAM('A'));
+  PLT_TestKey('A', false);
+  PumpMessages();
+}
+
+TEST_F(ModalLoopTest, EscapeAnswersOnlyBoxesThatHaveAnAnswerForIt) {
+  struct Case {
+    UINT type;
+    int answer;
+  };
+  // Escape, then Enter: a Yes/No question ignores Escape and takes Yes from Enter.
+  const Case kCases[] = {{MB_YESNO, IDYES}, {MB_OK, IDOK}, {MB_YESNOCANCEL, IDCANCEL}, {MB_OKCANCEL, IDCANCEL}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.type);
+    gTicks = 0;
+    gFirstKeyTick = 1;
+    gKeysForBox = {VK_ESCAPE, VK_RETURN};
+    EXPECT_EQ(MessageBox(myTop, u"Question", u"Caption", c.type), c.answer);
+    PumpMessages();
+  }
+}
+
+TEST_F(ModalLoopTest, APumpLoopPaintsAndRunsTheSendsOfOtherThreads) {
+  PumpMessagesThenPending();
+  gPaints = 0;
+  InvalidateRect(myChild, nullptr, TRUE);
+  std::atomic<bool> sent{false};
+  std::thread sender([this, &sent] {
+    EXPECT_EQ(SendMessage(myChild, WM_USER + 7, 3, 0), 0);
+    sent = true;
+  });
+  // A loop of PeekMessage and DispatchMessage alone, as a long job's pumping is.
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (std::chrono::steady_clock::now() < until && (!sent || gPaints == 0)) {
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  sender.join();
+  EXPECT_TRUE(sent);
+  EXPECT_GT(gPaints, 0);
+  bool seen = false;
+  for (const Seen& s : gSeen) seen = seen || (s.message == WM_USER + 7 && s.wParam == 3);
+  EXPECT_TRUE(seen);
+}
+
+TEST_F(ModalLoopTest, AWorkersBoxIsAnsweredWhileTheGuiThreadPumpsInALoop) {
+  gFirstKeyTick = 2;
+  gKeysForBox = {VK_RETURN};
+  std::atomic<int> answer{-1};
+  std::thread worker([this, &answer] { answer = MessageBox(myTop, u"Stop?", u"Job", MB_YESNO); });
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (answer < 0 && std::chrono::steady_clock::now() < until) {
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  worker.join();
+  EXPECT_EQ(answer.load(), IDYES);
+}
+
+}  // namespace
