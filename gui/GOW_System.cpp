@@ -62,6 +62,12 @@ bool SameTopWindow(const GOW_Component* component, const GOW_Dialog* dialog) {
 
 // ---- Start-up and shut-down ------------------------------------------------------------
 
+namespace {
+
+bool RunIdleCallback() { return gGuiSystem && gGuiSystem->myIdleCallback ? gGuiSystem->myIdleCallback() : true; }
+
+}  // namespace
+
 bool GOW_System::Initialize() {
   if (gGuiSystem) {
     DYX_ReportError(RIV_LOC_ERR_INTERNAL);
@@ -103,6 +109,9 @@ bool GOW_System::Initialize() {
   }
   // Without the theme library the toolkit paints classically; LoadTheme reported why.
   LoadTheme();
+  // The platform's modal loops (message boxes, file dialogs, popup menus) run the idle
+  // callback, so the applications keep ticking while a modal window is up.
+  PLT_SetModalTickHook(RunIdleCallback);
   // No message filter exists here between processes of different privilege: file drops
   // and copy-data messages reach the windows without being let through.
   return true;
@@ -112,6 +121,7 @@ void GOW_System::Shutdown() {
   GOW_System* system = gGuiSystem;
   if (!system) return;
   UnloadTheme();
+  PLT_SetModalTickHook(nullptr);
   system->myDialogs.Clear();
   if (system->myDefaultFont) {
     GOW_Font* font = system->myDefaultFont;
