@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/DYX_Error.h"
+#include "gui/GOW_ComponentWindow.h"
 #include "gui/GOW_Dialog.h"
 #include "gui/GOW_DrawBitmap.h"
 #include "gui/GOW_System.h"
@@ -58,14 +59,10 @@ bool GOW_Button::InitWindow(GOW_Core* parent, const char16_t* text, int x, int y
     if (width < textWidth + kTextPadding) width = textWidth + kTextPadding;
     if (height < textHeight + kTextPadding) height = textHeight + kTextPadding;
   }
-  myWindow = CreateWindowEx(0, gGuiSystem->myClassNames[GOW_CLASS_COMPONENT].myText, nullptr,
-                            WS_CHILD | WS_CLIPSIBLINGS, x, y, width, height, parent->myWindow, nullptr,
-                            GOW_System::ourInstance, nullptr);
-  if (!myWindow) {
-    DYX_ReportError(GOW_ERR_CREATE_WINDOW);
+  if (!GOW_CreateComponentWindow(this, parent, GOW_CLASS_COMPONENT, x, y, width, height, 0) ||
+      !Attach(parent, x, y, width, height, style, gGuiSystem->myDefaultFont)) {
     return false;
   }
-  if (!Attach(parent, x, y, width, height, style, gGuiSystem->myDefaultFont)) return false;
   if (!SetText(text)) return false;
   if (!(style & GOW_STYLE_HIDDEN)) Show(true);
   return true;
@@ -102,11 +99,7 @@ void GOW_Button::Tick() {
   myPendingClick = 0;
 }
 
-void GOW_Button::Enable(bool enabled) {
-  uint8_t was = myEnabled;
-  GOW_Component::Enable(enabled);
-  if (was != myEnabled) Invalidate();
-}
+void GOW_Button::Enable(bool enabled) { GOW_EnableAndRedraw(this, enabled); }
 
 void GOW_Button::OnMouse(int, int, int type, uint32_t state) {
   if (type == GOW_MOUSE_LEFT_DOWN) {

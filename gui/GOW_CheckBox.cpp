@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/DYX_Error.h"
+#include "gui/GOW_ComponentWindow.h"
 #include "gui/GOW_Dialog.h"
 #include "gui/GOW_System.h"
 #include "gui/GOW_Theme.h"
@@ -39,21 +40,11 @@ GOW_CheckBox* GOW_CheckBox::Create(GOW_Core* parent, bool checked, int y, uint32
 
 bool GOW_CheckBox::InitWindow(GOW_Core* parent, bool checked, int x, int y, int width, int height,
                               uint32_t style) {
-  if (!parent || !parent->myWindow || !gGuiSystem) {
-    DYX_ReportError(GOW_ERR_CREATE_WINDOW);
-    return false;
-  }
   if (style & GOW_CHECK_THREE_STATE) myMode = 3;
   else if (style & GOW_CHECK_DISPLAY_ONLY) myMode = 0;
   else myMode = 1;
   myBoxWidth = width;
-  myWindow = CreateWindowEx(0, gGuiSystem->myClassNames[GOW_CLASS_HOLLOW].myText, nullptr,
-                            WS_CHILD | WS_CLIPSIBLINGS, x, y, width, height, parent->myWindow, nullptr,
-                            GOW_System::ourInstance, nullptr);
-  if (!myWindow) {
-    DYX_ReportError(GOW_ERR_CREATE_WINDOW);
-    return false;
-  }
+  if (!GOW_CreateComponentWindow(this, parent, GOW_CLASS_HOLLOW, x, y, width, height, 0)) return false;
   if (!Attach(parent, x, y, width, height, style, gGuiSystem->myDefaultFont)) return false;
   SetState(checked ? GOW_CHECKED : GOW_UNCHECKED);
   if (!(style & GOW_STYLE_HIDDEN)) Show(true);
@@ -82,11 +73,7 @@ void GOW_CheckBox::Toggle() {
   Invalidate();
 }
 
-void GOW_CheckBox::Enable(bool enabled) {
-  uint8_t was = myEnabled;
-  GOW_Component::Enable(enabled);
-  if (was != myEnabled) Invalidate();
-}
+void GOW_CheckBox::Enable(bool enabled) { GOW_EnableAndRedraw(this, enabled); }
 
 void GOW_CheckBox::OnMouse(int x, int y, int type, uint32_t state) {
   if (type == GOW_MOUSE_PASSED_ON) return;

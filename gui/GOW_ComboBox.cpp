@@ -9,6 +9,7 @@
 #include "core/DYX_Memory.h"
 #include "core/DYX_Text.h"
 #include "gui/GOW_ComboList.h"
+#include "gui/GOW_ComponentWindow.h"
 #include "gui/GOW_Dialog.h"
 #include "gui/GOW_DrawBitmap.h"
 #include "gui/GOW_Label.h"
@@ -125,15 +126,8 @@ GOW_ComboBox* GOW_ComboBox::Create(uint32_t style, int width, GOW_Core* parent) 
   if ((style & GOW_COMBO_SORT_NUMBER) == GOW_COMBO_SORT_NUMBER) combo->mySortCallback = CompareNumber;
   else if (style & GOW_COMBO_SORT_TEXT) combo->mySortCallback = CompareText;
   int height = gGuiSystem->myDefaultFont->myHeight + kFaceExtraHeight;
-  combo->myWindow = CreateWindowEx(0, gGuiSystem->myClassNames[GOW_CLASS_COMPONENT].myText, nullptr,
-                                   WS_CHILD | WS_CLIPSIBLINGS, 0, 0, width, height, parent->myWindow, nullptr,
-                                   GOW_System::ourInstance, nullptr);
-  if (!combo->myWindow) {
-    DYX_ReportError(GOW_ERR_CREATE_WINDOW);
-    delete combo;
-    return nullptr;
-  }
-  if (!combo->Attach(parent, 0, 0, width, height, style, gGuiSystem->myDefaultFont)) {
+  if (!GOW_CreateComponentWindow(combo, parent, GOW_CLASS_COMPONENT, 0, 0, width, height, 0) ||
+      !combo->Attach(parent, 0, 0, width, height, style, gGuiSystem->myDefaultFont)) {
     delete combo;
     return nullptr;
   }

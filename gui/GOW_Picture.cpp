@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/DYX_Error.h"
+#include "gui/GOW_ComponentWindow.h"
 #include "gui/GOW_DrawBitmap.h"
 #include "gui/GOW_System.h"
 #include "platform/PLT_Gdi.h"
@@ -40,14 +41,10 @@ bool GOW_Picture::InitWindow(GOW_Core* parent, const char16_t* imageName, int x,
   myBitmap = GOW_System::LoadAlphaBitmap(flags, imageName, 0);
   if (!myBitmap) return false;
   if (style & GOW_PICTURE_OWN_SIZE) GOW_BitmapSize(myBitmap, &width, &height);
-  myWindow = CreateWindowEx(0, gGuiSystem->myClassNames[GOW_CLASS_COMPONENT].myText, nullptr,
-                            WS_CHILD | WS_CLIPSIBLINGS, x, y, width, height, parent->myWindow, nullptr,
-                            GOW_System::ourInstance, nullptr);
-  if (!myWindow) {
-    DYX_ReportError(GOW_ERR_CREATE_WINDOW);
+  if (!GOW_CreateComponentWindow(this, parent, GOW_CLASS_COMPONENT, x, y, width, height, 0) ||
+      !Attach(parent, x, y, width, height, style, nullptr)) {
     return false;
   }
-  if (!Attach(parent, x, y, width, height, style, nullptr)) return false;
   if (!(style & GOW_STYLE_HIDDEN)) Show(true);
   return true;
 }

@@ -3,6 +3,7 @@
 #include "gui/GOW_ScrollableComponent.h"
 
 #include "core/DYX_Error.h"
+#include "gui/GOW_ComponentWindow.h"
 #include "gui/GOW_System.h"
 #include "platform/PLT_Gdi.h"
 #include "platform/PLT_Window.h"
@@ -20,21 +21,8 @@ GOW_ScrollableComponent::GOW_ScrollableComponent(int kind)
 
 bool GOW_ScrollableComponent::CreateScrollWindow(GOW_Core* parent, int classSlot, int x, int y, int width,
                                                  int height, uint32_t style) {
-  if (!parent || !parent->myWindow || !gGuiSystem) {
-    DYX_ReportError(GOW_ERR_CREATE_WINDOW);
-    return false;
-  }
-  DWORD windowStyle = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-  if (!(style & GOW_STYLE_NO_SCROLL)) windowStyle |= WS_HSCROLL | WS_VSCROLL;
-  DWORD exStyle = (style & GOW_STYLE_CLIENT_EDGE) ? WS_EX_CLIENTEDGE : 0;
-  myWindow = CreateWindowEx(exStyle, gGuiSystem->myClassNames[classSlot].myText, nullptr, windowStyle, x, y,
-                            width < 0 ? 0 : width, height < 0 ? 0 : height, parent->myWindow, nullptr,
-                            GOW_System::ourInstance, nullptr);
-  if (!myWindow) {
-    DYX_ReportError(GOW_ERR_CREATE_WINDOW);
-    return false;
-  }
-  return true;
+  uint32_t bars = (style & GOW_STYLE_NO_SCROLL) ? 0u : uint32_t(WS_HSCROLL | WS_VSCROLL);
+  return GOW_CreateComponentWindow(this, parent, classSlot, x, y, width, height, style, WS_CLIPCHILDREN | bars);
 }
 
 bool GOW_ScrollableComponent::Attach(GOW_Core* parent, int x, int y, int width, int height, uint32_t style,

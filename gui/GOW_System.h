@@ -128,6 +128,10 @@ class GOW_System {
   static LRESULT DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT PanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT ViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  // The handling every toolkit window shares (focus, keys and mouse queued, help, control
+  // commands, scrolling), for a wrapped control's procedure that runs it before the
+  // control's own; true when the message was handled (*result is the answer).
+  static bool HandleCommonMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
   DYX_StaticString<256> myClassNames[GOW_CLASS_COUNT];  //: registered names, "<base>_<n>"
   uint8_t mySystemEnabled = 1;               //: toolkit-wide enable flag, never cleared

@@ -6,6 +6,7 @@
 
 #include "core/DYX_Error.h"
 #include "core/DYX_Text.h"
+#include "gui/GOW_ComponentWindow.h"
 #include "gui/GOW_Dialog.h"
 #include "gui/GOW_DrawBitmap.h"
 #include "gui/GOW_System.h"
@@ -55,12 +56,7 @@ bool GOW_Toolbar::InitWindow(GOW_Core* parent, int height, uint32_t style) {
     return false;
   }
   myToolbarHeight = height;
-  DWORD exStyle = (style & GOW_STYLE_CLIENT_EDGE) ? WS_EX_CLIENTEDGE : 0;
-  myWindow = CreateWindowEx(exStyle, gGuiSystem->myClassNames[GOW_CLASS_COMPONENT_FACE].myText, nullptr,
-                            WS_CHILD | WS_CLIPSIBLINGS, 0, 0, parent->myWidth, height + 2, parent->myWindow, nullptr,
-                            GOW_System::ourInstance, nullptr);
-  if (!myWindow) {
-    DYX_ReportError(GOW_ERR_CREATE_WINDOW);
+  if (!GOW_CreateComponentWindow(this, parent, GOW_CLASS_COMPONENT_FACE, 0, 0, parent->myWidth, height + 2, style)) {
     return false;
   }
   if (!Attach(parent, 0, 0, parent->myWidth, height + 2, style, nullptr)) return false;

@@ -119,6 +119,13 @@ bool CommonHandling(HWND hwnd, GOW_Core* object, UINT message, WPARAM wParam, LP
 
 }  // namespace
 
+bool GOW_System::HandleCommonMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  GOW_Core* object = ObjectOf(hwnd);
+  *result = 0;
+  if (!object || !gGuiSystem) return false;
+  return CommonHandling(hwnd, object, message, wParam, lParam, result);
+}
+
 LRESULT GOW_System::ComponentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   GOW_Core* object = ObjectOf(hwnd);
   if (!object || !gGuiSystem) return DefWindowProc(hwnd, message, wParam, lParam);

@@ -26,6 +26,7 @@
 #include "platform/PLT_Gdi.h"
 #include "platform/PLT_Loop.h"
 #include "platform/PLT_Window.h"
+#include "tests/gui/BmpFile.h"
 #include "tests/platform/ProgramLoop.h"
 
 namespace {
@@ -50,23 +51,7 @@ struct Canvas {
     Fill(x1 - 1, y0, x1, y1, colour);
   }
   bool Save(const std::string& path) const {
-    std::vector<uint8_t> file(54 + pixels.size() * 4);
-    file[0] = 'B';
-    file[1] = 'M';
-    DYX_WriteLe32(&file[2], uint32_t(file.size()));
-    DYX_WriteLe32(&file[10], 54);
-    DYX_WriteLe32(&file[14], 40);
-    DYX_WriteLe32(&file[18], uint32_t(width));
-    DYX_WriteLe32(&file[22], uint32_t(height));
-    DYX_WriteLe16(&file[26], 1);
-    DYX_WriteLe16(&file[28], 32);
-    uint8_t* p = file.data() + 54;
-    for (int y = height - 1; y >= 0; --y)
-      for (int x = 0; x < width; ++x, p += 4) DYX_WriteLe32(p, pixels[size_t(y) * size_t(width) + size_t(x)]);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
-    return std::fclose(f) == 0 && ok;
+    return WriteBytes(path, BmpFileBytes(width, height, 32, BmpRows32(width, height, pixels)));
   }
 };
 

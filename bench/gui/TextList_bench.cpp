@@ -94,20 +94,20 @@ struct Bench {
   }
 };
 
-Bench* TheBench() {
+// The one bench of the program, started on first use; null (and the benchmark skipped)
+// when the window system or the toolkit did not start.
+Bench* TheBench(benchmark::State& state) {
   static Bench* bench = [] {
     auto* b = new Bench();
     return b->Start() ? b : nullptr;
   }();
+  if (!bench) state.SkipWithError("the toolkit did not start");
   return bench;
 }
 
 void BM_FillHundredThousandRows(benchmark::State& state) {
-  Bench* b = TheBench();
-  if (!b) {
-    state.SkipWithError("the toolkit did not start");
-    return;
-  }
+  Bench* b = TheBench(state);
+  if (!b) return;
   for (auto _ : state) {
     b->Fill();
     state.PauseTiming();
@@ -118,11 +118,8 @@ void BM_FillHundredThousandRows(benchmark::State& state) {
 BENCHMARK(BM_FillHundredThousandRows)->Unit(benchmark::kMillisecond);
 
 void BM_SortHundredThousandRows(benchmark::State& state) {
-  Bench* b = TheBench();
-  if (!b) {
-    state.SkipWithError("the toolkit did not start");
-    return;
-  }
+  Bench* b = TheBench(state);
+  if (!b) return;
   b->Fill();
   b->Settle();
   const int column = int(state.range(0));
@@ -135,11 +132,8 @@ void BM_SortHundredThousandRows(benchmark::State& state) {
 BENCHMARK(BM_SortHundredThousandRows)->Arg(0)->Arg(2)->ArgName("column")->Unit(benchmark::kMillisecond);
 
 void BM_ScrollAPageOfHundredThousandRows(benchmark::State& state) {
-  Bench* b = TheBench();
-  if (!b) {
-    state.SkipWithError("the toolkit did not start");
-    return;
-  }
+  Bench* b = TheBench(state);
+  if (!b) return;
   b->Fill();
   b->Settle();
   GOW_TextList* list = b->list;

@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/DYX_Text.h"
+#include "tests/gui/BmpFile.h"
 
 class BitmapFiles {
  public:
@@ -30,31 +30,19 @@ class BitmapFiles {
   // A 32-bit image of one colour (0xAARRGGBB, alpha kept) with a one-pixel frame of
   // another, so that its edges are visible; returns its path as the toolkit takes it.
   std::u16string Write32(const char* name, int width, int height, uint32_t fill, uint32_t frame) {
-    std::vector<uint8_t> file(54 + size_t(width) * size_t(height) * 4);
-    file[0] = 'B';
-    file[1] = 'M';
-    DYX_WriteLe32(&file[2], uint32_t(file.size()));
-    DYX_WriteLe32(&file[10], 54);
-    DYX_WriteLe32(&file[14], 40);
-    DYX_WriteLe32(&file[18], uint32_t(width));
-    DYX_WriteLe32(&file[22], uint32_t(height));
-    DYX_WriteLe16(&file[26], 1);
-    DYX_WriteLe16(&file[28], 32);
-    DYX_WriteLe32(&file[34], uint32_t(file.size() - 54));
-    uint8_t* p = file.data() + 54;
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
     for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x, p += 4) {
+      for (int x = 0; x < width; ++x) {
         bool edge = x == 0 || y == 0 || x == width - 1 || y == height - 1;
-        DYX_WriteLe32(p, edge ? frame : fill);
+        pixels[size_t(y) * size_t(width) + size_t(x)] = edge ? frame : fill;
       }
     }
+    return Write(name, BmpFileBytes(width, height, 32, BmpRows32(width, height, pixels)));
+  }
+  // A file of these bytes in the folder; its path as the toolkit takes it.
+  std::u16string Write(const char* name, const std::vector<uint8_t>& bytes) {
     std::string path = myFolder + "/" + name;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    EXPECT_NE(f, nullptr) << path;
-    if (f) {
-      std::fwrite(file.data(), 1, file.size(), f);
-      std::fclose(f);
-    }
+    EXPECT_TRUE(WriteBytes(path, bytes)) << path;
     return DYX_FromUtf8(path.c_str());
   }
   const std::string& Folder() const { return myFolder; }

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "platform/PLT_Gdi.h"
 #include "platform/PLT_Loop.h"
 #include "platform/PLT_Window.h"
+#include "tests/gui/BitmapFiles.h"
 #include "tests/gui/GuiTestFrame.h"
 #include "tests/platform/MessagePump.h"
 
@@ -286,26 +286,15 @@ TEST_F(ThemeTest, ZeroHeightDrawsNothing) {
 
 // ---- Alpha bitmaps ------------------------------------------------------------------------
 
+// The test program's private folder for image files.
+BitmapFiles& TestFiles() {
+  static BitmapFiles files;
+  return files;
+}
+
 // A BMP file of the stored pixel rows (each already padded to a multiple of 4 bytes).
 std::string WriteBmp(const char* name, int width, int height, int bitCount, const std::vector<uint8_t>& rows) {
-  std::vector<uint8_t> file(54 + rows.size());
-  file[0] = 'B';
-  file[1] = 'M';
-  DYX_WriteLe32(&file[2], uint32_t(file.size()));
-  DYX_WriteLe32(&file[10], 54);
-  DYX_WriteLe32(&file[14], 40);
-  DYX_WriteLe32(&file[18], uint32_t(width));
-  DYX_WriteLe32(&file[22], uint32_t(height));
-  DYX_WriteLe16(&file[26], 1);
-  DYX_WriteLe16(&file[28], uint16_t(bitCount));
-  DYX_WriteLe32(&file[34], uint32_t(rows.size()));
-  std::copy(rows.begin(), rows.end(), file.begin() + 54);
-  std::string path = (std::filesystem::temp_directory_path() / name).string();
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return path;
-  std::fwrite(file.data(), 1, file.size(), f);
-  std::fclose(f);
-  return path;
+  return DYX_ToUtf8(TestFiles().Write(name, BmpFileBytes(width, height, bitCount, rows)).c_str());
 }
 
 // The bitmap's stored pixel bytes, row by row without the row padding.
@@ -401,18 +390,16 @@ TEST_F(ThemeTest, LoadAlphaBitmapPreparesPixelsForEachFlag) {
 }
 
 TEST_F(ThemeTest, LoadAlphaBitmapFailsWithTheBitmapErrorOnBadInput) {
-  std::string damaged = (std::filesystem::temp_directory_path() / "h16_damaged.bmp").string();
-  FILE* f = std::fopen(damaged.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fputs("BM not really a bitmap", f);
-  std::fclose(f);
+  const std::string text = "BM not really a bitmap";
+  std::string damaged =
+      DYX_ToUtf8(TestFiles().Write("h16_damaged.bmp", std::vector<uint8_t>(text.begin(), text.end())).c_str());
   struct Case {
     const char* name;
     std::u16string path;
     uint32_t flags;
   };
   const Case kCases[] = {
-      {"missing file", Wide((std::filesystem::temp_directory_path() / "h16_missing.bmp").string()), 0x1},
+      {"missing file", Wide(TestFiles().Folder() + "/h16_missing.bmp"), 0x1},
       {"damaged file", Wide(damaged), 0x8},
       {"damaged file, plain", Wide(damaged), 0},
   };
