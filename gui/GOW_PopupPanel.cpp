@@ -80,7 +80,13 @@ bool GOW_PopupPanel::Contains(const GOW_Component* component) const {
 }
 
 bool GOW_PopupPanel::FocusInside() const {
-  return myDialog && myDialog->myFocusedComponent && Contains(myDialog->myFocusedComponent);
+  // The keyboard focus itself, not the dialog's remembered component: when the focus went
+  // from the panel to a window that is no component (another panel), the dialog still names
+  // the component that had it last, and taking the focus back would close that panel.
+  for (HWND w = GetFocus(); w; w = GetAncestor(w, GA_PARENT)) {
+    if (w == myWindow) return true;
+  }
+  return false;
 }
 
 // ---- Showing ----------------------------------------------------------------------------------
@@ -185,6 +191,11 @@ void GOW_PopupPanel::Reset() {
     if (FocusInside()) myDialog->RestoreFocus();
     myShown = 0;
     if (myWindow) ShowWindow(myWindow, SW_HIDE);
+  }
+  // A child the dialog still names as focused, though the focus has gone elsewhere, must
+  // not pull the focus back as it goes.
+  if (myDialog && myDialog->myFocusedComponent && Contains(myDialog->myFocusedComponent) && !FocusInside()) {
+    myDialog->myFocusedComponent = nullptr;
   }
   DeleteAll(myChildren);
   myClosed = 0;

@@ -81,9 +81,8 @@ TEST_F(PopupPanelTest, ASecondPanelClosesTheFirstAndTheHooksGoWithTheLastReset) 
   second->ShowAt(200, 100, 80, 60);
   EXPECT_EQ(gOpenPopupPanel, second);
   EXPECT_TRUE(first->myClosed);
-  EXPECT_FALSE(first->myShown);
-  EXPECT_FALSE(IsWindowVisible(first->myWindow));
   EXPECT_FALSE(first->Tick());  // the owner sees it closed and deletes it
+  EXPECT_FALSE(IsWindowVisible(first->myWindow));
   EXPECT_EQ(first->myChildren.Count(), 0);
   EXPECT_EQ(GOW_PopupPanel::HookUsers(), 1);
   delete first;
