@@ -188,6 +188,11 @@ void GOW_ComponentList::PlaceComponents() {
   myPlacing = 0;
 }
 
+void GOW_ComponentList::Show(bool visible) {
+  GOW_ListBase::Show(visible);
+  if (visible) PlaceComponents();
+}
+
 void GOW_ComponentList::OnScrolled(uint32_t what) {
   GOW_ListBase::OnScrolled(what);
   PlaceComponents();

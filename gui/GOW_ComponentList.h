@@ -37,6 +37,7 @@ class GOW_ComponentList : public GOW_ListBase {
   bool CollectChildren(GOW_ComponentArray& out, uint32_t flags) override;
   GOW_Component* NextTabStop(GOW_Component* after) override;
   void Tick() override;
+  void Show(bool visible) override;
   void Paint(HDC dc, const RECT* update) override;
   void Enable(bool enabled) override;
   void OnMouse(int x, int y, int type, uint32_t state) override;

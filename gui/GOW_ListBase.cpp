@@ -313,6 +313,11 @@ void GOW_ListBase::Tick() {
   if (myRedrawPending) Invalidate();
 }
 
+void GOW_ListBase::Show(bool visible) {
+  GOW_ScrollableComponent::Show(visible);
+  if (visible && myLayoutCount == 0) LayoutColumns(true);
+}
+
 void GOW_ListBase::ScrollTo(int bar, int position) {
   if (myContentChanged) ApplyContentChange();
   GOW_ScrollableComponent::ScrollTo(bar, position);

@@ -73,6 +73,8 @@ class GOW_ListBase : public GOW_ScrollableComponent {
   ~GOW_ListBase() override;
 
   void Tick() override;
+  // A list made hidden lays its columns out when it is first shown.
+  void Show(bool visible) override;
   LRESULT OnNotify(NMHDR* header) override;
   void UpdatePosition() override;
   bool OnKey(const GOW_KeyEvent& event) override;

@@ -126,6 +126,22 @@ TEST_F(ComponentListTest, SortingMovesWholeRowsAndKeepsTheSelection) {
   EXPECT_EQ(c.second->myTop, 2 + 30 + 2 + 25 + 2);
 }
 
+TEST_F(ComponentListTest, AListMadeHiddenPlacesItsRowsWhenShown) {
+  // As a form makes its groups: hidden, no scroll bars, placed by its owner.
+  GOW_ComponentList* group = GOW_ComponentList::Create(myDialog, 2, 10, 100, GOW_STYLE_HIDDEN | GOW_STYLE_NO_SCROLL);
+  ASSERT_NE(group, nullptr);
+  group->Resize(2 * 100 + 3 * 2, 100);
+  Probe* label = Make(0, 0, 60, 20, "label", 0, group);
+  Probe* control = Make(0, 0, 40, 20, "control", 0, group);
+  GOW_Component* row[2] = {label, control};
+  ASSERT_TRUE(group->AddRow(row, 2));
+  group->Show(true);
+  EXPECT_EQ(group->Column(0)->myActualWidth, 100);
+  EXPECT_EQ(control->myLeft, 2 + 100 + 2);
+  EXPECT_EQ(control->myRight, 2 + 100 + 2 + 100);
+  EXPECT_TRUE(control->myVisible);
+}
+
 TEST_F(ComponentListTest, AComponentDeletedByItsOwnerLeavesItsCellEmpty) {
   auto a = AddRow("a", 24);
   delete a.second;
