@@ -343,3 +343,36 @@ TEST_F(ComboBoxTest, SelectingAMissingKeyChangesNothingAndRemovingAllClosesTheDr
   EXPECT_EQ(combo->myPanel, nullptr);
   EXPECT_EQ(myCallbacks.closes, 2);
 }
+
+TEST_F(ComboBoxTest, AClickOutsideTheDropDownClosesItAndLeavesNoHookBehind) {
+  GOW_ComboBox* first = Make();
+  Fill(first, {u"one", u"two"});
+  GOW_ComboBox* second = Make();
+  second->Move(20, 80);
+  Fill(second, {u"three", u"four"});
+  Start();
+  ClickFace(first);
+  ASSERT_NE(first->myPanel, nullptr);
+  EXPECT_EQ(GOW_PopupPanel::HookUsers(), 1);
+  // A press on the dialog far from the panel.
+  PLT_TestMouse(myDialog->myWindow, PLT_TEST_LEFT_DOWN, 350, 250);
+  PLT_TestMouse(myDialog->myWindow, PLT_TEST_LEFT_UP, 350, 250);
+  Tick();
+  EXPECT_EQ(first->myPanel, nullptr);
+  EXPECT_EQ(first->myClosedThisTick, 1);
+  EXPECT_EQ(myCallbacks.closes, 1);
+  EXPECT_EQ(GOW_PopupPanel::HookUsers(), 0);
+  EXPECT_EQ(gOpenPopupPanel, nullptr);
+
+  // Opening the second combo box's drop-down closes the first's.
+  ClickFace(first);
+  ASSERT_NE(first->myPanel, nullptr);
+  ClickFace(second);
+  Tick();
+  EXPECT_EQ(first->myPanel, nullptr);
+  ASSERT_NE(second->myPanel, nullptr);
+  EXPECT_EQ(gOpenPopupPanel, second->myPanel);
+  ClickItem(second, 1);
+  EXPECT_EQ(second->mySelected, second->Item(1));
+  EXPECT_EQ(GOW_PopupPanel::HookUsers(), 0);
+}
