@@ -6,7 +6,9 @@
 #include "gui/GOW_CheckBox.h"
 #include "gui/GOW_System.h"
 #include "gui/GOW_TextMeasure.h"
+#include "core/DYX_Error.h"
 #include "platform/PLT_Gdi.h"
+#include "platform/PLT_Resources.h"
 #include "platform/PLT_Window.h"
 #include "GuiTestProbe.h"
 
@@ -211,4 +213,18 @@ TEST_F(CheckBoxTest, APressReleasedOutsideTheBoxDoesNotToggle) {
   EXPECT_EQ(GetCapture(), nullptr);
   EXPECT_EQ(box->myWidth, GetSystemMetrics(SM_CXMENUCHECK) + 4);
   EXPECT_EQ(box->myLeft, 5);
+}
+
+TEST_F(ButtonTest, AnImageButtonDrawsItsResourceImageInsteadOfItsText) {
+  PLT_SetIconThemeUse(false);
+  GOW_Button* remove = GOW_Button::Create(myDialog, u"", 10, 22, 20, GOW_BUTTON_KEEP_SIZE);
+  ASSERT_NE(remove, nullptr);
+  ASSERT_TRUE(remove->SetImage(MAKEINTRESOURCE(111)));
+  ASSERT_NE(remove->myImage, nullptr);
+  ASSERT_NE(remove->myDisabledImage, nullptr);
+  DYX_SetLastError(0);
+  EXPECT_FALSE(remove->SetImage(MAKEINTRESOURCE(4711)));
+  EXPECT_EQ(DYX_GetLastError(), uint32_t(GOW_ERR_BITMAP));
+  EXPECT_NE(remove->myImage, nullptr);  // the failed load keeps the images it had
+  PLT_SetIconThemeUse(true);
 }

@@ -5,7 +5,9 @@
 #include "core/DYX_Error.h"
 #include "gui/GOW_Picture.h"
 #include "gui/GOW_System.h"
+#include "gui/GOW_DrawBitmap.h"
 #include "platform/PLT_Gdi.h"
+#include "platform/PLT_Resources.h"
 #include "platform/PLT_Window.h"
 #include "BitmapFiles.h"
 #include "GuiTestProbe.h"
@@ -61,4 +63,18 @@ TEST_F(PictureTest, AnImageThatCannotBeLoadedMakesNoPicture) {
   EXPECT_FALSE(picture->InitWindow(myDialog, u"/no/such/logo.bmp", 0, 0, 0, 0, GOW_PICTURE_OWN_SIZE));
   EXPECT_EQ(DYX_GetLastError(), uint32_t(GOW_ERR_BITMAP));
   delete picture;
+}
+
+TEST_F(PictureTest, TheAboutLogoComesFromTheResourcesInItsOwnSize) {
+  PLT_SetIconThemeUse(false);
+  GOW_Picture* logo = GOW_Picture::Create(myDialog, MAKEINTRESOURCE(102));
+  ASSERT_NE(logo, nullptr);
+  int width = 0, height = 0;
+  ASSERT_TRUE(GOW_BitmapSize(logo->myBitmap, &width, &height));
+  EXPECT_EQ(logo->myLeft, 10);
+  EXPECT_EQ(logo->myTop, 10);
+  EXPECT_EQ(logo->myWidth, width);
+  EXPECT_EQ(logo->myHeight, height);
+  EXPECT_GT(width, 0);
+  PLT_SetIconThemeUse(true);
 }

@@ -8,6 +8,7 @@
 #include "gui/GOW_System.h"
 #include "gui/GOW_Toolbar.h"
 #include "platform/PLT_Gdi.h"
+#include "platform/PLT_Resources.h"
 #include "platform/PLT_Window.h"
 #include "BitmapFiles.h"
 #include "GuiTestProbe.h"
@@ -161,4 +162,15 @@ TEST_F(ToolbarTest, TooltipsNeedTheToolbarStyleAndNameTheButtonUnderThePointer) 
   EXPECT_EQ(myToolbar->myButtons.Count(), 0);
   Add(4, 16, 16);
   EXPECT_EQ(myToolbar->myButtons[0]->myX, 4);
+}
+
+TEST_F(ToolbarTest, ResourceButtonsTakeTheProgramsImages) {
+  PLT_SetIconThemeUse(false);
+  ASSERT_TRUE(myToolbar->AddResourceButton(0, 4096, 903, u"New"));
+  ASSERT_TRUE(myToolbar->AddResourceButton(GOW_TOOLBAR_DISABLED, 4116, 905, u"Save"));
+  EXPECT_EQ(myToolbar->myButtons[0]->myWidth, 16);
+  EXPECT_EQ(myToolbar->myButtons[1]->myX, 4 + 16 + 5);
+  EXPECT_FALSE(myToolbar->AddResourceButton(0, 1, 4711, nullptr));  // no such resource
+  EXPECT_EQ(myToolbar->myButtons.Count(), 2);
+  PLT_SetIconThemeUse(true);
 }
