@@ -20,11 +20,14 @@
 #include "gui/GOW_Dialog.h"
 #include "gui/GOW_Label.h"
 #include "gui/GOW_Picture.h"
+#include "gui/GOW_ProgressBar.h"
 #include "gui/GOW_System.h"
 #include "gui/GOW_TextList.h"
 #include "gui/GOW_Toolbar.h"
 #include "platform/PLT_Gdi.h"
 #include "platform/PLT_Loop.h"
+#include "platform/PLT_Progress.h"
+#include "platform/PLT_Resources.h"
 #include "platform/PLT_Window.h"
 #include "tests/gui/BmpFile.h"
 #include "tests/platform/ProgramLoop.h"
@@ -60,43 +63,25 @@ struct Images {
   std::u16string Path(const char* name) const { return DYX_FromUtf8((folder + "/" + name).c_str()); }
 };
 
-// Toolbar icons of 16 x 16, two node status marks and a logo.
+// A toolbar icon of 16 x 16, two node status marks and a logo, for the widgets that take
+// image files (the others use the program's resources).
 bool DrawImages(Images* images) {
-  const int scale = 1;
   std::string pattern = (std::filesystem::temp_directory_path() / "widget-gallery-XXXXXX").string();
   if (!mkdtemp(pattern.data())) return false;
   images->folder = pattern;
-  const int s = 16 * scale;
-  auto px = [scale](int v) { return v * scale; };
-  Canvas page(s, s);  // a new page
-  page.Fill(px(3), px(1), px(12), px(15), 0xFFFFFFFF);
-  page.Frame(px(3), px(1), px(12), px(15), 0xFF505050);
-  page.Fill(px(9), px(1), px(12), px(4), 0xFFB0B0B0);
-  Canvas folder(s, s);  // an open folder
-  folder.Fill(px(1), px(4), px(7), px(6), 0xFFD8A030);
-  folder.Fill(px(1), px(6), px(15), px(14), 0xFFF0C050);
-  folder.Frame(px(1), px(6), px(15), px(14), 0xFF906010);
-  Canvas disk(s, s);  // save
-  disk.Fill(px(2), px(2), px(14), px(14), 0xFF3060B0);
-  disk.Fill(px(4), px(2), px(12), px(7), 0xFFE8E8F0);
-  disk.Fill(px(5), px(10), px(11), px(14), 0xFF203050);
-  Canvas record(s, s);  // start recording
-  record.Fill(px(4), px(4), px(12), px(12), 0xFFD02020);
-  record.Frame(px(4), px(4), px(12), px(12), 0xFF801010);
-  Canvas stop(s, s);  // stop
-  stop.Fill(px(4), px(4), px(12), px(12), 0xFF303030);
-  Canvas online(px(12), px(12));  // a node present
-  online.Fill(px(1), px(1), px(11), px(11), 0xFF30B040);
-  Canvas missing(px(12), px(12));  // a node missing
-  missing.Fill(px(1), px(1), px(11), px(11), 0xFFC03020);
-  Canvas logo(px(96), px(40));
-  logo.Fill(0, 0, px(96), px(40), 0xFF1E4E8C);
-  logo.Fill(px(8), px(8), px(30), px(32), 0xFFF0F0F0);
-  logo.Fill(px(36), px(14), px(88), px(18), 0xFFF0F0F0);
-  logo.Fill(px(36), px(22), px(72), px(26), 0xFFA0C0E0);
-  return page.Save(images->folder + "/new.bmp") && folder.Save(images->folder + "/open.bmp") &&
-         disk.Save(images->folder + "/save.bmp") && record.Save(images->folder + "/record.bmp") &&
-         stop.Save(images->folder + "/stop.bmp") && online.Save(images->folder + "/online.bmp") &&
+  Canvas record(16, 16);  // record once
+  record.Fill(4, 4, 12, 12, 0xFFD02020);
+  record.Frame(4, 4, 12, 12, 0xFF801010);
+  Canvas online(12, 12);  // a node present
+  online.Fill(1, 1, 11, 11, 0xFF30B040);
+  Canvas missing(12, 12);  // a node missing
+  missing.Fill(1, 1, 11, 11, 0xFFC03020);
+  Canvas logo(96, 40);
+  logo.Fill(0, 0, 96, 40, 0xFF1E4E8C);
+  logo.Fill(8, 8, 30, 32, 0xFFF0F0F0);
+  logo.Fill(36, 14, 88, 18, 0xFFF0F0F0);
+  logo.Fill(36, 22, 72, 26, 0xFFA0C0E0);
+  return record.Save(images->folder + "/record.bmp") && online.Save(images->folder + "/online.bmp") &&
          missing.Save(images->folder + "/missing.bmp") && logo.Save(images->folder + "/logo.bmp");
 }
 
@@ -149,11 +134,13 @@ bool Build(Gallery* g, HWND frame, const Images& images) {
   // Toolbar across the top.
   g->toolbar = GOW_Toolbar::Create(d);
   if (!g->toolbar) return false;
-  g->toolbar->AddButton(1, images.Path("new.bmp").c_str(), u"New project", 0);
-  g->toolbar->AddButton(2, images.Path("open.bmp").c_str(), u"Open project", 0);
-  g->toolbar->AddButton(3, images.Path("save.bmp").c_str(), u"Save project", 0);
-  g->toolbar->AddButton(4, images.Path("record.bmp").c_str(), u"Record continuously", GOW_TOOLBAR_CHECK);
-  g->toolbar->AddButton(5, images.Path("stop.bmp").c_str(), u"Stop recording", GOW_TOOLBAR_DISABLED);
+  g->toolbar->AddResourceButton(0, 4096, 903, u"New project");
+  g->toolbar->AddResourceButton(0, 4097, 904, u"Open project");
+  g->toolbar->AddResourceButton(0, 4116, 905, u"Save project");
+  g->toolbar->AddResourceButton(GOW_TOOLBAR_CHECK, 1, 132, u"Record continuously");
+  g->toolbar->AddResourceButton(GOW_TOOLBAR_DISABLED, 2, 133, u"Stop recording");
+  // An image file, as the toolbar also takes them.
+  g->toolbar->AddButton(3, images.Path("record.bmp").c_str(), u"Record once", 0);
   const int top = g->toolbar->myHeight + 10;
 
   // Left column: labels, combo boxes, check boxes, buttons.
@@ -216,8 +203,21 @@ bool Build(Gallery* g, HWND frame, const Images& images) {
   GOW_Button* cancel = GOW_Button::Create(d, u"Cancel", 120, 100, 25, 0);
   cancel->Move(12 + apply->myWidth + 8, y);
   cancel->Enable(false);
+  GOW_Button* remove = GOW_Button::Create(d, u"", 0, 22, 20, GOW_BUTTON_KEEP_SIZE);
+  remove->SetImage(MAKEINTRESOURCE(111));
+  remove->Move(12 + apply->myWidth + 8 + cancel->myWidth + 8, y + (apply->myHeight - 20) / 2);
+  y += apply->myHeight + 12;
+  GOW_ProgressBar* progress = new GOW_ProgressBar();
+  progress->InitWindow(d, 12, y, 318, 16, 0);
+  SendMessage(progress->myWindow, PBM_SETRANGE32, 0, 100);
+  SendMessage(progress->myWindow, PBM_SETPOS, 60, 0);
+  progress->myMaximum = 100;
+  progress->myPosition = 60;
+  y += 16 + 12;
   GOW_Picture* logo = new GOW_Picture();
-  logo->InitWindow(d, images.Path("logo.bmp").c_str(), 12, y + apply->myHeight + 12, 0, 0, GOW_PICTURE_OWN_SIZE);
+  logo->InitWindow(d, MAKEINTRESOURCE(102), 12, y, 300, 60, GOW_PICTURE_RESOURCE | GOW_PICTURE_STRETCH);
+  GOW_Picture* drawn = new GOW_Picture();
+  drawn->InitWindow(d, images.Path("logo.bmp").c_str(), 12, y + 60 + 8, 0, 0, GOW_PICTURE_OWN_SIZE);
 
   // Right side: a property list of components, and the trace list filling the rest.
   const int right = 350;
