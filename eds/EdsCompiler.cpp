@@ -44,7 +44,7 @@ bool IsUnsignedKey(const EdsKey* key) { return key && key->myValueType == EDS_VA
 
 // A key of the section that holds a non-zero number.
 bool NonZero(EdsSection* section, const char* name) {
-  const EdsKey* key = section->FindKey(name);
+  const EdsKey* key = section->PeekKey(name);
   return key && key->IsNumber() && key->myValue != 0;
 }
 
@@ -324,10 +324,10 @@ bool PackedWriter::PutValuePart(EdsSection* section, uint32_t index, int32_t sub
   uint32_t low = PACKED_VALUE_NONE;
   uint32_t high = PACKED_VALUE_NONE;
   uint32_t initial = PACKED_VALUE_NONE;
-  EdsKey* defaultKey = section->FindKey("DefaultValue");
+  EdsKey* defaultKey = section->PeekKey("DefaultValue");
   if (elementKind <= VALUE_KIND_REAL) {
-    if (!PutNumberValue(section->FindKey("LowLimit"), dataType, GetDataTypeMinimum(dataType), false, &low) ||
-        !PutNumberValue(section->FindKey("HighLimit"), dataType, GetDataTypeMaximum(dataType), false, &high) ||
+    if (!PutNumberValue(section->PeekKey("LowLimit"), dataType, GetDataTypeMinimum(dataType), false, &low) ||
+        !PutNumberValue(section->PeekKey("HighLimit"), dataType, GetDataTypeMaximum(dataType), false, &high) ||
         !PutNumberValue(defaultKey, dataType, nullptr, true, &initial))
       return false;
     // The object data table fills in a default the description leaves out (numbers only:
@@ -361,7 +361,7 @@ bool PackedWriter::PutValuePart(EdsSection* section, uint32_t index, int32_t sub
 }
 
 bool PackedWriter::PutStructuredRecord(EdsSection* section, uint32_t index, uint32_t headerOffset, uint32_t* counter) {
-  EdsKey* subNumberKey = section->FindKey("SubNumber");
+  EdsKey* subNumberKey = section->PeekKey("SubNumber");
   if (!IsUnsignedKey(subNumberKey)) return Invalid();
   uint64_t subNumber = uint64_t(subNumberKey->myValue);
   // The sub-sections present, up to SubNumber of them.
@@ -371,7 +371,7 @@ bool PackedWriter::PutStructuredRecord(EdsSection* section, uint32_t index, uint
   char name[32];
   for (uint32_t s = 0; s < 255 && count < subNumber; ++s) {
     DYX_Format(name, sizeof(name), "%04XSub%X", index, s);
-    if (!myDocument->FindSection(name)) {
+    if (!myDocument->PeekSection(name)) {
       implicit = false;
       continue;
     }
@@ -385,7 +385,7 @@ bool PackedWriter::PutStructuredRecord(EdsSection* section, uint32_t index, uint
   if (!Reserve(count * 2)) return false;
   myEds->myDictionarySize += count * 2;
   uint32_t tableEnd = Position();
-  EdsKey* parameterName = section->FindKey("ParameterName");
+  EdsKey* parameterName = section->PeekKey("ParameterName");
   if (!PutNameFlags(parameterName->myText, -1, headerOffset)) return false;
   for (uint32_t p = 0; p < count; ++p) {
     uint32_t offset = Position() - tableEnd;
@@ -419,10 +419,10 @@ bool PackedWriter::PutObject(uint32_t index, int32_t subIndex, uint32_t* counter
   }
 
   // 4: the keys.
-  EdsKey* objectType = section->FindKey("ObjectType");
-  EdsKey* dataTypeKey = section->FindKey("DataType");
-  EdsKey* parameterName = section->FindKey("ParameterName");
-  EdsKey* memoryOffset = section->FindKey("TARVO_MemoryOffset");
+  EdsKey* objectType = section->PeekKey("ObjectType");
+  EdsKey* dataTypeKey = section->PeekKey("DataType");
+  EdsKey* parameterName = section->PeekKey("ParameterName");
+  EdsKey* memoryOffset = section->PeekKey("TARVO_MemoryOffset");
   if (!parameterName || !IsTextKey(parameterName) || !parameterName->myText) return Invalid();
   if (objectType && !IsUnsignedKey(objectType)) return Invalid();
   if (dataTypeKey && !IsUnsignedKey(dataTypeKey)) return Invalid();
@@ -446,7 +446,7 @@ bool PackedWriter::PutObject(uint32_t index, int32_t subIndex, uint32_t* counter
   uint32_t access = ParseAccessType(section);
   uint32_t header = code << PACKED_OBJECT_CODE_SHIFT | access << PACKED_ACCESS_SHIFT;
   uint8_t flags = 0;
-  EdsKey* objFlags = section->FindKey("ObjFlags");
+  EdsKey* objFlags = section->PeekKey("ObjFlags");
   bool hasObjFlags = objFlags && objFlags->IsNumber() && objFlags->myValue != 0;
   if (hasObjFlags) flags |= PACKED_FLAG_OBJFLAGS;
 
@@ -466,7 +466,7 @@ bool PackedWriter::PutObject(uint32_t index, int32_t subIndex, uint32_t* counter
   uint32_t count = 1;
   if (kind == VALUE_KIND_STRUCTURED) {
     if (subIndex >= 0) return Invalid();
-    EdsKey* compactSubObj = section->FindKey("CompactSubObj");
+    EdsKey* compactSubObj = section->PeekKey("CompactSubObj");
     if (compactSubObj && compactSubObj->IsNumber() && compactSubObj->myValue != 0) {
       compact = true;
       flags |= PACKED_FLAG_IMPLICIT_SUBS;
@@ -508,16 +508,16 @@ namespace {
 bool CollectListedObjects(EdsDocument* document, DYX_GrowingArray<uint16_t, 256>* indexes) {
   static const char* const kLists[] = {"MandatoryObjects", "OptionalObjects", "ManufacturerObjects"};
   for (const char* listName : kLists) {
-    EdsSection* list = document->FindSection(listName);
+    EdsSection* list = document->PeekSection(listName);
     if (!list) continue;
-    EdsKey* supported = list->FindKey("SupportedObjects");
+    EdsKey* supported = list->PeekKey("SupportedObjects");
     if (!supported || !supported->IsNumber()) continue;
     // Lists hold at most 65535 entries; a larger count would only loop over missing keys.
     uint64_t total = uint64_t(supported->myValue) > 0xFFFF ? 0xFFFF : uint64_t(supported->myValue);
     for (uint32_t i = 1; i <= total; ++i) {
       char keyName[16];
       DYX_Format(keyName, sizeof(keyName), "%d", i);
-      EdsKey* key = list->FindKey(keyName);
+      EdsKey* key = list->PeekKey(keyName);
       if (!key || !key->IsNumber() || uint64_t(key->myValue) > 0xFFFF) continue;
       if (!AddObjectIndex(indexes, uint32_t(key->myValue))) return false;
     }
@@ -532,7 +532,7 @@ bool AddPdoObjects(EdsDocument* document, const DYX_GrowingArray<uint32_t, 16>& 
     uint32_t index = communication + offset;
     char name[16];
     DYX_Format(name, sizeof(name), "%04X", index);
-    if (index > 0xFFFF || document->FindSection(name)) continue;
+    if (index > 0xFFFF || document->PeekSection(name)) continue;
     if (!AddObjectIndex(indexes, index)) return false;
   }
   return true;
@@ -540,12 +540,12 @@ bool AddPdoObjects(EdsDocument* document, const DYX_GrowingArray<uint32_t, 16>& 
 
 bool CopyFacts(EdsFile* eds, EdsDocument* document) {
   // 2-3: names and description.
-  EdsSection* fileInfo = document->FindSection("FileInfo");
-  EdsSection* deviceInfo = document->FindSection("DeviceInfo");
-  EdsKey* vendorName = deviceInfo ? deviceInfo->FindKey("VendorName") : nullptr;
-  EdsKey* productName = deviceInfo ? deviceInfo->FindKey("ProductName") : nullptr;
+  EdsSection* fileInfo = document->PeekSection("FileInfo");
+  EdsSection* deviceInfo = document->PeekSection("DeviceInfo");
+  EdsKey* vendorName = deviceInfo ? deviceInfo->PeekKey("VendorName") : nullptr;
+  EdsKey* productName = deviceInfo ? deviceInfo->PeekKey("ProductName") : nullptr;
   if (!fileInfo || !vendorName || !productName) return Invalid();
-  EdsKey* description = fileInfo->FindKey("Description");
+  EdsKey* description = fileInfo->PeekKey("Description");
   if (!AssignNarrow(&eds->myProductName, productName->myText ? productName->myText : "") ||
       !AssignNarrow(&eds->myVendorName, vendorName->myText ? vendorName->myText : "") ||
       !AssignNarrow(&eds->myDescription, description && description->myText ? description->myText : ""))

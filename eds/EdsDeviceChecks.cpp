@@ -50,7 +50,7 @@ bool ReadDataTypeFlag(EdsKey* key, EdsDocument* document, uint32_t code) {
 
 // The numeric value of a key of the section, or fallback when it is absent or no number.
 uint32_t NumberOr(EdsSection* section, const char* name, uint32_t fallback) {
-  EdsKey* key = section ? section->FindKey(name) : nullptr;
+  EdsKey* key = section ? section->PeekKey(name) : nullptr;
   return key && key->IsNumber() ? key->Low() : fallback;
 }
 
@@ -69,13 +69,13 @@ constexpr IdentityField kRevisionField = {"RevisionNumber", 3, "LOC_ERROR_EDS_RE
                                           EDS_SEVERITY_WARNING};
 
 uint32_t ReadIdentityField(EdsDocument* document, EdsSection* deviceInfo, const IdentityField& field) {
-  EdsKey* key = deviceInfo->FindKey(field.myKeyName);
+  EdsKey* key = deviceInfo->PeekKey(field.myKeyName);
   uint32_t value = 0xFFFFFFFFu;
   if (GetDefaultValue(field.mySubIndex, 0x1018, document, &value)) {
     if (!key || !key->IsNumber() || key->Low() == value) return value;
     char section[16];
     DYX_Format(section, sizeof section, "1018sub%X", uint32_t(field.mySubIndex));
-    EdsKey* objectDefault = document->FindSection(section)->FindKey("DefaultValue");
+    EdsKey* objectDefault = document->PeekSection(section)->PeekKey("DefaultValue");
     document->AddMessage(objectDefault->myText, EDS_MSG_ENTRY_MISMATCH,
                          document->AddFormattedText(u"%hs: 0x%X", field.myKeyName, key->Low()),
                          EDS_SEVERITY_WARNING);
@@ -90,8 +90,8 @@ uint32_t ReadIdentityField(EdsDocument* document, EdsSection* deviceInfo, const 
 
 // A version-3 file gives the revision as ProductVersion and ProductRevision.
 uint32_t ReadRevisionVersion3(EdsDocument* document, EdsSection* deviceInfo) {
-  EdsKey* version = deviceInfo->FindKey("ProductVersion");
-  EdsKey* revision = deviceInfo->FindKey("ProductRevision");
+  EdsKey* version = deviceInfo->PeekKey("ProductVersion");
+  EdsKey* revision = deviceInfo->PeekKey("ProductRevision");
   if (version && revision) {
     uint32_t high = version->IsNumber() ? version->Low() : 0;
     uint32_t low = revision->IsNumber() ? revision->Low() : 0;
@@ -107,13 +107,13 @@ uint32_t ReadRevisionVersion3(EdsDocument* document, EdsSection* deviceInfo) {
 uint32_t IdentityMatch(EdsDocument* document, uint32_t subIndex, uint32_t value) {
   char name[16];
   DYX_Format(name, sizeof name, "1018sub%X", subIndex);
-  EdsSection* section = document->FindSection(name);
+  EdsSection* section = document->PeekSection(name);
   if (!section || !section->myProcessed) return 0;
   return value != 0xFFFFFFFFu ? 3 : 2;
 }
 
 void CheckVendorName(EdsDocument* document, EdsSection* deviceInfo) {
-  EdsKey* name = deviceInfo->FindKey("VendorName");
+  EdsKey* name = deviceInfo->PeekKey("VendorName");
   const EdsReferenceData* reference = EdsValidationReferenceData();
   if (!name || !reference) return;
   const VendorIdEntry* vendor = reference->FindVendor(document->myIdentity.myVendorId);
@@ -129,7 +129,7 @@ void CheckDeviceProfile(EdsDocument* document) {
   if (GetDefaultValue(-1, 0x1000, document, &deviceType)) {
     uint32_t profile = deviceType & 0xFFFF;
     document->myDeviceProfile = profile;
-    const char* place = document->FindSection("1000")->FindKey("DefaultValue")->myText;
+    const char* place = document->PeekSection("1000")->PeekKey("DefaultValue")->myText;
     if (profile != 0 && !GetCiaProfileNameKey(profile))
       document->AddMessage(place, EDS_MSG_UNKNOWN_PROFILE, document->AddFormattedText(u"%u", profile),
                            EDS_SEVERITY_WARNING);
@@ -145,7 +145,7 @@ void CheckDeviceProfile(EdsDocument* document) {
 // FileName "sample.eds" matches the files sample.eds and sample.v2.eds: the name without
 // its last extension must be the start of the file's own name, ending there or at a ".".
 void CheckFileName(EdsDocument* document, EdsSection* fileInfo) {
-  EdsKey* key = fileInfo->FindKey("FileName");
+  EdsKey* key = fileInfo->PeekKey("FileName");
   if (!key) return;
   const char* dot = std::strrchr(key->myText, '.');
   size_t stemLength = dot ? size_t(dot - key->myText) : 0;
@@ -211,7 +211,7 @@ bool CheckDummyUsage(EdsSection* section, EdsDocument* document, uint32_t) {
 }
 
 bool CheckSupportedModules(EdsSection* section, EdsDocument* document, uint32_t) {
-  EdsKey* countKey = section->FindKey("NrOfEntries");
+  EdsKey* countKey = section->PeekKey("NrOfEntries");
   uint32_t count = countKey && countKey->IsNumber() ? countKey->Low() : 0;
   if (count == 0) return true;
   document->AddMessage(countKey->myName, EDS_MSG_EXTENSION_MODULES_NOT_SUPPORTED, nullptr, EDS_SEVERITY_WARNING);
@@ -231,15 +231,15 @@ bool CheckSupportedModules(EdsSection* section, EdsDocument* document, uint32_t)
     };
     for (const OptionalPart& part : kParts) {
       DYX_Format(name, sizeof name, part.myFormat, module);
-      if (document->FindSection(name)) CheckSection(document, name, countKey->myName, part.myRules, part.myHandler, 0);
+      if (document->PeekSection(name)) CheckSection(document, name, countKey->myName, part.myRules, part.myHandler, 0);
     }
   }
   return true;
 }
 
 bool CheckIdentity(EdsDocument* document) {
-  EdsSection* deviceInfo = document->FindSection("DeviceInfo");
-  EdsSection* fileInfo = document->FindSection("FileInfo");
+  EdsSection* deviceInfo = document->PeekSection("DeviceInfo");
+  EdsSection* fileInfo = document->PeekSection("FileInfo");
   if (!deviceInfo || !fileInfo) {
     DYX_ReportError(RIV_LOC_ERR_INTERNAL);
     return false;
@@ -273,9 +273,9 @@ bool GetDefaultValue(int32_t subIndex, uint32_t index, EdsDocument* document, ui
     DYX_Format(name, sizeof name, "%04X", index);
   else
     DYX_Format(name, sizeof name, "%04Xsub%X", index, uint32_t(subIndex));
-  EdsSection* section = document->FindSection(name);
+  EdsSection* section = document->PeekSection(name);
   if (!section || !section->myProcessed) return false;
-  EdsKey* key = section->FindKey("DefaultValue");
+  EdsKey* key = section->PeekKey("DefaultValue");
   if (!key || key->myValueType == EDS_VALUE_EMPTY) return false;
   if (!key->IsNumber()) {
     DYX_ReportError(RIV_LOC_ERR_ILLEGAL);
@@ -287,10 +287,10 @@ bool GetDefaultValue(int32_t subIndex, uint32_t index, EdsDocument* document, ui
 
 uint32_t GetDefaultValueText(char (&text)[64], EdsDocument* document, const char* sectionName) {
   text[0] = 0;
-  EdsSection* section = document->FindSection(sectionName);
+  EdsSection* section = document->PeekSection(sectionName);
   if (!section) return EDS_DEFAULT_TEXT_NO_SECTION;
   if (!section->myProcessed) return EDS_DEFAULT_TEXT_NONE;
-  EdsKey* key = section->FindKey("DefaultValue");
+  EdsKey* key = section->PeekKey("DefaultValue");
   if (!key || key->myValueType == EDS_VALUE_EMPTY || !key->myText[0]) return EDS_DEFAULT_TEXT_NONE;
   DYX_ACopy(text, sizeof text, key->myText);
   return EDS_DEFAULT_TEXT_FOUND;

@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <new>
@@ -36,19 +37,53 @@ bool IsBlankOrTab(uint8_t c) { return c == ' ' || c == '\t'; }
 void* EdsSection::operator new(size_t size) noexcept { return DYX_Alloc(size); }
 void EdsSection::operator delete(void* p) { DYX_Free(p); }
 
+EdsSection::~EdsSection() { delete myKeyIndex; }
+
+int32_t EdsSection::FindKeySlot(const char* name, uint32_t hash) const {
+  if (myKeyIndex) return myKeyIndex->Find(name, hash);
+  for (int32_t i = 0; i < myKeys.Count(); ++i)
+    if (myKeys[i].myNameHash == hash && DYX_CompareNoCase(myKeys[i].myName, name) == 0) return i;
+  return -1;
+}
+
+EdsKey* EdsSection::PeekKey(const char* name, int32_t* index) {
+  int32_t slot = FindKeySlot(name, EdsNameIndex::Hash(name));
+  if (slot < 0) return nullptr;
+  if (index) *index = slot;
+  return &myKeys[slot];
+}
+
 EdsKey* EdsSection::FindKey(const char* name, int32_t* index) {
-  for (int32_t i = 0; i < myKeys.Count(); ++i) {
-    if (DYX_CompareNoCase(myKeys[i].myName, name) != 0) continue;
-    if (index) *index = i;
-    return &myKeys[i];
-  }
+  if (EdsKey* key = PeekKey(name, index)) return key;
   DYX_RecordError(EDS_MSG_KEY_NOT_FOUND);
   return nullptr;
 }
 
 uint32_t EdsSection::GetNumber(const char* name) {
-  const EdsKey* key = FindKey(name);
+  const EdsKey* key = PeekKey(name);
   return key && key->IsNumber() ? key->Low() : 0;
+}
+
+// Enters the key at slot into the index unless an earlier key has its name.
+bool EdsSection::IndexKey(int32_t slot) {
+  const EdsKey& key = myKeys[slot];
+  if (myKeyIndex->Find(key.myName, key.myNameHash) >= 0) return true;
+  return myKeyIndex->Add(key.myName, key.myNameHash, slot);
+}
+
+bool EdsSection::AppendKey(const EdsKey& key) {
+  if (!myKeys.Append(key)) return false;
+  int32_t slot = myKeys.Count() - 1;
+  if (myKeyIndex) return IndexKey(slot);
+  if (myKeys.Count() < kIndexedKeyCount) return true;
+  myKeyIndex = new (std::nothrow) EdsNameIndex;
+  if (!myKeyIndex) {
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    return false;
+  }
+  for (int32_t i = 0; i <= slot; ++i)
+    if (!IndexKey(i)) return false;
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -164,6 +199,7 @@ bool EdsDocument::Tokenizer::ReadComment() {
   myText[equals] = 0;
   EdsKey key;
   key.myName = myText + p + 2;
+  key.myNameHash = EdsNameIndex::Hash(key.myName);
   return ReadValue(&key, equals + 1, myText + equals, false);
 }
 
@@ -179,9 +215,8 @@ bool EdsDocument::Tokenizer::ReadHeader() {
   }
   myText[p - 1] = 0;
   char* name = myText + start;
-  bool found = false;
-  int32_t slot = myDocument->FindSectionSlot(name, &found);
-  if (found) {
+  uint32_t hash = EdsNameIndex::Hash(name);
+  if (myDocument->mySectionIndex.Find(name, hash) >= 0) {
     // The repeated section is dropped; its key lines have no section to go to.
     myDocument->AddMessageNarrow(name, EDS_MSG_DUPLICATE_SECTION, name, EDS_SEVERITY_ERROR);
     return SkipRestOfLine(p);
@@ -189,10 +224,12 @@ bool EdsDocument::Tokenizer::ReadHeader() {
   auto* section = new EdsSection;
   if (!section) return OutOfMemory();
   section->myName = name;
-  if (!myDocument->mySections.InsertAt(section, slot)) {
+  // Appended in file order; IndexSections sorts them by name once the text is read.
+  if (!myDocument->mySections.Append(section)) {
     delete section;
     return OutOfMemory();
   }
+  if (!myDocument->mySectionIndex.Add(name, hash, myDocument->mySections.Count() - 1)) return OutOfMemory();
   myCurrent = section;
   return SkipRestOfLine(p);
 }
@@ -208,6 +245,7 @@ bool EdsDocument::Tokenizer::ReadKeyLine() {
   myText[p] = 0;
   EdsKey key;
   key.myName = myText + start;
+  key.myNameHash = EdsNameIndex::Hash(key.myName);
   return ReadValue(&key, p + 1, myText + p, true);
 }
 
@@ -215,13 +253,9 @@ bool EdsDocument::Tokenizer::ReadKeyLine() {
 // section. emptyText is a terminator inside the text (the one after the name) that an
 // empty value points at, so every value keeps a place in the text.
 bool EdsDocument::Tokenizer::ReadValue(EdsKey* key, uint32_t p, char* emptyText, bool checkRepeated) {
-  if (checkRepeated) {
-    for (const EdsKey& other : myCurrent->myKeys) {
-      if (DYX_CompareNoCase(other.myName, key->myName) != 0) continue;
-      myDocument->AddMessageNarrow(key->myName, EDS_MSG_DUPLICATE_ENTRY, key->myName, EDS_SEVERITY_ERROR);
-      key->myValueType = EDS_VALUE_REPEATED;
-      break;
-    }
+  if (checkRepeated && myCurrent->PeekKey(key->myName)) {
+    myDocument->AddMessageNarrow(key->myName, EDS_MSG_DUPLICATE_ENTRY, key->myName, EDS_SEVERITY_ERROR);
+    key->myValueType = EDS_VALUE_REPEATED;
   }
   key->myMultiplier = 0;
   while (p < myLength && (At(p) == 0 || IsBlankOrTab(At(p)) || IsCrLf(p))) ++p;
@@ -234,7 +268,7 @@ bool EdsDocument::Tokenizer::ReadValue(EdsKey* key, uint32_t p, char* emptyText,
     myText[end] = 0;
     key->myText = myText + end;
     key->myValueType = EDS_VALUE_EMPTY;
-    if (!myCurrent->myKeys.Append(*key)) return OutOfMemory();
+    if (!myCurrent->AppendKey(*key)) return OutOfMemory();
     return SkipRestOfLine(end + 1);
   }
   uint32_t last = end;
@@ -247,7 +281,7 @@ bool EdsDocument::Tokenizer::ReadValue(EdsKey* key, uint32_t p, char* emptyText,
     myText[last] = 0;
     key->myText = myText + valueStart;
   }
-  if (!myCurrent->myKeys.Append(*key)) return OutOfMemory();
+  if (!myCurrent->AppendKey(*key)) return OutOfMemory();
   if (end == myLength) {
     myPos = myLength;
     return true;
@@ -270,7 +304,10 @@ EdsDocument::~EdsDocument() {
 
 void EdsDocument::ClearContent() {
   mySections.DeleteAll();
+  mySectionIndex.Clear();
   myMessages.Clear();
+  myAppendMessages = false;
+  myMessagesInOrder = true;
   myLineStarts.Clear();
   myRxPdoObjects.Clear();
   myTxPdoObjects.Clear();
@@ -320,17 +357,47 @@ bool EdsDocument::SetText(const char* text, uint32_t length) {
 
 bool EdsDocument::Tokenize(EdsValidateFunction validate) {
   Reset();
-  if (!myLineStarts.Append(0)) {
+  myAppendMessages = true;
+  bool ok = myLineStarts.Append(0);
+  if (!ok) {
+    AddMessage(nullptr, RIV_LOC_ERR_OUT_OF_MEMORY, nullptr, EDS_SEVERITY_ERROR);
+  } else if (myText) {
+    Tokenizer tokenizer(this);
+    ok = tokenizer.Run();
+  } else {
+    ok = myLineStarts.Append(1);
+  }
+  // A document that stopped early is still shown with the sections it has.
+  ok = IndexSections() && ok;
+  if (ok && validate) ok = validate(this);
+  OrderMessages();
+  return ok;
+}
+
+bool EdsDocument::IndexSections() {
+  EdsSection** first = mySections.myItems;
+  std::sort(first, first + mySections.Count(),
+            [](const EdsSection* a, const EdsSection* b) { return DYX_CompareNoCase(a->myName, b->myName) < 0; });
+  mySectionIndex.Clear();
+  for (int32_t i = 0; i < mySections.Count(); ++i) {
+    const char* name = mySections[i]->myName;
+    if (mySectionIndex.Add(name, EdsNameIndex::Hash(name), i)) continue;
     AddMessage(nullptr, RIV_LOC_ERR_OUT_OF_MEMORY, nullptr, EDS_SEVERITY_ERROR);
     return false;
   }
-  if (myText) {
-    Tokenizer tokenizer(this);
-    if (!tokenizer.Run()) return false;
-  } else if (!myLineStarts.Append(1)) {
-    return false;
-  }
-  return validate ? validate(this) : true;
+  return true;
+}
+
+// Puts appended messages into offset order, the latest of one offset first: the order
+// that inserting each at its place gives.
+void EdsDocument::OrderMessages() {
+  myAppendMessages = false;
+  if (myMessagesInOrder) return;
+  myMessagesInOrder = true;
+  EdsMessage* first = myMessages.myItems;
+  EdsMessage* last = first + myMessages.Count();
+  std::reverse(first, last);
+  std::stable_sort(first, last, [](const EdsMessage& a, const EdsMessage& b) { return a.myOffset < b.myOffset; });
 }
 
 int32_t EdsDocument::FindSectionSlot(const char* name, bool* found) const {
@@ -351,12 +418,65 @@ int32_t EdsDocument::FindSectionSlot(const char* name, bool* found) const {
   return lo;
 }
 
+EdsSection* EdsDocument::PeekSection(const char* name) const {
+  int32_t slot = mySectionIndex.Find(name, EdsNameIndex::Hash(name));
+  return slot >= 0 ? mySections[slot] : nullptr;
+}
+
 EdsSection* EdsDocument::FindSection(const char* name) {
-  bool found = false;
-  int32_t slot = FindSectionSlot(name, &found);
-  if (found) return mySections[slot];
+  if (EdsSection* section = PeekSection(name)) return section;
   DYX_RecordError(EDS_MSG_SECTION_NOT_FOUND);
   return nullptr;
+}
+
+namespace {
+
+// A sub-index as FindSection would match "%X" of it, letter case ignored: hexadecimal
+// digits without a leading zero ("0", "1F"); -1 for anything else or above 255.
+int32_t CanonicalSubIndex(const char* text) {
+  int32_t value = 0;
+  int32_t digits = 0;
+  for (const char* p = text; *p; ++p, ++digits) {
+    char c = DYX_ToLowerAscii(*p);
+    int32_t digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (digit < 0 || digits == 2 || (digits == 1 && value == 0)) return -1;
+    value = value * 16 + digit;
+  }
+  return digits ? value : -1;
+}
+
+// Formatted section names are refused from this length on (see FormatSectionName).
+constexpr size_t kMaxSectionNameLength = 255;
+
+}  // namespace
+
+void EdsDocument::FindSubSections(const char* objectName, EdsSubSections* subs) const {
+  std::memset(static_cast<void*>(subs), 0, sizeof *subs);
+  size_t length = std::strlen(objectName);
+  if (length + 4 > kMaxSectionNameLength) return;
+  char prefix[kMaxSectionNameLength + 1];
+  std::memcpy(prefix, objectName, length);
+  std::memcpy(prefix + length, "sub", 4);
+  size_t prefixLength = length + 3;
+  // The names that begin with the prefix stand together in the sorted table.
+  int32_t lo = 0, hi = mySections.Count();
+  while (lo < hi) {
+    int32_t mid = lo + (hi - lo) / 2;
+    if (DYX_CompareNoCase(mySections[mid]->myName, prefix) < 0)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  for (int32_t i = lo; i < mySections.Count(); ++i) {
+    const char* name = mySections[i]->myName;
+    if (DYX_CompareNoCaseN(name, prefix, prefixLength) != 0) break;
+    int32_t subIndex = CanonicalSubIndex(name + prefixLength);
+    if (subIndex < 0) continue;
+    // The name a formatter would build for it must fit, or the lookup would not find it.
+    if (prefixLength + (subIndex < 16 ? 1 : 2) > kMaxSectionNameLength) continue;
+    subs->mySections[subIndex] = mySections[i];
+    ++subs->myCount;
+  }
 }
 
 uint32_t EdsDocument::OffsetOf(const char* place) const {
@@ -375,6 +495,12 @@ bool EdsDocument::InsertMessage(const char* place, uint32_t code, const void* ar
   message.myArgument = argument;
   message.mySeverity = severity;
   if ((severity & ~EDS_ARGUMENT_NARROW) == EDS_SEVERITY_ERROR) ++myErrorCount;
+  if (myAppendMessages) {
+    // A message at or before the last one's offset belongs before it: ordered at the end.
+    int32_t count = myMessages.Count();
+    if (count > 0 && message.myOffset <= myMessages[count - 1].myOffset) myMessagesInOrder = false;
+    return myMessages.Append(message);
+  }
   // Before the first message at the same or a later offset: the latest of one place first.
   int32_t lo = 0, hi = myMessages.Count();
   while (lo < hi) {
@@ -399,12 +525,10 @@ const char16_t* EdsDocument::AddText(const char16_t* text) {
   if (!text) text = u"";
   uint32_t length = uint32_t(DYX_WLen(text));
   if (length > EdsTextBlock::kCapacity - 1) length = EdsTextBlock::kCapacity - 1;
-  EdsTextBlock* block = nullptr;
-  for (EdsTextBlock* candidate : myTextPool) {
-    if (EdsTextBlock::kCapacity - candidate->myUsed < length + 1) continue;
-    block = candidate;
-    break;
-  }
+  // Texts go into the newest block while they fit: looking through every earlier block
+  // for room would cost time quadratic in the number of texts.
+  EdsTextBlock* block = myTextPool.Count() ? myTextPool[myTextPool.Count() - 1] : nullptr;
+  if (block && EdsTextBlock::kCapacity - block->myUsed < length + 1) block = nullptr;
   if (!block) {
     block = static_cast<EdsTextBlock*>(DYX_Alloc(sizeof(EdsTextBlock)));
     if (!block) {
@@ -515,50 +639,46 @@ EdsDocument* EdsDocument::Finish(EdsDocument* document, bool ok, bool keepFailed
   return nullptr;
 }
 
-bool EdsDocument::ReadFile(const char16_t* path, EdsCompressedText* compressed) {
-  DYX_BinaryStream stream;
-  if (!stream.Open(path, DYX_STREAM_READ)) {
-    uint32_t code = DYX_GetLastError();
-    AddMessage(nullptr, code ? code : uint32_t(RIV_LOC_ERR_FAILED_TO_OPEN_FILE), nullptr, EDS_SEVERITY_ERROR);
-    return false;
-  }
-  if (!SetText(reinterpret_cast<const char*>(stream.Data()), stream.Size())) {
+bool EdsDocument::TakeText(const char* text, uint32_t length, EdsCompressedText* compressed, bool pack) {
+  if (!SetText(text, length)) {
     AddMessage(nullptr, RIV_LOC_ERR_OUT_OF_MEMORY, nullptr, EDS_SEVERITY_ERROR);
     return false;
   }
-  stream.Close();
   // The copy is made before tokenizing writes its terminators into the text.
-  return !compressed || CompressText(compressed);
+  if (!compressed || CompressText(text, length, myPath.Str(), pack, compressed)) return true;
+  AddMessage(nullptr, DYX_GetLastError(), nullptr, EDS_SEVERITY_ERROR);
+  return false;
 }
 
-bool EdsDocument::CompressText(EdsCompressedText* compressed) {
+bool EdsDocument::CompressText(const char* text, uint32_t length, const char16_t* path, bool pack,
+                               EdsCompressedText* compressed) {
   compressed->Clear();
-  compressed->myAdler32 = uint32_t(adler32(1L, reinterpret_cast<const Bytef*>(myText), uInt(myTextLength)));
-  compressed->myTextSize = myTextLength;
-  uint32_t size = DYX_LzmaBound(myTextLength);
-  compressed->myBuffer = static_cast<uint8_t*>(DYX_Alloc(size));
-  if (!compressed->myBuffer) {
-    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
-    AddMessage(nullptr, RIV_LOC_ERR_OUT_OF_MEMORY, nullptr, EDS_SEVERITY_ERROR);
-    return false;
-  }
-  if (!DYX_LzmaCompress(reinterpret_cast<const uint8_t*>(myText), myTextLength, compressed->myBuffer, &size)) {
-    AddMessage(nullptr, DYX_GetLastError(), nullptr, EDS_SEVERITY_ERROR);
-    compressed->Clear();
-    return false;
-  }
-  compressed->myPackedSize = size;
+  compressed->myAdler32 = uint32_t(adler32(1L, reinterpret_cast<const Bytef*>(text), uInt(length)));
+  compressed->myTextSize = length;
   // The base name: the file name part, without a final ".eds" unless that is all of it.
-  const char16_t* path = myPath.Str();
   const char16_t* name = path;
   for (const char16_t* p = path; *p; ++p)
     if (*p == u'/' || *p == u'\\') name = p + 1;
-  int length = int(DYX_WLen(name));
-  if (length > 4 && DYX_EqualsNoCase(name + length - 4, u".eds")) length -= 4;
-  if (!compressed->myBaseName.Assign(name, length)) {
-    AddMessage(nullptr, RIV_LOC_ERR_OUT_OF_MEMORY, nullptr, EDS_SEVERITY_ERROR);
+  int nameLength = int(DYX_WLen(name));
+  if (nameLength > 4 && DYX_EqualsNoCase(name + nameLength - 4, u".eds")) nameLength -= 4;
+  if (!compressed->myBaseName.Assign(name, nameLength)) return false;
+  return !pack || PackText(text, length, compressed);
+}
+
+bool EdsDocument::PackText(const char* text, uint32_t length, EdsCompressedText* compressed) {
+  uint32_t size = DYX_LzmaBound(length);
+  auto* buffer = static_cast<uint8_t*>(DYX_Alloc(size));
+  if (!buffer) {
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
     return false;
   }
+  if (!DYX_LzmaCompress(reinterpret_cast<const uint8_t*>(text), length, buffer, &size)) {
+    DYX_Free(buffer);
+    return false;
+  }
+  DYX_Free(compressed->myBuffer);
+  compressed->myBuffer = buffer;
+  compressed->myPackedSize = size;
   return true;
 }
 
@@ -596,12 +716,35 @@ bool EdsDocument::DecompressText(const EdsCompressedText& compressed) {
   return true;
 }
 
+// Tokenizing and validating a loaded text; a text they refuse leaves the last error 12
+// unless loading itself failed, so that an import that ends here says why.
+bool EdsDocument::TokenizeLoaded(EdsValidateFunction validate) {
+  if (Tokenize(validate)) return true;
+  DYX_RecordError(EDS_MSG_NOT_A_VALID_EDS_FILE);
+  return false;
+}
+
 EdsDocument* EdsDocument::LoadFromFile(const char16_t* path, EdsCompressedText* compressed, bool keepFailed,
+                                       uint32_t checkOptions, EdsValidateFunction validate) {
+  DYX_BinaryStream stream;
+  if (stream.Open(path, DYX_STREAM_READ))
+    return LoadFromText(path, reinterpret_cast<const char*>(stream.Data()), stream.Size(), compressed, true,
+                        keepFailed, checkOptions, validate);
+  uint32_t code = DYX_GetLastError();
+  bool named = false;
+  EdsDocument* document = Start(path, checkOptions, &named);
+  if (!document) return nullptr;
+  document->AddMessage(nullptr, code ? code : uint32_t(RIV_LOC_ERR_FAILED_TO_OPEN_FILE), nullptr, EDS_SEVERITY_ERROR);
+  return Finish(document, false, keepFailed);
+}
+
+EdsDocument* EdsDocument::LoadFromText(const char16_t* path, const char* text, uint32_t length,
+                                       EdsCompressedText* compressed, bool packText, bool keepFailed,
                                        uint32_t checkOptions, EdsValidateFunction validate) {
   bool ok = false;
   EdsDocument* document = Start(path, checkOptions, &ok);
   if (!document) return nullptr;
-  ok = ok && document->ReadFile(path, compressed) && document->Tokenize(validate);
+  ok = ok && document->TakeText(text, length, compressed, packText) && document->TokenizeLoaded(validate);
   return Finish(document, ok, keepFailed);
 }
 
@@ -610,6 +753,6 @@ EdsDocument* EdsDocument::LoadFromCompressed(const EdsCompressedText& compressed
   bool ok = false;
   EdsDocument* document = Start(compressed.myBaseName.Str(), checkOptions, &ok);
   if (!document) return nullptr;
-  ok = ok && document->DecompressText(compressed) && document->Tokenize(validate);
+  ok = ok && document->DecompressText(compressed) && document->TokenizeLoaded(validate);
   return Finish(document, ok, keepFailed);
 }

@@ -10,6 +10,7 @@
 #include "core/DYX_String.h"
 #include "eds/EdsIdentityData.h"
 #include "eds/EdsMessage.h"
+#include "eds/EdsNameIndex.h"
 
 class CiaProfileDatabase;
 class EdsDocument;
@@ -43,6 +44,7 @@ struct EdsKey {
   const char* myText = nullptr;            // the value text, into the document text; kept after a conversion
   int64_t myValue = 0;                     // converted number; a float as its bit pattern
   int32_t myMultiplier = 0;                // node-id factor: the value for node n is myValue + myMultiplier * n
+  uint32_t myNameHash = 0;                 // EdsNameIndex::Hash of the name, set by the tokenizer
 
   bool IsNumber() const {
     return myValueType == EDS_VALUE_BOOLEAN || myValueType == EDS_VALUE_UNSIGNED || myValueType == EDS_VALUE_SIGNED;
@@ -57,16 +59,41 @@ class EdsSection {
   static void* operator new(size_t size) noexcept;
   static void operator delete(void* p);
 
+  EdsSection() = default;
+  ~EdsSection();
+  EdsSection(const EdsSection&) = delete;
+  EdsSection& operator=(const EdsSection&) = delete;
+
   // The first key of that name (without regard to case), with its slot in *index; null
   // with the last error 14 (recorded, not logged) when there is none.
   EdsKey* FindKey(const char* name, int32_t* index = nullptr);
+  // FindKey for a key that may well be absent (an optional key): a miss records nothing.
+  EdsKey* PeekKey(const char* name, int32_t* index = nullptr);
   // The low 32 bits of a numeric key (boolean, unsigned, signed), else 0.
   uint32_t GetNumber(const char* name);
   uint32_t KeyCount() const { return uint32_t(myKeys.Count()); }
+  // Appends a key whose myNameHash is set; false when memory runs out.
+  bool AppendKey(const EdsKey& key);
 
   char* myName = nullptr;                  // into the document text, terminated
   DYX_GrowingArray<EdsKey, 16> myKeys;     // in the order of the file
   uint8_t myProcessed = 0;                 // set once a rule table has been applied
+
+ private:
+  // The slot of the first key of that name, or -1.
+  int32_t FindKeySlot(const char* name, uint32_t hash) const;
+  bool IndexKey(int32_t slot);
+
+  // A long section's keys by name (first of each name), built once it holds
+  // kIndexedKeyCount keys; a short one is searched key by key.
+  static constexpr int32_t kIndexedKeyCount = 32;
+  EdsNameIndex* myKeyIndex = nullptr;
+};
+
+// The sub-object sections of one object ("1A00sub0" to "1A00subFF"), by sub-index.
+struct EdsSubSections {
+  EdsSection* mySections[256];
+  uint32_t myCount;
 };
 
 // A value the checks produce for the compiler (a sub-object name of a compact object, a
@@ -106,14 +133,28 @@ class EdsDocument {
   EdsDocument& operator=(const EdsDocument&) = delete;
 
   // Reads the file, fills *compressed (when given) with the compressed copy of its text,
-  // tokenizes it and runs the validation (none when validate is null). Returns the new
-  // document, or null when loading failed and keepFailed is false; a failed document
-  // that is kept carries the reason as an error message.
+  // tokenizes it and runs the validation (pass null only for a text that is not to be
+  // checked). Returns the new document, or null when loading failed and keepFailed is
+  // false; a failed document that is kept carries the reason as an error message. A text
+  // that tokenizing or the validation refused leaves the last error 12 (recorded).
   static EdsDocument* LoadFromFile(const char16_t* path, EdsCompressedText* compressed, bool keepFailed,
                                    uint32_t checkOptions, EdsValidateFunction validate = nullptr);
   // The same from a stored compressed copy; its base name becomes the path.
   static EdsDocument* LoadFromCompressed(const EdsCompressedText& compressed, bool keepFailed, uint32_t checkOptions,
                                          EdsValidateFunction validate = nullptr);
+  // LoadFromFile on a text read already, named path; *compressed gets its LZMA copy only
+  // when packText is true (else the caller packs the same text later with PackText).
+  static EdsDocument* LoadFromText(const char16_t* path, const char* text, uint32_t length,
+                                   EdsCompressedText* compressed, bool packText, bool keepFailed,
+                                   uint32_t checkOptions, EdsValidateFunction validate);
+  // Fills *compressed with the Adler-32, the size and the base name of path ("dir/x.eds"
+  // gives "x"), and when pack is true the LZMA copy of the text. False when memory runs out
+  // or the text does not compress (reported).
+  static bool CompressText(const char* text, uint32_t length, const char16_t* path, bool pack,
+                           EdsCompressedText* compressed);
+  // The LZMA copy of the text into *compressed (its buffer and packed size). Touches
+  // nothing else, so worker threads may pack several texts at once.
+  static bool PackText(const char* text, uint32_t length, EdsCompressedText* compressed);
 
   // Takes a copy of length bytes as the document's text (a terminator is added).
   bool SetText(const char* text, uint32_t length);
@@ -123,15 +164,20 @@ class EdsDocument {
   // values. The text, the path and the check options stay.
   void Reset();
   // Splits the text into sections and keys, recording every problem as a message, then
-  // runs the validation. False when an invalid control byte outside a key line stopped
-  // it, or when the validation failed.
+  // runs the validation (null: none). False when an invalid control byte outside a key
+  // line stopped it, or when the validation failed.
   bool Tokenize(EdsValidateFunction validate = nullptr);
 
   // The section of that name (without regard to case), or null with the last error 13
   // (recorded, not logged).
   EdsSection* FindSection(const char* name);
+  // FindSection for a section that may well be absent: a miss records nothing.
+  EdsSection* PeekSection(const char* name) const;
   // Bisection over the sorted sections: the slot of the name, or where it would go.
   int32_t FindSectionSlot(const char* name, bool* found) const;
+  // The sections "<objectName>sub%X" of sub-indexes 0 to 255 (letter case ignored, as by
+  // FindSection), found in one pass over the sections that begin with that name.
+  void FindSubSections(const char* objectName, EdsSubSections* subs) const;
 
   // Adds a finding at a place in the text (null: the cursor). Messages stay in offset
   // order; of two at one offset the one added last comes first.
@@ -196,9 +242,17 @@ class EdsDocument {
   class Tokenizer;
   void ClearContent();
   bool InsertMessage(const char* place, uint32_t code, const void* argument, uint32_t severity);
-  bool ReadFile(const char16_t* path, EdsCompressedText* compressed);
-  bool CompressText(EdsCompressedText* compressed);
+  void OrderMessages();
+  bool IndexSections();
+  bool TakeText(const char* text, uint32_t length, EdsCompressedText* compressed, bool pack);
+  bool TokenizeLoaded(EdsValidateFunction validate);
   bool DecompressText(const EdsCompressedText& compressed);
+
+  EdsNameIndex mySectionIndex;          // section names to their slots in mySections
+  // While tokenizing and validating, messages are appended and put in order once at the
+  // end: inserting each at its place would cost time quadratic in their number.
+  bool myAppendMessages = false;
+  bool myMessagesInOrder = true;        // the appended messages need no reordering
   static EdsDocument* Start(const char16_t* path, uint32_t checkOptions, bool* named);
   static EdsDocument* Finish(EdsDocument* document, bool ok, bool keepFailed);
 };

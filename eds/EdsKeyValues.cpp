@@ -217,7 +217,7 @@ const char* ObjectTypeName(uint32_t code) {
 const char* AccessTypeName(uint32_t code) { return code < EDS_ACCESS_NONE ? kAccessTypeNames[code] : nullptr; }
 
 uint32_t ParseAccessType(EdsSection* section) {
-  if (const EdsKey* access = section->FindKey("AccessType"))
+  if (const EdsKey* access = section->PeekKey("AccessType"))
     for (uint32_t code = 0; code < EDS_ACCESS_NONE; ++code)
       if (DYX_EqualsNoCase(access->myText, kAccessTypeNames[code])) return code;
   const EdsKey* type = section->FindKey("ObjectType");

@@ -85,7 +85,7 @@ bool IsPdoMappingObject(uint32_t index) {
 
 
 EdsSection* FindNamedSection(EdsDocument* document, const char* name) {
-  return name ? document->FindSection(name) : nullptr;
+  return name ? document->PeekSection(name) : nullptr;
 }
 
 const char* ValuePlace(const EdsKey* key, const EdsSection* fallback) {
@@ -133,7 +133,7 @@ struct ObjectKeys {
 };
 ObjectKeys CollectKeys(EdsSection* section) {
   ObjectKeys keys;
-  for (uint32_t k = 0; k < KEY_COUNT; ++k) keys.myKeys[k] = section->FindKey(kObjectKeyNames[k]);
+  for (uint32_t k = 0; k < KEY_COUNT; ++k) keys.myKeys[k] = section->PeekKey(kObjectKeyNames[k]);
   return keys;
 }
 
@@ -264,7 +264,7 @@ namespace {
 
 void ReportModuleKeys(ObjectCheck& check) {
   for (const char* name : {"Count", "ObjExtend"})
-    if (EdsKey* key = check.mySection->FindKey(name))
+    if (EdsKey* key = check.mySection->PeekKey(name))
       check.myDocument->AddMessageNarrow(key->myName, EDS_MSG_KEYNAME_UNKNOWN, key->myName, EDS_SEVERITY_WARNING);
 }
 
@@ -538,7 +538,7 @@ SubZeroFacts CheckSubZero(EdsDocument* document, uint32_t index, EdsSection* obj
   EdsSection* sub0 = FindNamedSection(document, sectionName);
   if (!sub0) return facts;
   facts.mySection = sub0;
-  if (EdsKey* objectType = sub0->FindKey("ObjectType"); objectType && !(objectType->IsNumber() && objectType->myValue == EDS_OBJECT_VAR)) {
+  if (EdsKey* objectType = sub0->PeekKey("ObjectType"); objectType && !(objectType->IsNumber() && objectType->myValue == EDS_OBJECT_VAR)) {
     document->AddMessage(objectType->myText, EDS_MSG_SUB_OBJECT0_INCORRECT,
                          PoolLocalisedText(document, "LOC_ERROR_EDS_OBJECTTYPE_MUST_BE_VAR"), EDS_SEVERITY_ERROR);
     objectType->myValueType = EDS_VALUE_UNSIGNED;
@@ -547,7 +547,7 @@ SubZeroFacts CheckSubZero(EdsDocument* document, uint32_t index, EdsSection* obj
   }
   // 0x1004 packs two 16-bit counts into its sub 0; every other sub 0 is a count of one byte.
   uint32_t expected = index == 0x1004 ? DATATYPE_UNSIGNED32 : DATATYPE_UNSIGNED8;
-  EdsKey* dataType = sub0->FindKey("DataType");
+  EdsKey* dataType = sub0->PeekKey("DataType");
   if (dataType)
     CheckDataType(document, dataType, expected);
   else
@@ -555,7 +555,7 @@ SubZeroFacts CheckSubZero(EdsDocument* document, uint32_t index, EdsSection* obj
                          PoolLocalisedText(document, index == 0x1004 ? "LOC_ERROR_EDS_SUB0_DATATYPE_1004"
                                                                      : "LOC_ERROR_EDS_SUB0_DATATYPE_DEFAULT"),
                          EDS_SEVERITY_ERROR);
-  EdsKey* value = sub0->FindKey("DefaultValue");
+  EdsKey* value = sub0->PeekKey("DefaultValue");
   if (!value)
     document->AddMessageNarrow(sub0->myName, EDS_MSG_REQUIRED_ENTRY_MISSING, "DefaultValue", EDS_SEVERITY_WARNING);
   else if (value->myValueType == EDS_VALUE_EMPTY)
@@ -598,7 +598,7 @@ void ProcessSubObject(SubObjectSearch& search, const char* sectionName, EdsSecti
   if (!CheckSection(document, sectionName, search.myObject->myName, kEdsObjectKeyRules, search.myCallback,
                     MakeEdsObjectKey(search.myIndex, subIndex)))
     search.myOk = false;
-  EdsKey* dataType = sub->FindKey("DataType");
+  EdsKey* dataType = sub->PeekKey("DataType");
   if (search.myIsArray && dataType && dataType->IsNumber()) {
     if (!search.myHasFirstType) {
       search.myHasFirstType = true;
@@ -612,8 +612,8 @@ void ProcessSubObject(SubObjectSearch& search, const char* sectionName, EdsSecti
   if (!IsPdoMappingObject(search.myIndex) || !sub0.mySection) return;
   uint32_t accessClass = kAccessClasses[ParseAccessType(sub)];
   if ((accessClass & kWritableClassBit) == (sub0.myAccessClass & kWritableClassBit)) return;
-  EdsKey* access = sub->FindKey("AccessType");
-  EdsKey* sub0Access = sub0.mySection->FindKey("AccessType");
+  EdsKey* access = sub->PeekKey("AccessType");
+  EdsKey* sub0Access = sub0.mySection->PeekKey("AccessType");
   document->AddMessageNarrow(access ? access->myText : sub->myName, EDS_MSG_SUBOBJECT_INCOMPATIBLE_ACCESS,
                              sub0Access ? sub0Access->myText : nullptr, EDS_SEVERITY_ERROR);
 }
@@ -639,7 +639,7 @@ void CheckHighestSubIndex(EdsDocument* document, uint32_t index, EdsSection* obj
     document->AddMessage(sub0.myDefault->myText, EDS_MSG_SUB0_DOESNT_MATCH_LAST_SUBOBJECT_INDEX, nullptr,
                          EDS_SEVERITY_ERROR);
   if (index == 0x1004 || !sub0.mySection) return;
-  EdsKey* highLimit = sub0.mySection->FindKey("HighLimit");
+  EdsKey* highLimit = sub0.mySection->PeekKey("HighLimit");
   if (!highLimit || !highLimit->IsNumber() || highLimit->myValue == int64_t(highestFound)) return;
   if (sub0.myAccess != EDS_ACCESS_RO && sub0.myAccess != EDS_ACCESS_CONST)
     document->AddMessage(highLimit->myText, EDS_MSG_SUB0_DOESNT_MATCH_LAST_SUBOBJECT_INDEX, nullptr,
@@ -650,18 +650,18 @@ void CheckHighestSubIndex(EdsDocument* document, uint32_t index, EdsSection* obj
 
 // Step 7: sub-objects above the highest one are redundant but still checked; sub 0xFF
 // (the structure description) is checked without a message.
-void ProcessRedundantSubObjects(SubObjectSearch& search, uint32_t highestFound) {
+void ProcessRedundantSubObjects(SubObjectSearch& search, const EdsSubSections& subs, uint32_t highestFound) {
+  if (subs.myCount == 0) return;
   char name[kSectionNameSize];
   for (uint32_t subIndex = highestFound + 1; subIndex <= 0xFD; ++subIndex) {
-    const char* sectionName = FormatSectionName(name, "%sSub%X", search.myObject->myName, subIndex);
-    EdsSection* sub = FindNamedSection(search.myDocument, sectionName);
+    EdsSection* sub = subs.mySections[subIndex];
     if (!sub) continue;
+    const char* sectionName = FormatSectionName(name, "%sSub%X", search.myObject->myName, subIndex);
     search.myDocument->AddMessageNarrow(sub->myName, EDS_MSG_REDUNDANT_SUBOBJECT, sub->myName, EDS_SEVERITY_WARNING);
     ProcessSubObject(search, sectionName, sub, subIndex);
   }
-  const char* sectionName = FormatSectionName(name, "%sSubFF", search.myObject->myName);
-  if (EdsSection* sub = FindNamedSection(search.myDocument, sectionName))
-    ProcessSubObject(search, sectionName, sub, 0xFF);
+  if (EdsSection* sub = subs.mySections[0xFF])
+    ProcessSubObject(search, FormatSectionName(name, "%sSubFF", search.myObject->myName), sub, 0xFF);
 }
 
 }  // namespace
@@ -670,7 +670,7 @@ bool CheckSubObjects(EdsKey* subNumber, EdsDocument* document, uint32_t index, E
                      EdsSectionHandler callback) {
   // A SubNumber whose conversion failed has been reported; it counts no sub-objects.
   uint32_t count = subNumber->IsNumber() ? subNumber->Low() : 0;
-  EdsKey* objectType = object->FindKey("ObjectType");
+  EdsKey* objectType = object->PeekKey("ObjectType");
   bool isArray = objectType && objectType->IsNumber() && objectType->myValue == EDS_OBJECT_ARRAY;
   SubZeroFacts sub0 = CheckSubZero(document, index, object, count, callback);
   SubObjectSearch search{document, index, object, callback, &sub0, isArray};
@@ -681,6 +681,9 @@ bool CheckSubObjects(EdsKey* subNumber, EdsDocument* document, uint32_t index, E
   int64_t found = 0;
   uint32_t highestFound = 0, firstMissing = 0;
   char name[kSectionNameSize];
+  // The sub-sections that exist, found once rather than looked up name by name.
+  EdsSubSections subs;
+  document->FindSubSections(object->myName, &subs);
   for (uint32_t subIndex = 1; found < needed; ++subIndex) {
     if (subIndex > limit) {
       if (!firstMissing) firstMissing = subIndex;
@@ -689,19 +692,19 @@ bool CheckSubObjects(EdsKey* subNumber, EdsDocument* document, uint32_t index, E
                            document->AddFormattedText(u"[%hs]", missing ? missing : ""), EDS_SEVERITY_ERROR);
       return false;
     }
-    const char* sectionName = FormatSectionName(name, "%sSub%X", object->myName, subIndex);
-    EdsSection* sub = FindNamedSection(document, sectionName);
+    EdsSection* sub = subIndex <= 0xFF ? subs.mySections[subIndex] : nullptr;
     if (!sub) {
       if (!firstMissing) firstMissing = subIndex;
       continue;
     }
+    const char* sectionName = FormatSectionName(name, "%sSub%X", object->myName, subIndex);
     ++found;
     highestFound = subIndex;
     ProcessSubObject(search, sectionName, sub, subIndex);
   }
   if (!firstMissing) firstMissing = highestFound + 1;
   CheckHighestSubIndex(document, index, object, count, sub0, highestFound, firstMissing);
-  ProcessRedundantSubObjects(search, highestFound);
+  ProcessRedundantSubObjects(search, subs, highestFound);
   return search.myOk;
 }
 
@@ -860,11 +863,24 @@ const char* FormatSectionName(char (&name)[kSectionNameSize], const char* format
   return result;
 }
 
+bool ReadObjectSectionName(const char* name, uint32_t* index) {
+  uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) {
+    char c = DYX_ToLowerAscii(name[i]);
+    uint32_t digit = c >= '0' && c <= '9' ? uint32_t(c - '0') : c >= 'a' && c <= 'f' ? uint32_t(c - 'a' + 10) : 16;
+    if (digit == 16) return false;
+    value = value * 16 + digit;
+  }
+  if (name[4] != 0) return false;
+  *index = value;
+  return true;
+}
+
 EdsSection* FindFormattedSection(EdsDocument* document, const char* format, ...) {
   char name[kSectionNameSize];
   va_list args;
   va_start(args, format);
   const char* sectionName = FormatSectionNameV(name, format, args);
   va_end(args);
-  return sectionName ? document->FindSection(sectionName) : nullptr;
+  return sectionName ? document->PeekSection(sectionName) : nullptr;
 }

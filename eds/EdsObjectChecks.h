@@ -24,8 +24,12 @@ inline constexpr uint32_t EdsObjectKeySubIndex(uint32_t objectKey) { return obje
 inline constexpr size_t kSectionNameSize = 256;
 const char* FormatSectionName(char (&name)[kSectionNameSize], const char* format, ...);
 const char* FormatSectionNameV(char (&name)[kSectionNameSize], const char* format, va_list args);
-// The section of a formatted name, or null (also when the name does not fit).
+// The section of a formatted name, or null (also when the name does not fit). A miss
+// records nothing.
 EdsSection* FindFormattedSection(EdsDocument* document, const char* format, ...);
+// True when the name is an object section's: exactly four hexadecimal digits of either
+// case ("1A00", "1a00"), as "%04X" of the index in *index.
+bool ReadObjectSectionName(const char* name, uint32_t* index);
 
 // What an object is, from its ObjectType (a missing ObjectType with a DataType is a VAR).
 enum EdsObjectKindType : uint32_t {

@@ -53,11 +53,11 @@ constexpr const char* kAccessNameKeys[] = {
 
 constexpr size_t kNameSize = 32;
 
-EdsKey* FindKeyIn(EdsSection* section, const char* name) { return section ? section->FindKey(name) : nullptr; }
+EdsKey* FindKeyIn(EdsSection* section, const char* name) { return section ? section->PeekKey(name) : nullptr; }
 
 // A key of [DeviceInfo]: its value as the place of a finding, else the section's name.
 const char* DeviceInfoPlace(EdsDocument* document, const char* keyName) {
-  EdsSection* deviceInfo = document->FindSection("DeviceInfo");
+  EdsSection* deviceInfo = document->PeekSection("DeviceInfo");
   if (EdsKey* key = FindKeyIn(deviceInfo, keyName)) return key->myText;
   return deviceInfo ? deviceInfo->myName : nullptr;
 }
@@ -69,7 +69,7 @@ bool IsReadOnly(uint32_t access) { return access == EDS_ACCESS_RO || access == E
 // Step 1 of CheckPdos: dummy types smaller than the Granularity cannot be mapped.
 void CheckDummyGranularity(EdsDocument* document) {
   if (document->myGranularity == 0) return;
-  EdsSection* dummyUsage = document->FindSection("DummyUsage");
+  EdsSection* dummyUsage = document->PeekSection("DummyUsage");
   char keyName[kNameSize];
   for (uint32_t code = 0; code < EdsDocument::kDataTypeFlagCount; ++code) {
     if (!document->myDummyUsage[code]) continue;
@@ -119,7 +119,7 @@ void CheckSyncAsyncCounts(EdsDocument* document, const PdoDirection& direction, 
 // The place of the PDO count: the count key's value, else 0x1004's default.
 const char* CountPlace(EdsDocument* document, EdsKey* countKey) {
   if (countKey) return countKey->myText;
-  EdsKey* key = FindKeyIn(document->FindSection("1004Sub0"), "DefaultValue");
+  EdsKey* key = FindKeyIn(document->PeekSection("1004Sub0"), "DefaultValue");
   return key ? key->myText : nullptr;
 }
 
@@ -193,7 +193,7 @@ void CheckCobId(EdsDocument* document, uint32_t direction, const EdsPdoObjectLis
     if (document->myCompactPdo != 0 && number < kPredefinedPdoCount) facts->myPresent[number] = true;
     return;
   }
-  EdsKey* value = sub1->FindKey("DefaultValue");
+  EdsKey* value = sub1->PeekKey("DefaultValue");
   if (!value) {
     document->AddMessage(sub1->myName, EDS_MSG_COBID_NOT_NODE_RELATIVE, nullptr, EDS_SEVERITY_WARNING);
     return;
@@ -318,7 +318,7 @@ bool CheckDummyEntry(EdsDocument* document, uint32_t direction, const EdsKey* en
 
 // One entry in use of a default mapping ("0x60000108": object 0x6000 sub 1, 8 bits).
 bool CheckMappingEntry(EdsDocument* document, uint32_t direction, EdsSection* entrySection, uint32_t* total) {
-  EdsKey* entry = entrySection->FindKey("DefaultValue");
+  EdsKey* entry = entrySection->PeekKey("DefaultValue");
   if (!entry) {
     document->AddMessageNarrow(entrySection->myName, EDS_MSG_REQUIRED_ENTRY_MISSING, "DefaultValue",
                                EDS_SEVERITY_WARNING);
@@ -346,7 +346,9 @@ bool CheckDefaultMapping(EdsDocument* document, uint32_t direction, uint32_t ind
   // An implicit mapping object (CompactPDO) has no section and no default mapping.
   EdsSection* object = FindFormattedSection(document, "%04X", index);
   if (!object) return true;
-  EdsSection* sub0 = FindFormattedSection(document, "%04XSub0", index);
+  EdsSubSections subs;
+  document->FindSubSections(object->myName, &subs);
+  EdsSection* sub0 = subs.mySections[0];
   if (!sub0)
     document->AddMessage(object->myName, EDS_MSG_SUB_OBJECT0_INCORRECT,
                          PoolLocalisedText(document, "LOC_ERROR_EDS_PDO_MUST_HAVE_SUB0"), EDS_SEVERITY_ERROR);
@@ -369,7 +371,7 @@ bool CheckDefaultMapping(EdsDocument* document, uint32_t direction, uint32_t ind
   }
   uint32_t total = 0;
   for (uint32_t subIndex = 1; subIndex < subNumber; ++subIndex) {
-    EdsSection* entry = FindFormattedSection(document, "%04XSub%X", index, subIndex);
+    EdsSection* entry = subIndex <= 0xFF ? subs.mySections[subIndex] : nullptr;
     if (!entry || !entry->myProcessed) {
       bad = true;
       continue;
@@ -409,7 +411,7 @@ bool CheckPdos(EdsDocument* document) {
 
 void CheckPdoCount(EdsDocument* document, uint32_t direction, uint32_t* count, EdsKey** countKey) {
   const PdoDirection& d = kDirections[direction];
-  EdsSection* deviceInfo = document->FindSection("DeviceInfo");
+  EdsSection* deviceInfo = document->PeekSection("DeviceInfo");
   EdsKey* key = FindKeyIn(deviceInfo, d.myCountKeyName);
   if (key && !key->IsNumber()) key = nullptr;
   *countKey = key;
@@ -486,9 +488,17 @@ bool CheckPdoObjectCount(uint32_t pdoCount, EdsDocument* document, uint32_t base
 }
 
 bool CollectPdoObjects(uint32_t base, EdsDocument* document, EdsPdoObjectList* list) {
-  for (uint32_t index = base; index < base + kPdoObjectRange; ++index) {
-    EdsSection* section = FindFormattedSection(document, "%04X", index);
-    if (!section || !section->myProcessed) continue;
+  // The sections "%04X" of base .. base + 511 lie, in index order, between the places of
+  // the first name and the one behind the last in the sorted table: one pass over them
+  // instead of 512 lookups, nearly all of which would miss.
+  char first[8], end[8];
+  DYX_Format(first, sizeof first, "%04X", base);
+  DYX_Format(end, sizeof end, "%04X", base + kPdoObjectRange);
+  int32_t to = document->FindSectionSlot(end, nullptr);
+  for (int32_t slot = document->FindSectionSlot(first, nullptr); slot < to; ++slot) {
+    EdsSection* section = document->mySections[slot];
+    uint32_t index = 0;
+    if (!ReadObjectSectionName(section->myName, &index) || !section->myProcessed) continue;
     if (!list->Append(index)) return false;
   }
   return true;

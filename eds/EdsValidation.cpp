@@ -13,6 +13,7 @@
 #include "eds/CiaProfileDatabase.h"
 #include "eds/DataTypeInfo.h"
 #include "eds/EdsKeyValues.h"
+#include "eds/EdsObjectChecks.h"
 #include "eds/EdsPdoChecks.h"
 #include "eds/EdsReferenceData.h"
 
@@ -22,9 +23,6 @@ namespace {
 constexpr uint32_t kMaxListItems = 65535;
 
 bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsHexDigit(char c) {
-  return IsDecimalDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
 
 // Reads "%d" the C way (blanks skipped, an optional sign, digits) without overflowing: a
 // number past the int range saturates. False when there are no digits.
@@ -89,7 +87,7 @@ EdsKey* FindListItem(EdsSection* section, const char* name, uint32_t i, int32_t*
       return key;
     }
   }
-  return section->FindKey(name, slot);
+  return section->PeekKey(name, slot);
 }
 
 // Items named by the format with 1, 2, ... count ("Line1", "Line2").
@@ -158,14 +156,14 @@ void TakeBaseProfileDatabase(EdsDocument* document) {
 }
 
 bool CheckRequiredSection(EdsDocument* document, const char* name, const char* argument) {
-  if (document->FindSection(name)) return true;
+  if (document->PeekSection(name)) return true;
   document->AddMessageNarrow(nullptr, EDS_MSG_REQUIRED_SECTION_MISSING, argument, EDS_SEVERITY_ERROR);
   return false;
 }
 
 // Step 2: EDSVersion "3.x" selects the 3.x rules; anything else the 4.0 rules.
 void ReadEdsVersion(EdsDocument* document, EdsSection* fileInfo) {
-  EdsKey* key = fileInfo->FindKey("EDSVersion");
+  EdsKey* key = fileInfo->PeekKey("EDSVersion");
   if (!key) {
     document->myEdsVersion = 3;
     document->AddMessage(fileInfo->myName, EDS_MSG_VERSION_NOT_SPECIFIED, nullptr, EDS_SEVERITY_INFORMATION);
@@ -186,7 +184,7 @@ void ReadEdsVersion(EdsDocument* document, EdsSection* fileInfo) {
 // Step 3: every section rule of the version in table order.
 void ApplySectionRules(EdsDocument* document) {
   for (const EdsSectionRule* rule = EdsSectionRules(document->myEdsVersion); rule->myName; ++rule) {
-    EdsSection* section = document->FindSection(rule->myName);
+    EdsSection* section = document->PeekSection(rule->myName);
     if (!section) {
       if (!(rule->myFlags & EDS_SECTION_OPTIONAL))
         document->AddMessage(nullptr, EDS_MSG_REQUIRED_SECTION_MISSING,
@@ -202,7 +200,7 @@ void ApplySectionRules(EdsDocument* document) {
 
 // Step 4: the objects every EDS must describe.
 void CheckMandatoryObjects(EdsDocument* document) {
-  EdsSection* list = document->FindSection("MandatoryObjects");
+  EdsSection* list = document->PeekSection("MandatoryObjects");
   const char* place = list ? list->myName : nullptr;
   const CiaProfileDatabase* database = document->myBaseProfileDatabase;
   char name[16];
@@ -212,7 +210,7 @@ void CheckMandatoryObjects(EdsDocument* document) {
     uint32_t count = document->myEdsVersion <= 3 ? 2 : 3;
     for (uint32_t i = 0; i < count; ++i) {
       DYX_Format(name, sizeof name, "%X", kRequired[i]);
-      if (document->FindSection(name)) continue;
+      if (document->PeekSection(name)) continue;
       document->AddMessage(place, EDS_MSG_MANDATORY_OBJECTS_MISSING_ACCORDING_TO_DB,
                            document->AddHexText(kRequired[i]), EDS_SEVERITY_ERROR);
     }
@@ -224,7 +222,7 @@ void CheckMandatoryObjects(EdsDocument* document) {
     if (!DYX_EqualsNoCase(entry->myFields[CIA_FIELD_MANDATORY], "mandatory")) continue;
     if (index == 0x1018 && document->myEdsVersion <= 3) continue;
     DYX_Format(name, sizeof name, "%04X", index);
-    if (document->FindSection(name)) continue;
+    if (document->PeekSection(name)) continue;
     bool basic = index == 0x1000 || index == 0x1001 || index == 0x1018;
     document->AddMessage(place, EDS_MSG_MANDATORY_OBJECTS_MISSING_ACCORDING_TO_DB, document->AddHexText(index),
                          basic ? EDS_SEVERITY_ERROR : EDS_SEVERITY_WARNING);
@@ -240,31 +238,16 @@ void ConvertUnnamedKeys(EdsDocument* document, EdsSection* section, bool report)
   }
 }
 
-// The index an object section name of four hexadecimal digits stands for ("1A00": 0x1A00).
-uint32_t ObjectIndexOf(const char* name) {
-  uint32_t index = 0;
-  for (int i = 0; i < 4; ++i)
-    index = index * 16 + (IsDecimalDigit(name[i]) ? uint32_t(name[i] - '0') : uint32_t(DYX_ToLowerAscii(name[i]) - 'a' + 10));
-  return index;
-}
-
-bool IsObjectSectionName(const char* name) {
-  for (int i = 0; i < 4; ++i)
-    if (!IsHexDigit(name[i])) return false;
-  return name[4] == 0;
-}
-
 // Where an object that no list names belongs: its own list when it exists, else the first
 // list there is, else the section itself.
-const char* UnlistedObjectPlace(EdsDocument* document, EdsSection* section) {
-  uint32_t index = ObjectIndexOf(section->myName);
+const char* UnlistedObjectPlace(EdsDocument* document, EdsSection* section, uint32_t index) {
   const char* own = index >= 0x2000 && index <= 0x5FFF                       ? "ManufacturerObjects"
                     : index == 0x1000 || index == 0x1001 || index == 0x1018 ? "MandatoryObjects"
                                                                              : "OptionalObjects";
   static constexpr const char* kFallbacks[] = {"OptionalObjects", "ManufacturerObjects", "MandatoryObjects"};
-  if (EdsSection* list = document->FindSection(own)) return list->myName;
+  if (EdsSection* list = document->PeekSection(own)) return list->myName;
   for (const char* fallback : kFallbacks)
-    if (EdsSection* list = document->FindSection(fallback)) return list->myName;
+    if (EdsSection* list = document->PeekSection(fallback)) return list->myName;
   return section->myName;
 }
 
@@ -276,8 +259,9 @@ void CheckUnknownSections(EdsDocument* document) {
       continue;
     }
     document->AddMessageNarrow(section->myName, EDS_MSG_SECTION_UNKNOWN, section->myName, EDS_SEVERITY_WARNING);
-    if (IsObjectSectionName(section->myName))
-      document->AddMessage(UnlistedObjectPlace(document, section), EDS_MSG_POSSIBLY_UNMAPPED_OBJECT,
+    uint32_t index = 0;
+    if (ReadObjectSectionName(section->myName, &index))
+      document->AddMessage(UnlistedObjectPlace(document, section, index), EDS_MSG_POSSIBLY_UNMAPPED_OBJECT,
                            document->AddFormattedText(u"0x%hs", section->myName), EDS_SEVERITY_WARNING);
     ConvertUnnamedKeys(document, section, false);
   }
@@ -285,8 +269,8 @@ void CheckUnknownSections(EdsDocument* document) {
 
 // Step 7: [SupportedModules] and the module object list 0x1027 come together.
 void CheckModuleLists(EdsDocument* document) {
-  EdsSection* modules = document->FindSection("SupportedModules");
-  EdsSection* moduleList = document->FindSection("1027");
+  EdsSection* modules = document->PeekSection("SupportedModules");
+  EdsSection* moduleList = document->PeekSection("1027");
   if (modules && !moduleList)
     document->AddMessage(modules->myName, EDS_MSG_MODULE_LIST_MISSING, nullptr, EDS_SEVERITY_WARNING);
   if (!modules && moduleList)
@@ -295,10 +279,10 @@ void CheckModuleLists(EdsDocument* document) {
 
 // Step 8: dynamic channels are described but not supported.
 void CheckDynamicChannels(EdsDocument* document) {
-  EdsSection* deviceInfo = document->FindSection("DeviceInfo");
-  EdsKey* key = deviceInfo ? deviceInfo->FindKey("DynamicChannelsSupported") : nullptr;
+  EdsSection* deviceInfo = document->PeekSection("DeviceInfo");
+  EdsKey* key = deviceInfo ? deviceInfo->PeekKey("DynamicChannelsSupported") : nullptr;
   uint32_t supported = key && key->IsNumber() ? key->Low() : 0;
-  EdsSection* channels = document->FindSection("DynamicChannels");
+  EdsSection* channels = document->PeekSection("DynamicChannels");
   if (channels && supported == 0)
     document->AddMessage(channels->myName, EDS_MSG_DYNCHANNELS_REDUNDANT, nullptr, EDS_SEVERITY_WARNING);
   if (supported == 0) return;
@@ -308,12 +292,12 @@ void CheckDynamicChannels(EdsDocument* document) {
 
 // Step 9: a SYNC producer (bit 30 of 0x1005) needs a cycle period in 0x1006.
 void CheckSyncProducer(EdsDocument* document) {
-  EdsSection* cobId = document->FindSection("1005");
+  EdsSection* cobId = document->PeekSection("1005");
   if (!cobId || !cobId->myProcessed) return;
-  EdsKey* cobIdDefault = cobId->FindKey("DefaultValue");
+  EdsKey* cobIdDefault = cobId->PeekKey("DefaultValue");
   if (!cobIdDefault || !cobIdDefault->IsNumber() || !(cobIdDefault->Low() & 0x40000000u)) return;
-  EdsSection* period = document->FindSection("1006");
-  EdsKey* periodDefault = period && period->myProcessed ? period->FindKey("DefaultValue") : nullptr;
+  EdsSection* period = document->PeekSection("1006");
+  EdsKey* periodDefault = period && period->myProcessed ? period->PeekKey("DefaultValue") : nullptr;
   if (periodDefault && periodDefault->IsNumber() && periodDefault->Low() != 0) return;
   document->AddMessage(cobIdDefault->myText, EDS_MSG_SYNC_PRODUCER_ENABLED_WITH_INVALID_CYCLE_PERIOD, nullptr,
                        EDS_SEVERITY_WARNING);
@@ -347,7 +331,7 @@ bool ApplyKeyRules(EdsSection* section, EdsDocument* document, const EdsKeyRule*
   }
   section->myProcessed = 1;
   for (const EdsKeyRule* rule = rules; rule && rule->myName; ++rule) {
-    EdsKey* key = section->FindKey(rule->myName);
+    EdsKey* key = section->PeekKey(rule->myName);
     uint32_t presence = rule->myFlags & EDS_KEY_PRESENCE_MASK;
     if (!key) {
       if (presence == EDS_KEY_REQUIRED_WARNING || presence == EDS_KEY_REQUIRED_ERROR)
@@ -372,7 +356,7 @@ bool ApplyKeyRules(EdsSection* section, EdsDocument* document, const EdsKeyRule*
 
 EdsSection* CheckSection(EdsDocument* document, const char* name, const char* place, const EdsKeyRule* rules,
                          EdsSectionHandler handler, uint32_t argument) {
-  EdsSection* section = document->FindSection(name);
+  EdsSection* section = document->PeekSection(name);
   if (!section || section->myProcessed) {
     uint32_t code = section ? EDS_MSG_DUPLICATED_OBJECT : EDS_MSG_REQUIRED_SECTION_MISSING;
     document->AddMessage(place, code, document->AddFormattedText(u"[%hs]", name), EDS_SEVERITY_ERROR);
@@ -385,7 +369,7 @@ bool ReadNumberedList(EdsDocument* document, const char* countKeyName, EdsSectio
                       EdsValueType itemType, EdsKeyList* items, uint32_t namingMode) {
   items->Clear();
   int32_t countSlot = -1;
-  EdsKey* countKey = section->FindKey(countKeyName, &countSlot);
+  EdsKey* countKey = section->PeekKey(countKeyName, &countSlot);
   if (!countKey) return true;
   uint32_t count = countKey->IsNumber() ? countKey->Low() : 0;
   if (count > kMaxListItems) count = kMaxListItems;
@@ -401,7 +385,7 @@ bool ValidateEds(EdsDocument* document) {
   // Step 1: without these two there is nothing to validate.
   if (!CheckRequiredSection(document, "FileInfo", "[FileInfo]")) return false;
   if (!CheckRequiredSection(document, "DeviceInfo", "[DeviceInfo]")) return false;
-  ReadEdsVersion(document, document->FindSection("FileInfo"));
+  ReadEdsVersion(document, document->PeekSection("FileInfo"));
   ApplySectionRules(document);
   CheckMandatoryObjects(document);
   CheckUnknownSections(document);
