@@ -46,8 +46,8 @@ int32_t EdsSection::FindKeySlot(const char* name, uint32_t hash) const {
   return -1;
 }
 
-EdsKey* EdsSection::PeekKey(const char* name, int32_t* index) {
-  int32_t slot = FindKeySlot(name, EdsNameIndex::Hash(name));
+EdsKey* EdsSection::PeekKey(const char* name, uint32_t hash, int32_t* index) {
+  int32_t slot = FindKeySlot(name, hash);
   if (slot < 0) return nullptr;
   if (index) *index = slot;
   return &myKeys[slot];
@@ -199,7 +199,7 @@ bool EdsDocument::Tokenizer::ReadComment() {
   myText[equals] = 0;
   EdsKey key;
   key.myName = myText + p + 2;
-  key.myNameHash = EdsNameIndex::Hash(key.myName);
+  key.myNameHash = EdsHashName(key.myName);
   return ReadValue(&key, equals + 1, myText + equals, false);
 }
 
@@ -215,7 +215,7 @@ bool EdsDocument::Tokenizer::ReadHeader() {
   }
   myText[p - 1] = 0;
   char* name = myText + start;
-  uint32_t hash = EdsNameIndex::Hash(name);
+  uint32_t hash = EdsHashName(name);
   if (myDocument->mySectionIndex.Find(name, hash) >= 0) {
     // The repeated section is dropped; its key lines have no section to go to.
     myDocument->AddMessageNarrow(name, EDS_MSG_DUPLICATE_SECTION, name, EDS_SEVERITY_ERROR);
@@ -224,6 +224,7 @@ bool EdsDocument::Tokenizer::ReadHeader() {
   auto* section = new EdsSection;
   if (!section) return OutOfMemory();
   section->myName = name;
+  section->myNameHash = hash;
   // Appended in file order; IndexSections sorts them by name once the text is read.
   if (!myDocument->mySections.Append(section)) {
     delete section;
@@ -237,7 +238,8 @@ bool EdsDocument::Tokenizer::ReadHeader() {
 bool EdsDocument::Tokenizer::ReadKeyLine() {
   uint32_t start = myPos;
   uint32_t p = start;
-  while (p < myLength && At(p) != '=' && At(p) > 0x20) ++p;
+  uint32_t hash = kEdsHashStart;
+  for (; p < myLength && At(p) != '=' && At(p) > 0x20; ++p) hash = EdsHashStep(hash, myText[p]);
   if (p == myLength || At(p) != '=' || p == start) {
     myDocument->AddMessage(myText + start, EDS_MSG_INVALID_ENTRY, nullptr, EDS_SEVERITY_ERROR);
     return SkipRestOfLine(p);
@@ -245,7 +247,7 @@ bool EdsDocument::Tokenizer::ReadKeyLine() {
   myText[p] = 0;
   EdsKey key;
   key.myName = myText + start;
-  key.myNameHash = EdsNameIndex::Hash(key.myName);
+  key.myNameHash = hash;
   return ReadValue(&key, p + 1, myText + p, true);
 }
 
@@ -253,7 +255,7 @@ bool EdsDocument::Tokenizer::ReadKeyLine() {
 // section. emptyText is a terminator inside the text (the one after the name) that an
 // empty value points at, so every value keeps a place in the text.
 bool EdsDocument::Tokenizer::ReadValue(EdsKey* key, uint32_t p, char* emptyText, bool checkRepeated) {
-  if (checkRepeated && myCurrent->PeekKey(key->myName)) {
+  if (checkRepeated && myCurrent->PeekKey(key->myName, key->myNameHash)) {
     myDocument->AddMessageNarrow(key->myName, EDS_MSG_DUPLICATE_ENTRY, key->myName, EDS_SEVERITY_ERROR);
     key->myValueType = EDS_VALUE_REPEATED;
   }
@@ -374,17 +376,45 @@ bool EdsDocument::Tokenize(EdsValidateFunction validate) {
   return ok;
 }
 
+namespace {
+
+// The first eight bytes of a name folded to lower case, the first in the highest byte:
+// comparing two of them compares the names' beginnings as DYX_CompareNoCase does.
+uint64_t SortPrefix(const char* name) {
+  uint64_t prefix = 0;
+  int i = 0;
+  for (; i < 8 && name[i]; ++i) prefix = prefix << 8 | uint8_t(DYX_ToLowerAscii(name[i]));
+  return prefix << (8 * (8 - i));
+}
+
+struct SortEntry {
+  uint64_t myPrefix;
+  EdsSection* mySection;
+};
+
+}  // namespace
+
 bool EdsDocument::IndexSections() {
-  EdsSection** first = mySections.myItems;
-  std::sort(first, first + mySections.Count(),
-            [](const EdsSection* a, const EdsSection* b) { return DYX_CompareNoCase(a->myName, b->myName) < 0; });
-  mySectionIndex.Clear();
-  for (int32_t i = 0; i < mySections.Count(); ++i) {
-    const char* name = mySections[i]->myName;
-    if (mySectionIndex.Add(name, EdsNameIndex::Hash(name), i)) continue;
+  int32_t count = mySections.Count();
+  SortEntry* entries = static_cast<SortEntry*>(DYX_Alloc(sizeof(SortEntry) * size_t(count ? count : 1)));
+  if (!entries) {
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
     AddMessage(nullptr, RIV_LOC_ERR_OUT_OF_MEMORY, nullptr, EDS_SEVERITY_ERROR);
     return false;
   }
+  for (int32_t i = 0; i < count; ++i) entries[i] = SortEntry{SortPrefix(mySections[i]->myName), mySections[i]};
+  // Names are unique without regard to case, so the order is total.
+  std::sort(entries, entries + count, [](const SortEntry& a, const SortEntry& b) {
+    if (a.myPrefix != b.myPrefix) return a.myPrefix < b.myPrefix;
+    return DYX_CompareNoCase(a.mySection->myName, b.mySection->myName) < 0;
+  });
+  // Every section is in the index already (the tokenizer put it there); only its slot moves.
+  for (int32_t i = 0; i < count; ++i) {
+    EdsSection* section = entries[i].mySection;
+    mySections[i] = section;
+    mySectionIndex.SetValue(section->myName, section->myNameHash, i);
+  }
+  DYX_Free(entries);
   return true;
 }
 
@@ -419,7 +449,7 @@ int32_t EdsDocument::FindSectionSlot(const char* name, bool* found) const {
 }
 
 EdsSection* EdsDocument::PeekSection(const char* name) const {
-  int32_t slot = mySectionIndex.Find(name, EdsNameIndex::Hash(name));
+  int32_t slot = mySectionIndex.Find(name, EdsHashName(name));
   return slot >= 0 ? mySections[slot] : nullptr;
 }
 
@@ -451,7 +481,8 @@ constexpr size_t kMaxSectionNameLength = 255;
 }  // namespace
 
 void EdsDocument::FindSubSections(const char* objectName, EdsSubSections* subs) const {
-  std::memset(static_cast<void*>(subs), 0, sizeof *subs);
+  std::memset(subs->myPresent, 0, sizeof subs->myPresent);
+  subs->myCount = 0;
   size_t length = std::strlen(objectName);
   if (length + 4 > kMaxSectionNameLength) return;
   char prefix[kMaxSectionNameLength + 1];
@@ -475,6 +506,7 @@ void EdsDocument::FindSubSections(const char* objectName, EdsSubSections* subs) 
     // The name a formatter would build for it must fit, or the lookup would not find it.
     if (prefixLength + (subIndex < 16 ? 1 : 2) > kMaxSectionNameLength) continue;
     subs->mySections[subIndex] = mySections[i];
+    subs->myPresent[subIndex / 64] |= uint64_t(1) << (subIndex % 64);
     ++subs->myCount;
   }
 }

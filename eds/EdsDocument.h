@@ -44,7 +44,7 @@ struct EdsKey {
   const char* myText = nullptr;            // the value text, into the document text; kept after a conversion
   int64_t myValue = 0;                     // converted number; a float as its bit pattern
   int32_t myMultiplier = 0;                // node-id factor: the value for node n is myValue + myMultiplier * n
-  uint32_t myNameHash = 0;                 // EdsNameIndex::Hash of the name, set by the tokenizer
+  uint32_t myNameHash = 0;                 // EdsHashName of the name, set by the tokenizer
 
   bool IsNumber() const {
     return myValueType == EDS_VALUE_BOOLEAN || myValueType == EDS_VALUE_UNSIGNED || myValueType == EDS_VALUE_SIGNED;
@@ -68,7 +68,9 @@ class EdsSection {
   // with the last error 14 (recorded, not logged) when there is none.
   EdsKey* FindKey(const char* name, int32_t* index = nullptr);
   // FindKey for a key that may well be absent (an optional key): a miss records nothing.
-  EdsKey* PeekKey(const char* name, int32_t* index = nullptr);
+  EdsKey* PeekKey(const char* name, int32_t* index = nullptr) { return PeekKey(name, EdsHashName(name), index); }
+  // The same with the name's hash (EdsHashName) worked out by the caller.
+  EdsKey* PeekKey(const char* name, uint32_t hash, int32_t* index = nullptr);
   // The low 32 bits of a numeric key (boolean, unsigned, signed), else 0.
   uint32_t GetNumber(const char* name);
   uint32_t KeyCount() const { return uint32_t(myKeys.Count()); }
@@ -76,6 +78,7 @@ class EdsSection {
   bool AppendKey(const EdsKey& key);
 
   char* myName = nullptr;                  // into the document text, terminated
+  uint32_t myNameHash = 0;                 // EdsHashName of the name
   DYX_GrowingArray<EdsKey, 16> myKeys;     // in the order of the file
   uint8_t myProcessed = 0;                 // set once a rule table has been applied
 
@@ -92,8 +95,14 @@ class EdsSection {
 
 // The sub-object sections of one object ("1A00sub0" to "1A00subFF"), by sub-index.
 struct EdsSubSections {
+  // The section of a sub-index, or null.
+  EdsSection* At(uint32_t subIndex) const {
+    return subIndex < 256 && (myPresent[subIndex / 64] >> (subIndex % 64) & 1) ? mySections[subIndex] : nullptr;
+  }
+
+  uint64_t myPresent[4];        // one bit per sub-index; only the sections of set bits are valid
   EdsSection* mySections[256];
-  uint32_t myCount;
+  uint32_t myCount;             // sections found
 };
 
 // A value the checks produce for the compiler (a sub-object name of a compact object, a

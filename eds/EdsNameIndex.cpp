@@ -15,21 +15,26 @@ constexpr uint32_t kFirstCapacity = 64;
 
 EdsNameIndex::~EdsNameIndex() { DYX_Free(mySlots); }
 
-uint32_t EdsNameIndex::Hash(const char* name) {
-  // FNV-1a over the folded bytes.
-  uint32_t hash = 2166136261u;
-  for (const char* p = name; *p; ++p) hash = (hash ^ uint8_t(DYX_ToLowerAscii(*p))) * 16777619u;
-  return hash;
+EdsNameIndex::Slot* EdsNameIndex::FindSlot(const char* name, uint32_t hash) const {
+  if (myCount == 0) return nullptr;
+  uint32_t mask = myCapacity - 1;
+  for (uint32_t i = hash & mask;; i = (i + 1) & mask) {
+    Slot& slot = mySlots[i];
+    if (!slot.myName) return nullptr;
+    if (slot.myHash == hash && DYX_CompareNoCase(slot.myName, name) == 0) return &slot;
+  }
 }
 
 int32_t EdsNameIndex::Find(const char* name, uint32_t hash) const {
-  if (myCount == 0) return -1;
-  uint32_t mask = myCapacity - 1;
-  for (uint32_t i = hash & mask;; i = (i + 1) & mask) {
-    const Slot& slot = mySlots[i];
-    if (!slot.myName) return -1;
-    if (slot.myHash == hash && DYX_CompareNoCase(slot.myName, name) == 0) return slot.myValue;
-  }
+  const Slot* slot = FindSlot(name, hash);
+  return slot ? slot->myValue : -1;
+}
+
+bool EdsNameIndex::SetValue(const char* name, uint32_t hash, int32_t value) {
+  Slot* slot = FindSlot(name, hash);
+  if (!slot) return false;
+  slot->myValue = value;
+  return true;
 }
 
 bool EdsNameIndex::Grow() {

@@ -131,9 +131,14 @@ struct ObjectKeys {
   EdsKey* myKeys[KEY_COUNT] = {};
   EdsKey* operator[](uint32_t key) const { return myKeys[key]; }
 };
+constexpr uint32_t kObjectKeyHashes[KEY_COUNT] = {
+    EdsHashName(kObjectKeyNames[0]), EdsHashName(kObjectKeyNames[1]), EdsHashName(kObjectKeyNames[2]),
+    EdsHashName(kObjectKeyNames[3]), EdsHashName(kObjectKeyNames[4]), EdsHashName(kObjectKeyNames[5]),
+    EdsHashName(kObjectKeyNames[6]), EdsHashName(kObjectKeyNames[7]), EdsHashName(kObjectKeyNames[8]),
+    EdsHashName(kObjectKeyNames[9])};
 ObjectKeys CollectKeys(EdsSection* section) {
   ObjectKeys keys;
-  for (uint32_t k = 0; k < KEY_COUNT; ++k) keys.myKeys[k] = section->PeekKey(kObjectKeyNames[k]);
+  for (uint32_t k = 0; k < KEY_COUNT; ++k) keys.myKeys[k] = section->PeekKey(kObjectKeyNames[k], kObjectKeyHashes[k]);
   return keys;
 }
 
@@ -654,13 +659,13 @@ void ProcessRedundantSubObjects(SubObjectSearch& search, const EdsSubSections& s
   if (subs.myCount == 0) return;
   char name[kSectionNameSize];
   for (uint32_t subIndex = highestFound + 1; subIndex <= 0xFD; ++subIndex) {
-    EdsSection* sub = subs.mySections[subIndex];
+    EdsSection* sub = subs.At(subIndex);
     if (!sub) continue;
     const char* sectionName = FormatSectionName(name, "%sSub%X", search.myObject->myName, subIndex);
     search.myDocument->AddMessageNarrow(sub->myName, EDS_MSG_REDUNDANT_SUBOBJECT, sub->myName, EDS_SEVERITY_WARNING);
     ProcessSubObject(search, sectionName, sub, subIndex);
   }
-  if (EdsSection* sub = subs.mySections[0xFF])
+  if (EdsSection* sub = subs.At(0xFF))
     ProcessSubObject(search, FormatSectionName(name, "%sSubFF", search.myObject->myName), sub, 0xFF);
 }
 
@@ -692,7 +697,7 @@ bool CheckSubObjects(EdsKey* subNumber, EdsDocument* document, uint32_t index, E
                            document->AddFormattedText(u"[%hs]", missing ? missing : ""), EDS_SEVERITY_ERROR);
       return false;
     }
-    EdsSection* sub = subIndex <= 0xFF ? subs.mySections[subIndex] : nullptr;
+    EdsSection* sub = subs.At(subIndex);
     if (!sub) {
       if (!firstMissing) firstMissing = subIndex;
       continue;

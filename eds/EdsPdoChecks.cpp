@@ -348,7 +348,7 @@ bool CheckDefaultMapping(EdsDocument* document, uint32_t direction, uint32_t ind
   if (!object) return true;
   EdsSubSections subs;
   document->FindSubSections(object->myName, &subs);
-  EdsSection* sub0 = subs.mySections[0];
+  EdsSection* sub0 = subs.At(0);
   if (!sub0)
     document->AddMessage(object->myName, EDS_MSG_SUB_OBJECT0_INCORRECT,
                          PoolLocalisedText(document, "LOC_ERROR_EDS_PDO_MUST_HAVE_SUB0"), EDS_SEVERITY_ERROR);
@@ -371,7 +371,7 @@ bool CheckDefaultMapping(EdsDocument* document, uint32_t direction, uint32_t ind
   }
   uint32_t total = 0;
   for (uint32_t subIndex = 1; subIndex < subNumber; ++subIndex) {
-    EdsSection* entry = subIndex <= 0xFF ? subs.mySections[subIndex] : nullptr;
+    EdsSection* entry = subs.At(subIndex);
     if (!entry || !entry->myProcessed) {
       bad = true;
       continue;

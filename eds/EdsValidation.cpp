@@ -331,7 +331,7 @@ bool ApplyKeyRules(EdsSection* section, EdsDocument* document, const EdsKeyRule*
   }
   section->myProcessed = 1;
   for (const EdsKeyRule* rule = rules; rule && rule->myName; ++rule) {
-    EdsKey* key = section->PeekKey(rule->myName);
+    EdsKey* key = section->PeekKey(rule->myName, rule->myNameHash);
     uint32_t presence = rule->myFlags & EDS_KEY_PRESENCE_MASK;
     if (!key) {
       if (presence == EDS_KEY_REQUIRED_WARNING || presence == EDS_KEY_REQUIRED_ERROR)

@@ -27,6 +27,7 @@ struct EdsKeyRule {
   EdsValueType myValueType;
   uint32_t myLimit;   // maximum of a number, maximum length of a text; 0 = no explicit limit
   uint32_t myFlags;   // EdsKeyRuleFlagType
+  uint32_t myNameHash = EdsHashName(myName);  // worked out once, with the table
 };
 
 // Runs after a section's key rules with the section, the document and the caller's argument
