@@ -426,13 +426,16 @@ bool PackedWriter::PutObject(uint32_t index, int32_t subIndex, uint32_t* counter
   if (!parameterName || !IsTextKey(parameterName) || !parameterName->myText) return Invalid();
   if (objectType && !IsUnsignedKey(objectType)) return Invalid();
   if (dataTypeKey && !IsUnsignedKey(dataTypeKey)) return Invalid();
-  if (!objectType && !dataTypeKey) return Invalid();
+  // Sub-objects without an object type are a RECORD: the validation checks them as one and
+  // only warns.
+  bool untypedRecord = !objectType && !dataTypeKey && subIndex < 0 && section->PeekKey("SubNumber");
+  if (!objectType && !dataTypeKey && !untypedRecord) return Invalid();
 
   // 5-7: header word and flag byte, object code, access.
   uint32_t headerOffset = Position();
   if (!Reserve(3)) return false;
   myEds->myDictionarySize += 3;
-  uint32_t edsType = objectType ? uint32_t(objectType->myValue) : EDS_OBJECT_VAR;
+  uint32_t edsType = objectType ? uint32_t(objectType->myValue) : untypedRecord ? EDS_OBJECT_RECORD : EDS_OBJECT_VAR;
   uint32_t code = 0;
   switch (edsType) {
     case EDS_OBJECT_DOMAIN:  // a DOMAIN object is a VAR of data type DOMAIN
@@ -450,9 +453,17 @@ bool PackedWriter::PutObject(uint32_t index, int32_t subIndex, uint32_t* counter
   bool hasObjFlags = objFlags && objFlags->IsNumber() && objFlags->myValue != 0;
   if (hasObjFlags) flags |= PACKED_FLAG_OBJFLAGS;
 
-  // 8-10: data type, mapping bit, ObjFlags.
-  uint32_t dataType = dataTypeKey ? uint32_t(dataTypeKey->myValue) : 0;
+  // 8-10: data type, mapping bit, ObjFlags. A DOMAIN object without a DataType holds a
+  // DOMAIN, as the validation takes it.
+  bool domain = edsType == EDS_OBJECT_DOMAIN;
+  uint32_t dataType = dataTypeKey ? uint32_t(dataTypeKey->myValue) : domain ? uint32_t(DATATYPE_DOMAIN) : 0;
   if (dataTypeKey && uint64_t(dataTypeKey->myValue) > 0xFFFF) return Invalid();
+  // A regular ARRAY or RECORD stores no data type: type bits on a structured record mark a
+  // generated PDO record, and a DataType there (which the validation only warns about)
+  // would make the reader take the object for one.
+  EdsKey* compactSubObj = section->PeekKey("CompactSubObj");
+  bool compactKey = compactSubObj && compactSubObj->IsNumber() && compactSubObj->myValue != 0;
+  if (GetValueKind(0, code) == VALUE_KIND_STRUCTURED && !compactKey) dataType = 0;
   header |= (dataType <= DATATYPE_LAST ? dataType : PACKED_DATA_TYPE_EXTENDED) << PACKED_DATA_TYPE_SHIFT;
   if (dataType > DATATYPE_LAST && !PutU16(uint16_t(dataType))) return false;
   // An object smaller than the mapping granularity cannot be mapped (UNSIGNED8 with Granularity 16).
@@ -466,8 +477,7 @@ bool PackedWriter::PutObject(uint32_t index, int32_t subIndex, uint32_t* counter
   uint32_t count = 1;
   if (kind == VALUE_KIND_STRUCTURED) {
     if (subIndex >= 0) return Invalid();
-    EdsKey* compactSubObj = section->PeekKey("CompactSubObj");
-    if (compactSubObj && compactSubObj->IsNumber() && compactSubObj->myValue != 0) {
+    if (compactKey) {
       compact = true;
       flags |= PACKED_FLAG_IMPLICIT_SUBS;
       // The count is one byte: sub-index 255 (the structure entry) is never looked up anyway.
@@ -490,7 +500,7 @@ bool PackedWriter::PutObject(uint32_t index, int32_t subIndex, uint32_t* counter
 
   // 14-16: the value part of a simple object, sub-record or compact array, then its name.
   if (kind != VALUE_KIND_STRUCTURED || compact) {
-    if (!dataTypeKey) return Invalid();
+    if (!dataTypeKey && !domain) return Invalid();
     uint32_t elementKind = GetValueKind(dataType, compact ? uint32_t(OBJECT_CODE_VAR) : code);
     if (!PutValuePart(section, index, subIndex, dataType, elementKind, headerOffset)) return false;
     if (compact && !PutU8(uint8_t(count))) return false;
@@ -542,12 +552,14 @@ bool CopyFacts(EdsFile* eds, EdsDocument* document) {
   // 2-3: names and description.
   EdsSection* fileInfo = document->PeekSection("FileInfo");
   EdsSection* deviceInfo = document->PeekSection("DeviceInfo");
-  EdsKey* vendorName = deviceInfo ? deviceInfo->PeekKey("VendorName") : nullptr;
-  EdsKey* productName = deviceInfo ? deviceInfo->PeekKey("ProductName") : nullptr;
-  if (!fileInfo || !vendorName || !productName) return Invalid();
+  // A missing VendorName or ProductName is only a warning of the validation: the name is
+  // empty then.
+  if (!fileInfo || !deviceInfo) return Invalid();
+  EdsKey* vendorName = deviceInfo->PeekKey("VendorName");
+  EdsKey* productName = deviceInfo->PeekKey("ProductName");
   EdsKey* description = fileInfo->PeekKey("Description");
-  if (!AssignNarrow(&eds->myProductName, productName->myText ? productName->myText : "") ||
-      !AssignNarrow(&eds->myVendorName, vendorName->myText ? vendorName->myText : "") ||
+  if (!AssignNarrow(&eds->myProductName, productName && productName->myText ? productName->myText : "") ||
+      !AssignNarrow(&eds->myVendorName, vendorName && vendorName->myText ? vendorName->myText : "") ||
       !AssignNarrow(&eds->myDescription, description && description->myText ? description->myText : ""))
     return false;
   // 4-5: identity and DeviceInfo facts, PDO lists, dummy types.
@@ -568,32 +580,45 @@ bool CopyFacts(EdsFile* eds, EdsDocument* document) {
   return true;
 }
 
-// Step 11: the values the validation generated for left-out PDO parameters.
+// Step 11: the values the validation generated for left-out PDO parameters. A value for a
+// sub-object that the dictionary does not hold (a SubNumber below the sub-objects the
+// description has, which the validation only warns about) supplies nothing and is left out.
 bool PutSuppliedValues(PackedWriter* writer, EdsFile* eds, EdsDocument* document) {
-  uint32_t count = uint32_t(document->myGeneratedDefaults.Count());
+  struct Supplied {
+    const EdsGeneratedValue* myValue;
+    uint32_t myDataType;
+  };
+  DYX_GrowingArray<Supplied, 16> supplied;
+  for (const EdsGeneratedValue* value : document->myGeneratedDefaults) {
+    EdsObjectInfo info;
+    DYX_SetLastError(0);
+    if (eds->GetObjectInfo(&info, 1, value->myIndex, int32_t(value->mySubIndex), false, nullptr)) {
+      if (!supplied.Append(Supplied{value, info.myDataType})) return false;
+      continue;
+    }
+    if (DYX_GetLastError() == RIV_LOC_ERR_NOT_FOUND) continue;
+    DYX_ReportError(RIV_LOC_ERR_INTERNAL);
+    return false;
+  }
+  uint32_t count = uint32_t(supplied.Count());
   uint32_t table = writer->Position();
   if (!writer->Reserve(count * 4)) return false;
   eds->myDictionarySize += count * 4;
   eds->mySuppliedValueTable = count ? table : 0;
   for (uint32_t i = 0; i < count; ++i) {
-    const EdsGeneratedValue* value = document->myGeneratedDefaults[int32_t(i)];
+    const EdsGeneratedValue* value = supplied[int32_t(i)].myValue;
     uint32_t at = writer->Position();
     DYX_WriteLe32(eds->myDictionary + table + 4 * i, at);
     if (!writer->PutU16(uint16_t(value->myIndex)) || !writer->PutU8(uint8_t(value->mySubIndex)) ||
         !writer->PutU8(0) || !writer->PutU8(0))
       return false;
     eds->mySuppliedValueCount = i + 1;
-    EdsObjectInfo info;
-    if (!eds->GetObjectInfo(&info, 1, value->myIndex, int32_t(value->mySubIndex), false, nullptr)) {
-      DYX_ReportError(RIV_LOC_ERR_INTERNAL);
-      return false;
-    }
     char16_t text[kTextCapacity];
     DYX_Widen(text, kTextCapacity, value->myText);
     // PDO parameters are numbers of at most 64 bits.
     uint8_t bytes[8] = {};
     uint32_t bits = 64;
-    if (!ParseValueText(info.myDataType, text, bytes, &bits)) return false;
+    if (!ParseValueText(supplied[int32_t(i)].myDataType, text, bytes, &bits)) return false;
     if (bits > 64) bits = 64;
     eds->myDictionary[at + 3] = uint8_t(bits);
     eds->myDictionary[at + 4] = uint8_t(int8_t(int32_t(value->myExtra)));

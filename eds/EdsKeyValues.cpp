@@ -5,6 +5,7 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "core/DYX_Format.h"
@@ -172,23 +173,57 @@ bool IsNodeIdTerm(const char* start, const char* end) {
   return size_t(end - start) >= kNodeIdTermLength && DYX_CompareNoCaseN(start, kNodeIdTerm, kNodeIdTermLength) == 0;
 }
 
+// The value of a signed number term. A number written with "-" is the magnitude as written,
+// negated ("-0x80000000" is -2147483648); hexadecimal and octal without a sign are bit
+// patterns of the width (0xFF in 8 bits is -1); a pattern wider than the width, or a
+// decimal number, is the number as written. False when the number cannot be a 64-bit
+// signed value; *below tells on which side it lies.
+bool SignedValue(const EdsIntegerTerm& number, uint32_t width, int64_t* value, bool* below) {
+  uint64_t magnitude = number.myValue;
+  *below = number.myNegative;
+  if (number.myOverflow) return false;
+  if (number.myNegative) {
+    if (magnitude > uint64_t(INT64_MAX) + 1) return false;
+    *value = int64_t(uint64_t(0) - magnitude);
+    return true;
+  }
+  bool pattern = number.myBase == 16 || number.myBase == 8;
+  if (pattern && (width == 0 || width >= 64)) {
+    *value = int64_t(magnitude);
+    return true;
+  }
+  if (pattern && magnitude >> width == 0) {
+    if ((magnitude >> (width - 1)) & 1) magnitude |= ~uint64_t(0) << width;
+    *value = int64_t(magnitude);
+    return true;
+  }
+  if (magnitude > uint64_t(INT64_MAX)) return false;
+  *value = int64_t(magnitude);
+  return true;
+}
+
 // Step 6 of a conversion: the range test of the number term, by the key's type.
 bool CheckRange(EdsKey* key, EdsDocument* document, const EdsIntegerTerm& number, uint32_t width, int64_t minimum,
                 int64_t maximum) {
-  uint64_t value = number.myValue;
   if (key->myValueType == EDS_VALUE_SIGNED) {
-    // Hexadecimal and octal numbers are bit patterns of the width: 0xFF in 8 bits is -1.
-    if ((number.myBase == 16 || number.myBase == 8) && width > 0 && width < 64 && (value >> (width - 1)) & 1)
-      value |= ~uint64_t(0) << width;
-    if (number.myNegative) value = uint64_t(0) - value;
-    key->myValue = int64_t(value);
-    if (int64_t(value) > maximum) return ReportAboveSignedMaximum(key, document, maximum);
-    if (int64_t(value) < minimum) return ReportBelowMinimum(key, document, minimum);
+    int64_t value = 0;
+    bool below = false;
+    if (!SignedValue(number, width, &value, &below))
+      return below ? ReportBelowMinimum(key, document, minimum) : ReportAboveSignedMaximum(key, document, maximum);
+    key->myValue = value;
+    if (value > maximum) return ReportAboveSignedMaximum(key, document, maximum);
+    if (value < minimum) return ReportBelowMinimum(key, document, minimum);
     return true;
   }
+  uint64_t value = number.myValue;
   key->myValue = int64_t(value);
-  if (key->myValueType != EDS_VALUE_BOOLEAN && key->myValueType != EDS_VALUE_UNSIGNED) return true;
-  if (number.myNegative) return ReportBelowMinimum(key, document, minimum);
+  bool isUnsigned = key->myValueType == EDS_VALUE_BOOLEAN || key->myValueType == EDS_VALUE_UNSIGNED;
+  // A bit pattern of a float past 64 bits is no pattern of any width.
+  if (!isUnsigned)
+    return !number.myOverflow || ReportAboveMaximum(key, document, uint64_t(maximum), EDS_SEVERITY_ERROR);
+  // "-0" is 0; any other negative number lies below every unsigned minimum.
+  if (number.myNegative && (value != 0 || number.myOverflow)) return ReportBelowMinimum(key, document, minimum);
+  if (number.myOverflow) return ReportAboveMaximum(key, document, uint64_t(maximum), EDS_SEVERITY_ERROR);
   if (value < uint64_t(minimum)) return ReportBelowMinimum(key, document, minimum);
   if (value > uint64_t(maximum)) return ReportAboveMaximum(key, document, uint64_t(maximum), EDS_SEVERITY_ERROR);
   return true;
@@ -281,6 +316,8 @@ bool ParseInteger(const char* start, const char* end, EdsKey* key, EdsDocument* 
       badDigit = true;
       continue;
     }
+    // The digits of a number past 64 bits still count; the number is out of every range.
+    if (term->myValue > (UINT64_MAX - uint64_t(digit)) / term->myBase) term->myOverflow = true;
     term->myValue = term->myValue * term->myBase + uint64_t(digit);
   }
   if (!badDigit) return true;
@@ -347,18 +384,23 @@ bool ParseIntegerExpression(EdsKey* key, EdsDocument* document, uint32_t width, 
 
   EdsIntegerTerm number;
   if (numberTerm >= 0 && !ParseInteger(starts[numberTerm], ends[numberTerm], key, document, &number)) return false;
-  int32_t multiplier = nodeTerm >= 0 ? 1 : 0;
+  int64_t multiplier = nodeTerm >= 0 ? 1 : 0;
+  bool factorFits = true;
   if (factorTerm >= 0) {
     EdsIntegerTerm factor;
     if (!ParseInteger(starts[factorTerm], ends[factorTerm], key, document, &factor)) return false;
-    multiplier = int32_t(uint32_t(factor.myNegative ? uint64_t(0) - factor.myValue : factor.myValue));
+    factorFits = !factor.myOverflow && factor.myValue <= uint64_t(kEdsMaxMultiplier) + 1;
+    if (factorFits) multiplier = factor.myNegative ? -int64_t(factor.myValue) : int64_t(factor.myValue);
   }
   // Only the number term is tested; the node id is not part of the range.
   if (!CheckRange(key, document, number, width, minimum, maximum)) return false;
   if (nodeTerm >= 0 &&
       (number.myNegative || (key->myValueType != EDS_VALUE_UNSIGNED && key->myValueType != EDS_VALUE_SIGNED)))
     return InvalidValue(key, document);
-  key->myMultiplier = multiplier;
+  // The factor is stored in one signed byte: $NODEID*200 would be a different value.
+  if (!factorFits || multiplier < kEdsMinMultiplier || multiplier > kEdsMaxMultiplier)
+    return InvalidValue(key, document);
+  key->myMultiplier = int32_t(multiplier);
   return true;
 }
 

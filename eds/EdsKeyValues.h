@@ -35,8 +35,13 @@ enum EdsAccessType : uint32_t {
 struct EdsIntegerTerm {
   uint64_t myValue = 0;      // the digits, modulo 2^64
   bool myNegative = false;   // written with "-"
+  bool myOverflow = false;   // the digits make a number past 64 bits
   uint32_t myBase = 10;      // 8, 10 or 16
 };
+
+// A node-id factor is stored in one signed byte ($NODEID*127 at most).
+inline constexpr int32_t kEdsMinMultiplier = -128;
+inline constexpr int32_t kEdsMaxMultiplier = 127;
 
 // Converts and checks the key by its value type; true on success (also after warnings).
 // Texts: a maximum of 0 means the whole line's limit (255 characters in a version-3 EDS,

@@ -273,6 +273,13 @@ void ReportModuleKeys(ObjectCheck& check) {
       check.myDocument->AddMessageNarrow(key->myName, EDS_MSG_KEYNAME_UNKNOWN, key->myName, EDS_SEVERITY_WARNING);
 }
 
+// An empty DataType names no type, and an empty SubNumber counts no sub-objects: the
+// object could not be compiled.
+void ReportEmptyNumber(EdsDocument* document, EdsKey* key) {
+  if (key && key->myValueType == EDS_VALUE_EMPTY)
+    document->AddMessageNarrow(key->myText, EDS_MSG_INVALID_VALUE, key->myText, EDS_SEVERITY_ERROR);
+}
+
 // Step 5: the kind from ObjectType (and CompactSubObj). False for an unknown object type.
 bool TakeObjectKind(ObjectCheck& check) {
   EdsDocument* document = check.myDocument;
@@ -325,6 +332,10 @@ void CheckKeyPresence(ObjectCheck& check) {
       document->AddMessageNarrow(key->myName, EDS_MSG_ENTRY_NOT_ALLOWED, key->myName, EDS_SEVERITY_WARNING);
     }
   }
+  EdsKey* dataType = check.myKeys[KEY_DATA_TYPE];
+  EdsKey* subNumber = check.myKeys[KEY_SUB_NUMBER];
+  ReportEmptyNumber(document, dataType);
+  if (check.myKind == EDS_OBJECT_KIND_STRUCTURED) ReportEmptyNumber(document, subNumber);
 }
 
 // Step 7: the data type code, its range and whether the document enables it.
@@ -466,6 +477,7 @@ bool CheckUntypedObject(ObjectCheck& check, EdsSectionHandler callback) {
     document->AddMessage(check.mySection->myName, EDS_MSG_INVALID_OBJECTTYPE,
                          PoolLocalisedText(document, "LOC_ERROR_EDS_OBJTYPE_SHOULD_BE_SPECIFIED"),
                          EDS_SEVERITY_WARNING);
+    ReportEmptyNumber(document, subNumber);
     return CheckSubObjects(subNumber, document, check.myIndex, check.mySection, callback);
   }
   document->AddMessage(check.mySection->myName, EDS_MSG_INVALID_OBJECTTYPE,
@@ -498,6 +510,12 @@ bool CheckObjectSection(uint32_t objectKey, EdsSection* section, EdsDocument* do
   if (check.myKind == EDS_OBJECT_KIND_COMPACT && !CheckCompactNames(check)) return false;
   if (moduleExtension) return true;
   CompareWithProfile(check);
+  if (check.myKind == EDS_OBJECT_KIND_COMPACT && check.mySubIndex != kEdsObjectItself) {
+    // A sub-object holds one value; its own sub-objects could never be stored.
+    document->AddMessage(check.myKeys[KEY_COMPACT_SUB_OBJ]->myName, EDS_MSG_SUBOBJECT_NOT_ALLOWED_TO_HAVE_SUBOBJECTS,
+                         nullptr, EDS_SEVERITY_ERROR);
+    return false;
+  }
   EdsKey* subNumber = check.myKeys[KEY_SUB_NUMBER];
   if (check.myKind != EDS_OBJECT_KIND_STRUCTURED || !subNumber) return true;
   if (check.mySubIndex != kEdsObjectItself) {
