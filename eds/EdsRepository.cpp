@@ -2,11 +2,16 @@
 // repository and removes them again.
 #include "eds/EdsRepository.h"
 
+#include <algorithm>
+#include <atomic>
 #include <new>
+#include <thread>
+#include <vector>
 
 #include "core/DYX_BinaryStream.h"
 #include "core/DYX_Error.h"
 #include "core/DYX_Path.h"
+#include "core/DYX_Thread.h"
 #include "eds/EdsCompressedText.h"
 #include "eds/EdsDocument.h"
 #include "eds/EdsFile.h"
@@ -81,8 +86,9 @@ bool EdsRepository::LoadCopies() {
   if (!ResolveFolder(true)) return true;
   char16_t pattern[DYX_PathCapacity];
   if (!DYX_FormatWide(pattern, DYX_PathCapacity, u"%ls/*.qeds", myFolder.Str())) return true;
+  // A folder that exists but cannot be listed is a failure: its copies would be missed.
   DYX_DirectoryListingW listing;
-  if (!DYX_ListDirectoryW(&listing, pattern)) return true;
+  if (!DYX_ListDirectoryW(&listing, pattern)) return false;
   for (const DYX_DirectoryEntryW* entry : listing) {
     if (entry->myIsDirectory) continue;
     char16_t path[DYX_PathCapacity];
@@ -140,25 +146,178 @@ EdsFile* EdsCompileFile(const char16_t* path, EdsDocument** document) {
   return eds;
 }
 
+void EdsRepository::StoreCopy(const EdsFile* eds, const EdsPackedBlock* packed) {
+  const char16_t* copy = CopyPath(eds);
+  DYX_String target;
+  if (!copy || !target.Assign(copy)) return;
+  if (DYX_FileExists(target.Str())) {
+    EdsFile* stored;
+    {
+      DYX_QuietScope quiet;  // a damaged copy is what this looks for; it is written anew
+      stored = EdsReadStoredCopy(target.Str());
+    }
+    // An intact copy is kept: of this text it is what would be written, and of another
+    // text (the same base name and Adler-32) it is another description's.
+    bool intact = stored != nullptr;
+    EdsFile::Delete(stored);
+    if (intact) return;
+  }
+  // Through a temporary file renamed over the damaged copy; a failure leaves it as it was.
+  EdsWriteStoredCopy(eds, target.Str(), packed);
+}
+
 bool EdsRepository::ImportEds(const char16_t* path, EdsDocument** document) {
   EdsFile* eds = EdsCompileFile(path, document);
   if (!eds) return false;
-  if (FindDuplicate(eds)) {
+  if (EdsFile* stored = FindDuplicate(eds)) {
     EdsFile::Delete(eds);
+    StoreCopy(stored, nullptr);
     DYX_RecordError(EDS_ERR_ALREADY_IN_REPOSITORY);
     return false;
   }
   // The copy is a convenience for later runs: failing to write it does not stop the import.
-  const char16_t* copy = CopyPath(eds);
-  if (copy) {
-    DYX_String target;
-    // Two different texts may share base name and Adler-32; the other's copy is kept.
-    if (target.Assign(copy) && !DYX_FileExists(target.Str())) EdsWriteStoredCopy(eds, target.Str());
-  }
+  StoreCopy(eds, nullptr);
   if (myEdsFiles.Append(eds)) return true;
   EdsFile::Delete(eds);
   DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
   return false;
+}
+
+namespace {
+
+// Files of a batch taken at a time: their texts are held until their copies are stored.
+constexpr uint32_t kBatchChunk = 64;
+// Packing threads at most, the calling thread included.
+constexpr uint32_t kMaxPackers = 8;
+
+}  // namespace
+
+// One file of a batch: its outcome, and for an imported one the text to pack.
+struct EdsRepository::BatchFile {
+  EdsImportResult* myResult = nullptr;
+  EdsFile* myEds = nullptr;          // imported: held by the repository
+  EdsFile* myDuplicateOf = nullptr;  // duplicate: the description held already
+  std::vector<char> myText;          // imported: the text as it was read
+  EdsPackedBlock myBlock;
+  bool myPacked = false;
+};
+
+namespace {
+
+void Succeed(EdsImportResult* result, EdsImportOutcome outcome) {
+  result->myOutcome = outcome;
+  result->myError = outcome == EDS_IMPORT_DUPLICATE ? EDS_ERR_ALREADY_IN_REPOSITORY : 0;
+  result->myErrorText.Assign(u"");
+}
+
+void Fail(EdsImportResult* result) {
+  result->myOutcome = EDS_IMPORT_FAILED;
+  result->myError = DYX_GetLastError();
+  result->myErrorText = DYX_GetLastErrorText();
+}
+
+}  // namespace
+
+// Packs the files on up to kMaxPackers threads, the calling one among them: the LZMA copies
+// of each text and dictionary block, the slow part of an import and independent from file
+// to file. Each file is packed by one thread into its own buffers, so the bytes are those
+// of a serial run.
+void EdsRepository::PackBatch(BatchFile* const* files, size_t count) {
+  std::atomic<size_t> next{0};
+  auto packSome = [files, count, &next] {
+    for (size_t i = next++; i < count; i = next++) {
+      BatchFile* file = files[i];
+      file->myPacked = EdsDocument::PackText(file->myText.data(), uint32_t(file->myText.size()),
+                                             &file->myEds->myCompressedText) &&
+                       EdsPackDictionary(file->myEds, &file->myBlock);
+    }
+  };
+  uint32_t cores = std::max(1u, std::thread::hardware_concurrency());
+  size_t helpers = std::min<size_t>({size_t(cores), size_t(kMaxPackers), count});
+  std::vector<std::thread> threads;
+  for (size_t i = 1; i < helpers; ++i) {
+    try {
+      threads.emplace_back([&packSome] {
+        DYX_SetThreadName("eds-pack");
+        packSome();
+      });
+    } catch (...) {
+      break;  // fewer threads: the calling thread packs what is left
+    }
+  }
+  packSome();
+  for (std::thread& thread : threads) thread.join();
+}
+
+// One file read, validated and compiled as ImportEds does it, its text kept for packing;
+// the duplicate rule is applied at once, so later files see this one as ImportEds would.
+void EdsRepository::ImportBatchFile(const char16_t* path, BatchFile* file) {
+  DYX_SetLastError(0);
+  DYX_BinaryStream stream;
+  if (!stream.Open(path, DYX_STREAM_READ)) return Fail(file->myResult);
+  const char* text = reinterpret_cast<const char*>(stream.Data());
+  file->myText.assign(text, text + stream.Size());
+  stream.Close();
+  EdsCompressedText compressed;
+  EdsDocument* document = EdsDocument::LoadFromText(path, file->myText.data(), uint32_t(file->myText.size()),
+                                                    &compressed, false, false, EDS_CHECK_ALL, ValidateEds);
+  if (!document) return Fail(file->myResult);
+  EdsFile* eds = EdsFile::CreateFromDocument(document);
+  delete document;
+  if (!eds) return Fail(file->myResult);
+  TakeCompressedText(&eds->myCompressedText, &compressed);
+  if (EdsFile* stored = FindDuplicate(eds)) {
+    EdsFile::Delete(eds);
+    file->myDuplicateOf = stored;
+    return Succeed(file->myResult, EDS_IMPORT_DUPLICATE);
+  }
+  if (!myEdsFiles.Append(eds)) {
+    EdsFile::Delete(eds);
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    return Fail(file->myResult);
+  }
+  file->myEds = eds;
+  Succeed(file->myResult, EDS_IMPORT_IMPORTED);
+}
+
+// Stores the copies of a packed chunk in input order, and repairs those of duplicates.
+void EdsRepository::StoreBatchCopies(BatchFile* files, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    BatchFile& file = files[i];
+    if (file.myDuplicateOf) {
+      // A duplicate of a file of this chunk is stored with it; one held before may need repair.
+      bool inChunk = std::any_of(files, files + count, [&](const BatchFile& f) { return f.myEds == file.myDuplicateOf; });
+      if (!inChunk) StoreCopy(file.myDuplicateOf, nullptr);
+      continue;
+    }
+    if (!file.myEds) continue;
+    if (file.myPacked) {
+      StoreCopy(file.myEds, &file.myBlock);
+      continue;
+    }
+    // Without its packed text the description can be neither stored nor kept.
+    myEdsFiles.RemoveAt(myEdsFiles.IndexOf(file.myEds));
+    EdsFile::Delete(file.myEds);
+    file.myEds = nullptr;
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    Fail(file.myResult);
+  }
+}
+
+void EdsRepository::ImportEdsFiles(const char16_t* const* paths, uint32_t count, EdsImportResult* results) {
+  for (uint32_t first = 0; first < count; first += kBatchChunk) {
+    uint32_t end = std::min(count, first + kBatchChunk);
+    std::vector<BatchFile> files(end - first);
+    std::vector<BatchFile*> imported;
+    for (uint32_t i = first; i < end; ++i) {
+      BatchFile& file = files[i - first];
+      file.myResult = &results[i];
+      ImportBatchFile(paths[i], &file);
+      if (file.myEds) imported.push_back(&file);
+    }
+    PackBatch(imported.data(), imported.size());
+    StoreBatchCopies(files.data(), files.size());
+  }
 }
 
 bool EdsRepository::RemoveEds(EdsFile* eds) {
@@ -217,19 +376,7 @@ bool EdsImportFiles(const char16_t* folder, const char16_t* const* paths, uint32
     DYX_ReportError(RIV_LOC_ERR_ILLEGAL);
     return false;
   }
-  for (uint32_t i = 0; i < count; ++i) {
-    EdsImportResult& result = results[i];
-    DYX_SetLastError(0);
-    if (repository->ImportEds(paths[i])) {
-      result.myOutcome = EDS_IMPORT_IMPORTED;
-      result.myError = 0;
-      result.myErrorText.Assign(u"");
-      continue;
-    }
-    result.myError = DYX_GetLastError();
-    result.myErrorText = DYX_GetLastErrorText();
-    result.myOutcome = result.myError == EDS_ERR_ALREADY_IN_REPOSITORY ? EDS_IMPORT_DUPLICATE : EDS_IMPORT_FAILED;
-  }
+  repository->ImportEdsFiles(paths, count, results);
   if (own) EdsRepository::Destroy();
   return true;
 }

@@ -4,6 +4,7 @@
 // duplicates, store a copy) and removes them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/DYX_GrowingArray.h"
@@ -12,6 +13,8 @@
 
 class EdsDocument;
 class EdsFile;
+struct EdsImportResult;
+struct EdsPackedBlock;
 
 // Application code: the description is in the repository already (text key
 // "LOC_ERROR_EDS_ALREADY_IN_REPOSITORY").
@@ -59,7 +62,7 @@ class EdsRepository : public EdsReferenceData {
   // The reference data, then every "*.qeds" copy of the folder (names in case-insensitive
   // order). A damaged copy is skipped (listed in mySkippedCopies with its error); an older
   // copy is converted in place. A folder that cannot be created leaves the repository
-  // empty. False only when memory runs out.
+  // empty. False when the folder exists but cannot be listed, or memory runs out.
   bool Load();
   // The copies only (Load without the reference data).
   bool LoadCopies();
@@ -69,7 +72,13 @@ class EdsRepository : public EdsReferenceData {
   // it. A failure to write the copy is logged but not passed on: the description stays for
   // this run. With document given, the loaded document (validation messages included, also
   // of a file that failed) is handed to the caller, who deletes it; null when none loaded.
+  // A duplicate means that an intact copy of the same text is stored: a damaged or missing
+  // copy of it is written again, from the description this repository holds.
   bool ImportEds(const char16_t* path, EdsDocument** document = nullptr);
+  // ImportEds for several files, one result per file (see EdsImportResult), with the same
+  // outcome, descriptions, order and copies as importing them one after the other; the
+  // texts and dictionary blocks are packed on worker threads meanwhile.
+  void ImportEdsFiles(const char16_t* const* paths, uint32_t count, EdsImportResult* results);
   // Deletes the description's copy and hands the description to the project host (which
   // keeps it for the nodes that use it); without a host it is freed. A description not in
   // the repository: RIV_LOC_ERR_NOT_FOUND, false.
@@ -93,6 +102,14 @@ class EdsRepository : public EdsReferenceData {
  private:
   bool ResolveFolder(bool create);
   bool LoadCopy(const char16_t* path);
+  // Writes the description's copy unless an intact copy of the same text is stored there;
+  // an intact copy of another text (same base name and Adler-32) is never replaced.
+  void StoreCopy(const EdsFile* eds, const EdsPackedBlock* packed);
+  // The steps of ImportEdsFiles for one chunk of files.
+  struct BatchFile;
+  void ImportBatchFile(const char16_t* path, BatchFile* file);
+  static void PackBatch(BatchFile* const* files, size_t count);
+  void StoreBatchCopies(BatchFile* files, size_t count);
 };
 
 // The process-wide repository, null before Create and after Destroy.

@@ -81,6 +81,15 @@ bool WriteFacts(const EdsFile& eds, DYX_BinaryStream* stream) {
          WriteU16List(stream, eds.myDummyTypes);
 }
 
+// The whole record, with the dictionary block packed already.
+bool WriteRecord(const EdsFile& eds, DYX_BinaryStream* stream, const EdsPackedBlock& packed) {
+  return WriteText(eds, stream) && WriteFacts(eds, stream) && stream->WriteU32(eds.myObjectCount) &&
+         stream->WriteU32(eds.mySuppliedValueCount) && stream->WriteU32(eds.mySuppliedValueTable) &&
+         stream->WriteU32(eds.mySubObjectNameCount) && stream->WriteU32(eds.mySubObjectNameTable) &&
+         stream->WriteU32(eds.myDictionarySize) && stream->WriteU32(packed.mySize) &&
+         stream->Write(packed.mySize, packed.myData);
+}
+
 // ---- reading ----
 
 // A u32 count, then count u16 values; the count is checked against the bytes left before
@@ -219,9 +228,10 @@ bool EdsReadStoredRecord(EdsFile* eds, DYX_BinaryStream* stream, const char16_t*
   uint8_t head[4];
   if (!stream->Read(head, 4)) return false;
   if (std::memcmp(head, kMagic, 3) != 0) return Damaged();
-  if (!ReadText(eds, stream)) return false;
-  if (head[3] == EDS_STORED_FORMAT_VERSION)
-    return CheckText(eds->myCompressedText) && ReadFacts(eds, stream) && ReadDictionary(eds, stream);
+  // The text must match its Adler-32 whatever the version: an older record rebuilt from a
+  // text that does not would be rewritten with a checksum that no reader accepts.
+  if (!ReadText(eds, stream) || !CheckText(eds->myCompressedText)) return false;
+  if (head[3] == EDS_STORED_FORMAT_VERSION) return ReadFacts(eds, stream) && ReadDictionary(eds, stream);
 
   // Only fields 1 to 7 are common to every version; the rest is compiled anew.
   if (!RebuildFromText(eds)) return false;
@@ -233,10 +243,25 @@ bool EdsReadStoredRecord(EdsFile* eds, DYX_BinaryStream* stream, const char16_t*
   return true;
 }
 
-bool EdsWriteStoredCopy(const EdsFile* eds, const char16_t* path) {
+EdsPackedBlock::~EdsPackedBlock() { DYX_Free(myData); }
+
+bool EdsPackDictionary(const EdsFile* eds, EdsPackedBlock* packed) {
+  // The tables of the block already hold offsets, so the block is packed as it is.
+  uint32_t room = DYX_LzmaBound(eds->myDictionarySize);
+  Buffer buffer(room);
+  if (!buffer.myData) return false;
+  if (!DYX_LzmaCompress(eds->myDictionary, eds->myDictionarySize, buffer.myData, &room)) return false;
+  DYX_Free(packed->myData);
+  packed->myData = buffer.Release();
+  packed->mySize = room;
+  return true;
+}
+
+bool EdsWriteStoredCopy(const EdsFile* eds, const char16_t* path, const EdsPackedBlock* packed) {
   DYX_BinaryStream stream;
   if (!stream.Open(path, DYX_STREAM_WRITE)) return false;
-  if (!eds->Write(&stream)) {
+  bool written = packed ? WriteRecord(*eds, &stream, *packed) : eds->Write(&stream);
+  if (!written) {
     stream.Discard();
     return false;
   }
@@ -263,15 +288,8 @@ EdsFile* EdsReadStoredCopy(const char16_t* path) {
 // ---- EdsFile's stored-format members ----
 
 bool EdsFile::Write(DYX_BinaryStream* stream) const {
-  // The tables of the block already hold offsets, so the block is compressed as it is.
-  uint32_t room = DYX_LzmaBound(myDictionarySize);
-  Buffer packed(room);
-  if (!packed.myData) return false;
-  if (!DYX_LzmaCompress(myDictionary, myDictionarySize, packed.myData, &room)) return false;
-  return WriteText(*this, stream) && WriteFacts(*this, stream) && stream->WriteU32(myObjectCount) &&
-         stream->WriteU32(mySuppliedValueCount) && stream->WriteU32(mySuppliedValueTable) &&
-         stream->WriteU32(mySubObjectNameCount) && stream->WriteU32(mySubObjectNameTable) &&
-         stream->WriteU32(myDictionarySize) && stream->WriteU32(room) && stream->Write(room, packed.myData);
+  EdsPackedBlock packed;
+  return EdsPackDictionary(this, &packed) && WriteRecord(*this, stream, packed);
 }
 
 bool EdsFile::Read(DYX_BinaryStream* stream, bool rewrite) {

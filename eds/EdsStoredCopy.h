@@ -49,9 +49,24 @@ bool EdsReadStoredRecord(EdsFile* eds, DYX_BinaryStream* stream, const char16_t*
 // older one is rebuilt, never rewritten); null with the last error set.
 EdsFile* EdsReadNewStoredRecord(DYX_BinaryStream* stream);
 
+// A description's dictionary block LZMA-packed for its record. Packing touches nothing but
+// the description's block and this buffer, so worker threads may pack several at once.
+struct EdsPackedBlock {
+  EdsPackedBlock() = default;
+  ~EdsPackedBlock();
+  EdsPackedBlock(const EdsPackedBlock&) = delete;
+  EdsPackedBlock& operator=(const EdsPackedBlock&) = delete;
+
+  uint8_t* myData = nullptr;   // owned (DYX_Alloc)
+  uint32_t mySize = 0;
+};
+// Packs the dictionary block as EdsFile::Write stores it. False with the last error set.
+bool EdsPackDictionary(const EdsFile* eds, EdsPackedBlock* packed);
+
 // Writes the description as a copy file at path (a temporary file renamed over it, so a
-// good copy is never lost to a failed write). False with the last error set.
-bool EdsWriteStoredCopy(const EdsFile* eds, const char16_t* path);
+// good copy is never lost to a failed write), with its block packed already when packed is
+// given. False with the last error set.
+bool EdsWriteStoredCopy(const EdsFile* eds, const char16_t* path, const EdsPackedBlock* packed = nullptr);
 // Reads the copy file at path into a new description; null with the last error set.
 EdsFile* EdsReadStoredCopy(const char16_t* path);
 
