@@ -15,6 +15,7 @@
 class CiaProfileDatabase;
 class EdsDocument;
 struct EdsCompressedText;
+struct EdsKeyRule;
 
 // How a key's value is held. Up to 6 the value is text; 7 to 10 are converted numbers.
 enum EdsValueType : uint32_t {
@@ -82,6 +83,15 @@ class EdsSection {
   DYX_GrowingArray<EdsKey, 16> myKeys;     // in the order of the file
   uint8_t myProcessed = 0;                 // set once a rule table has been applied
 
+  // The first key of each rule of the (short) rule table applied to the section, found
+  // once by ApplyKeyRules for the checks that ask for the same keys again; -1: none.
+  static constexpr uint32_t kRememberedRules = 16;
+  const EdsKeyRule* myAppliedRules = nullptr;
+  int32_t myRuleKeySlots[kRememberedRules] = {};
+
+  // A section with this many keys has them indexed by name.
+  static constexpr int32_t kIndexedKeyCount = 32;
+
  private:
   // The slot of the first key of that name, or -1.
   int32_t FindKeySlot(const char* name, uint32_t hash) const;
@@ -89,7 +99,6 @@ class EdsSection {
 
   // A long section's keys by name (first of each name), built once it holds
   // kIndexedKeyCount keys; a short one is searched key by key.
-  static constexpr int32_t kIndexedKeyCount = 32;
   EdsNameIndex* myKeyIndex = nullptr;
 };
 

@@ -15,7 +15,11 @@
 #include "eds/EdsKeyValues.h"
 #include "eds/EdsReferenceData.h"
 
-const EdsKeyRule kEdsObjectKeyRules[] = {
+// The rows of kEdsObjectKeyRules after the ten keys (ObjectType .. CompactSubObj) that
+// come first in the order of ObjectKeyType.
+enum ObjectRuleType : uint32_t { RULE_COUNT = 12, RULE_OBJ_EXTEND = 13 };
+
+constexpr EdsKeyRule kEdsObjectKeyRules[] = {
     {"ObjectType", EDS_VALUE_UNSIGNED, 9, 0x12},
     {"DataType", EDS_VALUE_UNSIGNED, 601, 0x12},
     {"AccessType", EDS_VALUE_STRING, 0, 0x12},
@@ -52,6 +56,19 @@ enum ObjectKeyType : uint32_t {
 constexpr const char* kObjectKeyNames[KEY_COUNT] = {"ObjectType", "DataType",  "AccessType", "DefaultValue",
                                                     "PDOMapping", "SubNumber", "LowLimit",   "HighLimit",
                                                     "ObjFlags",   "CompactSubObj"};
+
+constexpr bool SameName(const char* a, const char* b) {
+  for (; *a && *a == *b; ++a, ++b) {
+  }
+  return *a == *b;
+}
+constexpr bool RulesFollowTheKeys() {
+  for (uint32_t k = 0; k < KEY_COUNT; ++k)
+    if (!SameName(kEdsObjectKeyRules[k].myName, kObjectKeyNames[k])) return false;
+  return SameName(kEdsObjectKeyRules[RULE_COUNT].myName, "Count") &&
+         SameName(kEdsObjectKeyRules[RULE_OBJ_EXTEND].myName, "ObjExtend");
+}
+static_assert(RulesFollowTheKeys(), "CollectKeys takes the ten keys from the first ten object key rules");
 
 // Presence of the ten keys by object kind (variable, structured, compact, domain).
 enum PresenceType : uint8_t { OPTIONAL = 0, REQUIRED = 1, NOT_ALLOWED = 2 };
@@ -131,14 +148,10 @@ struct ObjectKeys {
   EdsKey* myKeys[KEY_COUNT] = {};
   EdsKey* operator[](uint32_t key) const { return myKeys[key]; }
 };
-constexpr uint32_t kObjectKeyHashes[KEY_COUNT] = {
-    EdsHashName(kObjectKeyNames[0]), EdsHashName(kObjectKeyNames[1]), EdsHashName(kObjectKeyNames[2]),
-    EdsHashName(kObjectKeyNames[3]), EdsHashName(kObjectKeyNames[4]), EdsHashName(kObjectKeyNames[5]),
-    EdsHashName(kObjectKeyNames[6]), EdsHashName(kObjectKeyNames[7]), EdsHashName(kObjectKeyNames[8]),
-    EdsHashName(kObjectKeyNames[9])};
+// The first ten object key rules are the ten keys, in this order.
 ObjectKeys CollectKeys(EdsSection* section) {
   ObjectKeys keys;
-  for (uint32_t k = 0; k < KEY_COUNT; ++k) keys.myKeys[k] = section->PeekKey(kObjectKeyNames[k], kObjectKeyHashes[k]);
+  for (uint32_t k = 0; k < KEY_COUNT; ++k) keys.myKeys[k] = FindRuleKey(section, kEdsObjectKeyRules, k);
   return keys;
 }
 
@@ -268,8 +281,8 @@ bool CheckObjectList(EdsSection* list, EdsDocument* document, uint32_t /*argumen
 namespace {
 
 void ReportModuleKeys(ObjectCheck& check) {
-  for (const char* name : {"Count", "ObjExtend"})
-    if (EdsKey* key = check.mySection->PeekKey(name))
+  for (uint32_t rule : {RULE_COUNT, RULE_OBJ_EXTEND})
+    if (EdsKey* key = FindRuleKey(check.mySection, kEdsObjectKeyRules, rule))
       check.myDocument->AddMessageNarrow(key->myName, EDS_MSG_KEYNAME_UNKNOWN, key->myName, EDS_SEVERITY_WARNING);
 }
 

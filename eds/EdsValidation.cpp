@@ -144,6 +144,29 @@ void ReadFollowingItems(EdsDocument* document, EdsSection* section, int32_t coun
     ReportAboveMaximum(countKey, document, uint64_t(items->Count()), EDS_SEVERITY_WARNING);
 }
 
+// Rule tables up to this long have their keys found in one pass over the section.
+constexpr uint32_t kMaxRulesAtOnce = 64;
+
+// The slot of the first key of each rule's name (-1: none). A short section is read once,
+// each key matched against the rules; a long one has its keys indexed by name.
+void FindFirstKeys(EdsSection* section, const EdsKeyRule* rules, uint32_t count, int32_t* slots) {
+  for (uint32_t r = 0; r < count; ++r) slots[r] = -1;
+  if (int32_t(section->KeyCount()) >= EdsSection::kIndexedKeyCount) {
+    for (uint32_t r = 0; r < count; ++r) section->PeekKey(rules[r].myName, rules[r].myNameHash, &slots[r]);
+    return;
+  }
+  for (int32_t i = 0; i < int32_t(section->KeyCount()); ++i) {
+    const EdsKey& key = section->myKeys[i];
+    for (uint32_t r = 0; r < count; ++r) {
+      if (rules[r].myNameHash != key.myNameHash || slots[r] >= 0) continue;
+      // Rule names differ without regard to case, so a key matches one rule at most.
+      if (DYX_CompareNoCase(key.myName, rules[r].myName) != 0) continue;
+      slots[r] = i;
+      break;
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // ValidateEds, one function per step.
 
@@ -330,8 +353,20 @@ bool ApplyKeyRules(EdsSection* section, EdsDocument* document, const EdsKeyRule*
     return false;
   }
   section->myProcessed = 1;
+  uint32_t ruleCount = 0;
+  while (rules && rules[ruleCount].myName) ++ruleCount;
+  int32_t slots[kMaxRulesAtOnce];
+  bool atOnce = ruleCount <= kMaxRulesAtOnce;
+  if (atOnce) FindFirstKeys(section, rules, ruleCount, slots);
+  bool remember = ruleCount <= EdsSection::kRememberedRules;
+  section->myAppliedRules = remember ? rules : nullptr;
   for (const EdsKeyRule* rule = rules; rule && rule->myName; ++rule) {
-    EdsKey* key = section->PeekKey(rule->myName, rule->myNameHash);
+    uint32_t r = uint32_t(rule - rules);
+    int32_t slot = -1;
+    EdsKey* key = atOnce ? (slots[r] >= 0 ? &section->myKeys[slots[r]] : nullptr)
+                         : section->PeekKey(rule->myName, rule->myNameHash, &slot);
+    if (atOnce) slot = slots[r];
+    if (remember) section->myRuleKeySlots[r] = key ? slot : -1;
     uint32_t presence = rule->myFlags & EDS_KEY_PRESENCE_MASK;
     if (!key) {
       if (presence == EDS_KEY_REQUIRED_WARNING || presence == EDS_KEY_REQUIRED_ERROR)
@@ -352,6 +387,14 @@ bool ApplyKeyRules(EdsSection* section, EdsDocument* document, const EdsKeyRule*
   }
   if (!handler) return true;
   return handler(section, document, argument);
+}
+
+EdsKey* FindRuleKey(EdsSection* section, const EdsKeyRule* rules, uint32_t rule) {
+  if (section->myAppliedRules == rules) {
+    int32_t slot = section->myRuleKeySlots[rule];
+    return slot >= 0 ? &section->myKeys[slot] : nullptr;
+  }
+  return section->PeekKey(rules[rule].myName, rules[rule].myNameHash);
 }
 
 EdsSection* CheckSection(EdsDocument* document, const char* name, const char* place, const EdsKeyRule* rules,

@@ -76,6 +76,9 @@ bool ValidateEds(EdsDocument* document);
 // processed fails with RIV_LOC_ERR_INTERNAL.
 bool ApplyKeyRules(EdsSection* section, EdsDocument* document, const EdsKeyRule* rules, EdsSectionHandler handler,
                    uint32_t argument);
+// The first key of rule number `rule` of rules in the section: remembered when these rules
+// were applied to it, else looked up. Null when it has none.
+EdsKey* FindRuleKey(EdsSection* section, const EdsKeyRule* rules, uint32_t rule);
 // Looks the section up and applies the rules. A missing section adds message 37, a section
 // already processed message 55 (both errors, at place, argument "[name]"); both give null,
 // as does a failed ApplyKeyRules.

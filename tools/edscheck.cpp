@@ -3,12 +3,12 @@
 // (whatever it contains), 1 when one could not, 2 on a usage error.
 // "--compile" also compiles each accepted file and prints its identity and object count;
 // "--import DIR" imports the files into a repository at DIR and reports each outcome.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -55,13 +55,29 @@ std::string ArgumentText(const EdsMessage& message) {
   return DYX_ToUtf8(message.WideArgument());
 }
 
+// The whole file, read into a buffer of its size (a file that grows meanwhile is read to
+// its new end).
 bool ReadWholeFile(const char* path, std::string* text) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
   struct stat info;
-  if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad() && text->size() < 0xFFFFFFFFu;
+  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  text->clear();
+  if (ok) text->resize(size_t(info.st_size));
+  size_t done = 0;
+  while (ok) {
+    if (done == text->size()) text->resize(done + 65536);
+    ssize_t n = read(fd, text->data() + done, text->size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    done += size_t(n);
+  }
+  close(fd);
+  text->resize(done);
+  return ok && done < 0xFFFFFFFFu;
 }
 
 // Prints the findings and the verdict of one file; false when it could not be read.
