@@ -188,6 +188,7 @@ void CiaProfileDatabase::Clear() {
   for (CiaProfileEntry* entry : myEntries)
     if (entry) entry->Release();
   myEntries.Clear();
+  myMandatoryIndexes.Clear();
   for (char* buffer : myTextBuffers) DYX_Free(buffer);
   myTextBuffers.Clear();
 }
@@ -215,7 +216,18 @@ bool CiaProfileDatabase::LoadFile(const char16_t* fileName, CiaProfileDatabase* 
       if (database->myEntries[i]) database->myEntries[i]->AddReference();
     }
   }
-  return database->ParseText(text, base);
+  bool parsed = database->ParseText(text, base);
+  return database->ListMandatoryObjects() && parsed;
+}
+
+bool CiaProfileDatabase::ListMandatoryObjects() {
+  myMandatoryIndexes.Clear();
+  for (int32_t index = 0; index < myEntries.Count(); ++index) {
+    const char* mandatory = myEntries[index] ? myEntries[index]->myFields[CIA_FIELD_MANDATORY] : nullptr;
+    if (mandatory && DYX_EqualsNoCase(mandatory, "mandatory") && !myMandatoryIndexes.Append(uint32_t(index)))
+      return false;
+  }
+  return true;
 }
 
 bool CiaProfileDatabase::ParseText(char* text, const CiaProfileDatabase* base) {

@@ -98,8 +98,12 @@ class CiaProfileDatabase {
   DYX_GrowingArray<CiaProfileEntry*, 256> myEntries;  // by object index; null where none
   DYX_GrowingArray<char*, 4> myTextBuffers;           // the loaded files (DYX_Alloc)
   uint32_t myProfileNumber = 0;                       // 0 base, 400..499 device profile
+  // The indexes whose entry says "mandatory" (letter case ignored), ascending; found once
+  // a file is read, so that each description does not search the whole table for them.
+  DYX_GrowingArray<uint32_t, 64> myMandatoryIndexes;
 
  private:
+  bool ListMandatoryObjects();
   bool ParseText(char* text, const CiaProfileDatabase* base);
   bool ParseAlias(const char* line);
   bool StoreEntry(CiaProfileEntry* entry, const CiaProfileDatabase* base);

@@ -239,10 +239,8 @@ void CheckMandatoryObjects(EdsDocument* document) {
     }
     return;
   }
-  for (uint32_t index = 0x1000; index < uint32_t(database->myEntries.Count()); ++index) {
-    const CiaProfileEntry* entry = database->ObjectEntry(index);
-    if (!entry || !entry->myFields[CIA_FIELD_MANDATORY]) continue;
-    if (!DYX_EqualsNoCase(entry->myFields[CIA_FIELD_MANDATORY], "mandatory")) continue;
+  for (uint32_t index : database->myMandatoryIndexes) {
+    if (index < 0x1000) continue;
     if (index == 0x1018 && document->myEdsVersion <= 3) continue;
     DYX_Format(name, sizeof name, "%04X", index);
     if (document->PeekSection(name)) continue;
