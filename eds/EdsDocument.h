@@ -156,10 +156,10 @@ class EdsDocument {
   // false; a failed document that is kept carries the reason as an error message. A text
   // that tokenizing or the validation refused leaves the last error 12 (recorded).
   static EdsDocument* LoadFromFile(const char16_t* path, EdsCompressedText* compressed, bool keepFailed,
-                                   uint32_t checkOptions, EdsValidateFunction validate = nullptr);
+                                   uint32_t checkOptions, EdsValidateFunction validate);
   // The same from a stored compressed copy; its base name becomes the path.
   static EdsDocument* LoadFromCompressed(const EdsCompressedText& compressed, bool keepFailed, uint32_t checkOptions,
-                                         EdsValidateFunction validate = nullptr);
+                                         EdsValidateFunction validate);
   // LoadFromFile on a text read already, named path; *compressed gets its LZMA copy only
   // when packText is true (else the caller packs the same text later with PackText).
   static EdsDocument* LoadFromText(const char16_t* path, const char* text, uint32_t length,
@@ -184,7 +184,7 @@ class EdsDocument {
   // Splits the text into sections and keys, recording every problem as a message, then
   // runs the validation (null: none). False when an invalid control byte outside a key
   // line stopped it, or when the validation failed.
-  bool Tokenize(EdsValidateFunction validate = nullptr);
+  bool Tokenize(EdsValidateFunction validate);
 
   // The section of that name (without regard to case), or null with the last error 13
   // (recorded, not logged).

@@ -376,10 +376,10 @@ bool FakeValidate(EdsDocument* document) {
 
 TEST_F(EdsDocumentTest, MissingFileFailsOrIsKeptWithItsReason) {
   std::u16string path = u"/nonexistent_folder_for_eds_test/none.eds";
-  EXPECT_EQ(EdsDocument::LoadFromFile(path.c_str(), nullptr, false, 0), nullptr);
+  EXPECT_EQ(EdsDocument::LoadFromFile(path.c_str(), nullptr, false, 0, nullptr), nullptr);
   EXPECT_NE(DYX_GetLastError(), 0u);
   DYX_SetLastError(0);
-  std::unique_ptr<EdsDocument> kept(EdsDocument::LoadFromFile(path.c_str(), nullptr, true, 0));
+  std::unique_ptr<EdsDocument> kept(EdsDocument::LoadFromFile(path.c_str(), nullptr, true, 0, nullptr));
   ASSERT_NE(kept, nullptr);
   ASSERT_EQ(kept->myMessages.Count(), 1);
   EXPECT_EQ(kept->myMessages[0].myCode, DYX_GetLastError());
@@ -428,14 +428,14 @@ TEST_F(EdsDocumentTest, CompressedCopyRoundTripsToTheSameDocument) {
   const std::string text = "[FileInfo]\r\nFileName=Drive.EDS\r\n[1000]\r\nDefaultValue=0x191 ; profile\r\n";
   std::string path = WriteFileIn(folder.Path(), "Drive.EDS", text);
   EdsCompressedText compressed;
-  std::unique_ptr<EdsDocument> original(EdsDocument::LoadFromFile(Wide(path).c_str(), &compressed, false, 0));
+  std::unique_ptr<EdsDocument> original(EdsDocument::LoadFromFile(Wide(path).c_str(), &compressed, false, 0, nullptr));
   ASSERT_NE(original, nullptr);
   EXPECT_EQ(compressed.myTextSize, text.size());
   EXPECT_EQ(compressed.myAdler32, uint32_t(adler32(1L, reinterpret_cast<const Bytef*>(text.data()), uInt(text.size()))));
   EXPECT_GT(compressed.myPackedSize, 5u);
   EXPECT_EQ(Narrow(compressed.myBaseName.Str()), "Drive");
 
-  std::unique_ptr<EdsDocument> copy(EdsDocument::LoadFromCompressed(compressed, false, 0));
+  std::unique_ptr<EdsDocument> copy(EdsDocument::LoadFromCompressed(compressed, false, 0, nullptr));
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(Narrow(copy->myPath.Str()), "Drive");
   ASSERT_EQ(copy->mySections.Count(), original->mySections.Count());
@@ -455,7 +455,7 @@ TEST_F(EdsDocumentTest, BaseNameKeepsANameThatIsOnlyTheExtension) {
     SCOPED_TRACE(c.file);
     std::string path = WriteFileIn(folder.Path(), c.file, "[S1]\n");
     EdsCompressedText compressed;
-    std::unique_ptr<EdsDocument> document(EdsDocument::LoadFromFile(Wide(path).c_str(), &compressed, false, 0));
+    std::unique_ptr<EdsDocument> document(EdsDocument::LoadFromFile(Wide(path).c_str(), &compressed, false, 0, nullptr));
     ASSERT_NE(document, nullptr);
     EXPECT_EQ(Narrow(compressed.myBaseName.Str()), c.base);
   }
@@ -465,7 +465,7 @@ TEST_F(EdsDocumentTest, DamagedCompressedCopyFailsWithInternalError) {
   TempFolder folder("eds_document_test_");
   std::string path = WriteFileIn(folder.Path(), "d.eds", "[S1]\nA=1\n");
   EdsCompressedText compressed;
-  std::unique_ptr<EdsDocument> original(EdsDocument::LoadFromFile(Wide(path).c_str(), &compressed, false, 0));
+  std::unique_ptr<EdsDocument> original(EdsDocument::LoadFromFile(Wide(path).c_str(), &compressed, false, 0, nullptr));
   ASSERT_NE(original, nullptr);
   struct Case {
     const char* what;
@@ -477,9 +477,9 @@ TEST_F(EdsDocumentTest, DamagedCompressedCopyFailsWithInternalError) {
     SCOPED_TRACE(c.what);
     DYX_SetLastError(0);
     compressed.myTextSize = c.textSize;
-    EXPECT_EQ(EdsDocument::LoadFromCompressed(compressed, false, 0), nullptr);
+    EXPECT_EQ(EdsDocument::LoadFromCompressed(compressed, false, 0, nullptr), nullptr);
     EXPECT_EQ(DYX_GetLastError(), uint32_t(RIV_LOC_ERR_INTERNAL));
-    std::unique_ptr<EdsDocument> kept(EdsDocument::LoadFromCompressed(compressed, true, 0));
+    std::unique_ptr<EdsDocument> kept(EdsDocument::LoadFromCompressed(compressed, true, 0, nullptr));
     ASSERT_NE(kept, nullptr);
     ASSERT_EQ(kept->myMessages.Count(), 1);
     EXPECT_EQ(kept->myMessages[0].myCode, uint32_t(RIV_LOC_ERR_INTERNAL));
@@ -494,7 +494,7 @@ TEST_F(EdsDocumentTest, OutOfMemoryAnywhereNeverCrashesOrLeaks) {
   std::string path = WriteFileIn(folder.Path(), "big.eds", text);
   std::u16string wide = Wide(path);
   DYX_TestFailAllocationsAfter(0);
-  EXPECT_EQ(EdsDocument::LoadFromFile(wide.c_str(), nullptr, true, 0), nullptr);
+  EXPECT_EQ(EdsDocument::LoadFromFile(wide.c_str(), nullptr, true, 0, nullptr), nullptr);
   DYX_TestFailAllocationsAfter(-1);
   EXPECT_EQ(DYX_GetLastError(), uint32_t(RIV_LOC_ERR_OUT_OF_MEMORY));
   // Every allocation point in turn fails, until the whole load gets through.
@@ -503,7 +503,7 @@ TEST_F(EdsDocumentTest, OutOfMemoryAnywhereNeverCrashesOrLeaks) {
     SCOPED_TRACE(successes);
     EdsCompressedText compressed;
     DYX_TestFailAllocationsAfter(successes);
-    std::unique_ptr<EdsDocument> document(EdsDocument::LoadFromFile(wide.c_str(), &compressed, false, 0));
+    std::unique_ptr<EdsDocument> document(EdsDocument::LoadFromFile(wide.c_str(), &compressed, false, 0, nullptr));
     DYX_TestFailAllocationsAfter(-1);
     loaded = document != nullptr;
   }
@@ -527,7 +527,7 @@ TEST_F(EdsDocumentTest, SharedSampleFilesTokenize) {
     }
     std::u16string path = Wide(file);
     EdsCompressedText compressed;
-    std::unique_ptr<EdsDocument> document(EdsDocument::LoadFromFile(path.c_str(), &compressed, false, EDS_CHECK_ALL));
+    std::unique_ptr<EdsDocument> document(EdsDocument::LoadFromFile(path.c_str(), &compressed, false, EDS_CHECK_ALL, nullptr));
     ASSERT_NE(document, nullptr);
     EXPECT_EQ(document->TextLength(), content.size());
     EXPECT_GE(document->mySections.Count(), 2);
@@ -540,7 +540,7 @@ TEST_F(EdsDocumentTest, SharedSampleFilesTokenize) {
       document->FindLine(message.myOffset, &line, &column);
       EXPECT_LE(line, uint32_t(lineFeeds));
     }
-    std::unique_ptr<EdsDocument> copy(EdsDocument::LoadFromCompressed(compressed, false, 0));
+    std::unique_ptr<EdsDocument> copy(EdsDocument::LoadFromCompressed(compressed, false, 0, nullptr));
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->mySections.Count(), document->mySections.Count());
     EXPECT_EQ(copy->myMessages.Count(), document->myMessages.Count());

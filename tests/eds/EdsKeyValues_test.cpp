@@ -130,7 +130,9 @@ const IntegerCase kIntegerCases[] = {
     {"256", U, 0, 0, 255, false, 0, 0, 45, E, 0, "Maximum is 255"},
     {"0xFFFFFFFF", U, 0, 0, 0xFFFFFFFF, true, 0xFFFFFFFF, 0, 0, 0, 0, nullptr},
     {"-5", U, 0, 0, 255, false, 0, 0, 46, E, 0, "Minimum is 0"},
-    {"-0", B, 0, 0, 1, false, 0, 0, 46, E, 0, "Minimum is 0"},
+    {"-0", B, 0, 0, 1, true, 0, 0, 0, 0, 0, nullptr},
+    {"-0", U, 0, 0, 255, true, 0, 0, 0, 0, 0, nullptr},
+    {"-0x0", U, 0, 0, 255, true, 0, 0, 0, 0, 0, nullptr},
     {"2", B, 0, 0, 1, false, 0, 0, 45, E, 0, "Maximum is 1"},
     {"5", U, 0, 10, 20, false, 0, 0, 46, E, 0, "Minimum is 10"},
     {"$NODEID+0x200", U, 0, 0, 0x1FF, false, 0, 0, 45, E, 0, "Maximum is 511"},
@@ -144,6 +146,35 @@ const IntegerCase kIntegerCases[] = {
     {"-0x01", S, 8, -128, 127, true, -1, 0, 0, 0, 0, nullptr},
     {"-129", S, 8, -128, 127, false, 0, 0, 46, E, 0, "Minimum is -128"},
     {"0xFFFF", S, 0, INT64_MIN, INT64_MAX, true, 0xFFFF, 0, 0, 0, 0, nullptr},
+    // Signed: a number written with "-" is the magnitude as written, negated; only then is
+    // the range tested.
+    {"-0x80000000", S, 32, INT32_MIN, INT32_MAX, true, INT32_MIN, 0, 0, 0, 0, nullptr},
+    {"-020000000000", S, 32, INT32_MIN, INT32_MAX, true, INT32_MIN, 0, 0, 0, 0, nullptr},
+    {"-0x80", S, 8, -128, 127, true, -128, 0, 0, 0, 0, nullptr},
+    {"-0xFF", S, 8, -128, 127, false, 0, 0, 46, E, 0, "Minimum is -128"},
+    {"-0x81", S, 8, -128, 127, false, 0, 0, 46, E, 0, "Minimum is -128"},
+    {"-0", S, 8, -128, 127, true, 0, 0, 0, 0, 0, nullptr},
+    {"-0x8000000000000000", S, 64, INT64_MIN, INT64_MAX, true, INT64_MIN, 0, 0, 0, 0, nullptr},
+    {"-0x8000000000000001", S, 64, INT64_MIN, INT64_MAX, false, 0, 0, 46, E, 0, "Minimum is -9223372036854775808"},
+    // A pattern wider than the type is a number too large for it, not a negative one.
+    {"0x1FF", S, 8, -128, 127, false, 0, 0, 45, E, 0, "Maximum is 127"},
+    {"0x180", S, 8, -128, 127, false, 0, 0, 45, E, 0, "Maximum is 127"},
+    {"0xFFFFFFFFFFFFFFFF", S, 64, INT64_MIN, INT64_MAX, true, -1, 0, 0, 0, 0, nullptr},
+    {"18446744073709551615", S, 64, INT64_MIN, INT64_MAX, false, 0, 0, 45, E, 0, "Maximum is 9223372036854775807"},
+    // Numbers past 64 bits are out of every range; they never wrap.
+    {"18446744073709551616", U, 0, 0, 0xFFFFFFFF, false, 0, 0, 45, E, 0, "Maximum is 4294967295"},
+    {"18446744073709551615", U, 0, 0, kAllOnes, true, -1, 0, 0, 0, 0, nullptr},
+    {"0x10000000000000000", U, 0, 0, kAllOnes, false, 0, 0, 45, E, 0, "Maximum is 18446744073709551615"},
+    {"-18446744073709551616", U, 0, 0, 255, false, 0, 0, 46, E, 0, "Minimum is 0"},
+    {"0x10000000000000001", S, 8, -128, 127, false, 0, 0, 45, E, 0, "Maximum is 127"},
+    {"-0x10000000000000000", S, 8, -128, 127, false, 0, 0, 46, E, 0, "Minimum is -128"},
+    {"$NODEID+18446744073709551616", U, 0, 0, kAllOnes, false, 0, 0, 45, E, 0, "Maximum is 18446744073709551615"},
+    // The node-id factor is stored in one signed byte.
+    {"$NODEID*127+1", U, 0, 0, kAllOnes, true, 1, 127, 0, 0, 0, nullptr},
+    {"-128*$NODEID", S, 32, INT32_MIN, INT32_MAX, true, 0, -128, 0, 0, 0, nullptr},
+    {"$NODEID*128+1", U, 0, 0, kAllOnes, false, 0, 0, 43, E, 0, "$NODEID*128+1"},
+    {"-129*$NODEID", S, 32, INT32_MIN, INT32_MAX, false, 0, 0, 43, E, 0, "-129*$NODEID"},
+    {"$NODEID*0x100000001", U, 0, 0, kAllOnes, false, 0, 0, 43, E, 0, "$NODEID*0x100000001"},
 };
 
 TEST_F(EdsKeyValuesTest, IntegersAndNodeIdFormulas) {
