@@ -3,6 +3,7 @@
 // pass.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "core/DYX_Error.h"
@@ -116,6 +117,35 @@ TEST_F(EdsValidCompilesTest, RecordWithDataTypeKeepsItsSubObjects) {
   ASSERT_TRUE(eds->GetObjectInfo(&info, 1, 0x2000, 1, false, nullptr));
   EXPECT_EQ(info.myDataType, uint32_t(DATATYPE_UNSIGNED32));
   EXPECT_EQ(info.myAccessType, uint32_t(ACCESS_CODE_RW));
+}
+
+// Every file accepted without errors compiles: the project's fixtures, and the outside
+// corpus when it is there.
+TEST_F(EdsValidCompilesTest, EveryFixtureDescriptionCompiles) {
+  for (const FixtureDescription& fixture : FixtureDescriptions()) {
+    SCOPED_TRACE(fixture.myName);
+    Validate(fixture.myText, EDS_CHECK_ALL);
+    ASSERT_EQ(myDocument->myErrorCount, 0) << Listing();
+    EdsFilePtr eds(EdsFile::CreateFromDocument(myDocument.get()));
+    EXPECT_NE(eds, nullptr) << "last error " << std::hex << DYX_GetLastError();
+  }
+}
+
+TEST_F(EdsValidCompilesTest, EveryAcceptedCorpusFileCompiles) {
+  ZEK_SKIP_WITHOUT_SAMPLE_EDS();
+  int accepted = 0;
+  for (const std::string& path : SampleFiles()) {
+    SCOPED_TRACE(path);
+    std::unique_ptr<EdsDocument> document(
+        EdsDocument::LoadFromFile(Wide(path).c_str(), nullptr, true, EDS_CHECK_ALL, ValidateEds));
+    ASSERT_NE(document, nullptr);
+    if (document->myErrorCount > 0) continue;
+    ++accepted;
+    DYX_SetLastError(0);
+    EdsFilePtr eds(EdsFile::CreateFromDocument(document.get()));
+    EXPECT_NE(eds, nullptr) << "last error " << std::hex << DYX_GetLastError();
+  }
+  EXPECT_GT(accepted, 0);
 }
 
 TEST_F(EdsValidCompilesTest, DomainWithoutDataTypeCompilesAsDomain) {

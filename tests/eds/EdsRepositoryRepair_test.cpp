@@ -1,0 +1,222 @@
+// The repository keeps its copies sound: a damaged or missing copy is written again when its
+// description is imported again, an intact copy of another text is never replaced, an older
+// copy whose text fails its checksum is refused rather than rewritten, a folder that cannot
+// be listed fails the load, and a batch import stores exactly what importing the files one
+// by one stores.
+#include "eds/EdsRepository.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/DYX_Error.h"
+#include "core/DYX_Path.h"
+#include "eds/EdsFile.h"
+#include "eds/EdsMessage.h"
+#include "eds/EdsStoredCopy.h"
+#include "tests/eds/EdsTestSupport.h"
+
+namespace {
+
+std::vector<std::string> Copies(const std::string& folder) {
+  return ListFolder(folder, [](const std::string& name) { return name.ends_with(".qeds"); });
+}
+
+class EdsRepositoryRepairTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(myHome.Path().empty());
+    ASSERT_TRUE(EdsRepository::Create());
+    std::string fixtures = myHome.Path() + "/fixtures";
+    ASSERT_EQ(mkdir(fixtures.c_str(), 0700), 0);
+    myFixtures = WriteFixtureDescriptions(fixtures);
+    for (const std::string& path : myFixtures) ASSERT_TRUE(gEdsRepository->ImportEds(Wide(path).c_str()));
+    DYX_SetLastError(0);
+  }
+  void TearDown() override { EdsRepository::Destroy(); }
+
+  // The copy of the first description: the first fixture's, as it was imported first and
+  // its copy's name comes first when the folder is read again.
+  std::string FirstCopy() const {
+    return Narrow(EdsStoredCopyPath(gEdsRepository->myEdsFiles[0], Wide(myFolder).c_str()));
+  }
+  void Restart() {
+    EdsRepository::Destroy();
+    ASSERT_TRUE(EdsRepository::Create());
+  }
+
+  ScopedDataHome myHome{"eds_repair_"};
+  const std::string myFolder = myHome.RepositoryFolder();
+  std::vector<std::string> myFixtures;
+};
+
+// Damaged by a crash or a full disk: the description is gone after the next start, and
+// importing its file again brings it back for good.
+TEST_F(EdsRepositoryRepairTest, ImportingAgainWritesADamagedCopyAnew) {
+  struct Case {
+    const char* what;
+    size_t keep;  // bytes of the copy left; SIZE_MAX: the file is deleted
+  };
+  const Case kCases[] = {{"truncated", 2000}, {"cut in half", 0}, {"emptied", 1}, {"deleted", SIZE_MAX}};
+  const size_t count = myFixtures.size();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::string copy = FirstCopy();
+    std::vector<uint8_t> good = ReadFileBytes(copy);
+    ASSERT_GT(good.size(), 100u);
+    if (c.keep == SIZE_MAX) {
+      ASSERT_EQ(unlink(copy.c_str()), 0);
+    } else {
+      size_t keep = c.keep == 0 ? good.size() / 2 : c.keep == 1 ? 0 : std::min(c.keep, good.size() - 1);
+      WriteFileBytes(copy, std::vector<uint8_t>(good.begin(), good.begin() + long(keep)));
+    }
+    Restart();
+    ASSERT_EQ(size_t(gEdsRepository->myEdsFiles.myCount), count - 1);
+
+    DYX_SetLastError(0);
+    ASSERT_TRUE(gEdsRepository->ImportEds(Wide(myFixtures[0]).c_str())) << std::hex << DYX_GetLastError();
+    EXPECT_EQ(ReadFileBytes(copy), good);
+    Restart();
+    EXPECT_EQ(size_t(gEdsRepository->myEdsFiles.myCount), count);
+    EXPECT_EQ(gEdsRepository->mySkippedCopies.myCount, 0);
+  }
+}
+
+// A duplicate means that an intact copy of the same text is stored: a damaged one is
+// repaired although the description itself is refused as already there.
+TEST_F(EdsRepositoryRepairTest, DuplicateImportRepairsTheStoredCopy) {
+  std::string copy = FirstCopy();
+  std::vector<uint8_t> good = ReadFileBytes(copy);
+  WriteFileBytes(copy, std::vector<uint8_t>(good.begin(), good.begin() + long(good.size() / 3)));
+  EXPECT_FALSE(gEdsRepository->ImportEds(Wide(myFixtures[0]).c_str()));
+  EXPECT_EQ(DYX_GetLastError(), EDS_ERR_ALREADY_IN_REPOSITORY);
+  EXPECT_EQ(ReadFileBytes(copy), good);
+}
+
+// Two texts whose copies share a name (same base name and Adler-32): the one stored first
+// keeps its copy.
+TEST_F(EdsRepositoryRepairTest, IntactCopyOfAnotherTextIsNeverReplaced) {
+  std::string copy = FirstCopy();
+  std::string other = Narrow(EdsStoredCopyPath(gEdsRepository->myEdsFiles[1], Wide(myFolder).c_str()));
+  std::vector<uint8_t> otherBytes = ReadFileBytes(other);
+  WriteFileBytes(copy, otherBytes);
+  Restart();
+  DYX_SetLastError(0);
+  EXPECT_TRUE(gEdsRepository->ImportEds(Wide(myFixtures[0]).c_str())) << std::hex << DYX_GetLastError();
+  EXPECT_EQ(ReadFileBytes(copy), otherBytes);
+}
+
+// An older record is rebuilt from its text; a text that does not match its stored
+// Adler-32 is refused, so the copy is skipped and left as it was, never rewritten with a
+// checksum no reader would accept.
+TEST_F(EdsRepositoryRepairTest, OlderCopyWhoseTextFailsItsChecksumIsRefused) {
+  std::string copy = FirstCopy();
+  std::vector<uint8_t> bytes = ReadFileBytes(copy);
+  ASSERT_GT(bytes.size(), 16u);
+  bytes[3] = 11;
+  // Behind "QED", the version and the base name (a u16 count of UTF-16 units) lies the
+  // text's Adler-32.
+  size_t adler = 4 + 2 + 2 * size_t(bytes[4] | bytes[5] << 8);
+  bytes[adler] ^= 0x5A;
+  WriteFileBytes(copy, bytes);
+
+  DYX_SetLastError(0);
+  EXPECT_EQ(EdsReadStoredCopy(Wide(copy).c_str()), nullptr);
+  EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_CFG_NOT_VALID);
+  Restart();
+  EXPECT_EQ(size_t(gEdsRepository->myEdsFiles.myCount), myFixtures.size() - 1);
+  ASSERT_EQ(gEdsRepository->mySkippedCopies.myCount, 1);
+  EXPECT_EQ(gEdsRepository->mySkippedCopies[0]->myError, RIV_LOC_ERR_CFG_NOT_VALID);
+  EXPECT_EQ(ReadFileBytes(copy), bytes);
+}
+
+// The folder exists but cannot be listed (here: no file descriptor is left to open it).
+TEST_F(EdsRepositoryRepairTest, LoadFailsWhenTheFolderCannotBeListed) {
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+  rlimit none = old;
+  none.rlim_cur = 0;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+  bool loaded = gEdsRepository->LoadCopies();
+  uint32_t error = DYX_GetLastError();
+  setrlimit(RLIMIT_NOFILE, &old);
+  EXPECT_FALSE(loaded);
+  EXPECT_EQ(error, RIV_LOC_ERR_FAILED_TO_ACCESS_DIRECTORY);
+}
+
+// Enough distinct files for several chunks of a batch, duplicates of earlier ones, files
+// the validation refuses and one that does not exist.
+std::vector<std::string> BatchFiles(const std::string& folder, const std::vector<std::string>& fixtures) {
+  std::vector<FixtureDescription> descriptions = FixtureDescriptions();
+  std::vector<std::string> paths;
+  for (int i = 0; i < 70; ++i) {
+    const FixtureDescription& fixture = descriptions[size_t(i) % descriptions.size()];
+    std::string text = Replace(fixture.myText, "fixture\n", ("fixture " + std::to_string(i) + "\n").c_str());
+    paths.push_back(WriteFileIn(folder, fixture.myName + "_" + std::to_string(i) + ".eds", text));
+    if (i % 17 == 3) paths.push_back(paths[paths.size() - 2]);                  // the same file again
+    if (i % 23 == 5) paths.push_back(fixtures[size_t(i) % fixtures.size()]);   // imported before
+  }
+  paths.push_back(WriteFileIn(folder, "no_file_info.eds", "[DeviceInfo]\nVendorName=x\n"));
+  paths.push_back(folder + "/missing.eds");
+  return paths;
+}
+
+TEST_F(EdsRepositoryRepairTest, BatchImportStoresWhatImportingOneByOneStores) {
+  std::string source = myHome.Path() + "/batch";
+  ASSERT_EQ(mkdir(source.c_str(), 0700), 0);
+  std::vector<std::string> paths = BatchFiles(source, myFixtures);
+  std::vector<std::u16string> wide;
+  for (const std::string& path : paths) wide.push_back(Wide(path));
+  std::vector<const char16_t*> pointers;
+  for (const std::u16string& path : wide) pointers.push_back(path.c_str());
+
+  // Both start from a copy of the same repository folder.
+  std::string serialFolder = myHome.Path() + "/serial", batchFolder = myHome.Path() + "/batch repository";
+  for (const std::string& folder : {serialFolder, batchFolder}) {
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    for (const std::string& name : Copies(myFolder))
+      WriteFileBytes(folder + "/" + name, ReadFileBytes(myFolder + "/" + name));
+  }
+  EdsRepository serial(Wide(serialFolder).c_str()), batch(Wide(batchFolder).c_str());
+  ASSERT_TRUE(serial.LoadCopies());
+  ASSERT_TRUE(batch.LoadCopies());
+  EdsReferenceData* reference = gEdsReferenceData;
+
+  gEdsReferenceData = &serial;
+  std::vector<EdsImportResult> one(paths.size());
+  for (size_t i = 0; i < paths.size(); ++i) {
+    DYX_SetLastError(0);
+    bool imported = serial.ImportEds(pointers[i]);
+    one[i].myError = imported ? 0 : DYX_GetLastError();
+  }
+  gEdsReferenceData = &batch;
+  std::vector<EdsImportResult> many(paths.size());
+  batch.ImportEdsFiles(pointers.data(), uint32_t(pointers.size()), many.data());
+  gEdsReferenceData = reference;
+
+  for (size_t i = 0; i < paths.size(); ++i) {
+    SCOPED_TRACE(paths[i]);
+    EXPECT_EQ(many[i].myError, one[i].myError);
+    EdsImportOutcome outcome = one[i].myError == 0                               ? EDS_IMPORT_IMPORTED
+                               : one[i].myError == EDS_ERR_ALREADY_IN_REPOSITORY ? EDS_IMPORT_DUPLICATE
+                                                                                 : EDS_IMPORT_FAILED;
+    EXPECT_EQ(many[i].myOutcome, outcome);
+  }
+  EXPECT_EQ(many[many.size() - 2].myError, uint32_t(EDS_MSG_NOT_A_VALID_EDS_FILE));
+  EXPECT_EQ(many[many.size() - 1].myError, RIV_LOC_ERR_FAILED_TO_OPEN_FILE);
+
+  ASSERT_EQ(batch.myEdsFiles.myCount, serial.myEdsFiles.myCount);
+  for (int32_t i = 0; i < batch.myEdsFiles.myCount; ++i)
+    EXPECT_TRUE(EdsSameDescription(batch.myEdsFiles[i], serial.myEdsFiles[i])) << i;
+  std::vector<std::string> copies = Copies(serialFolder);
+  EXPECT_GT(copies.size(), 64u);
+  ASSERT_EQ(Copies(batchFolder), copies);
+  for (const std::string& name : copies)
+    EXPECT_EQ(ReadFileBytes(batchFolder + "/" + name), ReadFileBytes(serialFolder + "/" + name)) << name;
+}
+
+}  // namespace
