@@ -2,8 +2,12 @@
 // repository and removes them again.
 #include "eds/EdsRepository.h"
 
+#include <sched.h>
+
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <new>
 #include <thread>
 #include <vector>
@@ -199,7 +203,8 @@ struct EdsRepository::BatchFile {
   EdsFile* myDuplicateOf = nullptr;  // duplicate: the description held already
   std::vector<char> myText;          // imported: the text as it was read
   EdsPackedBlock myBlock;
-  bool myPacked = false;
+  bool myTextPacked = false;         // written by the thread that packed it
+  bool myBlockPacked = false;
 };
 
 namespace {
@@ -216,38 +221,80 @@ void Fail(EdsImportResult* result) {
   result->myErrorText = DYX_GetLastErrorText();
 }
 
-}  // namespace
+// The processors this process may run on (a container or taskset may allow fewer than
+// the machine has).
+size_t UsableCores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return size_t(CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
-// Packs the files on up to kMaxPackers threads, the calling one among them: the LZMA copies
-// of each text and dictionary block, the slow part of an import and independent from file
-// to file. Each file is packed by one thread into its own buffers, so the bytes are those
-// of a serial run.
-void EdsRepository::PackBatch(BatchFile* const* files, size_t count) {
-  std::atomic<size_t> next{0};
-  auto packSome = [files, count, &next] {
-    for (size_t i = next++; i < count; i = next++) {
-      BatchFile* file = files[i];
-      file->myPacked = EdsDocument::PackText(file->myText.data(), uint32_t(file->myText.size()),
-                                             &file->myEds->myCompressedText) &&
-                       EdsPackDictionary(file->myEds, &file->myBlock);
+// Packing jobs handed to worker threads while the calling thread goes on validating the
+// next files; the calling thread joins in once it has handed over the last one.
+class PackQueue {
+ public:
+  ~PackQueue() { Finish(); }
+
+  void Push(std::function<void()> job) {
+    StartWorkers();
+    {
+      std::lock_guard<std::mutex> lock(myMutex);
+      myJobs.push_back(std::move(job));
     }
-  };
-  uint32_t cores = std::max(1u, std::thread::hardware_concurrency());
-  size_t helpers = std::min<size_t>({size_t(cores), size_t(kMaxPackers), count});
-  std::vector<std::thread> threads;
-  for (size_t i = 1; i < helpers; ++i) {
-    try {
-      threads.emplace_back([&packSome] {
-        DYX_SetThreadName("eds-pack");
-        packSome();
-      });
-    } catch (...) {
-      break;  // fewer threads: the calling thread packs what is left
+    myWake.notify_one();
+  }
+  // Runs the jobs left on the calling thread too and returns once all are done.
+  void Finish() {
+    {
+      std::lock_guard<std::mutex> lock(myMutex);
+      myClosed = true;
+    }
+    myWake.notify_all();
+    Work();
+    for (std::thread& thread : myThreads) thread.join();
+    myThreads.clear();
+  }
+
+ private:
+  void StartWorkers() {
+    if (myStarted) return;
+    myStarted = true;
+    // The calling thread validates meanwhile and packs at the end: one worker fewer.
+    size_t workers = std::min(UsableCores(), size_t(kMaxPackers)) - 1;
+    for (size_t i = 0; i < workers; ++i) {
+      try {
+        myThreads.emplace_back([this] {
+          DYX_SetThreadName("eds-pack");
+          Work();
+        });
+      } catch (...) {
+        break;  // fewer threads: the calling thread packs what is left
+      }
     }
   }
-  packSome();
-  for (std::thread& thread : threads) thread.join();
-}
+  void Work() {
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock<std::mutex> lock(myMutex);
+        myWake.wait(lock, [this] { return myNext < myJobs.size() || myClosed; });
+        if (myNext == myJobs.size()) return;
+        job = std::move(myJobs[myNext++]);
+      }
+      job();
+    }
+  }
+
+  std::mutex myMutex;
+  std::condition_variable myWake;
+  std::vector<std::function<void()>> myJobs;   // taken in order; myNext is the first not taken
+  size_t myNext = 0;
+  bool myClosed = false;
+  bool myStarted = false;
+  std::vector<std::thread> myThreads;
+};
+
+}  // namespace
 
 // One file read, validated and compiled as ImportEds does it, its text kept for packing;
 // the duplicate rule is applied at once, so later files see this one as ImportEds would.
@@ -291,7 +338,7 @@ void EdsRepository::StoreBatchCopies(BatchFile* files, size_t count) {
       continue;
     }
     if (!file.myEds) continue;
-    if (file.myPacked) {
+    if (file.myTextPacked && file.myBlockPacked) {
       StoreCopy(file.myEds, &file.myBlock);
       continue;
     }
@@ -304,18 +351,28 @@ void EdsRepository::StoreBatchCopies(BatchFile* files, size_t count) {
   }
 }
 
+// The LZMA copies of the texts and dictionary blocks are the slow part of an import and
+// independent from file to file: worker threads make them while the next files are
+// validated, each into the file's own buffers, so the bytes are those of a serial import.
 void EdsRepository::ImportEdsFiles(const char16_t* const* paths, uint32_t count, EdsImportResult* results) {
   for (uint32_t first = 0; first < count; first += kBatchChunk) {
     uint32_t end = std::min(count, first + kBatchChunk);
     std::vector<BatchFile> files(end - first);
-    std::vector<BatchFile*> imported;
-    for (uint32_t i = first; i < end; ++i) {
-      BatchFile& file = files[i - first];
-      file.myResult = &results[i];
-      ImportBatchFile(paths[i], &file);
-      if (file.myEds) imported.push_back(&file);
+    {
+      PackQueue queue;
+      for (uint32_t i = first; i < end; ++i) {
+        BatchFile* file = &files[i - first];
+        file->myResult = &results[i];
+        ImportBatchFile(paths[i], file);
+        if (!file->myEds) continue;
+        queue.Push([file] {
+          file->myTextPacked = EdsDocument::PackText(file->myText.data(), uint32_t(file->myText.size()),
+                                                     &file->myEds->myCompressedText);
+        });
+        queue.Push([file] { file->myBlockPacked = EdsPackDictionary(file->myEds, &file->myBlock); });
+      }
+      queue.Finish();
     }
-    PackBatch(imported.data(), imported.size());
     StoreBatchCopies(files.data(), files.size());
   }
 }

@@ -108,7 +108,6 @@ class EdsRepository : public EdsReferenceData {
   // The steps of ImportEdsFiles for one chunk of files.
   struct BatchFile;
   void ImportBatchFile(const char16_t* path, BatchFile* file);
-  static void PackBatch(BatchFile* const* files, size_t count);
   void StoreBatchCopies(BatchFile* files, size_t count);
 };
 

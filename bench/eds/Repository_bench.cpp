@@ -80,6 +80,36 @@ void BM_ImportCorpus(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportCorpus)->Unit(benchmark::kMillisecond);
 
+// The same import as one batch (as edscheck --import does it): the texts and dictionaries
+// are packed on worker threads, one per usable processor (taskset limits them).
+void BM_ImportCorpusBatch(benchmark::State& state) {
+  ScopedDataHome home("eds_repository_bench_");
+  if (!HomeReady(state, home)) return;
+  std::vector<std::u16string> files = Corpus();
+  std::vector<const char16_t*> paths;
+  for (const std::u16string& file : files) paths.push_back(file.c_str());
+  std::vector<EdsImportResult> results(files.size());
+  std::string folder = home.Path() + "/Tarvo";
+  size_t imported = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    RemoveTree(folder);
+    state.ResumeTiming();
+    if (!EdsRepository::Create()) {
+      state.SkipWithError("repository");
+      break;
+    }
+    gEdsRepository->ImportEdsFiles(paths.data(), uint32_t(paths.size()), results.data());
+    imported = size_t(gEdsRepository->myEdsFiles.myCount);
+    state.PauseTiming();
+    EdsRepository::Destroy();
+    state.ResumeTiming();
+  }
+  state.counters["files"] = double(files.size());
+  state.counters["imported"] = double(imported);
+}
+BENCHMARK(BM_ImportCorpusBatch)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_ReloadRepository(benchmark::State& state) {
   ScopedDataHome home("eds_repository_bench_");
   if (!HomeReady(state, home) || !StoreCorpusCopies(state)) return;
