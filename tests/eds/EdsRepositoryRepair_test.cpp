@@ -165,7 +165,7 @@ std::vector<std::string> BatchFiles(const std::string& folder, const std::vector
   return paths;
 }
 
-TEST_F(EdsRepositoryRepairTest, BatchImportStoresWhatImportingOneByOneStores) {
+TEST_F(EdsRepositoryRepairTest, BatchImportOnWorkerThreadsStoresWhatSerialImportStores) {
   std::string source = myHome.Path() + "/batch";
   ASSERT_EQ(mkdir(source.c_str(), 0700), 0);
   std::vector<std::string> paths = BatchFiles(source, myFixtures);
