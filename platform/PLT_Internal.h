@@ -145,6 +145,9 @@ void PLT_ClearMenuScript();
 // A bitmap's pixels as an image (32-bit ones with premultiplied alpha when asked).
 QImage PLT_ImageOfBitmap(HBITMAP bitmap, bool premultipliedAlpha);
 
+// CloseHandle of a named mutex: its lock is released; false for another handle.
+bool PLT_CloseMutex(HANDLE handle);
+
 // The image behind an icon handle (empty for an unknown one).
 QIcon PLT_QIconOf(HICON icon);
 // LoadImage of a resource (no LR_LOADFROMFILE): bitmaps and icons of the resource table.

@@ -250,6 +250,7 @@ BOOL SetWaitableTimer(HANDLE timer, const int64_t* dueTime, LONG, void*, void*, 
 }
 
 BOOL CloseHandle(HANDLE handle) {
+  if (PLT_CloseMutex(handle)) return TRUE;
   std::lock_guard<std::mutex> lock(gTimerLock);
   if (gTimers.erase(reinterpret_cast<uintptr_t>(handle))) return TRUE;
   SetLastError(ERROR_INVALID_HANDLE);

@@ -1,0 +1,26 @@
+// PLT_Mutex: named instance locks, the program's guard against running too often. A named
+// mutex is a lock file in the user's private runtime folder ($XDG_RUNTIME_DIR, else a
+// folder of mode 0700 under /tmp owned by the user), locked with flock: the kernel drops
+// the lock when the process ends, however it ends, so a crashed instance frees its name.
+//
+// Usage (the instance guard):
+//   HANDLE h = CreateMutex(nullptr, FALSE, "ZEK CANopen_7");
+//   if (h && GetLastError() == ERROR_ALREADY_EXISTS) { CloseHandle(h); /* next name */ }
+//   // else: keep h open for the life of the process
+// Within one process a name taken already exists as well. The name is one file name:
+// '/', '\' and control characters become '_', a leading '.' too.
+#pragma once
+
+#include "platform/PLT_Types.h"
+
+constexpr DWORD ERROR_ACCESS_DENIED = 5;
+constexpr DWORD ERROR_ALREADY_EXISTS = 183;
+
+// A handle in every case but a failure (null with ERROR_ACCESS_DENIED when no private
+// runtime folder can be had, ERROR_INVALID_PARAMETER without a name); GetLastError() is
+// ERROR_ALREADY_EXISTS when another holder has the name, else 0. CloseHandle releases it.
+HANDLE CreateMutex(void* security, BOOL initialOwner, const char* name);
+
+// ---- Test hooks ----
+// The folder the locks are made in (null: from the environment as above).
+void PLT_SetLockFolder(const char* folder);
