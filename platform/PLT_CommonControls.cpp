@@ -209,6 +209,8 @@ void PLT_RegisterSystemClasses() {
   PLT_RegisterEditClass();
   PLT_RegisterHeaderClass();
   PLT_RegisterProgressClass();
+  PLT_RegisterTreeClass();
+  PLT_RegisterTabClass();
 }
 
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init) {

@@ -314,7 +314,7 @@ bool PLT_ClientWidget::focusNextPrevChild(bool) {
 void PLT_ClientWidget::resizeEvent(QResizeEvent*) {
   PLT_WindowRecord* rec = PLT_FindWindow(myHandle);
   if (!rec) return;
-  if (rec->control) rec->control->setGeometry(rect());
+  if (rec->control && rec->controlFills) rec->control->setGeometry(rect());
   if (rec->outer == this) PLT_OnOuterResized(myHandle);
 }
 
@@ -502,6 +502,25 @@ void PLT_TestClose(HWND hwnd) {
   if (!rec) return;
   QCloseEvent event;
   QApplication::sendEvent(rec->outer, &event);
+}
+
+void PLT_TestDesktopDrop(HWND hwnd, const char16_t* const* names, int count, int x, int y) {
+  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
+  if (!rec) return;
+  // What the file manager hands over: a list of file addresses.
+  auto* data = new QMimeData;
+  QList<QUrl> urls;
+  for (int i = 0; i < count; ++i) urls << QUrl::fromLocalFile(QString::fromUtf16(names[i]));
+  data->setUrls(urls);
+  QWidget* receiver = InputWidgetOf(rec);
+  QPointF at = receiver->mapFromGlobal(rec->client->mapToGlobal(QPointF(x, y)));
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(receiver, &enter);
+  if (enter.isAccepted()) {
+    QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(receiver, &drop);
+  }
+  delete data;
 }
 
 void PLT_TestDropFiles(HWND hwnd, const char16_t* const* names, int count, int x, int y) {

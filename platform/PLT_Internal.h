@@ -22,6 +22,7 @@ class PLT_ClientWidget;
 class PLT_FrameWidget;
 class QDropEvent;
 class QKeyEvent;
+class QAbstractScrollArea;
 class QMenuBar;
 class QMouseEvent;
 class QWheelEvent;
@@ -82,6 +83,7 @@ struct PLT_WindowRecord {
   // widget; its mouse input arrives at inputWidget (an item view's viewport).
   QWidget* control = nullptr;
   QWidget* inputWidget = nullptr;
+  bool controlFills = true;  // false: the control places its Qt widget itself (tab row)
   std::unique_ptr<PLT_ControlState> controlState;
   // The menu bar of a top-level window (SetMenu), in the frame above the client area.
   HMENU menu = nullptr;
@@ -147,6 +149,11 @@ QImage PLT_ImageOfBitmap(HBITMAP bitmap, bool premultipliedAlpha);
 
 // CloseHandle of a named mutex: its lock is released; false for another handle.
 bool PLT_CloseMutex(HANDLE handle);
+
+// An image of an image list (null for a bad list or index).
+QImage PLT_ImageListImage(struct PLT_ImageListTag* list, int index);
+// The hosted control's own scroll area (a tree's), null for other windows.
+QAbstractScrollArea* PLT_HostedScrollArea(PLT_WindowRecord* rec);
 
 // The image behind an icon handle (empty for an unknown one).
 QIcon PLT_QIconOf(HICON icon);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QAbstractScrollArea>
 #include <QMenuBar>
 #include <QScreen>
 
@@ -828,9 +829,24 @@ HWND GetCapture() { return gCapture; }
 
 // ---- Window scroll bars ----------------------------------------------------------------
 
+namespace {
+
+// A hosted control's own bar (a tree's): its range, page and position as the window's.
+QScrollBar* HostedBar(PLT_WindowRecord* rec, int bar) {
+  QAbstractScrollArea* area = PLT_HostedScrollArea(rec);
+  if (!area) return nullptr;
+  return bar == SB_VERT ? area->verticalScrollBar() : area->horizontalScrollBar();
+}
+
+}  // namespace
+
 int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw) {
   PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
   if (!rec || !info || (bar != SB_HORZ && bar != SB_VERT)) return 0;
+  if (QScrollBar* hosted = HostedBar(rec, bar)) {
+    if (info->fMask & SIF_POS) hosted->setValue(info->nPos);
+    return hosted->value();
+  }
   PLT_ScrollState& s = rec->scroll[bar];
   SCROLLINFO& mine = s.info;
   if (info->fMask & SIF_RANGE) {
@@ -865,6 +881,15 @@ int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw) {
 BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info) {
   PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
   if (!rec || !info || (bar != SB_HORZ && bar != SB_VERT)) return FALSE;
+  if (QScrollBar* hosted = HostedBar(rec, bar)) {
+    if (info->fMask & SIF_RANGE) {
+      info->nMin = hosted->minimum();
+      info->nMax = hosted->maximum() + hosted->pageStep() - 1;
+    }
+    if (info->fMask & SIF_PAGE) info->nPage = UINT(hosted->pageStep());
+    if (info->fMask & (SIF_POS | SIF_TRACKPOS)) info->nPos = info->nTrackPos = hosted->value();
+    return TRUE;
+  }
   const SCROLLINFO& mine = rec->scroll[bar].info;
   if (info->fMask & SIF_RANGE) {
     info->nMin = mine.nMin;
@@ -929,6 +954,8 @@ void DragAcceptFiles(HWND hwnd, BOOL accept) {
   if (!rec) return;
   rec->acceptFiles = accept != FALSE;
   rec->client->setAcceptDrops(rec->acceptFiles);
+  // A hosted control takes the drop where the pointer is, on its own widget.
+  if (rec->inputWidget) rec->inputWidget->setAcceptDrops(rec->acceptFiles);
 }
 
 void PLT_SetCursorWindow(HWND hwnd) { gCursorWindow = hwnd; }

@@ -396,6 +396,9 @@ void PLT_TestActivate(HWND hwnd);
 bool PLT_TestModalWindowOpen();
 // A user's request to close a top-level window (the window manager's close button).
 void PLT_TestClose(HWND hwnd);
+// Files dragged from the desktop's file manager and dropped on the window at a client
+// point, as the window system hands them over (a window that takes no files refuses).
+void PLT_TestDesktopDrop(HWND hwnd, const char16_t* const* names, int count, int x, int y);
 // Files dropped on the window at a client point.
 void PLT_TestDropFiles(HWND hwnd, const char16_t* const* names, int count, int x, int y);
 // A click on a window scroll bar: SB_LINEUP, SB_LINEDOWN, SB_PAGEUP, SB_PAGEDOWN, SB_TOP
