@@ -3,7 +3,9 @@
 // under 16 ms (one frame at 60 Hz).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -123,13 +125,26 @@ void BM_SortHundredThousandRows(benchmark::State& state) {
   b->Fill();
   b->Settle();
   const int column = int(state.range(0));
+  const bool shuffled = state.range(1) != 0;
   bool ascending = true;
+  std::mt19937 random(7);
   for (auto _ : state) {
+    if (shuffled) {
+      // The rows as filled from a trace, in no order of the column.
+      state.PauseTiming();
+      std::shuffle(b->list->myRows.begin(), b->list->myRows.end(), random);
+      state.ResumeTiming();
+    }
     b->list->SortRows(column, ascending);
-    ascending = !ascending;
+    // Without shuffling every sort turns the order round, as clicking the title again does.
+    if (!shuffled) ascending = !ascending;
   }
 }
-BENCHMARK(BM_SortHundredThousandRows)->Arg(0)->Arg(2)->ArgName("column")->Unit(benchmark::kMillisecond);
+// Column 0 by number, column 2 by text; from no order, or the other way round.
+BENCHMARK(BM_SortHundredThousandRows)
+    ->ArgsProduct({{0, 2}, {1, 0}})
+    ->ArgNames({"column", "shuffled"})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ScrollAPageOfHundredThousandRows(benchmark::State& state) {
   Bench* b = TheBench(state);
