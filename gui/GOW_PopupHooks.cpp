@@ -6,12 +6,10 @@
 #include "gui/GOW_PopupPanel.h"
 #include "gui/GOW_System.h"
 #include "platform/PLT_Hooks.h"
+#include "platform/PLT_Menu.h"
 #include "platform/PLT_Window.h"
 
 namespace {
-
-// The message a window hears when a menu of it starts (a menu bar's or a popup's).
-constexpr UINT kEnterMenuLoop = 0x0211;
 
 int gPopupHookCount = 0;
 HHOOK gMessageHook = nullptr;
@@ -35,7 +33,7 @@ LRESULT MessageHook(int code, WPARAM wParam, LPARAM lParam) {
       case WM_ACTIVATEAPP:
         if (!message->wParam) panel->CloseAtOnce();
         break;
-      case kEnterMenuLoop:
+      case WM_ENTERMENULOOP:
         panel->CloseAtOnce();
         break;
       case WM_KILLFOCUS:

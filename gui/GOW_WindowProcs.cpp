@@ -5,9 +5,11 @@
 
 #include "gui/GOW_Component.h"
 #include "gui/GOW_Dialog.h"
+#include "gui/GOW_Menu.h"
 #include "platform/PLT_CommonControls.h"
 #include "platform/PLT_Dialogs.h"
 #include "platform/PLT_Gdi.h"
+#include "platform/PLT_Menu.h"
 #include "platform/PLT_Window.h"
 
 namespace {
@@ -172,6 +174,10 @@ LRESULT GOW_System::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
       return 0;
     case WM_THEMECHANGED:
       GOW_Dialog::LoadThemes(dialog);
+      return 0;
+    case WM_MENUCOMMAND:
+      // A popup menu's choice: its item id goes to the menu named in the menu's data.
+      GOW_Menu::OnMenuCommand(wParam, lParam);
       return 0;
     default:
       break;

@@ -19,6 +19,7 @@
 #include "gui/GOW_ComponentList.h"
 #include "gui/GOW_Dialog.h"
 #include "gui/GOW_Label.h"
+#include "gui/GOW_Menu.h"
 #include "gui/GOW_Picture.h"
 #include "gui/GOW_ProgressBar.h"
 #include "gui/GOW_System.h"
@@ -119,11 +120,77 @@ void FillTrace(GOW_TextList* list) {
   }
 }
 
+// The trace list with its context menu, shown where the right button is released.
+class TraceList : public GOW_TextList {
+ public:
+  void OnMouse(int x, int y, int type, uint32_t state) override {
+    if (type == GOW_MOUSE_RIGHT_UP) ShowContextMenu(x, y);
+    GOW_TextList::OnMouse(x, y, type, state);
+  }
+  void ShowContextMenu(int x, int y) {
+    GOW_Menu* menu = GOW_Menu::Create(GOW_MENU_POPUP);
+    if (!menu) return;
+    menu->AddItem(u"Copy line", 1, 0, -1, 0);
+    menu->AddItem(u"Decode as SDO", 2, 0, -1, GOW_MENU_DISABLED);
+    menu->AddSeparator(0);
+    menu->AddItem(u"Show", 3, 0, -1, 0);
+    menu->AddItem(u"Time column", 4, 1, -1, GOW_MENU_CHECK);
+    menu->AddItem(u"Data as text", 5, 1, -1, GOW_MENU_CHECK);
+    menu->CheckItem(4, true);
+    menu->AddSeparator(0);
+    menu->AddItem(u"Clear", 6, 0, -1, 0);
+    myDialog->AttachMenu(menu);
+    POINT p{x, y};
+    ClientToScreen(myWindow, &p);
+    menu->TrackPopup(p.x, p.y);
+    delete menu;
+  }
+};
+
 struct Gallery {
   GOW_Dialog* dialog = nullptr;
   GOW_Toolbar* toolbar = nullptr;
   GOW_TextList* trace = nullptr;
+  GOW_Menu* bar = nullptr;
 };
+
+GOW_Menu* BuildMenuBar(HWND frame) {
+  GOW_Menu* bar = GOW_Menu::Create(GOW_MENU_BAR);
+  if (!bar) return nullptr;
+  bar->AddBitmap(1, MAKEINTRESOURCE(903));
+  bar->AddBitmap(2, MAKEINTRESOURCE(904));
+  bar->AddBitmap(3, MAKEINTRESOURCE(905));
+  struct Row {
+    const char16_t* text;  // null: a separator
+    int id, level, bitmap;
+    uint32_t flags;
+  };
+  const Row rows[] = {
+      {u"&File", 0, 0, -1, 0},
+      {u"&New\tCtrl+N", 4096, 1, 1, 0},
+      {u"&Open...\tCtrl+O", 4097, 1, 2, 0},
+      {u"&Save\tCtrl+S", 4116, 1, 3, 0},
+      {u"Recent files", 0, 1, -1, 0},
+      {u"/home/eng/line3.kvt", 4099, 2, -1, 0},
+      {u"/home/eng/test bench.kvt", 4100, 2, -1, 0},
+      {nullptr, 0, 1, -1, 0},
+      {u"E&xit", 4118, 1, -1, 0},
+      {u"&Online", 0, 0, -1, 0},
+      {u"&Connect", 4121, 1, -1, 0},
+      {u"&Download", 4124, 1, -1, GOW_MENU_DISABLED},
+      {u"&View", 0, 0, -1, 0},
+      {u"Show &grid", 5001, 1, -1, GOW_MENU_CHECK},
+      {u"&Help", 0, 0, -1, 0},
+      {u"&About", 4129, 1, -1, 0},
+  };
+  for (const Row& r : rows) {
+    if (!r.text) bar->AddSeparator(r.level);
+    else bar->AddItem(r.text, r.id, r.level, r.bitmap, r.flags);
+  }
+  bar->CheckItem(5001, true);
+  bar->SetAsMenuBar(frame);
+  return bar;
+}
 
 bool Build(Gallery* g, HWND frame, const Images& images) {
   g->dialog = new GOW_Dialog();
@@ -246,7 +313,8 @@ bool Build(Gallery* g, HWND frame, const Images& images) {
     properties->AddRow(row, 2);
   }
 
-  g->trace = GOW_TextList::Create(d, 5, 100, 100, GOW_STYLE_CLIENT_EDGE);
+  g->trace = new TraceList();
+  if (!g->trace->InitWindow(d, 5, 0, 0, 100, 100, GOW_STYLE_CLIENT_EDGE)) return false;
   g->trace->myLeftAnchor = GOW_Anchor{nullptr, 0};
   g->trace->myLeft = right;
   g->trace->myTopAnchor = GOW_Anchor{&properties->myBottom, 10};
@@ -298,14 +366,16 @@ int main(int argc, char** argv) {
   PLT_RegisterClassNumbered(wc, u"WidgetGallery", className, 64);
   HWND frame = CreateWindowEx(0, className, u"Widget gallery", WS_OVERLAPPEDWINDOW, 20, 20, 860, 600, nullptr, nullptr,
                               nullptr, nullptr);
-  ShowWindow(frame, SW_SHOW);
   Gallery gallery;
+  gallery.bar = BuildMenuBar(frame);
+  ShowWindow(frame, SW_SHOW);
   if (!Build(&gallery, frame, images)) {
     std::fprintf(stderr, "widget_gallery: the dialog could not be built\n");
     return 1;
   }
   int code = RunProgramLoop([] { GOW_System::ProcessInput(); });
   delete gallery.dialog;
+  delete gallery.bar;
   GOW_System::Shutdown();
   std::error_code ignored;
   std::filesystem::remove_all(images.folder, ignored);
