@@ -18,11 +18,10 @@
 
 namespace {
 
-// The buffer of a write stream grows by this much at a time.
+// The buffer of a write stream grows in multiples of this step, doubling at least.
 constexpr uint32_t kGrowthStep = 0x10000;
 
 std::atomic<bool> theFailFileWrites{false};
-std::atomic<uint32_t> theTempCounter{0};
 
 // Writes all bytes, resuming after interruptions; false on an error or a short write.
 bool WriteAll(int fd, const uint8_t* data, uint32_t size) {
@@ -71,9 +70,9 @@ bool DYX_BinaryStream::OpenReadA(const char* name) {
 }
 
 bool DYX_BinaryStream::OpenFile(const char16_t* absoluteName, uint32_t mode) {
-  myTargetPath = DYX_ToUtf8(absoluteName);
+  const std::string path = DYX_ToUtf8(absoluteName);
   if (mode & DYX_STREAM_READ) {
-    int fd = open(myTargetPath.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     // Read and write together opens or creates: a missing file is an empty stream.
     bool missingIsEmpty = (mode & DYX_STREAM_WRITE) && fd < 0 && errno == ENOENT;
     if (fd < 0 && !missingIsEmpty) {
@@ -91,9 +90,9 @@ bool DYX_BinaryStream::OpenFile(const char16_t* absoluteName, uint32_t mode) {
       close(myFile);
       myFile = -1;
     }
-    if (!CreateTempFile()) {
+    if (!mySave.Begin(path)) {
       bool retry = (mode & DYX_STREAM_CREATE_FOLDERS) && errno == ENOENT;
-      if (!retry || !DYX_CreateDirectories(nullptr, absoluteName, true) || !CreateTempFile()) {
+      if (!retry || !DYX_CreateDirectories(nullptr, absoluteName, true) || !mySave.Begin(path)) {
         DYX_SetFileError(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, absoluteName, true);
         return false;
       }
@@ -134,32 +133,6 @@ bool DYX_BinaryStream::ReadWholeFile(int fd, const char16_t* absoluteName) {
   }
   mySize = size;
   return true;
-}
-
-// The temporary file lies beside the target, so that the rename at Close stays within one
-// file system and replaces the target in one step. errno tells why it failed.
-bool DYX_BinaryStream::CreateTempFile() {
-  struct stat target;
-  bool exists = stat(myTargetPath.c_str(), &target) == 0;
-  if (exists && (S_ISDIR(target.st_mode) || access(myTargetPath.c_str(), W_OK) != 0)) {
-    errno = EACCES;  // a folder or a write-protected file is not replaced
-    return false;
-  }
-  size_t slash = myTargetPath.rfind('/');
-  std::string folder = myTargetPath.substr(0, slash + 1);
-  // Cut the name so that the suffix keeps it within a file system's 255-byte names.
-  std::string base = myTargetPath.substr(slash + 1, 200);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temp = folder + "." + base + ".~" + std::to_string(getpid()) + "-" + std::to_string(++theTempCounter);
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) return false;
-    if (exists) fchmod(fd, target.st_mode & 07777);  // the new copy keeps the old one's rights
-    myFile = fd;
-    myTempPath = temp;
-    return true;
-  }
-  return false;
 }
 
 bool DYX_BinaryStream::OpenMemory(uint32_t mode, uint32_t* callerSize, uint8_t** callerData) {
@@ -219,21 +192,15 @@ void DYX_BinaryStream::Discard() { Release(); }
 
 bool DYX_BinaryStream::WriteFileAtClose() {
   if (myMode & DYX_STREAM_SCRAMBLED) DYX_Scramble(myData, mySize);
-  bool ok = WriteAll(myFile, myData, mySize) && fsync(myFile) == 0;
-  ok = close(myFile) == 0 && ok;
-  myFile = -1;
   // Only a complete copy replaces the file; until then the old one stays untouched.
-  if (ok && rename(myTempPath.c_str(), myTargetPath.c_str()) == 0) {
-    myTempPath.clear();
-    return true;
-  }
+  if (WriteAll(mySave.Descriptor(), myData, mySize) && mySave.Commit()) return true;
   DYX_SetFileError(RIV_LOC_ERR_FAILED_TO_WRITE_FILE, myName.c_str(), true);
   return false;  // Release removes the temporary file
 }
 
 void DYX_BinaryStream::Release() {
   if (myFile >= 0) close(myFile);
-  if (!myTempPath.empty()) unlink(myTempPath.c_str());
+  mySave.Abandon();
   if (!myBorrowed) DYX_Free(myData);
   myData = nullptr;
   mySize = myCapacity = myPosition = 0;
@@ -243,13 +210,14 @@ void DYX_BinaryStream::Release() {
   myCallerSize = nullptr;
   myBorrowed = false;
   myName.clear();
-  myTargetPath.clear();
-  myTempPath.clear();
 }
 
 bool DYX_BinaryStream::Reserve(uint64_t end) {
   if (end <= myCapacity) return true;
-  uint64_t capacity = myCapacity + (end - myCapacity + kGrowthStep - 1) / kGrowthStep * kGrowthStep;
+  // At least one step, and at least double: writing n bytes then copies O(n) bytes in all,
+  // where growing by a fixed step copied n^2 / 128 KiB (20 MB: 3 GB of copying).
+  uint64_t wanted = end > 2 * uint64_t(myCapacity) ? end : 2 * uint64_t(myCapacity);
+  uint64_t capacity = (wanted + kGrowthStep - 1) / kGrowthStep * kGrowthStep;
   if (capacity > UINT32_MAX) capacity = UINT32_MAX;
   uint8_t* data = end > UINT32_MAX ? nullptr : static_cast<uint8_t*>(DYX_Alloc(size_t(capacity)));
   if (!data) {
@@ -349,15 +317,30 @@ bool DYX_BinaryStream::ReadU64(uint64_t* v) {
   return true;
 }
 
+namespace {
+
+// The length is stored in 16 bits: a longer text cannot be stored whole, and a length cut
+// modulo 65536 would lose the rest silently and leave a stream that reads back wrong.
+bool FitsStoredLength(size_t length) {
+  if (length <= 0xFFFF) return true;
+  DYX_ReportError(RIV_LOC_ERR_BUFFER_TOO_SMALL);
+  return false;
+}
+
+}  // namespace
+
 bool DYX_BinaryStream::WriteAscii(const char* text) {
-  // The length is stored in 16 bits: a longer text keeps only length mod 65536 bytes.
-  uint16_t length = uint16_t(text ? std::strlen(text) : 0);
+  size_t stored = text ? std::strlen(text) : 0;
+  if (!FitsStoredLength(stored)) return false;
+  uint16_t length = uint16_t(stored);
   if (!Reserve(uint64_t(myPosition) + 2 + length)) return false;
   return WriteU16(length) && Write(length, text);
 }
 
 bool DYX_BinaryStream::WriteWide(const char16_t* text) {
-  uint16_t count = uint16_t(DYX_WLen(text ? text : u""));
+  size_t units = DYX_WLen(text ? text : u"");
+  if (!FitsStoredLength(units)) return false;
+  uint16_t count = uint16_t(units);
   if (!Reserve(uint64_t(myPosition) + 2 + 2 * uint64_t(count))) return false;
   WriteU16(count);  // room reserved: cannot fail
   for (uint16_t i = 0; i < count; ++i) DYX_WriteLe16(myData + myPosition + 2 * i, uint16_t(text[i]));

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/DYX_SaveFile.h"
+
 class DYX_String;
 class DYX_AsciiString;
 
@@ -39,7 +41,8 @@ class DYX_BinaryStream {
 
   // Closes first, then opens the file (through DYX_AbsolutePathW) in the mode. A write
   // stream never touches the file before Close: it writes a temporary file beside it and
-  // renames it over the file, so a failed save leaves the last good copy in place.
+  // renames it over the file, so a failed save leaves the last good copy in place. Saving
+  // through a symbolic link replaces the file the link names (DYX_SaveFile).
   bool Open(const char16_t* name, uint32_t mode);
   // Opens an 8-bit (UTF-8) name with DYX_STREAM_READ.
   bool OpenReadA(const char* name);
@@ -59,14 +62,16 @@ class DYX_BinaryStream {
   // n bytes to dest. Fewer left: copies what is left, position unchanged,
   // RIV_LOC_ERR_FILE_EOF, false.
   bool Read(void* dest, uint32_t n);
-  // n bytes at the position; the buffer grows in 64 KiB steps. Out of memory: stream
-  // unchanged, RIV_LOC_ERR_OUT_OF_MEMORY, false.
+  // n bytes at the position; the buffer grows in multiples of 64 KiB, at least doubling.
+  // Out of memory: stream unchanged, RIV_LOC_ERR_OUT_OF_MEMORY, false.
   bool Write(uint32_t n, const void* source);
   // origin 0 start, 1 current, 2 end. Another origin: RIV_LOC_ERR_ILLEGAL. A position
   // outside 0..size becomes the size: RIV_LOC_ERR_FILE_EOF, false.
   bool Seek(int origin, int32_t offset);
 
-  // Stream strings: u16 length (modulo 65536), then the bytes / UTF-16LE units; no terminator.
+  // Stream strings: u16 length, then the bytes / UTF-16LE units; no terminator. A text of
+  // more than 65535 bytes / units cannot be stored whole: RIV_LOC_ERR_BUFFER_TOO_SMALL,
+  // false, nothing written (never a length cut modulo 65536).
   bool WriteAscii(const char* text);
   bool WriteWide(const char16_t* text);
   bool ReadAscii(DYX_AsciiString* text);
@@ -98,22 +103,20 @@ class DYX_BinaryStream {
   uint32_t myCapacity = 0;          // bytes allocated
   uint32_t myPosition = 0;          // offset of the next read or write
   uint32_t myMode = 0;              // DYX_StreamModeType flags as opened, 0 when closed
-  int myFile = -1;                  // open file: the file read, or a write stream's temporary file
+  int myFile = -1;                  // a read stream's open file
   uint8_t** myCallerData = nullptr; // memory streams: where the buffer goes at Close
   uint32_t* myCallerSize = nullptr; // memory streams: where the size goes at Close
 
  private:
   bool OpenFile(const char16_t* absoluteName, uint32_t mode);
   bool ReadWholeFile(int fd, const char16_t* absoluteName);
-  bool CreateTempFile();
   bool Reserve(uint64_t end);
   bool WriteFileAtClose();
   void Release();
 
   bool myBorrowed = false;          // the buffer is the caller's (memory read in place)
   std::u16string myName;            // absolute file name, for error details
-  std::string myTargetPath;         // write streams: the file to replace at Close (UTF-8)
-  std::string myTempPath;           // write streams: the temporary file beside it (UTF-8)
+  DYX_SaveFile mySave;              // write streams: the save of the file, begun at open
 };
 
 // A length-prefixed chunk being written: a u32 prefix that End fills with the number of

@@ -1,18 +1,20 @@
-// DYX_Error: the process-wide last error, the failure report and the logger.
+// DYX_Error: the last error (per thread, mirrored process-wide), the failure report and the
+// logger.
 #include "core/DYX_Error.h"
 
-#include <atomic>
 #include <cstdarg>
 #include <cstring>
 #include <mutex>
 
 #include "core/DYX_Format.h"
 #include "core/DYX_String.h"
+#include "core/DYX_Text.h"
 
 DYX_Logger* DYX_ErrorLogger = nullptr;
 
 namespace {
 
+// The process-wide copy of the last error: the latest failure of any thread.
 struct LastError {
   std::mutex lock;
   uint32_t code = 0;
@@ -24,7 +26,15 @@ LastError& TheLastError() {
   return last;
 }
 
-std::atomic<int32_t> gQuietLevel{0};
+// Each thread's own last failure and quiet level: a thread always reads what failed on it,
+// whatever other threads recorded meanwhile, and a quiet scope mutes only its own thread.
+struct ThreadError {
+  uint32_t code = 0;
+  DYX_StaticString<256> text;
+  int32_t quietLevel = 0;
+};
+
+thread_local ThreadError tError;
 
 constexpr const char* kFrameworkKeys[] = {
     "RIV_LOC_ERR_NOT_IMPLEMENTED",
@@ -56,10 +66,12 @@ constexpr const char* kFrameworkKeys[] = {
 };
 
 void Record(uint32_t code, const char16_t* text) {
+  tError.code = code;
+  tError.text.Assign(text);
   LastError& last = TheLastError();
   std::lock_guard<std::mutex> guard(last.lock);
   last.code = code;
-  last.text.Assign(text);
+  last.text = tError.text;
 }
 
 }  // namespace
@@ -69,13 +81,17 @@ const char* DYX_FrameworkErrorKey(uint32_t code) {
   return kFrameworkKeys[code - RIV_LOC_ERR_NOT_IMPLEMENTED];
 }
 
-uint32_t DYX_GetLastError() {
+uint32_t DYX_GetLastError() { return tError.code; }
+
+DYX_StaticString<256> DYX_GetLastErrorText() { return tError.text; }
+
+uint32_t DYX_GetProcessLastError() {
   LastError& last = TheLastError();
   std::lock_guard<std::mutex> guard(last.lock);
   return last.code;
 }
 
-DYX_StaticString<256> DYX_GetLastErrorText() {
+DYX_StaticString<256> DYX_GetProcessLastErrorText() {
   LastError& last = TheLastError();
   std::lock_guard<std::mutex> guard(last.lock);
   return last.text;
@@ -83,7 +99,7 @@ DYX_StaticString<256> DYX_GetLastErrorText() {
 
 void DYX_SetLastError(uint32_t code, const char16_t* text) { Record(code, text); }
 
-bool DYX_IsQuiet() { return gQuietLevel.load() > 0; }
+bool DYX_IsQuiet() { return tError.quietLevel > 0; }
 
 void DYX_ReportError(uint32_t code) {
   if (DYX_IsQuiet()) return;
@@ -103,13 +119,13 @@ void DYX_SetFileError(uint32_t code, const char16_t* name, bool log) {
 }
 
 void DYX_SetFileErrorA(uint32_t code, const char* name, bool log) {
-  char16_t wide[256];
-  DYX_Widen(wide, 256, name ? name : "");
-  DYX_SetFileError(code, wide, log);
+  if (DYX_IsQuiet()) return;
+  // 8-bit names are UTF-8 here, as every file name on the system is.
+  DYX_SetFileError(code, DYX_FromUtf8(name ? name : "").c_str(), log);
 }
 
-DYX_QuietScope::DYX_QuietScope() { gQuietLevel.fetch_add(1); }
-DYX_QuietScope::~DYX_QuietScope() { gQuietLevel.fetch_sub(1); }
+DYX_QuietScope::DYX_QuietScope() { ++tError.quietLevel; }
+DYX_QuietScope::~DYX_QuietScope() { --tError.quietLevel; }
 
 struct DYX_Logger::Impl {
   std::recursive_mutex lock;

@@ -75,11 +75,17 @@ enum DYX_ErrorCode : uint32_t {
 // The key of a framework code's text ("RIV_LOC_ERR_OUT_OF_MEMORY"), or null for other codes.
 const char* DYX_FrameworkErrorKey(uint32_t code);
 
-// The process-wide last error. Any thread may record; the last writer wins.
-// Code and detail text are read and written under one lock.
+// The last error of the calling thread: the code and detail text of the latest failure
+// recorded on this thread. A failure on another thread never replaces it, so a worker
+// reads its own failure and the GUI thread its own.
 uint32_t DYX_GetLastError();
 DYX_StaticString<256> DYX_GetLastErrorText();
-// Sets code and detail text directly (a worker hands its error back, tests reset it).
+// The process-wide last error: every recorded failure of any thread is mirrored here under
+// a lock; the last writer wins.
+uint32_t DYX_GetProcessLastError();
+DYX_StaticString<256> DYX_GetProcessLastErrorText();
+// Sets code and detail text directly, for this thread and process-wide (a worker hands its
+// error back, tests reset it).
 void DYX_SetLastError(uint32_t code, const char16_t* text = nullptr);
 
 // The failure report: unless quiet, records the code with an empty detail and logs "ERROR: %x".
@@ -89,13 +95,14 @@ void DYX_RecordError(uint32_t code);
 // Unless quiet, records the code with the name (cut to 255 characters) as detail;
 // with log set, logs "ERROR: %x (%ls)".
 void DYX_SetFileError(uint32_t code, const char16_t* name, bool log);
-// The same with an 8-bit name, widened byte by byte.
+// The same with an 8-bit (UTF-8) name.
 void DYX_SetFileErrorA(uint32_t code, const char* name, bool log);
 
-// True while a quiet scope is active on any thread.
+// True while a quiet scope is active on the calling thread.
 bool DYX_IsQuiet();
 
-// Mutes every failure report (of every thread) while it lives; scopes nest.
+// Mutes the failure reports of its own thread while it lives; scopes nest. Other threads'
+// failures are still recorded and logged.
 class DYX_QuietScope {
  public:
   DYX_QuietScope();

@@ -242,8 +242,10 @@ int VFormat(C* buf, size_t size, const C* format, va_list args) {
         if (wideText) {
           const char16_t* s = va_arg(args, const char16_t*);
           if (!s) s = u"(null)";
+          // The precision bounds the reading too: "%.3ls" of an unterminated 3-unit buffer
+          // never looks at a fourth unit.
           int len = 0;
-          while (s[len] && (field.precision < 0 || len < field.precision)) ++len;
+          while ((field.precision < 0 || len < field.precision) && s[len]) ++len;
           PutPadded(out, field, len, [&] {
             for (int i = 0; i < len; ++i) out.Put(kWide ? C(s[i]) : C(s[i] < 256 ? char(s[i]) : '?'));
           });
@@ -251,7 +253,7 @@ int VFormat(C* buf, size_t size, const C* format, va_list args) {
           const char* s = va_arg(args, const char*);
           if (!s) s = "(null)";
           int len = 0;
-          while (s[len] && (field.precision < 0 || len < field.precision)) ++len;
+          while ((field.precision < 0 || len < field.precision) && s[len]) ++len;
           PutPadded(out, field, len, [&] {
             for (int i = 0; i < len; ++i) out.Put(C(static_cast<unsigned char>(s[i])));
           });

@@ -1,6 +1,7 @@
 // DYX_GrowingArray: the one container of the system. Two fields, items and count; the
-// capacity is the count rounded up to a multiple of the growth step N. Elements move by
-// byte copies. Sorted variants keep ascending order and never hold two equal elements.
+// capacity follows from the count: N for up to N elements, then N doubled as often as the
+// count needs (N, 2N, 4N, ...), so appending n elements copies O(n) of them in all. Elements
+// move by byte copies. Sorted variants keep ascending order and never hold two equal elements.
 #pragma once
 
 #include <cstdint>
@@ -45,7 +46,16 @@ struct DYX_GrowingArray {
     return *this;
   }
 
-  static constexpr int32_t RoundedCapacity(int32_t count) { return ((count + N - 1) / N) * N; }
+  // The capacity a buffer holding count elements has: 0 for none, else the smallest N x 2^k
+  // that holds them ([17 elements, N 16] -> 32; [33, 16] -> 64). 64-bit: 2^31 can result.
+  static constexpr int64_t RoundedCapacity(int32_t count) {
+    if (count <= 0) return 0;
+    int64_t capacity = N;
+    while (capacity < count) capacity *= 2;
+    return capacity;
+  }
+  // True when a buffer of exactly count elements is full: the count is 0 or N x 2^k.
+  static constexpr bool IsFullAt(int32_t count) { return count == 0 || RoundedCapacity(count) == count; }
 
   int32_t Count() const { return myCount; }
   T& operator[](int32_t i) { return myItems[i]; }
@@ -57,8 +67,12 @@ struct DYX_GrowingArray {
 
   // Makes room for one more element; false with the array unchanged when out of memory.
   bool GrowIfFull() {
-    if (myCount % N != 0) return true;
-    T* items = Allocate(myCount + N);
+    if (!IsFullAt(myCount)) return true;
+    if (myCount == INT32_MAX) {
+      DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+      return false;
+    }
+    T* items = Allocate(myCount == 0 ? N : int64_t(myCount) * 2);
     if (!items) return false;
     if (myCount) std::memcpy(static_cast<void*>(items), static_cast<const void*>(myItems), sizeof(T) * size_t(myCount));
     DYX_Free(myItems);
@@ -208,8 +222,11 @@ struct DYX_GrowingArray {
   }
 
  private:
-  static T* Allocate(int32_t capacity) {
-    void* p = DYX_Alloc(sizeof(T) * size_t(capacity));
+  static T* Allocate(int64_t capacity) {
+    // A count never passes INT32_MAX, nor a buffer what the address space allows.
+    void* p = capacity > int64_t(INT32_MAX) + 1 || uint64_t(capacity) > SIZE_MAX / sizeof(T)
+                  ? nullptr
+                  : DYX_Alloc(sizeof(T) * size_t(capacity));
     if (!p) {
       DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
       return nullptr;

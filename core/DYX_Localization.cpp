@@ -2,6 +2,7 @@
 // bisection lookup that finds the entry loaded last, and placeholder formatting.
 #include "core/DYX_Localization.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstring>
@@ -115,6 +116,9 @@ bool DYX_Localization::LoadTable(const char* fileName) {
 bool DYX_Localization::ReadEntries(DYX_TextFile* file, DYX_LocTable* table) {
   auto* line = static_cast<char16_t*>(DYX_Alloc(kLineCapacity * sizeof(char16_t)));
   auto* parts = new (std::nothrow) TableLine;
+  // The table's entries in file order; they join the index together at the end, so that a
+  // table of n keys in any order loads in O(n log n), and a damaged one leaves nothing.
+  DYX_GrowingArray<DYX_LocEntry*, 256> entries;
   bool ok = line && parts;
   if (!ok) DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
   while (ok && file->HasMoreLines()) {
@@ -134,11 +138,14 @@ bool DYX_Localization::ReadEntries(DYX_TextFile* file, DYX_LocTable* table) {
     }
     entry->myTable = table;
     ok = entry->myKey.Assign(parts->key) && entry->myText.Assign(parts->text, parts->textLength) &&
-         ScanPlaceholders(entry, table) && InsertEntry(entry);
+         ScanPlaceholders(entry, table) && entries.Append(entry);
     if (!ok) delete entry;
   }
   DYX_Free(line);
   delete parts;
+  ok = ok && MergeEntries(&entries);
+  if (!ok)
+    for (DYX_LocEntry* entry : entries) delete entry;
   return ok;
 }
 
@@ -172,20 +179,25 @@ bool DYX_Localization::ScanPlaceholders(DYX_LocEntry* entry, const DYX_LocTable*
   return true;
 }
 
-bool DYX_Localization::InsertEntry(DYX_LocEntry* entry) {
-  // In front of the first entry with a greater key, so behind every equal one: the entry
-  // loaded last ends the run of its key. The sentinel counts as greater than every key,
-  // so it stays last even for a key of 0xFF bytes.
-  int32_t lo = 0, hi = myIndex.Count() - 1;
-  const char* key = entry->myKey.Str();
-  while (lo < hi) {
-    int32_t mid = lo + (hi - lo) / 2;
-    if (!IsSentinel(myIndex[mid]) && std::strcmp(myIndex[mid]->myKey.Str(), key) <= 0)
-      lo = mid + 1;
-    else
-      hi = mid;
+bool DYX_Localization::MergeEntries(DYX_GrowingArray<DYX_LocEntry*, 256>* entries) {
+  // Sorted stably by key, so that of equal keys within the table the later line comes
+  // later; each goes behind every equal key already loaded: the entry loaded last ends the
+  // run of its key. The sentinel counts as greater than every key, so it stays last even
+  // for a key of 0xFF bytes.
+  auto before = [](const DYX_LocEntry* a, const DYX_LocEntry* b) { return std::strcmp(a->myKey.Str(), b->myKey.Str()) < 0; };
+  std::stable_sort(entries->begin(), entries->end(), before);
+  DYX_GrowingArray<DYX_LocEntry*, 256> merged;
+  if (!merged.SetSize(myIndex.Count() + entries->Count())) return false;
+  int32_t old = 0, fresh = 0, out = 0;
+  const int32_t oldCount = myIndex.Count() - 1;  // without the sentinel
+  while (old < oldCount || fresh < entries->Count()) {
+    bool takeOld = fresh == entries->Count() || (old < oldCount && !before((*entries)[fresh], myIndex[old]));
+    merged[out++] = takeOld ? myIndex[old++] : (*entries)[fresh++];
   }
-  return myIndex.InsertAt(entry, lo);
+  merged[out] = &mySentinel;
+  myIndex = std::move(merged);
+  entries->Clear();  // the index owns them now
+  return true;
 }
 
 void DYX_Localization::RemoveEntriesOf(const DYX_LocTable* table) {

@@ -48,7 +48,7 @@ class DYX_Localization {
   // TAB: RIV_LOC_ERR_NOT_FOUND; a placeholder digit above the count:
   // RIV_LOC_ERR_WRONG_NUMBER_OF_LOC_PARAMS) leaves nothing of it loaded.
   bool LoadTable(const char* fileName);
-  // Removes the table loaded under the name (without regard to case). None:
+  // Removes the table loaded under exactly that name (file names tell case apart). None:
   // RIV_LOC_ERR_LOC_TABLE_ISNT_LOADED, false.
   bool UnloadTable(const char* fileName);
   // Unloads every table and frees the index.
@@ -80,7 +80,8 @@ class DYX_Localization {
  private:
   bool ReadEntries(class DYX_TextFile* file, DYX_LocTable* table);
   static bool ScanPlaceholders(DYX_LocEntry* entry, const DYX_LocTable* table);
-  bool InsertEntry(DYX_LocEntry* entry);
+  // Moves a table's entries (in file order) into the index; the array is left empty.
+  bool MergeEntries(DYX_GrowingArray<DYX_LocEntry*, 256>* entries);
   void RemoveEntriesOf(const DYX_LocTable* table);
 };
 

@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cstring>
+#include <string>
 #include <zlib.h>
 
 #include "core/DYX_BinaryStream.h"
@@ -24,6 +25,15 @@ constexpr int32_t kTagObjectFollows = -2;
 // The format number of the current layout; 0 is the legacy layout, which has none.
 constexpr uint32_t kFormatNumber = 1;
 
+// What a top-level read may allocate: kReadBudgetFactor bytes per stream byte plus
+// kReadBudgetFloor. A stream of 4 bytes per pointer tag could otherwise make an object of
+// any size for each of them (a 4 MB stream, 1 GB of objects); real project streams take a
+// fraction of this budget.
+constexpr uint64_t kReadBudgetFactor = 16;
+constexpr uint64_t kReadBudgetFloor = 16u << 20;
+// Every allocation costs at least this much besides its own bytes.
+constexpr uint64_t kAllocationOverhead = 16;
+
 const void* At(const void* object, int32_t offset) { return static_cast<const uint8_t*>(object) + offset; }
 void* At(void* object, int32_t offset) { return static_cast<uint8_t*>(object) + offset; }
 
@@ -42,8 +52,10 @@ bool ReadI32(DYX_BinaryStream* stream, int32_t* value) {
 }
 
 // Reads a stored member name and finds the first participating member of that exact name
-// (case-sensitive). *member stays null for a name the class lacks, and for a name already
-// matched in this list (taken): a damaged stream naming a member twice cannot read it twice.
+// (case-sensitive), else the first member of that name that does not take part (retired,
+// or outside the context), which is then skimmed. *member stays null for a name the class
+// lacks, and for a name already matched in this list (taken): a damaged stream naming a
+// member twice cannot read it twice.
 bool ReadStoredName(DYX_BinaryStream* stream, const DYX_ReflectionClassType* type,
                     const DYX_ReflectionMember* const* taken, int32_t takenCount,
                     const DYX_ReflectionMember** member) {
@@ -54,10 +66,10 @@ bool ReadStoredName(DYX_BinaryStream* stream, const DYX_ReflectionClassType* typ
   const char* name = reinterpret_cast<const char*>(stream->Data() + stream->Position());
   for (int32_t i = 0; i < type->myMemberCount; ++i) {
     const DYX_ReflectionMember& candidate = type->myMembers[i];
-    if (!DYX_ReflectionClassType::TakesPart(candidate)) continue;
     if (std::strlen(candidate.myName) != length || std::memcmp(candidate.myName, name, length) != 0) continue;
-    *member = &candidate;
-    break;
+    bool takesPart = DYX_ReflectionClassType::TakesPart(candidate);
+    if (!*member || (takesPart && !DYX_ReflectionClassType::TakesPart(**member))) *member = &candidate;
+    if (takesPart) break;
   }
   for (int32_t i = 0; *member && i < takenCount; ++i)
     if (taken[i] == *member) *member = nullptr;
@@ -65,16 +77,22 @@ bool ReadStoredName(DYX_BinaryStream* stream, const DYX_ReflectionClassType* typ
   return true;
 }
 
-// Reads one length-framed member value. Whatever the member's reader consumes, reading goes
-// on at the value's start plus its stored length, so a schema difference or a damaged value
-// cannot shift what follows; a reader that consumed more than the length read damaged data.
+// Reads one length-framed member value: into the object when the member takes part, else
+// (a retired or context-excluded member, or no object at all: a class value being skimmed)
+// skimmed through its type; a name without a member is passed over by its length. Whatever
+// the member's reader consumes, reading goes on at the value's start plus its stored
+// length, so a schema difference or a damaged value cannot shift what follows; a reader
+// that consumed more than the length read damaged data.
 bool ReadFramedMember(DYX_BinaryStream* stream, const DYX_ReflectionMember* member, void* object) {
   uint32_t length;
   if (!stream->ReadU32(&length)) return false;
   if (length > stream->Remaining()) return FailPastEnd(stream);
   uint32_t start = stream->Position();
   if (member) {
-    if (!member->myType->Read(stream, At(object, member->myOffset))) return false;
+    bool ok = object && DYX_ReflectionClassType::TakesPart(*member)
+                  ? member->myType->Read(stream, At(object, member->myOffset))
+                  : member->myType->Skim(stream);
+    if (!ok) return false;
     if (stream->Position() < start || stream->Position() - start > length) {
       DYX_ReportError(RIV_LOC_ERR_FAILED_TO_READ_FILE);
       return false;
@@ -146,6 +164,19 @@ bool ReadLegacyClass(DYX_BinaryStream* stream, DYX_ReflectionClassType* type, vo
   return true;
 }
 
+// A class value into the object, or skimmed when object is null.
+bool ReadClassValue(DYX_BinaryStream* stream, DYX_ReflectionClassType* type, void* object);
+
+// Names the member whose value was a text too long to store, so that the failed save says
+// which field to shorten ("CanOpenDevice.myDescription"); the innermost class names it.
+void NameTooLongMember(DYX_ReflectionRegistry* registry, const DYX_ReflectionClassType* type,
+                       const DYX_ReflectionMember* member) {
+  if (!registry->myTextTooLong) return;
+  registry->myTextTooLong = 0;
+  std::string field = std::string(type->Name()) + "." + member->myName;
+  DYX_SetFileErrorA(RIV_LOC_ERR_BUFFER_TOO_SMALL, field.c_str(), true);
+}
+
 DYX_ReflectionRegistry* StreamRegistry(const DYX_ReflectionType* type) {
   DYX_ReflectionRegistry* registry = DYX_ReflectionRegistry::Instance();
   if (registry && registry->Contains(type)) return registry;
@@ -162,6 +193,25 @@ void* LoadPointer(const void* field) {
 
 }  // namespace
 
+// ---- every type ----
+
+bool DYX_ReflectionType::Skim(DYX_BinaryStream* stream) {
+  // A type that knows no cheaper way reads the value into a scratch object and drops it.
+  DYX_ReflectionRegistry* registry = DYX_ReflectionRegistry::Instance();
+  if (registry && !registry->ChargeRead(uint64_t(InMemorySize()) + kAllocationOverhead)) return false;
+  if (myCreatesOwnInstances) {
+    void* object = ReadNew(stream);
+    if (!object) return false;
+    DeleteInstance(object);
+    return true;
+  }
+  void* object = NewInstance();
+  if (!object) return false;
+  bool ok = Read(stream, object);
+  DeleteInstance(object);
+  return ok;
+}
+
 // ---- value types ----
 
 bool DYX_ReflectionValueType::Visit(const void* object, DYX_ReflectionVisitor visitor) {
@@ -169,7 +219,18 @@ bool DYX_ReflectionValueType::Visit(const void* object, DYX_ReflectionVisitor vi
 }
 
 bool DYX_ReflectionValueType::Read(DYX_BinaryStream* stream, void* object) {
-  return stream->Read(object, uint32_t(mySize));
+  if (!stream->Read(object, uint32_t(mySize))) return false;
+  // A fixed string that fills all N units would have no terminator: the last unit is zero
+  // once read, whatever the stream held, so Length() never runs past the value.
+  if (myTerminatorWidth && mySize >= myTerminatorWidth)
+    std::memset(static_cast<uint8_t*>(object) + mySize - myTerminatorWidth, 0, myTerminatorWidth);
+  return true;
+}
+
+bool DYX_ReflectionValueType::Skim(DYX_BinaryStream* stream) {
+  if (uint32_t(mySize) > stream->Remaining()) return FailPastEnd(stream);
+  stream->myPosition += uint32_t(mySize);
+  return true;
 }
 
 bool DYX_ReflectionValueType::Write(DYX_BinaryStream* stream, const void* object) {
@@ -188,18 +249,29 @@ bool DYX_ReflectionClassType::Visit(const void* object, DYX_ReflectionVisitor vi
 }
 
 bool DYX_ReflectionClassType::Read(DYX_BinaryStream* stream, void* object) {
-  DYX_ReflectionRegistry* registry = StreamRegistry(this);
+  return ReadClassValue(stream, this, object);
+}
+
+bool DYX_ReflectionClassType::Skim(DYX_BinaryStream* stream) { return ReadClassValue(stream, this, nullptr); }
+
+namespace {
+
+bool ReadClassValue(DYX_BinaryStream* stream, DYX_ReflectionClassType* type, void* object) {
+  DYX_ReflectionRegistry* registry = StreamRegistry(type);
   if (!registry) return false;
-  if (registry->myFormatNumber == 0) return ReadLegacyClass(stream, this, object);
+  if (registry->myFormatNumber == 0) return ReadLegacyClass(stream, type, object);
   // The header comes with the class's first value only; it is cached before any member is
-  // read, so nested values of the same class find it.
-  DYX_ReflectionSchema*& cached = registry->mySchemaCache[myIndex];
-  if (!cached && !ReadSchema(stream, this, &cached)) return false;
+  // read, so nested values of the same class find it, and so does a value read after one
+  // that was skimmed.
+  DYX_ReflectionSchema*& cached = registry->mySchemaCache[type->myIndex];
+  if (!cached && !ReadSchema(stream, type, &cached)) return false;
   const DYX_ReflectionSchema* schema = cached;
   for (int32_t i = 0; i < schema->myMembers.myCount; ++i)
     if (!ReadFramedMember(stream, schema->myMembers[i], object)) return false;
   return true;
 }
+
+}  // namespace
 
 bool DYX_ReflectionClassType::Write(DYX_BinaryStream* stream, const void* object) {
   DYX_ReflectionRegistry* registry = StreamRegistry(this);
@@ -211,7 +283,10 @@ bool DYX_ReflectionClassType::Write(DYX_BinaryStream* stream, const void* object
     const DYX_ReflectionMember* member = schema->myMembers[i];
     DYX_StreamChunk chunk(stream);
     if (!chunk.myOpen) return false;
-    if (!member->myType->Write(stream, At(object, member->myOffset))) return false;
+    if (!member->myType->Write(stream, At(object, member->myOffset))) {
+      NameTooLongMember(registry, this, member);
+      return false;
+    }
     if (!chunk.End()) return false;
   }
   return true;
@@ -246,6 +321,8 @@ bool DYX_ReflectionPtrToType::Read(DYX_BinaryStream* stream, void* object) {
     StorePointer(object, registry->myStreamObjects[tag]);
     return true;
   }
+  // Each object costs its real size, not the 4 bytes of its tag.
+  if (!registry->ChargeRead(uint64_t(myPointee->InMemorySize()) + kAllocationOverhead)) return false;
   void* created = nullptr;
   bool ok;
   if (myPointee->myCreatesOwnInstances) {
@@ -265,6 +342,29 @@ bool DYX_ReflectionPtrToType::Read(DYX_BinaryStream* stream, void* object) {
   StorePointer(object, nullptr);
   myPointee->DeleteInstance(created);
   return false;
+}
+
+bool DYX_ReflectionPtrToType::Skim(DYX_BinaryStream* stream) {
+  DYX_ReflectionRegistry* registry = StreamRegistry(this);
+  if (!registry) return false;
+  int32_t tag;
+  if (!ReadI32(stream, &tag)) return false;
+  if (tag == kTagNull) return true;
+  if (tag != kTagObjectFollows) {
+    if (myOwned) {
+      DYX_ReportError(RIV_LOC_ERR_INTERNAL);
+      return false;
+    }
+    if (tag < 0 || tag >= registry->myStreamObjects.myCount) {
+      DYX_ReportError(RIV_LOC_ERR_FAILED_TO_READ_FILE);
+      return false;
+    }
+    return true;
+  }
+  if (!myPointee->Skim(stream)) return false;
+  // The object keeps its number; the reader holds no such object, so a later reference to
+  // it reads as null. The slot costs what a pointer tag may cost.
+  return myOwned || (registry->ChargeRead(sizeof(void*)) && registry->AddStreamObject(nullptr));
 }
 
 bool DYX_ReflectionPtrToType::Write(DYX_BinaryStream* stream, const void* object) {
@@ -300,12 +400,26 @@ bool DYX_ReflectionGrowingArrayType::Read(DYX_BinaryStream* stream, void* object
   uint32_t smallest = myElement->MinimumStreamSize();
   if (smallest == 0) smallest = 1;
   if (count > uint32_t(INT32_MAX) || count > stream->Remaining() / smallest) return FailPastEnd(stream);
+  DYX_ReflectionRegistry* registry = DYX_ReflectionRegistry::Instance();
+  if (registry && !registry->ChargeRead(uint64_t(count) * uint64_t(myAccess->myElementSize) + kAllocationOverhead))
+    return false;
   if (!myAccess->mySetSize(object, int32_t(count))) return false;
   for (int32_t i = 0; i < int32_t(count); ++i) {
     if (myElement->Read(stream, myAccess->myElement(object, i))) continue;
     myAccess->mySetSize(object, i);  // keep the elements read
     return false;
   }
+  return true;
+}
+
+bool DYX_ReflectionGrowingArrayType::Skim(DYX_BinaryStream* stream) {
+  uint32_t count;
+  if (!stream->ReadU32(&count)) return false;
+  uint32_t smallest = myElement->MinimumStreamSize();
+  if (smallest == 0) smallest = 1;
+  if (count > stream->Remaining() / smallest) return FailPastEnd(stream);
+  for (uint32_t i = 0; i < count; ++i)
+    if (!myElement->Skim(stream)) return false;
   return true;
 }
 
@@ -323,10 +437,11 @@ bool DYX_ReflectionGrowingArrayType::Write(DYX_BinaryStream* stream, const void*
 namespace {
 
 // A stored string is a u16 count: a longer text cannot be stored whole, and storing the
-// count modulo 65536 would lose the rest silently.
+// count modulo 65536 would lose the rest silently. The class writing it names the member.
 bool CheckStorableLength(int length) {
   if (length <= 0xFFFF) return true;
   DYX_ReportError(RIV_LOC_ERR_BUFFER_TOO_SMALL);
+  if (DYX_ReflectionRegistry* registry = DYX_ReflectionRegistry::Instance()) registry->myTextTooLong = 1;
   return false;
 }
 
@@ -343,12 +458,27 @@ bool ReadPresentFlag(DYX_BinaryStream* stream, bool* present) {
 }
 
 // Checks the u16 count ahead against the bytes behind it (unitSize bytes per unit) before
-// the stream's string reader allocates; the position stays before the count.
+// the stream's string reader allocates, and charges the text; the position stays before the
+// count.
 bool CheckStoredCount(DYX_BinaryStream* stream, uint32_t unitSize) {
   uint16_t count;
   if (!stream->ReadU16(&count)) return false;
   if (uint32_t(count) * unitSize > stream->Remaining()) return FailPastEnd(stream);
+  DYX_ReflectionRegistry* registry = DYX_ReflectionRegistry::Instance();
+  if (registry && !registry->ChargeRead((uint64_t(count) + 1) * unitSize + kAllocationOverhead)) return false;
   stream->myPosition -= 2;
+  return true;
+}
+
+// Passes over a stored string: the present flag, then the u16 count and the units.
+bool SkimString(DYX_BinaryStream* stream, uint32_t unitSize) {
+  bool present;
+  if (!ReadPresentFlag(stream, &present)) return false;
+  if (!present) return true;
+  uint16_t count;
+  if (!stream->ReadU16(&count)) return false;
+  if (uint32_t(count) * unitSize > stream->Remaining()) return FailPastEnd(stream);
+  stream->myPosition += uint32_t(count) * unitSize;
   return true;
 }
 
@@ -370,6 +500,8 @@ bool DYX_ReflectionStringType::Read(DYX_BinaryStream* stream, void* object) {
   }
   return CheckStoredCount(stream, 2) && stream->ReadWide(text);
 }
+
+bool DYX_ReflectionStringType::Skim(DYX_BinaryStream* stream) { return SkimString(stream, 2); }
 
 bool DYX_ReflectionStringType::Write(DYX_BinaryStream* stream, const void* object) {
   const auto* text = static_cast<const DYX_String*>(object);
@@ -393,6 +525,8 @@ bool DYX_ReflectionAsciiStringType::Read(DYX_BinaryStream* stream, void* object)
   }
   return CheckStoredCount(stream, 1) && stream->ReadAscii(text);
 }
+
+bool DYX_ReflectionAsciiStringType::Skim(DYX_BinaryStream* stream) { return SkimString(stream, 1); }
 
 bool DYX_ReflectionAsciiStringType::Write(DYX_BinaryStream* stream, const void* object) {
   const auto* text = static_cast<const DYX_AsciiString*>(object);
@@ -432,6 +566,7 @@ bool DYX_Deserialize(uint32_t bits, DYX_BinaryStream* stream, DYX_ReflectionRegi
     format = int32_t(kFormatNumber);
   }
   registry->BeginStream(format);
+  registry->myReadBudget = kReadBudgetFactor * stream->Remaining() + kReadBudgetFloor;
   DYX_ReflectionContextMask = bits | DYX_REFLECT_READ_WRITE;
   bool ok = type->Read(stream, object);
   registry->ResetStreamState();

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -80,6 +81,53 @@ constexpr XdgFolder kXdgFolders[] = {
     {"XDG_DOCUMENTS_DIR", "Documents"},
 };
 
+// The folder that $XDG_CONFIG_HOME/user-dirs.dirs (default ~/.config/user-dirs.dirs) gives
+// the variable, from a line such as XDG_DOCUMENTS_DIR="$HOME/Dokumente": a value that
+// starts with $HOME/ is taken below the home folder, an absolute one as it is; anything
+// else, like a missing file or line, gives false.
+bool UserDirsEntry(const char* variable, std::string* folder) {
+  const char* home = std::getenv("HOME");
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  std::string file;
+  if (config && config[0] == '/')
+    file = std::string(config) + "/user-dirs.dirs";
+  else if (home && home[0] == '/')
+    file = std::string(home) + "/.config/user-dirs.dirs";
+  else
+    return false;
+  FILE* f = std::fopen(file.c_str(), "r");
+  if (!f) return false;
+  const std::string key = std::string(variable) + "=";
+  std::string value;
+  bool found = false;
+  char line[1024];
+  while (std::fgets(line, sizeof line, f)) {
+    const char* p = line;
+    while (*p == ' ' || *p == '\t') ++p;
+    if (std::strncmp(p, key.c_str(), key.size()) != 0) continue;
+    p += key.size();
+    // The value is quoted; a backslash makes the next character plain.
+    std::string text;
+    bool quoted = *p == '"';
+    if (quoted) ++p;
+    for (; *p && *p != '\n' && !(quoted && *p == '"'); ++p) {
+      if (*p == '\\' && p[1]) ++p;
+      text.push_back(*p);
+    }
+    value = text;  // the last line for the variable counts
+    found = true;
+  }
+  std::fclose(f);
+  if (!found) return false;
+  if (value.rfind("$HOME", 0) == 0 && (value.size() == 5 || value[5] == '/')) {
+    if (!home || home[0] != '/') return false;
+    value = std::string(home) + value.substr(5);
+  }
+  if (value.empty() || value[0] != '/') return false;
+  *folder = value;
+  return true;
+}
+
 std::string WithoutTrailingSeparator(std::string folder) {
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   return folder;
@@ -95,8 +143,11 @@ bool SpecialFolder(DYX_SpecialFolderType type, std::string* folder) {
   }
   const XdgFolder& xdg = kXdgFolders[type];
   const char* value = std::getenv(xdg.variable);
+  std::string documents;
   if (value && value[0] == '/') {
     *folder = WithoutTrailingSeparator(value);
+  } else if (type >= DYX_FOLDER_COMMON_DOCUMENTS && UserDirsEntry(xdg.variable, &documents)) {
+    *folder = WithoutTrailingSeparator(documents);
   } else {
     const char* home = std::getenv("HOME");
     if (!home || home[0] != '/') return false;
@@ -395,19 +446,24 @@ bool DYX_DeleteFile(const char16_t* path, bool clearReadOnly) {
 const char* DYX_DirectoryPartA(const char* path) {
   FillBuffer(DYX_PathBufferA, path ? path : "", TextLength(path));
   char* slash = std::strrchr(DYX_PathBufferA, '/');
-  if (slash)
-    *slash = 0;
-  else
+  if (!slash)
     DYX_PathBufferA[0] = 0;
+  else  // the root keeps its slash: "/x.eds" -> "/"
+    *(slash == DYX_PathBufferA ? slash + 1 : slash) = 0;
   return DYX_PathBufferA;
 }
 
 const char16_t* DYX_DirectoryPartW(const char16_t* path) {
   FillBuffer(DYX_PathBufferW, path ? path : u"", TextLength(path));
   size_t cut = 0;
+  bool found = false;
   for (size_t i = 0; DYX_PathBufferW[i]; ++i)
-    if (DYX_PathBufferW[i] == u'/') cut = i;
-  DYX_PathBufferW[cut] = 0;
+    if (DYX_PathBufferW[i] == u'/') {
+      cut = i;
+      found = true;
+    }
+  // The root keeps its slash: "/x.eds" -> "/"; no separator gives an empty text.
+  DYX_PathBufferW[found && cut == 0 ? 1 : cut] = 0;
   return DYX_PathBufferW;
 }
 

@@ -29,8 +29,8 @@ enum DYX_SpecialFolderType : uint32_t {
   DYX_FOLDER_BASE = 0,               // the program's folder
   DYX_FOLDER_COMMON_APPDATA = 1,     // $XDG_DATA_HOME, else ~/.local/share
   DYX_FOLDER_LOCAL_APPDATA = 2,      // $XDG_CONFIG_HOME, else ~/.config
-  DYX_FOLDER_COMMON_DOCUMENTS = 3,   // $XDG_DOCUMENTS_DIR, else ~/Documents
-  DYX_FOLDER_DOCUMENTS = 4,          // $XDG_DOCUMENTS_DIR, else ~/Documents
+  DYX_FOLDER_COMMON_DOCUMENTS = 3,   // $XDG_DOCUMENTS_DIR, else user-dirs.dirs, else ~/Documents
+  DYX_FOLDER_DOCUMENTS = 4,          // $XDG_DOCUMENTS_DIR, else user-dirs.dirs, else ~/Documents
 };
 
 // One listing entry.

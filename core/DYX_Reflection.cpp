@@ -37,12 +37,13 @@ constexpr BuiltinValue kBuiltinValues[] = {
 struct StaticStringType {
   const char* name;
   int32_t size;
+  uint8_t unitWidth;
 };
 constexpr StaticStringType kStaticStringTypes[] = {
-    {"DYX_StaticString<32>", int32_t(sizeof(DYX_StaticString<32>))},
-    {"DYX_StaticString<128>", int32_t(sizeof(DYX_StaticString<128>))},
-    {"DYX_StaticString<512>", int32_t(sizeof(DYX_StaticString<512>))},
-    {"DYX_StaticAsciiString<64>", int32_t(sizeof(DYX_StaticAsciiString<64>))},
+    {"DYX_StaticString<32>", int32_t(sizeof(DYX_StaticString<32>)), 2},
+    {"DYX_StaticString<128>", int32_t(sizeof(DYX_StaticString<128>)), 2},
+    {"DYX_StaticString<512>", int32_t(sizeof(DYX_StaticString<512>)), 2},
+    {"DYX_StaticAsciiString<64>", int32_t(sizeof(DYX_StaticAsciiString<64>)), 1},
 };
 static_assert(sizeof(DYX_StaticString<32>) == 64 && sizeof(DYX_StaticAsciiString<64>) == 64);
 
@@ -143,16 +144,20 @@ DYX_ReflectionType* DYX_RegisterValueType(const char* name, int32_t size) {
 }
 
 bool DYX_RegisterStaticStringTypes() {
-  for (const StaticStringType& t : kStaticStringTypes)
-    if (!DYX_RegisterValueType(t.name, t.size)) return false;
+  for (const StaticStringType& t : kStaticStringTypes) {
+    auto* type = static_cast<DYX_ReflectionValueType*>(DYX_RegisterValueType(t.name, t.size));
+    if (!type) return false;
+    // Registered under a fixed string's name, it is one, whoever registered it first.
+    if (type->mySize == t.size) type->myTerminatorWidth = t.unitWidth;
+  }
   return true;
 }
 
 // ---- DYX_ReflectionClassType ----
 
 DYX_ReflectionClassType::DYX_ReflectionClassType(const char* name, DYX_ReflectionNewFn newFn,
-                                                 DYX_ReflectionDeleteFn deleteFn)
-    : DYX_ReflectionType(name), myNew(newFn), myDelete(deleteFn) {}
+                                                 DYX_ReflectionDeleteFn deleteFn, int32_t instanceSize)
+    : DYX_ReflectionType(name), myNew(newFn), myDelete(deleteFn), myInstanceSize(instanceSize) {}
 
 DYX_ReflectionClassType::~DYX_ReflectionClassType() { DYX_Free(myMembers); }
 
@@ -182,6 +187,24 @@ bool DYX_ReflectionClassType::AddMemberOfType(const char* typeName, const char* 
   DYX_ReflectionType* type = DYX_FindType(DYX_ReflectionRegistry::Instance(), typeName, false);
   if (!type) return false;
   return AddMember(memberName, offset, type, flags);
+}
+
+bool DYX_ReflectionClassType::AddRetiredMember(const char* typeName, const char* memberName) {
+  // No context takes a retired member part: it is neither written nor visited.
+  if (!AddMemberOfType(typeName, memberName, 0, 0)) return false;
+  myMembers[myMemberCount - 1].myRetired = 1;
+  return true;
+}
+
+int32_t DYX_ReflectionClassType::InMemorySize() const {
+  int32_t extent = myInstanceSize;
+  for (int32_t i = 0; i < myMemberCount; ++i) {
+    const DYX_ReflectionMember& member = myMembers[i];
+    if (member.myRetired || member.myType == this) continue;
+    int64_t end = int64_t(member.myOffset) + member.myType->InMemorySize();
+    if (end > extent) extent = int32_t(end > INT32_MAX ? INT32_MAX : end);
+  }
+  return extent;
 }
 
 void* DYX_ReflectionClassType::NewInstance() {
@@ -333,11 +356,22 @@ void DYX_ReflectionRegistry::ResetStreamState() {
   }
   myStreamObjects.Clear();
   myFormatNumber = -1;
+  myReadBudget = UINT64_MAX;
+  myTextTooLong = 0;
 }
 
 void DYX_ReflectionRegistry::BeginStream(int32_t formatNumber) {
   ResetStreamState();
   myFormatNumber = formatNumber;
+}
+
+bool DYX_ReflectionRegistry::ChargeRead(uint64_t bytes) {
+  if (bytes <= myReadBudget) {
+    myReadBudget -= bytes;
+    return true;
+  }
+  DYX_ReportError(RIV_LOC_ERR_FAILED_TO_READ_FILE);
+  return false;
 }
 
 // ---- Lookup ----

@@ -67,6 +67,14 @@ class DYX_ReflectionType {
   // The fewest stream bytes one value takes; an array count is checked against it before
   // the array is sized.
   virtual uint32_t MinimumStreamSize() const { return 0; }
+  // Reads past one stored value without keeping it, registering what it defines as Read
+  // would: class headers, and shared objects (as numbers that later references resolve to
+  // null, since the reader keeps no such object). The base reads the value into a scratch
+  // object of the type and drops it.
+  virtual bool Skim(DYX_BinaryStream* stream);
+  // Bytes one object of the type takes in memory (0 when unknown); what reading charges
+  // against the stream's allocation budget for each object it makes.
+  virtual int32_t InMemorySize() const { return 0; }
 
   const char* Name() const { return myName ? myName : ""; }
 
@@ -93,8 +101,14 @@ class DYX_ReflectionValueType : public DYX_ReflectionType {
   void* NewInstance() override;
   void DeleteInstance(void* object) override;
   uint32_t MinimumStreamSize() const override { return uint32_t(mySize); }
+  bool Skim(DYX_BinaryStream* stream) override;
+  int32_t InMemorySize() const override { return mySize; }
 
   int32_t mySize = 0;
+  // Fixed strings: the width of their last unit (2 for DYX_StaticString, 1 for
+  // DYX_StaticAsciiString), which reading sets to zero so that a stored string that fills
+  // all N units still ends within the value; 0 for other values.
+  uint8_t myTerminatorWidth = 0;
 };
 
 // One entry of a class's member table.
@@ -103,6 +117,7 @@ struct DYX_ReflectionMember {
   DYX_ReflectionType* myType = nullptr;
   int32_t myOffset = 0;                    // byte offset of the member in the object
   int32_t myFlags = DYX_REFLECT_EVERY_CONTEXT;  // contexts the member takes part in
+  uint8_t myRetired = 0;                   // 1: the objects no longer hold it (AddRetiredMember)
 };
 
 // Makes and destroys the objects of a class for pointer reads.
@@ -121,9 +136,10 @@ void DYX_ReflectionDelete(void* object) {
 // An object whose listed members are handled one by one, in member order.
 class DYX_ReflectionClassType : public DYX_ReflectionType {
  public:
-  // Without a factory the class can be a root or a member but not the pointee of a pointer read.
+  // Without a factory the class can be a root or a member but not the pointee of a pointer
+  // read. instanceSize is sizeof the class (0: taken from the registered members' extent).
   DYX_ReflectionClassType(const char* name, DYX_ReflectionNewFn newFn = nullptr,
-                          DYX_ReflectionDeleteFn deleteFn = nullptr);
+                          DYX_ReflectionDeleteFn deleteFn = nullptr, int32_t instanceSize = 0);
   ~DYX_ReflectionClassType() override;
 
   // Appends a member; the table grows by one record. Out of memory: RIV_LOC_ERR_OUT_OF_MEMORY.
@@ -133,6 +149,12 @@ class DYX_ReflectionClassType : public DYX_ReflectionType {
   // RIV_LOC_ERR_TYPE_NOT_RECOGNIZED_FOR_REFLECTION), then AddMember.
   bool AddMemberOfType(const char* typeName, const char* memberName, int32_t offset,
                        int32_t flags = DYX_REFLECT_EVERY_CONTEXT);
+  // Declares a member that older streams hold and the objects no longer do, with the type
+  // it was stored as: it is never written or visited, and its stored values are skimmed
+  // (Skim), so that the class headers and shared objects they define keep their meaning
+  // for the rest of the stream. A stored member without any declaration can only be
+  // skipped by its length, and what it defined is then unknown to the reader.
+  bool AddRetiredMember(const char* typeName, const char* memberName);
 
   bool Visit(const void* object, DYX_ReflectionVisitor visitor) override;
   bool Read(DYX_BinaryStream* stream, void* object) override;
@@ -141,6 +163,9 @@ class DYX_ReflectionClassType : public DYX_ReflectionType {
   void DeleteInstance(void* object) override;
   // The u16 member count of a class header (or of every legacy value) at least.
   uint32_t MinimumStreamSize() const override { return 2; }
+  bool Skim(DYX_BinaryStream* stream) override;
+  // sizeof the class when registered with it, else the extent of its members.
+  int32_t InMemorySize() const override;
 
   // True when the member takes part in the top-level call in progress.
   static bool TakesPart(const DYX_ReflectionMember& member);
@@ -149,6 +174,7 @@ class DYX_ReflectionClassType : public DYX_ReflectionType {
   int32_t myMemberCount = 0;
   DYX_ReflectionNewFn myNew = nullptr;
   DYX_ReflectionDeleteFn myDelete = nullptr;
+  int32_t myInstanceSize = 0;                 // sizeof the class, 0 when not given
 };
 
 // Registers a class whose pointer reads make a T with its default constructor.
@@ -165,6 +191,8 @@ class DYX_ReflectionPtrToType : public DYX_ReflectionType {
   bool Read(DYX_BinaryStream* stream, void* object) override;
   bool Write(DYX_BinaryStream* stream, const void* object) override;
   uint32_t MinimumStreamSize() const override { return 4; }  // the i32 tag
+  bool Skim(DYX_BinaryStream* stream) override;
+  int32_t InMemorySize() const override { return int32_t(sizeof(void*)); }
 
   DYX_ReflectionType* myPointee = nullptr;
   uint8_t myOwned = 0;
@@ -200,6 +228,8 @@ class DYX_ReflectionGrowingArrayType : public DYX_ReflectionType {
   bool Read(DYX_BinaryStream* stream, void* object) override;
   bool Write(DYX_BinaryStream* stream, const void* object) override;
   uint32_t MinimumStreamSize() const override { return 4; }  // the u32 count
+  bool Skim(DYX_BinaryStream* stream) override;
+  int32_t InMemorySize() const override { return int32_t(sizeof(DYX_GrowingArray<void*, 1>)); }
 
   DYX_ReflectionType* myElement = nullptr;
   const DYX_ReflectionArrayAccess* myAccess = nullptr;
@@ -220,6 +250,8 @@ class DYX_ReflectionStringType : public DYX_ReflectionType {
   bool Read(DYX_BinaryStream* stream, void* object) override;
   bool Write(DYX_BinaryStream* stream, const void* object) override;
   uint32_t MinimumStreamSize() const override { return 1; }
+  bool Skim(DYX_BinaryStream* stream) override;
+  int32_t InMemorySize() const override { return int32_t(sizeof(void*)); }
 };
 
 // A DYX_AsciiString field: u8 present flag, then u16 length and the bytes.
@@ -230,10 +262,12 @@ class DYX_ReflectionAsciiStringType : public DYX_ReflectionType {
   bool Read(DYX_BinaryStream* stream, void* object) override;
   bool Write(DYX_BinaryStream* stream, const void* object) override;
   uint32_t MinimumStreamSize() const override { return 1; }
+  bool Skim(DYX_BinaryStream* stream) override;
+  int32_t InMemorySize() const override { return int32_t(sizeof(void*)); }
 };
 
 // Per class and stream: the stored members in stream order; null where a stored name
-// matches no participating member.
+// matches no member (a member that does not take part, or is retired, is skimmed).
 struct DYX_ReflectionSchema {
   DYX_GrowingArray<const DYX_ReflectionMember*, 16> myMembers;
 };
@@ -269,6 +303,11 @@ class DYX_ReflectionRegistry {
   void ResetStreamState();
   // The start of a top-level call: nothing left from a previous stream.
   void BeginStream(int32_t formatNumber);
+  // Charges memory that reading is about to allocate against the budget of the top-level
+  // read in progress (DYX_Deserialize: a small multiple of the stream's size). Beyond it
+  // the stream is refused: RIV_LOC_ERR_FAILED_TO_READ_FILE, false. Without a top-level read
+  // nothing is bounded.
+  bool ChargeRead(uint64_t bytes);
 
   DYX_ReflectionSchema* mySchemaCache[DYX_ReflectionCapacity] = {};
   DYX_ReflectionType* myTypes[DYX_ReflectionCapacity] = {};
@@ -277,6 +316,8 @@ class DYX_ReflectionRegistry {
   DYX_GrowingArray<void*, 4096> myStreamObjects;  // shared objects in order of first meeting
   uint8_t myLegacyFlag = 0;     // the next read is the legacy per-object layout (format 0)
   int32_t myFormatNumber = -1;  // of the top-level call in progress: 1, 0 legacy, -1 none
+  uint64_t myReadBudget = UINT64_MAX;  // bytes reading may still allocate
+  uint8_t myTextTooLong = 0;    // a text of the write in progress was too long to store
 
  private:
   DYX_ReflectionRegistry() = default;
@@ -316,7 +357,8 @@ bool DYX_KeepIfRegistered(DYX_ReflectionType* type);
 
 template <typename T>
 DYX_ReflectionClassType* DYX_RegisterClassType(const char* name) {
-  auto* type = new (std::nothrow) DYX_ReflectionClassType(name, DYX_ReflectionNew<T>, DYX_ReflectionDelete<T>);
+  auto* type = new (std::nothrow)
+      DYX_ReflectionClassType(name, DYX_ReflectionNew<T>, DYX_ReflectionDelete<T>, int32_t(sizeof(T)));
   return DYX_KeepIfRegistered(type) ? type : nullptr;
 }
 

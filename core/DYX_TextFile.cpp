@@ -93,35 +93,13 @@ bool ReadWhole(int fd, const char16_t* name, uint8_t** data, uint32_t* count) {
   return true;
 }
 
-// Creates a new file beside the target with O_EXCL, so the system's umask gives it the
-// mode a newly created target would get.
-int CreateTempBeside(const std::string& target, std::string* tempPath) {
-  static std::atomic<uint32_t> counter{0};
-  std::string folder;
-  size_t slash = target.rfind('/');
-  if (slash != std::string::npos) folder = target.substr(0, slash + 1);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char name[64];
-    std::snprintf(name, sizeof name, ".~zek%ld-%u-%lx.tmp", long(getpid()), counter.fetch_add(1),
-                  long(std::time(nullptr)) ^ long(std::rand()));
-    std::string path = folder + name;
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      *tempPath = path;
-      return fd;
-    }
-    if (errno != EEXIST) return -1;
-  }
-  return -1;
-}
-
 }  // namespace
 
 void DYX_TestFailTextFileWrites(bool fail) { gFailWrites = fail; }
 
-DYX_TextFile::~DYX_TextFile() {
-  if (!Close()) Discard();
-}
+// A writer that was not closed is abandoned: its lines may be a half-written export, and
+// only Close commits them.
+DYX_TextFile::~DYX_TextFile() { Discard(); }
 
 bool DYX_TextFile::Open(const char16_t* name, DYX_TextEncodingType encoding, uint32_t flags) {
   if (!Close()) Discard();
@@ -179,38 +157,15 @@ bool DYX_TextFile::OpenWrite(const char16_t* absoluteName, DYX_TextEncodingType 
     DYX_ReportError(RIV_LOC_ERR_ILLEGAL);
     return false;
   }
-  std::string target = DYX_ToUtf8(absoluteName);
-  struct stat st;
-  bool exists = lstat(target.c_str(), &st) == 0;
-  if (exists && S_ISLNK(st.st_mode)) {
-    // Write through a symbolic link to the file it names; renaming over the link would
-    // replace the link itself.
-    char* real = realpath(target.c_str(), nullptr);
-    if (real) {
-      target = real;
-      std::free(real);
-    }
-    exists = stat(target.c_str(), &st) == 0;
-  }
-  // The file is replaced at Close, so a target that could not be written is refused now.
-  if (exists && (S_ISDIR(st.st_mode) || access(target.c_str(), W_OK) != 0)) {
+  // The file is replaced at Close, so a target that could not be written is refused now;
+  // a symbolic link leads to the file that is replaced.
+  if (!mySave.Begin(DYX_ToUtf8(absoluteName))) {
     DYX_SetFileError(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, absoluteName, true);
     return false;
   }
-  std::string tempPath;
-  int fd = CreateTempBeside(target, &tempPath);
-  if (fd < 0) {
-    DYX_SetFileError(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, absoluteName, true);
-    return false;
-  }
-  if (exists) fchmod(fd, st.st_mode & 07777);
-  if (!myTargetPath.Assign(target.c_str()) || !myTempPath.Assign(tempPath.c_str())) {
-    close(fd);
-    unlink(tempPath.c_str());
-    return false;  // reported by Assign
-  }
-  myFile = fd;
+  myFile = mySave.Descriptor();
   myEncoding = encoding;
+  myFailed = false;
   return true;
 }
 
@@ -238,12 +193,15 @@ bool DYX_TextFile::AppendCopy(const char16_t* begin, const char16_t* end) {
 }
 
 bool DYX_TextFile::Close() {
-  if (myFile >= 0) {
+  if (mySave.IsOpen()) {
+    // An append that failed left the lines incomplete: they never replace the file.
+    if (myFailed) {
+      Discard();
+      DYX_ReportError(RIV_LOC_ERR_FAILED_TO_WRITE_FILE);
+      return false;
+    }
     if (!WriteLines()) return false;  // the temporary file stays open for another try
-    close(myFile);
     myFile = -1;
-    myTargetPath.Clear();
-    myTempPath.Clear();
   }
   DropLines();
   return true;
@@ -276,10 +234,8 @@ bool DYX_TextFile::WriteLines() {
     if (!ok) return false;
   }
   off_t end = lseek(myFile, 0, SEEK_CUR);
-  // The data must be on disk before the rename makes it the file, or a crash could leave an
-  // empty file where the good copy was.
-  if (end < 0 || ftruncate(myFile, end) != 0 || fsync(myFile) != 0 ||
-      rename(myTempPath.Str(), myTargetPath.Str()) != 0) {
+  if (end < 0 || ftruncate(myFile, end) != 0 || !mySave.Commit()) {
+    myFile = mySave.Descriptor();
     DYX_ReportError(RIV_LOC_ERR_FAILED_TO_WRITE_FILE);
     return false;
   }
@@ -287,13 +243,9 @@ bool DYX_TextFile::WriteLines() {
 }
 
 void DYX_TextFile::Discard() {
-  if (myFile >= 0) {
-    close(myFile);
-    myFile = -1;
-    unlink(myTempPath.Str());
-  }
-  myTargetPath.Clear();
-  myTempPath.Clear();
+  mySave.Abandon();
+  myFile = -1;
+  myFailed = false;
   DropLines();
 }
 
@@ -381,7 +333,9 @@ int32_t DYX_TextFile::ReadLineA(char* buffer) {
 
 bool DYX_TextFile::AppendLine(const char16_t* line) {
   if (!line) line = u"";
-  return AppendCopy(line, line + DYX_WLen(line));
+  if (AppendCopy(line, line + DYX_WLen(line))) return true;
+  if (mySave.IsOpen()) myFailed = true;
+  return false;
 }
 
 bool DYX_TextFile::AppendLineA(const char* line) {

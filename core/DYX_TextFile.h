@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/DYX_GrowingArray.h"
+#include "core/DYX_SaveFile.h"
 #include "core/DYX_String.h"
 
 enum DYX_TextEncodingType : uint32_t {
@@ -32,7 +33,8 @@ inline constexpr uint32_t DYX_TEXT_OPEN_WRITE = 2;
 class DYX_TextFile {
  public:
   DYX_TextFile() = default;
-  // Closes the file; a write that fails here leaves the target as it was.
+  // Drops the lines. A writer that was not closed is abandoned (Discard): only Close
+  // writes the file, so a writer given up half-way never replaces it.
   ~DYX_TextFile();
   DYX_TextFile(const DYX_TextFile&) = delete;
   DYX_TextFile& operator=(const DYX_TextFile&) = delete;
@@ -45,9 +47,14 @@ class DYX_TextFile {
   // Opens a UTF-8 name for reading with encoding detection.
   bool OpenReadA(const char* name);
   // Read mode: drops the lines. Write mode: writes every line followed by CR LF into a
-  // temporary file beside the target and renames it over the target. A failed write
-  // returns false and leaves the target untouched (the file stays open for another try).
+  // temporary file beside the target and renames it over the target (a symbolic link's
+  // target; the file's permission bits are kept). A failed write returns false and leaves
+  // the target untouched (the file stays open for another try). After an append failed,
+  // the writer is discarded instead: RIV_LOC_ERR_FAILED_TO_WRITE_FILE, false.
   bool Close();
+  // Abandons a write: removes the temporary file and drops the lines; the target stays as
+  // it was. For a save given up half-way.
+  void Discard();
 
   // The next line processed by the DYX_LineOptionType options, cut to size-1 units and
   // terminated; returns the units written. No line left: RIV_LOC_ERR_FILE_EOF, 0.
@@ -79,13 +86,11 @@ class DYX_TextFile {
   bool AppendCopy(const char16_t* begin, const char16_t* end);
   bool WriteLines();
   void DropLines();
-  // Abandons a write: closes and removes the temporary file, drops the lines.
-  void Discard();
   // The line at the cursor with the options before copying applied: [*begin, *end).
   bool TakeLine(uint32_t options, const char16_t** begin, const char16_t** end);
 
-  DYX_AsciiString myTargetPath;   // write mode: the file replaced at Close (UTF-8)
-  DYX_AsciiString myTempPath;     // write mode: the temporary file beside it (UTF-8)
+  DYX_SaveFile mySave;            // write mode: the save of the target, begun at open
+  bool myFailed = false;          // write mode: an append failed, the lines are incomplete
 };
 
 // Looks at the first bytes for a BOM: EF BB BF UTF-8, FE FF UTF-16BE, FF FE UTF-16LE

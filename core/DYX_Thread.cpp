@@ -174,9 +174,12 @@ bool DYX_Thread::Run() {
 }
 
 void DYX_Thread::KeepFailure() {
-  // The last error is process-wide; another thread may have written it since (last writer wins).
+  // This thread's own last error: failures of other threads never replace it.
   myErrorCode = DYX_GetLastError();
   myErrorText = DYX_GetLastErrorText();
+  // A failure must never read as success: a step that failed without recording a cause
+  // (or only inside a quiet scope) still ends the run with an error.
+  if (myErrorCode == 0) myErrorCode = RIV_LOC_ERR_INTERNAL;
 }
 
 void DYX_Thread::SleepInterval() {

@@ -69,7 +69,8 @@ class DYX_Thread {
 
   DYX_ThreadStateType State() const { return myState.load(); }
 
-  // The last error of the failed OnStart or Step of the last run; 0 = success. Written by
+  // The last error of the failed OnStart or Step of the last run, taken on the worker
+  // thread; RIV_LOC_ERR_INTERNAL when the failure recorded none; 0 = success. Written by
   // the thread before it sets finished, so the owner reads it once State() is finished.
   uint32_t myErrorCode = 0;
   // The last error's detail text, taken with it.

@@ -235,19 +235,28 @@ TEST_F(BinaryStreamTest, StringsRoundTripWithTheirStoredLayout) {
   }
 }
 
-TEST_F(BinaryStreamTest, LongStringsKeepTheirLengthModulo65536) {
-  std::u16string wide(65537, u'w');
-  std::string ascii(65536 + 3, 'a');
+// The length is a u16: 65535 units or bytes are stored whole; a longer text is refused
+// with nothing written, never stored with its length modulo 65536 (which would read back
+// as a different text and shift everything behind it).
+TEST_F(BinaryStreamTest, TextsLongerThanTheirLengthFieldAreRefused) {
   uint32_t size = 0;
   uint8_t* data = nullptr;
   DYX_BinaryStream out;
   ASSERT_TRUE(out.OpenMemory(DYX_STREAM_WRITE, &size, &data));
-  ASSERT_TRUE(out.WriteWide(wide.c_str()));
-  ASSERT_TRUE(out.WriteAscii(ascii.c_str()));
+  ASSERT_TRUE(out.WriteWide(std::u16string(65535, u'w').c_str()));
+  ASSERT_TRUE(out.WriteAscii(std::string(65535, 'a').c_str()));
+  const uint32_t whole = out.Size();
+  EXPECT_EQ(whole, 2u + 2u * 65535u + 2u + 65535u);
+  for (bool wide : {true, false}) {
+    SCOPED_TRACE(wide);
+    DYX_SetLastError(0);
+    EXPECT_FALSE(wide ? out.WriteWide(std::u16string(65537, u'w').c_str()) : out.WriteAscii(std::string(65536, 'a').c_str()));
+    EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_BUFFER_TOO_SMALL);
+    EXPECT_EQ(out.Size(), whole);
+    EXPECT_EQ(out.Position(), whole);
+  }
   ASSERT_TRUE(out.Close());
-  ASSERT_EQ(size, 2u + 2u + 2u + 3u);  // one unit, three bytes
-  EXPECT_EQ(DYX_ReadLe16(data), 1u);
-  EXPECT_EQ(DYX_ReadLe16(data + 4), 3u);
+  EXPECT_EQ(DYX_ReadLe16(data), 65535u);
   DYX_Free(data);
 }
 

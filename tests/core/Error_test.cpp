@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/DYX_String.h"
@@ -56,6 +57,45 @@ TEST_F(ErrorTest, NestedQuietScopesMuteReportsUntilTheOutermostEnds) {
   EXPECT_FALSE(DYX_IsQuiet());
   EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_NOT_FOUND);
   EXPECT_TRUE(DYX_GetLastErrorText() == u"kept");
+}
+
+// Each thread reads its own last failure; the process-wide copy holds the latest of all.
+TEST_F(ErrorTest, EveryThreadReadsItsOwnLastErrorAndTheProcessTheLatest) {
+  DYX_SetFileError(RIV_LOC_ERR_NOT_FOUND, u"gui.kvt", false);
+  uint32_t workerSaw = 0;
+  std::thread worker([&] {
+    DYX_ReportError(RIV_LOC_ERR_COMM_TIMEOUT);
+    workerSaw = DYX_GetLastError();
+  });
+  worker.join();
+  EXPECT_EQ(workerSaw, RIV_LOC_ERR_COMM_TIMEOUT);
+  EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_NOT_FOUND);
+  EXPECT_TRUE(DYX_GetLastErrorText() == u"gui.kvt");
+  EXPECT_EQ(DYX_GetProcessLastError(), RIV_LOC_ERR_COMM_TIMEOUT);
+  EXPECT_TRUE(DYX_GetProcessLastErrorText().IsEmpty());
+}
+
+// A quiet scope mutes its own thread only: a worker's real failure stays visible.
+TEST_F(ErrorTest, QuietScopeMutesOnlyItsOwnThread) {
+  DYX_QuietScope quiet;
+  bool workerQuiet = true;
+  uint32_t workerSaw = 0;
+  std::thread worker([&] {
+    workerQuiet = DYX_IsQuiet();
+    DYX_ReportError(RIV_LOC_ERR_COMM_FAILED_SEND);
+    workerSaw = DYX_GetLastError();
+  });
+  worker.join();
+  EXPECT_FALSE(workerQuiet);
+  EXPECT_EQ(workerSaw, RIV_LOC_ERR_COMM_FAILED_SEND);
+  EXPECT_EQ(DYX_GetProcessLastError(), RIV_LOC_ERR_COMM_FAILED_SEND);
+  DYX_ReportError(RIV_LOC_ERR_ILLEGAL);
+  EXPECT_EQ(DYX_GetLastError(), 0u);
+}
+
+TEST_F(ErrorTest, EightBitFileNamesAreDecodedAsUtf8) {
+  DYX_SetFileErrorA(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, "/home/j\xC3\xBCrgen/Stra\xC3\x9F" "e.kvt", false);
+  EXPECT_TRUE(DYX_GetLastErrorText() == u"/home/j\u00FCrgen/Stra\u00DFe.kvt");
 }
 
 TEST_F(ErrorTest, SinksReceiveLinesAtOrAboveTheirThreshold) {

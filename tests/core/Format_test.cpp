@@ -5,6 +5,7 @@
 
 #include <clocale>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/DYX_Error.h"
@@ -74,6 +75,15 @@ TEST_F(FormatTest, TextsOfBothWidthsInBothFunctions) {
   // Bytes above 0x7F widen to the unit of the same value.
   EXPECT_EQ(Wide(u"%hs", "\xE4"), u"\u00E4");
   EXPECT_EQ(Narrow("%ls", static_cast<const char16_t*>(nullptr)), "(null)");
+}
+
+// A precision lets a text be an unterminated buffer of that many units: nothing behind it is
+// read (AddressSanitizer catches a read of the unit after the buffer).
+TEST_F(FormatTest, PrecisionBoundsTheTextRead) {
+  std::unique_ptr<char[]> bytes(new char[3]{'a', 'b', 'c'});
+  std::unique_ptr<char16_t[]> units(new char16_t[3]{u'x', u'y', u'z'});
+  EXPECT_EQ(Narrow("[%.3hs][%.3ls]", bytes.get(), units.get()), "[abc][xyz]");
+  EXPECT_EQ(Wide(u"[%.3hs][%.3ls]", bytes.get(), units.get()), u"[abc][xyz]");
 }
 
 TEST_F(FormatTest, FloatingPointAlwaysInTheCLocale) {

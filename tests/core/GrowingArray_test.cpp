@@ -26,6 +26,29 @@ TEST_F(GrowingArrayTest, AppendReallocatesOnlyAtMultiplesOfTheStep) {
   for (uint32_t i = 0; i < 17; ++i) EXPECT_EQ(a[int32_t(i)], i);
 }
 
+// Past the first step the capacity doubles, so appending n elements reallocates about
+// log2(n / N) times and copies fewer than 2n elements in all (a fixed step copied n^2 / 2N).
+TEST_F(GrowingArrayTest, CapacityDoublesPastTheFirstStep) {
+  struct Case {
+    int32_t count;
+    int64_t capacity;
+  };
+  const Case kCases[] = {{0, 0}, {1, 16}, {16, 16}, {17, 32}, {33, 64}, {64, 64}, {65, 128}, {1000, 1024}};
+  for (const Case& c : kCases) EXPECT_EQ((DYX_GrowingArray<uint8_t, 16>::RoundedCapacity(c.count)), c.capacity) << c.count;
+  EXPECT_EQ((DYX_GrowingArray<uint8_t, 1>::RoundedCapacity(5)), 8);
+  EXPECT_EQ((DYX_GrowingArray<uint8_t, 65536>::RoundedCapacity(INT32_MAX)), int64_t(1) << 31);
+
+  DYX_GrowingArray<uint32_t, 4> a;
+  int reallocations = 0;
+  for (uint32_t i = 0; i < 100000; ++i) {
+    const uint32_t* before = a.myItems;
+    ASSERT_TRUE(a.Append(i));
+    if (a.myItems != before) ++reallocations;
+  }
+  EXPECT_EQ(reallocations, 16);  // at 0, 4, 8, ..., 65536
+  for (uint32_t i = 0; i < 100000; i += 997) EXPECT_EQ(a[int32_t(i)], i);
+}
+
 TEST_F(GrowingArrayTest, SetSizeReallocatesOnlyWhenTheRoundedCapacityChanges) {
   DYX_GrowingArray<uint32_t, 16> a;
   ASSERT_TRUE(a.SetSize(5));

@@ -766,4 +766,226 @@ TEST_F(ObjectStreamTest, HostileStreamsFailWithoutAllocatingWhatTheyClaim) {
   }
 }
 
+// ---- members the reader no longer has ----
+
+// An older program's root: the first group, an array that later versions dropped, the
+// groups themselves and a favourite among them, all through shared pointers.
+struct OldRoot {
+  Group* myFirst = nullptr;
+  DYX_GrowingArray<Group*, 4> myOld;
+  DYX_GrowingArray<Group*, 4> myItems;
+  Group* myFav = nullptr;
+};
+// The same root today: myOld is gone; the groups read belong to it.
+struct NewRoot {
+  ~NewRoot() { myItems.DeleteAll(); }
+  Group* myFirst = nullptr;
+  DYX_GrowingArray<Group*, 4> myItems;
+  Group* myFav = nullptr;
+};
+struct OldPairs {
+  Pair myOldSub;
+  Pair mySub;
+};
+struct NewPairs {
+  Pair mySub;
+};
+
+class RetiredMemberTest : public ObjectStreamTest {
+ protected:
+  void SetUp() override {
+    ObjectStreamTest::SetUp();
+    oldRoot = DYX_RegisterClassType<OldRoot>("OldRoot");
+    ASSERT_NE(oldRoot, nullptr);
+    ASSERT_TRUE(oldRoot->AddMemberOfType("Group *", "myFirst", OFFSET(OldRoot, myFirst)));
+    ASSERT_TRUE(oldRoot->AddMemberOfType("DYX_GrowingArray<Group *,4>", "myOld", OFFSET(OldRoot, myOld)));
+    ASSERT_TRUE(oldRoot->AddMemberOfType("DYX_GrowingArray<Group *,4>", "myItems", OFFSET(OldRoot, myItems)));
+    ASSERT_TRUE(oldRoot->AddMemberOfType("Group *", "myFav", OFFSET(OldRoot, myFav)));
+    newRoot = DYX_RegisterClassType<NewRoot>("NewRoot");
+    ASSERT_NE(newRoot, nullptr);
+    ASSERT_TRUE(newRoot->AddMemberOfType("Group *", "myFirst", OFFSET(NewRoot, myFirst)));
+    ASSERT_TRUE(newRoot->AddRetiredMember("DYX_GrowingArray<Group *,4>", "myOld"));
+    ASSERT_TRUE(newRoot->AddMemberOfType("DYX_GrowingArray<Group *,4>", "myItems", OFFSET(NewRoot, myItems)));
+    ASSERT_TRUE(newRoot->AddMemberOfType("Group *", "myFav", OFFSET(NewRoot, myFav)));
+
+    oldPairs = DYX_RegisterClassType<OldPairs>("OldPairs");
+    ASSERT_NE(oldPairs, nullptr);
+    ASSERT_TRUE(oldPairs->AddMemberOfType("Pair", "myOldSub", OFFSET(OldPairs, myOldSub)));
+    ASSERT_TRUE(oldPairs->AddMemberOfType("Pair", "mySub", OFFSET(OldPairs, mySub)));
+    newPairs = DYX_RegisterClassType<NewPairs>("NewPairs");
+    ASSERT_NE(newPairs, nullptr);
+    ASSERT_TRUE(newPairs->AddRetiredMember("Pair", "myOldSub"));
+    ASSERT_TRUE(newPairs->AddMemberOfType("Pair", "mySub", OFFSET(NewPairs, mySub)));
+  }
+
+  DYX_ReflectionClassType* oldRoot = nullptr;
+  DYX_ReflectionClassType* newRoot = nullptr;
+  DYX_ReflectionClassType* oldPairs = nullptr;
+  DYX_ReflectionClassType* newPairs = nullptr;
+};
+
+// The retired array numbered x first: the reader must count it, or myFav (y, number 1)
+// would read as z. A reference to x itself has nothing in the new model to point to.
+TEST_F(RetiredMemberTest, RetiredMemberKeepsTheNumbersOfTheSharedObjectsItHeld) {
+  Group x{1}, y{2}, z{3};
+  struct Case {
+    const char* what;
+    Group* fav;
+    int32_t favIndex;  // in the new myItems; -1 null
+  };
+  const Case kCases[] = {{"favourite among the items", &y, 0}, {"favourite only in the retired array", &x, -1}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    OldRoot old;
+    ASSERT_TRUE(old.myOld.Append(&x));
+    ASSERT_TRUE(old.myItems.Append(&y));
+    ASSERT_TRUE(old.myItems.Append(&z));
+    old.myFav = c.fav;
+    Bytes stream = Write(DYX_REFLECT_FILE, &old, oldRoot);
+    old.myOld.Clear();
+    old.myItems.Clear();
+
+    NewRoot back;
+    uint32_t end = 0;
+    ASSERT_TRUE(Read(DYX_REFLECT_FILE, stream, &back, newRoot, &end)) << std::hex << DYX_GetLastError();
+    EXPECT_EQ(end, stream.size());
+    ASSERT_EQ(back.myItems.Count(), 2);
+    EXPECT_EQ(back.myItems[0]->myId, 2u);
+    EXPECT_EQ(back.myItems[1]->myId, 3u);
+    EXPECT_EQ(back.myFav, c.favIndex < 0 ? nullptr : back.myItems[c.favIndex]);
+    EXPECT_EQ(back.myFirst, nullptr);
+  }
+}
+
+// The retired member held the class's first value, and with it the class header: the
+// value read after it has none of its own.
+TEST_F(RetiredMemberTest, RetiredMemberHoldingAClassesFirstValueKeepsItsHeader) {
+  OldPairs old;
+  old.myOldSub.myNumber = 5;
+  old.myOldSub.myText.Assign(u"old");
+  old.mySub.myNumber = 7;
+  old.mySub.myText.Assign(u"kept");
+  Bytes stream = Write(DYX_REFLECT_FILE, &old, oldPairs);
+  NewPairs back;
+  ASSERT_TRUE(Read(DYX_REFLECT_FILE, stream, &back, newPairs)) << std::hex << DYX_GetLastError();
+  EXPECT_EQ(back.mySub.myNumber, 7u);
+  EXPECT_TRUE(back.mySub.myText.Equals(u"kept"));
+}
+
+TEST_F(RetiredMemberTest, RetiredMembersAreNeverWritten) {
+  NewPairs pairs;
+  pairs.mySub.myNumber = 9;
+  const Bytes pairValue = StreamBuilder().Header({"myN", "myT"}).U32(4).U32(9).U32(1).U8(0).bytes;
+  const Bytes expected =
+      StreamBuilder().U32(1).Header({"mySub"}).U32(uint32_t(pairValue.size())).Raw(pairValue).bytes;
+  EXPECT_EQ(Write(DYX_REFLECT_FILE, &pairs, newPairs), expected);
+}
+
+// ---- streams that claim more memory than they hold ----
+
+// An object far bigger than its stream form: a class header of no members makes every
+// later value of it 0 bytes, so each costs only its 4-byte pointer tag.
+struct Big {
+  DYX_StaticString<512> myText;
+};
+struct BigList {
+  ~BigList() { myBigs.DeleteAll(); }
+  DYX_GrowingArray<Big*, 4> myBigs;
+};
+
+class ReadBudgetTest : public ObjectStreamTest {
+ protected:
+  void SetUp() override {
+    ObjectStreamTest::SetUp();
+    bigType = DYX_RegisterClassType<Big>("Big");
+    ASSERT_NE(bigType, nullptr);
+    ASSERT_TRUE(bigType->AddMemberOfType("DYX_StaticString<512>", "myText", OFFSET(Big, myText)));
+    ASSERT_NE(DYX_RegisterPointerType("Big *", "Big", true), nullptr);
+    ASSERT_NE((DYX_RegisterGrowingArrayType<Big*, 4>("Big *")), nullptr);
+    bigListType = DYX_RegisterClassType<BigList>("BigList");
+    ASSERT_NE(bigListType, nullptr);
+    ASSERT_TRUE(bigListType->AddMemberOfType("DYX_GrowingArray<Big *,4>", "myBigs", OFFSET(BigList, myBigs)));
+  }
+  // A list of count objects of 1 KB, each 4 bytes in the stream.
+  static Bytes EmptyObjects(uint32_t count) {
+    StreamBuilder b;
+    b.U32(1).Header({"myBigs"}).U32(4 + 4 * count + 2).U32(count);
+    b.I32(-2).U16(0);  // the first value carries the empty header
+    for (uint32_t i = 1; i < count; ++i) b.I32(-2);
+    return b.bytes;
+  }
+
+  DYX_ReflectionClassType* bigType = nullptr;
+  DYX_ReflectionClassType* bigListType = nullptr;
+};
+
+TEST_F(ReadBudgetTest, StreamOfEmptyObjectsIsRefusedWithinASmallMultipleOfItsSize) {
+  // 800 KB of stream would make 200 MB of objects.
+  const Bytes stream = EmptyObjects(200000);
+  BigList back;
+  EXPECT_FALSE(Read(DYX_REFLECT_FILE, stream, &back, bigListType));
+  EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_FAILED_TO_READ_FILE);
+  // What was made before the refusal stays within the budget: 16 bytes per stream byte and
+  // 16 MiB.
+  EXPECT_LT(uint64_t(back.myBigs.Count()) * sizeof(Big), 16 * stream.size() + (16u << 20));
+}
+
+TEST_F(ReadBudgetTest, StreamsThatHoldTheirObjectsReadWhole) {
+  const uint32_t kCounts[] = {100, 20000};
+  for (uint32_t count : kCounts) {
+    SCOPED_TRACE(count);
+    BigList list;
+    for (uint32_t i = 0; i < count; ++i) ASSERT_TRUE(list.myBigs.Append(new Big));
+    Bytes stream = Write(DYX_REFLECT_FILE, &list, bigListType);
+    BigList back;
+    EXPECT_TRUE(Read(DYX_REFLECT_FILE, stream, &back, bigListType)) << std::hex << DYX_GetLastError();
+    EXPECT_EQ(back.myBigs.Count(), int32_t(count));
+    // A small stream of a few empty objects stays within the floor of the budget.
+    BigList few;
+    EXPECT_TRUE(Read(DYX_REFLECT_FILE, EmptyObjects(1000), &few, bigListType));
+  }
+}
+
+// ---- fixed strings and overlong texts ----
+
+struct Named {
+  DYX_StaticString<32> myName;
+};
+
+// A stored fixed string whose 32 units are all letters has no terminator: reading ends it
+// at the last unit, so its length stays inside the value.
+TEST_F(ObjectStreamTest, FullFixedStringReadsBackTerminated) {
+  auto* namedType = DYX_RegisterClassType<Named>("Named");
+  ASSERT_NE(namedType, nullptr);
+  ASSERT_TRUE(namedType->AddMemberOfType("DYX_StaticString<32>", "myName", OFFSET(Named, myName)));
+  StreamBuilder b;
+  b.U32(1).Header({"myName"}).U32(64);
+  for (int i = 0; i < 32; ++i) b.U16(u'A');
+  std::unique_ptr<Named> back(new Named);  // on the heap, so that an overrun is caught
+  ASSERT_TRUE(Read(DYX_REFLECT_FILE, b.bytes, back.get(), namedType));
+  EXPECT_EQ(back->myName.Length(), 31);
+  EXPECT_EQ(back->myName.myText[31], 0);
+  EXPECT_EQ(back->myName.myText[30], u'A');
+}
+
+// A text too long for its u16 count fails the save with an error that names the field,
+// every time, and leaves the rest of the object writable once it is shortened.
+TEST_F(ObjectStreamTest, OverlongTextFailsTheSaveNamingTheField) {
+  PairList list;
+  ASSERT_TRUE(list.myPairs.Append(NewPair(1, u"short")));
+  std::u16string longText(70000, u'x');
+  ASSERT_TRUE(list.myPairs.Append(NewPair(2, longText.c_str())));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    DYX_SetLastError(0);
+    Write(DYX_REFLECT_FILE, &list, pairListType, false);
+    EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_BUFFER_TOO_SMALL);
+    EXPECT_TRUE(DYX_GetLastErrorText() == u"Pair.myT");
+  }
+  list.myPairs[1]->myText.Assign(u"fixed");
+  DYX_SetLastError(0);
+  Write(DYX_REFLECT_FILE, &list, pairListType, true);
+  EXPECT_EQ(DYX_GetLastError(), 0u);
+}
+
 }  // namespace

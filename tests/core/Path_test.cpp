@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -214,7 +215,9 @@ TEST_F(PathTest, DirectoryPartCutsAtTheLastSeparator) {
       {"file.txt", ""},
       {"/a/b.txt", "/a"},
       {"a\\b\\c.txt", "a/b"},
-      {"/file", ""},
+      {"/file", "/"},
+      {"/x.eds", "/"},
+      {"/", "/"},
       {"", ""},
   };
   for (const Case& c : kCases) {
@@ -454,6 +457,38 @@ TEST_F(PathTest, SpecialFoldersDefaultBelowHomeThenToTheBaseDirectory) {
   // The file path falls back to the file name under the base directory.
   EXPECT_EQ(Utf8(DYX_SpecialFolderFilePathW(DYX_FOLDER_LOCAL_APPDATA, u"Tarvo/ZEK CANopen", u"settings.dat")),
             base + "settings.dat");
+}
+
+// Without XDG_DOCUMENTS_DIR the documents folder comes from the user's folder list in
+// $XDG_CONFIG_HOME/user-dirs.dirs, and only without an entry there from ~/Documents.
+TEST_F(PathTest, DocumentsFolderComesFromTheUserDirsListWhenTheVariableIsUnset) {
+  unsetenv("XDG_DOCUMENTS_DIR");
+  std::string home = (myRoot / "home").string();
+  struct Case {
+    const char* what;
+    const char* list;  // null: no list file
+    std::string expected;
+  };
+  const Case kCases[] = {
+      {"entry below home", "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                           "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n", home + "/Dokumente"},
+      {"absolute entry", "XDG_DOCUMENTS_DIR=\"/srv/docs/\"\n", "/srv/docs"},
+      {"relative entry ignored", "XDG_DOCUMENTS_DIR=\"docs\"\n", home + "/Documents"},
+      {"no entry", "XDG_MUSIC_DIR=\"$HOME/Music\"\n", home + "/Documents"},
+      {"no list", nullptr, home + "/Documents"},
+  };
+  fs::create_directories(myRoot / "config");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(myRoot / "config" / "user-dirs.dirs");
+    if (c.list) {
+      FILE* f = std::fopen((myRoot / "config" / "user-dirs.dirs").c_str(), "w");
+      ASSERT_NE(f, nullptr);
+      std::fputs(c.list, f);
+      std::fclose(f);
+    }
+    EXPECT_EQ(std::string(DYX_SpecialFolderPathA(DYX_FOLDER_DOCUMENTS)), c.expected);
+  }
 }
 
 TEST_F(PathTest, SpecialFolderFilePathComposesItsParts) {

@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -41,7 +42,7 @@ class TestWorker : public DYX_Thread {
     myName = name;
     ++myStarts;
     if (myFailStart) {
-      DYX_SetLastError(myFailCode, u"start failed");
+      Fail(u"start failed");
       return false;
     }
     return true;
@@ -50,7 +51,7 @@ class TestWorker : public DYX_Thread {
     int step = ++mySteps;
     while (myHoldInStep && !myGateOpen.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (myFailAtStep == step) {
-      DYX_SetLastError(myFailCode, u"step failed");
+      Fail(u"step failed");
       return false;
     }
     if (myStopItselfAtStep == step) Stop(true);
@@ -63,7 +64,16 @@ class TestWorker : public DYX_Thread {
     if (myExitCounter) ++*myExitCounter;
   }
 
+  // Records the failure: as a report (nothing at all for code 0), or set directly.
+  void Fail(const char16_t* text) {
+    if (!myReportFailure)
+      DYX_SetLastError(myFailCode, text);
+    else if (myFailCode)
+      DYX_ReportError(myFailCode);
+  }
+
   // Set before Start.
+  bool myReportFailure = false;
   bool myFailStart = false;
   int myFailAtStep = 0;
   int myStopItselfAtStep = 0;
@@ -168,6 +178,41 @@ TEST_F(ThreadTest, FailuresEndTheRunAndStayInTheObject) {
     EXPECT_EQ(w.myErrorCode, 0x10000000u);
     EXPECT_TRUE(w.myErrorText == c.expectText);
     EXPECT_EQ(w.mySteps.load(), c.expectSteps);
+    EXPECT_EQ(w.myExits.load(), 1);
+    EXPECT_FALSE(w.myExitOk.load());
+  }
+}
+
+// A failure is never reported as success: a step or start that fails without recording a
+// cause ends the run with a generic code, and a quiet scope on another thread (here the
+// test's own) hides nothing of the worker's failure.
+TEST_F(ThreadTest, FailureWithoutARecordedCauseStillEndsAsAFailure) {
+  struct Case {
+    const char* what;
+    bool failStart;
+    int failAtStep;
+    uint32_t recorded;   // what the worker records as it fails
+    bool quietHere;      // a quiet scope on the owner's thread during the run
+    uint32_t expected;
+  };
+  const Case kCases[] = {
+      {"step fails with no error", false, 2, 0, false, RIV_LOC_ERR_INTERNAL},
+      {"start fails with no error", true, 0, 0, false, RIV_LOC_ERR_INTERNAL},
+      {"step fails while the owner is quiet", false, 2, RIV_LOC_ERR_COMM_TIMEOUT, true, RIV_LOC_ERR_COMM_TIMEOUT},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TestWorker w;
+    w.myFailStart = c.failStart;
+    w.myFailAtStep = c.failAtStep;
+    w.myFailCode = c.recorded;
+    w.myReportFailure = true;
+    std::optional<DYX_QuietScope> quiet;
+    if (c.quietHere) quiet.emplace();
+    ASSERT_TRUE(w.Start("no cause"));
+    ASSERT_TRUE(WaitUntil([&] { return Finished(w); }));
+    quiet.reset();
+    EXPECT_EQ(w.myErrorCode, c.expected);
     EXPECT_EQ(w.myExits.load(), 1);
     EXPECT_FALSE(w.myExitOk.load());
   }

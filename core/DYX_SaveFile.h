@@ -1,0 +1,42 @@
+// DYX_SaveFile: how every file is saved. The data goes into a temporary file beside the file
+// it replaces, and a rename puts it in place only once it is complete and on disk, so a
+// failed save leaves the last good copy. A symbolic link is followed: the file it names is
+// replaced and the link stays a link. The new file keeps the old one's permission bits.
+#pragma once
+
+#include <string>
+
+class DYX_SaveFile {
+ public:
+  DYX_SaveFile() = default;
+  // Abandons a save that was not committed.
+  ~DYX_SaveFile();
+  DYX_SaveFile(const DYX_SaveFile&) = delete;
+  DYX_SaveFile& operator=(const DYX_SaveFile&) = delete;
+
+  // Abandons any save in progress, then starts one of the file at path (UTF-8, absolute):
+  // resolves symbolic links and creates the temporary file. A folder or a write-protected
+  // file is refused (errno EACCES), a loop of links too (ELOOP); on failure errno tells why.
+  bool Begin(const std::string& path);
+  // The temporary file to write, or -1.
+  int Descriptor() const { return myFile; }
+  // Flushes the temporary file to disk, closes it and renames it over the file. False
+  // leaves the file as it was; the temporary file stays open for another try when the flush
+  // failed, and is removed with Abandon or the destructor.
+  bool Commit();
+  // Closes and removes the temporary file; the file is untouched.
+  void Abandon();
+  bool IsOpen() const { return !myTempPath.empty(); }
+  // The file that Commit replaces: the path given, or what its links lead to.
+  const std::string& Target() const { return myTargetPath; }
+
+ private:
+  int myFile = -1;
+  std::string myTargetPath;
+  std::string myTempPath;
+};
+
+// The path that a symbolic link at path leads to, following chains of links (a relative
+// link counts from its own folder); the path itself when it is no link or does not exist.
+// An empty text, with errno ELOOP, for a chain of more than 40 links.
+std::string DYX_ResolveLinks(const std::string& path);
