@@ -28,13 +28,14 @@ namespace {
 
 // A private folder for the input files, removed at exit.
 const std::string& Folder() {
-  static const std::string folder = [] {
+  // Never destroyed: the exit handler that removes the folder runs after static destructors.
+  static const std::string* folder = [] {
     char pattern[] = "/tmp/zek_reader_bench_XXXXXX";
-    std::string made = mkdtemp(pattern) ? pattern : "/nonexistent";
+    auto* made = new std::string(mkdtemp(pattern) ? pattern : "/nonexistent");
     std::atexit([] { std::filesystem::remove_all(Folder()); });
     return made;
   }();
-  return folder;
+  return *folder;
 }
 
 std::string WriteInput(const char* name, const std::string& bytes) {

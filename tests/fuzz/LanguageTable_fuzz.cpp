@@ -1,0 +1,35 @@
+// Language tables (.loc): the header reader, loading on top of another table and
+// unloading, lookups and placeholder formatting of the keys the input defines.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "core/DYX_Localization.h"
+#include "tests/fuzz/FuzzSupport.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzEnvironment();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string path = FuzzFile("input.loc", data, size);
+  uint32_t lcid = 0;
+  char16_t name[64];
+  DYX_Localization::ReadTableHeader(path.c_str(), &lcid, name);
+
+  DYX_Localization table;
+  std::string base = FuzzFile("base.loc", reinterpret_cast<const uint8_t*>("A\tfirst %1\r\nB\tsecond\r\n"), 23);
+  table.LoadTable(base.c_str());
+  if (!table.LoadTable(path.c_str())) return 0;
+  const char16_t* args[] = {u"one", u"two", u"three", u"four", u"five", u"six"};
+  char16_t buffer[64];
+  for (int32_t i = 0; i < table.myIndex.Count(); ++i) {
+    const char* key = table.myIndex[i]->myKey.Str();
+    for (int32_t count = 0; count <= 6; count += 3) table.FormatText(key, args, count, buffer, 64);
+  }
+  table.UnloadTable(path.c_str());
+  table.FindEntry("A");
+  return 0;
+}
