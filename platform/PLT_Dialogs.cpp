@@ -37,14 +37,6 @@ std::vector<PLT_FileDialogRecord> gFileRecords;
 std::u16string Text(const char16_t* t) { return t ? std::u16string(t) : std::u16string(); }
 QString QText(const char16_t* t) { return t ? QString::fromUtf16(t) : QString(); }
 
-// Dialogs belong to the GUI thread; a worker waits while the GUI thread shows them.
-void RunOnGuiThread(const std::function<void()>& work) {
-  if (PLT_IsGuiThread()) {
-    work();
-    return;
-  }
-  QMetaObject::invokeMethod(qApp, work, Qt::BlockingQueuedConnection);
-}
 
 // Shows a dialog that holds every other window's input and runs the layer's modal loop
 // until it closes: queued messages are dispatched and the tick hook runs meanwhile. The
@@ -253,7 +245,7 @@ BOOL FileDialog(OPENFILENAME* ofn, bool save) {
     }
   }
   BOOL result = FALSE;
-  RunOnGuiThread([&] { result = ShowQtFileDialog(ofn, save, filterParts); });
+  PLT_RunOnGuiThread([&] { result = ShowQtFileDialog(ofn, save, filterParts); });
   return result;
 }
 
@@ -273,7 +265,7 @@ int MessageBox(HWND owner, const char16_t* text, const char16_t* caption, UINT t
     }
   }
   int answer = 0;
-  RunOnGuiThread([&] { answer = ShowQtMessageBox(owner, text, caption, type); });
+  PLT_RunOnGuiThread([&] { answer = ShowQtMessageBox(owner, text, caption, type); });
   return answer;
 }
 

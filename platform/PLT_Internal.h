@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,6 +105,8 @@ void PLT_QueueMessage(const MSG& msg);
 // SendMessage from a thread other than the GUI thread: the GUI thread runs it the next
 // time it waits or looks at its queue, while the caller waits for the result.
 LRESULT PLT_SendFromWorker(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Runs work on the GUI thread while the calling worker waits (as a sent message is run).
+void PLT_RunOnGuiThread(const std::function<void()>& work);
 // The layer's own window classes (controls), registered once at start-up.
 void PLT_RegisterSystemClasses();
 // Follows the application's activation (WM_ACTIVATEAPP, held keys released).

@@ -53,6 +53,7 @@ QTimer* gWakeTimer = nullptr;
 
 // A message sent by another thread, run by the GUI thread while the sender waits.
 struct IncomingSend {
+  const std::function<void()>* work = nullptr;  // a call to run instead of a message
   HWND hwnd = nullptr;
   UINT message = 0;
   WPARAM wParam = 0;
@@ -309,12 +310,9 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL, DWORD 
 
 // ---- Messages sent across threads -------------------------------------------------------------
 
-LRESULT PLT_SendFromWorker(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (!gGuiThread) {
-    SetLastError(ERROR_WRONG_THREAD);
-    return 0;
-  }
-  IncomingSend send{hwnd, message, wParam, lParam};
+namespace {
+
+LRESULT WaitForGuiThread(IncomingSend& send) {
   std::unique_lock<std::mutex> lock(gSendLock);
   gSends.push_back(&send);
   lock.unlock();
@@ -323,6 +321,31 @@ LRESULT PLT_SendFromWorker(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
   gSendDone.wait(lock, [&] { return send.done; });
   return send.result;
 }
+
+}  // namespace
+
+void PLT_RunOnGuiThread(const std::function<void()>& work) {
+  if (PLT_IsGuiThread() || !gGuiThread) {
+    work();
+    return;
+  }
+  IncomingSend send;
+  send.work = &work;
+  WaitForGuiThread(send);
+}
+
+LRESULT PLT_SendFromWorker(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!gGuiThread) {
+    SetLastError(ERROR_WRONG_THREAD);
+    return 0;
+  }
+  IncomingSend send{nullptr, hwnd, message, wParam, lParam};
+  return WaitForGuiThread(send);
+}
+
+namespace {
+
+}  // namespace
 
 void PLT_RunIncomingSends() {
   if (!PLT_IsGuiThread()) return;
@@ -335,7 +358,9 @@ void PLT_RunIncomingSends() {
       gSends.pop_front();
     }
     // A window destroyed meanwhile answers 0, as a send to no window does.
-    LRESULT result = IsWindow(send->hwnd) ? SendMessage(send->hwnd, send->message, send->wParam, send->lParam) : 0;
+    LRESULT result = 0;
+    if (send->work) (*send->work)();
+    else if (IsWindow(send->hwnd)) result = SendMessage(send->hwnd, send->message, send->wParam, send->lParam);
     {
       std::lock_guard<std::mutex> lock(gSendLock);
       send->result = result;
