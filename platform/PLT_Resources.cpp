@@ -100,8 +100,10 @@ constexpr SystemIcon kSystemIcons[] = {
 std::mutex gLock;
 std::u16string gFolderOverride;
 bool gUseTheme = true;
-std::unordered_set<PLT_IconTag*> gIcons;
-std::map<uintptr_t, PLT_IconTag*> gSharedIcons;  // by id; system icons by IDI_ id + 0x10000
+// Icons live as long as the process may draw them: the tables are never destroyed, so that
+// shared icons handed out to windows stay valid through the static destructors at exit.
+std::unordered_set<PLT_IconTag*>& gIcons = *new std::unordered_set<PLT_IconTag*>;
+std::map<uintptr_t, PLT_IconTag*>& gSharedIcons = *new std::map<uintptr_t, PLT_IconTag*>;  // by id; system icons by IDI_ id + 0x10000
 std::map<uintptr_t, std::vector<uint8_t>> gData;
 
 const ResourceEntry* FindEntry(uintptr_t id) {
