@@ -85,6 +85,7 @@ uint32_t LastErrorOr(uint32_t fallback) {
 // One row of the export order table with its ranges read. Empty ranges have high < low.
 struct ExportOrderRow {
   const char* myGroup = "";
+  int32_t myGroupRun = -1;         // first row of this row's run of equal group names; -1 unknown
   int64_t myIndexLow = 1;
   int64_t myIndexHigh = 0;
   int64_t mySubLow = 1;
@@ -101,6 +102,11 @@ struct ExportOrderRow {
     myMask = OptionalText(RowField(table, r, EXPORT_ORDER_MASK));
   }
   bool HasIndexRange() const { return myIndexLow <= myIndexHigh; }
+  // The rows follow each other in one group: the same name (the same run when both are known).
+  bool SameGroup(const ExportOrderRow& other) const {
+    if (myGroupRun >= 0 && other.myGroupRun >= 0) return myGroupRun == other.myGroupRun;
+    return std::strcmp(myGroup, other.myGroup) == 0;
+  }
   bool HasValue() const { return myValue != nullptr; }
   // Compared as 64-bit bounds: "0x1800..0x19FF" equals "6144..6655".
   bool SameRanges(const ExportOrderRow& other) const {
@@ -121,28 +127,25 @@ bool IsConciseDcfForbiddenObject(uint32_t index) {
 
 namespace {
 
-// Whether the table is sound. Mirrors the walk of WriteAll and WriteGroup: a group's first row
-// opens it, a later row with a value opens a nested bracket, and a row without a value whose
-// ranges equal the innermost open bracket's closes it.
-bool IsSoundTable(const DYX_CsvFile& table) {
-  ExportOrderRow row;
-  for (int32_t r = 0; r < table.myRowCount; ++r) {
-    row.Read(table, r);
-    if (!row.RangesValid()) return false;
-  }
-  ExportOrderRow open[kMaxExportOrderNesting];  // the head rows of the open brackets
-  for (int32_t r = 0; r < table.myRowCount; ++r) {
-    open[0].Read(table, r);
-    if (!open[0].HasIndexRange()) continue;  // WriteAll passes over rows without an index range
+// Whether the rows make a sound table. Mirrors the walk of WriteAll and WriteGroup: a group's
+// first row opens it, a later row with a value opens a nested bracket, and a row without a
+// value whose ranges equal the innermost open bracket's closes it.
+bool AreSoundRows(const ExportOrderRow* rows, int32_t count) {
+  for (int32_t r = 0; r < count; ++r)
+    if (!rows[r].RangesValid()) return false;
+  const ExportOrderRow* open[kMaxExportOrderNesting];  // the head rows of the open brackets
+  for (int32_t r = 0; r < count; ++r) {
+    open[0] = &rows[r];
+    if (!open[0]->HasIndexRange()) continue;  // WriteAll passes over rows without an index range
     uint32_t depth = 1;
     int32_t s = r + 1;
-    for (; s < table.myRowCount && depth > 0; ++s) {
-      row.Read(table, s);
-      if (std::strcmp(row.myGroup, open[0].myGroup) != 0) break;
+    for (; s < count && depth > 0; ++s) {
+      const ExportOrderRow& row = rows[s];
+      if (!row.SameGroup(*open[0])) break;
       if (row.HasValue()) {
         if (depth == kMaxExportOrderNesting) return false;
-        open[depth++] = row;
-      } else if (row.SameRanges(open[depth - 1])) {
+        open[depth++] = &row;
+      } else if (row.SameRanges(*open[depth - 1])) {
         --depth;
       }
     }
@@ -151,22 +154,64 @@ bool IsSoundTable(const DYX_CsvFile& table) {
   return true;
 }
 
+// The rows of the table with their ranges read (DYX_Alloc, freed by the caller), or null
+// when the table is empty or memory runs out (reported).
+ExportOrderRow* ReadRows(const DYX_CsvFile& table) {
+  if (table.myRowCount <= 0) return nullptr;
+  auto* rows = static_cast<ExportOrderRow*>(DYX_Alloc(sizeof(ExportOrderRow) * size_t(table.myRowCount)));
+  if (!rows) {
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    return nullptr;
+  }
+  for (int32_t r = 0; r < table.myRowCount; ++r) new (&rows[r]) ExportOrderRow();
+  for (int32_t r = 0; r < table.myRowCount; ++r) {
+    rows[r].Read(table, r);
+    bool continues = r > 0 && std::strcmp(rows[r].myGroup, rows[r - 1].myGroup) == 0;
+    rows[r].myGroupRun = continues ? rows[r - 1].myGroupRun : r;
+  }
+  return rows;
+}
+
+// Whether the table is sound, reading its rows once. Out of memory is reported and counts as
+// not sound, with *outOfMemory set so that the caller keeps that code.
+bool IsSoundTable(const DYX_CsvFile& table, bool* outOfMemory) {
+  *outOfMemory = false;
+  if (table.myRowCount <= 0) return true;
+  ExportOrderRow* rows = ReadRows(table);
+  if (!rows) {
+    *outOfMemory = true;
+    return false;
+  }
+  bool sound = AreSoundRows(rows, table.myRowCount);
+  DYX_Free(rows);
+  return sound;
+}
+
 }  // namespace
 
 bool CheckObjectExportOrder(const DYX_CsvFile& table) {
-  if (IsSoundTable(table)) return true;
-  DYX_ReportError(RIV_LOC_ERR_CFG_NOT_VALID);
+  bool outOfMemory = false;
+  if (IsSoundTable(table, &outOfMemory)) return true;
+  if (!outOfMemory) DYX_ReportError(RIV_LOC_ERR_CFG_NOT_VALID);
   return false;
 }
 
-bool LoadObjectExportOrder(const char* name, DYX_CsvFile* table) {
-  table->Clear();
+namespace {
+
+// Opens the table's file (a relative name is taken against the program's folder); its
+// absolute name goes to path (DYX_PathCapacity bytes).
+bool OpenExportOrder(const char* name, char* path, DYX_BinaryStream* stream) {
   const char* absolute = DYX_AbsolutePathA(name);
   if (!absolute) return false;  // reported by the path operation
-  char path[DYX_PathCapacity];
-  DYX_ACopy(path, sizeof path, absolute);
-  DYX_BinaryStream stream;
-  if (!stream.OpenReadA(path)) return false;  // reported with the name by the stream
+  DYX_ACopy(path, DYX_PathCapacity, absolute);
+  return stream->OpenReadA(path);  // reported with the name by the stream
+}
+
+// Parses the table from the stream and checks it; its rows go to *rows (owned by the caller;
+// null for an empty table). Failures carry the file name as detail text; the table is empty
+// after one.
+bool ParseExportOrder(const char* path, const DYX_BinaryStream& stream, DYX_CsvFile* table, ExportOrderRow** rows) {
+  *rows = nullptr;
   if (!table->Parse(stream, '\t')) {
     // The parser reported its code; the name tells the user which file is broken.
     uint32_t code = DYX_GetLastError();
@@ -174,20 +219,61 @@ bool LoadObjectExportOrder(const char* name, DYX_CsvFile* table) {
     DYX_SetFileErrorA(code, path, false);
     return false;
   }
-  if (!IsSoundTable(*table)) {
+  if (table->myRowCount <= 0) return true;
+  *rows = ReadRows(*table);
+  if (!*rows) {
     table->Clear();
-    DYX_SetFileErrorA(RIV_LOC_ERR_CFG_NOT_VALID, path, true);
-    return false;
+    return false;  // out of memory, reported
   }
-  return true;
+  if (AreSoundRows(*rows, table->myRowCount)) return true;
+  DYX_Free(*rows);
+  *rows = nullptr;
+  table->Clear();
+  DYX_SetFileErrorA(RIV_LOC_ERR_CFG_NOT_VALID, path, true);
+  return false;
+}
+
+// The position of the first object of the description at or above index (the object count
+// when there is none), by bisection of its sorted index list.
+uint32_t FirstObjectFrom(const EdsFile& eds, uint32_t index) {
+  uint32_t begin = 0, end = eds.ObjectCount();
+  while (begin < end) {
+    uint32_t middle = begin + (end - begin) / 2;
+    if (eds.ObjectIndexAt(middle) < index)
+      begin = middle + 1;
+    else
+      end = middle;
+  }
+  return begin;
+}
+
+}  // namespace
+
+bool LoadObjectExportOrder(const char* name, DYX_CsvFile* table) {
+  table->Clear();
+  char path[DYX_PathCapacity];
+  DYX_BinaryStream stream;
+  if (!OpenExportOrder(name, path, &stream)) return false;
+  ExportOrderRow* rows = nullptr;
+  bool loaded = ParseExportOrder(path, stream, table, &rows);
+  DYX_Free(rows);
+  return loaded;
 }
 
 // --- Entries ---
 
 void ConciseDcfEntry::Release() {
-  DYX_Free(myData);
+  if (myData != myInline) DYX_Free(myData);
   myData = nullptr;
   myBitLength = 0;
+}
+
+bool ConciseDcfEntry::Allocate(uint32_t bytes) {
+  Release();
+  myData = bytes <= sizeof myInline ? myInline : static_cast<uint8_t*>(DYX_Alloc(bytes));
+  if (myData) return true;
+  DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+  return false;
 }
 
 bool ConciseDcfEntry::SameData(const ConciseDcfEntry& other) const {
@@ -209,25 +295,268 @@ bool CanOpenDevice::WriteConciseDcf(CanOpenDevice* device, DYX_BinaryStream* str
   writer->myLog = log;
   writer->myDevice = device;
   // Read on every call: the table is data beside the program, not built in.
-  DYX_CsvFile table;
-  if (!LoadObjectExportOrder(kObjectExportOrderFile, &table)) return false;  // nothing written
-  return writer->WriteTable(table, options);
+  const DYX_CsvFile* table = writer->LoadTable(kObjectExportOrderFile);
+  if (!table) return false;  // nothing written
+  return writer->WriteTable(*table, options);
 }
 
 // --- The writer ---
+
+// The answers of one description that hold for every node: those whose values all lie in
+// the description's dictionary or the data type table, and those whose computed values
+// ($NODEID defaults and limits, generated entries lie in the record itself) come out the
+// same for another node id. Kept in an open-addressing table of keys beside blocks of
+// answers that never move, so a kept answer stays where it is while the table grows.
+class ConciseDcfWriter::SharedLookUps {
+ public:
+  SharedLookUps() = default;
+  ~SharedLookUps() {
+    for (Description* description : myDescriptions) delete description;
+  }
+  SharedLookUps(const SharedLookUps&) = delete;
+  SharedLookUps& operator=(const SharedLookUps&) = delete;
+
+  // The answers of the device's description; a description seen before under the same
+  // address but with another dictionary or text starts afresh. Without memory for that,
+  // nothing is kept (every answer is looked up).
+  void Select(const EdsFile& eds) {
+    if (myCurrent && myCurrent->Is(eds)) return;
+    myCurrent = nullptr;
+    for (int32_t i = 0; i < myDescriptions.Count(); ++i) {
+      Description* known = myDescriptions[i];
+      if (known->myEds != &eds) continue;
+      if (known->Is(eds)) {
+        myCurrent = known;
+        return;
+      }
+      // The address now holds another description: the old one's answers go.
+      delete known;
+      myDescriptions.RemoveAt(i);
+      break;
+    }
+    auto* added = new (std::nothrow) Description(eds);
+    if (added && myDescriptions.Append(added))
+      myCurrent = added;
+    else
+      delete added;
+  }
+  // The kept answer, or null when there is none.
+  const EdsObjectInfo* Find(uint32_t index, int32_t position) const {
+    return myCurrent ? myCurrent->Find(Key(index, position)) : nullptr;
+  }
+  // Keeps a copy of the answer for nodeId when it holds for every node (a value of the form
+  // base + m x node id is the same for two node ids only when m is 0).
+  void Keep(uint32_t index, int32_t position, const EdsObjectInfo& info, uint32_t nodeId) {
+    if (!myCurrent) return;
+    if (PointsInto(info)) {
+      EdsObjectInfo other;
+      uint32_t otherId = nodeId % kLastNodeId + 1;
+      DYX_QuietScope quiet;
+      if (!myCurrent->myEds->GetObjectInfo(&other, otherId, index, position, position >= 0, nullptr) ||
+          !SameValues(info, other))
+        return;
+    }
+    myCurrent->Store(Key(index, position), info);
+  }
+
+ private:
+  // Whether a value lies inside the record (a value computed for the lookup).
+  static bool Inside(const EdsObjectInfo& record, const uint8_t* value) {
+    const uint8_t* begin = reinterpret_cast<const uint8_t*>(&record);
+    return value >= begin && value < begin + sizeof record;
+  }
+  static bool PointsInto(const EdsObjectInfo& info) {
+    return Inside(info, info.myLowLimit) || Inside(info, info.myHighLimit) || Inside(info, info.myDefaultValue);
+  }
+  // Two answers name the same value: the same place outside, or equal computed bytes (the
+  // computed values are 8 bytes).
+  static bool SameValue(const EdsObjectInfo& a, const uint8_t* x, const EdsObjectInfo& b, const uint8_t* y) {
+    if (x && y && Inside(a, x) && Inside(b, y)) return std::memcmp(x, y, 8) == 0;
+    return x == y;
+  }
+  static bool SameValues(const EdsObjectInfo& a, const EdsObjectInfo& b) {
+    return a.myBitLength == b.myBitLength && SameValue(a, a.myLowLimit, b, b.myLowLimit) &&
+           SameValue(a, a.myHighLimit, b, b.myHighLimit) && SameValue(a, a.myDefaultValue, b, b.myDefaultValue);
+  }
+  // Index in bits 9-24, position + 1 in bits 0-8; 0 marks a free place of the table.
+  static uint32_t Key(uint32_t index, int32_t position) { return (index << 9 | uint32_t(position + 1)) + 1; }
+
+  class Description {
+   public:
+    explicit Description(const EdsFile& eds)
+        : myEds(&eds), myDictionary(eds.myDictionary), mySize(eds.myDictionarySize),
+          myAdler32(eds.myCompressedText.myAdler32) {}
+    ~Description() {
+      DYX_Free(myKeys);
+      DYX_Free(mySlots);
+      for (EdsObjectInfo* block : myBlocks) delete[] block;
+    }
+    Description(const Description&) = delete;
+    Description& operator=(const Description&) = delete;
+
+    bool Is(const EdsFile& eds) const {
+      return myEds == &eds && myDictionary == eds.myDictionary && mySize == eds.myDictionarySize &&
+             myAdler32 == eds.myCompressedText.myAdler32;
+    }
+    const EdsObjectInfo* Find(uint32_t key) const {
+      if (!myCapacity) return nullptr;
+      for (uint32_t at = Home(key, myCapacity);; at = (at + 1) & (myCapacity - 1)) {
+        if (myKeys[at] == key) return Answer(mySlots[at]);
+        if (myKeys[at] == 0) return nullptr;
+      }
+    }
+    // Out of memory: the answer is not kept.
+    void Store(uint32_t key, const EdsObjectInfo& info) {
+      if ((myCount + 1) * 2 > myCapacity && !Grow()) return;
+      if (myCount % kBlock == 0) {
+        auto* block = new (std::nothrow) EdsObjectInfo[kBlock];
+        if (!block || !myBlocks.Append(block)) {
+          delete[] block;
+          return;
+        }
+      }
+      EdsObjectInfo& copy = *Answer(myCount);
+      copy = info;
+      // Values computed into the answer are taken along into the copy.
+      auto rebase = [&](const uint8_t* value) {
+        if (!Inside(info, value)) return value;
+        return reinterpret_cast<const uint8_t*>(&copy) + (value - reinterpret_cast<const uint8_t*>(&info));
+      };
+      copy.myLowLimit = rebase(info.myLowLimit);
+      copy.myHighLimit = rebase(info.myHighLimit);
+      copy.myDefaultValue = rebase(info.myDefaultValue);
+      Place(key, myCount++);
+    }
+
+    const EdsFile* myEds;
+
+   private:
+    static constexpr uint32_t kBlock = 64;
+    static uint32_t Home(uint32_t key, uint32_t capacity) { return (key * 0x9E3779B1u) >> 7 & (capacity - 1); }
+    EdsObjectInfo* Answer(uint32_t slot) const { return &myBlocks[int32_t(slot / kBlock)][slot % kBlock]; }
+    void Place(uint32_t key, uint32_t slot) {
+      uint32_t at = Home(key, myCapacity);
+      while (myKeys[at] != 0) at = (at + 1) & (myCapacity - 1);
+      myKeys[at] = key;
+      mySlots[at] = slot;
+    }
+    bool Grow() {
+      uint32_t capacity = myCapacity ? myCapacity * 2 : 256;
+      auto* keys = static_cast<uint32_t*>(DYX_Alloc(capacity * sizeof(uint32_t)));
+      auto* slots = static_cast<uint32_t*>(DYX_Alloc(capacity * sizeof(uint32_t)));
+      if (!keys || !slots) {
+        DYX_Free(keys);
+        DYX_Free(slots);
+        return false;
+      }
+      std::memset(keys, 0, capacity * sizeof(uint32_t));
+      uint32_t* oldKeys = myKeys;
+      uint32_t* oldSlots = mySlots;
+      uint32_t oldCapacity = myCapacity;
+      myKeys = keys;
+      mySlots = slots;
+      myCapacity = capacity;
+      for (uint32_t i = 0; i < oldCapacity; ++i)
+        if (oldKeys[i]) Place(oldKeys[i], oldSlots[i]);
+      DYX_Free(oldKeys);
+      DYX_Free(oldSlots);
+      return true;
+    }
+
+    const uint8_t* myDictionary;
+    uint32_t mySize;
+    uint32_t myAdler32;
+    uint32_t* myKeys = nullptr;    // myCapacity keys (0: free place)
+    uint32_t* mySlots = nullptr;   // the answer of each key
+    uint32_t myCapacity = 0;       // a power of two, at least twice the answers
+    uint32_t myCount = 0;          // answers kept
+    DYX_GrowingArray<EdsObjectInfo*, 16> myBlocks;  // kBlock answers each (new[], owned)
+  };
+
+  DYX_GrowingArray<Description*, 16> myDescriptions;  // owned
+  Description* myCurrent = nullptr;  // the answers of the device's description, or null
+};
+
+ConciseDcfWriter::~ConciseDcfWriter() {
+  ReleaseTable();
+  delete mySharedLookUps;
+}
+
+void ConciseDcfWriter::ForgetParsedTexts() {
+  for (ParsedText& known : myParsedTexts) known.myText = nullptr;
+}
+
+void ConciseDcfWriter::ReleaseTable() {
+  ForgetParsedTexts();
+  delete myTable;
+  myTable = nullptr;
+  DYX_Free(myTableBytes);
+  myTableBytes = nullptr;
+  myTableSize = 0;
+  DYX_Free(myTableRows);
+  myTableRows = nullptr;
+}
+
+const DYX_CsvFile* ConciseDcfWriter::LoadTable(const char* name) {
+  char path[DYX_PathCapacity];
+  DYX_BinaryStream stream;
+  if (!OpenExportOrder(name, path, &stream)) return nullptr;
+  const uint32_t size = stream.Size();
+  if (myTable && size == myTableSize && (size == 0 || std::memcmp(stream.Data(), myTableBytes, size) == 0))
+    return myTable;
+  ReleaseTable();
+  myTable = new (std::nothrow) DYX_CsvFile();
+  myTableBytes = static_cast<uint8_t*>(DYX_Alloc(size ? size : 1));
+  if (!myTable || !myTableBytes) {
+    ReleaseTable();
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    return nullptr;
+  }
+  if (!ParseExportOrder(path, stream, myTable, &myTableRows)) {
+    ReleaseTable();
+    return nullptr;
+  }
+  if (size) std::memcpy(myTableBytes, stream.Data(), size);
+  myTableSize = size;
+  return myTable;
+}
 
 bool ConciseDcfWriter::WriteTable(const DYX_CsvFile& table, uint32_t options) {
   if (!myStream || !myDevice) {
     DYX_ReportError(RIV_LOC_ERR_ILLEGAL);
     return false;
   }
-  if (!CheckObjectExportOrder(table)) return false;
+  // The rows are read once, checked and then written from; those of the writer's own table
+  // were checked when it was read.
+  ExportOrderRow* rows = nullptr;
+  if (&table == myTable) {
+    myRows = myTableRows;
+  } else {
+    ForgetParsedTexts();  // texts kept by address may belong to a table freed since
+    rows = ReadRows(table);
+    if (!rows && table.myRowCount > 0) return false;  // out of memory, reported
+    if (!AreSoundRows(rows, table.myRowCount)) {
+      DYX_Free(rows);
+      DYX_ReportError(RIV_LOC_ERR_CFG_NOT_VALID);
+      return false;
+    }
+    myRows = rows;
+  }
+  myRowsTable = &table;
+  ForgetLookUps();
+  if (myDevice->myEds) {
+    if (!mySharedLookUps) mySharedLookUps = new (std::nothrow) SharedLookUps();  // none: every answer looked up
+    if (mySharedLookUps) mySharedLookUps->Select(*myDevice->myEds);
+  }
   myEntryCount = 0;
   myOutputError = 0;
   myDepth = 0;
   uint32_t start = myStream->Position();
-  if (!myStream->WriteU32(0)) return false;
-  WriteAll(table, options);
+  bool written = myStream->WriteU32(0) && WriteAll(table, options);
+  DYX_Free(rows);
+  myRows = nullptr;
+  myRowsTable = nullptr;
+  if (!written) return false;
   // The count goes where the DCF began; the position then returns behind the entries, so a
   // caller may go on writing.
   uint32_t end = myStream->Position();
@@ -245,16 +574,13 @@ bool ConciseDcfWriter::WriteTable(const DYX_CsvFile& table, uint32_t options) {
 
 bool ConciseDcfWriter::WriteAll(const DYX_CsvFile& table, uint32_t options) {
   if (!myStream || !myDevice) return true;  // nothing to write to, or nothing to write
-  // The rows are read once for the whole run instead of once per index offset. Without
-  // memory for that, every call reads its rows itself.
+  // The rows are read once for the whole run (WriteTable has read them already) instead of
+  // once per index offset. Without memory for that, every call reads its rows itself.
   ExportOrderRow* rows = nullptr;
   if (myRowsTable != &table && table.myRowCount > 0) {
-    rows = static_cast<ExportOrderRow*>(DYX_Alloc(sizeof(ExportOrderRow) * size_t(table.myRowCount)));
+    DYX_QuietScope quiet;  // reading row by row instead costs time, nothing else
+    rows = ReadRows(table);
     if (rows) {
-      for (int32_t r = 0; r < table.myRowCount; ++r) {
-        ExportOrderRow* row = new (&rows[r]) ExportOrderRow();
-        row->Read(table, r);
-      }
       myRows = rows;
       myRowsTable = &table;
     }
@@ -270,6 +596,7 @@ bool ConciseDcfWriter::WriteAll(const DYX_CsvFile& table, uint32_t options) {
     int32_t last = r;
     for (uint32_t k = NextMarkedOffset(offsets, 0, span);; k = NextMarkedOffset(offsets, k + 1, span)) {
       last = r;
+      ForgetLookUps();
       WriteGroup(table, &last, k, options, true);
       if (k == span || myOutputError) break;
     }
@@ -292,25 +619,18 @@ ExportOrderRow ConciseDcfWriter::RowAt(const DYX_CsvFile& table, int32_t r) cons
 
 void ConciseDcfWriter::MarkGroupOffsets(const DYX_CsvFile& table, int32_t first, uint32_t span,
                                         uint64_t* offsets) const {
-  std::memset(offsets, 0, sizeof(uint64_t) * kOffsetWords);
+  // Only the words up to the span are ever read.
+  std::memset(offsets, 0, sizeof(uint64_t) * ((span >> 6) + 1));
   const EdsFile* eds = myDevice->myEds;
   if (!eds) return;
   const ExportOrderRow head = RowAt(table, first);
   for (int32_t r = first; r < table.myRowCount; ++r) {
     ExportOrderRow row = RowAt(table, r);
-    if (std::strcmp(row.myGroup, head.myGroup) != 0) break;
+    if (!row.SameGroup(head)) break;
     if (!row.HasIndexRange() || row.myIndexLow < 0 || row.myIndexLow > 0xFFFF) continue;
-    // The node's objects from the row's first index on, by bisection of the sorted list.
+    // The node's objects from the row's first index on.
     const uint32_t low = uint32_t(row.myIndexLow);
-    uint32_t begin = 0, end = eds->ObjectCount();
-    while (begin < end) {
-      uint32_t middle = begin + (end - begin) / 2;
-      if (eds->ObjectIndexAt(middle) < low)
-        begin = middle + 1;
-      else
-        end = middle;
-    }
-    for (uint32_t i = begin; i < eds->ObjectCount(); ++i) {
+    for (uint32_t i = FirstObjectFrom(*eds, low); i < eds->ObjectCount(); ++i) {
       uint32_t k = eds->ObjectIndexAt(i) - low;
       if (k > span) break;
       offsets[k >> 6] |= uint64_t(1) << (k & 63);
@@ -342,7 +662,7 @@ bool ConciseDcfWriter::WriteGroup(const DYX_CsvFile& table, int32_t* row, uint32
   int32_t r = first;
   for (; r < table.myRowCount && !myOutputError; ++r) {
     const ExportOrderRow current = RowAt(table, r);
-    if (std::strcmp(current.myGroup, head.myGroup) != 0) break;
+    if (!current.SameGroup(head)) break;
     // The trial asks whether anything but the bracket's own temporary value would be written.
     if (r == first && bracketFilter && !write) continue;
     if (r > first && current.HasValue()) {
@@ -371,24 +691,30 @@ ConciseDcfWriter::RowResult ConciseDcfWriter::WriteRow(const ExportOrderRow& row
   if (!row.HasIndexRange() || !row.RangesValid()) return absent;
   int64_t index = row.myIndexLow + int64_t(indexOffset);
   if (index < 0 || index > 0xFFFF) return absent;
-  EdsObjectInfo object;
-  if (!myDevice->GetObjectInfo(&object, uint32_t(index), -1, false, nullptr)) return absent;
-  bool structured = object.myValueKind == VALUE_KIND_STRUCTURED;
+  const EdsObjectInfo* object = LookUp(uint32_t(index), -1);
+  if (!object) return absent;
+  const bool structured = object->myValueKind == VALUE_KIND_STRUCTURED;
+  const uint32_t subNumber = object->mySubNumber;
   // Positions at and beyond the sub-entry count are never found; a closing row still asks for
-  // its position, since a miss there ends the group.
+  // its position, since a miss there ends the group. A simple object is only its own
+  // position 0: a range 0..254 names it once.
+  int64_t low = row.mySubLow;
   int64_t high = row.mySubHigh;
-  if (structured && !closing && high >= int64_t(object.mySubNumber)) high = int64_t(object.mySubNumber) - 1;
-  for (int64_t p = row.mySubLow; p <= high; ++p) {
-    EdsObjectInfo subEntry;
-    const EdsObjectInfo* info = &object;
+  if (structured && !closing && high >= int64_t(subNumber)) high = int64_t(subNumber) - 1;
+  if (!structured) {
+    if (low > 0 || high < 0) return closing ? RowResult::GroupEnds : RowResult::Continue;
+    low = high = 0;
+  }
+  for (int64_t p = low; p <= high; ++p) {
+    // The object's own record stays valid until the next look-up, which a simple object
+    // never makes.
+    const EdsObjectInfo* info = object;
     if (structured) {
-      if (!myDevice->GetObjectInfo(&subEntry, uint32_t(index), int32_t(p), true, nullptr)) {
+      info = LookUp(uint32_t(index), int32_t(p));
+      if (!info) {
         if (closing) return RowResult::GroupEnds;
         continue;
       }
-      info = &subEntry;
-    } else if (p != 0) {
-      continue;  // a simple object is only its own position 0
     }
     ConciseDcfEntry entry;
     // The closing row restores the real value, whatever the filter says.
@@ -417,6 +743,34 @@ ConciseDcfWriter::RowResult ConciseDcfWriter::CloseBracket(const EdsObjectInfo& 
     *result = true;
   }
   return RowResult::GroupEnds;
+}
+
+const EdsObjectInfo* ConciseDcfWriter::LookUp(uint32_t index, int32_t position) {
+  const EdsFile* eds = myDevice->myEds;
+  if (!eds) return nullptr;
+  if (const EdsObjectInfo* shared = mySharedLookUps ? mySharedLookUps->Find(index, position) : nullptr)
+    return shared;
+  for (uint32_t i = 0; i < myLookupCount; ++i) {
+    const LookUpEntry& known = myLookups[i];
+    if (known.myIndex == index && known.myPosition == position) return known.myFound ? &known.myInfo : nullptr;
+  }
+  LookUpEntry* entry;
+  if (myLookupCount < kLookUpSlots) {
+    entry = &myLookups[myLookupCount++];
+  } else {
+    entry = &myLookups[myLookupNext];
+    myLookupNext = (myLookupNext + 1) % kLookUpSlots;
+  }
+  entry->myIndex = index;
+  entry->myPosition = position;
+  // An object the description lacks is answered from its index list, without a failed
+  // lookup; a sub-entry is asked for only of an object that is there.
+  uint32_t at = position >= 0 ? 0 : FirstObjectFrom(*eds, index);
+  entry->myFound = (position >= 0 || (at < eds->ObjectCount() && eds->ObjectIndexAt(at) == index)) &&
+                   myDevice->GetObjectInfo(&entry->myInfo, index, position, position >= 0, nullptr);
+  if (!entry->myFound) return nullptr;
+  if (mySharedLookUps) mySharedLookUps->Keep(index, position, entry->myInfo, myDevice->myNodeId);
+  return &entry->myInfo;
 }
 
 void ConciseDcfWriter::Emit(const ConciseDcfEntry& entry) {
@@ -455,9 +809,7 @@ bool ConciseDcfWriter::MakeEntry(const EdsObjectInfo& info, ConciseDcfEntry* ent
     return false;
   }
   uint32_t bytes = ParameterByteCount(bits);
-  entry->myData = static_cast<uint8_t*>(DYX_Alloc(bytes ? bytes : 1));
-  if (!entry->myData) {
-    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+  if (!entry->Allocate(bytes)) {
     myOutputError = RIV_LOC_ERR_OUT_OF_MEMORY;
     return false;
   }
@@ -475,10 +827,8 @@ bool ConciseDcfWriter::ApplyValueText(const EdsObjectInfo& info, ConciseDcfEntry
                                       const char* maskText) {
   const uint32_t bytes = entry->ByteCount();
   auto parse = [&](const char* text, uint8_t* out) {
-    char16_t wide[kValueTextUnits];
-    DYX_Widen(wide, kValueTextUnits, text);
-    uint32_t parsedBits = kValueTextBits;
-    if (!ParseValueText(info.myDataType, wide, out, &parsedBits)) return false;  // the parser reported it
+    uint32_t parsedBits = 0;
+    if (!ParseText(text, info.myDataType, out, &parsedBits)) return false;  // the parser reported it
     // The text must cover the whole value: "0" for a 32-bit object, not "ab" for "abcd".
     if (parsedBits < entry->myBitLength) {
       DYX_ReportError(RIV_LOC_ERR_ILLEGAL);
@@ -500,12 +850,36 @@ bool ConciseDcfWriter::ApplyValueText(const EdsObjectInfo& info, ConciseDcfEntry
   return true;
 }
 
+bool ConciseDcfWriter::ParseText(const char* text, uint32_t dataType, uint8_t* out, uint32_t* bits) {
+  // The table's few texts ("0x80000000") come back for every PDO of every node.
+  for (const ParsedText& known : myParsedTexts) {
+    if (known.myText != text || known.myDataType != dataType) continue;
+    std::memcpy(out, known.myBytes, sizeof known.myBytes);
+    *bits = known.myBits;
+    return true;
+  }
+  char16_t wide[kValueTextUnits];
+  DYX_Widen(wide, kValueTextUnits, text);
+  *bits = kValueTextBits;
+  if (!ParseValueText(dataType, wide, out, bits)) return false;
+  if (*bits <= 8 * sizeof(ParsedText::myBytes)) {
+    ParsedText& kept = myParsedTexts[myParsedTextNext];
+    myParsedTextNext = (myParsedTextNext + 1) % kParsedTextSlots;
+    kept.myText = text;
+    kept.myDataType = dataType;
+    kept.myBits = *bits;
+    std::memcpy(kept.myBytes, out, sizeof kept.myBytes);
+  }
+  return true;
+}
+
 bool ConciseDcfWriter::WriteEntry(const ConciseDcfEntry& entry) {
   if (entry.myBitLength == 0) return true;
   const uint32_t bytes = entry.ByteCount();
   // The whole entry goes in with one write, so a failure never leaves half an entry behind.
   const uint32_t size = 7 + bytes;
-  uint8_t* record = static_cast<uint8_t*>(DYX_Alloc(size));
+  uint8_t small[7 + 8];
+  uint8_t* record = size <= sizeof small ? small : static_cast<uint8_t*>(DYX_Alloc(size));
   if (!record) {
     DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
     myOutputError = RIV_LOC_ERR_OUT_OF_MEMORY;
@@ -516,7 +890,7 @@ bool ConciseDcfWriter::WriteEntry(const ConciseDcfEntry& entry) {
   DYX_WriteLe32(record + 3, bytes);
   std::memcpy(record + 7, entry.myData, bytes);
   bool written = myStream->Write(size, record);
-  DYX_Free(record);
+  if (record != small) DYX_Free(record);
   if (!written) {
     myOutputError = LastErrorOr(RIV_LOC_ERR_OUT_OF_MEMORY);  // the stream reported it
     return false;

@@ -11,11 +11,12 @@
 
 #include <cstdint>
 
+#include "eds/EdsObjectInfo.h"
+
 class CanOpenDevice;
 class DYX_BinaryStream;
 class DYX_CsvFile;
 class DYX_TextFile;
-struct EdsObjectInfo;
 struct ExportOrderRow;
 
 // The export order table, relative to the program's folder.
@@ -69,15 +70,33 @@ struct ConciseDcfEntry {
   // Same bit length and bytes.
   bool SameData(const ConciseDcfEntry& other) const;
 
+  // Room for ByteCount() bytes: myInline up to 8 bytes, else a DYX_Alloc buffer (out of
+  // memory: reported, false).
+  bool Allocate(uint32_t bytes);
+
   uint16_t myIndex = 0;
   uint8_t mySubIndex = 0;
-  uint8_t* myData = nullptr;   // ByteCount() bytes (DYX_Alloc, owned)
+  uint8_t* myData = nullptr;   // ByteCount() bytes: myInline or a DYX_Alloc buffer (owned)
   uint32_t myBitLength = 0;
+  uint8_t myInline[8] = {};    // the data of entries up to 64 bits
 };
 
 // The writer of one call (caller-owned; CanOpenDevice::WriteConciseDcf fills its fields).
+// A writer reused for several nodes (the download writes every node with one) keeps the
+// export order table it parsed last, and parses it again only when the file's bytes differ;
+// it also keeps what it looked up in each description (by the description's address,
+// dictionary and text checksum, so a description replaced meanwhile is looked up anew).
 class ConciseDcfWriter {
  public:
+  ConciseDcfWriter() = default;
+  ~ConciseDcfWriter();
+  ConciseDcfWriter(const ConciseDcfWriter&) = delete;
+  ConciseDcfWriter& operator=(const ConciseDcfWriter&) = delete;
+
+  // Reads the export order table (relative to the program's folder) as LoadObjectExportOrder
+  // does, with its failures; the table stays the writer's. When the file holds the same
+  // bytes as at the last call, the table parsed then is returned. Null on failure.
+  const DYX_CsvFile* LoadTable(const char* name);
   // The entry count, the groups of the table and the patched count into the stream at its
   // position, after checking the table. False when the table is damaged, or when any entry,
   // listing line or the count could not be written (the last error tells why); the stream
@@ -117,6 +136,10 @@ class ConciseDcfWriter {
                          bool write, bool* result);
   bool ApplyValueText(const EdsObjectInfo& info, ConciseDcfEntry* entry, const char* valueText,
                       const char* maskText);
+  // ParseValueText of a text of the table (out: room for kValueTextBits); the values of up
+  // to 64 bits are kept by the text's address, which stays while the table does.
+  bool ParseText(const char* text, uint32_t dataType, uint8_t* out, uint32_t* bits);
+  void ForgetParsedTexts();
   void Emit(const ConciseDcfEntry& entry);
 
   // The row of the table, read once per WriteAll run when memory allows.
@@ -125,8 +148,48 @@ class ConciseDcfWriter {
   // starting at row first names an object of the node.
   static constexpr uint32_t kOffsetWords = 0x10000 / 64;
   void MarkGroupOffsets(const DYX_CsvFile& table, int32_t first, uint32_t span, uint64_t* offsets) const;
+  // The description's information on an object (position -1) or on the sub-entry at a
+  // position, or null when it has none. The rows of a group ask for the same objects again
+  // at one index offset; the answers of the current offset are kept in myLookups.
+  const EdsObjectInfo* LookUp(uint32_t index, int32_t position);
+  void ForgetLookUps() { myLookupCount = 0; }
+  void ReleaseTable();
 
   uint32_t myDepth = 0;                           // brackets open in the current WriteGroup chain
   ExportOrderRow* myRows = nullptr;               // the rows of myRowsTable, read once
   const DYX_CsvFile* myRowsTable = nullptr;
+
+  // The table of LoadTable with its file's bytes and its checked rows (all owned).
+  DYX_CsvFile* myTable = nullptr;
+  uint8_t* myTableBytes = nullptr;
+  uint32_t myTableSize = 0;
+  ExportOrderRow* myTableRows = nullptr;
+
+  // Answers that do not depend on the node id, kept for the writer's life per description:
+  // the nodes of one description ask the same questions.
+  class SharedLookUps;
+  SharedLookUps* mySharedLookUps = nullptr;       // owned, made on first use
+
+  // One answer of LookUp.
+  struct LookUpEntry {
+    uint32_t myIndex = 0;
+    int32_t myPosition = 0;
+    bool myFound = false;
+    EdsObjectInfo myInfo;
+  };
+  // A value text parsed before.
+  struct ParsedText {
+    const char* myText = nullptr;
+    uint32_t myDataType = 0;
+    uint32_t myBits = 0;
+    uint8_t myBytes[8] = {};
+  };
+  static constexpr uint32_t kParsedTextSlots = 8;
+  ParsedText myParsedTexts[kParsedTextSlots];
+  uint32_t myParsedTextNext = 0;
+
+  static constexpr uint32_t kLookUpSlots = 16;
+  LookUpEntry myLookups[kLookUpSlots];
+  uint32_t myLookupCount = 0;                     // entries of the current offset
+  uint32_t myLookupNext = 0;                      // the entry replaced next when all are used
 };

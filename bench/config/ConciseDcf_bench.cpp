@@ -1,6 +1,6 @@
-// Concise DCF speed: the DCF of every node of a full network of 127 nodes, each with the
-// export order table read anew as the download does, for each writer option; over
-// descriptions written here and over the outside samples when they are present.
+// Concise DCF speed: the DCF of every node of a full network of 127 nodes, as the download
+// writes them: one writer for all nodes, the export order table read anew for each; for each
+// writer option, over descriptions written here and over the outside samples when present.
 #include <benchmark/benchmark.h>
 
 #include "bench/config/BenchNetwork.h"
@@ -22,13 +22,13 @@ void ConciseDcfOfEveryNode(benchmark::State& state, bench::Source source) {
   for (auto _ : state) {
     entries = 0;
     bytes = 0;
+    ConciseDcfWriter writer;
     for (CanOpenDevice* device : network.myProject.myNodes) {
       uint32_t size = 0;
       uint8_t* data = nullptr;
       {
         DYX_BinaryStream stream;
         stream.OpenMemory(DYX_STREAM_WRITE, &size, &data);
-        ConciseDcfWriter writer;
         if (!CanOpenDevice::WriteConciseDcf(device, &stream, &writer, nullptr, options)) {
           state.SkipWithError("the writer failed");
           return;
