@@ -265,7 +265,21 @@ bool CanOpenDevice::IsDefaultValue(uint32_t index, uint32_t subIndex) const {
 
 bool CanOpenDevice::HasObject(uint32_t index, uint32_t subIndex) const {
   EdsObjectInfo info;
-  return myEds && subIndex <= 0xFF && myEds->GetObjectInfo(&info, myNodeId, index, int32_t(subIndex), false, nullptr);
+  return HasObject(index, subIndex, &info);
+}
+
+bool CanOpenDevice::HasObject(uint32_t index, uint32_t subIndex, EdsObjectInfo* info) const {
+  return myEds && subIndex <= 0xFF && myEds->GetObjectInfo(info, myNodeId, index, int32_t(subIndex), false, nullptr);
+}
+
+bool CanOpenDevice::FindValueU32(uint32_t index, uint32_t subIndex, uint32_t* value) const {
+  EdsObjectInfo info;
+  if (!HasObject(index, subIndex, &info)) return false;
+  if (ParameterValue* stored = FindStoredValue(ParameterKey(index, subIndex)))
+    *value = LowWord(stored->myData ? stored->myData : kEmptyValue, stored->myBitLength);
+  else
+    *value = LowWord(info.myDefaultValue, info.myBitLength);
+  return true;
 }
 
 bool CanOpenDevice::ApplyEdsValues(bool pdoOnly) {

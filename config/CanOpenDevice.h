@@ -123,6 +123,9 @@ class CanOpenDevice {
 
   bool IsManager() const { return myDeviceType == CanOpenDeviceManager; }
   bool HasObject(uint32_t index, uint32_t subIndex) const;
+  // HasObject and GetValueU32 with one lookup: false when the description lacks the object or
+  // sub-index; otherwise *value is what GetValueU32 gives.
+  bool FindValueU32(uint32_t index, uint32_t subIndex, uint32_t* value) const;
 
   // --- Communication objects (implemented in CanOpenDeviceComm.cpp) ---
   static bool SetPdoCobId(uint32_t lowLimit, uint32_t highLimit, CanOpenDevice* device, uint32_t commIndex,
@@ -170,6 +173,7 @@ class CanOpenDevice {
 
  private:
   bool StoreValue(uint32_t key, const uint8_t* data, uint32_t bitLength);
+  bool HasObject(uint32_t index, uint32_t subIndex, EdsObjectInfo* info) const;
   void DeleteAllValues();
   void DeleteAllNames();
   // The steps of a description change.

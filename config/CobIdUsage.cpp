@@ -13,6 +13,7 @@
 #include "core/DYX_Localization.h"
 #include "core/DYX_Memory.h"
 #include "core/DYX_Text.h"
+#include "eds/EdsFile.h"
 
 void* CobIdUsage::operator new(size_t size) noexcept { return DYX_Alloc(size); }
 void CobIdUsage::operator delete(void* p) { DYX_Free(p); }
@@ -63,15 +64,35 @@ bool AddUse(CobIdUsageList* list, uint32_t cobId, uint32_t node, uint32_t index,
   return false;
 }
 
+// The positions in the description's sorted object list of the objects first..last: [*begin,
+// *end). The description's own list is walked instead of asking for every index of a range
+// (a PDO range has 512).
+void ObjectsInRange(const EdsFile& eds, uint32_t first, uint32_t last, uint32_t* begin, uint32_t* end) {
+  uint32_t low = 0, high = eds.ObjectCount();
+  while (low < high) {
+    uint32_t middle = low + (high - low) / 2;
+    if (eds.ObjectIndexAt(middle) < first)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  *begin = low;
+  while (high < eds.ObjectCount() && eds.ObjectIndexAt(high) <= last) ++high;
+  *end = high;
+}
+
 // Step 2: the COB-ID objects of every node, row by row.
 bool CollectObjectUses(const CanOpenConfig& project, uint32_t excludeMask, CobIdUsageList* list) {
   for (const CobIdObjectRow& row : kCobIdObjects) {
     if (IsExcluded(excludeMask, row.myKind)) continue;
     for (const CanOpenDevice* node : project.myNodes) {
       if (!node->myEds) continue;
-      for (uint32_t index = row.myFirstIndex; index <= row.myLastIndex; ++index) {
-        if (!node->HasObject(index, row.mySubIndex)) continue;
-        uint32_t value = node->GetValueU32(index, row.mySubIndex);
+      uint32_t begin, end;
+      ObjectsInRange(*node->myEds, row.myFirstIndex, row.myLastIndex, &begin, &end);
+      for (uint32_t at = begin; at < end; ++at) {
+        uint32_t index = node->myEds->ObjectIndexAt(at);
+        uint32_t value = 0;
+        if (!node->FindValueU32(index, row.mySubIndex, &value)) continue;
         if ((value & row.myMask) != row.myExpected) continue;
         if (!AddUse(list, CobIdOfEntry(value), node->myNodeId, index, row.mySubIndex, row.myKind)) return false;
       }
@@ -87,11 +108,16 @@ bool CollectSdoUses(const CanOpenDevice& node, uint32_t excludeMask, CobIdUsageL
   bool request = !IsExcluded(excludeMask, CobIdKindSdoRequest);
   bool response = !IsExcluded(excludeMask, CobIdKindSdoResponse);
   if (node.myEds) {
-    for (uint32_t index = kFirstSdoObject; index <= kLastSdoObject; ++index) {
-      if (!node.HasObject(index, 1) || !node.HasObject(index, 2)) continue;
-      uint32_t clientToServer = node.GetValueU32(index, 1);
-      uint32_t serverToClient = node.GetValueU32(index, 2);
+    uint32_t begin, end;
+    ObjectsInRange(*node.myEds, kFirstSdoObject, kLastSdoObject, &begin, &end);
+    for (uint32_t at = begin; at < end; ++at) {
+      uint32_t index = node.myEds->ObjectIndexAt(at);
+      uint32_t clientToServer = 0, serverToClient = 0;
+      if (!node.FindValueU32(index, 1, &clientToServer) || !node.FindValueU32(index, 2, &serverToClient)) continue;
       if ((clientToServer | serverToClient) & kCobIdInvalidBit) continue;
+      // A channel whose COB-ID is 0 is not configured (many descriptions leave their extra
+      // servers and clients so): it uses no identifier, least of all the NMT one.
+      if (clientToServer == 0 || serverToClient == 0) continue;
       if (request && !AddUse(list, CobIdOfEntry(clientToServer), id, index, 1, CobIdKindSdoRequest)) return false;
       if (response && !AddUse(list, CobIdOfEntry(serverToClient), id, index, 2, CobIdKindSdoResponse)) return false;
     }
@@ -105,10 +131,11 @@ bool CollectSdoUses(const CanOpenDevice& node, uint32_t excludeMask, CobIdUsageL
 bool CollectErrorControlUse(const CanOpenDevice& node, CobIdUsageList* list) {
   if (!node.myEds) return true;
   uint32_t cobId = kErrorControlBase + node.myNodeId;
-  if (node.HasObject(kProducerHeartbeatObject, 0) && node.GetValueU32(kProducerHeartbeatObject, 0) != 0)
+  uint32_t heartbeat = 0, guardTime = 0, lifeTimeFactor = 0;
+  if (node.FindValueU32(kProducerHeartbeatObject, 0, &heartbeat) && heartbeat != 0)
     return AddUse(list, cobId, node.myNodeId, kProducerHeartbeatObject, 0, CobIdKindErrorControl);
-  if (node.HasObject(kGuardTimeObject, 0) && node.HasObject(kLifeTimeFactorObject, 0) &&
-      node.GetValueU32(kGuardTimeObject, 0) != 0 && node.GetValueU32(kLifeTimeFactorObject, 0) != 0)
+  if (node.FindValueU32(kGuardTimeObject, 0, &guardTime) && node.FindValueU32(kLifeTimeFactorObject, 0, &lifeTimeFactor) &&
+      guardTime != 0 && lifeTimeFactor != 0)
     return AddUse(list, cobId, node.myNodeId, kGuardTimeObject, 0, CobIdKindErrorControl);
   return true;
 }
