@@ -9,6 +9,8 @@
 #include <functional>
 #include <new>
 
+#include <zlib.h>
+
 #include "core/DYX_BinaryStream.h"
 #include "core/DYX_Error.h"
 #include "core/DYX_Format.h"
@@ -389,9 +391,102 @@ bool ProjectRootType::RecordStreamObject(int32_t index, ProjectObjectKind kind) 
 bool ProjectRootType::Write(DYX_BinaryStream* stream, const void* object) {
   CanOpenConfig* previous = myHost.myProject;
   myHost.myProject = const_cast<CanOpenConfig*>(static_cast<const CanOpenConfig*>(object));
+  // Only a project file carries the descriptions (an undo snapshot refers to them).
+  bool file = (DYX_ReflectionContextMask & DYX_REFLECT_FILE) != 0;
+  if (file && myEdsFileType) myEdsFileType->BeginFile();
   bool ok = DYX_ReflectionClassType::Write(stream, object);
+  if (file && myEdsFileType) myEdsFileType->EndFile();
   myHost.myProject = previous;
   return ok;
+}
+
+// ---- ProjectEdsFileType ----
+
+struct ProjectEdsFileType::Record {
+  Record() = default;
+  ~Record() { DYX_Free(myBytes); }
+  Record(const Record&) = delete;
+  Record& operator=(const Record&) = delete;
+
+  // What the kept bytes were written from.
+  bool Is(const EdsFile& eds, uint32_t dictionaryAdler32) const {
+    const EdsCompressedText& text = eds.myCompressedText;
+    return myEds == &eds && myDictionary == eds.myDictionary && myDictionarySize == eds.myDictionarySize &&
+           myDictionaryAdler32 == dictionaryAdler32 && myTextAdler32 == text.myAdler32 &&
+           myTextSize == text.myTextSize && myPackedTextSize == text.myPackedSize &&
+           DYX_WCompare(myBaseName.Str(), text.myBaseName.Str()) == 0;
+  }
+
+  const EdsFile* myEds = nullptr;
+  const uint8_t* myDictionary = nullptr;
+  uint32_t myDictionarySize = 0;
+  uint32_t myDictionaryAdler32 = 0;
+  uint32_t myTextAdler32 = 0;
+  uint32_t myTextSize = 0;
+  uint32_t myPackedTextSize = 0;
+  DYX_String myBaseName;
+  uint8_t* myBytes = nullptr;   // what EdsFileReflection::Write writes (DYX_Alloc, owned)
+  uint32_t mySize = 0;
+  uint32_t myGeneration = 0;    // the project file that wrote it last
+};
+
+ProjectEdsFileType::~ProjectEdsFileType() { myRecords.DeleteAll(); }
+
+ProjectEdsFileType::Record* ProjectEdsFileType::Find(const EdsFile& eds, uint32_t dictionaryAdler32) {
+  for (Record* record : myRecords)
+    if (record->Is(eds, dictionaryAdler32)) return record;
+  return nullptr;
+}
+
+bool ProjectEdsFileType::Write(DYX_BinaryStream* stream, const void* object) {
+  const EdsFile* eds;
+  std::memcpy(&eds, object, sizeof eds);
+  if (!eds || !(DYX_ReflectionContextMask & DYX_REFLECT_FILE)) return EdsFileReflection::Write(stream, object);
+  uint32_t dictionaryAdler32 = uint32_t(
+      adler32(adler32(0, nullptr, 0), eds->myDictionary, eds->myDictionary ? uInt(eds->myDictionarySize) : 0));
+  if (Record* kept = Find(*eds, dictionaryAdler32)) {
+    kept->myGeneration = myGeneration;
+    return stream->Write(kept->mySize, kept->myBytes);
+  }
+  // Written once into memory, kept, then copied into the stream. Without memory for the
+  // copy the record is written straight away and not kept.
+  uint32_t size = 0;
+  uint8_t* bytes = nullptr;
+  bool written;
+  {
+    DYX_QuietScope quiet;
+    DYX_BinaryStream memory;
+    written = memory.OpenMemory(DYX_STREAM_WRITE, &size, &bytes) && EdsFileReflection::Write(&memory, object) &&
+              memory.Close();
+  }
+  auto* record = written ? new (std::nothrow) Record() : nullptr;
+  if (!record || !record->myBaseName.Assign(eds->myCompressedText.myBaseName.Str()) || !myRecords.Append(record)) {
+    delete record;
+    DYX_Free(bytes);
+    return EdsFileReflection::Write(stream, object);
+  }
+  record->myEds = eds;
+  record->myDictionary = eds->myDictionary;
+  record->myDictionarySize = eds->myDictionarySize;
+  record->myDictionaryAdler32 = dictionaryAdler32;
+  record->myTextAdler32 = eds->myCompressedText.myAdler32;
+  record->myTextSize = eds->myCompressedText.myTextSize;
+  record->myPackedTextSize = eds->myCompressedText.myPackedSize;
+  record->myBytes = bytes;
+  record->mySize = size;
+  record->myGeneration = myGeneration;
+  return stream->Write(size, bytes);
+}
+
+void ProjectEdsFileType::EndFile() {
+  int32_t kept = 0;
+  for (Record* record : myRecords) {
+    if (record->myGeneration == myGeneration)
+      myRecords.myItems[kept++] = record;
+    else
+      delete record;
+  }
+  myRecords.myCount = kept;  // pointer slots: cut in place
 }
 
 namespace {
@@ -500,7 +595,12 @@ bool RegisterProjectTypes(ProjectRootType* root) {
   }
   if (!RegisterParameterValueType()) return false;
   if (!DYX_RegisterPointerType("ParameterValue *", "ParameterValue", true)) return false;
-  if (!RegisterEdsFileTypes(&root->myHost)) return false;
+  // "EdsFile *" keeps the records of the last project file; its references are EdsFileReferenceReflection's.
+  auto* edsFile = new (std::nothrow) ProjectEdsFileType("EdsFile *", &root->myHost);
+  if (!DYX_KeepIfRegistered(edsFile)) return false;
+  root->myEdsFileType = edsFile;
+  if (!DYX_KeepIfRegistered(new (std::nothrow) EdsFileReferenceReflection("EdsFile * REFERENCE", &root->myHost)))
+    return false;
 
   DYX_ReflectionClassType* group =
       RegisterClassOf("ConfigGroup", DYX_ReflectionNew<ConfigGroup>, DYX_ReflectionDelete<ConfigGroup>);

@@ -7,10 +7,12 @@
 
 #include "core/DYX_GrowingArray.h"
 #include "core/DYX_Reflection.h"
+#include "eds/EdsProjectRecord.h"
 #include "eds/EdsRepository.h"  // EdsProjectHost
 
 class CanOpenConfig;
 class DYX_BinaryStream;
+class EdsFile;
 
 // Stream flags of the two members that do not take part in every stream.
 inline constexpr int32_t kProjectEdsFilesFlags = DYX_REFLECT_FILE;  // descriptions: files only
@@ -26,6 +28,31 @@ class ProjectStreamHost : public EdsProjectHost {
   bool IsOutsideEds(const EdsFile* eds) override;
 
   CanOpenConfig* myProject = nullptr;  // not owned; set for one top-level call
+};
+
+// "EdsFile *" of the project: writes each description's record as EdsFileReflection does,
+// and keeps the bytes of the records of the last project file written, so that the next save
+// does not compress every description again (a description's record is most of a save's
+// work). A description counts as the one kept while its address, its dictionary (address,
+// size and Adler-32) and its text (base name, size and Adler-32) stay the same; a record not
+// written by the last project file is dropped. Reading is EdsFileReflection's.
+class ProjectEdsFileType : public EdsFileReflection {
+ public:
+  ProjectEdsFileType(const char* name, EdsProjectHost* host) : EdsFileReflection(name, host) {}
+  ~ProjectEdsFileType() override;
+
+  bool Write(DYX_BinaryStream* stream, const void* object) override;
+  // Around the writing of one project file.
+  void BeginFile() { ++myGeneration; }
+  void EndFile();
+
+ private:
+  struct Record;
+  // The kept record of a description, or null.
+  Record* Find(const EdsFile& eds, uint32_t dictionaryAdler32);
+
+  DYX_GrowingArray<Record*, 16> myRecords;  // owned
+  uint32_t myGeneration = 0;                // project files begun so far
 };
 
 // What a shared-table entry of the stream in progress was made as.
@@ -51,6 +78,7 @@ class ProjectRootType : public DYX_ReflectionClassType {
   bool RecordStreamObject(int32_t index, ProjectObjectKind kind);
 
   ProjectStreamHost myHost;                     // handed to the description types
+  ProjectEdsFileType* myEdsFileType = nullptr;  // "EdsFile *" (the registry owns it)
   DYX_GrowingArray<uint8_t, 256> myStreamKinds; // ProjectObjectKind per shared-table index
   bool myReading = false;                       // a project read is in progress
 };
