@@ -2,14 +2,18 @@
 // dummy tables.
 #include "config/PdoGenerator.h"
 
+#include <algorithm>
+
 #include "core/DYX_Error.h"
 #include "core/DYX_Memory.h"
 #include "config/CanOpenConfig.h"
 #include "config/CanOpenDevice.h"
+#include "config/CanOpenDeviceComm.h"
 #include "config/CobIdUsage.h"
 #include "config/PdoCapability.h"
 #include "config/PdoLinkList.h"
 #include "eds/EdsFile.h"
+#include "eds/EdsObjectInfo.h"
 #include "eds/MappableObjectTable.h"
 
 // --- Records ---
@@ -47,6 +51,7 @@ void PdoMapGenerator::FreeGroups() {
 void PdoMapGenerator::FreeNodes() {
   myNodes.DeleteAll();
   myUsedCobIds.Clear();
+  myKeptCobIds.Clear();
   myCobIdPool.Clear();
   myPoolCursor = 0;
 }
@@ -125,6 +130,9 @@ bool PdoMapGenerator::InitCobIds() {
   DeleteCobIdUsages(&usages);
   if (!added) return false;
 
+  // The identifiers of the PDOs the run cannot rewrite stay taken as well.
+  if (!CollectKeptCobIds()) return false;
+
   // Step 2: the node ids present.
   bool present[kLastNodeId + 1] = {};
   for (const CanOpenDevice* device : myProject->myNodes)
@@ -139,6 +147,85 @@ bool PdoMapGenerator::InitCobIds() {
         if (present[id] == presentPass && !myCobIdPool.Append(base + id)) return false;
   myPoolCursor = 0;
   return true;
+}
+
+bool IsPdoCobIdKept(const CanOpenDevice* device, uint32_t comm) {
+  if (CanOpenDevice::IsPdoCommFixed(comm, device)) return true;
+  EdsObjectInfo info;
+  if (!device->GetObjectInfo(&info, comm, 1, false, nullptr)) return true;
+  // A used PDO is written within its limits (without both, its class holds its current
+  // value alone); equal limits, or a low limit of all ones, write nothing.
+  if (!info.myLowLimit || !info.myHighLimit) return true;
+  uint32_t low = PdoLimitWord(info.myLowLimit, info.myBitLength, 0);
+  uint32_t high = PdoLimitWord(info.myHighLimit, info.myBitLength, 0xFFFFFFFFu);
+  return low == kCobIdNoLimit || low == high;
+}
+
+bool PdoMapGenerator::CollectKeptCobIds() {
+  // Nodes outside the run (none with a description, as the list holds them all) keep every PDO.
+  bool inRun[kLastNodeId + 1] = {};
+  for (int32_t slot = 0; slot < myList->NodeCount(); ++slot) {
+    const NodePdoInfo* info = myList->NodeInfoOfSlot(uint32_t(slot));
+    if (info && info->myDevice && IsValidNodeId(info->myDevice->myNodeId)) inRun[info->myDevice->myNodeId] = true;
+  }
+  DYX_QuietScope quiet;  // absent entries are looked up on purpose
+  for (const CanOpenDevice* device : myProject->myNodes) {
+    const EdsFile* eds = device->myEds;
+    if (!eds || !IsValidNodeId(device->myNodeId)) continue;
+    for (bool isTpdo : {true, false}) {
+      const DYX_GrowingArray<uint16_t, 16>& list = isTpdo ? eds->myTxPdoNumbers : eds->myRxPdoNumbers;
+      for (uint16_t comm : list) {
+        uint32_t value = 0;
+        if (!device->FindValueU32(comm, 1, &value) || (value & kCobIdInvalidBit)) continue;
+        if (inRun[device->myNodeId] && !IsPdoCobIdKept(device, comm)) continue;
+        PdoMapKeptCobId kept;
+        kept.myCobId = CobIdOfEntry(value);
+        kept.myNodeId = device->myNodeId;
+        kept.myIsTpdo = isTpdo ? 1 : 0;
+        if (!myKeptCobIds.Append(kept)) return false;
+      }
+    }
+  }
+  std::sort(myKeptCobIds.begin(), myKeptCobIds.end(),
+            [](const PdoMapKeptCobId& a, const PdoMapKeptCobId& b) { return a.myCobId < b.myCobId; });
+  return true;
+}
+
+bool PdoMapGenerator::IsCobIdKept(uint32_t cobId) const {
+  const PdoMapKeptCobId* end = myKeptCobIds.end();
+  const PdoMapKeptCobId* at = std::lower_bound(myKeptCobIds.begin(), end, cobId,
+                                               [](const PdoMapKeptCobId& k, uint32_t id) { return k.myCobId < id; });
+  return at != end && at->myCobId == cobId;
+}
+
+bool PdoMapGenerator::MeetsKeptPdo(const SortGroupNoCobId* group) const {
+  const PdoMapKeptCobId* end = myKeptCobIds.end();
+  const PdoMapKeptCobId* at =
+      std::lower_bound(myKeptCobIds.begin(), end, group->myCobId,
+                       [](const PdoMapKeptCobId& k, uint32_t id) { return k.myCobId < id; });
+  for (; at != end && at->myCobId == group->myCobId; ++at) {
+    bool meant = false;
+    for (const PdoLink* row : group->myRows) {
+      uint32_t slot = at->myIsTpdo ? row->SourceSlot() : row->DestinationSlot();
+      if (slot < uint32_t(myNodes.Count()) && myNodes[int32_t(slot)]->myDevice->myNodeId == at->myNodeId) {
+        meant = true;
+        break;
+      }
+    }
+    if (!meant) return true;
+  }
+  return false;
+}
+
+bool PdoMapGenerator::CanCarryRows(const PdoMapGeneratorNode* node, uint32_t position, bool isTpdo) const {
+  const CanOpenDevice* device = node->myDevice;
+  const DYX_GrowingArray<uint16_t, 16>& list = isTpdo ? device->myEds->myTxPdoNumbers : device->myEds->myRxPdoNumbers;
+  if (position >= uint32_t(list.Count())) return false;
+  uint32_t comm = list[int32_t(position)];
+  DYX_QuietScope quiet;
+  if (!IsPdoCobIdKept(device, comm)) return true;
+  // Its COB-ID stays as it is: a PDO switched off (bit 31) would stay off under its rows.
+  return (device->GetValueU32(comm, 1) & kCobIdInvalidBit) == 0;
 }
 
 // --- Nodes ---
@@ -188,13 +275,13 @@ bool PdoMapGenerator::InitNode(PdoMapGeneratorNode* node) {
   if (!CopyCapabilities(info->myTpdoCapabilities, &node->myTpdoCapabilities) ||
       !CopyCapabilities(info->myRpdoCapabilities, &node->myRpdoCapabilities))
     return false;
-  for (auto* list : {&node->myTpdoCapabilities, &node->myRpdoCapabilities}) {
-    for (PdoCapability* capability : *list) {
+  for (bool isTpdo : {true, false}) {
+    for (PdoCapability* capability : isTpdo ? node->myTpdoCapabilities : node->myRpdoCapabilities) {
       capability->myFreePdoNumbers.Clear();
       if (capability->myCobIdRange.IsSingleValue() && IsCobIdUsed(capability->myCobIdRange.myMin & kPdoLinkCobIdMask))
         continue;
       for (uint32_t position : capability->myPdoNumbers)
-        if (!capability->myFreePdoNumbers.Append(position)) return false;
+        if (CanCarryRows(node, position, isTpdo) && !capability->myFreePdoNumbers.Append(position)) return false;
     }
   }
   // Step 4: one slot per PDO of the description.

@@ -33,6 +33,28 @@ inline constexpr uint32_t kPdoMapNone = 0xFFFFFFFFu;
 
 struct PdoMapGeneratorNode;
 
+// A PDO whose COB-ID the write-back leaves as it is (read-only, locked, or fixed by equal
+// limits), while that COB-ID is valid: the identifier stays in use whatever the run does.
+struct PdoMapKeptCobId {
+  uint32_t myCobId = 0;    // the identifier (CobIdOfEntry)
+  uint32_t myNodeId = 0;
+  uint8_t myIsTpdo = 0;
+};
+
+// The first (bits + 7) / 8 bytes (at most 4) of a limit or value as a little-endian number;
+// absent when there are no bytes.
+inline uint32_t PdoLimitWord(const uint8_t* bytes, uint32_t bits, uint32_t absent) {
+  if (!bytes) return absent;
+  uint32_t value = 0;
+  uint32_t count = (bits + 7) / 8;
+  for (uint32_t i = 0; i < count && i < 4; ++i) value |= uint32_t(bytes[i]) << (8 * i);
+  return value;
+}
+
+// Whether the write-back leaves the PDO's COB-ID (communication object comm) as it is:
+// the entry is read-only or constant, the object is locked, or its limits are equal.
+bool IsPdoCobIdKept(const CanOpenDevice* device, uint32_t comm);
+
 // --- The objects of a row: the first in its words, further ones in its extra record ---
 inline uint32_t RowSourceCount(const PdoLink& row) {
   return 1 + (row.myExtraObjects ? uint32_t(row.myExtraObjects->mySourceEntries.Count()) : 0);
@@ -220,6 +242,15 @@ class PdoMapGenerator {
   void WithdrawResults(PdoLinkList* list);
   bool IsCobIdUsed(uint32_t cobId) const;
   bool AddUsedCobId(uint32_t cobId);
+  bool CollectKeptCobIds();
+  // Whether a PDO the run keeps uses the identifier.
+  bool IsCobIdKept(uint32_t cobId) const;
+  // Whether a user COB-ID of a group would meet a kept PDO it is not meant for: a kept TPDO
+  // of another node, or a kept RPDO of a node the group does not send to.
+  bool MeetsKeptPdo(const SortGroupNoCobId* group) const;
+  // Whether the PDO at position of a node's TPDO or RPDO list can carry rows: a PDO whose
+  // COB-ID the run keeps must have a valid one.
+  bool CanCarryRows(const PdoMapGeneratorNode* node, uint32_t position, bool isTpdo) const;
 
   // --- Grouping and checks (PdoGeneratorGroups.cpp) ---
   bool GroupRows(DYX_GrowingArray<PdoLink, 1024>* visible, DYX_GrowingArray<PdoLink, 64>* hidden);
@@ -248,6 +279,8 @@ class PdoMapGenerator {
   bool FillRpdo(SortGroupNoCobId* group, PdoMapDestinationGroup* destination, PdoMapRpdoSlot* slot,
                 const DYX_GrowingArray<uint32_t, 64>& list);
   uint32_t ChooseCobId(PdoMapGeneratorNode* node, PdoMapTpdoSlot* slot);
+  // Whether the identifier is free and the TPDO and its receivers admit it.
+  bool FitsCobId(const PdoMapTpdoSlot* slot, uint32_t cobId) const;
   bool FinishRpdoRows();
   void FailUnplacedRows();
 
@@ -262,6 +295,7 @@ class PdoMapGenerator {
   uint32_t myDisabledCobIdValue = kDefaultDisabledCobIdValue;
   DYX_GrowingArray<PdoMapGeneratorNode*, 16> myNodes;        // owned; index = node slot of the rows
   DYX_GrowingArray<uint32_t, 64> myUsedCobIds;               // sorted
+  DYX_GrowingArray<PdoMapKeptCobId, 16> myKeptCobIds;        // by COB-ID
   DYX_GrowingArray<uint32_t, 256> myCobIdPool;
   int32_t myPoolCursor = 0;
   DYX_GrowingArray<SortGroupNoCobId*, 16> myCobIdGroups;     // owned; by COB-ID (after checks: by node, PDO, COB-ID)

@@ -201,7 +201,9 @@ bool PdoMapGenerator::CheckDuplicateObjects(SortGroupNoCobId* group, bool* passe
 // when they do; bits above the class mean a failure to carry on (out of memory).
 uint32_t PdoMapGenerator::CheckCobIdGroup(SortGroupNoCobId* group) {
   uint32_t reasons = 0;
-  if (IsCobIdUsed(group->myCobId)) reasons |= PDOLINK_ERR_COBID_IN_USE;
+  // Another service's identifier, or one that a PDO the run keeps goes on using (a locked
+  // TPDO of another node would send on it too).
+  if (IsCobIdUsed(group->myCobId) || MeetsKeptPdo(group)) reasons |= PDOLINK_ERR_COBID_IN_USE;
   const PdoLink* first = group->myRows[0];
   KeyParameters a = ParametersOfKey(first->GetGroupKey());
   for (int32_t r = 1; r < group->myRows.Count(); ++r) {

@@ -654,11 +654,22 @@ bool PdoMapGenerator::FillRpdo(SortGroupNoCobId* group, PdoMapDestinationGroup* 
 
 // --- COB-IDs ---
 
+bool PdoMapGenerator::FitsCobId(const PdoMapTpdoSlot* slot, uint32_t cobId) const {
+  if (IsCobIdUsed(cobId) || IsCobIdKept(cobId)) return false;
+  // The TPDO and every RPDO receiving it are written with this identifier: each description
+  // must allow it, or the device refuses the write at download.
+  if (slot->myCapability && !slot->myCapability->AdmitsCobId(cobId)) return false;
+  for (const PdoMapGeneratorNode* receiver : myNodes)
+    for (const PdoMapRpdoSlot* rpdo : receiver->myUsedRpdos)
+      if (rpdo->myTpdo == slot && rpdo->myCapability && !rpdo->myCapability->AdmitsCobId(cobId)) return false;
+  return true;
+}
+
 uint32_t PdoMapGenerator::ChooseCobId(PdoMapGeneratorNode* node, PdoMapTpdoSlot* slot) {
   // Step 1: the predefined identifier of the TPDO's own position.
   if (slot->myPosition < kPredefinedPdos) {
     uint32_t cobId = kFirstTpdoCobId + kPdoCobIdStep * slot->myPosition + node->myDevice->myNodeId;
-    if (!IsCobIdUsed(cobId)) return cobId;
+    if (FitsCobId(slot, cobId)) return cobId;
   }
   // Step 2: the predefined identifier of the first receiving RPDO among a node's first four.
   bool tried = false;
@@ -666,16 +677,18 @@ uint32_t PdoMapGenerator::ChooseCobId(PdoMapGeneratorNode* node, PdoMapTpdoSlot*
     for (const PdoMapRpdoSlot* rpdo : receiver->myUsedRpdos) {
       if (rpdo->myTpdo != slot || rpdo->myPosition >= kPredefinedPdos) continue;
       uint32_t cobId = kFirstRpdoCobId + kPdoCobIdStep * rpdo->myPosition + receiver->myDevice->myNodeId;
-      if (!IsCobIdUsed(cobId)) return cobId;
+      if (FitsCobId(slot, cobId)) return cobId;
       tried = true;
       break;
     }
     if (tried) break;
   }
-  // Step 3: the pool.
-  while (myPoolCursor < myCobIdPool.Count()) {
-    uint32_t cobId = myCobIdPool[myPoolCursor++];
-    if (!IsCobIdUsed(cobId)) return cobId;
+  // Step 3: the pool. An identifier this PDO's limits refuse stays for a later one.
+  for (int32_t at = myPoolCursor; at < myCobIdPool.Count(); ++at) {
+    uint32_t cobId = myCobIdPool[at];
+    if (!FitsCobId(slot, cobId)) continue;
+    if (at == myPoolCursor) ++myPoolCursor;
+    return cobId;
   }
   return 0;
 }

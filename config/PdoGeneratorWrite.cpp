@@ -47,14 +47,6 @@ bool IsLocked(const CanOpenDevice* device, uint32_t index) {
   return device->myLockedObjects.IndexOf(static_cast<unsigned short>(index)) >= 0;
 }
 
-uint32_t ReadLimit(const uint8_t* bytes, uint32_t bits, uint32_t absent) {
-  if (!bytes) return absent;
-  uint32_t value = 0;
-  uint32_t count = (bits + 7) / 8;
-  for (uint32_t i = 0; i < count && i < 4; ++i) value |= uint32_t(bytes[i]) << (8 * i);
-  return value;
-}
-
 // A number into an object with the object's own size (the communication and mapping entries
 // are 8, 16 or 32 bits; a description that gives a wider type still gets the number).
 bool WriteNumber(CanOpenDevice* device, uint32_t index, uint32_t subIndex, uint32_t value) {
@@ -165,15 +157,15 @@ bool PdoMapGenerator::WritePdo(const PdoMapTpdoSlot* tpdo, const PdoMapRpdoSlot*
     uint32_t disabled = defaultCobId >= kFirstPredefinedPdoCobId && defaultCobId <= kLastPredefinedPdoCobId
                             ? defaultCobId | kCobIdInvalidBit
                             : node->myDisabledCobIdValue;
-    uint32_t low = IsReadOnlyAccess(info.myAccessType) ? kCobIdNoLimit : ReadLimit(info.myLowLimit, info.myBitLength, 0);
-    uint32_t high = ReadLimit(info.myHighLimit, info.myBitLength, 0xFFFFFFFFu);
+    uint32_t low = IsReadOnlyAccess(info.myAccessType) ? kCobIdNoLimit : PdoLimitWord(info.myLowLimit, info.myBitLength, 0);
+    uint32_t high = PdoLimitWord(info.myHighLimit, info.myBitLength, 0xFFFFFFFFu);
     if (!CanOpenDevice::SetPdoCobId(low, high, device, comm, disabled)) return false;
   }
   if (CanOpenDevice::IsPdoMappingFixed(mapping, device)) return true;
   EdsObjectInfo count0;
   if (!device->GetObjectInfo(&count0, mapping, 0, false, nullptr)) return true;
   if (!WriteNumber(device, mapping, 0, 0)) return false;
-  uint32_t highest = ReadLimit(count0.myHighLimit, count0.myBitLength, 0) & 0xFFu;
+  uint32_t highest = PdoLimitWord(count0.myHighLimit, count0.myBitLength, 0) & 0xFFu;
   for (uint32_t k = 1; k <= highest; ++k) device->ResetValue(mapping, k);
   return true;
 }
