@@ -26,6 +26,33 @@ const char16_t* FormatName(char16_t* name, const char* key, const char16_t* cons
   return DYX_GlobalLocalization->FormatText(key, args, count, name, 32);
 }
 
+// "LOC_NETWORK_DEVICE_NAME_EXTRA" of a base name and a number into a 32-unit name. A long
+// base name is cut (and trailing blanks with it) until the number fits, so that every
+// numbered name differs: with "%1 %2", "A product name of thirty chars" numbered 2 becomes
+// "A product name of thirty char 2". Null when the key is missing or nothing fits.
+const char16_t* FormatNumberedName(char16_t* name, const char16_t* base, const char16_t* number) {
+  bool known;
+  {
+    DYX_QuietScope quiet;
+    known = DYX_GlobalLocalization && DYX_GlobalLocalization->FindEntry("LOC_NETWORK_DEVICE_NAME_EXTRA");
+  }
+  if (!known) return FormatName(name, "LOC_NETWORK_DEVICE_NAME_EXTRA", nullptr, 0);  // records why
+  char16_t cut[32];
+  size_t length = 0;
+  for (; length < 31 && base[length]; ++length) cut[length] = base[length];
+  for (;;) {
+    while (length > 0 && cut[length - 1] == u' ') --length;
+    cut[length] = 0;
+    const char16_t* args[] = {cut, number};
+    {
+      DYX_QuietScope quiet;  // a text that does not fit yet is no error
+      if (FormatName(name, "LOC_NETWORK_DEVICE_NAME_EXTRA", args, 2)) return name;
+    }
+    if (length == 0) return FormatName(name, "LOC_NETWORK_DEVICE_NAME_EXTRA", args, 2);  // records why
+    --length;
+  }
+}
+
 }  // namespace
 
 CanOpenConfig::CanOpenConfig() { myConfigName.Assign(DYX_GetText("LOC_NETWORK_UNTITLED_CONFIG")); }
@@ -148,8 +175,7 @@ bool CanOpenConfig::NameNewNode(CanOpenDevice* device, EdsFile* eds) const {
     char16_t formatted[32];
     const char16_t* result;
     if (eds) {
-      const char16_t* args[] = {base, numberText};
-      result = FormatName(formatted, "LOC_NETWORK_DEVICE_NAME_EXTRA", args, 2);
+      result = FormatNumberedName(formatted, base, numberText);
     } else {
       const char16_t* args[] = {numberText};
       result = FormatName(formatted, "LOC_NETWORK_EMPTY_NODE_EXTRA", args, 1);

@@ -282,6 +282,30 @@ bool CanOpenDevice::FindValueU32(uint32_t index, uint32_t subIndex, uint32_t* va
   return true;
 }
 
+uint32_t CanOpenDevice::DropRefusedValues(uint32_t* firstKey) {
+  if (!myEds) return 0;
+  uint32_t dropped = 0;
+  int32_t kept = 0;
+  for (int32_t i = 0; i < myParamValues.Count(); ++i) {
+    ParameterValue* value = myParamValues[i];
+    uint32_t key = value->myKey;
+    EdsObjectInfo info;
+    // A key names index and sub-index only (bits 24-31 are 0); the lookup must find that
+    // very entry, as SetValue stores under the key the lookup returns.
+    bool accepted = (key >> 24) == 0 && HasObject(ParameterKeyIndex(key), ParameterKeySubIndex(key), &info) &&
+                    ParameterKey(info.myIndex, info.mySubIndex) == key && !IsReadOnlyAccess(info.myAccessType) &&
+                    (value->myBitLength == info.myBitLength || info.myValueKind == VALUE_KIND_VARIABLE);
+    if (accepted) {
+      myParamValues.myItems[kept++] = value;
+      continue;
+    }
+    if (dropped++ == 0 && firstKey) *firstKey = key;
+    DeleteParameterValue(value);
+  }
+  myParamValues.myCount = kept;  // pointer slots: cut in place, the order kept
+  return dropped;
+}
+
 bool CanOpenDevice::ApplyEdsValues(bool pdoOnly) {
   if (!myEds) return true;
   for (uint32_t i = 0; i < myEds->mySuppliedValueCount; ++i) {

@@ -95,6 +95,12 @@ class CanOpenDevice {
   ParameterValue* FindStoredValue(uint32_t key) const;
   // Stores the values the description supplies (only 0x1400 to 0x1BFF when pdoOnly).
   bool ApplyEdsValues(bool pdoOnly);
+  // Removes every stored value that SetValue would refuse: its object or sub-index is not in
+  // the description, it is read-only or constant, or its bit length is not the size of a
+  // fixed-size object (a value read from a damaged or foreign project file). The default
+  // applies from then on. How many were removed; the key of the first goes to *firstKey.
+  // Without a description nothing is removed.
+  uint32_t DropRefusedValues(uint32_t* firstKey);
 
   // --- Description ---
   // Assigns or replaces the description (never null) and rechecks the stored values.

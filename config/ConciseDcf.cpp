@@ -26,12 +26,20 @@
 namespace {
 
 // Object indexes of the rules below.
-constexpr uint32_t kStoreParameters = 0x1010;
-constexpr uint32_t kRestoreDefaults = 0x1011;
 constexpr uint32_t kNmtStartup = 0x1F80;
 constexpr uint32_t kSlaveAssignment = 0x1F81;
-constexpr uint32_t kRequestNmt = 0x1F82;
-constexpr uint32_t kRequestGuarding = 0x1F83;
+
+// Command objects: writing one makes the node act at once, so no configuration may hold it.
+// The download runs store and restore itself.
+constexpr uint16_t kCommandObjects[] = {
+    0x1010,  // store parameters ("save")
+    0x1011,  // restore default parameters ("load")
+    0x1023,  // OS command
+    0x1F25,  // configuration request: a manager configures a slave now
+    0x1F51,  // program control: start, stop, reset or clear a program
+    0x1F82,  // request NMT: NMT commands to the network
+    0x1F83,  // request node guarding
+};
 // Objects from here on are application objects (manufacturer and profiles).
 constexpr uint32_t kFirstApplicationObject = 0x2000;
 
@@ -122,7 +130,7 @@ struct ExportOrderRow {
 };
 
 bool IsConciseDcfForbiddenObject(uint32_t index) {
-  return index == kRequestNmt || index == kRequestGuarding || index == kStoreParameters || index == kRestoreDefaults;
+  return std::find(std::begin(kCommandObjects), std::end(kCommandObjects), index) != std::end(kCommandObjects);
 }
 
 namespace {

@@ -42,9 +42,10 @@ enum ExportOrderColumnType : int32_t {
 // so a hostile table can never recurse the writer off its stack.
 inline constexpr uint32_t kMaxExportOrderNesting = 32;
 
-// True for the objects no concise DCF may ever contain, whatever the table says: the NMT and
-// node guarding requests of a manager (0x1F82, 0x1F83), which would send network commands
-// during a download, and store and restore (0x1010, 0x1011), which the download runs itself.
+// True for the objects no concise DCF may ever contain, whatever the table says: the command
+// objects, whose write makes a node act (store and restore 0x1010 and 0x1011, which the
+// download runs itself; OS command 0x1023; a manager's configuration request 0x1F25, program
+// control 0x1F51, NMT and node guarding requests 0x1F82 and 0x1F83).
 bool IsConciseDcfForbiddenObject(uint32_t index);
 
 // Reads and checks the export order table (a relative name is taken against the program's

@@ -23,6 +23,7 @@
 #include "config/CanOpenConfig.h"
 #include "config/CanOpenDevice.h"
 #include "config/ConfigGroup.h"
+#include "config/ConfigHost.h"
 #include "config/ParameterValue.h"
 
 // Value types go to files and into the checksum as raw memory: no padding anywhere.
@@ -514,6 +515,32 @@ const char16_t* SecureOwnership(CanOpenConfig* project, const ProjectRootType& r
   return damaged;
 }
 
+// Stored values that contradict their descriptions go (the defaults apply) and are reported
+// once: a project file written by another program or damaged could otherwise store a
+// one-byte COB-ID, or a value for the read-only device type that every reader then takes.
+void DropRefusedValues(CanOpenConfig* project, ProjectRootType* root) {
+  DYX_QuietScope quiet;  // the lookups of absent objects are expected
+  uint32_t dropped = 0, firstNode = 0, firstKey = 0;
+  for (CanOpenDevice* device : project->myNodes) {
+    uint32_t key = 0;
+    uint32_t count = device->DropRefusedValues(&key);
+    if (count && !dropped) {
+      firstNode = device->myNodeId;
+      firstKey = key;
+    }
+    dropped += count;
+  }
+  root->myDroppedValueCount = dropped;
+  if (!dropped || !root->myReadLog || !DYX_GlobalLocalization) return;
+  char16_t count[16], node[16], position[24], line[512];
+  DYX_FormatWide(count, 16, u"%u", dropped);
+  DYX_FormatWide(node, 16, u"%u", firstNode);
+  DYX_FormatWide(position, 24, u"[%X,%02X]", ParameterKeyIndex(firstKey), ParameterKeySubIndex(firstKey));
+  const char16_t* args[3] = {count, node, position};
+  if (DYX_GlobalLocalization->FormatText("LOC_ERROR_PROJECT_VALUES_DROPPED", args, 3, line, 512))
+    root->myReadLog->Log(line);
+}
+
 bool CheckProject(CanOpenConfig* project) {
   if (HasNull(project->myGroups))
     return FailProject("LOC_ERROR_PROJECT_LIST_DAMAGED", u"myGroups");
@@ -543,7 +570,11 @@ bool ProjectRootType::Read(DYX_BinaryStream* stream, void* object) {
   NormaliseProject(project);
   if (!ok) return false;
   if (damaged) return FailProject("LOC_ERROR_PROJECT_LIST_DAMAGED", damaged);
-  return CheckProject(project);
+  if (!CheckProject(project)) return false;
+  // An undo snapshot holds what this program stored itself.
+  myDroppedValueCount = 0;
+  if (DYX_ReflectionContextMask & DYX_REFLECT_FILE) DropRefusedValues(project, this);
+  return true;
 }
 
 // ---- ProjectSharedPointerType ----

@@ -11,6 +11,7 @@
 #include "eds/EdsRepository.h"  // EdsProjectHost
 
 class CanOpenConfig;
+class ConfigHost;
 class DYX_BinaryStream;
 class EdsFile;
 
@@ -65,7 +66,10 @@ enum ProjectObjectKind : uint8_t {
 // "RIV_Config": the project root, a CanOpenConfig. Reading and writing set the stream host's
 // project; a read is followed by the ownership repair and the checks of the project read
 // (node ids 1 to 127 and unique, lists whole and in order), and fails with
-// RIV_LOC_ERR_CFG_NOT_VALID and a detail when they do not hold.
+// RIV_LOC_ERR_CFG_NOT_VALID and a detail when they do not hold. A project file read then
+// drops the stored values their descriptions refuse (CanOpenDevice::DropRefusedValues) and
+// reports them with one line, "LOC_ERROR_PROJECT_VALUES_DROPPED" (%1 how many, %2 the first
+// one's node, %3 its object as [index,sub-index]), in myReadLog.
 class ProjectRootType : public DYX_ReflectionClassType {
  public:
   ProjectRootType();
@@ -79,6 +83,10 @@ class ProjectRootType : public DYX_ReflectionClassType {
 
   ProjectStreamHost myHost;                     // handed to the description types
   ProjectEdsFileType* myEdsFileType = nullptr;  // "EdsFile *" (the registry owns it)
+  // The log a project file read reports to (values it dropped, once per read); set by the
+  // application, may be null. Not owned.
+  ConfigHost* myReadLog = nullptr;
+  uint32_t myDroppedValueCount = 0;             // values the last project file read dropped
   DYX_GrowingArray<uint8_t, 256> myStreamKinds; // ProjectObjectKind per shared-table index
   bool myReading = false;                       // a project read is in progress
 };
