@@ -136,6 +136,11 @@ class CanOpenDevice {
   // --- Communication objects (implemented in CanOpenDeviceComm.cpp) ---
   static bool SetPdoCobId(uint32_t lowLimit, uint32_t highLimit, CanOpenDevice* device, uint32_t commIndex,
                           uint32_t cobId);
+  // The entry SetPdoCobId stores for cobId under those limits (flag bits 29 and 30 adjusted).
+  static uint32_t PdoCobIdEntry(uint32_t lowLimit, uint32_t highLimit, uint32_t cobId);
+  // Whether what SetPdoCobId does keeps the entry within the limits: it writes nothing
+  // (read-only or fixed), or the entry lies in lowLimit..highLimit.
+  static bool PdoCobIdFits(uint32_t lowLimit, uint32_t highLimit, uint32_t cobId);
   static bool SetSyncCobId(uint32_t lowLimit, uint32_t highLimit, CanOpenDevice* device, uint32_t value);
   static bool SetSlaveGuarding(CanOpenDevice* manager, uint32_t guardTime, const uint32_t* nodeIds, uint32_t count,
                                uint32_t retryFactor);

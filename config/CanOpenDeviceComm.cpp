@@ -56,17 +56,27 @@ bool StoreCount(CanOpenDevice* device, uint32_t index, uint32_t count) {
 
 }  // namespace
 
-bool CanOpenDevice::SetPdoCobId(uint32_t lowLimit, uint32_t highLimit, CanOpenDevice* device, uint32_t commIndex,
-                                uint32_t cobId) {
-  // A read-only entry (low limit all ones) or one the description fixes (equal limits,
-  // e.g. 0x181..0x181) is never rewritten.
-  if (lowLimit == kCobIdNoLimit || lowLimit == highLimit) return true;
+uint32_t CanOpenDevice::PdoCobIdEntry(uint32_t lowLimit, uint32_t highLimit, uint32_t cobId) {
   // Bits 29 and 30 are forced on where the low limit has them and off where the high limit
   // lacks them: low 0x40000181 turns 0x201 into 0x40000201; high 0xBFFFFFFF clears bit 30.
   uint32_t value = ((lowLimit & 0x60000000u) | cobId) & (highLimit | 0x9FFFFFFFu);
   // An identifier above 0x7FF does not fit an 11-bit frame: 0x800 becomes 0x20000800.
   if ((value & kCobIdMask29) > kCobIdMask11) value |= kCobIdFrame29Bit;
-  return device->SetValueU32(commIndex, 1, value);
+  return value;
+}
+
+bool CanOpenDevice::PdoCobIdFits(uint32_t lowLimit, uint32_t highLimit, uint32_t cobId) {
+  if (lowLimit == kCobIdNoLimit || lowLimit == highLimit) return true;  // nothing is written
+  uint32_t entry = PdoCobIdEntry(lowLimit, highLimit, cobId);
+  return entry >= lowLimit && entry <= highLimit;
+}
+
+bool CanOpenDevice::SetPdoCobId(uint32_t lowLimit, uint32_t highLimit, CanOpenDevice* device, uint32_t commIndex,
+                                uint32_t cobId) {
+  // A read-only entry (low limit all ones) or one the description fixes (equal limits,
+  // e.g. 0x181..0x181) is never rewritten.
+  if (lowLimit == kCobIdNoLimit || lowLimit == highLimit) return true;
+  return device->SetValueU32(commIndex, 1, PdoCobIdEntry(lowLimit, highLimit, cobId));
 }
 
 bool CanOpenDevice::SetSyncCobId(uint32_t lowLimit, uint32_t highLimit, CanOpenDevice* device, uint32_t value) {

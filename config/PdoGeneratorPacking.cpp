@@ -658,10 +658,15 @@ bool PdoMapGenerator::FitsCobId(const PdoMapTpdoSlot* slot, uint32_t cobId) cons
   if (IsCobIdUsed(cobId) || IsCobIdKept(cobId)) return false;
   // The TPDO and every RPDO receiving it are written with this identifier: each description
   // must allow it, or the device refuses the write at download.
-  if (slot->myCapability && !slot->myCapability->AdmitsCobId(cobId)) return false;
+  auto fits = [cobId](const PdoCapability* capability) {
+    if (!capability || !capability->myCobIdRange.IsKnown()) return true;
+    const PdoValueRange& range = capability->myCobIdRange;
+    return capability->AdmitsCobId(cobId) && CanOpenDevice::PdoCobIdFits(range.myMin, range.myMax, cobId);
+  };
+  if (!fits(slot->myCapability)) return false;
   for (const PdoMapGeneratorNode* receiver : myNodes)
     for (const PdoMapRpdoSlot* rpdo : receiver->myUsedRpdos)
-      if (rpdo->myTpdo == slot && rpdo->myCapability && !rpdo->myCapability->AdmitsCobId(cobId)) return false;
+      if (rpdo->myTpdo == slot && !fits(rpdo->myCapability)) return false;
   return true;
 }
 

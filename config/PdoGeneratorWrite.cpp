@@ -159,8 +159,22 @@ bool PdoMapGenerator::WritePdo(const PdoMapTpdoSlot* tpdo, const PdoMapRpdoSlot*
                             : node->myDisabledCobIdValue;
     uint32_t low = IsReadOnlyAccess(info.myAccessType) ? kCobIdNoLimit : PdoLimitWord(info.myLowLimit, info.myBitLength, 0);
     uint32_t high = PdoLimitWord(info.myHighLimit, info.myBitLength, 0xFFFFFFFFu);
+    if (!CanOpenDevice::PdoCobIdFits(low, high, disabled)) {
+      // The description's limits refuse that value (high 0x800001FF refuses 0x8000057F): the
+      // PDO's own identifier switched off, else a limit that is itself switched off.
+      uint32_t current = device->GetValueU32(comm, kSubCobId);
+      for (uint32_t candidate : {current | kCobIdInvalidBit, low | kCobIdInvalidBit, high}) {
+        if ((candidate & kCobIdInvalidBit) && CanOpenDevice::PdoCobIdFits(low, high, candidate)) {
+          disabled = candidate;
+          break;
+        }
+      }
+    }
     if (!CanOpenDevice::SetPdoCobId(low, high, device, comm, disabled)) return false;
   }
+  // A PDO that stays switched on (its COB-ID locked, read-only or fixed while valid) goes on
+  // sending or receiving: its mapping stays as it is, never a valid PDO of 0 entries.
+  if (!(device->GetValueU32(comm, kSubCobId) & kCobIdInvalidBit)) return true;
   if (CanOpenDevice::IsPdoMappingFixed(mapping, device)) return true;
   EdsObjectInfo count0;
   if (!device->GetObjectInfo(&count0, mapping, 0, false, nullptr)) return true;
