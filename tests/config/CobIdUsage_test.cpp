@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "config/CanOpenConfig.h"
 #include "config/CanOpenDevice.h"
 #include "config/CanOpenDeviceComm.h"
+#include "config/ConfigChecker.h"
 #include "core/DYX_Error.h"
 #include "core/DYX_Localization.h"
 #include "core/DYX_Memory.h"
@@ -223,6 +225,53 @@ TEST_F(CobIdUsageTest, ASampleDescriptionFollowsThePredefinedConnectionSet) {
   }
   EXPECT_TRUE(request);
   EXPECT_TRUE(response);
+}
+
+// Many descriptions carry further SDO servers and clients whose COB-IDs are 0 until someone
+// configures them: such a channel uses no identifier, least of all the NMT one, and the
+// checker finds nothing wrong with it.
+TEST_F(CobIdUsageTest, SdoChannelWithCobIdZeroIsNotConfiguredAndUsesNoIdentifier) {
+  using namespace commfixture;
+  CommEdsOptions o;
+  o.productCode = 0x340;
+  std::map<uint32_t, std::string> sections = Sections(o);
+  auto channel = [](uint32_t index, const char* name, const char* request, const char* response) {
+    return Record(index, name, 3) + Entry(Sub(index, 0), "Number of entries", "0x0005", "ro", "2") +
+           Entry(Sub(index, 1), "COB-ID client to server", "0x0007", "rw", request) +
+           Entry(Sub(index, 2), "COB-ID server to client", "0x0007", "rw", response);
+  };
+  sections[0x1201] = channel(0x1201, "Second server SDO parameter", "0", "0");
+  sections[0x1202] = channel(0x1202, "Third server SDO parameter", "0x640", "0");
+  sections[0x1281] = channel(0x1281, "Client SDO parameter", "0", "0");
+  std::string header = HeaderText({.fileName = "comm_340.eds",
+                                   .description = "communication fixture",
+                                   .productName = "Comm 340",
+                                   .productCode = 0x340,
+                                   .orderCode = "C1",
+                                   .manager = false,
+                                   .granularity = 8,
+                                   .rxPdos = 4,
+                                   .txPdos = 4});
+  EdsFile* eds = net.FromText(header + ObjectListsAndSections(sections), "comm_340");
+  ASSERT_NE(eds, nullptr) << std::hex << DYX_GetLastError();
+  CanOpenDevice* node = net.Add(eds, 2);
+  ASSERT_NE(node, nullptr);
+  ASSERT_TRUE(net.myConfig.CollectCobIds(CobIdKindBit(kTpdo) | CobIdKindBit(kRpdo), &myList));
+  EXPECT_EQ(Uses(myList), (std::vector<Use>{{0x000, 0, 0, 0, kNmt},
+                                            {0x082, 2, 0x1014, 0, kEmcy},
+                                            {0x582, 2, 0x1200, 2, kResp},
+                                            {0x602, 2, 0x1200, 1, kReq}}));
+  // Configured, the channel is a use like any other.
+  ASSERT_TRUE(node->SetValueU32(0x1201, 1, 0x642));
+  ASSERT_TRUE(node->SetValueU32(0x1201, 2, 0x5C2));
+  EXPECT_TRUE(net.myConfig.IsCobIdUsed(0x642, 0));
+  EXPECT_TRUE(net.myConfig.IsCobIdUsed(0x5C2, 0));
+  EXPECT_FALSE(net.myConfig.IsCobIdUsed(0x640, 0));
+
+  ConfigChecker checker;
+  checker.myConfig = &net.myConfig;
+  ASSERT_TRUE(checker.RunAndSort());
+  for (const ConfigProblem& problem : checker.myProblems) EXPECT_FALSE(problem.IsError()) << problem.myCode;
 }
 
 TEST_F(CobIdUsageTest, ExcludeMasksLeaveOutExactlyTheirKinds) {

@@ -133,9 +133,10 @@ void WriteFile(const std::string& path, const std::string& text) {
   std::fclose(f);
 }
 
-// The communication fixture of a manager with what a table must never reach: store and restore
-// (0x1010, 0x1011), the NMT and guarding requests (0x1F82, 0x1F83), all writable; and the SYNC
-// objects 0x1006, 0x1007 and 0x1019.
+// The communication fixture of a manager with the command objects a table must never reach,
+// all writable: store and restore (0x1010, 0x1011), OS command (0x1023), configuration
+// request (0x1F25), program control (0x1F51), NMT and guarding requests (0x1F82, 0x1F83);
+// and the SYNC objects 0x1006, 0x1007 and 0x1019.
 std::string FullManagerEdsText() {
   using namespace commfixture;
   CommEdsOptions o;
@@ -160,6 +161,11 @@ std::string FullManagerEdsText() {
   sections[0x1011] = signature(0x1011, "Restore default parameters");
   sections[0x1F82] = array(0x1F82, "Request NMT", "0x0005");
   sections[0x1F83] = array(0x1F83, "Request node guarding", "0x0005");
+  sections[0x1F25] = array(0x1F25, "Configuration request", "0x0007");
+  sections[0x1F51] = array(0x1F51, "Program control", "0x0005");
+  sections[0x1023] = Record(0x1023, "OS command", 2) +
+                     Entry(Sub(0x1023, 0), "Highest sub-index supported", "0x0005", "ro", "1") +
+                     Entry(Sub(0x1023, 1), "Command", "0x0007", "rw", "0");
   return header + ObjectListsAndSections(sections);
 }
 
@@ -433,34 +439,56 @@ TEST_F(ConciseDcfTest, ManagerObjectsFollowTheDownloadFlagsAndNmtStartupComesLas
 
 // --- Objects no DCF may contain ---
 
-TEST_F(ConciseDcfTest, StoreRestoreAndManagerRequestsAreNeverWrittenEvenWhenTheTableListsThem) {
+// Writing a command object makes the node act at once (store, restore, run a command,
+// configure a slave, start or stop a program, send NMT commands): no table brings one in.
+TEST_F(ConciseDcfTest, CommandObjectsAreNeverWrittenEvenWhenTheTableListsThem) {
+  struct Command {
+    uint32_t index;
+    uint32_t sub;
+    uint32_t value;     // a changed value, so that no default filter could hide it
+    uint32_t dataType;
+    const char* what;
+  };
+  const Command kCommands[] = {
+      {0x1010, 1, 0x65766173, 7, "store parameters"},
+      {0x1011, 1, 0x64616F6C, 7, "restore default parameters"},
+      {0x1023, 1, 0x12345678, 7, "OS command"},
+      {0x1F25, 5, 0x666E6F63, 7, "configuration request of node 5"},
+      {0x1F51, 1, 1, 5, "program control: start"},
+      {0x1F82, 5, 0x81, 5, "request NMT: reset communication of node 5"},
+      {0x1F83, 5, 1, 5, "request node guarding of node 5"},
+  };
   CanOpenDevice* device = AddFullManager(1);
   ASSERT_NE(device, nullptr);
-  ASSERT_TRUE(device->HasObject(0x1010, 1));
-  ASSERT_TRUE(device->HasObject(0x1F82, 5));
-  ASSERT_TRUE(device->SetTypedValue(5, 0x81, 5, 0x1F82));  // "reset communication of node 5"
-  const std::string kTable =
-      "Store\t0x1010..0x1011\t0..1\n"
-      "Requests\t0x1F82..0x1F83\t0..127\n"
-      "Bracket\t0x1F82\t5\t0x82\n"
-      "Bracket\t0x1F82\t5\n"
-      "Cycle\t0x1006\t0\n";
+  std::string table;
+  for (const Command& c : kCommands) {
+    SCOPED_TRACE(c.what);
+    EXPECT_TRUE(IsConciseDcfForbiddenObject(c.index));
+    ASSERT_TRUE(device->SetTypedValue(c.sub, c.value, c.dataType, c.index));
+    char rows[160];
+    // A row of its own and a bracket around it, as an edited table might hold them.
+    std::snprintf(rows, sizeof rows, "Command%04X\t0x%X\t0..127\nBracket%04X\t0x%X\t%u\t1\nBracket%04X\t0x%X\t%u\n",
+                  c.index, c.index, c.index, c.index, c.sub, c.index, c.index, c.sub);
+    table += rows;
+  }
+  EXPECT_FALSE(IsConciseDcfForbiddenObject(0x1F81));
+  EXPECT_FALSE(IsConciseDcfForbiddenObject(0x1F80));
+  table += "Cycle\t0x1006\t0\n";
   for (uint32_t options : {0u, 1u, 3u}) {
     SCOPED_TRACE(options);
-    Output out = WriteWithTable(device, kTable, options);
+    Output out = WriteWithTable(device, table, options);
     EXPECT_TRUE(out.ok);
     std::vector<DcfEntry> entries = ParseDcf(out.bytes);
-    EXPECT_TRUE(Only(entries, {0x1010, 0x1011, 0x1F82, 0x1F83}).empty());
+    for (const Command& c : kCommands) EXPECT_TRUE(Only(entries, {c.index}).empty()) << c.what;
     EXPECT_EQ(entries.size(), options == 1 ? 0u : 1u);  // 0x1006 stays at its default 0
   }
   // The shipped table reaches none of them either.
   for (uint32_t options : {0u, 1u, 3u}) {
     Output out = WriteShipped(device, options);
     ASSERT_TRUE(out.ok);
-    EXPECT_TRUE(Only(ParseDcf(out.bytes), {0x1010, 0x1011, 0x1F82, 0x1F83}).empty());
+    std::vector<DcfEntry> entries = ParseDcf(out.bytes);
+    for (const Command& c : kCommands) EXPECT_TRUE(Only(entries, {c.index}).empty()) << c.what;
   }
-  for (uint32_t index : {0x1010u, 0x1011u, 0x1F82u, 0x1F83u}) EXPECT_TRUE(IsConciseDcfForbiddenObject(index));
-  EXPECT_FALSE(IsConciseDcfForbiddenObject(0x1F81));
 }
 
 TEST_F(ConciseDcfTest, ShippedTableIsSoundEndsWithLineFeedAndNamesNoCommandObject) {
@@ -480,7 +508,7 @@ TEST_F(ConciseDcfTest, ShippedTableIsSoundEndsWithLineFeedAndNamesNoCommandObjec
     ++rows;
     DYX_ValueListBounds(second, &low, &high);
     SCOPED_TRACE(row);
-    for (int64_t forbidden : {0x1010, 0x1011, 0x1F22, 0x1F25, 0x1F51, 0x1F82, 0x1F83})
+    for (int64_t forbidden : {0x1010, 0x1011, 0x1023, 0x1F22, 0x1F25, 0x1F51, 0x1F82, 0x1F83})
       EXPECT_FALSE(forbidden >= low && forbidden <= high) << std::hex << forbidden;
   }
   EXPECT_GT(rows, 40);
@@ -628,6 +656,51 @@ TEST_F(ConciseDcfTest, DamagedTableFailsWithItsNameAndWritesNothing) {
   DYX_SetLastError(0);
   EXPECT_FALSE(WriteWithTable(device, "Pdo\t0x1400..0x10000\t1\n", 0).ok);
   EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_CFG_NOT_VALID);
+}
+
+// The download writes every node with one writer: it gives each node the bytes a writer of
+// its own gives, across descriptions, and an edit of the table takes effect at the next call.
+TEST_F(ConciseDcfTest, WriterReusedForManyNodesGivesEachItsOwnDcfAndFollowsTableEdits) {
+  std::vector<CanOpenDevice*> nodes = {AddSlave(5), AddComm(6), AddSlave(7), AddFullManager(8), AddComm(9)};
+  for (CanOpenDevice* node : nodes) ASSERT_NE(node, nullptr);
+  SetUpSlave(nodes[0]);
+  ASSERT_TRUE(nodes[2]->SetValueU32(0x1800, 1, 0x187));
+  ASSERT_TRUE(DYX_SetBaseDirectory(myFolder.c_str()));
+  const std::string path = myFolder + "/" + kObjectExportOrderFile;
+  const std::string tables[] = {
+      ReadFile(std::string(ZEK_BIN_DIR) + "/" + kObjectExportOrderFile),
+      // Edited between two calls: only the TPDOs and the heartbeat, then the heartbeat alone.
+      "Tpdo\t0x1800..0x19FF\t1\t0x80000000\t0x80000000\nTpdo\t0x1800..0x19FF\t1\n"
+      "Heartbeat\t0x1017\t0\n",
+      "Heartbeat\t0x1017\t0\n",
+  };
+  auto write = [](CanOpenDevice* node, ConciseDcfWriter* writer, uint32_t options) {
+    uint32_t size = 0;
+    uint8_t* data = nullptr;
+    bool ok;
+    {
+      DYX_BinaryStream stream;
+      EXPECT_TRUE(stream.OpenMemory(DYX_STREAM_WRITE, &size, &data));
+      ok = CanOpenDevice::WriteConciseDcf(node, &stream, writer, nullptr, options);
+      EXPECT_TRUE(stream.Close());
+    }
+    Bytes bytes(data, data + size);
+    DYX_Free(data);
+    return ok ? bytes : Bytes{};
+  };
+  ConciseDcfWriter shared;
+  for (const std::string& table : tables) {
+    WriteFile(path, table);
+    for (uint32_t options : {0u, 1u, 3u}) {
+      for (CanOpenDevice* node : nodes) {
+        SCOPED_TRACE("node " + std::to_string(node->myNodeId) + " options " + std::to_string(options));
+        ConciseDcfWriter own;
+        Bytes expected = write(node, &own, options);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(write(node, &shared, options), expected);
+      }
+    }
+  }
 }
 
 TEST_F(ConciseDcfTest, OutOfMemoryFailsTheDcfInsteadOfLosingAnEntry) {

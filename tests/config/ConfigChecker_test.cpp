@@ -425,6 +425,16 @@ TEST_F(ConfigCheckerTest, BoundariesOfTheTimingAndTypeRules) {
          n.U32(2, 0x1016, 1, 0x00050064);
        },
        {}},
+      // Guard time x life time factor is what the node waits for a guard request: 300 ms
+      // here. A manager asking every 200 ms is within it; only one asking every 300 ms or
+      // more slowly lets the node's life guarding expire.
+      {"life time 300 ms, guarded every 200 ms",
+       [](CheckerNet& n) {
+         n.Add(1, true), n.Add(2);
+         n.Guarding(2, 100, 3);
+         n.Assignment(1, 2, 200, 3);
+       },
+       {}},
       {"life time 300 ms, guarded every 299 ms",
        [](CheckerNet& n) {
          n.Add(1, true), n.Add(2);

@@ -123,6 +123,38 @@ TEST_F(ProjectModelTest, NewNodesGetUniqueNamesRegardlessOfCase) {
   }
 }
 
+// A product name too long for " #n" in 31 characters is shortened, so the numbered names of
+// its nodes still differ ("%1 #%2": 28 characters of the name leave room for " #2").
+TEST_F(ProjectModelTest, NumberedNamesOfALongProductNameStillDiffer) {
+  struct Case {
+    const char* productName;
+    std::vector<std::string> names;
+  };
+  const Case kCases[] = {
+      {"Servo drive of the long range", {"Servo drive of the long range", "Servo drive of the long rang #2",
+                                         "Servo drive of the long rang #3"}},
+      // Cut at 31 first; a blank left at the end of the cut goes too.
+      {"Analogue input module of 32 channels",
+       {"Analogue input module of 32 cha", "Analogue input module of 32 #2", "Analogue input module of 32 #3"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.productName);
+    TestNetwork net;
+    TestEdsOptions o;
+    o.myBaseName = "long_name";
+    o.myProductName = c.productName;
+    EdsFile* eds = net.FromText(TestEdsText(o), "long_name");
+    ASSERT_NE(eds, nullptr);
+    std::vector<std::string> names;
+    for (size_t i = 0; i < c.names.size(); ++i) {
+      CanOpenDevice* device = net.Add(eds);
+      ASSERT_NE(device, nullptr);
+      names.push_back(Narrow(device->myName.Text()));
+    }
+    EXPECT_EQ(names, c.names);
+  }
+}
+
 TEST_F(ProjectModelTest, NewNodesGoToTheGivenOrTheLastGroupAndTheFirstGroupIsMadeOnce) {
   CanOpenDevice* first = myNet.Add(nullptr);
   ASSERT_NE(first, nullptr);

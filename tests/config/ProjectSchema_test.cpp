@@ -22,6 +22,7 @@
 #include "core/DYX_ObjectStream.h"
 #include "core/DYX_Reflection.h"
 #include "core/DYX_String.h"
+#include "config/ParameterValue.h"
 #include "eds/EdsFile.h"
 #include "tests/core/WrittenBytes.h"
 
@@ -32,7 +33,8 @@ const char kSchemaTexts[] =
     "LOC_ERROR_PROJECT_NODE_ID_RANGE\tNode id %1 is outside 1 to 127.\n"
     "LOC_ERROR_PROJECT_NODE_ID_REPEATED\tNode id %1 is used by more than one node.\n"
     "LOC_ERROR_PROJECT_LIST_DAMAGED\tThe project list %1 is damaged.\n"
-    "LOC_ERROR_PROJECT_NODE_LIST_DAMAGED\tThe list %1 of node %2 is damaged.\n";
+    "LOC_ERROR_PROJECT_NODE_LIST_DAMAGED\tThe list %1 of node %2 is damaged.\n"
+    "LOC_ERROR_PROJECT_VALUES_DROPPED\t%1 values dropped, the first at %3 of node %2.\n";
 
 // Little-endian bytes built field by field.
 class Bytes {
@@ -680,6 +682,92 @@ TEST_F(ProjectSchemaTest, DamagedBytesNeverGiveAnInconsistentProject) {
   }
   project.Clear(false);
   ASSERT_TRUE(Load(bytes, &project, DYX_REFLECT_FILE));
+}
+
+// A project file written elsewhere (or damaged) may store values its descriptions refuse:
+// each goes, the default applies, and the read reports them with one line. Values the
+// description takes load as before.
+TEST_F(ProjectSchemaTest, StoredValuesTheDescriptionRefusesAreDroppedAndReportedOnce) {
+  struct Case {
+    const char* name;
+    uint32_t key;
+    std::vector<uint8_t> data;  // bit length = 8 x size
+    bool kept;
+  };
+  const Case kCases[] = {
+      {"a COB-ID of 8 bits", Key(0x1800, 1), {0x81}, false},
+      {"a heartbeat time of 64 bits", Key(0x1017, 0), {1, 2, 3, 4, 5, 6, 7, 8}, false},
+      {"the read-only device type", Key(0x1000, 0), {0x91, 0x01, 0x0F, 0x00}, false},
+      {"an object the description lacks", Key(0x3000, 0), {1, 0}, false},
+      {"a key beyond index and sub-index", 0x01002000u, {1, 0}, false},
+      {"a 16-bit value of a 16-bit object", Key(0x2000, 0), {0x34, 0x12}, true},
+      {"a text of any length", Key(0x2001, 0), {'h', 'e', 'l', 'l', 'o'}, true},
+  };
+  ASSERT_NE(myNet.Add(DescriptionA(), 7), nullptr);
+  CanOpenDevice* node = myNet.Node(7);
+  while (node->myParamValues.Count()) {
+    uint32_t key = node->myParamValues[0]->myKey;
+    node->ResetValue(ParameterKeyIndex(key), ParameterKeySubIndex(key));
+  }
+  // Stored as a foreign file would store them, past SetValue's checks.
+  for (const Case& c : kCases) {
+    ParameterValue* value = CreateParameterValue(c.key, c.data.data(), uint32_t(c.data.size() * 8));
+    ASSERT_NE(value, nullptr);
+    ASSERT_TRUE(node->myParamValues.InsertSortedByKey(value, int32_t(c.key))) << c.name;
+  }
+  const std::vector<uint8_t> file = Save(myNet.myConfig, DYX_REFLECT_FILE);
+
+  auto* root = dynamic_cast<ProjectRootType*>(DYX_ReflectionRegistry::Instance()->Lookup("RIV_Config"));
+  ASSERT_NE(root, nullptr);
+  FakeConfigHost log;
+  root->myReadLog = &log;
+  CanOpenConfig loaded;
+  bool read = Load(file, &loaded, DYX_REFLECT_FILE);
+  root->myReadLog = nullptr;
+  ASSERT_TRUE(read) << std::hex << DYX_GetLastError();
+  ASSERT_EQ(loaded.myNodes.Count(), 1);
+  const CanOpenDevice* back = loaded.myNodes[0];
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(back->FindStoredValue(c.key) != nullptr, c.kept);
+  }
+  // Every reader now sees the defaults: the TPDO's own COB-ID, the description's device type.
+  EXPECT_EQ(back->GetValueU32(0x1800, 1), back->GetDefaultU32(0x1800, 1));
+  EXPECT_EQ(back->GetValueU32(0x1000, 0), 0u);
+  EXPECT_EQ(root->myDroppedValueCount, 5u);
+  EXPECT_EQ(log.LogLines(), std::vector<std::string>{"5 values dropped, the first at [1000,00] of node 7."});
+
+  // A snapshot holds what the program stored itself: it is read as it is.
+  const std::vector<uint8_t> snapshot = Save(myNet.myConfig, DYX_REFLECT_UNDO);
+  ASSERT_TRUE(Load(snapshot, &myNet.myConfig, DYX_REFLECT_UNDO));
+  EXPECT_EQ(myNet.Node(7)->myParamValues.Count(), int32_t(std::size(kCases)));
+}
+
+// A save keeps the description records it wrote and writes them again; a description that
+// is not the same any more (another text name, another dictionary at the same address, as
+// when one is freed and another made in its place) is written anew.
+TEST_F(ProjectSchemaTest, SavingAgainWritesEachDescriptionAsItIsNow) {
+  ASSERT_NO_FATAL_FAILURE(BuildGolden());
+  const std::vector<uint8_t> first = Save(myNet.myConfig, DYX_REFLECT_FILE);
+  EXPECT_EQ(first, ExpectedGoldenStream());
+  EXPECT_EQ(Save(myNet.myConfig, DYX_REFLECT_FILE), first);
+  EdsFile* a = DescriptionA();
+  struct Change {
+    const char* name;
+    std::function<void(EdsFile*)> apply;
+  };
+  const Change kChanges[] = {
+      {"another text name", [](EdsFile* eds) { eds->myCompressedText.myBaseName.Assign(u"renamed"); }},
+      {"another dictionary byte", [](EdsFile* eds) { eds->myDictionary[eds->myDictionarySize - 1] ^= 0x5A; }},
+  };
+  for (const Change& change : kChanges) {
+    SCOPED_TRACE(change.name);
+    change.apply(a);
+    std::vector<uint8_t> expected = ExpectedGoldenStream();
+    EXPECT_NE(expected, first);
+    std::vector<uint8_t> again = Save(myNet.myConfig, DYX_REFLECT_FILE);
+    EXPECT_EQ(again, expected) << FirstDifference(again, expected);
+  }
 }
 
 // ---------------------------------------------------------------------------------------
