@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -428,7 +427,8 @@ class RandomNetwork {
 
 // One seeded network of the descriptions per seed; every run that succeeds must leave the
 // checker nothing to report on what it wrote. Some runs must succeed.
-void RunProperty(const std::vector<std::function<EdsFile*(TestNetwork*)>>& descriptions, uint32_t seeds) {
+void RunProperty(const std::vector<EdsFile*>& descriptions, uint32_t seeds) {
+  ASSERT_FALSE(descriptions.empty());
   uint32_t successes = 0;
   for (uint32_t seed = 1; seed <= seeds; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -438,8 +438,7 @@ void RunProperty(const std::vector<std::function<EdsFile*(TestNetwork*)>>& descr
     std::set<uint32_t> ids;
     while (int(ids.size()) < nodes) ids.insert(1 + uint32_t(random.Below(127)));
     for (uint32_t id : ids) {
-      EdsFile* eds = descriptions[size_t(random.Below(int(descriptions.size())))](&g.net);
-      ASSERT_NE(eds, nullptr);
+      EdsFile* eds = descriptions[size_t(random.Below(int(descriptions.size())))];
       ASSERT_NE(g.net.Add(eds, id), nullptr) << std::hex << DYX_GetLastError();
     }
     g.Refresh();
@@ -459,7 +458,6 @@ void RunProperty(const std::vector<std::function<EdsFile*(TestNetwork*)>>& descr
     successes += succeeded ? 1 : 0;
   }
   EXPECT_GE(successes, seeds / 2) << "too few runs succeeded to show anything";
-  if (getenv("DBG_PROP")) fprintf(stderr, "successes %u of %u\n", successes, seeds);
 }
 
 TEST_F(GeneratorCheckerTest, EverySuccessfulRunOverRandomFixtureNetworksPassesTheChecker) {
@@ -468,35 +466,29 @@ TEST_F(GeneratorCheckerTest, EverySuccessfulRunOverRandomFixtureNetworksPassesTh
   limited.tpdoCobIdLimits = "LowLimit=0x181\nHighLimit=0x800003FF\n";
   limited.rpdoCobIdLimits = "LowLimit=0x181\nHighLimit=0x800004FF\n";
   const std::vector<GenEds> kFixtures = {Plain(), NoDummies(), NoTimers(), OneSmallTpdo(), NoRpdos(), limited};
-  std::vector<std::function<EdsFile*(TestNetwork*)>> descriptions;
+  TestNetwork library;  // compiles each description once; outlives every network below
+  std::vector<EdsFile*> descriptions;
   for (const GenEds& fixture : kFixtures)
-    descriptions.push_back([fixture](TestNetwork* net) {
-      return net->FromText(GenEdsText(fixture), ("gen_" + std::to_string(fixture.product)).c_str());
-    });
+    descriptions.push_back(library.FromText(GenEdsText(fixture), ("gen_" + std::to_string(fixture.product)).c_str()));
   // The communication fixture: a read-only COB-ID, a constant mapping count and equal limits.
-  descriptions.push_back(
-      [](TestNetwork* net) { return net->FromText(CommEdsText(CommEdsOptions{}), "comm_property"); });
-  RunProperty(descriptions, 60);
+  descriptions.push_back(library.FromText(CommEdsText(CommEdsOptions{}), "comm_property"));
+  for (EdsFile* eds : descriptions) ASSERT_NE(eds, nullptr) << std::hex << DYX_GetLastError();
+  RunProperty(descriptions, 300);
 }
 
 // Corpus test: the same over the outside sample descriptions that compile.
 TEST_F(GeneratorCheckerTest, EverySuccessfulRunOverRandomCorpusNetworksPassesTheChecker) {
   ZEK_SKIP_WITHOUT_SAMPLE_EDS();
-  std::vector<std::string> names;
+  TestNetwork library;
+  std::vector<EdsFile*> descriptions;
   {
-    TestNetwork probe;
-    DYX_QuietScope quiet;
+    DYX_QuietScope quiet;  // descriptions that do not compile are passed over
     for (const std::string& path : SampleFiles()) {
-      std::string name = path.substr(path.rfind('/') + 1);
-      EdsFile* eds = probe.Shared(name.c_str());
-      if (eds && (eds->myTxPdoNumbers.Count() || eds->myRxPdoNumbers.Count())) names.push_back(name);
+      EdsFile* eds = library.Shared(path.substr(path.rfind('/') + 1).c_str());
+      if (eds && (eds->myTxPdoNumbers.Count() || eds->myRxPdoNumbers.Count())) descriptions.push_back(eds);
     }
   }
-  ASSERT_FALSE(names.empty());
-  std::vector<std::function<EdsFile*(TestNetwork*)>> descriptions;
-  for (const std::string& name : names)
-    descriptions.push_back([name](TestNetwork* net) { return net->Shared(name.c_str()); });
-  RunProperty(descriptions, 40);
+  RunProperty(descriptions, 150);
 }
 
 }  // namespace
