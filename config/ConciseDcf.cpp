@@ -352,6 +352,72 @@ class ConciseDcfWriter::SharedLookUps {
   const EdsObjectInfo* Find(uint32_t index, int32_t position) const {
     return myCurrent ? myCurrent->Find(Key(index, position)) : nullptr;
   }
+  // The index offsets of the group starting at a row of the writer's own table at which the
+  // description has objects (span last), or null when not kept yet.
+  const DYX_GrowingArray<uint32_t, 64>* GroupOffsets(int32_t first) const {
+    if (!myCurrent || first >= myCurrent->myGroupOffsets.Count()) return nullptr;
+    return myCurrent->myGroupOffsets[first];
+  }
+  void KeepGroupOffsets(int32_t first, const DYX_GrowingArray<uint32_t, 64>& offsets) {
+    if (!myCurrent) return;
+    auto& groups = myCurrent->myGroupOffsets;
+    int32_t count = groups.Count();
+    if (first >= count) {
+      if (!groups.SetSize(first + 1)) return;  // not kept: found again next time
+      for (int32_t i = count; i <= first; ++i) groups[i] = nullptr;
+    }
+    if (groups[first]) return;
+    auto* copy = new (std::nothrow) DYX_GrowingArray<uint32_t, 64>();
+    if (!copy || !copy->SetSize(offsets.Count())) {
+      delete copy;
+      return;
+    }
+    std::copy(offsets.begin(), offsets.end(), copy->begin());
+    groups[first] = copy;
+  }
+  // The writer's table changed: what was found walking the old one goes.
+  void ForgetTableFacts() {
+    for (Description* description : myDescriptions) description->ForgetTableFacts();
+  }
+
+  // The look-ups of one DCF walk over the writer's own table come in the same order for every
+  // node of a description: the first walk records them, later walks replay the answers that
+  // hold for every node (and absent objects) without looking them up.
+  void BeginWalk(bool ownTable) {
+    myCursor = 0;
+    myReplaying = ownTable && myCurrent && myCurrent->myStepsComplete;
+    myRecording = ownTable && myCurrent && !myCurrent->myStepsComplete;
+    if (myRecording) myCurrent->mySteps.Clear();
+  }
+  void EndWalk(bool complete) {
+    if (myRecording) {
+      myCurrent->myStepsComplete = complete;
+      if (!complete) myCurrent->mySteps.Clear();
+    }
+    myReplaying = myRecording = false;
+  }
+  // The answer of the walk's next look-up when it is this one and is replayed (null for an
+  // absent object); false when it must be looked up.
+  bool Replay(uint32_t index, int32_t position, const EdsObjectInfo** answer) {
+    if (!myReplaying) return false;
+    const auto& steps = myCurrent->mySteps;
+    if (myCursor >= steps.Count() || steps[myCursor].myKey != Key(index, position)) {
+      myReplaying = false;  // another path through the table: the rest is looked up
+      return false;
+    }
+    const Step& step = steps[myCursor++];
+    if (step.myKind == kAskAgain) return false;
+    *answer = step.myAnswer;
+    return true;
+  }
+  void Record(uint32_t index, int32_t position, const EdsObjectInfo* answer) {
+    if (!myRecording) return;
+    Step step;
+    step.myKey = Key(index, position);
+    step.myAnswer = answer ? myCurrent->Find(step.myKey) : nullptr;
+    step.myKind = !answer ? kAbsent : step.myAnswer ? kEveryNode : kAskAgain;
+    if (!myCurrent->mySteps.Append(step)) myRecording = false;  // nothing kept: EndWalk sees it
+  }
   // Keeps a copy of the answer for nodeId when it holds for every node (a value of the form
   // base + m x node id is the same for two node ids only when m is 0).
   void Keep(uint32_t index, int32_t position, const EdsObjectInfo& info, uint32_t nodeId) {
@@ -389,6 +455,14 @@ class ConciseDcfWriter::SharedLookUps {
   // Index in bits 9-24, position + 1 in bits 0-8; 0 marks a free place of the table.
   static uint32_t Key(uint32_t index, int32_t position) { return (index << 9 | uint32_t(position + 1)) + 1; }
 
+  // One look-up of a walk.
+  enum StepKind : uint8_t { kAbsent, kEveryNode, kAskAgain };
+  struct Step {
+    uint32_t myKey = 0;
+    StepKind myKind = kAskAgain;
+    const EdsObjectInfo* myAnswer = nullptr;  // kept answer for kEveryNode
+  };
+
   class Description {
    public:
     explicit Description(const EdsFile& eds)
@@ -398,6 +472,13 @@ class ConciseDcfWriter::SharedLookUps {
       DYX_Free(myKeys);
       DYX_Free(mySlots);
       for (EdsObjectInfo* block : myBlocks) delete[] block;
+      ForgetTableFacts();
+    }
+    void ForgetTableFacts() {
+      for (DYX_GrowingArray<uint32_t, 64>* offsets : myGroupOffsets) delete offsets;
+      myGroupOffsets.Clear();
+      mySteps.Clear();
+      myStepsComplete = false;
     }
     Description(const Description&) = delete;
     Description& operator=(const Description&) = delete;
@@ -437,6 +518,10 @@ class ConciseDcfWriter::SharedLookUps {
     }
 
     const EdsFile* myEds;
+    // By the first row of a group of the writer's table: its offsets, or null (owned).
+    DYX_GrowingArray<DYX_GrowingArray<uint32_t, 64>*, 64> myGroupOffsets;
+    DYX_GrowingArray<Step, 256> mySteps;  // the look-ups of a walk over the writer's table
+    bool myStepsComplete = false;         // recorded by a walk that ran to its end
 
    private:
     static constexpr uint32_t kBlock = 64;
@@ -483,6 +568,9 @@ class ConciseDcfWriter::SharedLookUps {
 
   DYX_GrowingArray<Description*, 16> myDescriptions;  // owned
   Description* myCurrent = nullptr;  // the answers of the device's description, or null
+  int32_t myCursor = 0;              // the next step of the walk replayed
+  bool myReplaying = false;
+  bool myRecording = false;
 };
 
 ConciseDcfWriter::~ConciseDcfWriter() {
@@ -496,6 +584,7 @@ void ConciseDcfWriter::ForgetParsedTexts() {
 
 void ConciseDcfWriter::ReleaseTable() {
   ForgetParsedTexts();
+  if (mySharedLookUps) mySharedLookUps->ForgetTableFacts();
   delete myTable;
   myTable = nullptr;
   DYX_Free(myTableBytes);
@@ -560,7 +649,9 @@ bool ConciseDcfWriter::WriteTable(const DYX_CsvFile& table, uint32_t options) {
   myOutputError = 0;
   myDepth = 0;
   uint32_t start = myStream->Position();
+  if (mySharedLookUps) mySharedLookUps->BeginWalk(myRows == myTableRows && &table == myTable);
   bool written = myStream->WriteU32(0) && WriteAll(table, options);
+  if (mySharedLookUps) mySharedLookUps->EndWalk(written && !myOutputError);
   DYX_Free(rows);
   myRows = nullptr;
   myRowsTable = nullptr;
@@ -583,30 +674,40 @@ bool ConciseDcfWriter::WriteTable(const DYX_CsvFile& table, uint32_t options) {
 bool ConciseDcfWriter::WriteAll(const DYX_CsvFile& table, uint32_t options) {
   if (!myStream || !myDevice) return true;  // nothing to write to, or nothing to write
   // The rows are read once for the whole run (WriteTable has read them already) instead of
-  // once per index offset. Without memory for that, every call reads its rows itself.
+  // once per index offset. Without memory for them nothing can be written: the DCF fails.
   ExportOrderRow* rows = nullptr;
   if (myRowsTable != &table && table.myRowCount > 0) {
-    DYX_QuietScope quiet;  // reading row by row instead costs time, nothing else
     rows = ReadRows(table);
-    if (rows) {
-      myRows = rows;
-      myRowsTable = &table;
+    if (!rows) {
+      myOutputError = RIV_LOC_ERR_OUT_OF_MEMORY;  // reported
+      return true;
     }
+    myRows = rows;
+    myRowsTable = &table;
   }
+  DYX_GrowingArray<uint32_t, 64> ownOffsets;
   for (int32_t r = 0; r < table.myRowCount && !myOutputError; ++r) {
-    ExportOrderRow first = RowAt(table, r);
+    const ExportOrderRow& first = RowAt(r);
     if (!first.HasIndexRange() || !first.RangesValid()) continue;  // an empty or bad cell
     const uint32_t span = uint32_t(first.myIndexHigh - first.myIndexLow);
-    uint64_t offsets[kOffsetWords];
-    MarkGroupOffsets(table, r, span, offsets);
     // An offset at which no row of the group names an object of the node writes nothing and
-    // is passed over; the last one still runs, as it decides where the table goes on.
+    // is passed over; the last one (span) still runs, as it decides where the table goes on.
+    const DYX_GrowingArray<uint32_t, 64>* offsets =
+        mySharedLookUps && myRows == myTableRows ? mySharedLookUps->GroupOffsets(r) : nullptr;
+    if (!offsets) {
+      if (!GroupOffsets(r, span, &ownOffsets)) {
+        myOutputError = RIV_LOC_ERR_OUT_OF_MEMORY;  // reported
+        break;
+      }
+      offsets = &ownOffsets;
+      if (mySharedLookUps && myRows == myTableRows) mySharedLookUps->KeepGroupOffsets(r, ownOffsets);
+    }
     int32_t last = r;
-    for (uint32_t k = NextMarkedOffset(offsets, 0, span);; k = NextMarkedOffset(offsets, k + 1, span)) {
+    for (uint32_t k : *offsets) {
       last = r;
       ForgetLookUps();
       WriteGroup(table, &last, k, options, true);
-      if (k == span || myOutputError) break;
+      if (myOutputError) break;
     }
     r = last;
   }
@@ -618,38 +719,38 @@ bool ConciseDcfWriter::WriteAll(const DYX_CsvFile& table, uint32_t options) {
   return true;
 }
 
-ExportOrderRow ConciseDcfWriter::RowAt(const DYX_CsvFile& table, int32_t r) const {
-  if (myRowsTable == &table && r >= 0 && r < table.myRowCount) return myRows[r];
-  ExportOrderRow row;
-  row.Read(table, r);
-  return row;
-}
+const ExportOrderRow& ConciseDcfWriter::RowAt(int32_t r) const { return myRows[r]; }
 
-void ConciseDcfWriter::MarkGroupOffsets(const DYX_CsvFile& table, int32_t first, uint32_t span,
-                                        uint64_t* offsets) const {
-  // Only the words up to the span are ever read.
-  std::memset(offsets, 0, sizeof(uint64_t) * ((span >> 6) + 1));
-  const EdsFile* eds = myDevice->myEds;
-  if (!eds) return;
-  const ExportOrderRow head = RowAt(table, first);
-  for (int32_t r = first; r < table.myRowCount; ++r) {
-    ExportOrderRow row = RowAt(table, r);
-    if (!row.SameGroup(head)) break;
-    if (!row.HasIndexRange() || row.myIndexLow < 0 || row.myIndexLow > 0xFFFF) continue;
-    // The node's objects from the row's first index on.
-    const uint32_t low = uint32_t(row.myIndexLow);
-    for (uint32_t i = FirstObjectFrom(*eds, low); i < eds->ObjectCount(); ++i) {
-      uint32_t k = eds->ObjectIndexAt(i) - low;
-      if (k > span) break;
-      offsets[k >> 6] |= uint64_t(1) << (k & 63);
+bool ConciseDcfWriter::GroupOffsets(int32_t first, uint32_t span, DYX_GrowingArray<uint32_t, 64>* offsets) const {
+  offsets->Clear();
+  // A bit per offset 0..span: the offsets at which a row of the group names an object.
+  uint64_t marks[kOffsetWords];
+  std::memset(marks, 0, sizeof(uint64_t) * ((span >> 6) + 1));  // only the words up to the span are read
+  const ExportOrderRow& head = RowAt(first);
+  if (const EdsFile* eds = myDevice->myEds) {
+    for (int32_t r = first; r < myRowsTable->myRowCount; ++r) {
+      const ExportOrderRow& row = RowAt(r);
+      if (!row.SameGroup(head)) break;
+      if (!row.HasIndexRange() || row.myIndexLow < 0 || row.myIndexLow > 0xFFFF) continue;
+      // The node's objects from the row's first index on.
+      const uint32_t low = uint32_t(row.myIndexLow);
+      for (uint32_t i = FirstObjectFrom(*eds, low); i < eds->ObjectCount(); ++i) {
+        uint32_t k = eds->ObjectIndexAt(i) - low;
+        if (k > span) break;
+        marks[k >> 6] |= uint64_t(1) << (k & 63);
+      }
     }
+  }
+  for (uint32_t k = NextMarkedOffset(marks, 0, span);; k = NextMarkedOffset(marks, k + 1, span)) {
+    if (!offsets->Append(k)) return false;
+    if (k == span) return true;
   }
 }
 
 bool ConciseDcfWriter::WriteGroup(const DYX_CsvFile& table, int32_t* row, uint32_t indexOffset, uint32_t options,
                                   bool write) {
   const int32_t first = *row;
-  const ExportOrderRow head = RowAt(table, first);
+  const ExportOrderRow& head = RowAt(first);
   // Only a bare default-filtering run (reset nodes) leaves whole brackets out.
   const bool bracketFilter = (options & 3) == CONCISE_DCF_SKIP_DEFAULTS;
   if (bracketFilter && head.HasValue() && write) {
@@ -669,7 +770,7 @@ bool ConciseDcfWriter::WriteGroup(const DYX_CsvFile& table, int32_t* row, uint32
   bool result = false;
   int32_t r = first;
   for (; r < table.myRowCount && !myOutputError; ++r) {
-    const ExportOrderRow current = RowAt(table, r);
+    const ExportOrderRow& current = RowAt(r);
     if (!current.SameGroup(head)) break;
     // The trial asks whether anything but the bracket's own temporary value would be written.
     if (r == first && bracketFilter && !write) continue;
@@ -756,6 +857,15 @@ ConciseDcfWriter::RowResult ConciseDcfWriter::CloseBracket(const EdsObjectInfo& 
 const EdsObjectInfo* ConciseDcfWriter::LookUp(uint32_t index, int32_t position) {
   const EdsFile* eds = myDevice->myEds;
   if (!eds) return nullptr;
+  const EdsObjectInfo* answer = nullptr;
+  if (mySharedLookUps && mySharedLookUps->Replay(index, position, &answer)) return answer;
+  answer = FindAnswer(index, position);
+  if (mySharedLookUps) mySharedLookUps->Record(index, position, answer);
+  return answer;
+}
+
+const EdsObjectInfo* ConciseDcfWriter::FindAnswer(uint32_t index, int32_t position) {
+  const EdsFile* eds = myDevice->myEds;
   if (const EdsObjectInfo* shared = mySharedLookUps ? mySharedLookUps->Find(index, position) : nullptr)
     return shared;
   for (uint32_t i = 0; i < myLookupCount; ++i) {

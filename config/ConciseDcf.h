@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "core/DYX_GrowingArray.h"
 #include "eds/EdsObjectInfo.h"
 
 class CanOpenDevice;
@@ -107,7 +108,8 @@ class ConciseDcfWriter {
   bool WriteAll(const DYX_CsvFile& table, uint32_t options);
   // One group (or nested bracket) starting at *row for index offset indexOffset; *row ends
   // on the last row handled. write false is the trial pass that only asks whether the group
-  // would produce an entry. True when it produced (or would produce) one.
+  // would produce an entry. True when it produced (or would produce) one. Runs within
+  // WriteAll, which has read the table's rows.
   bool WriteGroup(const DYX_CsvFile& table, int32_t* row, uint32_t indexOffset, uint32_t options, bool write);
   // Makes the entry of one object or sub-entry: the device's value, overlaid by the value
   // text under the mask text when given. False when it is not to be written.
@@ -143,16 +145,18 @@ class ConciseDcfWriter {
   void ForgetParsedTexts();
   void Emit(const ConciseDcfEntry& entry);
 
-  // The row of the table, read once per WriteAll run when memory allows.
-  ExportOrderRow RowAt(const DYX_CsvFile& table, int32_t r) const;
-  // Marks in offsets (a bit per index offset 0..span) the offsets at which a row of the group
-  // starting at row first names an object of the node.
+  // A row of the table being written (read once per run into myRows).
+  const ExportOrderRow& RowAt(int32_t r) const;
+  // The index offsets (ascending) at which a row of the group starting at row first names an
+  // object of the node, and the group's last offset (span) in any case. False when out of
+  // memory (reported).
   static constexpr uint32_t kOffsetWords = 0x10000 / 64;
-  void MarkGroupOffsets(const DYX_CsvFile& table, int32_t first, uint32_t span, uint64_t* offsets) const;
+  bool GroupOffsets(int32_t first, uint32_t span, DYX_GrowingArray<uint32_t, 64>* offsets) const;
   // The description's information on an object (position -1) or on the sub-entry at a
   // position, or null when it has none. The rows of a group ask for the same objects again
   // at one index offset; the answers of the current offset are kept in myLookups.
   const EdsObjectInfo* LookUp(uint32_t index, int32_t position);
+  const EdsObjectInfo* FindAnswer(uint32_t index, int32_t position);
   void ForgetLookUps() { myLookupCount = 0; }
   void ReleaseTable();
 
