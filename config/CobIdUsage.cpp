@@ -8,6 +8,7 @@
 #include "config/CanOpenConfig.h"
 #include "config/CanOpenDevice.h"
 #include "config/CanOpenDeviceComm.h"
+#include "config/EdsObjectRange.h"
 #include "core/DYX_Error.h"
 #include "core/DYX_Format.h"
 #include "core/DYX_Localization.h"
@@ -62,23 +63,6 @@ bool AddUse(CobIdUsageList* list, uint32_t cobId, uint32_t node, uint32_t index,
   if (list->Append(use)) return true;  // a failed append reported it
   delete use;
   return false;
-}
-
-// The positions in the description's sorted object list of the objects first..last: [*begin,
-// *end). The description's own list is walked instead of asking for every index of a range
-// (a PDO range has 512).
-void ObjectsInRange(const EdsFile& eds, uint32_t first, uint32_t last, uint32_t* begin, uint32_t* end) {
-  uint32_t low = 0, high = eds.ObjectCount();
-  while (low < high) {
-    uint32_t middle = low + (high - low) / 2;
-    if (eds.ObjectIndexAt(middle) < first)
-      low = middle + 1;
-    else
-      high = middle;
-  }
-  *begin = low;
-  while (high < eds.ObjectCount() && eds.ObjectIndexAt(high) <= last) ++high;
-  *end = high;
 }
 
 // Step 2: the COB-ID objects of every node, row by row.

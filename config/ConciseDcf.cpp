@@ -8,6 +8,7 @@
 #include <new>
 
 #include "config/CanOpenDevice.h"
+#include "config/EdsObjectRange.h"
 #include "config/ParameterValue.h"
 #include "core/DYX_BinaryStream.h"
 #include "core/DYX_Csv.h"
@@ -239,20 +240,6 @@ bool ParseExportOrder(const char* path, const DYX_BinaryStream& stream, DYX_CsvF
   table->Clear();
   DYX_SetFileErrorA(RIV_LOC_ERR_CFG_NOT_VALID, path, true);
   return false;
-}
-
-// The position of the first object of the description at or above index (the object count
-// when there is none), by bisection of its sorted index list.
-uint32_t FirstObjectFrom(const EdsFile& eds, uint32_t index) {
-  uint32_t begin = 0, end = eds.ObjectCount();
-  while (begin < end) {
-    uint32_t middle = begin + (end - begin) / 2;
-    if (eds.ObjectIndexAt(middle) < index)
-      begin = middle + 1;
-    else
-      end = middle;
-  }
-  return begin;
 }
 
 }  // namespace

@@ -31,12 +31,13 @@ inline std::string Hex(uint32_t value, const char* format = "%04X") {
   return text;
 }
 
+// Appended piece by piece: "[" + text trips g++ 12's -Wrestrict false positive.
 inline std::string Var(const std::string& section, const char* name, const char* type, const char* access,
-                       const std::string& value, bool mappable = false) {
+                       const std::string& value, bool mappable = false, const std::string& extra = "") {
   std::string text("[");
   text.append(section).append("]\nParameterName=").append(name).append("\nObjectType=0x7\nDataType=").append(type);
-  text.append("\nAccessType=").append(access).append("\nDefaultValue=").append(value).append("\nPDOMapping=");
-  text.append(mappable ? "1" : "0").append("\n\n");
+  text.append("\nAccessType=").append(access).append("\nDefaultValue=").append(value).append("\n").append(extra);
+  text.append("PDOMapping=").append(mappable ? "1" : "0").append("\n\n");
   return text;
 }
 
@@ -44,6 +45,48 @@ inline std::string Rec(uint32_t index, const char* name, uint32_t subs, uint32_t
   std::string text("[");
   text.append(Hex(index)).append("]\nParameterName=").append(name).append("\nObjectType=0x");
   text.append(std::to_string(objectType)).append("\nSubNumber=").append(std::to_string(subs)).append("\n\n");
+  return text;
+}
+
+// An object list of a description: its "n=0x..." lines and how many.
+struct ObjectList {
+  std::string myLines;
+  int myCount = 0;
+};
+
+// A whole description of vendor 0x5A5A "Bench", revision 0x00010000, with pdos RPDOs and
+// TPDOs, dummy types u8, u16 and u32, the mandatory objects 0x1000, 0x1001 and 0x1018, the
+// other object lists and the sections.
+inline std::string DescriptionText(const std::string& baseName, const std::string& productName, uint32_t product,
+                                   uint32_t pdos, const ObjectList& optional, const ObjectList& manufacturer,
+                                   const std::string& body) {
+  return "[FileInfo]\nFileName=" + baseName +
+         ".eds\nFileVersion=1\nFileRevision=0\nEDSVersion=4.0\nDescription=bench\n"
+         "CreationTime=10:00AM\nCreationDate=01-01-2024\nCreatedBy=bench\nModificationTime=10:00AM\n"
+         "ModificationDate=01-01-2024\nModifiedBy=bench\n\n"
+         "[DeviceInfo]\nVendorName=Bench\nVendorNumber=0x5A5A\nProductName=" +
+         productName + "\nProductNumber=0x" + Hex(product, "%X") +
+         "\nRevisionNumber=0x00010000\nOrderCode=B1\nBaudRate_10=0\nBaudRate_20=0\nBaudRate_50=0\nBaudRate_125=1\n"
+         "BaudRate_250=1\nBaudRate_500=1\nBaudRate_800=0\nBaudRate_1000=1\nSimpleBootUpMaster=0\n"
+         "SimpleBootUpSlave=1\nGranularity=8\nDynamicChannelsSupported=0\nGroupMessaging=0\nNrOfRxPDO=" +
+         std::to_string(pdos) + "\nNrOfTxPDO=" + std::to_string(pdos) +
+         "\nLSS_Supported=0\n\n[DummyUsage]\nDummy0005=1\nDummy0006=1\nDummy0007=1\n\n"
+         "[MandatoryObjects]\nSupportedObjects=3\n1=0x1000\n2=0x1001\n3=0x1018\n\n[OptionalObjects]\nSupportedObjects=" +
+         std::to_string(optional.myCount) + "\n" + optional.myLines + "\n[ManufacturerObjects]\nSupportedObjects=" +
+         std::to_string(manufacturer.myCount) + "\n" + manufacturer.myLines + "\n" + body;
+}
+
+// A PDO communication record: sub-index 0 (access given), the COB-ID, the transmission type,
+// and for a TPDO inhibit time, event timer and SYNC start.
+inline std::string PdoCommRecord(uint32_t comm, bool tpdo, const std::string& cobId, const char* countAccess) {
+  std::string text = Rec(comm, "PDO communication parameter", tpdo ? 6 : 3) +
+                     Var(Hex(comm) + "sub0", "Highest sub-index", "0x0005", countAccess, tpdo ? "6" : "2") +
+                     Var(Hex(comm) + "sub1", "COB-ID", "0x0007", "rw", cobId) +
+                     Var(Hex(comm) + "sub2", "Transmission type", "0x0005", "rw", "0xFF");
+  if (tpdo)
+    text += Var(Hex(comm) + "sub3", "Inhibit time", "0x0006", "rw", "0") +
+            Var(Hex(comm) + "sub5", "Event timer", "0x0006", "rw", "0") +
+            Var(Hex(comm) + "sub6", "SYNC start", "0x0005", "rw", "0");
   return text;
 }
 
@@ -82,14 +125,7 @@ inline std::string DeviceText(uint32_t variant) {
     for (uint32_t n = 0; n < 4; ++n) {
       uint32_t comm = (tpdo ? 0x1800 : 0x1400) + n;
       std::string cobId = "$NODEID+0x" + Hex((tpdo ? 0x180 : 0x200) + 0x100 * n, "%X");
-      body += Rec(comm, "PDO communication parameter", tpdo ? 6 : 3) +
-              Var(Hex(comm) + "sub0", "Highest sub-index", "0x0005", "ro", tpdo ? "6" : "2") +
-              Var(Hex(comm) + "sub1", "COB-ID", "0x0007", "rw", n == 0 ? cobId : "0x80000000") +
-              Var(Hex(comm) + "sub2", "Transmission type", "0x0005", "rw", "0xFF");
-      if (tpdo)
-        body += Var(Hex(comm) + "sub3", "Inhibit time", "0x0006", "rw", "0") +
-                Var(Hex(comm) + "sub5", "Event timer", "0x0006", "rw", "0") +
-                Var(Hex(comm) + "sub6", "SYNC start", "0x0005", "rw", "0");
+      body += PdoCommRecord(comm, tpdo, n == 0 ? cobId : "0x80000000", "ro");
       addOptional(comm);
     }
     for (uint32_t n = 0; n < 4; ++n) {
@@ -121,19 +157,8 @@ inline std::string DeviceText(uint32_t variant) {
                   k <= 2);
     manufacturer += std::to_string(++manufacturerCount) + "=0x" + Hex(index) + "\n";
   }
-  return "[FileInfo]\nFileName=bench_io_" + std::to_string(variant) +
-         ".eds\nFileVersion=1\nFileRevision=0\nEDSVersion=4.0\nDescription=bench\n"
-         "CreationTime=10:00AM\nCreationDate=01-01-2024\nCreatedBy=bench\nModificationTime=10:00AM\n"
-         "ModificationDate=01-01-2024\nModifiedBy=bench\n\n"
-         "[DeviceInfo]\nVendorName=Bench\nVendorNumber=0x5A5A\nProductName=Bench IO " +
-         std::to_string(variant) + "\nProductNumber=0x" + Hex(product, "%X") +
-         "\nRevisionNumber=0x00010000\nOrderCode=B1\nBaudRate_10=0\nBaudRate_20=0\nBaudRate_50=0\nBaudRate_125=1\n"
-         "BaudRate_250=1\nBaudRate_500=1\nBaudRate_800=0\nBaudRate_1000=1\nSimpleBootUpMaster=0\n"
-         "SimpleBootUpSlave=1\nGranularity=8\nDynamicChannelsSupported=0\nGroupMessaging=0\nNrOfRxPDO=4\n"
-         "NrOfTxPDO=4\nLSS_Supported=0\n\n[DummyUsage]\nDummy0005=1\nDummy0006=1\nDummy0007=1\n\n"
-         "[MandatoryObjects]\nSupportedObjects=3\n1=0x1000\n2=0x1001\n3=0x1018\n\n[OptionalObjects]\nSupportedObjects=" +
-         std::to_string(optionalCount) + "\n" + optional + "\n[ManufacturerObjects]\nSupportedObjects=" +
-         std::to_string(manufacturerCount) + "\n" + manufacturer + "\n" + body;
+  return DescriptionText("bench_io_" + std::to_string(variant), "Bench IO " + std::to_string(variant), product, 4,
+                         {optional, optionalCount}, {manufacturer, manufacturerCount}, body);
 }
 
 // The reference data beside the program (profile databases, vendor table, object data),

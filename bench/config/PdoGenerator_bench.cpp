@@ -17,6 +17,7 @@
 #include "config/CanOpenConfig.h"
 #include "config/PdoGenerator.h"
 #include "config/PdoLinkList.h"
+#include "bench/config/BenchNetwork.h"
 
 namespace {
 
@@ -25,28 +26,10 @@ constexpr uint32_t kRows = 500;
 constexpr uint32_t kPdos = 8;
 constexpr uint32_t kEntries = 8;
 
-std::string Hex(uint32_t value, const char* format = "%04X") {
-  char text[16];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
-
-std::string Var(const std::string& section, const char* name, const char* type, const char* access,
-                const std::string& value, bool mappable = false, const std::string& extra = "") {
-  // Appended piece by piece: "[" + text trips g++ 12's -Wrestrict false positive.
-  std::string text("[");
-  text.append(section).append("]\nParameterName=").append(name).append("\nObjectType=0x7\nDataType=").append(type);
-  text.append("\nAccessType=").append(access).append("\nDefaultValue=").append(value).append("\n").append(extra);
-  text.append("PDOMapping=").append(mappable ? "1" : "0").append("\n\n");
-  return text;
-}
-
-std::string Rec(uint32_t index, const char* name, uint32_t subs) {
-  std::string text("[");
-  text.append(Hex(index)).append("]\nParameterName=").append(name).append("\nObjectType=0x9\nSubNumber=");
-  text.append(std::to_string(subs)).append("\n\n");
-  return text;
-}
+using bench::Hex;
+using bench::PdoCommRecord;
+using bench::Rec;
+using bench::Var;
 
 // A device with 8 TPDOs, 8 RPDOs, u8/u16/u32 dummies and 32 mappable objects of each size.
 std::string BenchEdsText() {
@@ -65,14 +48,7 @@ std::string BenchEdsText() {
     for (uint32_t n = 0; n < kPdos; ++n) {
       uint32_t comm = (tpdo ? 0x1800 : 0x1400) + n;
       std::string cobId = n < 4 ? "$NODEID+0x" + Hex((tpdo ? 0x180 : 0x200) + 0x100 * n, "%X") : "0x80000000";
-      body += Rec(comm, "PDO communication parameter", tpdo ? 6 : 3) +
-              Var(Hex(comm) + "sub0", "Highest sub-index", "0x0005", "const", tpdo ? "6" : "2") +
-              Var(Hex(comm) + "sub1", "COB-ID", "0x0007", "rw", cobId) +
-              Var(Hex(comm) + "sub2", "Transmission type", "0x0005", "rw", "0xFF");
-      if (tpdo)
-        body += Var(Hex(comm) + "sub3", "Inhibit time", "0x0006", "rw", "0") +
-                Var(Hex(comm) + "sub5", "Event timer", "0x0006", "rw", "0") +
-                Var(Hex(comm) + "sub6", "SYNC start", "0x0005", "rw", "0");
+      body += PdoCommRecord(comm, tpdo, cobId, "const");
       addOptional(comm);
     }
     for (uint32_t n = 0; n < kPdos; ++n) {
@@ -91,17 +67,8 @@ std::string BenchEdsText() {
       body += Var(Hex(index), "Value", kTypes[size], "rw", "0", true);
       manufacturer += std::to_string(++manufacturerCount) + "=0x" + Hex(index) + "\n";
     }
-  return "[FileInfo]\nFileName=bench.eds\nFileVersion=1\nFileRevision=0\nEDSVersion=4.0\nDescription=bench\n"
-         "CreationTime=10:00AM\nCreationDate=01-01-2024\nCreatedBy=bench\nModificationTime=10:00AM\n"
-         "ModificationDate=01-01-2024\nModifiedBy=bench\n\n"
-         "[DeviceInfo]\nVendorName=Bench\nVendorNumber=0x5A5A\nProductName=Bench Node\nProductNumber=0x700\n"
-         "RevisionNumber=0x00010000\nOrderCode=B1\nBaudRate_10=0\nBaudRate_20=0\nBaudRate_50=0\nBaudRate_125=1\n"
-         "BaudRate_250=1\nBaudRate_500=1\nBaudRate_800=0\nBaudRate_1000=1\nSimpleBootUpMaster=0\n"
-         "SimpleBootUpSlave=1\nGranularity=8\nDynamicChannelsSupported=0\nGroupMessaging=0\nNrOfRxPDO=8\n"
-         "NrOfTxPDO=8\nLSS_Supported=0\n\n[DummyUsage]\nDummy0005=1\nDummy0006=1\nDummy0007=1\n\n"
-         "[MandatoryObjects]\nSupportedObjects=3\n1=0x1000\n2=0x1001\n3=0x1018\n\n[OptionalObjects]\nSupportedObjects=" +
-         std::to_string(optionalCount) + "\n" + optional + "\n[ManufacturerObjects]\nSupportedObjects=" +
-         std::to_string(manufacturerCount) + "\n" + manufacturer + "\n" + body;
+  return bench::DescriptionText("bench", "Bench Node", 0x700, kPdos, {optional, optionalCount},
+                                {manufacturer, manufacturerCount}, body);
 }
 
 // The network and its rows, made once: row i goes from node 1 + i % 127 to the node 37
