@@ -1,6 +1,7 @@
 // Concise DCF speed: the DCF of every node of a full network of 127 nodes, as the download
 // writes them: one writer for all nodes, the export order table read anew for each; for each
-// writer option, over descriptions written here and over the outside samples when present.
+// writer option, over descriptions written here and over the outside samples when present;
+// and with a writer per node, for comparison.
 #include <benchmark/benchmark.h>
 
 #include "bench/config/BenchNetwork.h"
@@ -10,7 +11,10 @@
 
 namespace {
 
-void ConciseDcfOfEveryNode(benchmark::State& state, bench::Source source) {
+// With ownWriter every node gets a writer of its own, as a caller that does not keep one
+// across nodes (the DCF export of one node) pays: the table is parsed and every object
+// looked up anew per node.
+void ConciseDcfOfEveryNode(benchmark::State& state, bench::Source source, bool ownWriter = false) {
   bench::Network network(source, 9);
   if (!network.myReady) {
     state.SkipWithError(bench::Network::WhyNotReady(source).c_str());
@@ -22,8 +26,10 @@ void ConciseDcfOfEveryNode(benchmark::State& state, bench::Source source) {
   for (auto _ : state) {
     entries = 0;
     bytes = 0;
-    ConciseDcfWriter writer;
+    ConciseDcfWriter shared;
     for (CanOpenDevice* device : network.myProject.myNodes) {
+      ConciseDcfWriter own;
+      ConciseDcfWriter& writer = ownWriter ? own : shared;
       uint32_t size = 0;
       uint8_t* data = nullptr;
       {
@@ -46,8 +52,12 @@ void ConciseDcfOfEveryNode(benchmark::State& state, bench::Source source) {
 
 void BM_ConciseDcfOfEveryNode(benchmark::State& state) { ConciseDcfOfEveryNode(state, bench::Source::Fixtures); }
 void BM_ConciseDcfOfEverySampleNode(benchmark::State& state) { ConciseDcfOfEveryNode(state, bench::Source::Samples); }
+void BM_ConciseDcfOfEveryNodeOwnWriter(benchmark::State& state) {
+  ConciseDcfOfEveryNode(state, bench::Source::Fixtures, true);
+}
 
 BENCHMARK(BM_ConciseDcfOfEveryNode)->Arg(0)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConciseDcfOfEverySampleNode)->Arg(0)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConciseDcfOfEveryNodeOwnWriter)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
