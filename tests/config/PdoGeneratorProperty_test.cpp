@@ -465,7 +465,15 @@ TEST_F(GeneratorCheckerTest, EverySuccessfulRunOverRandomFixtureNetworksPassesTh
   limited.product = 0x612;
   limited.tpdoCobIdLimits = "LowLimit=0x181\nHighLimit=0x800003FF\n";
   limited.rpdoCobIdLimits = "LowLimit=0x181\nHighLimit=0x800004FF\n";
-  const std::vector<GenEds> kFixtures = {Plain(), NoDummies(), NoTimers(), OneSmallTpdo(), NoRpdos(), limited};
+  // Narrow limits: TPDOs only on 0x181..0x1FF, RPDOs only on 0x200..0x2FF.
+  GenEds narrowSender = Plain();
+  narrowSender.product = 0x613;
+  narrowSender.tpdoCobIdLimits = "LowLimit=0x181\nHighLimit=0x800001FF\n";
+  GenEds narrowReceiver = Plain();
+  narrowReceiver.product = 0x614;
+  narrowReceiver.rpdoCobIdLimits = "LowLimit=0x200\nHighLimit=0x800002FF\n";
+  const std::vector<GenEds> kFixtures = {Plain(),   NoDummies(), NoTimers(),   OneSmallTpdo(),
+                                         NoRpdos(), limited,     narrowSender, narrowReceiver};
   TestNetwork library;  // compiles each description once; outlives every network below
   std::vector<EdsFile*> descriptions;
   for (const GenEds& fixture : kFixtures)
