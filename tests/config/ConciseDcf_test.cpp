@@ -1,12 +1,13 @@
 // The concise DCF of a node: its bytes for every writer option against bytes worked out by
 // hand from CiA 301/302, the text listing, the replay order of PDOs and SYNC, the objects no
-// DCF may contain, the temporary-value brackets of the export order table, and the clear
-// errors of a missing or damaged table.
+// DCF may contain, the temporary-value brackets of the export order table, the clear errors
+// of a missing or damaged table, and one writer reused for many nodes.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -247,6 +248,22 @@ class ConciseDcfTest : public ::testing::Test {
     if (data) out.bytes.assign(data, data + size);
     DYX_Free(data);
     return out;
+  }
+
+  // The DCF of the shipped table through the given writer; empty when the writer failed.
+  static Bytes WriteWith(CanOpenDevice* node, ConciseDcfWriter* writer, uint32_t options) {
+    uint32_t size = 0;
+    uint8_t* data = nullptr;
+    bool ok;
+    {
+      DYX_BinaryStream stream;
+      EXPECT_TRUE(stream.OpenMemory(DYX_STREAM_WRITE, &size, &data));
+      ok = CanOpenDevice::WriteConciseDcf(node, &stream, writer, nullptr, options);
+      EXPECT_TRUE(stream.Close());
+    }
+    Bytes bytes(data, data + size);
+    DYX_Free(data);
+    return ok ? bytes : Bytes{};
   }
 
   std::string LastErrorText() { return Narrow(DYX_GetLastErrorText().myText); }
@@ -674,20 +691,6 @@ TEST_F(ConciseDcfTest, WriterReusedForManyNodesGivesEachItsOwnDcfAndFollowsTable
       "Heartbeat\t0x1017\t0\n",
       "Heartbeat\t0x1017\t0\n",
   };
-  auto write = [](CanOpenDevice* node, ConciseDcfWriter* writer, uint32_t options) {
-    uint32_t size = 0;
-    uint8_t* data = nullptr;
-    bool ok;
-    {
-      DYX_BinaryStream stream;
-      EXPECT_TRUE(stream.OpenMemory(DYX_STREAM_WRITE, &size, &data));
-      ok = CanOpenDevice::WriteConciseDcf(node, &stream, writer, nullptr, options);
-      EXPECT_TRUE(stream.Close());
-    }
-    Bytes bytes(data, data + size);
-    DYX_Free(data);
-    return ok ? bytes : Bytes{};
-  };
   ConciseDcfWriter shared;
   for (const std::string& table : tables) {
     WriteFile(path, table);
@@ -695,10 +698,49 @@ TEST_F(ConciseDcfTest, WriterReusedForManyNodesGivesEachItsOwnDcfAndFollowsTable
       for (CanOpenDevice* node : nodes) {
         SCOPED_TRACE("node " + std::to_string(node->myNodeId) + " options " + std::to_string(options));
         ConciseDcfWriter own;
-        Bytes expected = write(node, &own, options);
+        Bytes expected = WriteWith(node, &own, options);
         ASSERT_FALSE(expected.empty());
-        EXPECT_EQ(write(node, &shared, options), expected);
+        EXPECT_EQ(WriteWith(node, &shared, options), expected);
       }
+    }
+  }
+}
+
+// Corpus test: over the outside sample descriptions (three nodes of each, node ids far apart
+// so that $NODEID values differ, written in turn across descriptions) one writer for every
+// node gives each the bytes of a writer of its own.
+TEST_F(ConciseDcfTest, WriterReusedOverTheSampleDescriptionsGivesEachNodeItsOwnDcf) {
+  ZEK_SKIP_WITHOUT_SAMPLE_EDS();
+  std::vector<EdsFile*> descriptions;
+  {
+    DYX_QuietScope quiet;  // descriptions that do not compile are passed over
+    for (const std::string& path : SampleFiles())
+      if (EdsFile* eds = myNet.Shared(path.substr(path.rfind('/') + 1).c_str())) descriptions.push_back(eds);
+  }
+  ASSERT_FALSE(descriptions.empty());
+  const uint32_t step = uint32_t(std::min<size_t>(descriptions.size(), 42));
+  std::vector<CanOpenDevice*> nodes;
+  for (uint32_t round = 0; round < 3; ++round) {
+    for (uint32_t d = 0; d < step; ++d) {
+      CanOpenDevice* node = Added(descriptions[d], 1 + d + round * step);
+      ASSERT_NE(node, nullptr);
+      // The middle node of each description sends its first TPDO, as a configured one does.
+      if (round == 1 && node->HasObject(0x1800, 1)) {
+        DYX_QuietScope quiet;  // a read-only or limited COB-ID stays as it is
+        node->SetValueU32(0x1800, 1, 0x180 + node->myNodeId);
+      }
+      nodes.push_back(node);
+    }
+  }
+  for (uint32_t options : {0u, 1u, 3u}) {
+    ConciseDcfWriter shared;
+    for (CanOpenDevice* node : nodes) {
+      SCOPED_TRACE(Narrow(node->myName.Text()) + " node " + std::to_string(node->myNodeId) + " options " +
+                   std::to_string(options));
+      ConciseDcfWriter own;
+      Bytes expected = WriteWith(node, &own, options);
+      ASSERT_FALSE(expected.empty());
+      EXPECT_EQ(WriteWith(node, &shared, options), expected);
     }
   }
 }
