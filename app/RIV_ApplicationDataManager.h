@@ -4,7 +4,9 @@
 // application about them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <shared_mutex>
 
 #include "core/DYX_GrowingArray.h"
 #include "core/DYX_String.h"
@@ -81,6 +83,9 @@ class RIV_ApplicationDataManager : public RIV_ViewContainer {
   const char16_t* GetErrorText(uint32_t code, const char16_t* detail);
   bool LoadErrorTables();
   bool LoadHelpFileName();
+  // Changes the plug-in's error-text function (null: none); returns once no thread is
+  // inside the previous one any more, so the plug-in may be unloaded then.
+  void SetPluginErrorText(RIV_PluginErrorTextFn function);
 
   // ---- Project and settings files ----
   // Registers the persistence types: "RIV_Config", "RIV_ApplicationSettingsBase" with
@@ -130,7 +135,10 @@ class RIV_ApplicationDataManager : public RIV_ViewContainer {
   RIV_Config* myConfig = nullptr;                     // the project, owned by the derived class
   RIV_ApplicationSettingsBase* mySettings = nullptr;  // the settings, owned by the derived class
   DYX_GrowingArray<RIV_UserCommand*, 8> myUserCommands;
-  RIV_PluginErrorTextFn myPluginErrorText = nullptr;  // the plug-in's error texts, or null
+  // The plug-in's error texts, or null. Any thread looks texts up (holding the lock shared
+  // while it copies one); SetPluginErrorText changes it under the lock held exclusively.
+  std::atomic<RIV_PluginErrorTextFn> myPluginErrorText{nullptr};
+  std::shared_mutex myPluginErrorTextLock;
   RIV_UndoHistory myUndo;
   uint8_t myFileType = RIV_FileType;
   uint32_t mySavedChecksum = 0;                       // as last created, opened or saved
@@ -142,5 +150,7 @@ class RIV_ApplicationDataManager : public RIV_ViewContainer {
 
  private:
   bool RestoreSnapshot(RIV_UndoSnapshot& record, int32_t userValue);
+  // The plug-in's text for the code, copied into the calling thread's buffer; null for none.
+  const char16_t* PluginErrorText(uint32_t code);
   bool ReadViewRecords(DYX_BinaryStream* stream);
 };

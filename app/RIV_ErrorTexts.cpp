@@ -2,6 +2,8 @@
 // the text shown to the user.
 #include "app/RIV_ApplicationDataManager.h"
 
+#include <mutex>
+
 #include "app/RIV_ErrorTable.h"
 #include "app/RIV_FrameworkErrorTable.h"
 #include "core/DYX_Error.h"
@@ -15,6 +17,8 @@ constexpr int32_t kErrorTextCapacity = 512;
 // Each thread formats its error texts into its own buffer: the online workers look texts up
 // while the GUI thread does.
 thread_local char16_t tErrorText[kErrorTextCapacity];
+// A plug-in's text is copied out while its library is sure to be loaded.
+thread_local char16_t tPluginText[kErrorTextCapacity];
 
 // Appends as much of text as fits behind *length, keeping room for the terminator.
 void AppendCut(char16_t* buffer, int32_t* length, const char16_t* text) {
@@ -44,6 +48,22 @@ bool RIV_ApplicationDataManager::LoadErrorTables() {
   return true;
 }
 
+void RIV_ApplicationDataManager::SetPluginErrorText(RIV_PluginErrorTextFn function) {
+  std::unique_lock lock(myPluginErrorTextLock);
+  myPluginErrorText.store(function);
+}
+
+const char16_t* RIV_ApplicationDataManager::PluginErrorText(uint32_t code) {
+  if (!myPluginErrorText.load()) return nullptr;
+  std::shared_lock lock(myPluginErrorTextLock);
+  RIV_PluginErrorTextFn function = myPluginErrorText.load();
+  const char16_t* text = function ? function(code) : nullptr;
+  if (!text || !text[0]) return nullptr;
+  int32_t length = 0;
+  AppendCut(tPluginText, &length, text);
+  return tPluginText;
+}
+
 const char16_t* RIV_ApplicationDataManager::GetErrorText(uint32_t code, const char16_t* detail) {
   DYX_StaticString<256> lastDetail;
   if (code == 0) {
@@ -54,10 +74,7 @@ const char16_t* RIV_ApplicationDataManager::GetErrorText(uint32_t code, const ch
   }
   const char16_t* text = TableText(myApplicationErrorTable, myApplicationErrorCount, code);
   if (!text) text = TableText(myFrameworkErrorTable, myFrameworkErrorCount, code);
-  if (!text && myPluginErrorText) {
-    text = myPluginErrorText(code);
-    if (text && !text[0]) text = nullptr;
-  }
+  if (!text) text = PluginErrorText(code);
   if (!text) text = DYX_GetText("RIV_LOC_ERR_UNKNOWN");
   if (!detail || !detail[0]) return text;
   // "%ls (%ls)" of text and detail, cut to the buffer rather than lost: an error too long

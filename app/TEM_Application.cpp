@@ -16,6 +16,8 @@
 TEM_Application* gCurrentApplication = nullptr;
 
 TEM_Application::~TEM_Application() {
+  UnloadConnection(false);
+  myConnections.DeleteAll();
   DYX_Lock::Destroy(myDeferredLock);
   myDeferredLock = nullptr;
   if (gCurrentApplication == this) gCurrentApplication = nullptr;

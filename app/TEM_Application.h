@@ -6,11 +6,14 @@
 // bodies to the pure operations below; the application class derives from RIV_Application.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/DYX_GrowingArray.h"
 #include "app/DeferredCommand.h"
 #include "app/RIV_ApplicationDataManager.h"
+#include "app/TEM_ConnectionHost.h"
+#include "platform/PLT_Theme.h"
 #include "platform/PLT_Types.h"
 
 class DYX_Lock;
@@ -64,7 +67,8 @@ struct TEM_ViewWindow {
 class TEM_Application : public RIV_ApplicationDataManager {
  public:
   TEM_Application() = default;
-  // Frees the deferred queue and its lock, the window list and the user commands.
+  // Unloads the plug-in (its page hidden, its connection closed first), frees the plug-in
+  // list, the deferred queue and its lock, the window list and the user commands.
   ~TEM_Application() override;
 
   // ---- Virtual operations of the chain ----
@@ -78,8 +82,10 @@ class TEM_Application : public RIV_ApplicationDataManager {
   bool AfterConfigChanged(bool full) override;
   // An error box over the owner view's frame (or the main window) while every view is disabled.
   void ShowMessageBox(const char16_t* text, RIV_View* owner, int32_t spare) override;
-  virtual bool Connect() = 0;
-  virtual void Disconnect() = 0;
+  // Opens the loaded plug-in's connection; without a plug-in RIV_LOC_ERR_CONNECTION_NOT_VALID.
+  virtual bool Connect();
+  // Tells the application it is offline, then closes the connection if one is open.
+  virtual void Disconnect();
   virtual bool StartUpload() = 0;
   virtual bool StartDownload() = 0;
   virtual bool SetupAfterCreate() = 0;
@@ -104,11 +110,43 @@ class TEM_Application : public RIV_ApplicationDataManager {
   // The empty summary the main view fills, and its release.
   virtual struct PrintDocument* NewPrintDocument() = 0;
   virtual void DeletePrintDocument(struct PrintDocument* document) = 0;
-  // ---- Supplied by the connection plug-in host ----
-  // The loaded plug-in's periodic call, its language, and the end of its set-up page.
-  virtual void UpdateConnection() = 0;
-  virtual void SelectPluginLanguage(uint32_t lcid) = 0;
-  virtual void HideConnectionConfig() = 0;
+  // ---- The connection plug-in host (TEM_ConnectionHost.cpp) ----
+  // The loaded plug-in's periodic call, its language, and the end of its set-up page; each
+  // does nothing without a plug-in (or without the optional entry point).
+  virtual void UpdateConnection();
+  virtual void SelectPluginLanguage(uint32_t lcid);
+  virtual void HideConnectionConfig();
+  // Lists the plug-ins of Connections/ beside the program into myConnections, in file name
+  // order without regard to case; a library that does not load or lacks
+  // TEM_GetConnectionInfo is passed over. A missing folder:
+  // RIV_LOC_ERR_FAILED_TO_ACCESS_DIRECTORY.
+  bool EnumerateConnections();
+  // Loads the plug-in of the id (an empty saved id: the first listed); the one loaded
+  // already only gives its settings block. False: RIV_LOC_ERR_CONNECTION_NOT_VALID (no such
+  // plug-in, an entry point missing, its initialisation refused) or
+  // RIV_LOC_ERR_FAILED_TO_OPEN_FILE, with no plug-in loaded after an unload.
+  bool SelectConnection(const char* id);
+  // At start-up: the saved plug-in, else the first listed; false when neither loads.
+  bool SelectSavedConnection();
+  // One request to the module (any thread, under the module command lock).
+  bool SendData(const uint8_t* data, uint32_t length);
+  // Polls the plug-in until a delivery holds bytes; that delivery is the reply. In: *count =
+  // the buffer's capacity; out: the reply's size. The plug-in's own time-out ends the wait.
+  bool ReceiveData(uint8_t* buffer, uint32_t* count);
+  // Opens the set-up view with the plug-in's page in it (nothing to show without a plug-in).
+  bool ShowConnectionConfig();
+  // The set-up window changed size (every WM_SIZE of a shell window while a plug-in is loaded).
+  void ResizeConnectionConfig();
+  // The page widget the plug-in draws into: the set-up window's client area, null without one.
+  void* ConnectionPageWidget() const;
+  // The saved block of the selected id to the plug-in, and the plug-in's block into the saved
+  // ones. A failed pull keeps the block saved before.
+  bool PushConnectionData();
+  bool PullConnectionData();
+  // The plug-in listed with the id, or null.
+  const TEM_ConnectionInfo* FindConnection(const char* id) const;
+  // A plug-in is loaded.
+  bool HasConnectionPlugin() const { return myConnectionModule != nullptr; }
 
   // ---- Commands ----
   // Queues a request for the next tick; noDuplicate: a request of the same kind and value
@@ -159,12 +197,13 @@ class TEM_Application : public RIV_ApplicationDataManager {
   RIV_View* mySelectConnectionView = nullptr;
   RIV_View* myProgressView = nullptr;
   RIV_View* myAboutView = nullptr;
+  RIV_View* mySetupView = nullptr;              // hosts the plug-in's page; creates no dialog
 
   int32_t myBusyCount = 0;
   HWND myMainWindow = nullptr;
   GOW_Toolbar* myToolbar = nullptr;             // the main view's toolbar; null without its dialog
   RIV_View* myMainView = nullptr;
-  uint32_t myConnectionHandle = 0;              // 0 while offline
+  std::atomic<uint32_t> myConnectionHandle{0}; // 0 while offline; read by the online workers
   HWND mySetupWindow = nullptr;                 // the plug-in's configuration host, or null
   bool myOnline = false;                        // after a successful Connect
   char16_t myCurrentFileName[512] = {};         // empty for an untitled project
@@ -175,6 +214,9 @@ class TEM_Application : public RIV_ApplicationDataManager {
   const char16_t* myDroppedFileName = nullptr;  // for ShellCommandOpenDropped
   bool myKeepSettingsFile = false;              // a damaged settings file could not be moved aside
   const char16_t* mySupportAddress = TEM_DefaultSupportAddress;  // opened by Help without a help file
+  DYX_GrowingArray<TEM_ConnectionInfo*, 4> myConnections;  // the plug-ins found, in listing order
+  TEM_ConnectionApi myConnectionApi;            // the loaded plug-in's entry points
+  HMODULE myConnectionModule = nullptr;         // the loaded plug-in, or null
 
  private:
   void RemoveWindowOf(RIV_View* view);
@@ -192,6 +234,11 @@ class TEM_Application : public RIV_ApplicationDataManager {
   bool RunDisconnect();
   bool RunHelp();
   bool StartTransfer(bool upload);
+  // Hides a shown page (closing the set-up view while the views live), closes an open
+  // connection, shuts the plug-in down and unloads it.
+  void UnloadConnection(bool viewsAlive);
+  // The plug-in's error code for its failed call (fallback when it cannot say) as last error.
+  void ReportPluginError(uint32_t fallback);
 };
 
 // The application being called (set by the tick, the readers and the change path); other

@@ -83,6 +83,11 @@ void PLT_MapWidget(const QWidget* widget, HWND hwnd) {
   if (widget) gWidgetWindows[widget] = hwnd;
 }
 
+void* PLT_ClientWidgetOf(HWND hwnd) {
+  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
+  return rec ? static_cast<void*>(static_cast<QWidget*>(rec->client)) : nullptr;
+}
+
 int PLT_LiveWindowCount() { return int(gWindows.size()); }
 
 int PLT_LiveWidgetCount() { return int(QApplication::allWidgets().size()); }

@@ -373,6 +373,11 @@ UINT DragQueryFile(HDROP drop, UINT index, char16_t* name, UINT size);
 void DragFinish(HDROP drop);
 void DragAcceptFiles(HWND hwnd, BOOL accept);
 
+// The Qt widget (a QWidget*) behind the window's client area, for code outside this layer
+// that hosts widgets of its own in a window (a connection plug-in's settings page): they
+// become its children and go with the window. Null for an unknown window. GUI thread.
+void* PLT_ClientWidgetOf(HWND hwnd);
+
 // ---- Test hooks: synthesized window-system input, delivered as the user's would be -----
 enum PLT_TestMouseKind : int {
   PLT_TEST_MOVE,

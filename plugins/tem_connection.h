@@ -32,7 +32,10 @@
  * for the codes it knows (its communication codes, for example 0x10000003 time-out,
  * 0x1000000D not connected, 0x1000001A settings not valid) and asks
  * TEM_GetConnectionErrorString for any other. Error strings are static and immutable:
- * the host may keep the pointer for the life of the loaded library.
+ * the host may keep the pointer for the life of the loaded library. A failed entry point
+ * whose code is 0 (or a plug-in without TEM_GetConnectionError) is reported with the
+ * host's own code for the call: failed to connect, to send, to receive, to show the page,
+ * or settings not valid.
  */
 #ifndef TEM_CONNECTION_H
 #define TEM_CONNECTION_H
@@ -60,7 +63,8 @@ extern "C" {
 
 /* Listing: fills the display name (up to 63 UTF-16 characters) and the id (up to 63
  * ASCII characters, compared exactly) into the host's zeroed buffers. Called right
- * after a listing dlopen, before TEM_InitConnection and without it. GUI thread. */
+ * after a listing dlopen, before TEM_InitConnection and without it. A library that does
+ * not load or lacks this entry point is not listed. GUI thread. */
 TEM_EXPORT void TEM_GetConnectionInfo(char16_t name[TEM_CONNECTION_NAME_CHARS],
                                       char id[TEM_CONNECTION_ID_CHARS]);
 
@@ -123,7 +127,7 @@ TEM_EXPORT void TEM_HideConnectionConfig(void);
 /* Required. Writes the plug-in's settings block into buf. In: *size = the capacity
  * (TEM_CONNECTION_DATA_MAX). Out: *size = the block's size, never above the capacity.
  * The block is opaque to the host, which stores it per plug-in id in its settings file.
- * GUI thread. */
+ * false, or a size above the capacity, keeps the block stored before. GUI thread. */
 TEM_EXPORT bool TEM_GetConnectionData(uint8_t* buf, uint32_t* size);
 
 /* Required. Takes a settings block saved earlier (1 to TEM_CONNECTION_DATA_MAX bytes). It

@@ -1,0 +1,85 @@
+// TEM_ConnectionHost: what the shell keeps about the connection plug-ins in Connections/ beside
+// the program: one record per plug-in found, the table of the loaded plug-in's entry points,
+// and the choice the Select connection view makes among them. The operations themselves are
+// TEM_Application's (TEM_ConnectionHost.cpp): listing, selecting, connecting, sending and
+// receiving, the settings block, and the plug-in's page in the set-up view.
+#pragma once
+
+#include <cstdint>
+
+#include "plugins/tem_connection.h"
+
+class TEM_Application;
+
+// The folder beside the program that holds the plug-ins, and the file pattern listed there.
+inline constexpr const char* TEM_ConnectionsFolder = "Connections/";
+inline constexpr const char* TEM_ConnectionsPattern = "Connections/*.so";
+
+// Recorded by SendData when the plug-in exports only the older send entry point; the code
+// has no text of its own.
+inline constexpr uint32_t TEM_ErrNoSendEntryPoint = 0x10000021u;
+
+// The flags handed to TEM_SetDebugFlags when the program was started with "/COMLOG", and the
+// log file's name in the program's folder under the user's documents folder.
+inline constexpr uint32_t TEM_ComLogFlags = 6;
+inline constexpr const char* TEM_ComLogSwitch = "/COMLOG";
+inline constexpr const char16_t* TEM_ComLogFolder = u"Tarvo/ZEK CANopen";
+inline constexpr const char16_t* TEM_ComLogFileName = u"_comlog.txt";
+
+// One plug-in found by the listing.
+struct TEM_ConnectionInfo {
+  char16_t myName[TEM_CONNECTION_NAME_CHARS] = {};  // display name as the plug-in reports it
+  char myId[TEM_CONNECTION_ID_CHARS] = {};          // identifier, compared exactly
+  char myPath[512] = {};                            // "Connections/" and the file name
+};
+
+// The loaded plug-in's entry points; all null while none is loaded. Written only on the GUI
+// thread while no exchange can run (start-up, the Select connection view, shut-down).
+struct TEM_ConnectionApi {
+  TEM_InitConnectionFn myInitConnection = nullptr;
+  TEM_ShutdownConnectionFn myShutdownConnection = nullptr;
+  TEM_OpenConnectionFn myOpenConnection = nullptr;
+  TEM_SendDataFn mySendData = nullptr;
+  TEM_SendDataFn mySendDataAddr = nullptr;  // the older send entry point: resolved, never called
+  TEM_ReceiveDataFn myReceiveData = nullptr;
+  TEM_CloseConnectionFn myCloseConnection = nullptr;
+  TEM_GetConnectionErrorFn myGetConnectionError = nullptr;              // optional
+  TEM_GetConnectionErrorStringFn myGetConnectionErrorString = nullptr;  // optional
+  TEM_ShowConnectionConfigFn myShowConnectionConfig = nullptr;
+  TEM_ResizeConnectionConfigFn myResizeConnectionConfig = nullptr;
+  TEM_HideConnectionConfigFn myHideConnectionConfig = nullptr;
+  TEM_GetConnectionDataFn myGetConnectionData = nullptr;
+  TEM_SetConnectionDataFn mySetConnectionData = nullptr;
+  TEM_UpdateConnectionFn myUpdateConnection = nullptr;
+  TEM_SelectLanguageFn mySelectLanguage = nullptr;  // optional
+
+  // Every required entry point is there (either send entry point will do).
+  bool HasRequired() const;
+};
+
+// Whether the command line holds "/COMLOG" anywhere, exactly in that case.
+bool TEM_WantsComLog(const char* commandLine);
+// The process's full command line: its arguments joined by single spaces (empty when it
+// cannot be read).
+const char* TEM_ProcessCommandLine();
+// Test hook: a command line to use in place of the process's; null restores it.
+void TEM_SetProcessCommandLineForTest(const char* commandLine);
+
+// The Select connection view's choice among the listed plug-ins (rows in listing order): the
+// row selected when the view opened and the row its configure button loaded. Each operation
+// returns false with the last error set; the view shows it.
+struct TEM_ConnectionChoice {
+  // Remembers the row of the selected plug-in as the initial row (-1: none) and returns it.
+  int32_t Begin(TEM_Application* application);
+  // OK: the row's plug-in becomes the selected one (the one loaded already: its settings
+  // block is stored).
+  bool Ok(TEM_Application* application, int32_t row);
+  // Configure: the row is remembered as configured, its plug-in selected, and its page shown
+  // in the set-up view.
+  bool Configure(TEM_Application* application, int32_t row);
+  // Cancel: after a configure of another row, the plug-in of the initial row is loaded again.
+  bool Cancel(TEM_Application* application);
+
+  int32_t myInitialIndex = -1;
+  int32_t myConfiguredIndex = -1;
+};

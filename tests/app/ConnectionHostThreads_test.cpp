@@ -1,0 +1,76 @@
+// The plug-in host shared by threads: workers exchanging requests one at a time under a
+// module lock while the GUI thread ticks the plug-in and looks up its error texts, and error
+// texts looked up while the GUI thread switches plug-ins.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/app/ConnectionHostFixture.h"
+
+namespace {
+
+class ConnectionHostThreads : public ConnectionHostTest {};
+
+TEST_F(ConnectionHostThreads, ExchangesOfSeveralWorkersStayWholeWhileTheGuiThreadTicks) {
+  constexpr int kWorkers = 4;
+  constexpr int kExchanges = 50;
+  TestPluginState* a = InstallHeld("A");
+  a->myReplyDelay = std::chrono::microseconds(200);
+  a->myPollBlock = std::chrono::microseconds(100);
+  ASSERT_TRUE(ListSelectConnect("A"));
+
+  std::mutex moduleLock;  // the module command lock of the protocol
+  std::atomic<int> wrong{0};
+  std::atomic<int> running{kWorkers};
+  std::vector<std::thread> workers;
+  for (int w = 0; w < kWorkers; ++w) {
+    workers.emplace_back([&, w] {
+      for (int i = 0; i < kExchanges; ++i) {
+        uint8_t request[3] = {uint8_t(w * kExchanges + i), 1, 2};
+        uint8_t reply[16];
+        uint32_t count = sizeof reply;
+        std::lock_guard<std::mutex> lock(moduleLock);
+        if (!myApp.SendData(request, sizeof request) || !myApp.ReceiveData(reply, &count) || count != 4 ||
+            reply[0] != request[0] || reply[3] != uint8_t(request[0] + 3))
+          ++wrong;
+      }
+      --running;
+    });
+  }
+  while (running.load() > 0) {
+    myApp.UpdateConnection();
+    EXPECT_EQ(std::u16string(myApp.GetErrorText(0x20000001u, nullptr)), u"The test plug-in refused.");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  for (std::thread& t : workers) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  myApp.Disconnect();
+}
+
+TEST_F(ConnectionHostThreads, ErrorTextsLookedUpWhilePluginsAreSwitched) {
+  InstallHeld("A");
+  InstallHeld("B");
+  ASSERT_TRUE(myApp.EnumerateConnections());
+  ASSERT_TRUE(myApp.SelectConnection("A"));
+  std::atomic<bool> done{false};
+  std::atomic<int> lookups{0};
+  std::thread reader([&] {
+    while (!done.load()) {
+      std::u16string text = myApp.GetErrorText(0x20000001u, nullptr);
+      // The plug-in's text, or the unknown-error text while none is loaded.
+      if (text.empty()) ADD_FAILURE() << "an empty text";
+      ++lookups;
+    }
+  });
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(myApp.SelectConnection(i % 2 ? "A" : "B"));
+  while (lookups.load() < 100) std::this_thread::yield();
+  done = true;
+  reader.join();
+}
+
+}  // namespace
