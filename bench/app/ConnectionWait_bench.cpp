@@ -2,8 +2,10 @@
 // 50 ms after the request. In the first run each empty poll blocks up to 2 ms inside the
 // plug-in, as the interface asks of plug-ins; goal: the waiting thread costs under 1 % of a
 // core. In the second the plug-in returns from every empty poll at once, and only the host's
-// own pause keeps the wait from taking the core. Counters: cpu_percent (the waiting thread's
-// CPU time over the wall time) and polls per reply.
+// own pause keeps the wait from taking the core. The third polls the plug-in of the first
+// directly, without the host: what the plug-in's own waits cost on this machine, the floor
+// under the first. Counters: cpu_percent (the waiting thread's CPU time over the wall time)
+// and polls per reply.
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
@@ -68,7 +70,9 @@ struct Setup {
     void* library = dlopen(plugin.c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (!library) return;
     auto state = reinterpret_cast<TESTPLUGIN_StateFn>(dlsym(library, "TESTPLUGIN_State"));
-    myState = state ? state() : nullptr;
+    mySend = reinterpret_cast<TEM_SendDataFn>(dlsym(library, "TEM_SendData"));
+    myReceive = reinterpret_cast<TEM_ReceiveDataFn>(dlsym(library, "TEM_ReceiveData"));
+    myState = state && mySend && myReceive ? state() : nullptr;
     dlclose(library);  // the host keeps it loaded
   }
   ~Setup() {
@@ -80,32 +84,35 @@ struct Setup {
   std::string myFolder;
   WaitApplication myApp;
   TestPluginState* myState = nullptr;
+  TEM_SendDataFn mySend = nullptr;
+  TEM_ReceiveDataFn myReceive = nullptr;
 };
 
-void BM_WaitForReply(benchmark::State& state) {
+Setup& TheSetup() {
   static Setup setup;
-  if (!setup.myState) {
-    state.SkipWithError("the test plug-in did not load");
-    return;
-  }
-  {
-    std::lock_guard<std::mutex> lock(setup.myState->myLock);
-    setup.myState->myReplyDelay = std::chrono::milliseconds(50);
-    setup.myState->myPollBlock = std::chrono::microseconds(state.range(0));
-    setup.myState->myPolls = 0;
-  }
+  return setup;
+}
+
+// Scripts the plug-in's reply time and its longest wait in an empty poll.
+void Script(Setup& setup, int64_t pollBlockUs) {
+  std::lock_guard<std::mutex> lock(setup.myState->myLock);
+  setup.myState->myReplyDelay = std::chrono::milliseconds(50);
+  setup.myState->myPollBlock = std::chrono::microseconds(pollBlockUs);
+  setup.myState->myPolls = 0;
+}
+
+// Runs one exchange per iteration and reports the counters.
+template <typename Exchange>
+void MeasureWait(benchmark::State& state, Setup& setup, Exchange exchange) {
   double cpu = 0;
   double wall = 0;
   for (auto _ : state) {
-    const uint8_t request[4] = {0x5E, 0x02, 0, 0};
-    uint8_t reply[64];
-    uint32_t count = sizeof reply;
     auto start = std::chrono::steady_clock::now();
     double cpuStart = ThreadCpuSeconds();
-    bool ok = setup.myApp.SendData(request, sizeof request) && setup.myApp.ReceiveData(reply, &count);
+    bool ok = exchange();
     cpu += ThreadCpuSeconds() - cpuStart;
     wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!ok || count == 0) {
+    if (!ok) {
       state.SkipWithError("the exchange failed");
       return;
     }
@@ -114,8 +121,46 @@ void BM_WaitForReply(benchmark::State& state) {
   state.counters["cpu_percent"] = wall > 0 ? 100.0 * cpu / wall : 0;
   state.counters["polls"] = double(setup.myState->myPolls) / double(state.iterations());
 }
+
+const uint8_t kRequest[4] = {0x5E, 0x02, 0, 0};
+
+void BM_WaitForReply(benchmark::State& state) {
+  Setup& setup = TheSetup();
+  if (!setup.myState) {
+    state.SkipWithError("the test plug-in did not load");
+    return;
+  }
+  Script(setup, state.range(0));
+  MeasureWait(state, setup, [&] {
+    uint8_t reply[64];
+    uint32_t count = sizeof reply;
+    return setup.myApp.SendData(kRequest, sizeof kRequest) && setup.myApp.ReceiveData(reply, &count) && count > 0;
+  });
+}
 // The plug-in's longest wait in one empty poll, in microseconds.
 BENCHMARK(BM_WaitForReply)->ArgName("poll_block_us")->Arg(2000)->Arg(0)->Iterations(20)->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_PluginAloneWaitForReply(benchmark::State& state) {
+  Setup& setup = TheSetup();
+  if (!setup.myState) {
+    state.SkipWithError("the test plug-in did not load");
+    return;
+  }
+  Script(setup, state.range(0));
+  uint32_t handle = setup.myApp.myConnectionHandle.load();
+  MeasureWait(state, setup, [&] {
+    if (!setup.mySend(handle, kRequest, sizeof kRequest)) return false;
+    uint8_t reply[64];
+    uint32_t count = 0;
+    while (count == 0) {
+      count = sizeof reply;
+      if (!setup.myReceive(handle, reply, &count)) return false;
+    }
+    return true;
+  });
+}
+BENCHMARK(BM_PluginAloneWaitForReply)->ArgName("poll_block_us")->Arg(2000)->Iterations(20)->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

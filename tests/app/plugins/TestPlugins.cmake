@@ -9,6 +9,9 @@ function(zek_add_test_plugin name)
   target_compile_definitions(${name} PRIVATE ${ARGN})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE Threads::Threads ${CMAKE_DL_LIBS})
+  # Without unique symbols the loader really unloads the library at its last dlclose, as
+  # the tests of switching and removed libraries need.
+  target_compile_options(${name} PRIVATE -fno-gnu-unique)
   set_target_properties(${name} PROPERTIES
     PREFIX ""
     LIBRARY_OUTPUT_DIRECTORY ${ZEK_TEST_PLUGIN_DIR}
