@@ -2,8 +2,9 @@
 // window and its views, the command dispatcher with the deferred command queue that window
 // procedures fill, the busy cursor, message boxes and the set-up of the main view.
 //
-// The menus and file commands, the summary writer and the connection plug-in host give their
-// bodies to the pure operations below; the application class derives from RIV_Application.
+// The menus and file commands and the summary writer give their bodies to the pure operations
+// below; the connection plug-in host's operations are in TEM_ConnectionHost.cpp. The
+// application class derives from RIV_Application.
 #pragma once
 
 #include <atomic>
@@ -131,7 +132,9 @@ class TEM_Application : public RIV_ApplicationDataManager {
   // One request to the module (any thread, under the module command lock).
   bool SendData(const uint8_t* data, uint32_t length);
   // Polls the plug-in until a delivery holds bytes; that delivery is the reply. In: *count =
-  // the buffer's capacity; out: the reply's size. The plug-in's own time-out ends the wait.
+  // the buffer's capacity; out: the reply's size. The plug-in's own time-out ends the wait;
+  // an empty poll that came back at once is followed by a 1 ms pause. A delivery above the
+  // capacity: RIV_LOC_ERR_COMM_FAILED_RECV.
   bool ReceiveData(uint8_t* buffer, uint32_t* count);
   // Opens the set-up view with the plug-in's page in it (nothing to show without a plug-in).
   bool ShowConnectionConfig();
@@ -203,7 +206,7 @@ class TEM_Application : public RIV_ApplicationDataManager {
   HWND myMainWindow = nullptr;
   GOW_Toolbar* myToolbar = nullptr;             // the main view's toolbar; null without its dialog
   RIV_View* myMainView = nullptr;
-  std::atomic<uint32_t> myConnectionHandle{0}; // 0 while offline; read by the online workers
+  std::atomic<uint32_t> myConnectionHandle{0};  // 0 while offline; read by the online workers
   HWND mySetupWindow = nullptr;                 // the plug-in's configuration host, or null
   bool myOnline = false;                        // after a successful Connect
   char16_t myCurrentFileName[512] = {};         // empty for an untitled project

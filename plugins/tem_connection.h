@@ -96,7 +96,8 @@ TEM_EXPORT bool TEM_SendData(uint32_t handle, const uint8_t* data, uint32_t len)
  * Out: *count = the bytes delivered, 0 while the reply is still in flight. A delivery is
  * one whole reply (the host takes the first non-empty delivery as the reply), never
  * more than the capacity. Each poll may block briefly (a few milliseconds, on a
- * condition variable rather than spinning) so the host's loop never takes a whole core.
+ * condition variable rather than spinning) so the host's loop never takes a whole core;
+ * after a poll that comes back empty at once the host pauses about a millisecond.
  * Returns false once the plug-in's own reply time-out has passed since the send (the
  * host has none of its own), for a reply larger than the capacity, and when no request
  * is outstanding. Any thread, one exchange at a time. */
