@@ -194,6 +194,21 @@ void LockPdo(CanOpenDevice* device, uint32_t comm, uint32_t cobId, uint32_t entr
   }
 }
 
+// Narrow COB-ID limits that share no identifier: TPDOs only on 0x181..0x1FF, RPDOs only on
+// 0x200..0x2FF (switched off: bit 31 set).
+GenEds NarrowTpdoCobIds() {
+  GenEds o = Plain();
+  o.product = 0x610;
+  o.tpdoCobIdLimits = "LowLimit=0x181\nHighLimit=0x800001FF\n";
+  return o;
+}
+GenEds NarrowRpdoCobIds() {
+  GenEds o = Plain();
+  o.product = 0x611;
+  o.rpdoCobIdLimits = "LowLimit=0x200\nHighLimit=0x800002FF\n";
+  return o;
+}
+
 class GeneratorCheckerTest : public ::testing::Test {
  protected:
   void SetUp() override { DYX_SetLastError(0); }
@@ -293,12 +308,8 @@ TEST_F(GeneratorCheckerTest, UserCobIdOfAnotherNodesKeptPdoIsRefused) {
 // receiver whose RPDOs take 0x200..0x2FF only can share no identifier; with the sender alone
 // limited its TPDO beyond the first four takes a pool identifier within 0x181..0x1FF.
 TEST_F(GeneratorCheckerTest, ChosenCobIdsStayWithinTheLimitsOfBothEnds) {
-  GenEds limitedSender = Plain();
-  limitedSender.product = 0x610;
-  limitedSender.tpdoCobIdLimits = "LowLimit=0x181\nHighLimit=0x800001FF\n";
-  GenEds limitedReceiver = Plain();
-  limitedReceiver.product = 0x611;
-  limitedReceiver.rpdoCobIdLimits = "LowLimit=0x200\nHighLimit=0x800002FF\n";
+  const GenEds limitedSender = NarrowTpdoCobIds();
+  const GenEds limitedReceiver = NarrowRpdoCobIds();
   struct Case {
     const char* name;
     GenEds receiver;
@@ -465,15 +476,8 @@ TEST_F(GeneratorCheckerTest, EverySuccessfulRunOverRandomFixtureNetworksPassesTh
   limited.product = 0x612;
   limited.tpdoCobIdLimits = "LowLimit=0x181\nHighLimit=0x800003FF\n";
   limited.rpdoCobIdLimits = "LowLimit=0x181\nHighLimit=0x800004FF\n";
-  // Narrow limits: TPDOs only on 0x181..0x1FF, RPDOs only on 0x200..0x2FF.
-  GenEds narrowSender = Plain();
-  narrowSender.product = 0x613;
-  narrowSender.tpdoCobIdLimits = "LowLimit=0x181\nHighLimit=0x800001FF\n";
-  GenEds narrowReceiver = Plain();
-  narrowReceiver.product = 0x614;
-  narrowReceiver.rpdoCobIdLimits = "LowLimit=0x200\nHighLimit=0x800002FF\n";
-  const std::vector<GenEds> kFixtures = {Plain(),   NoDummies(), NoTimers(),   OneSmallTpdo(),
-                                         NoRpdos(), limited,     narrowSender, narrowReceiver};
+  const std::vector<GenEds> kFixtures = {Plain(),   NoDummies(), NoTimers(),         OneSmallTpdo(),
+                                         NoRpdos(), limited,     NarrowTpdoCobIds(), NarrowRpdoCobIds()};
   TestNetwork library;  // compiles each description once; outlives every network below
   std::vector<EdsFile*> descriptions;
   for (const GenEds& fixture : kFixtures)
