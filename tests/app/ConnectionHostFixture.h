@@ -45,6 +45,19 @@ class HostApplication : public TestApplication {
   }
 };
 
+// The shell's connection set-up view as the host uses it: modal, 480 x 350, no dialog of its
+// own (the plug-in draws into its window); made the application's set-up view.
+class SetupView : public TestView {
+ public:
+  explicit SetupView(HostApplication* application) : TestView(application, "TEM_CommDtmView", ViewTypeFramework, 0) {
+    myCreatesDialog = false;
+    myFlags |= ViewFlagModal;
+    myPreferredWidth = 480;
+    myPreferredHeight = 350;
+    application->mySetupView = this;
+  }
+};
+
 class ConnectionHostTest : public AppTest {
  protected:
   void SetUp() override {

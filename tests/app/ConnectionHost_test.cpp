@@ -387,16 +387,13 @@ class ConnectionPageTest : public ConnectionHostTest {
   void SetUp() override {
     ConnectionHostTest::SetUp();
     StartWindows();
-    mySetupView.myCreatesDialog = false;
-    mySetupView.myFlags |= ViewFlagModal;
-    myApp.mySetupView = &mySetupView;
   }
   void TearDown() override {
     if (myApp.mySetupWindow) myApp.CloseView(mySetupView.myId);
     ConnectionHostTest::TearDown();
   }
 
-  TestView mySetupView{&myApp, "TEM_CommDtmView", ViewTypeFramework, 0};
+  SetupView mySetupView{&myApp};
 };
 
 TEST_F(ConnectionPageTest, ThePageLivesInTheSetupWindowUntilTheViewCloses) {

@@ -22,11 +22,6 @@ class SimulatorThroughHost : public AppTest {
   void SetUp() override {
     AppTest::SetUp();
     StartWindows();
-    mySetupView.myCreatesDialog = false;
-    mySetupView.myFlags |= ViewFlagModal;
-    mySetupView.myPreferredWidth = 480;
-    mySetupView.myPreferredHeight = 350;
-    myApp.mySetupView = &mySetupView;
   }
   // Lists the plug-ins of the build's Connections/ and loads the simulator with a block.
   void SelectSimulator(const std::string& settings) {
@@ -37,7 +32,7 @@ class SimulatorThroughHost : public AppTest {
   }
 
   HostApplication myApp;
-  TestView mySetupView{&myApp, "TEM_CommDtmView", ViewTypeFramework, 0};
+  SetupView mySetupView{&myApp};
 };
 
 TEST_F(SimulatorThroughHost, AnswersARequestAndShowsItsPageInTheSetupWindow) {
