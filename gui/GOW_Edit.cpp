@@ -1,0 +1,617 @@
+// GOW_Edit: the subclassed edit control, keystroke filtering by value kind, validation and
+// the commit paths under the one process-wide re-entry guard.
+#include "gui/GOW_Edit.h"
+
+#include <atomic>
+#include <new>
+
+#include "core/DYX_Error.h"
+#include "core/DYX_Format.h"
+#include "core/DYX_Lock.h"
+#include "core/DYX_Text.h"
+#include "core/DYX_ValueList.h"
+#include "gui/GOW_Dialog.h"
+#include "gui/GOW_System.h"
+#include "platform/PLT_Edit.h"
+#include "platform/PLT_Window.h"
+
+namespace {
+
+bool IsWithheldKey(WPARAM vk) { return vk == VK_TAB || vk == VK_RETURN || vk == VK_ESCAPE; }
+bool IsWithheldChar(WPARAM c) { return c == u'\t' || c == u'\r' || c == u'\n' || c == 0x1B; }
+
+// Texts compare by their characters; no text and an empty one are the same.
+bool SameText(const char16_t* a, const char16_t* b) { return DYX_WCompare(a ? a : u"", b ? b : u"") == 0; }
+
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+int HexDigitValue(char16_t c) {
+  if (IsDigit(c)) return c - u'0';
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  return -1;
+}
+
+// An unsigned 32-bit number in the C notation: "0x" hexadecimal, a leading 0 octal, else
+// decimal. The whole text must be digits of its base: "09" or "0x" is no number.
+bool ReadNumber(const char16_t* text, uint32_t* value) {
+  int base = 10;
+  const char16_t* p = text;
+  if (p[0] == u'0' && (p[1] == u'x' || p[1] == u'X')) {
+    base = 16;
+    p += 2;
+  } else if (p[0] == u'0' && p[1]) {
+    base = 8;
+    ++p;
+  }
+  if (!*p) return false;
+  uint64_t v = 0;
+  for (; *p; ++p) {
+    int digit = HexDigitValue(*p);
+    if (digit < 0 || digit >= base) return false;
+    v = v * uint64_t(base) + uint64_t(digit);
+    if (v > 0xFFFFFFFFu) return false;
+  }
+  *value = uint32_t(v);
+  return true;
+}
+
+// Removes text[i], moving the selection with it.
+void RemoveAt(char16_t* text, int i, int* start, int* end) {
+  for (char16_t* p = text + i; *p; ++p) p[0] = p[1];
+  if (i < *start) --*start;
+  if (i < *end) --*end;
+}
+
+// Decimal and hexadecimal kinds: digits only ("0x" makes the text hexadecimal, with A-F,
+// a-f shown as A-F), none at or beyond the maximum count. True when the text changed.
+bool FilterNumberText(char16_t* text, int* start, int* end, int maxDecimal, int maxHex) {
+  bool hex = text[0] == u'0' && (text[1] == u'x' || text[1] == u'X');
+  int limit = hex ? maxHex : maxDecimal;
+  bool changed = false;
+  for (int i = 0; text[i];) {
+    char16_t c = text[i];
+    bool keep = i < limit && (IsDigit(c) || (hex && i == 1) || (hex && HexDigitValue(c) >= 0));
+    if (!keep) {
+      RemoveAt(text, i, start, end);
+      changed = true;
+      continue;
+    }
+    if (hex && i > 1 && c >= u'a' && c <= u'f') {
+      text[i] = char16_t(c - u'a' + u'A');
+      changed = true;
+    }
+    ++i;
+  }
+  return changed;
+}
+
+// Dotted quad: a digit stays while its group has at most 3 digits and a value of at most
+// 255 ("256" loses its 6); a dot stays up to the third. True when the text changed.
+bool FilterDottedQuadText(char16_t* text, int* start, int* end) {
+  int dots = 0;
+  int groupDigits = 0;
+  int groupValue = 0;
+  bool changed = false;
+  for (int i = 0; text[i];) {
+    char16_t c = text[i];
+    if (IsDigit(c) && groupDigits < 3 && groupValue * 10 + (c - u'0') <= 255) {
+      ++groupDigits;
+      groupValue = groupValue * 10 + (c - u'0');
+      ++i;
+      continue;
+    }
+    if (c == u'.' && dots < 3) {
+      ++dots;
+      groupDigits = 0;
+      groupValue = 0;
+      ++i;
+      continue;
+    }
+    RemoveAt(text, i, start, end);
+    changed = true;
+  }
+  return changed;
+}
+
+// Four numbers below 256 separated by dots.
+bool ReadDottedQuad(const char16_t* text, int parts[4]) {
+  const char16_t* p = text;
+  for (int n = 0; n < 4; ++n) {
+    if (!IsDigit(*p)) return false;
+    int value = 0;
+    for (; IsDigit(*p); ++p) {
+      value = value * 10 + (*p - u'0');
+      if (value > 255) return false;
+    }
+    parts[n] = value;
+    if (n < 3 && *p++ != u'.') return false;
+  }
+  return *p == 0;
+}
+
+// Decimal digits of a value and hexadecimal digits of it.
+int DecimalDigits(uint64_t v) {
+  int n = 1;
+  while (v >= 10) {
+    v /= 10;
+    ++n;
+  }
+  return n;
+}
+
+int HexDigits(uint64_t v) {
+  int n = 1;
+  while (v >= 16) {
+    v /= 16;
+    ++n;
+  }
+  return n;
+}
+
+bool IsCaretKey(int vk) {
+  switch (vk) {
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_PRIOR:
+    case VK_NEXT:
+    // Home and End move the caret too; a scrolling parent must not also jump to its ends.
+    case VK_HOME:
+    case VK_END:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The procedure of the "Edit" class, for windows whose object has gone.
+WNDPROC theEditClassProc = nullptr;
+
+}  // namespace
+
+GOW_Edit::GOW_Edit(int kind) : GOW_Component(kind) {}
+
+GOW_Edit::~GOW_Edit() {
+  if (myWindow) {
+    // A change still pending when the edit goes is committed, or reverted when invalid.
+    if (!myCommitting && !SameText(myText.Str(), myCommittedText.Str())) CommitOnFocusLoss();
+    if (myControlProc) SetWindowLongPtr(myWindow, GWLP_WNDPROC, PLT_FromProc(myControlProc));
+  }
+}
+
+GOW_Edit* GOW_Edit::Create(uint32_t style, int valueKind, GOW_Core* parent, int x, int y, int width, int height) {
+  auto* edit = new (std::nothrow) GOW_Edit();
+  if (!edit) {
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    return nullptr;
+  }
+  if (!edit->InitWindow(style, valueKind, parent, x, y, width, height)) {
+    delete edit;
+    return nullptr;
+  }
+  return edit;
+}
+
+GOW_Edit* GOW_Edit::CreateWithText(uint32_t style, int valueKind, GOW_Core* parent, int x, int y, int width,
+                                   int height, int maxLength, const char16_t* text) {
+  GOW_Edit* edit = Create(style, valueKind, parent, x, y, width, height);
+  if (!edit) return nullptr;
+  if (!edit->SetMaxLength(maxLength) || !edit->SetText(text, true)) {
+    delete edit;
+    return nullptr;
+  }
+  return edit;
+}
+
+bool GOW_Edit::InitWindow(uint32_t style, int valueKind, GOW_Core* parent, int x, int y, int width, int height) {
+  if (!parent || !parent->myWindow || !gGuiSystem) {
+    DYX_ReportError(GOW_ERR_CREATE_WINDOW);
+    return false;
+  }
+  myValueKind = valueKind;
+  if (height == 0) height = gGuiSystem->myDefaultFont->myHeight + 6;
+  DWORD windowStyle = WS_CHILD | WS_CLIPSIBLINGS;
+  if (style & GOW_EDIT_MULTI_LINE) {
+    windowStyle |= ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN;
+    if (style & GOW_EDIT_SCROLL_BAR) windowStyle |= WS_VSCROLL;
+  } else {
+    windowStyle |= ES_AUTOHSCROLL;
+    if (style & GOW_EDIT_SCROLL_BAR) windowStyle |= WS_HSCROLL;
+  }
+  if (style & GOW_EDIT_ALIGN_RIGHT) windowStyle |= ES_RIGHT;
+  else if (style & GOW_EDIT_ALIGN_CENTER) windowStyle |= ES_CENTER;
+  if (style & GOW_EDIT_PASSWORD) windowStyle |= ES_PASSWORD;
+  if (style & GOW_EDIT_READ_ONLY) windowStyle |= ES_READONLY;
+  DWORD exStyle = (style & GOW_STYLE_CLIENT_EDGE) ? WS_EX_CLIENTEDGE : 0;
+  myWindow = CreateWindowEx(exStyle, WC_EDIT, u"", windowStyle, x, y, width, height, parent->myWindow, nullptr,
+                            GOW_System::ourInstance, nullptr);
+  if (!myWindow) {
+    DYX_ReportError(GOW_ERR_CREATE_WINDOW);
+    return false;
+  }
+  if (!Attach(parent, x, y, width, height, style, gGuiSystem->myDefaultFont)) return false;
+  myControlProc = PLT_AsProc(SetWindowLongPtr(myWindow, GWLP_WNDPROC, PLT_FromProc(WindowProc)));
+  if (!theEditClassProc) theEditClassProc = myControlProc;
+  if (!(style & GOW_STYLE_HIDDEN)) Show(true);
+  return true;
+}
+
+// ---- Window procedure ------------------------------------------------------------------------
+
+LRESULT GOW_Edit::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* edit = reinterpret_cast<GOW_Edit*>(GetWindowLongPtr(hwnd, GWLP_USERDATA));
+  WNDPROC control = edit && edit->myControlProc ? edit->myControlProc : theEditClassProc;
+  if (!edit || !control) {
+    return control ? CallWindowProc(control, hwnd, message, wParam, lParam)
+                   : DefWindowProc(hwnd, message, wParam, lParam);
+  }
+  bool keyMessage = message == WM_KEYDOWN || message == WM_KEYUP;
+  if ((keyMessage && IsWithheldKey(wParam)) || (message == WM_CHAR && IsWithheldChar(wParam))) {
+    // Tab is typed with style 0x100000; Enter makes a new line in a multi-line edit (its
+    // window wants returns). Both are still queued for the toolkit.
+    bool typed = (wParam == VK_TAB || wParam == u'\t') ? (edit->myStyle & GOW_EDIT_TYPE_TAB) != 0
+                 : (wParam == VK_RETURN || wParam == u'\r' || wParam == u'\n')
+                     ? (edit->myStyle & GOW_EDIT_MULTI_LINE) != 0
+                     : false;
+    LRESULT result = 0;
+    if (keyMessage) GOW_System::HandleCommonMessage(hwnd, message, wParam, lParam, &result);
+    if (typed) return CallWindowProc(control, hwnd, message, wParam, lParam);
+    return 0;
+  }
+  LRESULT result = 0;
+  if (GOW_System::HandleCommonMessage(hwnd, message, wParam, lParam, &result) && result > 0) return result;
+  return CallWindowProc(control, hwnd, message, wParam, lParam);
+}
+
+// ---- Text, limits and bindings ------------------------------------------------------------------
+
+bool GOW_Edit::ShowText(const char16_t* text) {
+  ++mySettingText;
+  bool ok = SetWindowText(myWindow, text ? text : u"") != FALSE;
+  --mySettingText;
+  if (!ok) {
+    DYX_ReportError(GOW_ERR_SET_TEXT);
+    return false;
+  }
+  if (!myText.Assign(text ? text : u"")) {
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    return false;
+  }
+  return true;
+}
+
+bool GOW_Edit::SetText(const char16_t* text, bool alsoCommitted) {
+  if (!ShowText(text)) return false;
+  if (!(myStyle & GOW_EDIT_SELECT_ON_FOCUS)) {
+    myCaretPosition = myText.Length();
+    if (GetFocus() == myWindow) SendMessage(myWindow, EM_SETSEL, WPARAM(myCaretPosition), LPARAM(myCaretPosition));
+  }
+  if (alsoCommitted && !myCommittedText.Assign(myText.Str())) {
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    return false;
+  }
+  myCommitting = 0;
+  myCommitted = 0;
+  myCommitPending = 0;
+  return true;
+}
+
+bool GOW_Edit::SetMaxLength(int n) {
+  if (n < 0 || n >= GOW_EDIT_MAX_TEXT) {
+    DYX_ReportError(RIV_LOC_ERR_NOT_IMPLEMENTED);
+    return false;
+  }
+  myValueList.Clear();
+  myTextLimit = n + 1;
+  SendMessage(myWindow, EM_LIMITTEXT, WPARAM(n), 0);
+  return true;
+}
+
+bool GOW_Edit::SetRange(const char* valueList, int digits) {
+  bool hasList = valueList && *valueList;
+  if (!hasList && digits <= 0) {
+    DYX_ReportError(RIV_LOC_ERR_INTERNAL);
+    return false;
+  }
+  if (hasList && !myValueList.Assign(valueList)) {
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    return false;
+  }
+  if (!hasList) myValueList.Clear();
+  myMaxDecimalDigits = digits;
+  myMaxHexCharacters = digits;
+  if (hasList) {
+    int64_t largest = 0;
+    DYX_ValueListBounds(valueList, nullptr, &largest);
+    if (largest < 0) largest = 0;
+    myMaxDecimalDigits = DecimalDigits(uint64_t(largest));
+    myMaxHexCharacters = HexDigits(uint64_t(largest));
+  }
+  myMaxHexCharacters += 2;  // the "0x" prefix
+  int limit = myMaxDecimalDigits > myMaxHexCharacters ? myMaxDecimalDigits : myMaxHexCharacters;
+  myTextLimit = limit + 1;
+  SendMessage(myWindow, EM_LIMITTEXT, WPARAM(limit), 0);
+  return true;
+}
+
+bool GOW_Edit::BindText(int size, char16_t* buffer) {
+  if (!buffer || size < 1 || !SetMaxLength(size - 1)) {
+    if (!buffer || size < 1) DYX_ReportError(RIV_LOC_ERR_INTERNAL);
+    return false;
+  }
+  myBindingKind = GOW_EDIT_BOUND_TEXT;
+  myBinding = buffer;
+  myBindingSize = size;
+  buffer[size - 1] = 0;
+  return SetText(buffer, true);
+}
+
+bool GOW_Edit::BindNumber(uint32_t* number, const char* valueList, int digits) {
+  if (myValueKind != GOW_EDIT_DECIMAL && myValueKind != GOW_EDIT_HEXADECIMAL) {
+    DYX_ReportError(RIV_LOC_ERR_NOT_IMPLEMENTED);
+    return false;
+  }
+  if (!number) {
+    DYX_ReportError(RIV_LOC_ERR_INTERNAL);
+    return false;
+  }
+  myBindingKind = GOW_EDIT_BOUND_NUMBER;
+  myBinding = number;
+  myBindingSize = 0;
+  if (((valueList && *valueList) || digits > 0) && !SetRange(valueList, digits)) return false;
+  char16_t text[16];
+  DYX_FormatWide(text, 16, myValueKind == GOW_EDIT_HEXADECIMAL ? u"0x%X" : u"%u", *number);
+  return SetText(text, true);
+}
+
+void* GOW_Edit::GetBinding() const {
+  if (myBindingKind == GOW_EDIT_UNBOUND || !myBinding) {
+    DYX_ReportError(RIV_LOC_ERR_NOT_FOUND);
+    return nullptr;
+  }
+  return myBinding;
+}
+
+// ---- Keystroke filtering -----------------------------------------------------------------------
+
+void GOW_Edit::OnCommand(int code, int) {
+  if (code == EN_UPDATE) FilterKeystroke();
+}
+
+void GOW_Edit::FilterKeystroke() {
+  if (mySettingText || myCommitRunning) return;
+  // The user changed the text: a commit made before no longer holds it.
+  myCommitting = 0;
+  char16_t text[GOW_EDIT_MAX_TEXT + 1];
+  GetWindowText(myWindow, text, GOW_EDIT_MAX_TEXT + 1);
+  DWORD selStart = 0;
+  DWORD selEnd = 0;
+  SendMessage(myWindow, EM_GETSEL, reinterpret_cast<WPARAM>(&selStart), reinterpret_cast<LPARAM>(&selEnd));
+  int start = int(selStart);
+  int end = int(selEnd);
+  bool changed = false;
+  if (myValueKind == GOW_EDIT_DECIMAL || myValueKind == GOW_EDIT_HEXADECIMAL) {
+    changed = FilterNumberText(text, &start, &end, myMaxDecimalDigits, myMaxHexCharacters);
+  } else if (myValueKind == GOW_EDIT_DOTTED_QUAD) {
+    changed = FilterDottedQuadText(text, &start, &end);
+  }
+  bool accepted = !myFilter || myFilter(text, this, myFilterData);
+  if (accepted) {
+    if (!myText.Assign(text)) DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+  } else {
+    // The refused character goes: the caret steps back over it.
+    if (start > 0) --start;
+    if (end > 0) --end;
+  }
+  if (changed || !accepted || myFilter) {
+    ShowText(myText.Str());
+    SendMessage(myWindow, EM_SETSEL, WPARAM(start), LPARAM(end));
+  }
+  // Typing hides the focus rectangles the Tab key showed.
+  GOW_System::SetKeyboardCues(false);
+}
+
+// ---- Validation and commits ---------------------------------------------------------------------
+
+int GOW_Edit::RunCommit() {
+  // One commit at a time in the whole program: a validator's message box pumps messages,
+  // and another edit losing the focus meanwhile must not start a second commit.
+  static std::atomic<bool> busy{false};
+  DYX_ReentryGuard guard(&busy);
+  if (!guard.Entered()) return kRefused;
+  myCommitting = 1;
+  myCommitRunning = 1;
+  int result = Validate();
+  myCommitRunning = 0;
+  if (result == kCommitted) {
+    if (!myCommittedText.Assign(myText.Str())) DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    myCommitPending = 1;
+    myCommitting = 1;
+  } else if (result == kInvalid) {
+    myCommitting = 0;
+  }
+  return result;
+}
+
+void GOW_Edit::Revert() {
+  ShowText(myCommittedText.Str());
+  if (!(myStyle & GOW_EDIT_SELECT_ON_FOCUS)) myCaretPosition = myText.Length();
+  PlaceCaret();
+  if (myRevert) myRevert(this, myRevertData);
+}
+
+int GOW_Edit::Validate() {
+  switch (myValueKind) {
+    case GOW_EDIT_DECIMAL:
+    case GOW_EDIT_HEXADECIMAL:
+      return ValidateNumber();
+    case GOW_EDIT_DOTTED_QUAD:
+      return ValidateDottedQuad();
+    default:
+      if (SameText(myText.Str(), myCommittedText.Str())) {
+        Revert();
+        return kUnchanged;
+      }
+      return CommitToBinding();
+  }
+}
+
+int GOW_Edit::ValidateNumber() {
+  // An emptied field stands for the committed value.
+  const char16_t* text = myText.IsEmpty() ? myCommittedText.Str() : myText.Str();
+  uint32_t value = 0;
+  if (!ReadNumber(text, &value)) return kInvalid;
+  uint32_t committed = 0;
+  if (ReadNumber(myCommittedText.Str(), &committed) && committed == value) {
+    Revert();
+    return kUnchanged;
+  }
+  if (myValueList.Str()[0] && !DYX_ValueListContains(myValueList.Str(), int64_t(value))) return kInvalid;
+  if (myBindingKind != GOW_EDIT_BOUND_NUMBER) return CommitToBinding();
+  auto* number = static_cast<uint32_t*>(myBinding);
+  uint32_t old = *number;
+  *number = value;
+  if (myValidator && !myValidator(this, myValidatorData)) {
+    *number = old;
+    return kInvalid;
+  }
+  char16_t canonical[16];
+  DYX_FormatWide(canonical, 16, myValueKind == GOW_EDIT_HEXADECIMAL ? u"0x%X" : u"%u", *number);
+  ShowText(canonical);
+  return kCommitted;
+}
+
+int GOW_Edit::ValidateDottedQuad() {
+  int parts[4];
+  if (!ReadDottedQuad(myText.Str(), parts)) return kInvalid;
+  char16_t normalised[16];
+  DYX_FormatWide(normalised, 16, u"%d.%d.%d.%d", parts[0], parts[1], parts[2], parts[3]);
+  if (!SameText(myText.Str(), normalised)) ShowText(normalised);
+  if (SameText(myText.Str(), myCommittedText.Str())) {
+    Revert();
+    return kUnchanged;
+  }
+  return CommitToBinding();
+}
+
+// The text into a bound buffer (or only the validator without one); a veto restores it.
+int GOW_Edit::CommitToBinding() {
+  if (myBindingKind != GOW_EDIT_BOUND_TEXT) {
+    if (myValidator && !myValidator(this, myValidatorData)) return kInvalid;
+    return kCommitted;
+  }
+  auto* buffer = static_cast<char16_t*>(myBinding);
+  DYX_String previous;
+  if (!previous.Assign(buffer, myBindingSize - 1)) {
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    return kInvalid;
+  }
+  int length = myText.Length();
+  if (length > myBindingSize - 1) length = myBindingSize - 1;
+  const char16_t* text = myText.Str();
+  for (int i = 0; i < myBindingSize; ++i) buffer[i] = i < length ? text[i] : 0;
+  if (myValidator && !myValidator(this, myValidatorData)) {
+    int old = previous.Length();
+    for (int i = 0; i < myBindingSize; ++i) buffer[i] = i < old ? previous.Str()[i] : 0;
+    return kInvalid;
+  }
+  buffer[myBindingSize - 1] = 0;
+  // The validator may have put its own form of the text into the buffer.
+  if (!SameText(myText.Str(), buffer)) ShowText(buffer);
+  return kCommitted;
+}
+
+bool GOW_Edit::Commit() {
+  if (!myCommitRunning) RunCommit();
+  bool made = myCommitPending != 0;
+  myCommitPending = 0;
+  myCommitted = 0;
+  if (myStyle & GOW_EDIT_SELECT_ON_FOCUS) myCaretPosition = GOW_EDIT_CARET_SELECT_ALL;
+  return made;
+}
+
+void GOW_Edit::CommitOnFocusLoss() {
+  if (RunCommit() == kInvalid) Revert();
+}
+
+// ---- Focus, keys, ticks -------------------------------------------------------------------------
+
+int GOW_Edit::CaretPosition() const {
+  DWORD start = 0;
+  DWORD end = 0;
+  SendMessage(myWindow, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  return int(end);
+}
+
+void GOW_Edit::PlaceCaret() {
+  if (GetFocus() != myWindow) return;
+  if (myStyle & GOW_EDIT_SELECT_ON_FOCUS || myCaretPosition == GOW_EDIT_CARET_SELECT_ALL) {
+    SendMessage(myWindow, EM_SETSEL, 0, -1);
+    return;
+  }
+  if (myCaretPosition == GOW_EDIT_CARET_KEEP_SELECTION) return;
+  int position = myCaretPosition == 0 ? myText.Length() : myCaretPosition;
+  SendMessage(myWindow, EM_SETSEL, WPARAM(position), LPARAM(position));
+}
+
+void GOW_Edit::OnFocus(bool gained) {
+  if (gained) {
+    PlaceCaret();
+    myCommitting = 0;
+    return;
+  }
+  if (!(myStyle & GOW_EDIT_SELECT_ON_FOCUS)) myCaretPosition = CaretPosition();
+  if (!myCommitting) CommitOnFocusLoss();
+}
+
+void GOW_Edit::Show(bool visible) {
+  if (!visible && myVisible && !(myStyle & GOW_EDIT_SELECT_ON_FOCUS)) myCaretPosition = CaretPosition();
+  GOW_Component::Show(visible);
+  if (visible && myDialog && myDialog->myFocusedComponent == this) PlaceCaret();
+}
+
+bool GOW_Edit::OnKey(const GOW_KeyEvent& event) {
+  bool multiLine = (myStyle & GOW_EDIT_MULTI_LINE) != 0;
+  if (IsCaretKey(event.myVk)) return true;
+  if (!event.myDown) return false;
+  switch (event.myVk) {
+    case VK_TAB: {
+      if (multiLine && (myStyle & GOW_EDIT_TYPE_TAB)) return true;
+      // Invalid input keeps the Tab (and the focus); a commit lets it move the focus.
+      int result = RunCommit();
+      return result == kInvalid || result == kRefused;
+    }
+    case VK_RETURN: {
+      if (multiLine) return false;
+      int result = RunCommit();
+      if (result == kInvalid || result == kRefused) return true;
+      GOW_System::SetKeyboardCues(true);
+      GOW_Dialog::FocusNext(this, myDialog);
+      return false;
+    }
+    case VK_ESCAPE:
+      Revert();
+      myCommitting = 1;  // reverted: the focus move below has nothing to commit
+      GOW_Dialog::FocusNext(nullptr, myDialog);
+      return false;
+    default:
+      return false;
+  }
+}
+
+void GOW_Edit::Tick() {
+  myCommitted = myCommitPending;
+  myCommitPending = 0;
+}
+
+bool GOW_Edit::GetTooltipText(uint32_t id, char16_t* text) {
+  if (!GOW_Component::GetTooltipText(id, text)) return false;
+  if (!(myStyle & GOW_EDIT_RANGE_TOOLTIP) || !myValueList.Str()[0]) return true;
+  char16_t list[512];
+  DYX_Widen(list, 512, myValueList.Str());
+  size_t length = DYX_WLen(text);
+  DYX_FormatWide(text + length, 1024 - length, u"\n[%ls]", list);
+  return true;
+}

@@ -1,0 +1,156 @@
+// GOW_Edit: the toolkit's text field on the platform's edit control. Tab, Enter and Escape
+// go to the toolkit's key queue instead of the control; keystrokes are filtered by value
+// kind (text, decimal, hexadecimal, dotted quad); a commit validates the text into the
+// owner's buffer or number (a validator can veto), Escape and invalid input revert, and
+// myCommitted is published for one tick after each commit.
+#pragma once
+
+#include <cstdint>
+
+#include "core/DYX_String.h"
+#include "gui/GOW_Component.h"
+
+class GOW_Edit;
+
+enum EditValueType : int {
+  GOW_EDIT_TEXT = 0,
+  GOW_EDIT_DECIMAL = 1,      // unsigned; "0x" starts a hexadecimal text, a leading 0 an octal one
+  GOW_EDIT_HEXADECIMAL = 2,  // shown as "0x%X"
+  GOW_EDIT_DOTTED_QUAD = 3,  // four numbers below 256 separated by dots
+};
+
+// Edit bits of myStyle.
+enum EditStyleType : uint32_t {
+  GOW_EDIT_MULTI_LINE = 0x10000,      // Enter makes a new line
+  GOW_EDIT_PASSWORD = 0x20000,
+  GOW_EDIT_READ_ONLY = 0x40000,
+  GOW_EDIT_SCROLL_BAR = 0x80000,      // vertical for multi-line, horizontal otherwise
+  GOW_EDIT_TYPE_TAB = 0x100000,       // Tab is typed (consumed only by multi-line edits)
+  GOW_EDIT_SELECT_ON_FOCUS = 0x200000,  // the whole text is selected whenever the focus comes
+  GOW_EDIT_ALIGN_RIGHT = 0x1000000,
+  GOW_EDIT_ALIGN_CENTER = 0x2000000,
+  GOW_EDIT_RANGE_TOOLTIP = 0x4000000, // the tooltip shows the value list
+};
+
+// What a binding points at.
+enum EditBindingType : int {
+  GOW_EDIT_UNBOUND = 0,
+  GOW_EDIT_BOUND_TEXT = 1,    // a text buffer of a given size in characters
+  GOW_EDIT_BOUND_NUMBER = 2,  // an unsigned 32-bit number
+};
+
+// Special caret positions remembered for the next focus.
+constexpr int GOW_EDIT_CARET_SELECT_ALL = -1;
+constexpr int GOW_EDIT_CARET_KEEP_SELECTION = -2;
+
+// Asked after every change of the text with the new text (which it may change in place,
+// keeping its length or shortening it); false refuses the change.
+using GOW_EditFilterFn = bool (*)(char16_t* text, GOW_Edit* edit, void* data);
+// Asked at commit with the new value already in the binding; false vetoes the commit.
+using GOW_EditValidatorFn = bool (*)(GOW_Edit* edit, void* data);
+// Called when the text returns to the last committed text.
+using GOW_EditRevertFn = void (*)(GOW_Edit* edit, void* data);
+
+// The most characters an edit holds (SetMaxLength refuses this many).
+constexpr int GOW_EDIT_MAX_TEXT = 8192;
+
+class GOW_Edit : public GOW_Component {
+ public:
+  explicit GOW_Edit(int kind = GOW_KIND_EDIT);
+  // Commits (or reverts) a pending change, then the component clean-up.
+  ~GOW_Edit() override;
+
+  // A child edit control at (x, y); height 0 is the default font's height + 6. Null with
+  // 0x80000001 or 0x90000003.
+  static GOW_Edit* Create(uint32_t style, int valueKind, GOW_Core* parent, int x, int y, int width, int height);
+  // Create, SetMaxLength, then the text set as committed.
+  static GOW_Edit* CreateWithText(uint32_t style, int valueKind, GOW_Core* parent, int x, int y, int width,
+                                  int height, int maxLength, const char16_t* text);
+  // Creates the control window, attaches and subclasses it; false with 0x90000003.
+  bool InitWindow(uint32_t style, int valueKind, GOW_Core* parent, int x, int y, int width, int height);
+
+  // Shows the text (0x90000009 when the control refuses it); unless style 0x200000 the
+  // caret goes to the end. With alsoCommitted it becomes the last committed text. Clears
+  // committing, myCommitted and a pending commit.
+  bool SetText(const char16_t* text, bool alsoCommitted);
+  // n below 8192 (else 0x80000000); drops the value list.
+  bool SetMaxLength(int n);
+  // A value list such as "1..127" (8-bit) and/or a digit count; both absent: 0x80000003.
+  bool SetRange(const char* valueList, int digits);
+  // Binds a text buffer of size characters (its text shown and committed).
+  bool BindText(int size, char16_t* buffer);
+  // Binds an unsigned number; value kinds 1 and 2 only (0x80000000). A list or digits set
+  // the range.
+  bool BindNumber(uint32_t* number, const char* valueList, int digits);
+  // The bound buffer or number; none: null with 0x80000004.
+  void* GetBinding() const;
+  // Validates and commits now unless a commit runs; true when a commit was made. Clears
+  // it and myCommitted (the caller reads the binding at once).
+  bool Commit();
+  // The text shown (the current text).
+  const char16_t* Text() const { return myText.Str(); }
+
+  void Tick() override;
+  void Show(bool visible) override;
+  void OnCommand(int code, int id) override;
+  void OnFocus(bool gained) override;
+  bool OnKey(const GOW_KeyEvent& event) override;
+  bool ShowsFocusCue() override { return (myStyle & GOW_EDIT_SELECT_ON_FOCUS) != 0; }
+  bool GetTooltipText(uint32_t id, char16_t* text) override;
+
+  // The subclass procedure: Tab, Enter and Escape are queued and never reach the control;
+  // everything else runs the common handling and then the control.
+  static LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+  uint8_t myCommitted = 0;          //: published for one tick after a commit
+  int myCaretPosition = 0;          //: for the next focus: -1 select all, -2 keep the selection, 0 the end
+  int myValueKind = GOW_EDIT_TEXT;  //: EditValueType
+  DYX_String myText;                //: the text as shown
+  GOW_EditFilterFn myFilter = nullptr;
+  void* myFilterData = nullptr;
+  GOW_EditValidatorFn myValidator = nullptr;
+  void* myValidatorData = nullptr;
+  GOW_EditRevertFn myRevert = nullptr;
+  void* myRevertData = nullptr;
+  int myBindingKind = GOW_EDIT_UNBOUND;  //: EditBindingType
+  void* myBinding = nullptr;
+  int myBindingSize = 0;            //: characters of a bound text buffer
+  int myTextLimit = GOW_EDIT_MAX_TEXT + 1;  //: the most characters + 1
+  int myMaxDecimalDigits = 10;      //: an unsigned 32-bit number has at most 10
+  int myMaxHexCharacters = 10;      //: "0x" and 8 digits
+  DYX_AsciiString myValueList;      //: empty when none
+  uint8_t myCommitPending = 0;
+  uint8_t myCommitting = 0;         //: a commit runs, or one succeeded and nothing changed since
+  int mySettingText = 0;            //: nonzero while the program sets the control's text
+  DYX_String myCommittedText;
+
+ protected:
+  // What a commit came to.
+  enum CommitResult : int {
+    kCommitted,   // the binding took the value
+    kUnchanged,   // nothing changed: the text was shown again (counts as success)
+    kInvalid,     // invalid input or a vetoed value; the binding is untouched
+    kRefused,     // another commit runs
+  };
+  // Every commit path comes here: one process-wide re-entry guard around validation.
+  int RunCommit();
+  // Shows the committed text again and tells the revert callback.
+  void Revert();
+  // The control's text and the current text, without touching the commit state.
+  bool ShowText(const char16_t* text);
+  // Puts the caret or selection where myCaretPosition says.
+  void PlaceCaret();
+  // The end of the control's selection (where the caret is).
+  int CaretPosition() const;
+
+  WNDPROC myControlProc = nullptr;  //: the control's own procedure, called after ours
+  uint8_t myCommitRunning = 0;      //: this edit's commit is inside its validation
+
+ private:
+  int Validate();
+  int ValidateNumber();
+  int ValidateDottedQuad();
+  int CommitToBinding();
+  void FilterKeystroke();
+  void CommitOnFocusLoss();
+};

@@ -1,0 +1,353 @@
+// The edit: keystroke filtering by value kind, Tab, Enter and Escape kept from the control,
+// commits into the binding with the validator's veto, reverts, and the one commit at a time.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/DYX_Error.h"
+#include "gui/GOW_Edit.h"
+#include "gui/GOW_System.h"
+#include "platform/PLT_Edit.h"
+#include "platform/PLT_Window.h"
+#include "GuiTestProbe.h"
+
+namespace {
+
+struct Calls {
+  int validations = 0;
+  int reverts = 0;
+  bool allow = true;
+  uint32_t seenNumber = 0;
+  std::u16string seenText;
+  std::function<void()> during;  // runs inside the validator
+};
+
+bool Validate(GOW_Edit* edit, void* data) {
+  auto* calls = static_cast<Calls*>(data);
+  ++calls->validations;
+  if (edit->myBindingKind == GOW_EDIT_BOUND_NUMBER) calls->seenNumber = *static_cast<uint32_t*>(edit->myBinding);
+  if (edit->myBindingKind == GOW_EDIT_BOUND_TEXT) calls->seenText = static_cast<char16_t*>(edit->myBinding);
+  if (calls->during) calls->during();
+  return calls->allow;
+}
+
+void Reverted(GOW_Edit*, void* data) { ++static_cast<Calls*>(data)->reverts; }
+
+std::u16string ControlText(GOW_Edit* edit) {
+  char16_t text[512] = {};
+  GetWindowText(edit->myWindow, text, 512);
+  return text;
+}
+
+}  // namespace
+
+class EditTest : public GuiFixture {
+ protected:
+  GOW_Edit* Make(int kind, uint32_t style = 0, int x = 20, int y = 20) {
+    GOW_Edit* edit = GOW_Edit::Create(style | GOW_STYLE_CLIENT_EDGE, kind, myDialog, x, y, 150, 0);
+    EXPECT_NE(edit, nullptr);
+    edit->myValidator = Validate;
+    edit->myValidatorData = &myCalls;
+    edit->myRevert = Reverted;
+    edit->myRevertData = &myCalls;
+    return edit;
+  }
+  // Types the text key by key into the focus window, as a user would.
+  void Type(const std::u16string& text) {
+    for (char16_t c : text) {
+      char16_t one[2] = {c, 0};
+      int vk = c >= u'a' && c <= u'z' ? c - u'a' + 'A' : c;
+      PLT_TestKey(vk, true, one);
+      PLT_TestKey(vk, false);
+    }
+    Tick();
+  }
+  void Key(int vk, const char16_t* text = nullptr) {
+    PLT_TestKey(vk, true, text);
+    PLT_TestKey(vk, false);
+    Tick();
+  }
+  void Focus(GOW_Component* c) {
+    SetFocus(c->myWindow);
+    Tick();
+  }
+
+  Calls myCalls;
+};
+
+TEST_F(EditTest, KeystrokesAreFilteredByValueKind) {
+  struct Case {
+    const char* name;
+    int kind;
+    const char* list;
+    std::u16string typed;
+    std::u16string shown;
+  };
+  const Case kCases[] = {
+      {"decimal drops letters", GOW_EDIT_DECIMAL, nullptr, u"a1b2-3", u"123"},
+      {"decimal 1..127 takes three digits", GOW_EDIT_DECIMAL, "1..127", u"1234", u"123"},
+      {"decimal takes a hexadecimal text", GOW_EDIT_DECIMAL, "1..127", u"0x7f", u"0x7F"},
+      {"hexadecimal upper-cases its digits", GOW_EDIT_HEXADECIMAL, nullptr, u"0x1fg", u"0x1F"},
+      {"hexadecimal 0..0xFF takes two digits", GOW_EDIT_HEXADECIMAL, "0..0xFF", u"0xabc", u"0xAB"},
+      {"hexadecimal letters need the prefix", GOW_EDIT_HEXADECIMAL, nullptr, u"1f", u"1"},
+      {"dotted quad refuses a fourth dot", GOW_EDIT_DOTTED_QUAD, nullptr, u"1.2.3.4.5", u"1.2.3.45"},
+      {"dotted quad refuses 256", GOW_EDIT_DOTTED_QUAD, nullptr, u"10.256", u"10.25"},
+      {"dotted quad keeps three digits a group", GOW_EDIT_DOTTED_QUAD, nullptr, u"1234.x", u"123."},
+      {"text takes anything", GOW_EDIT_TEXT, nullptr, u"a1.-x", u"a1.-x"},
+  };
+  Start();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    GOW_Edit* edit = Make(c.kind);
+    if (c.list) {
+      ASSERT_TRUE(edit->SetRange(c.list, 0));
+    }
+    Focus(edit);
+    Type(c.typed);
+    EXPECT_EQ(ControlText(edit), c.shown);
+    EXPECT_EQ(std::u16string(edit->Text()), c.shown);
+    delete edit;
+  }
+}
+
+TEST_F(EditTest, CommitsReadTheValueAndShowItCanonically) {
+  struct Case {
+    const char* name;
+    int kind;
+    uint32_t start;
+    const char* list;
+    std::u16string typed;
+    bool committed;      // a commit was published
+    uint32_t bound;      // the number afterwards
+    std::u16string shown;
+  };
+  const Case kCases[] = {
+      {"hexadecimal", GOW_EDIT_HEXADECIMAL, 0, nullptr, u"0x1f", true, 31, u"0x1F"},
+      {"decimal from hexadecimal", GOW_EDIT_DECIMAL, 0, nullptr, u"0x1f", true, 31, u"31"},
+      {"octal", GOW_EDIT_DECIMAL, 0, nullptr, u"010", true, 8, u"8"},
+      {"same value is no change", GOW_EDIT_HEXADECIMAL, 16, nullptr, u"16", false, 16, u"0x10"},
+      {"emptied shows the committed value", GOW_EDIT_DECIMAL, 42, nullptr, u"", false, 42, u"42"},
+      {"outside the list is refused", GOW_EDIT_DECIMAL, 5, "1..127", u"200", false, 5, u"5"},
+      {"no octal digit 9", GOW_EDIT_DECIMAL, 5, nullptr, u"09", false, 5, u"5"},
+      {"more than 32 bits", GOW_EDIT_DECIMAL, 5, nullptr, u"4294967296", false, 5, u"5"},
+  };
+  Start();
+  GOW_Edit* other = Make(GOW_EDIT_TEXT, 0, 20, 80);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    uint32_t number = c.start;
+    GOW_Edit* edit = Make(c.kind);
+    ASSERT_TRUE(edit->BindNumber(&number, c.list, 0));
+    Focus(edit);
+    SendMessage(edit->myWindow, EM_SETSEL, 0, -1);
+    Key(VK_DELETE);
+    Type(c.typed);
+    Focus(other);  // the focus loss commits, or reverts what is invalid
+    EXPECT_EQ(number, c.bound);
+    EXPECT_EQ(edit->myCommitted, c.committed);
+    EXPECT_EQ(ControlText(edit), c.shown);
+    delete edit;
+  }
+}
+
+TEST_F(EditTest, DottedQuadIsCommittedNormalised) {
+  char16_t address[32] = u"10.0.0.1";
+  Start();
+  GOW_Edit* edit = Make(GOW_EDIT_DOTTED_QUAD);
+  ASSERT_TRUE(edit->BindText(32, address));
+  Focus(edit);
+  SendMessage(edit->myWindow, EM_SETSEL, 0, -1);
+  Key(VK_DELETE);
+  Type(u"1.2.3.04");
+  Key(VK_TAB, u"\t");
+  EXPECT_EQ(std::u16string(address), u"1.2.3.4");
+  EXPECT_EQ(ControlText(edit), u"1.2.3.4");
+  EXPECT_EQ(myCalls.seenText, u"1.2.3.4");
+}
+
+TEST_F(EditTest, TabEnterAndEscapeNeverReachTheControl) {
+  Start();
+  // A multi-line edit would type Tab and Escape; Enter makes its new line.
+  GOW_Edit* lines = Make(GOW_EDIT_TEXT, GOW_EDIT_MULTI_LINE);
+  lines->Resize(150, 60);
+  Focus(lines);
+  Type(u"a");
+  Key(VK_TAB, u"\t");  // the toolkit's: it commits "a"
+  EXPECT_EQ(myCalls.validations, 1);
+  Type(u"b");
+  Key(VK_RETURN, u"\r");
+  Type(u"c");
+  EXPECT_EQ(ControlText(lines), u"ab\r\nc");
+  Key(VK_ESCAPE, u"\x1b");
+  EXPECT_EQ(ControlText(lines), u"a");  // Escape reverted to the committed text
+  EXPECT_EQ(myCalls.reverts, 1);
+  // Tab typed with style 0x100000 in a multi-line edit, and kept there.
+  GOW_Edit* typed = Make(GOW_EDIT_TEXT, GOW_EDIT_MULTI_LINE | GOW_EDIT_TYPE_TAB, 20, 100);
+  Focus(typed);
+  Type(u"x");
+  Key(VK_TAB, u"\t");
+  EXPECT_EQ(ControlText(typed), u"x\t");
+  EXPECT_EQ(GetFocus(), typed->myWindow);
+}
+
+TEST_F(EditTest, TabOutOfAnInvalidValueKeepsTheFocusAndLeavingRevertsIt) {
+  uint32_t number = 7;
+  Start();
+  GOW_Edit* edit = Make(GOW_EDIT_DECIMAL);
+  GOW_Edit* next = Make(GOW_EDIT_TEXT, 0, 20, 80);
+  ASSERT_TRUE(edit->BindNumber(&number, "1..127", 0));
+  Focus(edit);
+  SendMessage(edit->myWindow, EM_SETSEL, 0, -1);
+  Type(u"200");
+  Key(VK_TAB, u"\t");
+  EXPECT_EQ(GetFocus(), edit->myWindow);
+  EXPECT_EQ(ControlText(edit), u"200");
+  Key(VK_RETURN, u"\r");
+  EXPECT_EQ(GetFocus(), edit->myWindow);
+  Focus(next);
+  EXPECT_EQ(number, 7u);
+  EXPECT_EQ(ControlText(edit), u"7");
+  EXPECT_GE(myCalls.reverts, 1);
+  // A valid value: Tab commits and moves on, published for exactly one tick.
+  Focus(edit);
+  SendMessage(edit->myWindow, EM_SETSEL, 0, -1);
+  Type(u"99");
+  PLT_TestKey(VK_TAB, true, u"\t");
+  PLT_TestKey(VK_TAB, false);
+  Tick();
+  EXPECT_EQ(number, 99u);
+  EXPECT_EQ(GetFocus(), next->myWindow);
+  EXPECT_EQ(edit->myCommitted, 1);  // the tick that handled the Tab publishes it
+  Tick();
+  EXPECT_EQ(edit->myCommitted, 0);
+  EXPECT_EQ(myCalls.validations, 1);  // the focus loss after the commit did not commit again
+}
+
+TEST_F(EditTest, EnterCommitsAndMovesOnEscapeRestoresTheCommittedText) {
+  char16_t name[16] = u"Node";
+  Start();
+  GOW_Edit* edit = Make(GOW_EDIT_TEXT);
+  GOW_Edit* next = Make(GOW_EDIT_TEXT, 0, 20, 80);
+  ASSERT_TRUE(edit->BindText(16, name));
+  Focus(edit);
+  Type(u" 5");
+  Key(VK_ESCAPE, u"\x1b");
+  EXPECT_EQ(ControlText(edit), u"Node");
+  EXPECT_EQ(myCalls.reverts, 1);
+  EXPECT_EQ(std::u16string(name), u"Node");
+  Focus(edit);
+  Type(u" 7");
+  Key(VK_RETURN, u"\r");
+  EXPECT_EQ(std::u16string(name), u"Node 7");
+  EXPECT_EQ(GetFocus(), next->myWindow);
+  EXPECT_EQ(gGuiSystem->myKeyboardCues, 1);
+}
+
+TEST_F(EditTest, AValidatorVetoLeavesTheBindingAsItWas) {
+  char16_t name[8] = u"abc";
+  uint32_t number = 3;
+  Start();
+  GOW_Edit* text = Make(GOW_EDIT_TEXT);
+  GOW_Edit* value = Make(GOW_EDIT_DECIMAL, 0, 20, 80);
+  ASSERT_TRUE(text->BindText(8, name));
+  ASSERT_TRUE(value->BindNumber(&number, nullptr, 0));
+  myCalls.allow = false;
+  Focus(text);
+  Type(u"defghijk");  // the limit is the buffer's size - 1
+  EXPECT_EQ(ControlText(text), u"abcdefg");
+  Key(VK_TAB, u"\t");
+  EXPECT_EQ(myCalls.seenText, u"abcdefg");  // the validator saw the new text in place
+  EXPECT_EQ(std::u16string(name), u"abc");
+  EXPECT_EQ(GetFocus(), text->myWindow);
+  Focus(value);
+  Type(u"4");
+  Key(VK_TAB, u"\t");
+  EXPECT_EQ(myCalls.seenNumber, 34u);
+  EXPECT_EQ(number, 3u);
+  EXPECT_FALSE(value->Commit());
+  myCalls.allow = true;
+  EXPECT_TRUE(value->Commit());
+  EXPECT_EQ(number, 34u);
+  EXPECT_EQ(value->myCommitted, 0);  // the owner read it at once
+}
+
+TEST_F(EditTest, ACommitStartedWhileAnotherRunsIsRefused) {
+  char16_t first[16] = u"one";
+  char16_t second[16] = u"two";
+  Start();
+  GOW_Edit* a = Make(GOW_EDIT_TEXT);
+  GOW_Edit* b = Make(GOW_EDIT_TEXT, 0, 20, 80);
+  ASSERT_TRUE(a->BindText(16, first));
+  ASSERT_TRUE(b->BindText(16, second));
+  ASSERT_TRUE(a->SetText(u"one!", false));  // shown, not yet committed
+  Focus(b);
+  Type(u"?");
+  // The owner commits a while the user types in b; a's validator shows a message box,
+  // which takes the focus from b: b's commit must not start inside a's.
+  HWND box = CreateWindowEx(0, gGuiSystem->myClassNames[GOW_CLASS_COMPONENT].myText, nullptr, WS_CHILD, 0, 0, 10, 10,
+                            myDialog->myWindow, nullptr, nullptr, nullptr);
+  uint32_t errorSeen = 0;
+  myCalls.during = [&] {
+    SetFocus(box);
+    errorSeen = DYX_GetLastError();
+  };
+  EXPECT_TRUE(a->Commit());
+  EXPECT_EQ(std::u16string(first), u"one!");
+  EXPECT_EQ(errorSeen, RIV_LOC_ERR_ILLEGAL_REENTRY);
+  EXPECT_EQ(std::u16string(second), u"two");
+  EXPECT_EQ(ControlText(b), u"two?");  // neither committed nor reverted
+  EXPECT_EQ(myCalls.validations, 1);
+  myCalls.during = nullptr;
+  Focus(b);
+  Focus(a);
+  EXPECT_EQ(std::u16string(second), u"two?");
+  DestroyWindow(box);
+}
+
+TEST_F(EditTest, CaretKeysStayInTheEditAndTypingHidesTheCues) {
+  Start();
+  Probe* parent = GuiFixture::Make(0, 0, 300, 200, "parent");
+  GOW_Edit* edit = GOW_Edit::Create(0, GOW_EDIT_TEXT, parent, 10, 10, 100, 0);
+  ASSERT_NE(edit, nullptr);
+  Focus(edit);
+  gGuiSystem->myKeyboardCues = 1;
+  Type(u"ab");
+  EXPECT_EQ(gGuiSystem->myKeyboardCues, 0);
+  parent->myKeys.clear();
+  for (int vk : {VK_LEFT, VK_HOME, VK_END, VK_PRIOR, VK_DOWN}) Key(vk);
+  EXPECT_TRUE(parent->myKeys.empty());
+}
+
+TEST_F(EditTest, RefusedSettingsReportTheirCodes) {
+  Start();
+  GOW_Edit* text = Make(GOW_EDIT_TEXT);
+  uint32_t number = 0;
+  EXPECT_FALSE(text->BindNumber(&number, nullptr, 0));
+  EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_NOT_IMPLEMENTED);
+  EXPECT_FALSE(text->SetMaxLength(GOW_EDIT_MAX_TEXT));
+  EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_NOT_IMPLEMENTED);
+  EXPECT_FALSE(text->SetRange(nullptr, 0));
+  EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_INTERNAL);
+  EXPECT_EQ(text->GetBinding(), nullptr);
+  EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_NOT_FOUND);
+}
+
+TEST_F(EditTest, SetRangeTakesTheDigitsOfTheLargestBound) {
+  struct Case {
+    const char* list;
+    int digits;
+    int decimal;
+    int hex;
+  };
+  const Case kCases[] = {{"1..127", 0, 3, 4}, {"0x00000000..0x7FFFFFFF", 0, 10, 10}, {nullptr, 5, 5, 7}};
+  Start();
+  GOW_Edit* edit = Make(GOW_EDIT_DECIMAL);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.digits);
+    ASSERT_TRUE(edit->SetRange(c.list, c.digits));
+    EXPECT_EQ(edit->myMaxDecimalDigits, c.decimal);
+    EXPECT_EQ(edit->myMaxHexCharacters, c.hex);
+    EXPECT_EQ(edit->myTextLimit, std::max(c.decimal, c.hex) + 1);
+  }
+}
