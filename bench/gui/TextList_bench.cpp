@@ -45,7 +45,7 @@ struct Bench {
     static char name[] = "gui_bench";
     static char* argv[] = {name, nullptr};
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    if (!PLT_Initialize(argc, argv) || !GOW_System::Initialize()) return false;
+    if (!PLT_Initialize(argc, argv) || (!gGuiSystem && !GOW_System::Initialize())) return false;
     WNDCLASSEX wc;
     wc.lpfnWndProc = FrameProc;
     char16_t className[64];

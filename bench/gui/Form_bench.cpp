@@ -1,0 +1,109 @@
+// A form of 500 rows (edits, numbers, combo boxes, check boxes and texts in five groups)
+// on the offscreen platform, rebuilt as a view rebuilds its page: everything removed with
+// the state kept, the rows added again, the layout with the state restored. Goal: under
+// 16 ms (one frame at 60 Hz).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "core/DYX_Format.h"
+#include "gui/GOW_Dialog.h"
+#include "gui/GOW_Form.h"
+#include "gui/GOW_System.h"
+#include "platform/PLT_Gdi.h"
+#include "platform/PLT_Loop.h"
+#include "platform/PLT_Window.h"
+
+namespace {
+
+constexpr int kRows = 500;
+constexpr int kGroups = 5;
+
+LRESULT FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+const GOW_FormComboItem kChoices[] = {{u"synchronous, acyclic", 0}, {u"every SYNC", 1}, {u"event driven", 254}};
+
+struct Bench {
+  HWND frame = nullptr;
+  GOW_Dialog* dialog = nullptr;
+  GOW_Form* form = nullptr;
+  char16_t texts[kRows][64] = {};
+  uint32_t numbers[kRows] = {};
+  int keys[kRows] = {};
+  uint8_t flags[kRows] = {};
+  char16_t labels[kRows][32] = {};
+
+  bool Start() {
+    static int argc = 1;
+    static char name[] = "gui_bench";
+    static char* argv[] = {name, nullptr};
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (!PLT_Initialize(argc, argv) || (!gGuiSystem && !GOW_System::Initialize())) return false;
+    WNDCLASSEX wc;
+    wc.lpfnWndProc = FrameProc;
+    char16_t className[64];
+    if (!PLT_RegisterClassNumbered(wc, u"BENCH_FORM", className, 64)) return false;
+    frame = CreateWindowEx(0, className, u"form", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 600, 700, nullptr, nullptr,
+                           nullptr, nullptr);
+    dialog = new GOW_Dialog();
+    if (!dialog->InitWindow(frame)) return false;
+    form = GOW_Form::Create(GOW_STYLE_CLIENT_EDGE, dialog);
+    if (!form) return false;
+    form->myRightAnchor = GOW_Anchor{&dialog->myWidth, 0};
+    form->myBottomAnchor = GOW_Anchor{&dialog->myHeight, 0};
+    for (int i = 0; i < kRows; ++i) {
+      DYX_FormatWide(labels[i], 32, u"Parameter %d", i + 1);
+      DYX_FormatWide(texts[i], 64, u"Value of parameter %d", i + 1);
+      numbers[i] = uint32_t(i * 37);
+      keys[i] = i % 2;
+      flags[i] = uint8_t(i % 3 == 0);
+    }
+    dialog->Show();
+    Build();
+    form->Refresh(true);
+    return true;
+  }
+
+  void Build() {
+    static const char16_t* const kGroupNames[kGroups] = {u"General", u"Communication", u"PDO", u"Heartbeat", u"Device"};
+    for (int i = 0; i < kRows; ++i) {
+      const char16_t* group = kGroupNames[i * kGroups / kRows];
+      switch (i % 5) {
+        case 0: form->AddEditRow(labels[i], texts[i], 64, group, 0, nullptr, nullptr, 0); break;
+        case 1: form->AddNumberRow(labels[i], &numbers[i], 10, "0..65535", 0, nullptr, nullptr, group, 0, 0); break;
+        case 2: form->AddComboRow(labels[i], &keys[i], group, kChoices, 3, 0, nullptr, nullptr, 0); break;
+        case 3: form->AddCheckRow(group, &flags[i], labels[i], 0, nullptr, nullptr, 0); break;
+        default: form->AddTextRow(group, labels[i], texts[i]); break;
+      }
+    }
+  }
+};
+
+Bench* TheBench(benchmark::State& state) {
+  static Bench* bench = [] {
+    auto* b = new Bench();
+    return b->Start() ? b : nullptr;
+  }();
+  if (!bench) state.SkipWithError("the toolkit did not start");
+  return bench;
+}
+
+void BM_RebuildFormOfFiveHundredRows(benchmark::State& state) {
+  Bench* b = TheBench(state);
+  if (!b) return;
+  b->form->ToggleGroup(1, true);
+  b->form->ScrollTo(GOW_SCROLL_VERTICAL, 2000);
+  for (auto _ : state) {
+    b->form->RemoveAll(true);
+    b->Build();
+    b->form->Refresh(true);
+    // The next pass of the loop frees the destroyed windows' widgets: part of the cost.
+    PLT_ProcessPending();
+  }
+  if (b->form->GroupCount() != kGroups) state.SkipWithError("the rows were not all added");
+}
+BENCHMARK(BM_RebuildFormOfFiveHundredRows)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,226 @@
+// The form: groups of label + control rows bound to variables, their layout and glyphs,
+// the Tab order through expanded groups, and the state a rebuild keeps.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/DYX_Error.h"
+#include "core/DYX_Format.h"
+#include "gui/GOW_ComponentList.h"
+#include "gui/GOW_Form.h"
+#include "gui/GOW_Label.h"
+#include "gui/GOW_System.h"
+#include "platform/PLT_Window.h"
+#include "GuiTestProbe.h"
+
+namespace {
+
+// What a view keeps and binds its form's rows to.
+struct Settings {
+  char16_t names[30][32] = {};
+  uint32_t numbers[30] = {};
+  int choice = 2;
+  uint8_t flag = 0;
+};
+
+const GOW_FormComboItem kChoices[] = {{u"slow", 1}, {u"medium", 2}, {u"fast", 3}};
+
+}  // namespace
+
+class FormTest : public GuiFixture {
+ protected:
+  GOW_Form* MakeForm() {
+    GOW_Form* form = GOW_Form::Create(GOW_STYLE_CLIENT_EDGE, myDialog);
+    EXPECT_NE(form, nullptr);
+    form->myRightAnchor = GOW_Anchor{&myDialog->myWidth, 0};
+    form->myBottomAnchor = GOW_Anchor{&myDialog->myHeight, 0};
+    myDialog->Relayout();
+    return form;
+  }
+  // Groups "General" (rows 0-9), "Timing" (10-19) and "Limits" (20-20+n).
+  void Build(GOW_Form* form, int limitRows) {
+    for (int i = 0; i < 20 + limitRows; ++i) {
+      const char16_t* group = i < 10 ? u"General" : (i < 20 ? u"Timing" : u"Limits");
+      char16_t label[32];
+      DYX_FormatWide(label, 32, u"Value %d", i);
+      if (i % 2) ASSERT_NE(form->AddEditRow(label, mySettings.names[i], 32, group, 0, nullptr, nullptr, 0), nullptr);
+      else ASSERT_NE(form->AddNumberRow(label, &mySettings.numbers[i], 10, "0..1000", 0, nullptr, nullptr, group, 0, 0), nullptr);
+    }
+  }
+  // The component's top in the form's client area.
+  int TopInForm(GOW_Form* form, GOW_Component* c) {
+    RECT r;
+    GetWindowRect(c->myWindow, &r);
+    POINT p{r.left, r.top};
+    ScreenToClient(form->myWindow, &p);
+    return p.y;
+  }
+
+  Settings mySettings;
+};
+
+TEST_F(FormTest, ARebuildKeepsCollapsedGroupsTheClampedScrollAndTheFocusedRow) {
+  Start();
+  GOW_Form* form = MakeForm();
+  Build(form, 10);
+  form->Refresh(true);
+  ASSERT_EQ(form->GroupCount(), 3);
+  form->ToggleGroup(1, true);  // "Timing" collapsed
+  GOW_Component* focused = form->FindControl(mySettings.names[23]);
+  ASSERT_NE(focused, nullptr);
+  focused->TakeFocus();
+  form->ScrollTo(GOW_SCROLL_VERTICAL, 100000);
+  const int bottom = form->myScrollY;
+  ASSERT_GT(bottom, 0);
+
+  struct Case {
+    const char* name;
+    int limitRows;
+    bool clamped;
+  };
+  // The same rows keep the position; fewer rows clamp it to the new end.
+  const Case kCases[] = {{"same rows", 10, false}, {"fewer rows", 4, true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    form->RemoveAll(true);
+    EXPECT_EQ(form->GroupCount(), 0);
+    EXPECT_EQ(form->myContentHeight, 0);
+    Build(form, c.limitRows);
+    form->Refresh(true);
+    Tick();
+    EXPECT_EQ(form->Group(0)->myExpanded, 1);
+    EXPECT_EQ(form->Group(1)->myExpanded, 0);
+    EXPECT_FALSE(form->Group(1)->myList->myVisible);
+    int largest = form->myContentHeight - form->myViewportHeight;
+    EXPECT_EQ(form->myScrollY, c.clamped ? largest : bottom);
+    if (c.clamped) {
+      EXPECT_LT(largest, bottom);
+    }
+    GOW_Component* again = form->FindControl(mySettings.names[23]);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(myDialog->myFocusedComponent, again);
+    EXPECT_EQ(GetFocus(), again->myWindow);
+  }
+}
+
+TEST_F(FormTest, GroupsStackBelowEachOtherAndTheGlyphTogglesThem) {
+  Start();
+  GOW_Form* form = MakeForm();
+  Build(form, 2);
+  form->Refresh(false);
+  Tick();
+  GOW_FormGroup* general = form->Group(0);
+  GOW_FormGroup* timing = form->Group(1);
+  EXPECT_EQ(TopInForm(form, general->myHeader), 0);
+  EXPECT_EQ(TopInForm(form, general->myList), general->myHeaderHeight);
+  EXPECT_EQ(TopInForm(form, timing->myHeader), general->myHeaderHeight + general->myListHeight);
+  EXPECT_EQ(general->myHeader->myLeft, GOW_FORM_GLYPH_COLUMN);
+  const int content = form->myContentHeight;
+  // A press on the glyph left of "General" collapses it and pulls "Timing" up.
+  int glyphY = general->myHeaderHeight / 2;
+  PLT_TestMouse(form->myWindow, PLT_TEST_MOVE, 5, glyphY);
+  Tick();
+  EXPECT_EQ(form->myHotGlyph, 0);
+  PLT_TestMouse(form->myWindow, PLT_TEST_LEFT_DOWN, 5, glyphY);
+  PLT_TestMouse(form->myWindow, PLT_TEST_LEFT_UP, 5, glyphY);
+  Tick();
+  EXPECT_EQ(general->myExpanded, 0);
+  EXPECT_FALSE(general->myList->myVisible);
+  EXPECT_EQ(form->myContentHeight, content - general->myListHeight);
+  EXPECT_EQ(TopInForm(form, timing->myHeader), general->myHeaderHeight);
+  PLT_TestMouse(form->myWindow, PLT_TEST_MOVE, 100, glyphY);
+  Tick();
+  EXPECT_EQ(form->myHotGlyph, -1);
+}
+
+TEST_F(FormTest, TabWalksTheRowsOfExpandedGroupsThenLeavesTheForm) {
+  Start();
+  GOW_Form* form = MakeForm();
+  form->myBottomAnchor = GOW_Anchor{&myDialog->myHeight, -40};
+  Probe* after = GuiFixture::Make(0, 0, 50, 20, "after", GOW_STYLE_NO_AUTO_ANCHORS);
+  after->myTopAnchor = GOW_Anchor{&myDialog->myHeight, -30};
+  after->myBottomAnchor = GOW_Anchor{&myDialog->myHeight, -10};
+  myDialog->Relayout();
+  form->AddEditRow(u"A", mySettings.names[0], 32, u"One", 0, nullptr, nullptr, 0);
+  form->AddCheckRow(u"Two", &mySettings.flag, u"B", 0, nullptr, nullptr, 0);
+  form->AddEditRow(u"C", mySettings.names[1], 32, u"Three", 0, nullptr, nullptr, 0);
+  form->Refresh(false);
+  form->ToggleGroup(1, true);
+  Tick();
+  std::vector<GOW_Component*> order;
+  form->FindControl(mySettings.names[0])->TakeFocus();
+  for (int i = 0; i < 3; ++i) {
+    order.push_back(myDialog->myFocusedComponent);
+    PLT_TestKey(VK_TAB, true);
+    PLT_TestKey(VK_TAB, false);
+    Tick();
+  }
+  std::vector<GOW_Component*> expected = {form->FindControl(mySettings.names[0]),
+                                          form->FindControl(mySettings.names[1]), after};
+  EXPECT_EQ(order, expected);
+}
+
+TEST_F(FormTest, RowsAreBoundToTheirVariables) {
+  Start();
+  GOW_Form* form = MakeForm();
+  mySettings.choice = 7;  // no item has it: the first item shows
+  GOW_ComboBox* combo =
+      form->AddComboRow(u"Speed", &mySettings.choice, u"General", kChoices, 3, 0, nullptr, nullptr, 0);
+  GOW_CheckBox* box = form->AddCheckRow(u"General", &mySettings.flag, u"Enabled", 0, nullptr, nullptr, 0);
+  GOW_Edit* hex = form->AddNumberRow(u"COB-ID", &mySettings.numbers[0], 16, "0..0x7FF", 0, nullptr, nullptr,
+                                     u"General", GOW_EDIT_RANGE_TOOLTIP, 0);
+  GOW_Label* text = form->AddTextRow(u"General", u"Vendor", u"Example vendor");
+  ASSERT_TRUE(combo && box && hex && text);
+  form->Refresh(false);
+  Tick();
+  EXPECT_EQ(combo->mySelected->myKey, 1);
+  EXPECT_EQ(hex->myValueKind, GOW_EDIT_HEXADECIMAL);
+  EXPECT_TRUE(hex->myStyle & GOW_EDIT_RANGE_TOOLTIP);
+  EXPECT_TRUE(hex->myStyle & GOW_EDIT_SELECT_ON_FOCUS);
+  EXPECT_EQ(std::u16string(hex->Text()), u"0x0");
+  EXPECT_EQ(std::u16string(text->myText.Str()), u"Example vendor");
+  // A click on the check box sets the bound byte.
+  PLT_TestMouse(box->myWindow, PLT_TEST_MOVE, 4, 4);
+  PLT_TestMouse(box->myWindow, PLT_TEST_LEFT_DOWN, 4, 4);
+  PLT_TestMouse(box->myWindow, PLT_TEST_LEFT_UP, 4, 4);
+  Tick();
+  EXPECT_EQ(mySettings.flag, 1);
+  // Typing into the number row commits into the number.
+  hex->TakeFocus();
+  Tick();
+  const struct {
+    int vk;
+    const char16_t* text;
+  } kKeys[] = {{'0', u"0"}, {'X', u"x"}, {'1', u"1"}, {'A', u"a"}};
+  for (const auto& k : kKeys) {
+    PLT_TestKey(k.vk, true, k.text);
+    PLT_TestKey(k.vk, false);
+  }
+  PLT_TestKey(VK_RETURN, true, u"\r");
+  Tick();
+  EXPECT_EQ(mySettings.numbers[0], 0x1Au);
+}
+
+TEST_F(FormTest, GroupNamesCompareExactlyAndAGivenComponentTakesNoRows) {
+  Start();
+  GOW_Form* form = MakeForm();
+  GOW_FormGroup* lower = form->FindOrAddGroup(u"network", nullptr);
+  GOW_FormGroup* upper = form->FindOrAddGroup(u"Network", nullptr);
+  EXPECT_NE(lower, upper);
+  EXPECT_EQ(form->FindOrAddGroup(u"network", nullptr), lower);
+  Probe* own = Probe::Create(form, 0, 0, 100, 60, GOW_STYLE_HIDDEN | GOW_STYLE_NO_AUTO_ANCHORS, nullptr, "own");
+  GOW_FormGroup* custom = form->FindOrAddGroup(u"Custom", own);
+  ASSERT_NE(custom, nullptr);
+  EXPECT_EQ(custom->myList, own);
+  EXPECT_EQ(custom->myListHeight, 60);
+  GOW_Label* control = GOW_Label::Create(form, u"x", 0, 0, 0, 0, 0, 0, 0);
+  DYX_SetLastError(0);
+  EXPECT_FALSE(form->AddRow(u"Label", &mySettings.flag, 0, u"Custom", 0, control));
+  EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_INTERNAL);
+  delete control;
+  EXPECT_EQ(form->AddTextRow(u"Custom", u"Label", u"value"), nullptr);
+  form->Refresh(false);
+  Tick();
+  EXPECT_TRUE(own->myVisible);
+}
