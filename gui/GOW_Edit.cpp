@@ -174,11 +174,13 @@ WNDPROC theEditClassProc = nullptr;
 GOW_Edit::GOW_Edit(int kind) : GOW_Component(kind) {}
 
 GOW_Edit::~GOW_Edit() {
-  if (myWindow) {
-    // A change still pending when the edit goes is committed, or reverted when invalid.
-    if (!myCommitting && !SameText(myText.Str(), myCommittedText.Str())) CommitOnFocusLoss();
-    if (myControlProc) SetWindowLongPtr(myWindow, GWLP_WNDPROC, PLT_FromProc(myControlProc));
-  }
+  CommitBeforeDestruction();
+  if (myWindow && myControlProc) SetWindowLongPtr(myWindow, GWLP_WNDPROC, PLT_FromProc(myControlProc));
+}
+
+void GOW_Edit::CommitBeforeDestruction() {
+  // A change still pending when the edit goes is committed, or reverted when invalid.
+  if (myWindow && !myCommitting && !SameText(myText.Str(), myCommittedText.Str())) CommitOnFocusLoss();
 }
 
 GOW_Edit* GOW_Edit::Create(uint32_t style, int valueKind, GOW_Core* parent, int x, int y, int width, int height) {

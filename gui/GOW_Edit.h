@@ -134,6 +134,9 @@ class GOW_Edit : public GOW_Component {
   };
   // Every commit path comes here: one process-wide re-entry guard around validation.
   int RunCommit();
+  // The commit of a pending change when the edit goes. A subclass whose validator reads
+  // its own members calls it first in its destructor, while it is still whole.
+  void CommitBeforeDestruction();
   // Shows the committed text again and tells the revert callback.
   void Revert();
   // The control's text and the current text, without touching the commit state.

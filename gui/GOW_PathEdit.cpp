@@ -33,6 +33,8 @@ bool Offers(const char16_t* name, const char16_t* prefix, int prefixLength) {
 GOW_PathEdit::GOW_PathEdit() : GOW_Edit(GOW_KIND_PATH_EDIT) {}
 
 GOW_PathEdit::~GOW_PathEdit() {
+  // The path's own validation (extension, folders) applies to a change pending now.
+  CommitBeforeDestruction();
   CloseCompletionList();
   if (myWindow && myEditProc) SetWindowLongPtr(myWindow, GWLP_WNDPROC, PLT_FromProc(myEditProc));
 }
