@@ -629,11 +629,20 @@ struct SubObjectSearch {
   bool myOk = true;
 };
 
-void ProcessSubObject(SubObjectSearch& search, const char* sectionName, EdsSection* sub, uint32_t subIndex) {
+void ProcessSubObject(SubObjectSearch& search, EdsSection* sub, uint32_t subIndex) {
   EdsDocument* document = search.myDocument;
-  if (!CheckSection(document, sectionName, search.myObject->myName, kEdsObjectKeyRules, search.myCallback,
-                    MakeEdsObjectKey(search.myIndex, subIndex)))
-    search.myOk = false;
+  uint32_t objectKey = MakeEdsObjectKey(search.myIndex, subIndex);
+  bool checked;
+  if (sub->myProcessed) {
+    // CheckSection reports it with the name it looks for.
+    char name[kSectionNameSize];
+    checked = CheckSection(document, FormatSectionName(name, "%sSub%X", search.myObject->myName, subIndex),
+                           search.myObject->myName, kEdsObjectKeyRules, search.myCallback, objectKey) != nullptr;
+  } else {
+    // What CheckSection does with the section its name finds.
+    checked = ApplyKeyRules(sub, document, kEdsObjectKeyRules, search.myCallback, objectKey);
+  }
+  if (!checked) search.myOk = false;
   EdsKey* dataType = sub->PeekKey("DataType");
   if (search.myIsArray && dataType && dataType->IsNumber()) {
     if (!search.myHasFirstType) {
@@ -688,16 +697,13 @@ void CheckHighestSubIndex(EdsDocument* document, uint32_t index, EdsSection* obj
 // (the structure description) is checked without a message.
 void ProcessRedundantSubObjects(SubObjectSearch& search, const EdsSubSections& subs, uint32_t highestFound) {
   if (subs.myCount == 0) return;
-  char name[kSectionNameSize];
   for (uint32_t subIndex = highestFound + 1; subIndex <= 0xFD; ++subIndex) {
     EdsSection* sub = subs.At(subIndex);
     if (!sub) continue;
-    const char* sectionName = FormatSectionName(name, "%sSub%X", search.myObject->myName, subIndex);
     search.myDocument->AddMessageNarrow(sub->myName, EDS_MSG_REDUNDANT_SUBOBJECT, sub->myName, EDS_SEVERITY_WARNING);
-    ProcessSubObject(search, sectionName, sub, subIndex);
+    ProcessSubObject(search, sub, subIndex);
   }
-  if (EdsSection* sub = subs.At(0xFF))
-    ProcessSubObject(search, FormatSectionName(name, "%sSubFF", search.myObject->myName), sub, 0xFF);
+  if (EdsSection* sub = subs.At(0xFF)) ProcessSubObject(search, sub, 0xFF);
 }
 
 }  // namespace
@@ -733,10 +739,9 @@ bool CheckSubObjects(EdsKey* subNumber, EdsDocument* document, uint32_t index, E
       if (!firstMissing) firstMissing = subIndex;
       continue;
     }
-    const char* sectionName = FormatSectionName(name, "%sSub%X", object->myName, subIndex);
     ++found;
     highestFound = subIndex;
-    ProcessSubObject(search, sectionName, sub, subIndex);
+    ProcessSubObject(search, sub, subIndex);
   }
   if (!firstMissing) firstMissing = highestFound + 1;
   CheckHighestSubIndex(document, index, object, count, sub0, highestFound, firstMissing);

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/DYX_Error.h"
@@ -41,12 +42,21 @@ std::string Latin1ToUtf8(const char* text) {
 }
 
 // The English text of a message code, or its key when the table lacks it.
-std::string CodeText(uint32_t code) {
+std::string LookUpCodeText(uint32_t code) {
   const char* key = EdsMessageTextKey(code);
   if (!key) key = DYX_FrameworkErrorKey(code);
   if (!key) return "";
   const char16_t* text = DYX_GlobalLocalization && DYX_GlobalLocalization->SearchIndex(key) ? DYX_GetText(key) : nullptr;
   return text && text[0] ? DYX_ToUtf8(text) : std::string(key);
+}
+
+// LookUpCodeText, worked out once per code: a corpus has thousands of findings of a few
+// dozen codes.
+const std::string& CodeText(uint32_t code) {
+  static std::unordered_map<uint32_t, std::string> texts;
+  auto found = texts.find(code);
+  if (found != texts.end()) return found->second;
+  return texts.emplace(code, LookUpCodeText(code)).first->second;
 }
 
 std::string ArgumentText(const EdsMessage& message) {
@@ -128,7 +138,7 @@ std::u16string AbsoluteName(const char* path) {
 
 std::string LastErrorText() {
   uint32_t code = DYX_GetLastError();
-  std::string text = CodeText(code);
+  std::string text = LookUpCodeText(code);
   DYX_StaticString<256> detail = DYX_GetLastErrorText();
   if (!detail.IsEmpty()) text.append(" (").append(DYX_ToUtf8(detail.Text())).append(")");
   char number[16];
