@@ -364,13 +364,19 @@ bool CiaProfileDatabase::StoreEntry(CiaProfileEntry* entry, const CiaProfileData
   return true;
 }
 
-const CiaProfileEntry* CiaProfileDatabase::GetEntry(uint32_t index, int32_t subIndex,
-                                                    const CiaProfileDatabase* database) {
+const CiaProfileEntry* CiaProfileDatabase::PeekEntry(uint32_t index, int32_t subIndex,
+                                                     const CiaProfileDatabase* database) {
   const CiaProfileEntry* object = database ? database->ObjectEntry(index) : nullptr;
   if (object && subIndex < 0) return object;
   if (object && subIndex == 0 && object->mySubEntries.Count() == 0) return object;
   if (object && subIndex >= 0 && subIndex < object->mySubEntries.Count() && object->mySubEntries[subIndex])
     return object->mySubEntries[subIndex];
+  return nullptr;
+}
+
+const CiaProfileEntry* CiaProfileDatabase::GetEntry(uint32_t index, int32_t subIndex,
+                                                    const CiaProfileDatabase* database) {
+  if (const CiaProfileEntry* entry = PeekEntry(index, subIndex, database)) return entry;
   DYX_RecordError(RIV_LOC_ERR_NOT_FOUND);
   return nullptr;
 }

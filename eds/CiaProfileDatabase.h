@@ -83,6 +83,8 @@ class CiaProfileDatabase {
   // The entry of the object (subIndex -1), of its sub-index, or the object's own entry for
   // sub-index 0 of an object without sub-entries. Null with RIV_LOC_ERR_NOT_FOUND recorded.
   static const CiaProfileEntry* GetEntry(uint32_t index, int32_t subIndex, const CiaProfileDatabase* database);
+  // GetEntry for an entry that may well be absent: a miss records nothing.
+  static const CiaProfileEntry* PeekEntry(uint32_t index, int32_t subIndex, const CiaProfileDatabase* database);
   // Compares an object section's keys (CiaCompareKeyType order; null = key absent) with
   // the entry and adds messages 49, 50 and 51 (warnings) to the document.
   static bool CompareObject(const CiaProfileEntry* entry, const EdsKey* const keys[CIA_KEY_COUNT],

@@ -40,9 +40,9 @@ void EdsSection::operator delete(void* p) { DYX_Free(p); }
 EdsSection::~EdsSection() { delete myKeyIndex; }
 
 int32_t EdsSection::FindKeySlot(const char* name, uint32_t hash) const {
-  if (myKeyIndex) return myKeyIndex->Find(name, hash);
+  if (myKeyIndex) return int32_t(myKeyIndex->Find(name, hash));
   for (int32_t i = 0; i < myKeys.Count(); ++i)
-    if (myKeys[i].myNameHash == hash && DYX_CompareNoCase(myKeys[i].myName, name) == 0) return i;
+    if (myKeys[i].myNameHash == hash && EdsSameName(myKeys[i].myName, name)) return i;
   return -1;
 }
 
@@ -216,21 +216,21 @@ bool EdsDocument::Tokenizer::ReadHeader() {
   myText[p - 1] = 0;
   char* name = myText + start;
   uint32_t hash = EdsHashName(name);
-  if (myDocument->mySectionIndex.Find(name, hash) >= 0) {
+  if (myDocument->mySectionIndex.Find(name, hash) != -1) {
     // The repeated section is dropped; its key lines have no section to go to.
     myDocument->AddMessageNarrow(name, EDS_MSG_DUPLICATE_SECTION, name, EDS_SEVERITY_ERROR);
     return SkipRestOfLine(p);
   }
-  auto* section = new EdsSection;
+  EdsSection* section = myDocument->NewSection();
   if (!section) return OutOfMemory();
   section->myName = name;
   section->myNameHash = hash;
   // Appended in file order; IndexSections sorts them by name once the text is read.
   if (!myDocument->mySections.Append(section)) {
-    delete section;
+    section->~EdsSection();
     return OutOfMemory();
   }
-  if (!myDocument->mySectionIndex.Add(name, hash, myDocument->mySections.Count() - 1)) return OutOfMemory();
+  if (!myDocument->mySectionIndex.Add(name, hash, reinterpret_cast<intptr_t>(section))) return OutOfMemory();
   myCurrent = section;
   return SkipRestOfLine(p);
 }
@@ -304,8 +304,29 @@ EdsDocument::~EdsDocument() {
   DYX_Free(myText);
 }
 
+EdsSection* EdsDocument::NewSection() {
+  if (mySectionsInLastBlock == kSectionsPerBlock) {
+    void* block = DYX_Alloc(sizeof(EdsSection) * kSectionsPerBlock);
+    if (!block) {
+      DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+      return nullptr;
+    }
+    if (!mySectionBlocks.Append(static_cast<EdsSection*>(block))) {
+      DYX_Free(block);
+      return nullptr;
+    }
+    mySectionsInLastBlock = 0;
+  }
+  EdsSection* place = mySectionBlocks[mySectionBlocks.Count() - 1] + mySectionsInLastBlock++;
+  return ::new (static_cast<void*>(place)) EdsSection();
+}
+
 void EdsDocument::ClearContent() {
-  mySections.DeleteAll();
+  for (EdsSection* section : mySections) section->~EdsSection();
+  mySections.Clear();
+  for (EdsSection* block : mySectionBlocks) DYX_Free(block);
+  mySectionBlocks.Clear();
+  mySectionsInLastBlock = kSectionsPerBlock;
   mySectionIndex.Clear();
   myMessages.Clear();
   myAppendMessages = false;
@@ -360,6 +381,12 @@ bool EdsDocument::SetText(const char* text, uint32_t length) {
 bool EdsDocument::Tokenize(EdsValidateFunction validate) {
   Reset();
   myAppendMessages = true;
+  // Room for every section at once: each "[" of the text may begin one.
+  uint32_t brackets = 0;
+  for (const char* p = myText ? static_cast<const char*>(std::memchr(myText, '[', myTextLength)) : nullptr; p;
+       p = static_cast<const char*>(std::memchr(p + 1, '[', myTextLength - uint32_t(p + 1 - myText))))
+    ++brackets;
+  mySectionIndex.Reserve(brackets);
   bool ok = myLineStarts.Append(0);
   if (!ok) {
     AddMessage(nullptr, RIV_LOC_ERR_OUT_OF_MEMORY, nullptr, EDS_SEVERITY_ERROR);
@@ -392,28 +419,56 @@ struct SortEntry {
   EdsSection* mySection;
 };
 
+// Sorts by merging the ascending runs the entries come in, pairwise, until one is left;
+// starts has room for count + 1 run starts.
+template <class Less>
+void MergeRuns(SortEntry* entries, int32_t count, int32_t* starts, Less less) {
+  int32_t runs = 0;
+  for (int32_t i = 0; i < count; ++i)
+    if (i == 0 || less(entries[i], entries[i - 1])) starts[runs++] = i;
+  // Many short runs gain nothing from merging: sort them outright.
+  if (runs > count / 8 + 1) {
+    std::sort(entries, entries + count, less);
+    return;
+  }
+  starts[runs] = count;
+  while (runs > 1) {
+    int32_t kept = 0;
+    for (int32_t r = 0; r < runs; r += 2) {
+      if (r + 1 < runs)
+        std::inplace_merge(entries + starts[r], entries + starts[r + 1], entries + starts[r + 2], less);
+      starts[kept++] = starts[r];
+    }
+    starts[kept] = count;
+    runs = kept;
+  }
+}
+
 }  // namespace
 
 bool EdsDocument::IndexSections() {
   int32_t count = mySections.Count();
   SortEntry* entries = static_cast<SortEntry*>(DYX_Alloc(sizeof(SortEntry) * size_t(count ? count : 1)));
-  if (!entries) {
+  int32_t* starts = static_cast<int32_t*>(DYX_Alloc(sizeof(int32_t) * size_t(count + 1)));
+  if (!entries || !starts) {
+    DYX_Free(entries);
+    DYX_Free(starts);
     DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
     AddMessage(nullptr, RIV_LOC_ERR_OUT_OF_MEMORY, nullptr, EDS_SEVERITY_ERROR);
     return false;
   }
   for (int32_t i = 0; i < count; ++i) entries[i] = SortEntry{SortPrefix(mySections[i]->myName), mySections[i]};
-  // Names are unique without regard to case, so the order is total.
-  std::sort(entries, entries + count, [](const SortEntry& a, const SortEntry& b) {
+  // Names are unique without regard to case, so the order is total. A description lists
+  // its sections in a few ascending runs ("1000", "1001", ..., then "2000", ...): the runs
+  // are merged rather than the whole sorted anew.
+  auto less = [](const SortEntry& a, const SortEntry& b) {
     if (a.myPrefix != b.myPrefix) return a.myPrefix < b.myPrefix;
     return DYX_CompareNoCase(a.mySection->myName, b.mySection->myName) < 0;
-  });
-  // Every section is in the index already (the tokenizer put it there); only its slot moves.
-  for (int32_t i = 0; i < count; ++i) {
-    EdsSection* section = entries[i].mySection;
-    mySections[i] = section;
-    mySectionIndex.SetValue(section->myName, section->myNameHash, i);
-  }
+  };
+  MergeRuns(entries, count, starts, less);
+  // The index holds the sections themselves, so only the table changes order.
+  for (int32_t i = 0; i < count; ++i) mySections[i] = entries[i].mySection;
+  DYX_Free(starts);
   DYX_Free(entries);
   return true;
 }
@@ -449,8 +504,8 @@ int32_t EdsDocument::FindSectionSlot(const char* name, bool* found) const {
 }
 
 EdsSection* EdsDocument::PeekSection(const char* name) const {
-  int32_t slot = mySectionIndex.Find(name, EdsHashName(name));
-  return slot >= 0 ? mySections[slot] : nullptr;
+  intptr_t section = mySectionIndex.Find(name, EdsHashName(name));
+  return section != -1 ? reinterpret_cast<EdsSection*>(section) : nullptr;
 }
 
 EdsSection* EdsDocument::FindSection(const char* name) {

@@ -266,7 +266,13 @@ class EdsDocument {
   bool TokenizeLoaded(EdsValidateFunction validate);
   bool DecompressText(const EdsCompressedText& compressed);
 
-  EdsNameIndex mySectionIndex;          // section names to their slots in mySections
+  EdsSection* NewSection();
+
+  EdsNameIndex mySectionIndex;          // section names to the sections
+  // The sections live in blocks of kSectionsPerBlock: one allocation for many records.
+  static constexpr int32_t kSectionsPerBlock = 64;
+  DYX_GrowingArray<EdsSection*, 8> mySectionBlocks;        // DYX_Alloc'ed room
+  int32_t mySectionsInLastBlock = kSectionsPerBlock;     // places taken in the last block
   // While tokenizing and validating, messages are appended and put in order once at the
   // end: inserting each at its place would cost time quadratic in their number.
   bool myAppendMessages = false;

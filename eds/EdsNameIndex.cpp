@@ -15,30 +15,17 @@ constexpr uint32_t kFirstCapacity = 64;
 
 EdsNameIndex::~EdsNameIndex() { DYX_Free(mySlots); }
 
-EdsNameIndex::Slot* EdsNameIndex::FindSlot(const char* name, uint32_t hash) const {
-  if (myCount == 0) return nullptr;
+intptr_t EdsNameIndex::Find(const char* name, uint32_t hash) const {
+  if (myCount == 0) return -1;
   uint32_t mask = myCapacity - 1;
   for (uint32_t i = hash & mask;; i = (i + 1) & mask) {
-    Slot& slot = mySlots[i];
-    if (!slot.myName) return nullptr;
-    if (slot.myHash == hash && DYX_CompareNoCase(slot.myName, name) == 0) return &slot;
+    const Slot& slot = mySlots[i];
+    if (!slot.myName) return -1;
+    if (slot.myHash == hash && EdsSameName(slot.myName, name)) return slot.myValue;
   }
 }
 
-int32_t EdsNameIndex::Find(const char* name, uint32_t hash) const {
-  const Slot* slot = FindSlot(name, hash);
-  return slot ? slot->myValue : -1;
-}
-
-bool EdsNameIndex::SetValue(const char* name, uint32_t hash, int32_t value) {
-  Slot* slot = FindSlot(name, hash);
-  if (!slot) return false;
-  slot->myValue = value;
-  return true;
-}
-
-bool EdsNameIndex::Grow() {
-  uint32_t capacity = myCapacity ? myCapacity * 2 : kFirstCapacity;
+bool EdsNameIndex::Grow(uint32_t capacity) {
   auto* slots = static_cast<Slot*>(DYX_Alloc(sizeof(Slot) * size_t(capacity)));
   if (!slots) {
     DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
@@ -59,12 +46,18 @@ bool EdsNameIndex::Grow() {
   return true;
 }
 
-bool EdsNameIndex::Add(const char* name, uint32_t hash, int32_t value) {
-  if ((myCount + 1) * 2 > myCapacity && !Grow()) return false;
+bool EdsNameIndex::Reserve(uint32_t count) {
+  uint32_t capacity = myCapacity ? myCapacity : kFirstCapacity;
+  while (capacity / 2 < count && capacity < 0x80000000u) capacity *= 2;
+  return capacity == myCapacity || Grow(capacity);
+}
+
+bool EdsNameIndex::Add(const char* name, uint32_t hash, intptr_t value) {
+  if ((myCount + 1) * 2 > myCapacity && !Grow(myCapacity ? myCapacity * 2 : kFirstCapacity)) return false;
   uint32_t mask = myCapacity - 1;
   uint32_t at = hash & mask;
   while (mySlots[at].myName) at = (at + 1) & mask;
-  mySlots[at] = Slot{name, hash, value};
+  mySlots[at] = Slot{name, value, hash};
   ++myCount;
   return true;
 }

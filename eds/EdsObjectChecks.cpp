@@ -228,8 +228,7 @@ bool IsManufacturerIndex(uint32_t index) { return index >= 0x2000 && index <= 0x
 // "mandatory" or "optional" (or whatever the database says) for a listed object.
 const char* ObjectStatus(EdsDocument* document, uint32_t index) {
   if (const CiaProfileDatabase* database = document->myBaseProfileDatabase) {
-    DYX_QuietScope quiet;
-    const CiaProfileEntry* entry = CiaProfileDatabase::GetEntry(index, -1, database);
+    const CiaProfileEntry* entry = CiaProfileDatabase::PeekEntry(index, -1, database);
     if (!entry || !entry->myFields[CIA_FIELD_MANDATORY]) return "optional";
     return entry->myFields[CIA_FIELD_MANDATORY];
   }
@@ -380,10 +379,8 @@ void CheckPrescribedDataType(ObjectCheck& check) {
   if (!subObject && check.myKind != EDS_OBJECT_KIND_VARIABLE && check.myKind != EDS_OBJECT_KIND_DOMAIN) return;
   uint32_t subIndex = subObject ? check.mySubIndex : 0;
   const ObjectDataEntry* entry = nullptr;
-  if (const EdsReferenceData* data = EdsValidationReferenceData()) {
-    DYX_QuietScope quiet;
-    entry = data->FindObjectData(check.myIndex, subIndex, check.myDocument->myDeviceProfile);
-  }
+  if (const EdsReferenceData* data = EdsValidationReferenceData())
+    entry = data->LookUpObjectData(check.myIndex, subIndex, check.myDocument->myDeviceProfile);
   uint32_t prescribed;
   if (entry) {
     if (!entry->myRequiredType) return;
@@ -470,11 +467,7 @@ void CompareWithProfile(ObjectCheck& check) {
       document->myProfileDatabase ? document->myProfileDatabase : document->myBaseProfileDatabase;
   if (!database) return;
   int32_t subIndex = check.mySubIndex == kEdsObjectItself ? -1 : int32_t(check.mySubIndex);
-  const CiaProfileEntry* entry;
-  {
-    DYX_QuietScope quiet;
-    entry = CiaProfileDatabase::GetEntry(check.myIndex, subIndex, database);
-  }
+  const CiaProfileEntry* entry = CiaProfileDatabase::PeekEntry(check.myIndex, subIndex, database);
   if (!entry) return;
   const EdsKey* keys[CIA_KEY_COUNT];
   for (uint32_t k = 0; k < KEY_COUNT; ++k) keys[k] = check.myKeys[k];

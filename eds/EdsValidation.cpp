@@ -160,7 +160,7 @@ void FindFirstKeys(EdsSection* section, const EdsKeyRule* rules, uint32_t count,
     for (uint32_t r = 0; r < count; ++r) {
       if (rules[r].myNameHash != key.myNameHash || slots[r] >= 0) continue;
       // Rule names differ without regard to case, so a key matches one rule at most.
-      if (DYX_CompareNoCase(key.myName, rules[r].myName) != 0) continue;
+      if (!EdsSameName(key.myName, rules[r].myName)) continue;
       slots[r] = i;
       break;
     }
