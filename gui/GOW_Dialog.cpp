@@ -59,16 +59,6 @@ GOW_Component* NextVisibleChildStop(const GOW_ComponentArray& children, GOW_Comp
   return nullptr;
 }
 
-void DeleteAllChildren(GOW_ComponentArray& children) {
-  while (children.Count() > 0) {
-    int32_t count = children.Count();
-    GOW_Component* child = children[count - 1];
-    delete child;  // the child leaves the array itself
-    if (children.Count() == count) children.RemoveAt(count - 1);
-  }
-  children.Clear();
-}
-
 }  // namespace
 
 // ---- Shared child handling ----------------------------------------------------------------
@@ -94,6 +84,16 @@ bool GOW_CollectChildrenOf(const GOW_ComponentArray& children, GOW_ComponentArra
     if ((flags & GOW_COLLECT_RECURSIVE) && !child->CollectChildren(out, flags)) return false;
   }
   return true;
+}
+
+void GOW_DeleteChildren(GOW_ComponentArray& children) {
+  while (children.Count() > 0) {
+    int32_t count = children.Count();
+    GOW_Component* child = children[count - 1];
+    delete child;  // the child leaves the array itself
+    if (children.Count() == count) children.RemoveAt(count - 1);
+  }
+  children.Clear();
 }
 
 // ---- Freezes --------------------------------------------------------------------------------
@@ -140,7 +140,7 @@ GOW_Dialog::~GOW_Dialog() {
   }
 }
 
-void GOW_Dialog::DeleteChildren() { DeleteAllChildren(myChildren); }
+void GOW_Dialog::DeleteChildren() { GOW_DeleteChildren(myChildren); }
 
 bool GOW_Dialog::AddChild(GOW_Component* child) { return GOW_AppendChild(myChildren, child); }
 
@@ -280,7 +280,7 @@ bool GOW_Dialog::SetHelp(const char16_t* file, uint32_t id) {
 
 GOW_Container::GOW_Container() : GOW_Component(GOW_KIND_CONTAINER) {}
 
-GOW_Container::~GOW_Container() { DeleteAllChildren(myChildren); }
+GOW_Container::~GOW_Container() { GOW_DeleteChildren(myChildren); }
 
 GOW_Container* GOW_Container::Create(GOW_Core* parent, int y, int width, int height, uint32_t style) {
   auto* container = new (std::nothrow) GOW_Container();

@@ -134,3 +134,5 @@ class GOW_Container : public GOW_Component {
 bool GOW_AppendChild(GOW_ComponentArray& children, GOW_Component* child);
 void GOW_RemoveChildFrom(GOW_ComponentArray& children, GOW_Component* child);
 bool GOW_CollectChildrenOf(const GOW_ComponentArray& children, GOW_ComponentArray& out, uint32_t flags);
+// Deletes every child, the last first; each leaves the array itself as it goes.
+void GOW_DeleteChildren(GOW_ComponentArray& children);

@@ -15,15 +15,6 @@ namespace {
 
 GOW_PopupPanel* OpenPanel() { return static_cast<GOW_PopupPanel*>(gOpenPopupPanel); }
 
-void DeleteAll(GOW_ComponentArray& children) {
-  while (children.Count() > 0) {
-    int32_t count = children.Count();
-    GOW_Component* child = children[count - 1];
-    delete child;  // the child leaves the array itself
-    if (children.Count() == count) children.RemoveAt(count - 1);
-  }
-}
-
 }  // namespace
 
 GOW_PopupPanel::GOW_PopupPanel() : GOW_Core(GOW_KIND_POPUP_PANEL) {}
@@ -197,7 +188,7 @@ void GOW_PopupPanel::Reset() {
   if (myDialog && myDialog->myFocusedComponent && Contains(myDialog->myFocusedComponent) && !FocusInside()) {
     myDialog->myFocusedComponent = nullptr;
   }
-  DeleteAll(myChildren);
+  GOW_DeleteChildren(myChildren);
   myClosed = 0;
 }
 
