@@ -252,9 +252,23 @@ int GetSystemMetrics(int index) {
   }
 }
 
+namespace {
+bool gTestWorkAreaSet = false;
+RECT gTestWorkArea{};
+}  // namespace
+
+void PLT_SetTestWorkArea(const RECT* area) {
+  gTestWorkAreaSet = area != nullptr;
+  if (area) gTestWorkArea = *area;
+}
+
 BOOL PLT_GetWorkArea(RECT* rect) {
   QScreen* screen = QGuiApplication::primaryScreen();
   if (!rect || !screen) return FALSE;
+  if (gTestWorkAreaSet) {
+    *rect = gTestWorkArea;
+    return TRUE;
+  }
   QRect a = screen->availableGeometry();
   *rect = RECT{a.left(), a.top(), a.left() + a.width(), a.top() + a.height()};
   return TRUE;
@@ -319,7 +333,7 @@ BOOL GetMonitorInfo(HMONITOR monitor, MONITORINFO* info) {
   if (!info || index == 0 || index > uintptr_t(screens.size())) return FALSE;
   QScreen* s = screens[qsizetype(index - 1)];
   info->rcMonitor = ToRect(s->geometry());
-  info->rcWork = ToRect(s->availableGeometry());
+  info->rcWork = gTestWorkAreaSet ? gTestWorkArea : ToRect(s->availableGeometry());
   info->dwFlags = s == QGuiApplication::primaryScreen() ? MONITORINFOF_PRIMARY : 0;
   return TRUE;
 }

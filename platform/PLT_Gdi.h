@@ -53,6 +53,9 @@ int GetSystemMetrics(int index);
 
 // Work area of the primary screen (the desktop less panels).
 BOOL PLT_GetWorkArea(RECT* rect);
+// Test hook: every screen reports this work area (PLT_GetWorkArea, GetMonitorInfo's rcWork,
+// SPI_GETWORKAREA) until it is called with null, so placement on a short desktop can be tested.
+void PLT_SetTestWorkArea(const RECT* area);
 
 // Monitors: each screen of the desktop, with its whole area and its work area.
 using HMONITOR = struct PLT_MonitorTag*;

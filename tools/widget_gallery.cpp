@@ -111,7 +111,7 @@ void FillTrace(GOW_TextList* list) {
     GOW_TextListRow row;
     if (!list->AddRow(&row, 0)) return;
     list->SetCellTextFormat(row, 0, u"%d", r + 1);
-    list->SetCellTextFormat(row, 1, u"%d.%03d", r / 7, (r * 137) % 1000);
+    list->SetCellTextFormat(row, 1, u"%d.%03d", r * 137 / 1000, r * 137 % 1000);
     list->SetCellTextFormat(row, 2, u"0x%03X", 0x180 + (r * 37) % 0x200);
     list->SetCellTextFormat(row, 3, u"%02X %02X %02X %02X", r, (r * 7) & 0xFF, 0x2F, 0x10);
     list->SetCellText(row, 4, kinds[r % 6]);
@@ -212,7 +212,7 @@ bool Build(Gallery* g, HWND frame, const Images& images) {
 
   // Left column: labels, combo boxes, check boxes, buttons.
   int y = top;
-  AddLabel(d, u"Node name:", 12, y + 4);
+  AddLabel(d, u"Transmission:", 12, y + 4);
   int x = 130;
   GOW_ComboBox* transmission = GOW_ComboBox::Create(0, 200, d);
   transmission->Move(x, y);

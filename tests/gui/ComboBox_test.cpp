@@ -164,33 +164,42 @@ TEST_F(ComboBoxTest, SortedCombosDropDownInTextOrNumberOrder) {
   }
 }
 
-TEST_F(ComboBoxTest, TheDropDownHoldsWholeItemsUpToItsLimit) {
+TEST_F(ComboBoxTest, TheDropDownHoldsWholeItemsUpToItsLimitAndTheWorkArea) {
   BitmapFiles files;
   std::u16string icon = files.Write32("icon18.bmp", 12, 18, 0xFF30A030, 0xFF104010);
   ASSERT_LE(gGuiSystem->myDefaultFont->myHeight, 18);
   struct Case {
     int items;
+    int roomAbove, roomBelow;  // a work area this far above and below the face; 0: the screen's
     int shown;
+    bool above;  // placed above the face
   };
+  // 140 pixels of room around the face: whole items in half of it, 70 / 18 = 3; below the
+  // face there is no room for them, so the list opens above it.
+  const Case cases[] = {{100, 0, 0, 12, false}, {5, 0, 0, 5, false}, {100, 100, 40, 3, true}, {100, 20, 500, 12, false}};
   Start();
-  for (const Case& c : {Case{100, 12}, Case{5, 5}}) {
-    SCOPED_TRACE(c.items);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.items << " items, room " << c.roomAbove << "/" << c.roomBelow);
     GOW_ComboBox* combo = Make();
     ASSERT_EQ(combo->AddImage(GOW_System::LoadAlphaBitmap(GOW_ALPHA_PREMULTIPLY | GOW_ALPHA_TO_32BIT, icon.c_str(), 0)), 0);
     for (int i = 0; i < c.items; ++i) combo->AddItem(-1, -1, (u"\u00A40\u00A4 node " + std::u16string(1, char16_t(u'0' + i % 10))).c_str());
     EXPECT_EQ(combo->ItemHeight(), 18);
     EXPECT_EQ(combo->myDropLimit, 200);
+    RECT face;
+    GetWindowRect(combo->myWindow, &face);
+    RECT work{face.left - 300, face.top - c.roomAbove, face.right + 600, face.bottom + c.roomBelow};
+    if (c.roomAbove || c.roomBelow) PLT_SetTestWorkArea(&work);
     combo->SelectByKey(c.items - 1);
     ClickFace(combo);
+    PLT_SetTestWorkArea(nullptr);
     GOW_PopupPanel* panel = combo->myPanel;
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->myHeight, c.shown * 18);
     EXPECT_EQ(combo->myList->myVBarShown, c.items > c.shown);
     EXPECT_GE(panel->myWidth, combo->myWidth);
-    // Below the face, the selected item scrolled to the top as far as it goes.
-    RECT face;
-    GetWindowRect(combo->myWindow, &face);
-    EXPECT_GE(panel->myOriginY, face.bottom);
+    if (c.above) EXPECT_LE(panel->myOriginY + panel->myHeight, face.top);
+    else EXPECT_GE(panel->myOriginY, face.bottom);
+    // The selected item scrolled to the top as far as it goes.
     EXPECT_EQ(combo->myList->myScrollY, (c.items - c.shown) * 18);
     EXPECT_EQ(combo->myList->myHotItem, c.items - 1);
     delete combo;

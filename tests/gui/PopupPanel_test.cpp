@@ -2,9 +2,13 @@
 // resetting with the focus given back, and the hooks held only while a panel is open.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "gui/GOW_Menu.h"
 #include "gui/GOW_PopupPanel.h"
 #include "gui/GOW_System.h"
 #include "platform/PLT_Gdi.h"
+#include "platform/PLT_Menu.h"
 #include "platform/PLT_Window.h"
 #include "GuiTestProbe.h"
 
@@ -126,4 +130,71 @@ TEST_F(PopupPanelTest, ClosingGivesTheFocusBackToTheOwnerOrTheDialog) {
   EXPECT_FALSE(panel->Tick());
   EXPECT_FALSE(IsWindowVisible(panel->myWindow));
   delete panel;
+}
+
+TEST_F(PopupPanelTest, TheOpenPanelClosesWhenTheUserTurnsElsewhere) {
+  Probe* outside = Make(200, 200, 60, 20, "outside");
+  ASSERT_NE(outside, nullptr);
+  GOW_Menu* bar = GOW_Menu::Create(GOW_MENU_BAR);
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(bar->AddItem(u"File", 0, 0, -1, 0));
+  ASSERT_TRUE(bar->AddItem(u"New", 4096, 1, -1, 0));
+  ASSERT_TRUE(bar->SetAsMenuBar(myFrame));
+  struct Case {
+    const char* what;
+    std::function<void(Probe* inside)> act;
+    bool closes;
+    // Closed by focus loss, the panel stays in view until the owner's next tick (1); closed
+    // at once it is hidden (0). Another program taking the activation also takes the focus,
+    // which of the two the hooks hear first is the window system's business (-1).
+    int visibleUntilTick;
+  };
+  const Case cases[] = {
+      {"a press inside the panel", [&](Probe* inside) {
+         PLT_TestMouse(inside->myWindow, PLT_TEST_LEFT_DOWN, 5, 5);
+         PLT_TestMouse(inside->myWindow, PLT_TEST_LEFT_UP, 5, 5);
+       }, false, 0},
+      {"a left press elsewhere", [&](Probe*) {
+         PLT_TestMouse(myDialog->myWindow, PLT_TEST_LEFT_DOWN, 350, 250);
+         PLT_TestMouse(myDialog->myWindow, PLT_TEST_LEFT_UP, 350, 250);
+       }, true, 0},
+      {"a right press elsewhere", [&](Probe*) {
+         PLT_TestMouse(myDialog->myWindow, PLT_TEST_RIGHT_DOWN, 350, 250);
+         PLT_TestMouse(myDialog->myWindow, PLT_TEST_RIGHT_UP, 350, 250);
+       }, true, 0},
+      {"another program activated", [&](Probe*) { PLT_TestActivate(nullptr); }, true, -1},
+      {"a menu of the menu bar opened", [&](Probe*) { ASSERT_TRUE(PLT_TestChooseMenuBarItem(myFrame, 4096)); },
+       true, 0},
+      {"the focus moved outside", [&](Probe*) { SetFocus(outside->myWindow); }, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PLT_TestActivate(myFrame);
+    PumpMessages();
+    GOW_PopupPanel* panel = MakePanel();
+    Probe* inside = Probe::Create(panel, 0, 0, 50, 20, 0, nullptr, "inside");
+    ASSERT_NE(inside, nullptr);
+    panel->ShowAt(100, 100, 80, 60);
+    PumpMessages();
+    ASSERT_EQ(gOpenPopupPanel, panel);
+    c.act(inside);
+    PumpMessages();
+    if (!c.closes) {
+      EXPECT_EQ(gOpenPopupPanel, panel);
+      EXPECT_TRUE(panel->Tick());
+      EXPECT_TRUE(IsWindowVisible(panel->myWindow));
+    } else {
+      EXPECT_EQ(gOpenPopupPanel, nullptr);
+      EXPECT_TRUE(panel->myClosed);
+      if (c.visibleUntilTick >= 0) {
+        EXPECT_EQ(bool(IsWindowVisible(panel->myWindow)), c.visibleUntilTick == 1);
+      }
+      EXPECT_FALSE(panel->Tick());  // the owner's tick sees it closed and deletes it
+      EXPECT_FALSE(IsWindowVisible(panel->myWindow));
+    }
+    delete panel;
+    EXPECT_EQ(GOW_PopupPanel::HookUsers(), 0);  // no hook left behind
+    myOwner->TakeFocus();
+  }
+  delete bar;
 }
