@@ -424,12 +424,10 @@ void GOW_ComboBox::OnMouse(int, int, int type, uint32_t) {
   }
 }
 
-void GOW_ComboBox::StepSelection(int delta, bool absolute) {
+void GOW_ComboBox::StepSelection(int vk) {
   SortItems();
-  int count = myItems.Count();
-  int index = absolute ? delta : IndexOf(mySelected) + delta;
-  if (index >= count) index = count - 1;
-  if (index < 0) index = 0;
+  const int count = myItems.Count();
+  const int index = GOW_ListBase::StepTarget(vk, IndexOf(mySelected), count, kPageItems);
   if (count == 0 || myItems[index] == mySelected) return;
   mySelected = myItems[index];
   myChangePending = 1;
@@ -437,18 +435,8 @@ void GOW_ComboBox::StepSelection(int delta, bool absolute) {
 }
 
 bool GOW_ComboBox::OnKey(const GOW_KeyEvent& event) {
-  int delta = 0;
-  bool absolute = false;
-  switch (event.myVk) {
-    case VK_UP: delta = -1; break;
-    case VK_DOWN: delta = 1; break;
-    case VK_PRIOR: delta = -kPageItems; break;
-    case VK_NEXT: delta = kPageItems; break;
-    case VK_HOME: absolute = true; delta = 0; break;
-    case VK_END: absolute = true; delta = myItems.Count() - 1; break;
-    default: return false;
-  }
-  if (event.myDown && mySelected) StepSelection(delta, absolute);
+  if (!GOW_ListBase::IsStepKey(event.myVk)) return false;
+  if (event.myDown && mySelected) StepSelection(event.myVk);
   return true;
 }
 

@@ -132,6 +132,7 @@ class GOW_ComboBox : public GOW_Component {
  private:
   // Deletes an open drop-down at once; with notify the close callback hears of it.
   void DeleteDropDown(bool notify);
-  void StepSelection(int delta, bool absolute);
+  // Moves the selection as a step key does (sorting the items first when needed).
+  void StepSelection(int vk);
   void Commit();
 };

@@ -78,14 +78,11 @@ void GOW_ComboList::OnMouse(int x, int y, int type, uint32_t state) {
 }
 
 bool GOW_ComboList::OnKey(const GOW_KeyEvent& event) {
-  int item = myHotItem;
+  if (IsStepKey(event.myVk)) {
+    if (event.myDown) SetHotItem(StepTarget(event.myVk, myHotItem, GetRowCount(), kPageItems), true);
+    return true;
+  }
   switch (event.myVk) {
-    case VK_UP: item -= 1; break;
-    case VK_DOWN: item += 1; break;
-    case VK_PRIOR: item -= kPageItems; break;
-    case VK_NEXT: item += kPageItems; break;
-    case VK_HOME: item = 0; break;
-    case VK_END: item = GetRowCount() - 1; break;
     case VK_RETURN:
     case VK_SPACE:
       if (event.myDown) myCombo->ChooseFromList(myCombo->Item(myHotItem));
@@ -95,8 +92,6 @@ bool GOW_ComboList::OnKey(const GOW_KeyEvent& event) {
       return true;
     default: return GOW_ListBase::OnKey(event);
   }
-  if (event.myDown) SetHotItem(item < 0 ? 0 : item, true);
-  return true;
 }
 
 void GOW_ComboList::Paint(HDC dc, const RECT*) {

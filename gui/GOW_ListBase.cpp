@@ -268,20 +268,28 @@ bool GOW_ListBase::OnKey(const GOW_KeyEvent& event) {
     if (event.myDown) SetSelection(true, 0, true);
     return true;
   }
-  int row = mySelectedRow;
-  switch (event.myVk) {
+  if (!IsStepKey(event.myVk)) return GOW_ScrollableComponent::OnKey(event);
+  if (event.myDown) SetSelection(true, StepTarget(event.myVk, mySelectedRow, rows, kPageRows), true);
+  return true;
+}
+
+bool GOW_ListBase::IsStepKey(int vk) {
+  return vk == VK_UP || vk == VK_DOWN || vk == VK_PRIOR || vk == VK_NEXT || vk == VK_HOME || vk == VK_END;
+}
+
+int GOW_ListBase::StepTarget(int vk, int current, int count, int page) {
+  int row = current;
+  switch (vk) {
     case VK_UP: row -= 1; break;
     case VK_DOWN: row += 1; break;
-    case VK_PRIOR: row -= kPageRows; break;
-    case VK_NEXT: row += kPageRows; break;
+    case VK_PRIOR: row -= page; break;
+    case VK_NEXT: row += page; break;
     case VK_HOME: row = 0; break;
-    case VK_END: row = rows - 1; break;
-    default: return GOW_ScrollableComponent::OnKey(event);
+    case VK_END: row = count - 1; break;
+    default: break;
   }
-  if (row >= rows) row = rows - 1;
-  if (row < 0) row = 0;
-  if (event.myDown) SetSelection(true, row, true);
-  return true;
+  if (row >= count) row = count - 1;
+  return row < 0 ? 0 : row;
 }
 
 void GOW_ListBase::ApplyContentChange() {

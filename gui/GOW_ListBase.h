@@ -79,6 +79,11 @@ class GOW_ListBase : public GOW_ScrollableComponent {
   void UpdatePosition() override;
   bool OnKey(const GOW_KeyEvent& event) override;
   void Invalidate() override;
+  // The keys that step through rows: Up, Down, Page Up, Page Down, Home and End.
+  static bool IsStepKey(int vk);
+  // The row such a key moves to from `current` among `count` rows, `page` rows per page,
+  // clamped to the rows (0 when there are none).
+  static int StepTarget(int vk, int current, int count, int page);
   bool ShowsFocusCue() override { return true; }
   void ScrollTo(int bar, int position) override;
   void OnScrolled(uint32_t what) override;

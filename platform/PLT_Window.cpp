@@ -306,10 +306,11 @@ HWND CreateWindowEx(DWORD exStyle, const char16_t* className, const char16_t* ti
   if (exStyle & WS_EX_NOACTIVATE) flags |= Qt::WindowDoesNotAcceptFocus;
   if (exStyle & WS_EX_TRANSPARENT) flags |= Qt::WindowTransparentForInput;
   // A control's scroll bars are its own; a captioned top-level window has a frame so that
-  // a menu bar can go above its client area.
+  // a menu bar can go above its client area; a bordered child or popup (a drop-down panel)
+  // gets its one-pixel line.
   bool control = cls->factory != nullptr;
   bool framed = (exStyle & WS_EX_CLIENTEDGE) || (!control && (style & (WS_HSCROLL | WS_VSCROLL))) ||
-                ((style & WS_BORDER) && (style & WS_CHILD) && (style & WS_CAPTION) != WS_CAPTION) ||
+                ((style & WS_BORDER) && (style & (WS_CHILD | WS_POPUP)) && (style & WS_CAPTION) != WS_CAPTION) ||
                 (!(style & WS_CHILD) && (style & WS_CAPTION) == WS_CAPTION);
   if (framed) {
     auto* frame = new PLT_FrameWidget(hwnd, parentWidget, flags);
