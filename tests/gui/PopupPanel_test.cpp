@@ -58,10 +58,10 @@ TEST_F(PopupPanelTest, PlacementFitsTheWorkArea) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " " << c.width << "x" << c.height);
     panel->ShowAt(c.x, c.y, c.width, c.height);
-    // The client area lies inside the panel's frame (its border), centred.
+    // The client area lies inside the panel's one-pixel border, centred.
     int frameX = (c.expected.right - c.expected.left) - panel->myWidth;
     int frameY = (c.expected.bottom - c.expected.top) - panel->myHeight;
-    EXPECT_GE(frameX, 0);
+    EXPECT_EQ(frameX, 2 * GetSystemMetrics(SM_CXBORDER));
     EXPECT_EQ(frameX, frameY);
     EXPECT_EQ(panel->myOriginX, c.expected.left + frameX / 2);
     EXPECT_EQ(panel->myOriginY, c.expected.top + frameY / 2);
