@@ -71,9 +71,13 @@ bool EdsSection::IndexKey(int32_t slot) {
   return myKeyIndex->Add(key.myName, key.myNameHash, slot);
 }
 
-bool EdsSection::AppendKey(const EdsKey& key) {
-  if (!myKeys.Append(key)) return false;
-  int32_t slot = myKeys.Count() - 1;
+bool EdsSection::AppendKey(EdsKeyTable* table, const EdsKey& key) {
+  if (!table->Append(key)) return false;
+  if (myKeys.myCount == 0) myFirstKey = table->Count() - 1;
+  // The table may have moved: the run is placed anew, and the earlier sections' runs once
+  // the text is read.
+  int32_t slot = myKeys.myCount++;
+  PlaceKeys(table);
   if (myKeyIndex) return IndexKey(slot);
   if (myKeys.Count() < kIndexedKeyCount) return true;
   myKeyIndex = new (std::nothrow) EdsNameIndex;
@@ -270,7 +274,7 @@ bool EdsDocument::Tokenizer::ReadValue(EdsKey* key, uint32_t p, char* emptyText,
     myText[end] = 0;
     key->myText = myText + end;
     key->myValueType = EDS_VALUE_EMPTY;
-    if (!myCurrent->AppendKey(*key)) return OutOfMemory();
+    if (!myCurrent->AppendKey(&myDocument->myKeyTable, *key)) return OutOfMemory();
     return SkipRestOfLine(end + 1);
   }
   uint32_t last = end;
@@ -283,7 +287,7 @@ bool EdsDocument::Tokenizer::ReadValue(EdsKey* key, uint32_t p, char* emptyText,
     myText[last] = 0;
     key->myText = myText + valueStart;
   }
-  if (!myCurrent->AppendKey(*key)) return OutOfMemory();
+  if (!myCurrent->AppendKey(&myDocument->myKeyTable, *key)) return OutOfMemory();
   if (end == myLength) {
     myPos = myLength;
     return true;
@@ -327,6 +331,7 @@ void EdsDocument::ClearContent() {
   for (EdsSection* block : mySectionBlocks) DYX_Free(block);
   mySectionBlocks.Clear();
   mySectionsInLastBlock = kSectionsPerBlock;
+  myKeyTable.Clear();
   mySectionIndex.Clear();
   myMessages.Clear();
   myAppendMessages = false;
@@ -393,6 +398,7 @@ bool EdsDocument::Tokenize(EdsValidateFunction validate) {
   } else if (myText) {
     Tokenizer tokenizer(this);
     ok = tokenizer.Run();
+    for (EdsSection* section : mySections) section->PlaceKeys(&myKeyTable);
   } else {
     ok = myLineStarts.Append(1);
   }

@@ -54,6 +54,22 @@ struct EdsKey {
   int32_t High() const { return int32_t(uint64_t(myValue) >> 32); }
 };
 
+// The keys of one section: a run of the document's key table. A section's key lines are
+// all read before the next header, so its keys follow each other in the table.
+struct EdsKeyRun {
+  EdsKey* myItems = nullptr;
+  int32_t myCount = 0;
+
+  int32_t Count() const { return myCount; }
+  EdsKey& operator[](int32_t i) { return myItems[i]; }
+  const EdsKey& operator[](int32_t i) const { return myItems[i]; }
+  EdsKey* begin() { return myItems; }
+  EdsKey* end() { return myItems + myCount; }
+  const EdsKey* begin() const { return myItems; }
+  const EdsKey* end() const { return myItems + myCount; }
+};
+using EdsKeyTable = DYX_GrowingArray<EdsKey, 256>;
+
 // One "[name]" section with its keys in the order of the file.
 class EdsSection {
  public:
@@ -75,12 +91,16 @@ class EdsSection {
   // The low 32 bits of a numeric key (boolean, unsigned, signed), else 0.
   uint32_t GetNumber(const char* name);
   uint32_t KeyCount() const { return uint32_t(myKeys.Count()); }
-  // Appends a key whose myNameHash is set; false when memory runs out.
-  bool AppendKey(const EdsKey& key);
+  // Appends a key whose myNameHash is set to the document's key table, where it follows
+  // the section's earlier keys; false when memory runs out.
+  bool AppendKey(EdsKeyTable* table, const EdsKey& key);
+  // Points the run at the table again once the table has stopped growing.
+  void PlaceKeys(EdsKeyTable* table) { myKeys.myItems = myKeys.myCount ? table->myItems + myFirstKey : nullptr; }
 
   char* myName = nullptr;                  // into the document text, terminated
   uint32_t myNameHash = 0;                 // EdsHashName of the name
-  DYX_GrowingArray<EdsKey, 16> myKeys;     // in the order of the file
+  EdsKeyRun myKeys;                        // in the order of the file
+  int32_t myFirstKey = 0;                  // the slot of the first key in the key table
   uint8_t myProcessed = 0;                 // set once a rule table has been applied
 
   // The first key of each rule of the (short) rule table applied to the section, found
@@ -272,6 +292,8 @@ class EdsDocument {
   // The sections live in blocks of kSectionsPerBlock: one allocation for many records.
   static constexpr int32_t kSectionsPerBlock = 64;
   DYX_GrowingArray<EdsSection*, 8> mySectionBlocks;        // DYX_Alloc'ed room
+  // The keys of all sections, section by section: one table instead of an array for each.
+  EdsKeyTable myKeyTable;
   int32_t mySectionsInLastBlock = kSectionsPerBlock;     // places taken in the last block
   // While tokenizing and validating, messages are appended and put in order once at the
   // end: inserting each at its place would cost time quadratic in their number.

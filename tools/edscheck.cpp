@@ -221,9 +221,13 @@ int main(int argc, char** argv) {
   const char* table = DYX_AbsolutePathA("Languages/English.loc");
   if (!table || !DYX_GlobalLocalization->LoadTable(table))
     std::fprintf(stderr, "edscheck: no English texts beside the program; printing text keys\n");
+  // An import makes a repository, which loads the reference data itself: loading it here
+  // too would read the profile databases twice.
   EdsReferenceData reference;
-  reference.LoadReferenceData();
-  gEdsReferenceData = &reference;
+  if (!importFolder) {
+    reference.LoadReferenceData();
+    gEdsReferenceData = &reference;
+  }
 
   int status = 0;
   if (importFolder) {
