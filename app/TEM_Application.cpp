@@ -8,6 +8,7 @@
 #include "app/RIV_Dialog.h"
 #include "app/RIV_View.h"
 #include "app/TEM_ApplicationSettings.h"
+#include "gui/GOW_Menu.h"
 #include "gui/GOW_System.h"
 #include "platform/PLT_Dialogs.h"
 #include "platform/PLT_Gdi.h"
@@ -18,6 +19,8 @@ TEM_Application* gCurrentApplication = nullptr;
 TEM_Application::~TEM_Application() {
   UnloadConnection(false);
   myConnections.DeleteAll();
+  delete myMenuBar;
+  myMenuBar = nullptr;
   DYX_Lock::Destroy(myDeferredLock);
   myDeferredLock = nullptr;
   if (gCurrentApplication == this) gCurrentApplication = nullptr;

@@ -18,6 +18,7 @@
 #include "platform/PLT_Types.h"
 
 class DYX_Lock;
+class GOW_Menu;
 class GOW_Toolbar;
 class RIV_View;
 
@@ -92,18 +93,38 @@ class TEM_Application : public RIV_ApplicationDataManager {
   virtual bool SetupAfterCreate() = 0;
   virtual void Tick() = 0;
 
-  // ---- Supplied by the menus and file commands ----
-  virtual bool BuildMenu() = 0;
-  virtual bool BuildToolbar() = 0;
-  virtual bool UpdateCommandStates() = 0;
-  // A file name into buffer (512 characters); cancelled: RIV_LOC_ERR_USER_ABORT, false.
-  virtual bool AskFileName(char16_t* buffer, bool open) = 0;
-  virtual bool NewProject() = 0;
-  virtual bool OpenProject(const char16_t* fileName) = 0;
-  virtual bool SaveProject(const char16_t* fileName) = 0;
-  virtual void UpdateTitle(const char16_t* fileName) = 0;
-  // QuestionAnswerType.
-  virtual int32_t ShowQuestion(const char16_t* caption, const char16_t* text) = 0;
+  // ---- Menus and toolbar (TEM_ApplicationMenus.cpp) ----
+  // A new menu bar from the menu table, the recent files, the views and the user commands,
+  // set on the main window; any failure keeps the previous bar and returns false.
+  virtual bool BuildMenu();
+  // The toolbar emptied and filled again from the toolbar table, the views and the user
+  // commands with a bitmap.
+  virtual bool BuildToolbar();
+  // The menu bar rebuilt for the online state, the toolbar buttons enabled to match.
+  virtual bool UpdateCommandStates();
+  // Undo and Redo of the menu bar enabled by the undo history (the main window's menu
+  // selection).
+  void UpdateEditMenu();
+  // ---- File commands (TEM_ApplicationFiles.cpp) ----
+  // A file name into buffer (512 characters) from the open or save dialog; cancelled:
+  // RIV_LOC_ERR_USER_ABORT, false.
+  virtual bool AskFileName(char16_t* buffer, bool open);
+  // An empty untitled project: menus, then the change path with its first snapshot.
+  virtual bool NewProject();
+  // Reads the project file; a failure leaves a new untitled project and keeps the open's
+  // error as the last error.
+  virtual bool OpenProject(const char16_t* fileName);
+  // Writes the project file (through a temporary file); the title and the recent files
+  // follow only a written file.
+  virtual bool SaveProject(const char16_t* fileName);
+  // Opens a file dropped on the main window (command 4098) and shows a failure.
+  bool OpenDroppedFile(const char16_t* fileName);
+  // The name (made absolute, cut to 511 characters) becomes the first recent file.
+  void AddRecentFile(const char16_t* fileName);
+  // A given name (null: keep) becomes the current file; the main window's title follows.
+  virtual void UpdateTitle(const char16_t* fileName);
+  // A Yes/No/Cancel box; QuestionAnswerType.
+  virtual int32_t ShowQuestion(const char16_t* caption, const char16_t* text);
   // ---- Supplied by the summary writer ----
   // Writes the filled summary and its file name into fileName (512 characters).
   virtual bool WriteProjectSummary(struct PrintDocument* document, char16_t* fileName) = 0;
@@ -205,6 +226,7 @@ class TEM_Application : public RIV_ApplicationDataManager {
   int32_t myBusyCount = 0;
   HWND myMainWindow = nullptr;
   GOW_Toolbar* myToolbar = nullptr;             // the main view's toolbar; null without its dialog
+  GOW_Menu* myMenuBar = nullptr;                // the main window's menu bar, owned; null before the first build
   RIV_View* myMainView = nullptr;
   std::atomic<uint32_t> myConnectionHandle{0};  // 0 while offline; read by the online workers
   HWND mySetupWindow = nullptr;                 // the plug-in's configuration host, or null

@@ -44,6 +44,8 @@ class GOW_Label : public GOW_ScrollableComponent {
                            uint32_t style, int horizontalMargin, int verticalMargin);
   // Copies and measures the text; with relayout it is laid out and redrawn at once.
   bool SetText(const char16_t* text, bool relayout);
+  // The lines of the last layout of a wrapped or several-line label (0 before one).
+  int LineCount() const { return int(myLines.Count()); }
   // Keeps the font (the caller hands over one reference) and the colour (GOW_TextColourType
   // or RGB); the previous font is released.
   void SetFont(int colour, GOW_Font* font);

@@ -222,16 +222,19 @@ bool TestApplication::StartDownload() {
 
 bool TestApplication::BuildMenu() {
   myCalls.push_back("BuildMenu");
+  if (myRealShell) return TEM_Application::BuildMenu();
   return true;
 }
 
 bool TestApplication::BuildToolbar() {
   myCalls.push_back("BuildToolbar");
+  if (myRealShell) return TEM_Application::BuildToolbar();
   return true;
 }
 
 bool TestApplication::UpdateCommandStates() {
   myCalls.push_back("UpdateCommandStates");
+  if (myRealShell) return TEM_Application::UpdateCommandStates();
   if (myCommandStatesSucceed) return true;
   DYX_ReportError(RIV_LOC_ERR_FAILED_WINDOWS_FUNC);
   return false;
@@ -239,6 +242,7 @@ bool TestApplication::UpdateCommandStates() {
 
 bool TestApplication::AskFileName(char16_t* buffer, bool open) {
   myCalls.push_back(std::string("AskFileName:") + (open ? "open" : "save"));
+  if (myRealShell) return TEM_Application::AskFileName(buffer, open);
   buffer[0] = 0;
   if (myFileAnswer.empty()) {
     DYX_ReportError(RIV_LOC_ERR_USER_ABORT);
@@ -250,6 +254,7 @@ bool TestApplication::AskFileName(char16_t* buffer, bool open) {
 
 bool TestApplication::NewProject() {
   myCalls.push_back("NewProject");
+  if (myRealShell) return TEM_Application::NewProject();
   ResetConfig();
   myCurrentFileName[0] = 0;
   return RunChangePath(true);
@@ -257,6 +262,7 @@ bool TestApplication::NewProject() {
 
 bool TestApplication::OpenProject(const char16_t* fileName) {
   myCalls.push_back("OpenProject:" + Narrow(fileName));
+  if (myRealShell) return TEM_Application::OpenProject(fileName);
   if (ReadProjectFile(fileName)) {
     DYX_WCopy(myCurrentFileName, 512, fileName);
     return true;
@@ -268,15 +274,20 @@ bool TestApplication::OpenProject(const char16_t* fileName) {
 
 bool TestApplication::SaveProject(const char16_t* fileName) {
   myCalls.push_back("SaveProject:" + Narrow(fileName));
+  if (myRealShell) return TEM_Application::SaveProject(fileName);
   if (!WriteProjectFile(fileName)) return false;
   DYX_WCopy(myCurrentFileName, 512, fileName);
   return true;
 }
 
-void TestApplication::UpdateTitle(const char16_t*) { myCalls.push_back("UpdateTitle"); }
+void TestApplication::UpdateTitle(const char16_t* fileName) {
+  myCalls.push_back("UpdateTitle");
+  if (myRealShell) TEM_Application::UpdateTitle(fileName);
+}
 
-int32_t TestApplication::ShowQuestion(const char16_t*, const char16_t*) {
+int32_t TestApplication::ShowQuestion(const char16_t* caption, const char16_t* text) {
   myCalls.push_back("ShowQuestion");
+  if (myRealShell) return TEM_Application::ShowQuestion(caption, text);
   return myQuestionAnswer;
 }
 

@@ -111,7 +111,7 @@ class TestView : public RIV_View {
   int32_t myZoom = 100;            // the view's own saved member
 };
 
-// Records one line per call of the scripted parts, in order: "NewProject",
+// Records one line per call of the scripted parts (or of the shell's own, myRealShell), in order: "NewProject",
 // "OpenProject:<name>", "SaveProject:<name>", "AskFileName:<open|save>", "ShowQuestion",
 // "BuildMenu", "BuildToolbar", "UpdateCommandStates", "UpdateTitle", "Connect",
 // "Disconnect", "StartUpload", "StartDownload", "WriteProjectSummary", "RemoveSummaryFolder",
@@ -164,6 +164,9 @@ class TestApplication : public RIV_Application {
   int32_t myConnectionUpdates = 0;
   uint32_t myPluginLanguage = 0;
   char16_t mySummaryName[512] = u"/tmp/summary.html";
+  // The menus, toolbar, file commands, title and question box of the shell itself run after
+  // the call is recorded; the dialogs answer from the platform's script.
+  bool myRealShell = false;
 };
 
 // The registry, the toolkit and the window class of the views for one test; the class's

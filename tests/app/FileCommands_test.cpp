@@ -1,0 +1,291 @@
+// The shell's file commands as a user drives them: New, Open, Save and Save As through the
+// dialogs, the unsaved-changes question, a damaged file, the recent files and the title.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/DYX_Error.h"
+#include "core/DYX_Path.h"
+#include "core/DYX_Text.h"
+#include "app/TEM_ApplicationSettings.h"
+#include "platform/PLT_Dialogs.h"
+#include "platform/PLT_Loop.h"
+#include "platform/PLT_Window.h"
+#include "tests/app/AppTestSupport.h"
+
+namespace {
+
+std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+bool Quit() {
+  bool quit = false;
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) quit = quit || msg.message == WM_QUIT;
+  return quit;
+}
+
+class FileCommandsTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    StartWindows();
+    myMain = std::make_unique<TestView>(&myApp, "MainView", ViewTypeMain, 0);
+    myApp.myRealShell = true;
+    myApp.myMainView = myMain.get();
+    myApp.RegisterAll();
+    myApp.myMainWindow = MakeMainWindow(50, 40, 700, 500);
+    SetWindowLongPtr(myApp.myMainWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(myMain.get()));
+    ASSERT_TRUE(myApp.SetupMainView());
+    myFolder = NewTestFolder("files");
+    PLT_TakeMessageBoxRecords();
+    PLT_TakeFileDialogRecords();
+    myApp.TakeCalls();
+    DYX_SetLastError(0);
+  }
+  void TearDown() override {
+    if (myApp.myMainView && myApp.myMainView->myDialog) RIV_View::DestroyDialog(myApp.myMainView);
+    myMain.reset();
+    DestroyWindow(myApp.myMainWindow);
+    Quit();
+    PLT_TakeFileDialogRecords();
+    AppTest::TearDown();
+  }
+
+  std::u16string Path(const char* name) { return Wide(myFolder + "/" + name); }
+  std::u16string Title() {
+    char16_t text[1100] = {};
+    GetWindowText(myApp.myMainWindow, text, 1100);
+    return text;
+  }
+  std::vector<std::u16string> RecentFiles() {
+    std::vector<std::u16string> names;
+    for (const DYX_StaticString<512>& name : myApp.myTestSettings.myRecentFiles) names.push_back(name.myText);
+    return names;
+  }
+  // Saves the project under the name through Save As, as the user would.
+  void SaveAs(const std::u16string& name) {
+    PLT_ScriptFileDialogAnswer({name});
+    ASSERT_TRUE(myApp.ExecuteOrShowError(ShellCommandSaveAs));
+  }
+  void ChangeProject(uint32_t value) { ASSERT_TRUE(myApp.myProject.myValues.Append(value)); }
+  // The message boxes shown since the last look: questions and errors.
+  std::vector<PLT_MessageBoxRecord> Boxes() { return PLT_TakeMessageBoxRecords(); }
+
+  TestApplication myApp;
+  std::unique_ptr<TestView> myMain;
+  std::string myFolder;
+};
+
+TEST_F(FileCommandsTest, SaveThenOpenRestoresTheProjectTitleAndRecentFile) {
+  EXPECT_EQ(Title(), u"Untitled - Corrin Configuration Manager - CANopen");
+  ChangeProject(7);
+  SaveAs(Path("Net.kvt"));
+  EXPECT_FALSE(myApp.HasUnsavedChanges());
+  EXPECT_EQ(Title(), u"Net.kvt - Corrin Configuration Manager - CANopen");
+  EXPECT_EQ(RecentFiles(), std::vector<std::u16string>{Path("Net.kvt")});
+
+  ASSERT_TRUE(myApp.ExecuteOrShowError(ShellCommandNew));
+  EXPECT_EQ(myApp.myProject.myValues.Count(), 0);
+  EXPECT_EQ(Title(), u"Untitled - Corrin Configuration Manager - CANopen");
+
+  PLT_ScriptFileDialogAnswer({Path("Net.kvt")});
+  ASSERT_TRUE(myApp.ExecuteOrShowError(ShellCommandOpen));
+  ASSERT_EQ(myApp.myProject.myValues.Count(), 1);
+  EXPECT_EQ(myApp.myProject.myValues[0], 7u);
+  EXPECT_FALSE(myApp.HasUnsavedChanges());
+  EXPECT_EQ(Title(), u"Net.kvt - Corrin Configuration Manager - CANopen");
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(FileCommandsTest, FileDialogsOfferProjectFilesFromTheRecentFolder) {
+  PLT_ScriptFileDialogAnswer({});
+  EXPECT_TRUE(myApp.ExecuteOrShowError(ShellCommandOpen));  // a cancel is no failure
+  SaveAs(Path("a.kvt"));
+  PLT_ScriptFileDialogAnswer({});
+  EXPECT_TRUE(myApp.ExecuteOrShowError(ShellCommandOpen));
+  std::vector<PLT_FileDialogRecord> dialogs = PLT_TakeFileDialogRecords();
+  ASSERT_EQ(dialogs.size(), 3u);
+  // Without a recent file: the program's folder under the documents.
+  const char16_t* documents = DYX_SpecialFolderFilePathW(DYX_FOLDER_DOCUMENTS, u"Tarvo/ZEK CANopen", nullptr);
+  EXPECT_EQ(dialogs[0].initialDir, documents);
+  EXPECT_FALSE(dialogs[0].save);
+  EXPECT_EQ(dialogs[0].flags, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST);
+  EXPECT_EQ(dialogs[0].defaultExtension, u"kvt");
+  EXPECT_EQ(dialogs[0].filters,
+            (std::vector<std::u16string>{u"Project files (*.kvt)", u"*.kvt", u"All files (*)", u"*"}));
+  EXPECT_TRUE(dialogs[1].save);
+  EXPECT_EQ(dialogs[1].flags, OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_CREATEPROMPT);
+  // With one: its folder.
+  EXPECT_EQ(dialogs[2].initialDir, Wide(myFolder));
+  EXPECT_TRUE(Boxes().empty());
+}
+
+// ---- The unsaved-changes question ----
+
+TEST_F(FileCommandsTest, CancelAtTheQuestionDropsTheCommand) {
+  ChangeProject(3);
+  PLT_ScriptMessageBoxAnswer(IDCANCEL);
+  EXPECT_TRUE(myApp.ExecuteOrShowError(ShellCommandNew));
+  EXPECT_EQ(myApp.myProject.myValues.Count(), 1);
+  std::vector<PLT_MessageBoxRecord> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, u"Warning");
+  EXPECT_EQ(boxes[0].type, MB_YESNOCANCEL | MB_ICONQUESTION | MB_SYSTEMMODAL | MB_SETFOREGROUND);
+  EXPECT_TRUE(PLT_TakeFileDialogRecords().empty());
+}
+
+TEST_F(FileCommandsTest, YesThenACancelledSaveDialogDoesNothing) {
+  ChangeProject(3);
+  PLT_ScriptMessageBoxAnswer(IDYES);
+  PLT_ScriptFileDialogAnswer({});
+  EXPECT_TRUE(myApp.ExecuteOrShowError(ShellCommandNew));
+  EXPECT_EQ(myApp.myProject.myValues.Count(), 1);
+  EXPECT_EQ(Boxes().size(), 1u);  // the question, no error
+  EXPECT_EQ(PLT_TakeFileDialogRecords().size(), 1u);
+  EXPECT_TRUE(myApp.HasUnsavedChanges());
+}
+
+TEST_F(FileCommandsTest, YesThenAFailedSaveShowsOneErrorAndKeepsTheProject) {
+  ChangeProject(3);
+  PLT_ScriptMessageBoxAnswer(IDYES);
+  PLT_ScriptFileDialogAnswer({Path("missing-folder/x.kvt")});
+  EXPECT_FALSE(myApp.ExecuteOrShowError(ShellCommandNew));
+  std::vector<PLT_MessageBoxRecord> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 2u);  // the question, then one error
+  EXPECT_EQ(boxes[1].caption, u"Error");
+  EXPECT_EQ(myApp.myProject.myValues.Count(), 1);
+  EXPECT_TRUE(RecentFiles().empty());
+  EXPECT_EQ(Title(), u"Untitled - Corrin Configuration Manager - CANopen");
+}
+
+TEST_F(FileCommandsTest, YesSavesFirstThenRunsTheCommand) {
+  ChangeProject(3);
+  SaveAs(Path("first.kvt"));
+  ChangeProject(4);
+  PLT_ScriptMessageBoxAnswer(IDYES);
+  EXPECT_TRUE(myApp.ExecuteOrShowError(ShellCommandNew));  // saved to the current file, no dialog
+  EXPECT_EQ(PLT_TakeFileDialogRecords().size(), 1u);       // the Save As above only
+  EXPECT_EQ(myApp.myProject.myValues.Count(), 0);
+  ASSERT_TRUE(myApp.OpenProject(Path("first.kvt").c_str()));
+  EXPECT_EQ(myApp.myProject.myValues.Count(), 2);
+}
+
+// ---- A damaged file ----
+
+TEST_F(FileCommandsTest, ADamagedFileFallsBackToANewProjectAndShowsItsErrorOnce) {
+  SaveAs(Path("good.kvt"));
+  std::vector<uint8_t> bytes = ReadRaw(myFolder + "/good.kvt");
+  bytes[1] ^= 0x55;  // the second magic letter, as it lies on disk
+  WriteRaw(myFolder + "/bad.kvt", bytes);
+  ChangeProject(9);
+
+  PLT_ScriptMessageBoxAnswer(IDNO);  // the unsaved changes: asked first, not saved
+  PLT_ScriptFileDialogAnswer({Path("bad.kvt")});
+  myApp.TakeCalls();
+  EXPECT_FALSE(myApp.ExecuteOrShowError(ShellCommandOpen));
+  std::vector<PLT_MessageBoxRecord> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].caption, u"Warning");
+  EXPECT_EQ(boxes[1].caption, u"Error");
+  // The new untitled project replaced the old one before the error was shown.
+  EXPECT_EQ(myApp.myProject.myValues.Count(), 0);
+  EXPECT_FALSE(myApp.HasUnsavedChanges());
+  EXPECT_EQ(Title(), u"Untitled - Corrin Configuration Manager - CANopen");
+  EXPECT_EQ(RecentFiles(), std::vector<std::u16string>{Path("good.kvt")});
+  std::vector<std::string> calls = myApp.TakeCalls();
+  EXPECT_EQ(calls.front(), "ShowQuestion");
+}
+
+TEST_F(FileCommandsTest, AFailedOpenKeepsTheOpensErrorAsTheLastError) {
+  EXPECT_FALSE(myApp.OpenProject(Path("absent.kvt").c_str()));
+  EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_FAILED_TO_OPEN_FILE);
+  EXPECT_EQ(myApp.myCurrentFileName[0], 0);
+}
+
+TEST_F(FileCommandsTest, ADroppedFileOpensAndAFailureIsShown) {
+  SaveAs(Path("dropped.kvt"));
+  ASSERT_TRUE(myApp.ExecuteOrShowError(ShellCommandNew));
+  EXPECT_TRUE(myApp.OpenDroppedFile(Path("dropped.kvt").c_str()));
+  EXPECT_EQ(Title(), u"dropped.kvt - Corrin Configuration Manager - CANopen");
+  EXPECT_FALSE(myApp.OpenDroppedFile(Path("gone.kvt").c_str()));
+  EXPECT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(myApp.myDroppedFileName, nullptr);
+}
+
+// ---- Recent files ----
+
+struct RecentCase {
+  const char* myWhat;
+  std::vector<std::u16string> myBefore;
+  std::u16string myAdded;
+  std::vector<std::u16string> myAfter;
+};
+
+TEST_F(FileCommandsTest, RecentFilesKeepTheFourLatestMostRecentFirst) {
+  const RecentCase cases[] = {
+      {"new name on top", {u"/a", u"/b"}, u"/c", {u"/c", u"/a", u"/b"}},
+      {"listed at place 3 moves to the top", {u"/a", u"/b", u"/c", u"/d"}, u"/c", {u"/c", u"/a", u"/b", u"/d"}},
+      {"listed first changes nothing", {u"/a", u"/b"}, u"/a", {u"/a", u"/b"}},
+      {"a fifth drops the oldest", {u"/a", u"/b", u"/c", u"/d"}, u"/e", {u"/e", u"/a", u"/b", u"/c"}},
+      // Linux file names differ by case: another file, not the listed one.
+      {"case differs: another file", {u"/p/Net.kvt"}, u"/p/net.kvt", {u"/p/net.kvt", u"/p/Net.kvt"}},
+  };
+  for (const RecentCase& c : cases) {
+    SCOPED_TRACE(c.myWhat);
+    myApp.myTestSettings.myRecentFiles.Clear();
+    for (const std::u16string& name : c.myBefore) {
+      DYX_StaticString<512> entry;
+      entry.Assign(name.c_str());
+      ASSERT_TRUE(myApp.myTestSettings.myRecentFiles.Append(entry));
+    }
+    myApp.AddRecentFile(c.myAdded.c_str());
+    EXPECT_EQ(RecentFiles(), c.myAfter);
+  }
+}
+
+TEST_F(FileCommandsTest, RecentFileNamesAreAbsoluteAndCutTo511Characters) {
+  myApp.AddRecentFile(u"relative.kvt");
+  const char16_t* expected = DYX_AbsolutePathW(u"relative.kvt");
+  ASSERT_NE(expected, nullptr);
+  EXPECT_EQ(RecentFiles()[0], expected);
+
+  std::u16string longest = u"/" + std::u16string(506, u'x') + u".kvt";  // 511 characters
+  myApp.AddRecentFile(longest.c_str());
+  EXPECT_EQ(RecentFiles()[0], longest);
+  // The path operations refuse what is longer; the name is cut.
+  std::u16string longer = longest + u"z";
+  myApp.AddRecentFile(longer.c_str());
+  EXPECT_EQ(RecentFiles()[0], longest);
+  EXPECT_EQ(RecentFiles().size(), 2u);  // the cut name is the one listed already
+}
+
+TEST_F(FileCommandsTest, OpeningARecentFileMovesItToTheTopOfTheMenu) {
+  for (const char* name : {"r1.kvt", "r2.kvt", "r3.kvt"}) SaveAs(Path(name));
+  EXPECT_EQ(RecentFiles(), (std::vector<std::u16string>{Path("r3.kvt"), Path("r2.kvt"), Path("r1.kvt")}));
+  EXPECT_TRUE(myApp.ExecuteOrShowError(ShellCommandRecentFile + 2));
+  EXPECT_EQ(RecentFiles(), (std::vector<std::u16string>{Path("r1.kvt"), Path("r3.kvt"), Path("r2.kvt")}));
+  EXPECT_EQ(Title(), u"r1.kvt - Corrin Configuration Manager - CANopen");
+  EXPECT_TRUE(Boxes().empty());
+}
+
+// ---- The question box ----
+
+TEST_F(FileCommandsTest, QuestionAnswersMapToYesNoAndCancel) {
+  const struct {
+    int myButton;
+    int32_t myAnswer;
+  } cases[] = {{IDYES, QuestionYes}, {IDOK, QuestionYes}, {IDNO, QuestionNo}, {IDCANCEL, QuestionCancel},
+               {0, QuestionCancel}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.myButton);
+    PLT_ScriptMessageBoxAnswer(c.myButton);
+    EXPECT_EQ(myApp.ShowQuestion(u"caption", u"text"), c.myAnswer);
+  }
+  std::vector<PLT_MessageBoxRecord> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 5u);
+  EXPECT_EQ(boxes[0].owner, myApp.myMainWindow);
+}
+
+}  // namespace
