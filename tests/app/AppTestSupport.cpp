@@ -366,3 +366,24 @@ HWND AppTest::MakeMainWindow(int x, int y, int width, int height) {
   ShowWindow(window, SW_SHOW);
   return window;
 }
+
+void AppTest::StartShell(TestApplication* application, RIV_View* mainView) {
+  application->myMainView = mainView;
+  application->RegisterAll();
+  application->myMainWindow = MakeMainWindow(50, 40, 700, 500);
+  SetWindowLongPtr(application->myMainWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(mainView));
+  ASSERT_TRUE(application->SetupMainView());
+}
+
+void AppTest::EndShell(TestApplication* application) {
+  if (application->myMainView && application->myMainView->myDialog) RIV_View::DestroyDialog(application->myMainView);
+  DestroyWindow(application->myMainWindow);
+  TakeQueuedQuit();
+}
+
+bool TakeQueuedQuit() {
+  bool quit = false;
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) quit = quit || msg.message == WM_QUIT;
+  return quit;
+}

@@ -179,9 +179,17 @@ class AppTest : public ::testing::Test {
   void StartWindows();
   // A main window for the application's main view.
   HWND MakeMainWindow(int x, int y, int width, int height);
+  // The application's main view, its persistence types and a main window at (50, 40) of
+  // 700 x 500 that reaches the view; then the shell's set-up of the main view.
+  void StartShell(TestApplication* application, RIV_View* mainView);
+  // The main view's dialog and the main window gone, and the queued messages with them.
+  void EndShell(TestApplication* application);
 
   bool myWindows = false;
 };
+
+// Takes every queued message out of the queue; whether a WM_QUIT was among them.
+bool TakeQueuedQuit();
 
 // The window procedure of the view frames in the tests.
 LRESULT TestViewWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -19,13 +19,6 @@ namespace {
 
 std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
-bool Quit() {
-  bool quit = false;
-  MSG msg;
-  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) quit = quit || msg.message == WM_QUIT;
-  return quit;
-}
-
 class FileCommandsTest : public AppTest {
  protected:
   void SetUp() override {
@@ -33,11 +26,7 @@ class FileCommandsTest : public AppTest {
     StartWindows();
     myMain = std::make_unique<TestView>(&myApp, "MainView", ViewTypeMain, 0);
     myApp.myRealShell = true;
-    myApp.myMainView = myMain.get();
-    myApp.RegisterAll();
-    myApp.myMainWindow = MakeMainWindow(50, 40, 700, 500);
-    SetWindowLongPtr(myApp.myMainWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(myMain.get()));
-    ASSERT_TRUE(myApp.SetupMainView());
+    StartShell(&myApp, myMain.get());
     myFolder = NewTestFolder("files");
     PLT_TakeMessageBoxRecords();
     PLT_TakeFileDialogRecords();
@@ -45,10 +34,8 @@ class FileCommandsTest : public AppTest {
     DYX_SetLastError(0);
   }
   void TearDown() override {
-    if (myApp.myMainView && myApp.myMainView->myDialog) RIV_View::DestroyDialog(myApp.myMainView);
+    EndShell(&myApp);
     myMain.reset();
-    DestroyWindow(myApp.myMainWindow);
-    Quit();
     PLT_TakeFileDialogRecords();
     AppTest::TearDown();
   }

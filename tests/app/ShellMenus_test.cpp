@@ -44,13 +44,6 @@ std::vector<int> MenuIds(HMENU menu) {
   return ids;
 }
 
-bool Quit() {
-  bool quit = false;
-  MSG msg;
-  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) quit = quit || msg.message == WM_QUIT;
-  return quit;
-}
-
 bool Noop(TEM_Application*) { return true; }
 
 class ShellMenusTest : public AppTest {
@@ -60,23 +53,17 @@ class ShellMenusTest : public AppTest {
     StartWindows();
     myMain = std::make_unique<TestView>(&myApp, "MainView", ViewTypeMain, 0);
     myApp.myRealShell = true;
-    myApp.myMainView = myMain.get();
-    myApp.RegisterAll();
-    myApp.myMainWindow = MakeMainWindow(50, 40, 700, 500);
-    SetWindowLongPtr(myApp.myMainWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(myMain.get()));
   }
   void TearDown() override {
-    if (myApp.myMainView && myApp.myMainView->myDialog) RIV_View::DestroyDialog(myApp.myMainView);
+    EndShell(&myApp);
     myViews.clear();
     myStandard.reset();
     myMain.reset();
-    DestroyWindow(myApp.myMainWindow);
-    Quit();
     AppTest::TearDown();
   }
   // The main view's dialog and toolbar, and the first (new) project.
-  void StartShell() {
-    ASSERT_TRUE(myApp.SetupMainView());
+  void Start() {
+    StartShell(&myApp, myMain.get());
     ASSERT_NE(myApp.myMenuBar, nullptr);
     ASSERT_NE(myApp.myToolbar, nullptr);
   }
@@ -117,7 +104,7 @@ struct StateCase {
 };
 
 TEST_F(ShellMenusTest, MenuRowsFollowTheOnlineState) {
-  StartShell();
+  Start();
   const StateCase cases[] = {
       {ShellCommandNew, true, true},          {ShellCommandOpen, true, true},
       {ShellCommandSave, true, true},         {ShellCommandSaveAs, true, true},
@@ -145,7 +132,7 @@ TEST_F(ShellMenusTest, MenuRowsFollowTheOnlineState) {
 }
 
 TEST_F(ShellMenusTest, ToolbarButtonsFollowTheOnlineState) {
-  StartShell();
+  Start();
   EXPECT_EQ(ToolbarIds(), (std::vector<int>{ShellCommandNew, ShellCommandOpen, ShellCommandSave, ShellCommandSaveAs,
                                             ShellCommandConnect, ShellCommandDisconnect, ShellCommandUpload,
                                             ShellCommandDownload, ShellCommandProjectSummary}));
@@ -181,7 +168,7 @@ TEST_F(ShellMenusTest, ToolsMergeViewsAndUserCommandsByOrderWithTiesToTheView) {
   ASSERT_TRUE(myApp.AddUserCommand("RIV_LOC_MENU_NEW", "RIV_LOC_MENU_NEW", 1, Noop, 901, 5, ViewFlagOffline));
   ASSERT_TRUE(myApp.AddUserCommand("RIV_LOC_MENU_OPEN", "RIV_LOC_MENU_OPEN", 2, Noop, -1, 7, ViewFlagOnline));
   ASSERT_TRUE(myApp.AddUserCommand("RIV_LOC_MENU_SAVE", "RIV_LOC_MENU_SAVE", 3, Noop, 902, 20, 3));
-  StartShell();  // adds the project summary: order 99, bitmap 918
+  Start();  // adds the project summary: order 99, bitmap 918
 
   const int view5 = ShellCommandOpenView + five->myId, viewOnline = ShellCommandOpenView + online->myId,
             view20 = ShellCommandOpenView + twenty->myId;
@@ -230,8 +217,8 @@ TEST_F(ShellMenusTest, RecentFilesFillTheirSubmenuWithLiteralNames) {
     entry.Assign(name);
     ASSERT_TRUE(myApp.myTestSettings.myRecentFiles.Append(entry));
   }
-  StartShell();  // opens the first recent file, which does not exist: a new project
-  Quit();
+  Start();  // opens the first recent file, which does not exist: a new project
+  TakeQueuedQuit();
   GOW_MenuItem* first = myApp.myMenuBar->FindItem(ShellCommandRecentFile);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(MenuIds(first->myMenu), (std::vector<int>{ShellCommandRecentFile, ShellCommandRecentFile + 1}));
@@ -241,7 +228,7 @@ TEST_F(ShellMenusTest, RecentFilesFillTheirSubmenuWithLiteralNames) {
 }
 
 TEST_F(ShellMenusTest, WithoutRecentFilesTheirEntryIsDisabled) {
-  StartShell();
+  Start();
   HMENU file = GetSubMenu(GetMenu(myApp.myMainWindow), 0);
   ASSERT_EQ(MenuIds(file), (std::vector<int>{ShellCommandNew, ShellCommandOpen, ShellCommandSave, ShellCommandSaveAs,
                                              kSeparator, 0, kSeparator, ShellCommandExit}));
@@ -254,7 +241,7 @@ TEST_F(ShellMenusTest, WithoutRecentFilesTheirEntryIsDisabled) {
 // ---- Failures and the Edit menu ----
 
 TEST_F(ShellMenusTest, AMenuThatCannotBeBuiltKeepsThePreviousBar) {
-  StartShell();
+  Start();
   GOW_Menu* previous = myApp.myMenuBar;
   HMENU shown = GetMenu(myApp.myMainWindow);
   // A user command whose bitmap resource does not exist.
@@ -270,7 +257,7 @@ TEST_F(ShellMenusTest, AMenuThatCannotBeBuiltKeepsThePreviousBar) {
 }
 
 TEST_F(ShellMenusTest, EditMenuFollowsTheUndoHistory) {
-  StartShell();
+  Start();
   myApp.UpdateEditMenu();
   EXPECT_FALSE(ItemEnabled(ShellCommandUndo));
   EXPECT_FALSE(ItemEnabled(ShellCommandRedo));

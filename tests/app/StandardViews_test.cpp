@@ -48,11 +48,7 @@ class StandardViewsTest : public AppTest {
     StartWindows();
     myMain = std::make_unique<TestView>(&myApp, "MainView", ViewTypeMain, 0);
     myViews = std::make_unique<TEM_StandardViews>(&myApp);
-    myApp.myMainView = myMain.get();
-    myApp.RegisterAll();
-    myApp.myMainWindow = MakeMainWindow(50, 40, 700, 500);
-    SetWindowLongPtr(myApp.myMainWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(myMain.get()));
-    ASSERT_TRUE(myApp.SetupMainView());
+    StartShell(&myApp, myMain.get());
     myApp.TakeCalls();
     theOpened.clear();
     DYX_SetShellOpenHook(RecordOpen);
@@ -61,11 +57,9 @@ class StandardViewsTest : public AppTest {
     DYX_SetShellOpenHook(nullptr);
     for (RIV_View* view : {static_cast<RIV_View*>(&myViews->myProgressView), static_cast<RIV_View*>(&myViews->myAboutView)})
       if (view->IsOpen()) myApp.CloseView(view->myId);
-    if (myApp.myMainView && myApp.myMainView->myDialog) RIV_View::DestroyDialog(myApp.myMainView);
+    EndShell(&myApp);
     myViews.reset();
     myMain.reset();
-    DestroyWindow(myApp.myMainWindow);
-    PumpMessages();
     AppTest::TearDown();
   }
   // One tick of the program for the view.
