@@ -1,0 +1,121 @@
+// The Select connection view over the host with test plug-ins: the list, OK, Configure with
+// the set-up page on top, and Cancel that loads the plug-in selected before again.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/TEM_StandardViews.h"
+#include "gui/GOW_Button.h"
+#include "gui/GOW_System.h"
+#include "gui/GOW_TextList.h"
+#include "platform/PLT_Dialogs.h"
+#include "platform/PLT_Window.h"
+#include "tests/app/ConnectionHostFixture.h"
+#include "tests/platform/MessagePump.h"
+
+namespace {
+
+constexpr int kCancelSlot = 3;
+constexpr int kOkSlot = 4;
+
+void Click(GOW_Core* component) {
+  PLT_TestMouse(component->myWindow, PLT_TEST_MOVE, component->myWidth / 2, component->myHeight / 2);
+  PLT_TestMouse(component->myWindow, PLT_TEST_LEFT_DOWN, component->myWidth / 2, component->myHeight / 2);
+  PLT_TestMouse(component->myWindow, PLT_TEST_LEFT_UP, component->myWidth / 2, component->myHeight / 2);
+}
+
+class SelectConnectionViewTest : public ConnectionHostTest {
+ protected:
+  void SetUp() override {
+    ConnectionHostTest::SetUp();
+    StartWindows();
+    myA = InstallHeld("A");
+    myB = InstallHeld("B");
+    ASSERT_TRUE(myApp.EnumerateConnections());
+    ASSERT_TRUE(myApp.SelectConnection("A"));
+    myMain = std::make_unique<TestView>(&myApp, "MainView", ViewTypeMain, 0);
+    myViews = std::make_unique<TEM_StandardViews>(&myApp);
+    StartShell(&myApp, myMain.get());
+    PLT_TakeMessageBoxRecords();
+  }
+  void TearDown() override {
+    for (RIV_View* view = myApp.myFirstView; view; view = view->myNext)
+      if (view != myMain.get() && (view->IsOpen() || myApp.FrameWindowOf(view))) myApp.CloseView(view->myId);
+    EndShell(&myApp);
+    myViews.reset();
+    myMain.reset();
+    ConnectionHostTest::TearDown();
+  }
+  TEM_SelectConnectionView& View() { return myViews->mySelectConnectionView; }
+  void Tick() {
+    PumpMessages();
+    GOW_System::ProcessInput();
+    for (RIV_View* view = myApp.myFirstView; view; view = view->myNext)
+      if (view->IsOpen()) RIV_View::Tick(view);
+    myApp.ProcessDeferredCommands();
+  }
+  void Open() {
+    ASSERT_TRUE(myApp.ExecuteCommand(ShellCommandSelectConnection));
+    ASSERT_TRUE(View().IsOpen());
+    Tick();
+  }
+  void ClickAndTick(GOW_Core* component) {
+    Click(component);
+    Tick();
+  }
+
+  TestPluginState* myA = nullptr;
+  TestPluginState* myB = nullptr;
+  std::unique_ptr<TestView> myMain;
+  std::unique_ptr<TEM_StandardViews> myViews;
+};
+
+TEST_F(SelectConnectionViewTest, ListsThePluginsWithTheSelectedOneChosen) {
+  Open();
+  GOW_TextList* list = View().myList;
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->GetRowCount(), 2);
+  EXPECT_EQ(std::u16string(list->CellText(0, 0)), u"Plug-in A");
+  EXPECT_EQ(std::u16string(list->CellText(1, 0)), u"Plug-in B");
+  EXPECT_EQ(list->mySelectedRow, 0);
+  EXPECT_EQ(View().myChoice.myInitialIndex, 0);
+  EXPECT_EQ(View().myParentView, myMain.get());
+  EXPECT_EQ(myViews->mySetupView.myParentView, &View());
+}
+
+TEST_F(SelectConnectionViewTest, OkSelectsTheChosenPluginAndCloses) {
+  Open();
+  View().myList->SetSelection(false, 1, false);
+  ClickAndTick(View().myStandardButtons[kOkSlot]);
+  EXPECT_FALSE(View().IsOpen());
+  EXPECT_EQ(myApp.SelectedId(), "B");
+  EXPECT_TRUE(PLT_TakeMessageBoxRecords().empty());
+}
+
+TEST_F(SelectConnectionViewTest, ConfigureThenCancelLoadsThePluginSelectedBefore) {
+  Open();
+  View().myList->SetSelection(false, 1, false);
+  ClickAndTick(View().myConfigureButton);
+  EXPECT_EQ(myApp.SelectedId(), "B");
+  ASSERT_NE(myApp.mySetupWindow, nullptr);  // the set-up page on top
+  ASSERT_TRUE(myApp.CloseView(myViews->mySetupView.myId));
+  ClickAndTick(View().myStandardButtons[kCancelSlot]);
+  EXPECT_FALSE(View().IsOpen());
+  EXPECT_EQ(myApp.SelectedId(), "A");
+  EXPECT_EQ(View().myChoice.myConfiguredIndex, -1);
+  EXPECT_TRUE(PLT_TakeMessageBoxRecords().empty());
+}
+
+TEST_F(SelectConnectionViewTest, ConfigureThenOkKeepsTheConfiguredPlugin) {
+  Open();
+  View().myList->SetSelection(false, 1, false);
+  ClickAndTick(View().myConfigureButton);
+  ASSERT_TRUE(myApp.CloseView(myViews->mySetupView.myId));
+  ClickAndTick(View().myStandardButtons[kOkSlot]);
+  EXPECT_FALSE(View().IsOpen());
+  EXPECT_EQ(myApp.SelectedId(), "B");
+  EXPECT_NE(myApp.SavedBlock("B"), nullptr);  // its settings block is stored
+}
+
+}  // namespace
