@@ -36,15 +36,24 @@ HWND TopWindowOf(HWND window) {
 
 // The target of a Tab move without a focused component: the first component of style
 // 0x40 that can take the focus, else the first that can.
+// Whether a component and every component it lies in are shown (a page behind another
+// tab keeps its children's own shown state).
+bool ShownWithAncestors(const GOW_Component* c) {
+  for (const GOW_Core* p = c; p && p->myKind >= GOW_KIND_APPLICATION; p = p->myParent) {
+    if (!static_cast<const GOW_Component*>(p)->myVisible) return false;
+  }
+  return true;
+}
+
 GOW_Component* FirstTabTarget(GOW_Dialog* dialog) {
   GOW_ComponentArray all;
   if (!dialog->CollectChildren(all, GOW_COLLECT_RECURSIVE | GOW_COLLECT_HIDDEN | GOW_COLLECT_DISABLED)) return nullptr;
   for (GOW_Component* c : all) {
     // A hidden or disabled component never takes the focus, whatever its style says.
-    if ((c->myStyle & GOW_STYLE_FOCUS_ON_SHOW) && c->CanTakeFocus()) return c;
+    if ((c->myStyle & GOW_STYLE_FOCUS_ON_SHOW) && c->CanTakeFocus() && ShownWithAncestors(c)) return c;
   }
   for (GOW_Component* c : all) {
-    if (c->CanTakeFocus()) return c;
+    if (c->CanTakeFocus() && ShownWithAncestors(c)) return c;
   }
   return nullptr;
 }

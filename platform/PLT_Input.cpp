@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QStyleHints>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -400,6 +401,8 @@ BOOL GetCursorPos(POINT* point) {
   *point = POINT{p.x(), p.y()};
   return TRUE;
 }
+
+UINT GetDoubleClickTime() { return UINT(QGuiApplication::styleHints()->mouseDoubleClickInterval()); }
 
 UINT DragQueryFile(HDROP drop, UINT index, char16_t* name, UINT size) {
   auto it = gDrops.find(reinterpret_cast<uintptr_t>(drop));

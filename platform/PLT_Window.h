@@ -366,6 +366,8 @@ BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info);
 short GetKeyState(int vk);
 short GetAsyncKeyState(int vk);
 BOOL GetCursorPos(POINT* point);
+// The longest gap in milliseconds between two clicks that make a double-click.
+UINT GetDoubleClickTime();
 
 // Files dropped on a window of WS_EX_ACCEPTFILES arrive as WM_DROPFILES with an HDROP.
 // Index 0xFFFFFFFF gives the count; otherwise the length copied (or needed, with no buffer).

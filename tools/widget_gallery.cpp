@@ -32,6 +32,7 @@
 #include "platform/PLT_Window.h"
 #include "tests/gui/BmpFile.h"
 #include "tests/platform/ProgramLoop.h"
+#include "tools/widget_gallery_forms.h"
 
 namespace {
 
@@ -367,9 +368,11 @@ int main(int argc, char** argv) {
   HWND frame = CreateWindowEx(0, className, u"Widget gallery", WS_OVERLAPPEDWINDOW, 20, 20, 860, 600, nullptr, nullptr,
                               nullptr, nullptr);
   Gallery gallery;
-  gallery.bar = BuildMenuBar(frame);
+  // --forms: the second window (tree, splitter, tab control, form and edit fields).
+  const bool forms = argc > 1 && std::string(argv[argc - 1]) == "--forms";
+  if (!forms) gallery.bar = BuildMenuBar(frame);
   ShowWindow(frame, SW_SHOW);
-  if (!Build(&gallery, frame, images)) {
+  if (forms ? !(gallery.dialog = BuildFormsGallery(frame)) : !Build(&gallery, frame, images)) {
     std::fprintf(stderr, "widget_gallery: the dialog could not be built\n");
     return 1;
   }

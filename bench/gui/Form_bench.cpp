@@ -4,29 +4,18 @@
 // 16 ms (one frame at 60 Hz).
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-
+#include "bench/gui/BenchDialog.h"
 #include "core/DYX_Format.h"
-#include "gui/GOW_Dialog.h"
 #include "gui/GOW_Form.h"
-#include "gui/GOW_System.h"
-#include "platform/PLT_Gdi.h"
-#include "platform/PLT_Loop.h"
-#include "platform/PLT_Window.h"
 
 namespace {
 
 constexpr int kRows = 500;
 constexpr int kGroups = 5;
 
-LRESULT FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
 const GOW_FormComboItem kChoices[] = {{u"synchronous, acyclic", 0}, {u"every SYNC", 1}, {u"event driven", 254}};
 
 struct Bench {
-  HWND frame = nullptr;
   GOW_Dialog* dialog = nullptr;
   GOW_Form* form = nullptr;
   char16_t texts[kRows][64] = {};
@@ -36,19 +25,8 @@ struct Bench {
   char16_t labels[kRows][32] = {};
 
   bool Start() {
-    static int argc = 1;
-    static char name[] = "gui_bench";
-    static char* argv[] = {name, nullptr};
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    if (!PLT_Initialize(argc, argv) || (!gGuiSystem && !GOW_System::Initialize())) return false;
-    WNDCLASSEX wc;
-    wc.lpfnWndProc = FrameProc;
-    char16_t className[64];
-    if (!PLT_RegisterClassNumbered(wc, u"BENCH_FORM", className, 64)) return false;
-    frame = CreateWindowEx(0, className, u"form", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 600, 700, nullptr, nullptr,
-                           nullptr, nullptr);
-    dialog = new GOW_Dialog();
-    if (!dialog->InitWindow(frame)) return false;
+    dialog = StartBenchDialog(u"form", 600, 700);
+    if (!dialog) return false;
     form = GOW_Form::Create(GOW_STYLE_CLIENT_EDGE, dialog);
     if (!form) return false;
     form->myRightAnchor = GOW_Anchor{&dialog->myWidth, 0};
