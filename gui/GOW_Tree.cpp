@@ -534,6 +534,11 @@ bool GOW_Tree::BeginRename(GOW_TreeItem* item) {
   return true;
 }
 
+void GOW_Tree::UpdatePosition() {
+  GOW_Component::UpdatePosition();
+  if (myRenameEdit) myRenameEdit->UpdatePosition();
+}
+
 GOW_Component* GOW_Tree::NextTabStop(GOW_Component* after) {
   if (myRenaming && myRenameEdit && myRenameEdit->myVisible) myRenameEdit->Commit();
   // The rename edit is no stop of its own: Tab in it goes on after the tree.

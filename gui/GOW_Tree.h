@@ -132,6 +132,8 @@ class GOW_Tree : public GOW_Component {
   void Tick() override;
   LRESULT OnNotify(NMHDR* header) override;
   void OnMouse(int x, int y, int type, uint32_t state) override;
+  // The tree's window, then the rename edit inside it.
+  void UpdatePosition() override;
 
   // The subclass procedure: button presses, Tab and Escape never reach the control.
   static LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -10,6 +10,7 @@
 #include "gui/GOW_Edit.h"
 #include "gui/GOW_Form.h"
 #include "gui/GOW_Label.h"
+#include "gui/GOW_Menu.h"
 #include "gui/GOW_PathEdit.h"
 #include "gui/GOW_Splitter.h"
 #include "gui/GOW_System.h"
@@ -37,13 +38,21 @@ int theOrigin = 0;
 const GOW_FormComboItem kTransmission[] = {
     {u"synchronous, acyclic", 0}, {u"synchronous, every SYNC", 1}, {u"event driven", 254}};
 
+// The tree's context menu, filled for the item right-clicked.
+bool FillTreeMenu(GOW_Tree*, GOW_Menu* menu, GOW_TreeItem* item, void*) {
+  bool node = item->myRenameLength > 0;
+  return menu->AddItem(node ? u"Rename node" : u"Show object", 1, 0, -1, 0) &&
+         menu->AddItem(u"Copy", 2, 0, -1, 0) && menu->AddSeparator(0) &&
+         menu->AddItem(u"Remove", 3, 0, -1, node ? 0u : uint32_t(GOW_MENU_DISABLED));
+}
+
 void FillTree(GOW_Tree* tree) {
   static const char16_t* const kNodes[] = {u"1 Manager", u"3 Temperature sensor", u"5 Drive", u"12 I/O module"};
   static const char16_t* const kObjects[] = {u"0x1000 Device type", u"0x1017 Producer heartbeat time",
                                              u"0x1400 Receive PDO 1 parameter", u"0x1800 Transmit PDO 1 parameter",
                                              u"0x6000 Read inputs"};
   for (int n = 0; n < 4; ++n) {
-    GOW_TreeItem* node = tree->InsertItem(nullptr, kNodes[n], (n + 1) * 100, n == 1 ? GOW_TREE_INSERT_EXPANDED : 0);
+    GOW_TreeItem* node = tree->InsertItem(nullptr, kNodes[n], (n + 1) * 100, n == 1 ? uint32_t(GOW_TREE_INSERT_EXPANDED) : 0u);
     if (!node) continue;
     node->myRenameLength = 60;
     for (int k = 0; k < 5; ++k) tree->InsertItem(node, kObjects[k], (n + 1) * 100 + k + 1, 0);
@@ -80,7 +89,7 @@ void BuildEditsPage(GOW_Core* page) {
   const Row kRows[] = {
       {u"Text:", GOW_EDIT_TEXT, nullptr, u"Heartbeat producer"},
       {u"Decimal 1..127:", GOW_EDIT_DECIMAL, "1..127", u"42"},
-      {u"Hexadecimal:", GOW_EDIT_HEXADECIMAL, nullptr, u"0x1F"},
+      {u"Hexadecimal:", GOW_EDIT_HEXADECIMAL, nullptr, u"0x10"},
       {u"Dotted quad:", GOW_EDIT_DOTTED_QUAD, nullptr, u"1.2.3.4"},
   };
   const int line = gGuiSystem->myDefaultFont->myHeight + 12;
@@ -128,6 +137,7 @@ GOW_Dialog* BuildFormsGallery(HWND frame) {
   tabs->myRightAnchor = GOW_Anchor{&d->myWidth, -4};
   tabs->myBottomAnchor = GOW_Anchor{&d->myHeight, -4};
   FillTree(tree);
+  tree->EnableContextMenu(FillTreeMenu, nullptr);
 
   GOW_Container* parameters = GOW_Container::Create(tabs, 0, 10, 10, 0);
   GOW_Container* edits = GOW_Container::Create(tabs, 0, 10, 10, 0);

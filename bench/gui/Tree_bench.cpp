@@ -33,7 +33,7 @@ struct Bench {
   bool Fill() {
     for (int t = 0; t < kTop; ++t) {
       int base = t * (kPerTop + 1);
-      GOW_TreeItem* node = tree->InsertItem(nullptr, texts[base], base, t % 10 == 0 ? GOW_TREE_INSERT_EXPANDED : 0);
+      GOW_TreeItem* node = tree->InsertItem(nullptr, texts[base], base, t % 10 == 0 ? uint32_t(GOW_TREE_INSERT_EXPANDED) : 0u);
       if (!node) return false;
       for (int k = 1; k <= kPerTop; ++k) {
         if (!tree->InsertItem(node, texts[base + k], base + k, 0)) return false;

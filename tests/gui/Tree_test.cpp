@@ -282,6 +282,16 @@ TEST_F(TreeTest, RenameStartsAfterTheDoubleClickTimeAndNotAfterADoubleClick) {
   EXPECT_TRUE(tree->myRenameEdit->myVisible);
   EXPECT_EQ(std::u16string(tree->myRenameEdit->Text()), u"Node 2");
   EXPECT_EQ(GetFocus(), tree->myRenameEdit->myWindow);
+  // Over the item's row, right of its indentation.
+  RECT row{};
+  std::memcpy(static_cast<void*>(&row), static_cast<const void*>(&two->myHandle), sizeof(two->myHandle));
+  ASSERT_TRUE(SendMessage(tree->myWindow, TVM_GETITEMRECT, FALSE, reinterpret_cast<LPARAM>(&row)));
+  RECT placed{};
+  GetWindowRect(tree->myRenameEdit->myWindow, &placed);
+  POINT origin{0, 0};
+  ClientToScreen(tree->myWindow, &origin);
+  EXPECT_EQ(placed.top - origin.y, row.top);
+  EXPECT_GT(placed.left - origin.x, 0);
 
   // Enter commits through the rename callback; the edit goes at the next tick.
   SetWindowText(tree->myRenameEdit->myWindow, u"Heartbeat producer");
