@@ -2,6 +2,8 @@
 // a dialog filling it, for the toolkit's benchmarks. Header only.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <cstdlib>
 
 #include "gui/GOW_Dialog.h"
@@ -30,4 +32,16 @@ inline GOW_Dialog* StartBenchDialog(const char16_t* title, int width, int height
   auto* dialog = new GOW_Dialog();
   if (!dialog->InitWindow(frame)) return nullptr;
   return dialog;
+}
+
+// The one bench of type B of the program, started (B::Start) on first use; null, and the
+// benchmark skipped, when the window system or the toolkit did not start.
+template <typename B>
+B* SharedBench(benchmark::State& state) {
+  static B* bench = [] {
+    auto* b = new B();
+    return b->Start() ? b : nullptr;
+  }();
+  if (!bench) state.SkipWithError("the toolkit did not start");
+  return bench;
 }

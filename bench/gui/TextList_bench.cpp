@@ -9,13 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/gui/BenchDialog.h"
 #include "core/DYX_Format.h"
-#include "gui/GOW_Dialog.h"
-#include "gui/GOW_System.h"
 #include "gui/GOW_TextList.h"
-#include "platform/PLT_Gdi.h"
-#include "platform/PLT_Loop.h"
-#include "platform/PLT_Window.h"
 
 // The font library keeps a cache for the life of the process, which the leak checker of
 // sanitized builds would report; the leak is not ours.
@@ -26,34 +22,18 @@ namespace {
 constexpr int kRows = 100000;
 constexpr int kColumns = 4;
 
-LRESULT FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
 void* ColumnData(int column) { return reinterpret_cast<void*>(intptr_t(column)); }
 
 // One list in a shown frame, kept for all benchmarks of the program; and the texts of a
 // recorded trace's rows, made once (line number, time, CAN id, data bytes).
 struct Bench {
-  HWND frame = nullptr;
   GOW_Dialog* dialog = nullptr;
   GOW_TextList* list = nullptr;
   std::vector<std::u16string> texts;
 
   bool Start() {
-    static int argc = 1;
-    static char name[] = "gui_bench";
-    static char* argv[] = {name, nullptr};
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    if (!PLT_Initialize(argc, argv) || (!gGuiSystem && !GOW_System::Initialize())) return false;
-    WNDCLASSEX wc;
-    wc.lpfnWndProc = FrameProc;
-    char16_t className[64];
-    if (!PLT_RegisterClassNumbered(wc, u"BENCH_LIST", className, 64)) return false;
-    frame = CreateWindowEx(0, className, u"list", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 700, 500, nullptr, nullptr,
-                           nullptr, nullptr);
-    dialog = new GOW_Dialog();
-    if (!dialog->InitWindow(frame)) return false;
+    dialog = StartBenchDialog(u"list", 700, 500);
+    if (!dialog) return false;
     list = GOW_TextList::Create(dialog, kColumns, 680, 480, GOW_STYLE_CLIENT_EDGE);
     if (!list) return false;
     const int widths[kColumns] = {15, 20, 20, 45};
@@ -96,16 +76,7 @@ struct Bench {
   }
 };
 
-// The one bench of the program, started on first use; null (and the benchmark skipped)
-// when the window system or the toolkit did not start.
-Bench* TheBench(benchmark::State& state) {
-  static Bench* bench = [] {
-    auto* b = new Bench();
-    return b->Start() ? b : nullptr;
-  }();
-  if (!bench) state.SkipWithError("the toolkit did not start");
-  return bench;
-}
+Bench* TheBench(benchmark::State& state) { return SharedBench<Bench>(state); }
 
 void BM_FillHundredThousandRows(benchmark::State& state) {
   Bench* b = TheBench(state);

@@ -43,14 +43,7 @@ struct Bench {
   }
 };
 
-Bench* TheBench(benchmark::State& state) {
-  static Bench* bench = [] {
-    auto* b = new Bench();
-    return b->Start() ? b : nullptr;
-  }();
-  if (!bench) state.SkipWithError("the toolkit did not start");
-  return bench;
-}
+Bench* TheBench(benchmark::State& state) { return SharedBench<Bench>(state); }
 
 void BM_FillTreeOfTenThousandItems(benchmark::State& state) {
   Bench* b = TheBench(state);
