@@ -2,6 +2,7 @@
 #include "views/EdsMessageRows.h"
 
 #include <cstdarg>
+#include <cstdint>
 
 #include "core/DYX_Error.h"
 #include "core/DYX_Format.h"
@@ -23,25 +24,14 @@ const char* SeverityKey(uint32_t severity) {
 
 const GOW_TextCell& Cell(const void* row, int column) { return static_cast<const GOW_TextCell*>(row)[column]; }
 
-int CompareUnits(const GOW_TextCell& a, const GOW_TextCell& b) {
-  int n = a.myLength < b.myLength ? a.myLength : b.myLength;
-  for (int i = 0; i < n; ++i) {
-    if (a.myText[i] != b.myText[i]) return a.myText[i] < b.myText[i] ? -1 : 1;
-  }
-  return a.myLength < b.myLength ? -1 : (a.myLength > b.myLength ? 1 : 0);
-}
-
-int64_t LineOf(const void* row) {
-  const GOW_TextCell& cell = Cell(row, EDS_MESSAGE_COLUMN_LINE);
-  int64_t value = 0;
-  for (int i = 0; i < cell.myLength && cell.myText[i] >= u'0' && cell.myText[i] <= u'9'; ++i)
-    value = value * 10 + (cell.myText[i] - u'0');
-  return value;
-}
-
+// The list's own orders of one column: numbers in the line column, code units in the info
+// column; the column travels as the callback's user data.
 int CompareLines(const void* a, const void* b) {
-  int64_t la = LineOf(a), lb = LineOf(b);
-  return la < lb ? -1 : (la > lb ? 1 : 0);
+  return GOW_TextList::CompareRowsNumeric(a, b, reinterpret_cast<void*>(intptr_t(EDS_MESSAGE_COLUMN_LINE)));
+}
+
+int CompareInfos(const void* a, const void* b) {
+  return GOW_TextList::CompareRowsText(a, b, reinterpret_cast<void*>(intptr_t(EDS_MESSAGE_COLUMN_INFO)));
 }
 
 bool SameText(const GOW_TextCell& cell, const char16_t* text) {
@@ -117,7 +107,7 @@ bool ShowEdsMessages(GOW_TextList* list, const EdsDocument* document, EdsErrorTe
 
 int CompareEdsMessagesByNumber(const void* rowA, const void* rowB, void*) {
   int c = CompareLines(rowA, rowB);
-  return c ? c : CompareUnits(Cell(rowA, EDS_MESSAGE_COLUMN_INFO), Cell(rowB, EDS_MESSAGE_COLUMN_INFO));
+  return c ? c : CompareInfos(rowA, rowB);
 }
 
 int CompareEdsMessagesBySeverity(const void* rowA, const void* rowB, void* userData) {
@@ -127,7 +117,7 @@ int CompareEdsMessagesBySeverity(const void* rowA, const void* rowB, void* userD
 }
 
 int CompareEdsMessagesByText(const void* rowA, const void* rowB, void*) {
-  int c = CompareUnits(Cell(rowA, EDS_MESSAGE_COLUMN_INFO), Cell(rowB, EDS_MESSAGE_COLUMN_INFO));
+  int c = CompareInfos(rowA, rowB);
   return c ? c : CompareLines(rowA, rowB);
 }
 
