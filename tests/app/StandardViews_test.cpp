@@ -171,7 +171,7 @@ TEST_F(StandardViewsTest, ClosingTheWindowWhileRunningCancels) {
   EXPECT_TRUE(Button(kCancelSlot)->myEnabled);
 }
 
-TEST_F(StandardViewsTest, ProgressViewThreadsWorkerReportsWhileTheGuiTicks) {
+TEST_F(StandardViewsTest, AWorkerReportsProgressWhileTheGuiTicks) {
   ASSERT_NE(myApp.OpenView(&Progress()), nullptr);
   std::atomic<bool> finished{false};
   std::thread worker([this, &finished] {
