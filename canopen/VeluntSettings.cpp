@@ -36,7 +36,7 @@ void VeluntSettings::CopyOwnMembers(const VeluntSettings& other) {
   myContinueDownloadAfterErrorResponse = other.myContinueDownloadAfterErrorResponse;
   myBootTime = other.myBootTime;
   myDisabledCobIdValue = other.myDisabledCobIdValue;
-  myUpdateDeviceStatusWhileOnlineFlag = other.myUpdateDeviceStatusWhileOnlineFlag;
+  SetPollingEnabled(other.IsPollingEnabled());
   myPrintAllObjectsFlag = other.myPrintAllObjectsFlag;
 }
 
@@ -69,7 +69,7 @@ void VeluntSettings::SetOwnDefaults() {
   myContinueDownloadAfterErrorResponse = false;
   myBootTime = kDefaultBootTime;
   myDisabledCobIdValue = kDefaultDisabledCobIdValue;
-  myUpdateDeviceStatusWhileOnlineFlag = true;
+  SetPollingEnabled(true);
   myPrintAllObjectsFlag = false;
   // The export folder last of the texts; a folder that cannot be named leaves it empty.
   DYX_QuietScope quiet;

@@ -4,6 +4,7 @@
 // member missing from an older file keeps its default.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/DYX_String.h"
@@ -42,6 +43,13 @@ class VeluntSettings : public TEM_ApplicationSettings {
   // Adds the eleven members below to the settings type in this order (their value types
   // registered first where missing). The offsets are taken from this object.
   bool RegisterSettingsMembers(DYX_ReflectionClassType* settingsType);
+
+  // The status polling flag is read by the status thread and paused and restored by online
+  // operations on other threads: every access while connected goes through these.
+  bool IsPollingEnabled() const {
+    return std::atomic_ref<bool>(const_cast<bool&>(myUpdateDeviceStatusWhileOnlineFlag)).load();
+  }
+  void SetPollingEnabled(bool on) { std::atomic_ref<bool>(myUpdateDeviceStatusWhileOnlineFlag).store(on); }
 
   DYX_StaticString<512> myExportPath;                  // DCF exports, Line Listener logs, object values
   EdsCatalogShowProfileType myShowCiaProfiles = ShowEdsProfileName;

@@ -1,0 +1,134 @@
+// 1,000 expedited uploads through the simulator plug-in, each a whole module transaction of
+// the application (the module command lock, the host's send and polling receive with its
+// checks, the reply judged, the value checked against its expected size), against the same
+// 1,000 request/reply exchanges made with the plug-in's entry points directly: what the
+// simulator itself costs. Latency 0 on the simulator's manual clock. Goal: the application
+// adds under 20 us per exchange. Counters per exchange: simulator_us, application_us and
+// overhead_us (their difference).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "core/DYX_Path.h"
+#include "core/DYX_Text.h"
+#include "app/TEM_ConnectionData.h"
+#include "canopen/Application.h"
+#include "platform/PLT_Theme.h"
+
+namespace {
+
+constexpr int kExchanges = 1000;
+
+// The application with the shell's remaining parts unused.
+class BenchApplication : public Application {
+ public:
+  bool BuildMenu() override { return true; }
+  bool BuildToolbar() override { return true; }
+  bool UpdateCommandStates() override { return true; }
+  bool AskFileName(char16_t*, bool) override { return false; }
+  bool NewProject() override { return false; }
+  bool OpenProject(const char16_t*) override { return false; }
+  bool SaveProject(const char16_t*) override { return false; }
+  void UpdateTitle(const char16_t*) override {}
+  int32_t ShowQuestion(const char16_t*, const char16_t*) override { return QuestionCancel; }
+  bool WriteProjectSummary(PrintDocument*, char16_t*) override { return false; }
+  bool RemoveSummaryFolder() override { return true; }
+  PrintDocument* NewPrintDocument() override { return nullptr; }
+  void DeletePrintDocument(PrintDocument*) override {}
+};
+
+// The simulator selected from the build's Connections/ on its default network, connected.
+struct Setup {
+  Setup() {
+    char pattern[] = "/tmp/zek_exchange_bench_XXXXXX";
+    if (!mkdtemp(pattern)) return;
+    myFolder = pattern;
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "XDG_RUNTIME_DIR"}) {
+      std::string folder = myFolder + "/" + name;
+      std::filesystem::create_directories(folder);
+      setenv(name, folder.c_str(), 1);
+    }
+    unsetenv("ZEK_SIM_NETWORK");
+    DYX_SetBaseDirectory(ZEK_BIN_DIR);
+    myApp = new BenchApplication();
+    std::string block = "version=1\nlatency=0\nscantime=0\n";
+    auto* record = new TEM_ConnectionData();
+    record->myId.Assign("SIMULATOR");
+    record->SetBlock(reinterpret_cast<const uint8_t*>(block.data()), uint32_t(block.size()));
+    myApp->myVeluntSettings.myConnectionSettings.Append(record);
+    myApp->myVeluntSettings.mySelectedConnectionId.Assign("SIMULATOR");
+    if (!myApp->EnumerateConnections() || !myApp->SelectConnection("SIMULATOR")) return;
+    auto control = reinterpret_cast<bool (*)(const char*)>(GetProcAddress(myApp->myConnectionModule, "TEMSIM_Control"));
+    if (!control || !control("clock manual") || !myApp->Connect()) return;
+    myReady = true;
+  }
+  ~Setup() {
+    if (myApp) myApp->Disconnect();
+    delete myApp;
+    std::error_code ignored;
+    if (!myFolder.empty()) std::filesystem::remove_all(myFolder, ignored);
+  }
+
+  // One exchange with the plug-in's own entry points: the request, then polls until the
+  // reply is there.
+  bool RawExchange(const uint8_t* request, uint32_t length) {
+    uint32_t handle = myApp->myConnectionHandle.load();
+    if (!myApp->myConnectionApi.mySendData(handle, request, length)) return false;
+    uint8_t reply[1024];
+    for (;;) {
+      uint32_t count = sizeof reply;
+      if (!myApp->myConnectionApi.myReceiveData(handle, reply, &count)) return false;
+      if (count) return DYX_ReadLe16(reply) == DYX_ReadLe16(request);
+    }
+  }
+
+  std::string myFolder;
+  BenchApplication* myApp = nullptr;
+  bool myReady = false;
+};
+
+Setup& TheSetup() {
+  static Setup setup;
+  return setup;
+}
+
+double MicrosecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Node 2 of the default network (the digital I/O module): its device type, 0x1000, 32 bits.
+void BM_ThousandExpeditedUploads(benchmark::State& state) {
+  Setup& setup = TheSetup();
+  if (!setup.myReady) {
+    state.SkipWithError("the simulator plug-in could not be connected");
+    return;
+  }
+  const uint8_t request[6] = {0x5C, 0x02, 2, 0x00, 0x10, 0};
+  double simulatorUs = 0;
+  double applicationUs = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kExchanges; ++i)
+      if (!setup.RawExchange(request, sizeof request)) state.SkipWithError("an exchange failed");
+    simulatorUs += MicrosecondsSince(start);
+    start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kExchanges; ++i) {
+      uint32_t value = 0;
+      if (!setup.myApp->ReadObjectValue(2, 0x1000, 0, 32, reinterpret_cast<uint8_t*>(&value), false))
+        state.SkipWithError("an upload failed");
+      benchmark::DoNotOptimize(value);
+    }
+    applicationUs += MicrosecondsSince(start);
+  }
+  double exchanges = double(state.iterations()) * kExchanges;
+  state.counters["simulator_us"] = simulatorUs / exchanges;
+  state.counters["application_us"] = applicationUs / exchanges;
+  state.counters["overhead_us"] = (applicationUs - simulatorUs) / exchanges;
+}
+BENCHMARK(BM_ThousandExpeditedUploads)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,202 @@
+// Application: construction and shut-down, the chain's operations, the info log, the problem
+// check and the project refresh.
+#include "canopen/Application.h"
+
+#include <cstdarg>
+
+#include "core/DYX_Error.h"
+#include "core/DYX_Format.h"
+#include "core/DYX_Localization.h"
+#include "core/DYX_Lock.h"
+#include "app/RIV_UserCommand.h"
+#include "app/RIV_View.h"
+#include "eds/EdsRepository.h"
+#include "canopen/ApplicationErrorTable.h"
+#include "canopen/ApplicationViews.h"
+
+namespace {
+
+// The living applications; the last one to go deletes the EDS repository.
+std::atomic<int32_t> theLivingApplications{0};
+
+// The info log takes lines of at most 511 characters.
+constexpr size_t kLogLineCapacity = 512;
+
+bool RunSetNetworkOperational(TEM_Application* application) {
+  return static_cast<Application*>(application)->SetNetworkOperational();
+}
+bool RunSetNetworkPreOperational(TEM_Application* application) {
+  return static_cast<Application*>(application)->SetNetworkPreOperational();
+}
+bool RunResetNetwork(TEM_Application* application) {
+  return static_cast<Application*>(application)->ResetNetwork();
+}
+bool RunNetworkScan(TEM_Application* application) {
+  return static_cast<Application*>(application)->StartNetworkScan();
+}
+
+// The network commands of the Tools menu: the key is menu text and tooltip; group 1 the NMT
+// commands, group 2 the scan.
+struct NetworkCommand {
+  int32_t myId;
+  const char* myKey;
+  int32_t myBitmap;
+  int32_t myGroup;
+  RIV_UserCommandCallback myHandler;
+};
+constexpr NetworkCommand kNetworkCommands[] = {
+    {UserCommandNmtOperational, "LOC_NMT_SET_NETWORK_OPERATIONAL", 150, 1, RunSetNetworkOperational},
+    {UserCommandNmtPreOperational, "LOC_NMT_SET_NETWORK_PRE_OPERATIONAL", 151, 1, RunSetNetworkPreOperational},
+    {UserCommandNmtResetNetwork, "LOC_NMT_RESET_NETWORK", 152, 1, RunResetNetwork},
+    {UserCommandNetworkScan, "LOC_NETWORK_SCAN", 153, 2, RunNetworkScan},
+};
+
+}  // namespace
+
+Application::Application() : myGuiThread(std::this_thread::get_id()) {
+  myConfig = &myProjectLink;
+  mySettings = &myVeluntSettings;
+  ++theLivingApplications;
+  myStatus.myModuleLock = DYX_Lock::Create();
+  if (!myStatus.myModuleLock) DYX_ReportError(APP_ERR_WIN_INIT);
+  // The Line Listener and object access views stay usable during a download.
+  if (myProgressView) myProgressView->myFlags &= ~ViewFlagModal;
+}
+
+Application::~Application() {
+  myNetworkScan.Stop(true);
+  myNetworkStatus.Stop(true);
+  if (myStatus.myRunning.load()) CancelOperation(0);
+  myWorker.Join();
+  if (--theLivingApplications == 0) EdsRepository::Destroy();
+  DYX_Lock::Destroy(myStatus.myModuleLock);
+  myStatus.myModuleLock = nullptr;
+  if (gCurrentApplication == this) gCurrentApplication = nullptr;
+}
+
+// ---- Virtual operations ----
+
+void Application::ShowError(uint32_t code, const char16_t* detail, RIV_View* owner, int32_t spare) {
+  if (!IsShownError(code)) return;
+  DYX_StaticString<256> lastDetail;
+  if (code == 0) {
+    code = DYX_GetLastError();
+    lastDetail = DYX_GetLastErrorText();
+    detail = lastDetail.Text();
+  }
+  DYX_StaticString<512> text;
+  text.Assign(GetErrorText(code, nullptr));
+  if (text.Text()[0]) Log(u"%ls: %ls", DYX_GetText("LOC_ERROR"), text.Text());
+  const char16_t* full = GetErrorText(code, detail);
+  if (full && full[0]) ShowMessageBox(full, owner, spare);
+}
+
+DYX_ReflectionClassType* Application::CreateConfigType() { return CreateApplicationProjectType(); }
+
+bool Application::RegisterConfigTypes(DYX_ReflectionClassType* projectType, DYX_ReflectionClassType* settingsType) {
+  return RegisterApplicationSchema(projectType, settingsType, &myVeluntSettings);
+}
+
+bool Application::OnConfigChanged(bool full) {
+  myProblemListValid = false;
+  if (myViews) {
+    myViews->RefreshCurrentTab(full);
+    myViews->RefillObjectAccessTree();
+  }
+  return true;
+}
+
+bool Application::GetErrorTable(const RIV_ErrorTableEntry** table, int32_t* count) {
+  return GetApplicationErrorTable(table, count);
+}
+
+void Application::OnConnectionStateChanged(bool online) {
+  if (!online) {
+    if (myNetworkScan.myRunning.load()) EndBusy();
+    myNetworkScan.Stop(true);
+    myNetworkStatus.Stop(true);
+    myNetworkScan.myRunning = false;
+  }
+  myOnlineFlag = online;
+  for (CanOpenDevice* device : myProject.myNodes) device->myOnlineState = DEVICE_ONLINE_UNKNOWN;
+  if (myViews) myViews->OnOnlineStateChanged();
+  if (online) myNetworkStatus.Start("NetworkStatus");
+}
+
+bool Application::SetupAfterCreate() {
+  if (!myStatus.myModuleLock || !myNetworkStatus.myTableLock) {
+    DYX_ReportError(APP_ERR_WIN_INIT);
+    return false;
+  }
+  if (!gEdsRepository && !EdsRepository::Create()) return false;
+  for (const NetworkCommand& command : kNetworkCommands)
+    if (!AddUserCommand(command.myKey, command.myKey, command.myId, command.myHandler, command.myBitmap,
+                        command.myGroup, ViewFlagOnline))
+      return false;
+  return true;
+}
+
+void Application::Tick() {
+  if (myOnlineFlag.load()) {
+    if (myNetworkScan.myRunning.load())
+      OnScanFinished();
+    else
+      MergeNodeStatus();
+  }
+  if (myRefreshPending.exchange(false)) RunChangePathWithRebuild();
+}
+
+// ---- Services ----
+
+void Application::Log(const char16_t* format, ...) {
+  if (!format) return;
+  char16_t line[kLogLineCapacity];
+  va_list args;
+  va_start(args, format);
+  bool fits = DYX_FormatWideV(line, kLogLineCapacity, format, args);
+  va_end(args);
+  if (fits) LogLine(line);
+}
+
+void Application::LogLine(const char16_t* line) {
+  if (line && myViews) myViews->AddLogMessage(line);
+}
+
+bool Application::CheckConfigProblems(bool warningsAllowed) {
+  if (std::this_thread::get_id() != myGuiThread) {
+    ConfigChecker checker;
+    checker.myConfig = &myProject;
+    return checker.RunAndSort() && checker.Passes(warningsAllowed);
+  }
+  if (!myProblemListValid.load()) {
+    myChecker.myConfig = &myProject;
+    if (!myChecker.RunAndSort()) return false;
+    myProblemListValid = true;
+  }
+  return myChecker.Passes(warningsAllowed);
+}
+
+void Application::RefreshProject(bool skipMatching) {
+  bool assigned = false;
+  if (!skipMatching) {
+    for (CanOpenDevice* device : myProject.myNodes) {
+      if (device->myEds) continue;
+      EdsFile* eds = myProject.FindBestEds(device->myIdentityData);
+      if (!eds) continue;
+      device->SetEds(&myConfigHost, eds, nullptr);
+      assigned = true;
+    }
+  }
+  if (myProject.myNodes.Count() == 0 || !assigned) {
+    if (myViews) myViews->RefreshCurrentTab(true);
+  } else {
+    RunChangePathWithRebuild();
+  }
+  if (myViews) myViews->RefreshCatalog();
+}
+
+// The project's list of used descriptions anew, then the change path with an undo snapshot.
+bool Application::RunChangePathWithRebuild() {
+  if (!myProject.RebuildProjectEdsFiles()) return false;
+  return RunChangePath(true);
+}

@@ -1,0 +1,190 @@
+// Application: the one object that joins the CANopen project, the user's settings, the views
+// and the connection to the manager module. The host creates it at start-up and drives it
+// through the chain's virtual operations; it also serves the rest of the program: the info
+// log, the problem check, the project refresh, the module command protocol and the online
+// operations with their worker, and the NMT commands of the Tools menu.
+//
+// Threads: the GUI thread runs everything but the module protocol, Log and
+// CheckConfigProblems, which the "Communication", "NetworkStatus" and "NetworkScan" workers
+// call too. The flags those threads share are atomics; a worker never changes the project
+// while the GUI thread reads it (an upload hands its result over through myRefreshPending).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+#include "core/DYX_String.h"
+#include "app/RIV_Application.h"
+#include "config/CanOpenConfig.h"
+#include "config/ConfigChecker.h"
+#include "canopen/ApplicationConfigHost.h"
+#include "canopen/ApplicationSchema.h"
+#include "canopen/NetworkScan.h"
+#include "canopen/NetworkStatus.h"
+#include "canopen/OnlineWorker.h"
+#include "canopen/OperationStatus.h"
+#include "canopen/VeluntSettings.h"
+
+class ApplicationViews;
+
+class Application : public RIV_Application {
+ public:
+  // The body of an online operation: runs on the worker, true on success, else false with
+  // the last error set (0 when it logged its failure itself).
+  using OperationBody = bool (Application::*)();
+
+  // The project and settings with their defaults, the status and scan thread objects, an
+  // empty problem list, the module command lock (failure reports error 1 and makes
+  // SetupAfterCreate fail); counts itself. The progress view, when the shell has one, loses
+  // its modal flag: while an operation runs only the main window is disabled.
+  Application();
+  // Stops the scan and then the status thread, cancels a running operation and waits for
+  // its worker; the last living application deletes the EDS repository.
+  ~Application() override;
+
+  // ---- Virtual operations of the chain ----
+  // The error's text is logged ("Error: text") and then shown with its detail in a box; a
+  // user abort (or code 0 with no last error) shows nothing.
+  void ShowError(uint32_t code, const char16_t* detail, RIV_View* owner, int32_t spare) override;
+  DYX_ReflectionClassType* CreateConfigType() override;
+  bool RegisterConfigTypes(DYX_ReflectionClassType* projectType, DYX_ReflectionClassType* settingsType) override;
+  // The problem list becomes stale; the current tab and an open object access tree catch up.
+  bool OnConfigChanged(bool full) override;
+  bool GetErrorTable(const RIV_ErrorTableEntry** table, int32_t* count) override;
+  // Offline: a running scan ends (busy cursor released), the scan and status threads stop.
+  // Both ways: every device's online state back to 0 and the views told. Online: the status
+  // thread starts.
+  void OnConnectionStateChanged(bool online) override;
+  // The progress view was cancelled or closed: the worker is asked to stop, and the GUI
+  // stays alive until it has reported its end.
+  void CancelOperation(int32_t reason) override;
+  bool StartUpload() override;
+  bool StartDownload() override;
+  // Creates and loads the EDS repository when there is none, then adds the four network
+  // commands of the Tools menu (available while connected).
+  bool SetupAfterCreate() override;
+  // While online: the scan's end or the node status merge; then a refresh an upload asked for.
+  void Tick() override;
+
+  // ---- Services ----
+  // Formats (at most 511 characters) and appends to the info log; any thread. A null format
+  // does nothing; a text too long is dropped with RIV_LOC_ERR_BUFFER_TOO_SMALL.
+  void Log(const char16_t* format, ...);
+  // Appends a line as it stands; any thread.
+  void LogLine(const char16_t* line);
+  // Runs the checker when the problem list is stale, sorts it and marks it valid. True when
+  // it is empty, or holds warnings only and warnings are allowed. Off the GUI thread a private
+  // checker runs, so the list the views read never changes under them.
+  bool CheckConfigProblems(bool warningsAllowed);
+  // Matches every device without a description (unless skipMatching); when any got one, the
+  // project's description list is rebuilt and the change path runs with an undo snapshot,
+  // else only the current tab is refreshed. The catalog is refreshed in every case.
+  void RefreshProject(bool skipMatching);
+
+  // ---- Manager-module protocol (ApplicationProtocol.cpp); any thread ----
+  // One request and its reply under the module command lock. In: *replyLength = the room in
+  // reply; out: the bytes received. True when the reply echoes the request's command word;
+  // else false with the error (2 malformed, module code + 97, a mapped SDO abort with its
+  // code as detail, or the plug-in host's error).
+  bool ModuleTransaction(const uint8_t* request, uint32_t requestLength, uint8_t* reply, uint32_t* replyLength);
+  // Line Listener commands (busy cursor meanwhile). The log read holds the module command
+  // lock across all its segments; the buffer (DYX_Alloc) is the caller's afterwards, also
+  // when the read fails part-way (the bytes collected so far; null after running out of
+  // memory).
+  bool StartLineLog(bool cyclic);
+  bool GetLineLogStatus(bool* finished);
+  bool ReadLineLog(uint32_t* byteCount, uint8_t** buffer);
+  // Writes (bitLength + 7) / 8 bytes in segments of at most 980. An object above 65535 bytes
+  // is refused before anything is sent (VALUE_ERR_INVALID_DATA_LENGTH). With report, a
+  // failure is logged with "LOC_FAILED_TO_DOWNLOAD_SUBOBJECT" and the last error becomes 0.
+  bool SdoDownload(uint8_t nodeId, uint16_t index, uint8_t subIndex, const uint8_t* data, uint32_t bitLength,
+                   bool report);
+  // Reads an object in segments into *buffer, whose room is *sizeBits (rounded up to bytes).
+  // Out: *sizeBits = the bits received (exactly expectedBits when one was given, else 8 x
+  // bytes; a different byte count is error 717). Without mayGrow an object that does not fit
+  // is RIV_LOC_ERR_BUFFER_TOO_SMALL; with it, *buffer (null or from DYX_Alloc) is replaced by
+  // a larger one (256 KiB steps, at most 64 MiB) that the caller frees with DYX_Free.
+  bool SdoUpload(uint8_t nodeId, uint16_t index, uint8_t subIndex, uint8_t** buffer, uint32_t* sizeBits,
+                 uint32_t expectedBits, bool mayGrow);
+  // SdoUpload with the failure report: "LOC_FAILED_TO_UPLOAD_SUBOBJECT" logged, last error 0.
+  bool SdoUploadReported(uint8_t nodeId, uint16_t index, uint8_t subIndex, uint8_t** buffer, uint32_t* sizeBits,
+                         uint32_t expectedBits, bool mayGrow, bool report);
+  // Reads exactly bitLength bits into the caller's fixed buffer.
+  bool ReadObjectValue(uint8_t nodeId, uint16_t index, uint8_t subIndex, uint32_t bitLength, uint8_t* buffer,
+                       bool report);
+
+  // ---- Online operations and NMT (ApplicationOnline.cpp) ----
+  // Runs body on the "Communication" worker and returns at once (true); the worker reports
+  // the end to the progress view and the log. Without a thread, body runs here and its
+  // result is returned. While an operation runs, another is refused with
+  // RIV_LOC_ERR_COMMUNICATION_IN_PROGRESS.
+  bool RunInBackground(OperationBody body);
+  // The fence every online operation passes first: connected (else RIV_LOC_ERR_NOT_CONNECTED)
+  // and no scan running (else 733); then status polling is paused (the user's setting into
+  // *savedPolling) and a status pass in progress is waited for. The caller restores the
+  // setting with EndOnlineOperation whatever its result.
+  bool BeginOnlineOperation(bool* savedPolling);
+  void EndOnlineOperation(bool savedPolling);
+  // The download body inside the fence, with transfer running set.
+  bool DownloadOperation();
+  // The command byte to 0x1F82 sub subIndex of the NMT master: the first manager of the
+  // project whose 0x1F80 reads with bit 0 set; without one, or when that write fails, of
+  // node 0 (the module's own node) with the failure report.
+  bool RequestNmt(uint8_t subIndex, uint8_t command);
+  // The Tools menu's NMT commands to all nodes; the reset passes the fence, then waits the
+  // boot time with the GUI alive.
+  bool SetNetworkOperational();
+  bool SetNetworkPreOperational();
+  bool ResetNetwork();
+  // The worker's progress: text (kept in myStatus) at a percent, to the progress view.
+  void ShowProgress(const char16_t* text, int32_t percent, bool done);
+  // The operation step's test: true (and the user abort recorded without a log line) when
+  // the operation was cancelled.
+  bool IsCancelled();
+
+  // ---- Download and upload bodies (ApplicationTransfer.cpp) ----
+  bool DownloadConfiguration();
+  bool UploadOperation();
+
+  // ---- Network scan and node status (ApplicationNetwork.cpp) ----
+  // The Tools menu's scan command, and the scan thread alone (the caller set myRunning).
+  bool StartNetworkScan();
+  bool StartScanThread();
+  // GUI tick: the scan's result into the project, the status table into the devices.
+  void OnScanFinished();
+  void MergeNodeStatus();
+
+  // ---- Shared flags ----
+  bool IsOnline() const { return myOnlineFlag.load(); }
+  bool IsScanRunning() const { return myNetworkScan.myRunning.load(); }
+  // The user's status polling setting, shared with the workers.
+  bool IsPollingEnabled() const { return myVeluntSettings.IsPollingEnabled(); }
+  void SetPollingEnabled(bool on) { myVeluntSettings.SetPollingEnabled(on); }
+
+  CanOpenConfig myProject;
+  CanOpenConfigLink myProjectLink{&myProject};       // the project as the framework streams it
+  VeluntSettings myVeluntSettings;
+  ApplicationViews* myViews = nullptr;               // not owned; null until the views exist
+  ApplicationConfigHost myConfigHost{this};          // what the project model calls back
+  NetworkStatus myNetworkStatus{this};
+  NetworkScan myNetworkScan{this};
+  ConfigChecker myChecker;                           // its list is the application's problem list
+  std::atomic<bool> myOnlineFlag{false};             // a connection is open
+  std::atomic<bool> myTransferRunning{false};        // a download or upload body runs
+  std::atomic<bool> myRefreshPending{false};         // a worker asks the tick for the change path
+  std::atomic<bool> myProblemListValid{false};       // false whenever the project changed
+  OperationStatus myStatus;
+  DYX_StaticString<256> myProgressText;              // the worker formats its progress lines here
+  OnlineWorker myWorker;                             // the "Communication" thread
+  std::thread::id myGuiThread;                       // the thread that made the application
+
+ private:
+  void WorkerThreadMain(OperationBody body);
+  void ReportWorkerEnd(bool ok);
+  bool SdoDownloadSegments(uint8_t nodeId, uint16_t index, uint8_t subIndex, const uint8_t* data, uint32_t byteCount);
+  bool ReadLineLogLocked(uint32_t* byteCount, uint8_t** buffer);
+  bool LineLogCommand(const uint8_t* request, uint32_t requestLength, uint8_t* reply, uint32_t expectedLength);
+  void LogTransferFailure(const char* key, uint8_t nodeId, uint16_t index, uint8_t subIndex);
+  bool RunChangePathWithRebuild();
+};

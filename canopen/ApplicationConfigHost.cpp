@@ -1,0 +1,58 @@
+// ApplicationConfigHost: the project model's calls passed on to the application.
+#include "canopen/ApplicationConfigHost.h"
+
+#include "core/DYX_Lock.h"
+#include "canopen/Application.h"
+
+void ApplicationConfigHost::Log(const char16_t* line) { myApplication->LogLine(line); }
+
+bool ApplicationConfigHost::CheckConfigProblems(bool warningsAllowed) {
+  return myApplication->CheckConfigProblems(warningsAllowed);
+}
+
+uint32_t ApplicationConfigHost::CountNodeProblems(CanOpenConfig* project, uint32_t nodeId, const uint32_t* codes,
+                                                  uint32_t codeCount) {
+  if (project == &myApplication->myProject) {
+    myApplication->CheckConfigProblems(true);
+    return myApplication->myChecker.CountNodeProblems(nodeId, codes, codeCount);
+  }
+  ConfigChecker checker;
+  checker.myConfig = project;
+  if (!checker.RunAndSort()) return 0;
+  return checker.CountNodeProblems(nodeId, codes, codeCount);
+}
+
+bool ApplicationConfigHost::TryLockNodeStatus() {
+  DYX_Lock* lock = myApplication->myNetworkStatus.myTableLock;
+  return lock && lock->TryEnter();
+}
+
+void ApplicationConfigHost::LockNodeStatus() {
+  if (DYX_Lock* lock = myApplication->myNetworkStatus.myTableLock) lock->Enter();
+}
+
+void ApplicationConfigHost::UnlockNodeStatus() {
+  if (DYX_Lock* lock = myApplication->myNetworkStatus.myTableLock) lock->Leave();
+}
+
+void ApplicationConfigHost::ClearNodeStatusRow(uint32_t nodeId) { myApplication->myNetworkStatus.ClearRow(nodeId); }
+
+void ApplicationConfigHost::SetNodeStatusMissing(uint32_t nodeId) {
+  myApplication->myNetworkStatus.SetRowMissing(nodeId);
+}
+
+bool ApplicationConfigHost::IsOnline() { return myApplication->IsOnline(); }
+
+bool ApplicationConfigHost::IsScanRunning() { return myApplication->IsScanRunning(); }
+
+void ApplicationConfigHost::SetScanRunning(bool running) { myApplication->myNetworkScan.myRunning = running; }
+
+bool ApplicationConfigHost::StartNetworkScan() { return myApplication->StartScanThread(); }
+
+void ApplicationConfigHost::BeginBusy() { myApplication->BeginBusy(); }
+
+bool ApplicationConfigHost::PushUndoSnapshot() { return myApplication->PushUndoSnapshot(true); }
+
+bool ApplicationConfigHost::OnConfigChanged(bool full) { return myApplication->OnConfigChanged(full); }
+
+bool ApplicationConfigHost::AfterConfigChanged(bool full) { return myApplication->AfterConfigChanged(full); }

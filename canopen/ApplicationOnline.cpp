@@ -1,0 +1,149 @@
+// Application: the online operations: the "Communication" worker with its end report, cancel,
+// the fence against status polling and the network scan, and the NMT commands sent through
+// the network's NMT master.
+#include "canopen/Application.h"
+
+#include <chrono>
+
+#include "core/DYX_Error.h"
+#include "core/DYX_Localization.h"
+#include "core/DYX_Text.h"
+#include "core/DYX_Thread.h"
+#include "platform/PLT_Loop.h"
+#include "canopen/ApplicationErrorTable.h"
+#include "canopen/ApplicationViews.h"
+#include "canopen/NmtCommand.h"
+
+// ---- Starting, reporting and cancelling ----
+
+bool Application::StartDownload() { return RunInBackground(&Application::DownloadOperation); }
+
+bool Application::StartUpload() { return RunInBackground(&Application::UploadOperation); }
+
+bool Application::RunInBackground(OperationBody body) {
+  if (myStatus.myRunning.load()) {
+    // One operation at a time: its worker has not reported its end yet.
+    DYX_ReportError(RIV_LOC_ERR_COMMUNICATION_IN_PROGRESS);
+    return false;
+  }
+  myStatus.Reset();
+  myStatus.myRunning = true;
+  if (myWorker.Start([this, body] { WorkerThreadMain(body); })) return true;
+  myStatus.myRunning = false;
+  return (this->*body)();
+}
+
+void Application::WorkerThreadMain(OperationBody body) {
+  DYX_SetThreadName("Communication");
+  ReportWorkerEnd((this->*body)());
+  myStatus.myRunning = false;
+  OnlineWorker::WakeWait();
+}
+
+// Success shows "finished"; a cancel logs and shows the user abort; any other failure logs
+// its error text (nothing when the operation logged its failure itself and left the last
+// error at 0) and shows "error". Each at 100 percent, done.
+void Application::ReportWorkerEnd(bool ok) {
+  if (ok) {
+    ShowProgress(DYX_GetText("LOC_PROGRESS_FINISHED"), 100, true);
+    return;
+  }
+  uint32_t error = DYX_GetLastError();
+  myStatus.myError = error;
+  if (error == RIV_LOC_ERR_USER_ABORT || error == RIV_LOC_ERR_FDT_ABORT) {
+    const char16_t* text = DYX_GetText("LOC_PROGRESS_USERABORT");
+    Log(u"%ls", text);
+    ShowProgress(text, 100, true);
+    return;
+  }
+  DYX_StaticString<512> text;
+  text.Assign(GetErrorText(0, nullptr));
+  if (text.Text()[0]) Log(u"%ls", text.Text());
+  ShowProgress(DYX_GetText("LOC_PROGRESS_ERROR"), 100, true);
+}
+
+void Application::ShowProgress(const char16_t* text, int32_t percent, bool done) {
+  myStatus.myText = text;
+  if (myViews) myViews->SetProgress(text, percent, done);
+}
+
+bool Application::IsCancelled() {
+  if (!myStatus.myCancel.load()) return false;
+  DYX_RecordError(RIV_LOC_ERR_USER_ABORT);
+  return true;
+}
+
+void Application::CancelOperation(int32_t) {
+  myStatus.myCancel = true;
+  // The worker finishes the exchange in progress (at the latest when the plug-in's reply
+  // time-out ends it), sees the cancel at its next step and reports its end.
+  OnlineWorker::WaitKeepingGuiAlive([this] { return !myStatus.myRunning.load(); });
+}
+
+// ---- The fence ----
+
+bool Application::BeginOnlineOperation(bool* savedPolling) {
+  *savedPolling = IsPollingEnabled();
+  if (!myOnlineFlag.load()) {
+    DYX_ReportError(RIV_LOC_ERR_NOT_CONNECTED);
+    return false;
+  }
+  if (myNetworkScan.myRunning.load()) {
+    DYX_ReportError(APP_ERR_RESET_NETWORK_SCAN_IN_PROGRESS);
+    return false;
+  }
+  SetPollingEnabled(false);
+  // The status thread starts no new pass now; one in progress ends after its current node.
+  while (myNetworkStatus.myInPass.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return true;
+}
+
+void Application::EndOnlineOperation(bool savedPolling) { SetPollingEnabled(savedPolling); }
+
+bool Application::DownloadOperation() {
+  bool savedPolling;
+  if (!BeginOnlineOperation(&savedPolling)) return false;
+  myTransferRunning = true;
+  bool ok = DownloadConfiguration();
+  myTransferRunning = false;
+  EndOnlineOperation(savedPolling);
+  return ok;
+}
+
+// ---- NMT ----
+
+bool Application::RequestNmt(uint8_t subIndex, uint8_t command) {
+  DYX_GrowingArray<CanOpenDevice*, 16> managers;
+  myProject.GetManagerNodes(&managers);
+  for (CanOpenDevice* manager : managers) {
+    uint8_t startup[4] = {};
+    uint8_t* buffer = startup;
+    uint32_t sizeBits = 32;
+    // A manager that cannot be read is passed over.
+    if (!SdoUpload(uint8_t(manager->myNodeId), kNmtStartupObject, 0, &buffer, &sizeBits, 32, false)) continue;
+    if (!(DYX_ReadLe32(startup) & 1)) continue;
+    if (SdoDownload(uint8_t(manager->myNodeId), kNmtRequestObject, subIndex, &command, 8, false)) return true;
+    break;
+  }
+  return SdoDownload(kModuleNodeId, kNmtRequestObject, subIndex, &command, 8, true);
+}
+
+bool Application::SetNetworkOperational() { return RequestNmt(kNmtAllNodes, NmtCommandStart); }
+
+bool Application::SetNetworkPreOperational() { return RequestNmt(kNmtAllNodes, NmtCommandPreOperational); }
+
+bool Application::ResetNetwork() {
+  bool savedPolling;
+  if (!BeginOnlineOperation(&savedPolling)) return false;
+  BeginBusy();
+  bool ok = RequestNmt(kNmtAllNodes, NmtCommandResetNode);
+  if (ok) {
+    // The nodes boot meanwhile (up to 65 s); the windows keep painting.
+    uint32_t bootTime = myVeluntSettings.myBootTime;
+    DWORD start = GetTickCount();
+    OnlineWorker::WaitKeepingGuiAlive([start, bootTime] { return GetTickCount() - start >= bootTime; });
+  }
+  EndOnlineOperation(savedPolling);
+  EndBusy();
+  return ok;
+}

@@ -1,0 +1,296 @@
+// Application: the manager-module command protocol: one request/reply transaction under the
+// module command lock, the log commands, and segmented SDO download and upload.
+#include "canopen/Application.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/DYX_Error.h"
+#include "core/DYX_Format.h"
+#include "core/DYX_Localization.h"
+#include "core/DYX_Lock.h"
+#include "core/DYX_Memory.h"
+#include "core/DYX_Text.h"
+#include "eds/ValueText.h"
+#include "canopen/ApplicationErrorTable.h"
+#include "canopen/QmodProtocol.h"
+
+namespace {
+
+// A growing upload steps by 2097152 bits (256 KiB), a log read by 65536 bytes.
+constexpr uint32_t kUploadGrowthBytes = 262144;
+constexpr uint32_t kLogGrowthBytes = 65536;
+
+bool ReportInvalidReply() {
+  DYX_ReportError(APP_ERR_INVALID_HARDWARE_RESPONSE);
+  return false;
+}
+
+// Takes the module command lock for a scope, or reports error 1 when the application has
+// none (its construction failed).
+class ModuleLockScope {
+ public:
+  explicit ModuleLockScope(DYX_Lock* lock) : myLock(lock) {
+    if (myLock) myLock->Enter();
+  }
+  ~ModuleLockScope() {
+    if (myLock) myLock->Leave();
+  }
+  ModuleLockScope(const ModuleLockScope&) = delete;
+  ModuleLockScope& operator=(const ModuleLockScope&) = delete;
+
+  bool Held() const {
+    if (!myLock) DYX_ReportError(APP_ERR_WIN_INIT);
+    return myLock != nullptr;
+  }
+
+ private:
+  DYX_Lock* myLock;
+};
+
+// The busy cursor of the calling thread for a scope.
+class BusyScope {
+ public:
+  explicit BusyScope(TEM_Application* application) : myApplication(application) { myApplication->BeginBusy(); }
+  ~BusyScope() { myApplication->EndBusy(); }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  TEM_Application* myApplication;
+};
+
+enum class Growth { Grown, TooLarge, OutOfMemory };
+
+// Makes room for need more bytes behind the count held in *buffer: the room grows by step,
+// or doubles when that is more, so that a long transfer does not copy its bytes over and
+// over; never beyond 64 MiB (a module that sends more is not believed). The held bytes move
+// to the new buffer and the old one is freed; out of memory keeps the old buffer (reported).
+Growth GrowFor(uint8_t** buffer, uint32_t count, uint32_t* room, uint32_t need, uint32_t step) {
+  uint64_t grown = *room;
+  while (grown - count < need) {
+    if (grown >= kQmodMaxGrowingBytes) return Growth::TooLarge;
+    grown = std::min<uint64_t>(std::max<uint64_t>(grown + step, grown * 2), kQmodMaxGrowingBytes);
+  }
+  auto* bigger = static_cast<uint8_t*>(DYX_Alloc(size_t(grown)));
+  if (!bigger) {
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    return Growth::OutOfMemory;
+  }
+  if (count) std::memcpy(bigger, *buffer, count);
+  DYX_Free(*buffer);
+  *buffer = bigger;
+  *room = uint32_t(grown);
+  return Growth::Grown;
+}
+
+}  // namespace
+
+// ---- Transaction ----
+
+bool Application::ModuleTransaction(const uint8_t* request, uint32_t requestLength, uint8_t* reply,
+                                    uint32_t* replyLength) {
+  uint32_t room = *replyLength;
+  *replyLength = 0;
+  ModuleLockScope lock(myStatus.myModuleLock);
+  if (!lock.Held()) return false;
+  if (!SendData(request, requestLength)) return false;
+  uint32_t received = room;
+  if (!ReceiveData(reply, &received)) return false;
+  *replyLength = received;
+  return QmodJudgeReply(DYX_ReadLe16(request), reply, received);
+}
+
+// ---- Log commands ----
+
+bool Application::LineLogCommand(const uint8_t* request, uint32_t requestLength, uint8_t* reply,
+                                 uint32_t expectedLength) {
+  BusyScope busy(this);
+  uint32_t length = kQmodSmallReplyRoom;
+  if (!ModuleTransaction(request, requestLength, reply, &length)) return false;
+  if (length != expectedLength) return ReportInvalidReply();
+  return true;
+}
+
+bool Application::StartLineLog(bool cyclic) {
+  uint8_t request[kQmodLogStartRequestBytes];
+  DYX_WriteLe16(request, QmodCommandLogStart);
+  request[2] = cyclic ? 1 : 0;
+  uint8_t reply[kQmodSmallReplyRoom];
+  return LineLogCommand(request, sizeof request, reply, kQmodEchoReplyBytes);
+}
+
+bool Application::GetLineLogStatus(bool* finished) {
+  *finished = false;
+  uint8_t request[kQmodBareRequestBytes];
+  DYX_WriteLe16(request, QmodCommandLogStatus);
+  uint8_t reply[kQmodSmallReplyRoom];
+  if (!LineLogCommand(request, sizeof request, reply, kQmodStatusReplyBytes)) return false;
+  *finished = reply[2] != 0;
+  return true;
+}
+
+bool Application::ReadLineLog(uint32_t* byteCount, uint8_t** buffer) {
+  *byteCount = 0;
+  *buffer = nullptr;
+  BusyScope busy(this);
+  ModuleLockScope lock(myStatus.myModuleLock);
+  if (!lock.Held()) return false;
+  return ReadLineLogLocked(byteCount, buffer);
+}
+
+// Segments until the last, each with the next counter (mod 256); the room grows by 64 KiB
+// whenever a segment does not fit, up to 64 MiB.
+bool Application::ReadLineLogLocked(uint32_t* byteCount, uint8_t** buffer) {
+  uint8_t request[kQmodBareRequestBytes];
+  DYX_WriteLe16(request, QmodCommandLogRead);
+  uint32_t room = 0;
+  uint8_t expectedCounter = 0;
+  for (;;) {
+    uint8_t reply[kQmodLargeReplyRoom];
+    uint32_t length = sizeof reply;
+    if (!ModuleTransaction(request, sizeof request, reply, &length)) return false;
+    if (length < kQmodLogReadHeaderBytes || reply[2] != expectedCounter) return ReportInvalidReply();
+    ++expectedCounter;
+    uint32_t dataBytes = length - kQmodLogReadHeaderBytes;
+    if (dataBytes > room - *byteCount) {
+      Growth growth = GrowFor(buffer, *byteCount, &room, dataBytes, kLogGrowthBytes);
+      if (growth == Growth::TooLarge) return ReportInvalidReply();
+      if (growth == Growth::OutOfMemory) {
+        DYX_Free(*buffer);
+        *buffer = nullptr;
+        *byteCount = 0;
+        return false;
+      }
+    }
+    if (dataBytes) std::memcpy(*buffer + *byteCount, reply + kQmodLogReadHeaderBytes, dataBytes);
+    *byteCount += dataBytes;
+    uint8_t more = reply[3];
+    if (more == 0) return true;
+    if (more != 1) return ReportInvalidReply();
+  }
+}
+
+// ---- SDO download ----
+
+bool Application::SdoDownload(uint8_t nodeId, uint16_t index, uint8_t subIndex, const uint8_t* data,
+                              uint32_t bitLength, bool report) {
+  uint32_t byteCount = uint32_t((uint64_t(bitLength) + 7) / 8);
+  bool ok;
+  if (byteCount > kQmodMaxDownloadBytes) {
+    // The request's total is a 16-bit field: such an object cannot be written at all.
+    DYX_ReportError(VALUE_ERR_INVALID_DATA_LENGTH);
+    ok = false;
+  } else {
+    ok = SdoDownloadSegments(nodeId, index, subIndex, data, byteCount);
+  }
+  if (!ok && report) LogTransferFailure("LOC_FAILED_TO_DOWNLOAD_SUBOBJECT", nodeId, index, subIndex);
+  return ok;
+}
+
+// Segment k carries the bytes from k x 980 on with number k; the more flag is 1 while bytes
+// remain behind it. An empty object is one segment without data.
+bool Application::SdoDownloadSegments(uint8_t nodeId, uint16_t index, uint8_t subIndex, const uint8_t* data,
+                                      uint32_t byteCount) {
+  uint32_t segments = byteCount == 0 ? 1 : (byteCount + kQmodSdoDownloadSegmentBytes - 1) / kQmodSdoDownloadSegmentBytes;
+  uint8_t request[kQmodSdoDownloadHeaderBytes + kQmodSdoDownloadSegmentBytes];
+  DYX_WriteLe16(request, QmodCommandSdoDownload);
+  request[5] = nodeId;
+  DYX_WriteLe16(request + 6, index);
+  request[8] = subIndex;
+  DYX_WriteLe16(request + 9, uint16_t(byteCount));
+  for (uint32_t k = 0; k < segments; ++k) {
+    uint32_t offset = k * kQmodSdoDownloadSegmentBytes;
+    uint32_t n = byteCount - offset < kQmodSdoDownloadSegmentBytes ? byteCount - offset : kQmodSdoDownloadSegmentBytes;
+    DYX_WriteLe16(request + 2, uint16_t(k));
+    request[4] = k + 1 < segments ? 1 : 0;
+    if (n) std::memcpy(request + kQmodSdoDownloadHeaderBytes, data + offset, n);
+    uint8_t reply[kQmodSmallReplyRoom];
+    uint32_t length = sizeof reply;
+    if (!ModuleTransaction(request, kQmodSdoDownloadHeaderBytes + n, reply, &length)) return false;
+    if (length != kQmodEchoReplyBytes) return ReportInvalidReply();
+  }
+  return true;
+}
+
+// ---- SDO upload ----
+
+bool Application::SdoUpload(uint8_t nodeId, uint16_t index, uint8_t subIndex, uint8_t** buffer, uint32_t* sizeBits,
+                            uint32_t expectedBits, bool mayGrow) {
+  uint8_t request[kQmodSdoUploadRequestBytes];
+  DYX_WriteLe16(request, QmodCommandSdoUpload);
+  request[2] = nodeId;
+  DYX_WriteLe16(request + 3, index);
+  request[5] = subIndex;
+  uint32_t room = uint32_t((uint64_t(*sizeBits) + 7) / 8);
+  uint32_t received = 0;
+  uint16_t expectedSegment = 0;
+  for (;;) {
+    uint8_t reply[kQmodLargeReplyRoom];
+    uint32_t length = sizeof reply;
+    if (!ModuleTransaction(request, sizeof request, reply, &length)) return false;
+    if (length < kQmodSdoUploadHeaderBytes || DYX_ReadLe16(reply + 2) != expectedSegment) return ReportInvalidReply();
+    ++expectedSegment;
+    uint32_t dataBytes = length - kQmodSdoUploadHeaderBytes;
+    if (dataBytes > room - received) {
+      if (!mayGrow) {
+        DYX_ReportError(RIV_LOC_ERR_BUFFER_TOO_SMALL);
+        return false;
+      }
+      Growth growth = GrowFor(buffer, received, &room, dataBytes, kUploadGrowthBytes);
+      if (growth == Growth::TooLarge) return ReportInvalidReply();
+      if (growth == Growth::OutOfMemory) return false;
+      *sizeBits = room * 8;
+    }
+    if (dataBytes) std::memcpy(*buffer + received, reply + kQmodSdoUploadHeaderBytes, dataBytes);
+    received += dataBytes;
+    uint8_t more = reply[4];
+    if (more == 1) continue;
+    if (more != 0) return ReportInvalidReply();
+    break;
+  }
+  *sizeBits = received * 8;
+  if (expectedBits == 0) return true;
+  if (received != uint32_t((uint64_t(expectedBits) + 7) / 8)) {
+    DYX_ReportError(CONFIG_ERR_DATA_MISMATCH);
+    return false;
+  }
+  *sizeBits = expectedBits;
+  return true;
+}
+
+bool Application::SdoUploadReported(uint8_t nodeId, uint16_t index, uint8_t subIndex, uint8_t** buffer,
+                                    uint32_t* sizeBits, uint32_t expectedBits, bool mayGrow, bool report) {
+  if (SdoUpload(nodeId, index, subIndex, buffer, sizeBits, expectedBits, mayGrow)) return true;
+  if (report) LogTransferFailure("LOC_FAILED_TO_UPLOAD_SUBOBJECT", nodeId, index, subIndex);
+  return false;
+}
+
+bool Application::ReadObjectValue(uint8_t nodeId, uint16_t index, uint8_t subIndex, uint32_t bitLength,
+                                  uint8_t* buffer, bool report) {
+  uint32_t sizeBits = bitLength;
+  return SdoUploadReported(nodeId, index, subIndex, &buffer, &sizeBits, bitLength, false, report);
+}
+
+// ---- Failure report ----
+
+// "Node %1, object %2 sub %3: %4" in the key's words, to the info log; the failure counts as
+// reported, so the last error becomes 0 and the caller adds no second line.
+void Application::LogTransferFailure(const char* key, uint8_t nodeId, uint16_t index, uint8_t subIndex) {
+  char16_t node[8];
+  char16_t object[8];
+  char16_t sub[8];
+  DYX_FormatWide(node, 8, u"%d", nodeId);
+  DYX_FormatWide(object, 8, u"%X", index);
+  DYX_FormatWide(sub, 8, u"%02X", subIndex);
+  DYX_StaticString<512> error;
+  error.Assign(GetErrorText(0, nullptr));
+  const char16_t* args[4] = {node, object, sub, error.Text()};
+  char16_t line[512];
+  // Without its text the line still names the error rather than losing the failure.
+  if (DYX_GlobalLocalization && DYX_GlobalLocalization->FormatText(key, args, 4, line, 512))
+    LogLine(line);
+  else
+    LogLine(error.Text());
+  DYX_SetLastError(0);
+}

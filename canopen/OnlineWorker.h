@@ -1,0 +1,31 @@
+// OnlineWorker: the thread that runs one online operation (download or upload) while the GUI
+// thread keeps ticking, and the waits of the GUI thread that keep its windows alive.
+#pragma once
+
+#include <functional>
+#include <thread>
+
+class OnlineWorker {
+ public:
+  OnlineWorker() = default;
+  // Waits for a thread still running: its owner makes the body end first (cancel).
+  ~OnlineWorker();
+  OnlineWorker(const OnlineWorker&) = delete;
+  OnlineWorker& operator=(const OnlineWorker&) = delete;
+
+  // Runs body on a new thread (the thread of an earlier start must have ended: it is joined
+  // here). False when no thread could be made: body did not run.
+  bool Start(std::function<void()> body);
+  // Waits for the thread of the last start to end; nothing when there is none.
+  void Join();
+
+  // Waits on the calling thread until done() is true. The GUI thread dispatches its window
+  // messages meanwhile (so it paints and the worker may post to it); other threads look
+  // again every millisecond.
+  static void WaitKeepingGuiAlive(const std::function<bool()>& done);
+  // Ends a GUI thread's wait early, so it looks at done() at once; any thread.
+  static void WakeWait();
+
+ private:
+  std::thread myThread;
+};

@@ -1,0 +1,17 @@
+// OperationStatus: resetting the record and the progress percent.
+#include "canopen/OperationStatus.h"
+
+void OperationStatus::Reset() {
+  myDone = 0;
+  myTotal = 0;
+  myError = 0;
+  myText = nullptr;
+  myRunning = false;
+  myCancel = false;
+}
+
+uint32_t OperationStatus::Percent(uint32_t scale) const {
+  uint32_t total = myTotal.load();
+  if (total == 0) return 100;
+  return uint32_t(uint64_t(myDone.load()) * scale / total);
+}

@@ -1,0 +1,26 @@
+// OperationStatus: what the "Communication" worker and the GUI thread share about the online
+// operation in progress (its progress counters, its failure, running and cancel), and the
+// module command lock that makes every request/reply exchange with the module indivisible.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+class DYX_Lock;
+
+struct OperationStatus {
+  // Clears everything but the lock for a new operation.
+  void Reset();
+  // done x scale / total (integer division); 100 when total is 0.
+  uint32_t Percent(uint32_t scale = 100) const;
+
+  std::atomic<uint32_t> myDone{0};      // steps done so far in the current phase
+  std::atomic<uint32_t> myTotal{0};     // steps of the current phase
+  std::atomic<uint32_t> myError{0};     // the last error at the failed end of the last operation
+  std::atomic<const char16_t*> myText{nullptr};  // the current progress line
+  std::atomic<bool> myRunning{false};   // from the worker's start until its end was reported
+  std::atomic<bool> myCancel{false};    // set by a cancel; every operation step tests it
+  // Re-entrant per thread: a caller may hold it across several exchanges. The node status
+  // table lock may be held while taking it, never the reverse.
+  DYX_Lock* myModuleLock = nullptr;
+};

@@ -1,0 +1,205 @@
+// The application object offline: its log, errors shown, the problem check, the project
+// refresh with its undo snapshot, the Tools menu's network commands, the connection state
+// and the tick's refresh, and the EDS repository it owns.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "core/DYX_Error.h"
+#include "core/DYX_Localization.h"
+#include "core/DYX_Text.h"
+#include "app/RIV_UserCommand.h"
+#include "eds/EdsFile.h"
+#include "eds/EdsRepository.h"
+#include "platform/PLT_Dialogs.h"
+#include "tests/canopen/OnlineTestSupport.h"
+
+namespace {
+
+class ApplicationObjectTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    EnsureEnglishTable();
+    ASSERT_TRUE(myApp.RegisterTypes());
+    ASSERT_TRUE(myApp.LoadErrorTables());
+  }
+  void TearDown() override {
+    myApp.myProject.Clear(false);
+    AppTest::TearDown();
+  }
+
+  std::vector<std::string> Log() {
+    std::vector<std::string> lines;
+    for (const std::u16string& line : myApp.myFakeViews.Log()) lines.push_back(Utf8(line));
+    return lines;
+  }
+  // The simulator's digital I/O description, owned by the project.
+  EdsFile* DigitalIo() {
+    std::string path = std::string(ZEK_SOURCE_DIR) + "/data/Simulator/DigitalIO.eds";
+    EdsFile* eds = EdsCompileFile(DYX_FromUtf8(path.c_str()).c_str());
+    EXPECT_NE(eds, nullptr) << std::hex << DYX_GetLastError();
+    if (!eds) return nullptr;
+    EXPECT_TRUE(myApp.myProject.AdoptOutsideEds(eds));
+    return eds;
+  }
+
+  OnlineApplication myApp;
+};
+
+TEST_F(ApplicationObjectTest, TheLogTakesLinesUpTo511Characters) {
+  std::u16string fits(511, u'x');
+  std::u16string tooLong(512, u'y');
+  myApp.Log(u"%ls", fits.c_str());
+  myApp.Log(u"%ls", tooLong.c_str());
+  EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_BUFFER_TOO_SMALL);
+  myApp.Log(nullptr);
+  myApp.Log(u"%ls", u"100% %d");  // an outside text is never a format
+  EXPECT_EQ(Log(), (std::vector<std::string>{std::string(511, 'x'), "100% %d"}));
+}
+
+TEST_F(ApplicationObjectTest, AnErrorIsLoggedWithoutItsDetailAndShownWithIt) {
+  myApp.ShowError(711, u"06020000", nullptr, 0);
+  std::string text = Utf8(DYX_GetText("LOC_ERROR_COP_OBJECT_DOESNT_EXIST"));
+  EXPECT_EQ(Log(), std::vector<std::string>{"Error: " + text});
+  std::vector<PLT_MessageBoxRecord> boxes = PLT_TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(Utf8(boxes[0].text), text + " (06020000)");
+
+  // Code 0 is the last error with its detail; a user abort shows nothing.
+  DYX_SetLastError(709, u"06010001");
+  myApp.ShowError(0, nullptr, nullptr, 0);
+  boxes = PLT_TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(Utf8(boxes[0].text), Utf8(DYX_GetText("LOC_ERROR_COP_CANT_READ_WO_OBJECT")) + " (06010001)");
+  DYX_SetLastError(RIV_LOC_ERR_USER_ABORT);
+  myApp.ShowError(0, nullptr, nullptr, 0);
+  DYX_SetLastError(0);
+  myApp.ShowError(0, nullptr, nullptr, 0);
+  EXPECT_TRUE(PLT_TakeMessageBoxRecords().empty());
+  EXPECT_EQ(Log().size(), 2u);
+}
+
+TEST_F(ApplicationObjectTest, TheProblemListIsKeptUntilTheProjectChanges) {
+  EXPECT_TRUE(myApp.CheckConfigProblems(false));
+  EXPECT_TRUE(myApp.myProblemListValid.load());
+  ASSERT_TRUE(myApp.OnConfigChanged(true));
+  EXPECT_FALSE(myApp.myProblemListValid.load());
+  EXPECT_EQ(myApp.myFakeViews.TakeCalls(), (std::vector<std::string>{"RefreshCurrentTab:1", "RefillObjectAccessTree"}));
+  // A worker checks with a checker of its own: the list the views read stays as it is.
+  bool passed = false;
+  std::thread worker([&] { passed = myApp.CheckConfigProblems(true); });
+  worker.join();
+  EXPECT_TRUE(passed);
+  EXPECT_FALSE(myApp.myProblemListValid.load());
+}
+
+TEST_F(ApplicationObjectTest, RefreshingAnEmptyProjectOnlyRefreshesTheTabAndTheCatalog) {
+  myApp.RefreshProject(false);
+  EXPECT_EQ(myApp.myFakeViews.TakeCalls(), (std::vector<std::string>{"RefreshCurrentTab:1", "RefreshCatalog"}));
+  EXPECT_EQ(myApp.myUndo.myCount, 0u);
+}
+
+TEST_F(ApplicationObjectTest, ADeviceThatGetsADescriptionMakesOneUndoSnapshot) {
+  EdsFile* eds = DigitalIo();
+  ASSERT_NE(eds, nullptr);
+  ASSERT_NE(myApp.myProject.AddNode(nullptr, eds, 2, nullptr), nullptr);
+  CanOpenDevice* empty = myApp.myProject.AddNode(nullptr, nullptr, 3, nullptr);
+  ASSERT_NE(empty, nullptr);
+  empty->myIdentityData = eds->myIdentity;
+  ASSERT_TRUE(myApp.myProject.RebuildProjectEdsFiles());
+
+  myApp.RefreshProject(true);  // matching skipped: nothing assigned
+  EXPECT_EQ(empty->myEds, nullptr);
+  EXPECT_EQ(myApp.myUndo.myCount, 0u);
+  myApp.myFakeViews.TakeCalls();
+
+  myApp.RefreshProject(false);
+  EXPECT_EQ(empty->myEds, eds);
+  EXPECT_EQ(myApp.myUndo.myCount, 1u);
+  EXPECT_EQ(myApp.myFakeViews.TakeCalls(),
+            (std::vector<std::string>{"RefreshCurrentTab:1", "RefillObjectAccessTree", "RefreshCatalog"}));
+}
+
+TEST_F(ApplicationObjectTest, TheTickRunsTheChangePathOnceForARefreshAWorkerAskedFor) {
+  myApp.myRefreshPending = true;
+  myApp.Tick();
+  EXPECT_FALSE(myApp.myRefreshPending.load());
+  EXPECT_EQ(myApp.myUndo.myCount, 1u);
+  myApp.Tick();
+  EXPECT_EQ(myApp.myUndo.myCount, 1u);
+}
+
+TEST_F(ApplicationObjectTest, SetUpAddsTheNetworkCommandsOfTheToolsMenu) {
+  ASSERT_TRUE(myApp.SetupAfterCreate()) << std::hex << DYX_GetLastError();
+  EXPECT_NE(gEdsRepository, nullptr);
+  struct Expected {
+    int32_t myId;
+    const char* myKey;
+    int32_t myBitmap;
+    int32_t myOrder;
+  };
+  const Expected kCommands[] = {
+      {UserCommandNmtOperational, "LOC_NMT_SET_NETWORK_OPERATIONAL", 150, 1},
+      {UserCommandNmtPreOperational, "LOC_NMT_SET_NETWORK_PRE_OPERATIONAL", 151, 1},
+      {UserCommandNmtResetNetwork, "LOC_NMT_RESET_NETWORK", 152, 1},
+      {UserCommandNetworkScan, "LOC_NETWORK_SCAN", 153, 2},
+  };
+  ASSERT_EQ(myApp.myUserCommands.Count(), 4);
+  for (int i = 0; i < 4; ++i) {
+    const RIV_UserCommand* command = myApp.myUserCommands[i];
+    SCOPED_TRACE(kCommands[i].myKey);
+    EXPECT_EQ(command->myId, kCommands[i].myId);
+    EXPECT_EQ(Utf8(command->myMenuText.Text()), Utf8(DYX_GetText(kCommands[i].myKey)));
+    EXPECT_EQ(Utf8(command->myTooltipText.Text()), Utf8(DYX_GetText(kCommands[i].myKey)));
+    EXPECT_EQ(command->myBitmap, kCommands[i].myBitmap);
+    EXPECT_EQ(command->myOrder, kCommands[i].myOrder);
+    EXPECT_EQ(command->myStateMask, 1);
+    EXPECT_NE(command->myCallback, nullptr);
+  }
+  // The network reset needs a connection.
+  EXPECT_FALSE(myApp.myUserCommands[2]->myCallback(&myApp));
+  EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_NOT_CONNECTED);
+}
+
+TEST(ApplicationRepository, TheLastApplicationToGoDeletesTheRepository) {
+  EnsureEnglishTable();
+  {
+    OnlineApplication first;
+    ASSERT_TRUE(first.SetupAfterCreate()) << std::hex << DYX_GetLastError();
+    EdsRepository* repository = gEdsRepository;
+    {
+      OnlineApplication second;
+      ASSERT_TRUE(second.SetupAfterCreate());
+      EXPECT_EQ(gEdsRepository, repository);  // one repository for both
+    }
+    EXPECT_EQ(gEdsRepository, repository);
+  }
+  EXPECT_EQ(gEdsRepository, nullptr);
+}
+
+TEST_F(ApplicationObjectTest, AConnectionChangeResetsTheDevicesOnlineStates) {
+  CanOpenDevice* device = myApp.myProject.AddNode(nullptr, nullptr, 4, nullptr);
+  ASSERT_NE(device, nullptr);
+  device->myOnlineState = DEVICE_ONLINE_FOUND;
+  myApp.OnConnectionStateChanged(true);
+  EXPECT_TRUE(myApp.IsOnline());
+  EXPECT_EQ(device->myOnlineState, uint32_t(DEVICE_ONLINE_UNKNOWN));
+  EXPECT_TRUE(myApp.myNetworkStatus.myThread.joinable());  // the status thread started
+
+  // Going offline during a scan releases its busy cursor once and leaves no thread running.
+  device->myOnlineState = DEVICE_ONLINE_MISSING;
+  myApp.myNetworkScan.myRunning = true;
+  myApp.BeginBusy();
+  myApp.OnConnectionStateChanged(false);
+  EXPECT_FALSE(myApp.IsOnline());
+  EXPECT_FALSE(myApp.IsScanRunning());
+  EXPECT_EQ(myApp.myBusyCount, 0);
+  EXPECT_EQ(myApp.myNetworkStatus.State(), DYX_THREAD_FINISHED);
+  EXPECT_EQ(device->myOnlineState, uint32_t(DEVICE_ONLINE_UNKNOWN));
+  EXPECT_EQ(myApp.myFakeViews.TakeCalls(), (std::vector<std::string>{"OnOnlineStateChanged", "OnOnlineStateChanged"}));
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+// The "Communication" worker: how an operation's end is reported (finished, error, a failure
+// that logged itself, a cancel), one operation at a time, a cancel while the plug-in does not
+// answer, and the fence against status polling and the network scan.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "core/DYX_Error.h"
+#include "core/DYX_Localization.h"
+#include "canopen/ApplicationErrorTable.h"
+#include "tests/canopen/OnlineTestSupport.h"
+
+namespace {
+
+class OnlineOperationsTest : public SimulatorTest {
+ protected:
+  // The progress view's calls.
+  std::vector<FakeViews::Progress> Progress() { return myApp.myFakeViews.ProgressCalls(); }
+  std::string Text(const char* key) { return Utf8(DYX_GetText(key)); }
+  void WaitUntil(const std::atomic<bool>& flag) {
+    while (!flag.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+};
+
+TEST_F(OnlineOperationsTest, EachEndOfAnOperationIsReportedOnce) {
+  struct Case {
+    const char* myWhat;
+    std::function<bool()> myBody;
+    const char* myProgressKey;
+    std::vector<std::string> myLog;
+  };
+  const Case kCases[] = {
+      {"success", [] { return true; }, "LOC_PROGRESS_FINISHED", {}},
+      {"failure",
+       [] {
+         DYX_ReportError(RIV_LOC_ERR_NOT_FOUND);
+         return false;
+       },
+       "LOC_PROGRESS_ERROR", {Text("RIV_LOC_ERR_NOT_FOUND")}},
+      {"failure that logged itself",
+       [] {
+         DYX_SetLastError(0);
+         return false;
+       },
+       "LOC_PROGRESS_ERROR", {}},
+      {"user abort",
+       [] {
+         DYX_RecordError(RIV_LOC_ERR_USER_ABORT);
+         return false;
+       },
+       "LOC_PROGRESS_USERABORT", {Text("LOC_PROGRESS_USERABORT")}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.myWhat);
+    size_t logBefore = LogLines().size();
+    size_t progressBefore = Progress().size();
+    ASSERT_TRUE(myApp.StartTestBody(c.myBody));
+    myApp.WaitForWorkerEnd();
+    std::vector<FakeViews::Progress> progress = Progress();
+    ASSERT_EQ(progress.size(), progressBefore + 1);
+    EXPECT_EQ(Utf8(progress.back().myText), Text(c.myProgressKey));
+    EXPECT_EQ(progress.back().myPercent, 100);
+    EXPECT_TRUE(progress.back().myDone);
+    std::vector<std::string> log = LogLines();
+    EXPECT_EQ(std::vector<std::string>(log.begin() + logBefore, log.end()), c.myLog);
+  }
+}
+
+TEST_F(OnlineOperationsTest, AWriteThatFailsOnTheWorkerIsLoggedOnce) {
+  ASSERT_TRUE(myApp.StartTestBody([&] {
+    const uint8_t bytes[4] = {};
+    return myApp.SdoDownload(5, 0x2004, 0, bytes, 32, true);  // read-only
+  }));
+  myApp.WaitForWorkerEnd();
+  std::vector<std::string> log = LogLines();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].rfind("Node 5: writing object 2004 sub 00 failed: ", 0), 0u);
+  EXPECT_EQ(Utf8(Progress().back().myText), Text("LOC_PROGRESS_ERROR"));
+  EXPECT_EQ(myApp.myStatus.myError.load(), 0u);
+}
+
+TEST_F(OnlineOperationsTest, ACancelIsReportedOnceAsAUserAbort) {
+  std::atomic<bool> started{false};
+  ASSERT_TRUE(myApp.StartTestBody([&] {
+    started = true;
+    // One exchange per step, as a download makes them, until the cancel is seen.
+    while (!myApp.IsCancelled()) {
+      uint8_t value;
+      if (!myApp.ReadObjectValue(5, 0x2001, 0, 8, &value, false)) return false;
+    }
+    return false;
+  }));
+  WaitUntil(started);
+  myApp.CancelOperation(3);
+  // The cancel returns only once the worker has reported its end.
+  EXPECT_FALSE(myApp.myStatus.myRunning.load());
+  EXPECT_EQ(LogLines(), std::vector<std::string>{Text("LOC_PROGRESS_USERABORT")});
+  ASSERT_EQ(Progress().size(), 1u);
+  EXPECT_EQ(Utf8(Progress()[0].myText), Text("LOC_PROGRESS_USERABORT"));
+  EXPECT_EQ(Progress()[0].myPercent, 100);
+  EXPECT_EQ(myApp.myStatus.myError.load(), RIV_LOC_ERR_USER_ABORT);
+  // The cancel holds until the next start.
+  EXPECT_TRUE(myApp.myStatus.myCancel.load());
+  ASSERT_TRUE(myApp.StartTestBody([] { return true; }));
+  myApp.WaitForWorkerEnd();
+  EXPECT_FALSE(myApp.myStatus.myCancel.load());
+}
+
+TEST_F(OnlineOperationsTest, OneOperationRunsAtATime) {
+  std::atomic<bool> release{false};
+  ASSERT_TRUE(myApp.StartTestBody([&] {
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
+  }));
+  EXPECT_FALSE(myApp.StartTestBody([] { return true; }));
+  EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_COMMUNICATION_IN_PROGRESS);
+  EXPECT_FALSE(myApp.StartDownload());
+  release = true;
+  myApp.WaitForWorkerEnd();
+  EXPECT_EQ(Progress().size(), 1u);
+}
+
+TEST_F(OnlineOperationsTest, ACancelReturnsWhenThePluginGivesUpOnAMissingReply) {
+  Control("clock real");
+  Control("timeout 200");
+  Control("fault no-reply command 604");
+  std::atomic<bool> started{false};
+  ASSERT_TRUE(myApp.StartTestBody([&] {
+    started = true;
+    uint8_t value;
+    if (!myApp.ReadObjectValue(5, 0x2001, 0, 8, &value, false)) return false;
+    return !myApp.IsCancelled();
+  }));
+  WaitUntil(started);
+  myApp.CancelOperation(3);
+  EXPECT_FALSE(myApp.myStatus.myRunning.load());
+  EXPECT_EQ(myApp.myStatus.myError.load(), 0x10000003u);  // the plug-in's time-out ended it
+}
+
+// ---- The fence ----
+
+TEST_F(OnlineOperationsTest, TheFenceRefusesOfflineAndWhileAScanRunsAndLeavesPollingAlone) {
+  struct Case {
+    const char* myWhat;
+    bool myOnline;
+    bool myScanning;
+    uint32_t myError;
+  };
+  const Case kCases[] = {
+      {"offline", false, false, RIV_LOC_ERR_NOT_CONNECTED},
+      {"scanning", true, true, APP_ERR_RESET_NETWORK_SCAN_IN_PROGRESS},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.myWhat);
+    myApp.myOnlineFlag = c.myOnline;
+    myApp.myNetworkScan.myRunning = c.myScanning;
+    EXPECT_FALSE(myApp.DownloadOperation());
+    EXPECT_EQ(DYX_GetLastError(), c.myError);
+    EXPECT_TRUE(myApp.IsPollingEnabled());
+    EXPECT_FALSE(myApp.ResetNetwork());
+    EXPECT_EQ(DYX_GetLastError(), c.myError);
+    EXPECT_TRUE(myApp.IsPollingEnabled());
+    EXPECT_EQ(myApp.myBusyCount, 0);
+  }
+  EXPECT_TRUE(TakeSentRequests().empty());
+  myApp.myNetworkScan.myRunning = false;
+  myApp.myOnlineFlag = true;
+}
+
+TEST_F(OnlineOperationsTest, ARefusedDownloadIsReportedByTheWorker) {
+  myApp.myNetworkScan.myRunning = true;
+  ASSERT_TRUE(myApp.StartDownload());
+  myApp.WaitForWorkerEnd();
+  myApp.myNetworkScan.myRunning = false;
+  EXPECT_EQ(LogLines(), std::vector<std::string>{Text("LOC_ERROR_RESET_NETWORK_SCAN_IN_PROGRESS")});
+  EXPECT_EQ(Utf8(Progress().back().myText), Text("LOC_PROGRESS_ERROR"));
+}
+
+TEST_F(OnlineOperationsTest, PollingIsPausedForAnOperationAndRestoredAfterIt) {
+  for (bool userSetting : {true, false}) {
+    SCOPED_TRACE(userSetting);
+    myApp.SetPollingEnabled(userSetting);
+    std::atomic<bool> pollingDuring{true};
+    ASSERT_TRUE(myApp.StartTestBody([&] {
+      bool saved;
+      if (!myApp.BeginOnlineOperation(&saved)) return false;
+      pollingDuring = myApp.IsPollingEnabled();
+      myApp.EndOnlineOperation(saved);
+      return true;
+    }));
+    myApp.WaitForWorkerEnd();
+    EXPECT_FALSE(pollingDuring.load());
+    EXPECT_EQ(myApp.IsPollingEnabled(), userSetting);
+  }
+}
+
+TEST_F(OnlineOperationsTest, TheFenceWaitsForAStatusPassToEnd) {
+  myApp.myNetworkStatus.myInPass = true;
+  std::atomic<bool> passed{false};
+  bool saved = false;
+  std::thread operation([&] { passed = myApp.BeginOnlineOperation(&saved); });
+  // Polling is paused first, so no new pass starts; then the fence waits for this one.
+  while (myApp.IsPollingEnabled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(passed.load());
+  myApp.myNetworkStatus.myInPass = false;
+  operation.join();
+  EXPECT_TRUE(passed.load());
+  myApp.EndOnlineOperation(saved);
+  EXPECT_TRUE(myApp.IsPollingEnabled());
+}
+
+}  // namespace

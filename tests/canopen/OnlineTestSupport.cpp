@@ -1,0 +1,315 @@
+// OnlineTestSupport: the fake views, the connected fixture with its network files, the send
+// spy and the scripted module.
+#include "tests/canopen/OnlineTestSupport.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "core/DYX_Error.h"
+#include "core/DYX_Localization.h"
+#include "core/DYX_Text.h"
+#include "app/RIV_LocString.h"
+#include "app/TEM_ConnectionData.h"
+#include "app/TEM_ConnectionHost.h"
+#include "platform/PLT_Theme.h"
+
+std::string Utf8(const std::u16string& text) { return DYX_ToUtf8(text.c_str()); }
+
+void EnsureEnglishTable() {
+  if (DYX_GlobalLocalization && DYX_GlobalLocalization->FindEntry("LOC_ERROR")) return;
+  if (!DYX_GlobalLocalization) {
+    ASSERT_TRUE(DYX_Localization::Create());
+  }
+  std::string table = std::string(ZEK_SOURCE_DIR) + "/data/Languages/English.loc";
+  ASSERT_TRUE(DYX_GlobalLocalization->LoadTable(table.c_str()));
+  RIV_LocString::RefreshAll();
+}
+
+// ---- FakeViews ----
+
+void FakeViews::AddLogMessage(const char16_t* line) {
+  std::lock_guard<std::mutex> lock(myLock);
+  myLog.emplace_back(line);
+}
+
+void FakeViews::SetProgress(const char16_t* text, int32_t percent, bool done) {
+  std::lock_guard<std::mutex> lock(myLock);
+  myProgress.push_back({text ? text : u"", percent, done});
+}
+
+std::vector<std::u16string> FakeViews::Log() {
+  std::lock_guard<std::mutex> lock(myLock);
+  return myLog;
+}
+
+std::vector<FakeViews::Progress> FakeViews::ProgressCalls() {
+  std::lock_guard<std::mutex> lock(myLock);
+  return myProgress;
+}
+
+std::vector<std::string> FakeViews::TakeCalls() {
+  std::lock_guard<std::mutex> lock(myLock);
+  std::vector<std::string> calls;
+  calls.swap(myCalls);
+  return calls;
+}
+
+void FakeViews::Record(const char* call) {
+  std::lock_guard<std::mutex> lock(myLock);
+  myCalls.emplace_back(call);
+}
+
+// ---- OnlineApplication ----
+
+bool OnlineApplication::StartTestBody(std::function<bool()> body) {
+  // The running operation keeps its body; RunInBackground refuses the new one.
+  if (!myStatus.myRunning.load()) myTestBody = std::move(body);
+  return RunInBackground(static_cast<OperationBody>(&OnlineApplication::RunTestBody));
+}
+
+void OnlineApplication::WaitForWorkerEnd() {
+  while (myStatus.myRunning.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  myWorker.Join();
+}
+
+// ---- The send spy ----
+
+namespace {
+
+std::mutex theSpyLock;
+std::vector<Request> theSent;
+TEM_SendDataFn theRealSend = nullptr;
+
+bool SpySend(uint32_t handle, const uint8_t* data, uint32_t length) {
+  {
+    std::lock_guard<std::mutex> lock(theSpyLock);
+    theSent.emplace_back(data, data + length);
+  }
+  return theRealSend(handle, data, length);
+}
+
+}  // namespace
+
+void InstallSendSpy(TEM_Application* application) {
+  std::lock_guard<std::mutex> lock(theSpyLock);
+  theSent.clear();
+  if (application->myConnectionApi.mySendData != SpySend) theRealSend = application->myConnectionApi.mySendData;
+  application->myConnectionApi.mySendData = SpySend;
+}
+
+std::vector<Request> TakeSentRequests() {
+  std::lock_guard<std::mutex> lock(theSpyLock);
+  std::vector<Request> sent;
+  sent.swap(theSent);
+  return sent;
+}
+
+size_t SentRequestCount() {
+  std::lock_guard<std::mutex> lock(theSpyLock);
+  return theSent.size();
+}
+
+std::vector<Request> DownloadSegments(const std::vector<Request>& requests) {
+  std::vector<Request> segments;
+  for (const Request& r : requests)
+    if (r.size() >= 2 && DYX_ReadLe16(r.data()) == 605) segments.push_back(r);
+  return segments;
+}
+
+// ---- The connected fixture ----
+
+namespace {
+
+// Node 5 of the test network: an object of each kind the transfers care about.
+const char kObjectsEds[] = R"([FileInfo]
+FileName=Objects.eds
+EDSVersion=4.0
+[DeviceInfo]
+VendorName=ZEK Tests
+VendorNumber=0x00005A4B
+ProductName=Objects
+ProductNumber=0x00000050
+RevisionNumber=0x00010000
+[MandatoryObjects]
+SupportedObjects=3
+1=0x1000
+2=0x1001
+3=0x1018
+[1000]
+ParameterName=Device type
+ObjectType=0x7
+DataType=0x0007
+AccessType=ro
+DefaultValue=0x00000000
+[1001]
+ParameterName=Error register
+ObjectType=0x7
+DataType=0x0005
+AccessType=ro
+DefaultValue=0
+[1018]
+ParameterName=Identity
+ObjectType=0x9
+SubNumber=2
+[1018sub0]
+ParameterName=Highest sub-index
+ObjectType=0x7
+DataType=0x0005
+AccessType=ro
+DefaultValue=1
+[1018sub1]
+ParameterName=Vendor id
+ObjectType=0x7
+DataType=0x0007
+AccessType=ro
+DefaultValue=0x00005A4B
+[ManufacturerObjects]
+SupportedObjects=6
+1=0x2000
+2=0x2001
+3=0x2002
+4=0x2003
+5=0x2004
+6=0x2005
+[2000]
+ParameterName=Block
+ObjectType=0x7
+DataType=0x000F
+AccessType=rw
+DefaultValue=
+[2001]
+ParameterName=Byte
+ObjectType=0x7
+DataType=0x0005
+AccessType=rw
+DefaultValue=7
+[2002]
+ParameterName=Word
+ObjectType=0x7
+DataType=0x0006
+AccessType=rw
+DefaultValue=0x1234
+[2003]
+ParameterName=Text
+ObjectType=0x7
+DataType=0x0009
+AccessType=rw
+DefaultValue=abc
+[2004]
+ParameterName=Read only
+ObjectType=0x7
+DataType=0x0007
+AccessType=ro
+DefaultValue=0x11223344
+[2005]
+ParameterName=Write only
+ObjectType=0x7
+DataType=0x0005
+AccessType=wo
+DefaultValue=0
+)";
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream file(path, std::ios::binary);
+  file << text;
+}
+
+}  // namespace
+
+void SimulatorTest::SetUp() {
+  AppTest::SetUp();
+  EnsureEnglishTable();
+  std::string folder = NewTestFolder("network");
+  WriteText(folder + "/Objects.eds", kObjectsEds);
+  std::string manager = std::string(ZEK_SOURCE_DIR) + "/data/Simulator/Manager.eds";
+  WriteText(folder + "/network.ini", "[Module]\nNodeId=1\n[Node 1]\nEDS=" + manager + "\n[Node 2]\nEDS=" + manager +
+                                         "\n[Node 5]\nEDS=Objects.eds\n");
+  setenv("ZEK_SIM_NETWORK", (folder + "/network.ini").c_str(), 1);
+
+  ASSERT_TRUE(myApp.RegisterTypes());
+  ASSERT_TRUE(myApp.LoadErrorTables());
+  ASSERT_TRUE(myApp.EnumerateConnections()) << std::hex << DYX_GetLastError();
+  ASSERT_NE(myApp.FindConnection("SIMULATOR"), nullptr) << "Connections/libzek_sim.so is not built";
+  std::string block = "version=1\nlatency=0\ntimeout=3000\nscantime=0\n";
+  auto* record = new TEM_ConnectionData();
+  record->myId.Assign("SIMULATOR");
+  ASSERT_TRUE(record->SetBlock(reinterpret_cast<const uint8_t*>(block.data()), uint32_t(block.size())));
+  ASSERT_TRUE(myApp.myVeluntSettings.myConnectionSettings.Append(record));
+  myApp.myVeluntSettings.mySelectedConnectionId.Assign("SIMULATOR");
+  ASSERT_TRUE(myApp.SelectConnection("SIMULATOR")) << std::hex << DYX_GetLastError();
+  myControl = reinterpret_cast<bool (*)(const char*)>(GetProcAddress(myApp.myConnectionModule, "TEMSIM_Control"));
+  ASSERT_NE(myControl, nullptr);
+  Control("clock manual");
+  ASSERT_TRUE(myApp.Connect()) << std::hex << DYX_GetLastError();
+  Control("fault clear");  // the module exists once the network is loaded
+  InstallSendSpy(&myApp);
+  myApp.myFakeViews.TakeCalls();
+  DYX_SetLastError(0);
+}
+
+void SimulatorTest::TearDown() {
+  if (myControl) myControl("fault clear");
+  myApp.Disconnect();
+  myApp.myProject.Clear(false);
+  AppTest::TearDown();
+}
+
+void SimulatorTest::Control(const std::string& command) {
+  ASSERT_TRUE(myControl && myControl(command.c_str())) << command;
+}
+
+void SimulatorTest::AddDevice(uint32_t nodeId, bool manager) {
+  CanOpenDevice* device = myApp.myProject.AddNode(nullptr, nullptr, nodeId, nullptr);
+  ASSERT_NE(device, nullptr);
+  if (manager) device->myDeviceType = CanOpenDeviceManager;
+}
+
+std::vector<std::string> SimulatorTest::LogLines() {
+  std::vector<std::string> lines;
+  for (const std::u16string& line : myApp.myFakeViews.Log()) lines.push_back(Utf8(line));
+  return lines;
+}
+
+// ---- The scripted module ----
+
+namespace {
+
+ScriptedModule* theScripted = nullptr;
+
+bool ScriptedSend(uint32_t, const uint8_t* data, uint32_t length) {
+  ++theScripted->myRequests;
+  theScripted->myReply = theScripted->myAnswer(std::vector<uint8_t>(data, data + length));
+  theScripted->myPending = true;
+  return true;
+}
+
+// A reply is delivered whole; none at all fails the receive as a plug-in's time-out does.
+bool ScriptedReceive(uint32_t, uint8_t* buffer, uint32_t* count) {
+  if (!theScripted->myPending || theScripted->myReply.empty() || theScripted->myReply.size() > *count) {
+    theScripted->myPending = false;
+    return false;
+  }
+  std::copy(theScripted->myReply.begin(), theScripted->myReply.end(), buffer);
+  *count = uint32_t(theScripted->myReply.size());
+  theScripted->myPending = false;
+  return true;
+}
+
+}  // namespace
+
+ScriptedModule::ScriptedModule(TEM_Application* application, Answer answer)
+    : myAnswer(std::move(answer)), myApplication(application) {
+  theScripted = this;
+  myApplication->myConnectionApi = TEM_ConnectionApi();
+  myApplication->myConnectionApi.mySendData = ScriptedSend;
+  myApplication->myConnectionApi.myReceiveData = ScriptedReceive;
+  myApplication->myConnectionHandle = 1;
+}
+
+ScriptedModule::~ScriptedModule() {
+  myApplication->myConnectionHandle = 0;
+  myApplication->myConnectionApi = TEM_ConnectionApi();
+  theScripted = nullptr;
+}

@@ -1,0 +1,141 @@
+// OnlineTestSupport: the application with fake views for the online tests, connected through
+// the plug-in host to the simulator plug-in in the build's Connections/ (on a network of the
+// test's own: two managers at nodes 1 and 2, and node 5 with a few objects of every kind), a
+// spy on the requests it sends, and a scripted module in the test's own process for replies
+// the simulator cannot give (objects above 64 KiB, replies without end).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "canopen/Application.h"
+#include "canopen/ApplicationViews.h"
+#include "tests/app/AppTestSupport.h"
+
+// Records what the application asks of its views; thread-safe.
+class FakeViews : public ApplicationViews {
+ public:
+  struct Progress {
+    std::u16string myText;
+    int32_t myPercent;
+    bool myDone;
+  };
+
+  void AddLogMessage(const char16_t* line) override;
+  void RefreshCurrentTab(bool full) override { Record(full ? "RefreshCurrentTab:1" : "RefreshCurrentTab:0"); }
+  void RefillObjectAccessTree() override { Record("RefillObjectAccessTree"); }
+  void RefreshCatalog() override { Record("RefreshCatalog"); }
+  void OnOnlineStateChanged() override { Record("OnOnlineStateChanged"); }
+  void RepaintNetwork() override { Record("RepaintNetwork"); }
+  void SetProgress(const char16_t* text, int32_t percent, bool done) override;
+
+  std::vector<std::u16string> Log();
+  std::vector<Progress> ProgressCalls();
+  std::vector<std::string> TakeCalls();
+
+ private:
+  void Record(const char* call);
+
+  std::mutex myLock;
+  std::vector<std::u16string> myLog;
+  std::vector<Progress> myProgress;
+  std::vector<std::string> myCalls;
+};
+
+// The application with the shell's remaining parts answered simply (no menus, dialogs or
+// summary in these tests).
+class OnlineApplication : public Application {
+ public:
+  OnlineApplication() { myViews = &myFakeViews; }
+
+  bool BuildMenu() override { return true; }
+  bool BuildToolbar() override { return true; }
+  bool UpdateCommandStates() override { return true; }
+  bool AskFileName(char16_t*, bool) override { return false; }
+  bool NewProject() override { return true; }
+  bool OpenProject(const char16_t*) override { return true; }
+  bool SaveProject(const char16_t*) override { return true; }
+  void UpdateTitle(const char16_t*) override {}
+  int32_t ShowQuestion(const char16_t*, const char16_t*) override { return QuestionNo; }
+  bool WriteProjectSummary(PrintDocument*, char16_t*) override { return false; }
+  bool RemoveSummaryFolder() override { return true; }
+  PrintDocument* NewPrintDocument() override { return nullptr; }
+  void DeletePrintDocument(PrintDocument*) override {}
+
+  // An operation whose body is the test's: started on the worker, and waited for until the
+  // worker has reported its end.
+  bool StartTestBody(std::function<bool()> body);
+  void WaitForWorkerEnd();
+
+  FakeViews myFakeViews;
+  std::function<bool()> myTestBody;
+
+ private:
+  bool RunTestBody() { return myTestBody(); }
+};
+
+// A request as the plug-in received it.
+using Request = std::vector<uint8_t>;
+
+// The requests sent since the last take, of every thread; installed in front of the
+// plug-in's send entry point.
+void InstallSendSpy(TEM_Application* application);
+std::vector<Request> TakeSentRequests();
+// How many requests went out since the last take (they stay).
+size_t SentRequestCount();
+// The SDO download segments (605) among requests.
+std::vector<Request> DownloadSegments(const std::vector<Request>& requests);
+
+// The application connected to the simulator on the test network, with the spy installed,
+// latency 0, a manual clock and no faults. Node 5's objects: 0x2000 DOMAIN rw, 0x2001
+// UNSIGNED8 rw, 0x2002 UNSIGNED16 rw, 0x2003 VISIBLE_STRING rw, 0x2004 UNSIGNED32 ro,
+// 0x2005 UNSIGNED8 wo.
+class SimulatorTest : public AppTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // One test command of the simulator; fails the test when refused.
+  void Control(const std::string& command);
+  // The project's devices by node id (no description), managers where asked.
+  void AddDevice(uint32_t nodeId, bool manager);
+  // The log lines as UTF-8.
+  std::vector<std::string> LogLines();
+
+  OnlineApplication myApp;
+
+ private:
+  bool (*myControl)(const char*) = nullptr;
+};
+
+// A module of the test's own in place of the plug-in: each request is answered by the
+// function, with the request as the plug-in would receive it; no reply text (an empty
+// reply) is delivered as a time-out. Installed into the application's entry point table.
+class ScriptedModule {
+ public:
+  using Answer = std::function<std::vector<uint8_t>(const std::vector<uint8_t>& request)>;
+
+  ScriptedModule(TEM_Application* application, Answer answer);
+  ~ScriptedModule();
+  ScriptedModule(const ScriptedModule&) = delete;
+  ScriptedModule& operator=(const ScriptedModule&) = delete;
+
+  uint32_t Requests() const { return myRequests; }
+
+  Answer myAnswer;
+  std::vector<uint8_t> myReply;
+  bool myPending = false;
+  uint32_t myRequests = 0;
+
+ private:
+  TEM_Application* myApplication;
+};
+
+std::string Utf8(const std::u16string& text);
+
+// The English table as the test program's environment loads it, loaded again when an earlier
+// test of the same run took it away.
+void EnsureEnglishTable();
