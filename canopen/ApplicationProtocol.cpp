@@ -26,27 +26,13 @@ bool ReportInvalidReply() {
   return false;
 }
 
-// Takes the module command lock for a scope, or reports error 1 when the application has
-// none (its construction failed).
-class ModuleLockScope {
- public:
-  explicit ModuleLockScope(DYX_Lock* lock) : myLock(lock) {
-    if (myLock) myLock->Enter();
-  }
-  ~ModuleLockScope() {
-    if (myLock) myLock->Leave();
-  }
-  ModuleLockScope(const ModuleLockScope&) = delete;
-  ModuleLockScope& operator=(const ModuleLockScope&) = delete;
-
-  bool Held() const {
-    if (!myLock) DYX_ReportError(APP_ERR_WIN_INIT);
-    return myLock != nullptr;
-  }
-
- private:
-  DYX_Lock* myLock;
-};
+// The module command lock, or error 1 when the application has none (its construction
+// failed).
+bool HaveLock(DYX_Lock* lock) {
+  if (lock) return true;
+  DYX_ReportError(APP_ERR_WIN_INIT);
+  return false;
+}
 
 // The busy cursor of the calling thread for a scope.
 class BusyScope {
@@ -92,8 +78,8 @@ bool Application::ModuleTransaction(const uint8_t* request, uint32_t requestLeng
                                     uint32_t* replyLength) {
   uint32_t room = *replyLength;
   *replyLength = 0;
-  ModuleLockScope lock(myStatus.myModuleLock);
-  if (!lock.Held()) return false;
+  if (!HaveLock(myStatus.myModuleLock)) return false;
+  DYX_LockScope lock(myStatus.myModuleLock);
   if (!SendData(request, requestLength)) return false;
   uint32_t received = room;
   if (!ReceiveData(reply, &received)) return false;
@@ -134,8 +120,8 @@ bool Application::ReadLineLog(uint32_t* byteCount, uint8_t** buffer) {
   *byteCount = 0;
   *buffer = nullptr;
   BusyScope busy(this);
-  ModuleLockScope lock(myStatus.myModuleLock);
-  if (!lock.Held()) return false;
+  if (!HaveLock(myStatus.myModuleLock)) return false;
+  DYX_LockScope lock(myStatus.myModuleLock);
   return ReadLineLogLocked(byteCount, buffer);
 }
 

@@ -18,28 +18,11 @@
 #include "app/TEM_ConnectionData.h"
 #include "canopen/Application.h"
 #include "platform/PLT_Theme.h"
+#include "tests/canopen/ShellStubApplication.h"
 
 namespace {
 
 constexpr int kExchanges = 1000;
-
-// The application with the shell's remaining parts unused.
-class BenchApplication : public Application {
- public:
-  bool BuildMenu() override { return true; }
-  bool BuildToolbar() override { return true; }
-  bool UpdateCommandStates() override { return true; }
-  bool AskFileName(char16_t*, bool) override { return false; }
-  bool NewProject() override { return false; }
-  bool OpenProject(const char16_t*) override { return false; }
-  bool SaveProject(const char16_t*) override { return false; }
-  void UpdateTitle(const char16_t*) override {}
-  int32_t ShowQuestion(const char16_t*, const char16_t*) override { return QuestionCancel; }
-  bool WriteProjectSummary(PrintDocument*, char16_t*) override { return false; }
-  bool RemoveSummaryFolder() override { return true; }
-  PrintDocument* NewPrintDocument() override { return nullptr; }
-  void DeletePrintDocument(PrintDocument*) override {}
-};
 
 // The simulator selected from the build's Connections/ on its default network, connected.
 struct Setup {
@@ -54,7 +37,7 @@ struct Setup {
     }
     unsetenv("ZEK_SIM_NETWORK");
     DYX_SetBaseDirectory(ZEK_BIN_DIR);
-    myApp = new BenchApplication();
+    myApp = new ShellStubApplication();
     std::string block = "version=1\nlatency=0\nscantime=0\n";
     auto* record = new TEM_ConnectionData();
     record->myId.Assign("SIMULATOR");
@@ -87,7 +70,7 @@ struct Setup {
   }
 
   std::string myFolder;
-  BenchApplication* myApp = nullptr;
+  ShellStubApplication* myApp = nullptr;
   bool myReady = false;
 };
 

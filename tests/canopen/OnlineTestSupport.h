@@ -14,6 +14,7 @@
 #include "canopen/Application.h"
 #include "canopen/ApplicationViews.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/canopen/ShellStubApplication.h"
 
 // Records what the application asks of its views; thread-safe.
 class FakeViews : public ApplicationViews {
@@ -45,25 +46,10 @@ class FakeViews : public ApplicationViews {
   std::vector<std::string> myCalls;
 };
 
-// The application with the shell's remaining parts answered simply (no menus, dialogs or
-// summary in these tests).
-class OnlineApplication : public Application {
+// The application with fake views.
+class OnlineApplication : public ShellStubApplication {
  public:
   OnlineApplication() { myViews = &myFakeViews; }
-
-  bool BuildMenu() override { return true; }
-  bool BuildToolbar() override { return true; }
-  bool UpdateCommandStates() override { return true; }
-  bool AskFileName(char16_t*, bool) override { return false; }
-  bool NewProject() override { return true; }
-  bool OpenProject(const char16_t*) override { return true; }
-  bool SaveProject(const char16_t*) override { return true; }
-  void UpdateTitle(const char16_t*) override {}
-  int32_t ShowQuestion(const char16_t*, const char16_t*) override { return QuestionNo; }
-  bool WriteProjectSummary(PrintDocument*, char16_t*) override { return false; }
-  bool RemoveSummaryFolder() override { return true; }
-  PrintDocument* NewPrintDocument() override { return nullptr; }
-  void DeletePrintDocument(PrintDocument*) override {}
 
   // An operation whose body is the test's: started on the worker, and waited for until the
   // worker has reported its end.
