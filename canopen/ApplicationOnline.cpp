@@ -3,7 +3,6 @@
 // the network's NMT master.
 #include "canopen/Application.h"
 
-#include <chrono>
 
 #include "core/DYX_Error.h"
 #include "core/DYX_Localization.h"
@@ -93,8 +92,9 @@ bool Application::BeginOnlineOperation(bool* savedPolling) {
     return false;
   }
   SetPollingEnabled(false);
-  // The status thread starts no new pass now; one in progress ends after its current node.
-  while (myNetworkStatus.myInPass.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // The status thread starts no new pass now; one in progress is waited for, with the
+  // windows alive when this is the GUI thread (a network reset).
+  OnlineWorker::WaitKeepingGuiAlive([this] { return !myNetworkStatus.myInPass.load(); });
   return true;
 }
 

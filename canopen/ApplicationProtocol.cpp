@@ -21,11 +21,6 @@ namespace {
 constexpr uint32_t kUploadGrowthBytes = 262144;
 constexpr uint32_t kLogGrowthBytes = 65536;
 
-bool ReportInvalidReply() {
-  DYX_ReportError(APP_ERR_INVALID_HARDWARE_RESPONSE);
-  return false;
-}
-
 // The module command lock, or error 1 when the application has none (its construction
 // failed).
 bool HaveLock(DYX_Lock* lock) {
@@ -70,6 +65,66 @@ Growth GrowFor(uint8_t** buffer, uint32_t count, uint32_t* room, uint32_t need, 
   return Growth::Grown;
 }
 
+// What a segmented read keeps between its segments: the bytes received so far in a buffer
+// of room bytes that grows by step (0: the caller's fixed buffer, never replaced).
+struct SegmentSink {
+  uint8_t** myBuffer;
+  uint32_t myCount = 0;
+  uint32_t myRoom = 0;
+  uint32_t myStep = 0;
+  bool myOutOfMemory = false;
+
+  // Appends n bytes. Without room in a fixed buffer: RIV_LOC_ERR_BUFFER_TOO_SMALL; beyond
+  // 64 MiB: error 2; out of memory: the old buffer stays (reported, myOutOfMemory set).
+  bool Append(const uint8_t* data, uint32_t n) {
+    if (n > myRoom - myCount) {
+      if (myStep == 0) {
+        DYX_ReportError(RIV_LOC_ERR_BUFFER_TOO_SMALL);
+        return false;
+      }
+      Growth growth = GrowFor(myBuffer, myCount, &myRoom, n, myStep);
+      if (growth == Growth::TooLarge) return QmodReportInvalidReply();
+      myOutOfMemory = growth == Growth::OutOfMemory;
+      if (myOutOfMemory) return false;
+    }
+    if (n) std::memcpy(*myBuffer + myCount, data, n);
+    myCount += n;
+    return true;
+  }
+};
+
+// Where a segmented reply keeps its counter (offset 2, 1 or 2 bytes, running 0, 1, 2, ...
+// and wrapping), its more flag and its data.
+struct SegmentLayout {
+  uint32_t myCounterBytes;
+  uint32_t myMoreOffset;
+  uint32_t myHeaderBytes;
+};
+constexpr SegmentLayout kLogReadLayout{1, 3, kQmodLogReadHeaderBytes};
+constexpr SegmentLayout kSdoUploadLayout{2, 4, kQmodSdoUploadHeaderBytes};
+
+// Sends the same request once per segment until the reply with more flag 0, appending each
+// segment's data to sink. A reply too short for its header, with another counter than the
+// next, or with a more flag above 1 is error 2 (its data is kept).
+bool ReadSegments(Application* application, const uint8_t* request, uint32_t requestLength,
+                  const SegmentLayout& layout, SegmentSink* sink) {
+  const uint32_t counterMask = layout.myCounterBytes == 1 ? 0xFFu : 0xFFFFu;
+  uint32_t expected = 0;
+  for (;;) {
+    uint8_t reply[kQmodLargeReplyRoom];
+    uint32_t length = sizeof reply;
+    if (!application->ModuleTransaction(request, requestLength, reply, &length)) return false;
+    if (length < layout.myHeaderBytes) return QmodReportInvalidReply();
+    uint32_t counter = layout.myCounterBytes == 1 ? reply[2] : DYX_ReadLe16(reply + 2);
+    if (counter != expected) return QmodReportInvalidReply();
+    expected = (expected + 1) & counterMask;
+    if (!sink->Append(reply + layout.myHeaderBytes, length - layout.myHeaderBytes)) return false;
+    uint8_t more = reply[layout.myMoreOffset];
+    if (more == 0) return true;
+    if (more != 1) return QmodReportInvalidReply();
+  }
+}
+
 }  // namespace
 
 // ---- Transaction ----
@@ -94,7 +149,7 @@ bool Application::LineLogCommand(const uint8_t* request, uint32_t requestLength,
   BusyScope busy(this);
   uint32_t length = kQmodSmallReplyRoom;
   if (!ModuleTransaction(request, requestLength, reply, &length)) return false;
-  if (length != expectedLength) return ReportInvalidReply();
+  if (length != expectedLength) return QmodReportInvalidReply();
   return true;
 }
 
@@ -125,36 +180,21 @@ bool Application::ReadLineLog(uint32_t* byteCount, uint8_t** buffer) {
   return ReadLineLogLocked(byteCount, buffer);
 }
 
-// Segments until the last, each with the next counter (mod 256); the room grows by 64 KiB
-// whenever a segment does not fit, up to 64 MiB.
+// The room grows by 64 KiB (or doubles) whenever a segment does not fit, up to 64 MiB;
+// running out of memory leaves no buffer at all.
 bool Application::ReadLineLogLocked(uint32_t* byteCount, uint8_t** buffer) {
   uint8_t request[kQmodBareRequestBytes];
   DYX_WriteLe16(request, QmodCommandLogRead);
-  uint32_t room = 0;
-  uint8_t expectedCounter = 0;
-  for (;;) {
-    uint8_t reply[kQmodLargeReplyRoom];
-    uint32_t length = sizeof reply;
-    if (!ModuleTransaction(request, sizeof request, reply, &length)) return false;
-    if (length < kQmodLogReadHeaderBytes || reply[2] != expectedCounter) return ReportInvalidReply();
-    ++expectedCounter;
-    uint32_t dataBytes = length - kQmodLogReadHeaderBytes;
-    if (dataBytes > room - *byteCount) {
-      Growth growth = GrowFor(buffer, *byteCount, &room, dataBytes, kLogGrowthBytes);
-      if (growth == Growth::TooLarge) return ReportInvalidReply();
-      if (growth == Growth::OutOfMemory) {
-        DYX_Free(*buffer);
-        *buffer = nullptr;
-        *byteCount = 0;
-        return false;
-      }
-    }
-    if (dataBytes) std::memcpy(*buffer + *byteCount, reply + kQmodLogReadHeaderBytes, dataBytes);
-    *byteCount += dataBytes;
-    uint8_t more = reply[3];
-    if (more == 0) return true;
-    if (more != 1) return ReportInvalidReply();
+  SegmentSink sink{buffer};
+  sink.myStep = kLogGrowthBytes;
+  bool ok = ReadSegments(this, request, sizeof request, kLogReadLayout, &sink);
+  *byteCount = sink.myCount;
+  if (sink.myOutOfMemory) {
+    DYX_Free(*buffer);
+    *buffer = nullptr;
+    *byteCount = 0;
   }
+  return ok;
 }
 
 // ---- SDO download ----
@@ -194,7 +234,7 @@ bool Application::SdoDownloadSegments(uint8_t nodeId, uint16_t index, uint8_t su
     uint8_t reply[kQmodSmallReplyRoom];
     uint32_t length = sizeof reply;
     if (!ModuleTransaction(request, kQmodSdoDownloadHeaderBytes + n, reply, &length)) return false;
-    if (length != kQmodEchoReplyBytes) return ReportInvalidReply();
+    if (length != kQmodEchoReplyBytes) return QmodReportInvalidReply();
   }
   return true;
 }
@@ -208,36 +248,17 @@ bool Application::SdoUpload(uint8_t nodeId, uint16_t index, uint8_t subIndex, ui
   request[2] = nodeId;
   DYX_WriteLe16(request + 3, index);
   request[5] = subIndex;
-  uint32_t room = uint32_t((uint64_t(*sizeBits) + 7) / 8);
-  uint32_t received = 0;
-  uint16_t expectedSegment = 0;
-  for (;;) {
-    uint8_t reply[kQmodLargeReplyRoom];
-    uint32_t length = sizeof reply;
-    if (!ModuleTransaction(request, sizeof request, reply, &length)) return false;
-    if (length < kQmodSdoUploadHeaderBytes || DYX_ReadLe16(reply + 2) != expectedSegment) return ReportInvalidReply();
-    ++expectedSegment;
-    uint32_t dataBytes = length - kQmodSdoUploadHeaderBytes;
-    if (dataBytes > room - received) {
-      if (!mayGrow) {
-        DYX_ReportError(RIV_LOC_ERR_BUFFER_TOO_SMALL);
-        return false;
-      }
-      Growth growth = GrowFor(buffer, received, &room, dataBytes, kUploadGrowthBytes);
-      if (growth == Growth::TooLarge) return ReportInvalidReply();
-      if (growth == Growth::OutOfMemory) return false;
-      *sizeBits = room * 8;
-    }
-    if (dataBytes) std::memcpy(*buffer + received, reply + kQmodSdoUploadHeaderBytes, dataBytes);
-    received += dataBytes;
-    uint8_t more = reply[4];
-    if (more == 1) continue;
-    if (more != 0) return ReportInvalidReply();
-    break;
-  }
-  *sizeBits = received * 8;
+  SegmentSink sink{buffer};
+  sink.myRoom = uint32_t((uint64_t(*sizeBits) + 7) / 8);
+  sink.myStep = mayGrow ? kUploadGrowthBytes : 0;
+  const uint32_t room = sink.myRoom;
+  bool ok = ReadSegments(this, request, sizeof request, kSdoUploadLayout, &sink);
+  // A grown buffer is the caller's with its new size, also when the read failed.
+  if (sink.myRoom != room) *sizeBits = sink.myRoom * 8;
+  if (!ok) return false;
+  *sizeBits = sink.myCount * 8;
   if (expectedBits == 0) return true;
-  if (received != uint32_t((uint64_t(expectedBits) + 7) / 8)) {
+  if (sink.myCount != uint32_t((uint64_t(expectedBits) + 7) / 8)) {
     DYX_ReportError(CONFIG_ERR_DATA_MISMATCH);
     return false;
   }

@@ -11,12 +11,12 @@ uint32_t QmodModuleErrorToApplicationError(uint16_t moduleCode) {
   return uint32_t(moduleCode) + APP_ERR_MODULE_ERROR_OFFSET;
 }
 
-namespace {
-
-bool ReportInvalidReply() {
+bool QmodReportInvalidReply() {
   DYX_ReportError(APP_ERR_INVALID_HARDWARE_RESPONSE);
   return false;
 }
+
+namespace {
 
 // An error reply of at least 4 bytes: the module's code, or for an SDO abort the abort code
 // as the detail ("ERROR: %x (06020000)").
@@ -26,7 +26,7 @@ bool ReportModuleError(const uint8_t* reply, uint32_t length) {
     DYX_ReportError(QmodModuleErrorToApplicationError(moduleCode));
     return false;
   }
-  if (length < kQmodAbortReplyBytes) return ReportInvalidReply();
+  if (length < kQmodAbortReplyBytes) return QmodReportInvalidReply();
   uint32_t abortCode = DYX_ReadLe32(reply + 4);
   char16_t detail[16];
   DYX_FormatWide(detail, 16, u"%08X", abortCode);
@@ -37,10 +37,10 @@ bool ReportModuleError(const uint8_t* reply, uint32_t length) {
 }  // namespace
 
 bool QmodJudgeReply(uint16_t command, const uint8_t* reply, uint32_t length) {
-  if (length < 2) return ReportInvalidReply();
+  if (length < 2) return QmodReportInvalidReply();
   uint16_t word = DYX_ReadLe16(reply);
   if (word == command) return true;
   if (word == (command | kQmodErrorReplyFlag) && length >= kQmodErrorReplyBytes)
     return ReportModuleError(reply, length);
-  return ReportInvalidReply();
+  return QmodReportInvalidReply();
 }

@@ -74,6 +74,10 @@ inline constexpr uint32_t kQmodMaxGrowingBytes = 64u << 20;
 // gives 106, which has no text of its own).
 uint32_t QmodModuleErrorToApplicationError(uint16_t moduleCode);
 
+// A malformed reply (too short, the wrong length, counter or segment number, a bad more
+// flag, another command's echo): error 2 reported, false.
+bool QmodReportInvalidReply();
+
 // Judges a reply to a request with the command word, in this order: fewer than 2 bytes:
 // error 2; the echoed word: success; the word with bit 15 set and at least 4 bytes: the
 // module's error (603 with the abort code mapped and "%08X" of it as detail; 603 with fewer

@@ -18,53 +18,15 @@
 #include "eds/EdsRepository.h"
 #include "config/CanOpenConfig.h"
 #include "config/ParameterValue.h"
-#include "app/RIV_Application.h"
-#include "canopen/ApplicationSchema.h"
-#include "canopen/VeluntSettings.h"
+#include "tests/canopen/ShellStubApplication.h"
 #include "tests/core/SampleEdsFolder.h"
 
 namespace {
 
 constexpr uint32_t kValuesPerNode = 32;
 
-// The framework's operations on the real project; what the later parts supply is never
-// reached by these benchmarks.
-class BenchApplication : public RIV_Application {
- public:
-  BenchApplication() : myLink(&myNetwork) {
-    myConfig = &myLink;
-    mySettings = &myVelunt;
-  }
-  ~BenchApplication() override { myNetwork.Clear(false); }
-  DYX_ReflectionClassType* CreateConfigType() override { return CreateApplicationProjectType(); }
-  bool RegisterConfigTypes(DYX_ReflectionClassType* project, DYX_ReflectionClassType* settings) override {
-    return RegisterApplicationSchema(project, settings, &myVelunt);
-  }
-  bool GetErrorTable(const RIV_ErrorTableEntry**, int32_t* count) override { return *count = 0, true; }
-  void CancelOperation(int32_t) override {}
-  bool Connect() override { return false; }
-  void Disconnect() override {}
-  bool BuildMenu() override { return true; }
-  bool BuildToolbar() override { return true; }
-  bool UpdateCommandStates() override { return true; }
-  bool AskFileName(char16_t*, bool) override { return false; }
-  bool NewProject() override { return false; }
-  bool OpenProject(const char16_t*) override { return false; }
-  bool SaveProject(const char16_t*) override { return false; }
-  void UpdateTitle(const char16_t*) override {}
-  int32_t ShowQuestion(const char16_t*, const char16_t*) override { return QuestionCancel; }
-  bool WriteProjectSummary(PrintDocument*, char16_t*) override { return false; }
-  bool RemoveSummaryFolder() override { return true; }
-  PrintDocument* NewPrintDocument() override { return nullptr; }
-  void DeletePrintDocument(PrintDocument*) override {}
-  void UpdateConnection() override {}
-  void SelectPluginLanguage(uint32_t) override {}
-  void HideConnectionConfig() override {}
-
-  CanOpenConfig myNetwork;
-  CanOpenConfigLink myLink;
-  VeluntSettings myVelunt;
-};
+// The application itself; the shell's parts it leaves to others are never reached here.
+using BenchApplication = ShellStubApplication;
 
 // The registry, the description, the project and a private folder, made once.
 struct Network {
@@ -81,7 +43,7 @@ struct Network {
     myEds = EdsCompileFile(edsPath.c_str());
     if (!myEds) return;
     for (uint32_t id = 1; id <= 127; ++id) {
-      CanOpenDevice* device = myApp.myNetwork.AddNode(nullptr, myEds, id, nullptr);
+      CanOpenDevice* device = myApp.myProject.AddNode(nullptr, myEds, id, nullptr);
       if (!device) return;
       for (uint32_t i = 0; i < kValuesPerNode; ++i) {
         uint32_t data = id * 1000 + i;
@@ -94,7 +56,7 @@ struct Network {
     myReady = myApp.WriteProjectFile(myPath.c_str());
   }
   ~Network() {
-    myApp.myNetwork.Clear(false);
+    myApp.myProject.Clear(false);
     EdsFile::Delete(myEds);
     gEdsReferenceData = nullptr;
     DYX_ReflectionRegistry::Destroy();
@@ -129,14 +91,14 @@ void BM_OpenProjectFile(benchmark::State& state) {
   BenchApplication reader;
   for (auto _ : state)
     if (!reader.ReadProjectFile(network.myPath.c_str())) return state.SkipWithError("open failed");
-  state.counters["nodes"] = double(reader.myNetwork.myNodes.Count());
+  state.counters["nodes"] = double(reader.myProject.myNodes.Count());
 }
 
 // One changed value per push, so that every push stores a snapshot.
 void BM_PushUndoSnapshot(benchmark::State& state) {
   Network& network = TheNetwork();
   if (!network.myReady) return state.SkipWithError("network not built (sample description missing?)");
-  ParameterValue* value = network.myApp.myNetwork.GetNode(64)->myParamValues[0];
+  ParameterValue* value = network.myApp.myProject.GetNode(64)->myParamValues[0];
   uint32_t round = 0;
   for (auto _ : state) {
     ++round;
