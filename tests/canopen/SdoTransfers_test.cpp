@@ -228,34 +228,34 @@ ScriptedModule::Answer UploadOf(const std::vector<uint8_t>* object, bool endless
 }
 
 TEST_F(LargeUploadTest, AnUploadGrowsItsBufferIn256KiBSteps) {
+  // 300,000 bytes into no buffer at all take two allocations (256 KiB, then 512 KiB); when
+  // the second fails, the first buffer stays the caller's with the bytes received in it.
+  struct Case {
+    int myAllocations;
+    bool myOk;
+    uint32_t mySizeBits;
+  };
+  const Case kCases[] = {{2, true, 300000u * 8}, {1, false, 262144u * 8}};
   std::vector<uint8_t> object = Pattern(300000);
-  {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.myAllocations);
     ScriptedModule module(&myApp, UploadOf(&object, false));
     uint8_t* buffer = nullptr;
     uint32_t sizeBits = 0;
-    // 300,000 bytes into no buffer at all: two allocations (256 KiB, then 512 KiB) suffice.
-    DYX_TestFailAllocationsAfter(2);
+    DYX_TestFailAllocationsAfter(c.myAllocations);
     bool ok = myApp.SdoUpload(5, 0x2000, 0, &buffer, &sizeBits, 0, true);
     DYX_TestFailAllocationsAfter(-1);
-    ASSERT_TRUE(ok) << std::hex << DYX_GetLastError();
-    EXPECT_EQ(sizeBits, 300000u * 8);
-    EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 300000), object);
-    EXPECT_EQ(module.Requests(), (300000 + 1018) / 1019);
-    DYX_Free(buffer);
-  }
-  {
-    // Without the second one the first buffer stays the caller's, with the bytes received.
-    ScriptedModule module(&myApp, UploadOf(&object, false));
-    uint8_t* buffer = nullptr;
-    uint32_t sizeBits = 0;
-    DYX_TestFailAllocationsAfter(1);
-    bool ok = myApp.SdoUpload(5, 0x2000, 0, &buffer, &sizeBits, 0, true);
-    DYX_TestFailAllocationsAfter(-1);
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_OUT_OF_MEMORY);
+    EXPECT_EQ(ok, c.myOk) << std::hex << DYX_GetLastError();
+    if (!ok) {
+      EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_OUT_OF_MEMORY);
+    }
+    EXPECT_EQ(sizeBits, c.mySizeBits);
     ASSERT_NE(buffer, nullptr);
-    EXPECT_EQ(sizeBits, 262144u * 8);
-    EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 1019), std::vector<uint8_t>(object.begin(), object.begin() + 1019));
+    size_t held = ok ? object.size() : 1019 * 257;  // the segments that fit in 256 KiB
+    EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + held), std::vector<uint8_t>(object.begin(), object.begin() + held));
+    if (ok) {
+      EXPECT_EQ(module.Requests(), (300000 + 1018) / 1019);
+    }
     DYX_Free(buffer);
   }
 }
