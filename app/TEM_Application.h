@@ -125,13 +125,18 @@ class TEM_Application : public RIV_ApplicationDataManager {
   virtual void UpdateTitle(const char16_t* fileName);
   // A Yes/No/Cancel box; QuestionAnswerType.
   virtual int32_t ShowQuestion(const char16_t* caption, const char16_t* text);
-  // ---- Supplied by the summary writer ----
-  // Writes the filled summary and its file name into fileName (512 characters).
-  virtual bool WriteProjectSummary(struct PrintDocument* document, char16_t* fileName) = 0;
-  virtual bool RemoveSummaryFolder() = 0;
+  // ---- The summary writer (TEM_ProjectSummary.cpp) ----
+  // Writes the filled summary as "<yymmdd HHMMSS>.html" in the private summary folder, the
+  // logo beside it, and the page's path into fileName (512 characters).
+  virtual bool WriteProjectSummary(struct PrintDocument* document, char16_t* fileName);
+  // The logo as "logo.gif" in the folder; one there already stays.
+  bool WriteLogo(const char16_t* folder);
+  // The Exit command's clean-up: the summary folder and its files go. False only when there
+  // is no private folder to look in.
+  virtual bool RemoveSummaryFolder();
   // The empty summary the main view fills, and its release.
-  virtual struct PrintDocument* NewPrintDocument() = 0;
-  virtual void DeletePrintDocument(struct PrintDocument* document) = 0;
+  virtual struct PrintDocument* NewPrintDocument();
+  virtual void DeletePrintDocument(struct PrintDocument* document);
   // ---- The connection plug-in host (TEM_ConnectionHost.cpp) ----
   // The loaded plug-in's periodic call, its language, and the end of its set-up page; each
   // does nothing without a plug-in (or without the optional entry point).

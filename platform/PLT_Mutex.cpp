@@ -31,13 +31,25 @@ bool IsPrivateFolder(const std::string& path) {
 
 std::string LockFolder() {
   if (!gFolderOverride.empty()) return gFolderOverride;
+  return PLT_PrivateRuntimeFolder();
+}
+
+}  // namespace
+
+std::string PLT_PrivateRuntimeFolder() {
   const char* runtime = getenv("XDG_RUNTIME_DIR");
   if (runtime && runtime[0] == '/' && IsPrivateFolder(runtime)) return runtime;
   // Without a runtime folder: one of our own under /tmp, made private when new.
   std::string fallback = "/tmp/zek-runtime-" + std::to_string(getuid());
-  if (mkdir(fallback.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
-  return IsPrivateFolder(fallback) ? fallback : std::string();
+  return PLT_MakePrivateFolder(fallback) ? fallback : std::string();
 }
+
+bool PLT_MakePrivateFolder(const std::string& path) {
+  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  return IsPrivateFolder(path);
+}
+
+namespace {
 
 std::string FileNameOf(const char* name) {
   std::string out;

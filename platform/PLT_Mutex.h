@@ -11,6 +11,8 @@
 // '/', '\' and control characters become '_', a leading '.' too.
 #pragma once
 
+#include <string>
+
 #include "platform/PLT_Types.h"
 
 constexpr DWORD ERROR_ACCESS_DENIED = 5;
@@ -20,6 +22,14 @@ constexpr DWORD ERROR_ALREADY_EXISTS = 183;
 // runtime folder can be had, ERROR_INVALID_PARAMETER without a name); GetLastError() is
 // ERROR_ALREADY_EXISTS when another holder has the name, else 0. CloseHandle releases it.
 HANDLE CreateMutex(void* security, BOOL initialOwner, const char* name);
+
+// The user's private runtime folder as the locks use it ($XDG_RUNTIME_DIR when it is a real
+// folder of the user's without rights for others, else /tmp/zek-runtime-<uid> made so); empty
+// when neither can be had. Other private files of the program (the summary pages) go there.
+std::string PLT_PrivateRuntimeFolder();
+// Creates the folder with mode 0700 when it is missing; true when it then is a real folder
+// (not a symbolic link) owned by the user without rights for others.
+bool PLT_MakePrivateFolder(const std::string& path);
 
 // ---- Test hooks ----
 // The folder the locks are made in (null: from the environment as above).
