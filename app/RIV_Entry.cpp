@@ -1,0 +1,169 @@
+// RIV_Entry: the instance guard, the start-up and shut-down in their order, and the main
+// window.
+#include "app/RIV_Entry.h"
+
+#include <cstdio>
+
+#include "core/DYX_Error.h"
+#include "core/DYX_Lock.h"
+#include "app/RIV_View.h"
+#include "app/RIV_WorkArea.h"
+#include "app/TEM_Application.h"
+#include "app/TEM_ApplicationSettings.h"
+#include "platform/PLT_Dialogs.h"
+#include "platform/PLT_Gdi.h"
+#include "platform/PLT_Loop.h"
+#include "platform/PLT_Mutex.h"
+#include "platform/PLT_Resources.h"
+#include "platform/PLT_Window.h"
+
+namespace {
+
+// The program's icon resource.
+constexpr uintptr_t kProgramIcon = 101;
+// The main window's size when neither a saved nor a preferred size is known.
+constexpr LONG kDefaultWidth = 800;
+constexpr LONG kDefaultHeight = 600;
+
+constexpr UINT kErrorBoxType = MB_OK | MB_ICONERROR | MB_TOPMOST | MB_SETFOREGROUND;
+
+void ShowStartupError(const char16_t* text) { MessageBox(nullptr, text, u"Error", kErrorBoxType); }
+
+bool IsSet(int32_t value) { return value != RIV_NotSet; }
+
+// Steps 3 to 5 of the start-up: the plug-ins listed, the settings read (a missing or damaged
+// file is not fatal), the saved plug-in loaded, else the first one found.
+bool StartConnection(TEM_Application* application) {
+  gCurrentApplication = application;
+  application->LoadSettings();
+  return true;
+}
+
+HICON ProgramIcon(int cx, int cy) {
+  HANDLE icon = LoadImage(gInstance, MAKEINTRESOURCE(kProgramIcon), IMAGE_ICON, cx, cy, 0);
+  return static_cast<HICON>(static_cast<void*>(icon));
+}
+
+bool RegisterFrameClass() {
+  WNDCLASSEX wc;
+  wc.lpfnWndProc = StandaloneWindowProc;
+  wc.hInstance = gInstance;
+  wc.hIcon = ProgramIcon(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
+  wc.hIconSm = ProgramIcon(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON));
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.lpszClassName = TEM_ViewWindowClass;
+  return RegisterClassEx(&wc) != 0;
+}
+
+// The main window's first rectangle: the saved one clamped into the work area, else the
+// preferred (or default) size centred on it.
+RECT MainWindowRect(const RIV_View* view) {
+  LONG width = view->myViewWidth, height = view->myViewHeight;
+  if (!IsSet(width) || !IsSet(height)) {
+    width = IsSet(view->myPreferredWidth) ? view->myPreferredWidth : kDefaultWidth;
+    height = IsSet(view->myPreferredHeight) ? view->myPreferredHeight : kDefaultHeight;
+  }
+  RECT rect;
+  if (!IsSet(view->myViewX) || !IsSet(view->myViewY)) {
+    rect = RECT{0, 0, width, height};
+    CentreOnWorkArea(&rect);
+    return rect;
+  }
+  rect = RECT{view->myViewX, view->myViewY, view->myViewX + width, view->myViewY + height};
+  ClampToWorkArea(&rect);
+  return rect;
+}
+
+RIV_View* FirstMainView(TEM_Application* application) {
+  for (RIV_View* view = application->myFirstView; view; view = view->myNext)
+    if (view->myType == ViewTypeMain) return view;
+  return nullptr;
+}
+
+}  // namespace
+
+bool RIV_AcquireInstanceGuard() {
+  for (int n = RIV_MaxInstances - 1; n >= 0; --n) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%s_%d", RIV_InstanceGuardName, n);
+    HANDLE guard = CreateMutex(nullptr, FALSE, name);
+    if (!guard) continue;
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+      CloseHandle(guard);
+      continue;
+    }
+    return true;  // the handle stays open, unreferenced, for the life of the process
+  }
+  return false;
+}
+
+int RIV_WinMain(const char* commandLine, RIV_ApplicationFactory factory) {
+  if (!RIV_AcquireInstanceGuard()) {
+    ShowStartupError(u"Too many instances of the application is running!");
+    return RIV_TooManyInstancesExitCode;
+  }
+  RIV_ApplicationHost::SetApplicationFactory(factory);
+  int started = InitApplication(commandLine);
+  if (started == 1) {
+    int code = DYX_RunMessageLoop();
+    if (gApplication) gApplication->SaveSettings();
+    ShutdownApplication();
+    return code;
+  }
+  // The failing step's code, whatever the box and the release record meanwhile.
+  uint32_t code = DYX_GetLastError();
+  if (started == 0) ShowStartupError(u"Unable to initialize the application!");
+  ShutdownApplication();
+  return int(code);
+}
+
+int InitApplication(const char* commandLine) {
+  if (!RIV_ApplicationHost::Create()) return 0;
+  gApplication = RIV_ApplicationHost::CreateApplication();
+  if (!gApplication) return 0;
+  if (!StartConnection(gApplication)) return 0;
+  gCurrentApplication = gApplication;
+  if (!gApplication->ProcessCommandLine(commandLine ? commandLine : "")) return -1;
+  gCurrentApplication = nullptr;
+  return CreateMainWindow() ? 1 : 0;
+}
+
+bool CreateMainWindow() {
+  if (!RegisterFrameClass()) {
+    DYX_ReportError(RIV_LOC_ERR_FAILED_WINDOWS_INIT);
+    return false;
+  }
+  TEM_Application* application = gApplication;
+  RIV_View* view = application ? FirstMainView(application) : nullptr;
+  if (!view) {
+    DYX_ReportError(RIV_LOC_ERR_INTERNAL);
+    return false;
+  }
+  RECT rect = MainWindowRect(view);
+  DWORD style = (view->myFlags & ViewFlagResizable) ? WS_OVERLAPPEDWINDOW : WS_CAPTION | WS_SYSMENU;
+  HWND window = CreateWindowEx(WS_EX_APPWINDOW | WS_EX_NOPARENTNOTIFY, TEM_ViewWindowClass, TEM_ProductTitle, style,
+                               rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr,
+                               gInstance, nullptr);
+  if (!window) {
+    DYX_ReportError(RIV_LOC_ERR_FAILED_WINDOWS_INIT);
+    return false;
+  }
+  SetWindowLongPtr(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(view));
+  gMainWindow = window;
+  application->myMainWindow = window;
+  application->myMainView = view;
+  if (!application->SetupMainView()) return false;
+  ShowWindow(window, SW_SHOWNORMAL);
+  return true;
+}
+
+void ShutdownApplication() {
+  if (TEM_Application* application = gApplication) {
+    for (RIV_View* view = application->myFirstView; view; view = view->myNext)
+      if (view->myDialog) application->CloseView(view->myId);
+    RIV_ApplicationHost::RemoveApplication(application);
+    delete application;
+    gApplication = nullptr;
+  }
+  if (gApplicationHost) RIV_ApplicationHost::Destroy();
+}

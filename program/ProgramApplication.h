@@ -1,0 +1,59 @@
+// ProgramApplication: the application the program runs until the CANopen application
+// object and its main view can stand on their own: the framework's shell with an empty
+// project, the shell's settings and a main view that shows the main window's frame with
+// its toolbar.
+#pragma once
+
+#include <cstdint>
+
+#include "app/RIV_Application.h"
+#include "app/RIV_Config.h"
+#include "app/RIV_View.h"
+#include "app/TEM_ApplicationSettings.h"
+
+// A project without content.
+class ProgramProject : public RIV_Config {
+ public:
+  void Clear(bool, int32_t) override {}
+  void* ConfigObject() override { return this; }
+};
+
+// The main view: the main window's toolbar and an empty area below it.
+class ProgramMainView : public RIV_View {
+ public:
+  explicit ProgramMainView(TEM_Application* application);
+  bool CreateContents(GOW_Core*) override { return true; }
+  void Update() override {}
+};
+
+class ProgramApplication : public RIV_Application {
+ public:
+  ProgramApplication();
+
+  // The program's factory for the application host.
+  static TEM_Application* Create();
+
+  bool RegisterConfigTypes(DYX_ReflectionClassType*, DYX_ReflectionClassType*) override { return true; }
+  bool GetErrorTable(const RIV_ErrorTableEntry** table, int32_t* count) override;
+  void CancelOperation(int32_t) override {}
+  // The menus and file commands of the shell are not part of this application: the
+  // commands report RIV_LOC_ERR_NOT_IMPLEMENTED, New starts an empty project.
+  bool Connect() override;
+  void Disconnect() override {}
+  bool BuildMenu() override { return true; }
+  bool BuildToolbar() override { return true; }
+  bool UpdateCommandStates() override { return true; }
+  bool AskFileName(char16_t* buffer, bool open) override;
+  bool NewProject() override;
+  bool OpenProject(const char16_t* fileName) override;
+  bool SaveProject(const char16_t* fileName) override;
+  void UpdateTitle(const char16_t* fileName) override;
+  int32_t ShowQuestion(const char16_t*, const char16_t*) override { return QuestionNo; }
+  void UpdateConnection() override {}
+  void SelectPluginLanguage(uint32_t) override {}
+  void HideConnectionConfig() override {}
+
+  ProgramProject myProject;
+  TEM_ApplicationSettings myShellSettings;
+  ProgramMainView myMain;
+};

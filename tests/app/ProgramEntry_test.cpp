@@ -1,0 +1,259 @@
+// The whole program run in child processes of this test program: the instance guard's
+// eight slots, start-up failures with their message and exit code, and a run that quits
+// through the Exit command with the settings written before the open views close.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/DYX_Error.h"
+#include "core/DYX_Localization.h"
+#include "core/DYX_Text.h"
+#include "app/PrintDocument.h"
+#include "app/RIV_Entry.h"
+#include "app/TEM_ProjectSummary.h"
+#include "platform/PLT_Dialogs.h"
+#include "platform/PLT_Mutex.h"
+#include "platform/PLT_Resources.h"
+#include "tests/app/AppTestSupport.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---- The child: the program with a test application ----
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+void Say(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+// The application of the child runs; ZEK_ENTRY_APP says how it behaves.
+class EntryApplication : public TestApplication {
+ public:
+  EntryApplication() { myMain.myFlags |= ViewFlagResizable; }
+  bool SetupAfterCreate() override {
+    if (Env("ZEK_ENTRY_APP") != "setup-fails") return true;
+    DYX_ReportError(RIV_LOC_ERR_NOT_FOUND);
+    return false;
+  }
+  bool ProcessCommandLine(const char* commandLine) override {
+    Say(std::string("COMMANDLINE ") + commandLine);
+    if (Env("ZEK_ENTRY_APP") != "commandline-false") return true;
+    DYX_SetLastError(RIV_LOC_ERR_USER_ABORT);
+    return false;
+  }
+  void Tick() override {
+    if (++myTicks == 1) {
+      // A tool view stays open until the program ends, and a summary is written.
+      OpenView(&myTool);
+      PrintDocument document;
+      char16_t page[512];
+      Say(std::string("SUMMARY ") + (TEM_Application::WriteProjectSummary(&document, page) ? "written" : "failed"));
+    }
+    if (myTicks == 3) PostDeferredCommand(0, DeferredCommandExit, false);
+  }
+  bool RemoveSummaryFolder() override { return TEM_Application::RemoveSummaryFolder(); }
+
+  // Records whether settings.dat exists when the tool view closes.
+  class ToolView : public TestView {
+   public:
+    explicit ToolView(TestApplication* application) : TestView(application, "ToolView") {}
+    void DestroyContents() override {
+      std::string settings = Env("XDG_CONFIG_HOME") + "/Tarvo/ZEK CANopen/settings.dat";
+      Say(std::string("TOOL CLOSED, SETTINGS ") + (fs::exists(settings) ? "WRITTEN" : "MISSING"));
+    }
+  };
+
+  TestView myMain{this, "MainView", ViewTypeMain, 0};
+  ToolView myTool{this};
+  int myTicks = 0;
+};
+
+TEM_Application* CreateEntryApplication() {
+  if (Env("ZEK_ENTRY_APP") == "no-app") {
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    return nullptr;
+  }
+  return new EntryApplication;
+}
+
+TEST(ProgramEntryChild, DISABLED_RunsAsTheTestAsks) {
+  std::string mode = Env("ZEK_ENTRY_MODE");
+  PLT_SetLockFolder(Env("ZEK_ENTRY_LOCKS").c_str());
+  if (mode == "hold") {
+    Say(std::string("HELD ") + (RIV_AcquireInstanceGuard() ? "1" : "0"));
+    char c;
+    while (read(0, &c, 1) > 0) {
+    }
+    return;
+  }
+  // The program makes its own tables, registry and toolkit.
+  DYX_Localization::Destroy();
+  std::string folder = Env("ZEK_ENTRY_FOLDER");
+  RIV_SetProgramFolder(folder.empty() ? ZEK_BIN_DIR : folder.c_str());
+  PLT_SetResourceFolder(DYX_FromUtf8(ZEK_SOURCE_DIR "/resources").c_str());
+  PLT_TakeMessageBoxRecords();
+  int code = RIV_WinMain("/COMLOG project.kvt", CreateEntryApplication);
+  for (const PLT_MessageBoxRecord& box : PLT_TakeMessageBoxRecords())
+    Say("BOX " + DYX_ToUtf8(box.text.c_str()) + "|" + DYX_ToUtf8(box.caption.c_str()) + "|" +
+        std::to_string(box.type));
+  Say(std::string("MAIN WINDOW ") + (gMainWindow ? "1" : "0"));
+  std::string summary = Env("XDG_RUNTIME_DIR") + "/Corrin Configuration Manager - CANopen";
+  Say(std::string("SUMMARY FOLDER ") + (fs::exists(summary) ? "1" : "0"));
+  Say("EXIT " + std::to_string(code));
+  ASSERT_TRUE(DYX_Localization::Create());  // for the test program's own end
+}
+
+// ---- The parent ----
+
+struct Child {
+  pid_t pid = -1;
+  int input = -1;
+  std::vector<std::string> lines;
+};
+
+class ProgramEntryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    myFolder = NewTestFolder("entry");
+    myLocks = myFolder + "/locks";
+    fs::create_directories(myLocks);
+    fs::permissions(myLocks, fs::perms::owner_all);
+  }
+  void TearDown() override {
+    for (Child& child : myHolders) End(&child);
+  }
+
+  // Starts the child with the variables; wait: until it ends (its lines all read), else
+  // until its first line.
+  Child Start(const std::vector<std::string>& variables, bool wait) {
+    Child child;
+    int toChild[2], fromChild[2];
+    EXPECT_EQ(pipe2(toChild, O_CLOEXEC), 0);
+    EXPECT_EQ(pipe2(fromChild, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+    std::vector<std::string> env = variables;
+    env.push_back("ZEK_ENTRY_LOCKS=" + myLocks);
+    env.push_back("ZEK_TEST_FOLDER_PARENT=" + myFolder);
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string self = fs::read_symlink("/proc/self/exe");
+    std::string filter = "--gtest_filter=ProgramEntryChild.*";
+    std::string disabled = "--gtest_also_run_disabled_tests";
+    char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
+    EXPECT_EQ(posix_spawn(&child.pid, self.c_str(), &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(toChild[0]);
+    close(fromChild[1]);
+    child.input = toChild[1];
+    FILE* out = fdopen(fromChild[0], "r");
+    char line[1024];
+    while (out && std::fgets(line, sizeof line, out)) {
+      std::string text(line);
+      if (!text.empty() && text.back() == '\n') text.pop_back();
+      child.lines.push_back(text);
+      if (!wait && (text.rfind("HELD ", 0) == 0)) break;
+    }
+    if (out) std::fclose(out);
+    if (wait) End(&child);
+    return child;
+  }
+  static void End(Child* child) {
+    if (child->input >= 0) close(child->input);
+    child->input = -1;
+    if (child->pid > 0) waitpid(child->pid, nullptr, 0);
+    child->pid = -1;
+  }
+  // The run's lines that begin with one of the prefixes, in order.
+  static std::vector<std::string> Lines(const Child& child, std::vector<std::string> prefixes) {
+    std::vector<std::string> out;
+    for (const std::string& line : child.lines)
+      for (const std::string& prefix : prefixes)
+        if (line.rfind(prefix, 0) == 0) out.push_back(line);
+    return out;
+  }
+  Child Run(const std::vector<std::string>& variables) {
+    std::vector<std::string> all = variables;
+    all.push_back("ZEK_ENTRY_MODE=run");
+    return Start(all, true);
+  }
+
+  std::string myFolder;
+  std::string myLocks;
+  std::vector<Child> myHolders;
+};
+
+const std::string kTooMany = "BOX Too many instances of the application is running!|Error|" +
+                             std::to_string(MB_OK | MB_ICONERROR | MB_TOPMOST | MB_SETFOREGROUND);
+const std::string kUnable = "BOX Unable to initialize the application!|Error|" +
+                            std::to_string(MB_OK | MB_ICONERROR | MB_TOPMOST | MB_SETFOREGROUND);
+
+TEST_F(ProgramEntryTest, EightInstancesHoldTheGuardTheNinthEndsAndAFreedSlotIsTaken) {
+  for (int i = 0; i < RIV_MaxInstances; ++i) {
+    myHolders.push_back(Start({"ZEK_ENTRY_MODE=hold"}, false));
+    ASSERT_EQ(Lines(myHolders.back(), {"HELD"}), std::vector<std::string>{"HELD 1"});
+  }
+  Child ninth = Run({"ZEK_ENTRY_APP=quit"});
+  EXPECT_EQ(Lines(ninth, {"BOX", "EXIT", "COMMANDLINE"}), (std::vector<std::string>{kTooMany, "EXIT -1"}));
+
+  End(&myHolders[3]);
+  Child next = Run({"ZEK_ENTRY_APP=quit"});
+  EXPECT_EQ(Lines(next, {"BOX", "EXIT"}), std::vector<std::string>{"EXIT 0"});
+}
+
+TEST_F(ProgramEntryTest, StartUpFailuresShowTheirMessageAndEndWithTheLastError) {
+  std::string noLanguages = myFolder + "/empty_program_folder";
+  fs::create_directories(noLanguages);
+  struct Case {
+    const char* what;
+    std::vector<std::string> variables;
+    std::vector<std::string> expected;
+  };
+  auto exit = [](uint32_t code) { return "EXIT " + std::to_string(int(code)); };
+  const Case cases[] = {
+      {"no Languages folder", {"ZEK_ENTRY_FOLDER=" + noLanguages},
+       {kUnable, "MAIN WINDOW 0", exit(RIV_LOC_ERR_FAILED_TO_ACCESS_DIRECTORY)}},
+      {"the application cannot be made", {"ZEK_ENTRY_APP=no-app"},
+       {kUnable, "MAIN WINDOW 0", exit(RIV_LOC_ERR_OUT_OF_MEMORY)}},
+      {"its set-up fails", {"ZEK_ENTRY_APP=setup-fails"}, {kUnable, "MAIN WINDOW 0", exit(RIV_LOC_ERR_NOT_FOUND)}},
+      // Ends silently: no box, no window.
+      {"the command line refuses", {"ZEK_ENTRY_APP=commandline-false"},
+       {"COMMANDLINE /COMLOG project.kvt", "MAIN WINDOW 0", exit(RIV_LOC_ERR_USER_ABORT)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Child child = Run(c.variables);
+    EXPECT_EQ(Lines(child, {"BOX", "MAIN WINDOW", "EXIT", "COMMANDLINE"}), c.expected);
+  }
+}
+
+TEST_F(ProgramEntryTest, ExitWritesTheSettingsBeforeTheOpenViewsCloseAndRemovesTheSummary) {
+  Child child = Run({"ZEK_ENTRY_APP=quit"});
+  std::vector<std::string> expected = {"COMMANDLINE /COMLOG project.kvt", "SUMMARY written",
+                                       "TOOL CLOSED, SETTINGS WRITTEN", "MAIN WINDOW 1", "SUMMARY FOLDER 0", "EXIT 0"};
+  EXPECT_EQ(Lines(child, {"BOX", "COMMANDLINE", "SUMMARY", "TOOL", "MAIN WINDOW", "EXIT"}), expected);
+}
+
+}  // namespace
