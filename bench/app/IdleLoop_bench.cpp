@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <chrono>
 #include <ctime>
 #include <thread>
 
@@ -35,6 +36,16 @@ LRESULT IdleWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
+// The main loop until another thread posts WM_QUIT after the time.
+void RunLoopFor(std::chrono::milliseconds time) {
+  std::thread quitter([time] {
+    std::this_thread::sleep_for(time);
+    PostMessage(nullptr, WM_QUIT, 0, 0);
+  });
+  benchmark::DoNotOptimize(DYX_RunMessageLoop());
+  quitter.join();
+}
+
 void BM_IdleMainLoop(benchmark::State& state) {
   StartWindowSystem();
   GOW_System::Initialize();
@@ -48,17 +59,14 @@ void BM_IdleMainLoop(benchmark::State& state) {
   RIV_ApplicationHost host;
   host.myLock = DYX_Lock::Create();
   gApplicationHost = &host;
+  // The window's first showing and painting are not idle time.
+  RunLoopFor(std::chrono::milliseconds(300));
   double cpu = 0, wall = 0;
   for (auto _ : state) {
-    std::thread quitter([] {
-      std::this_thread::sleep_for(std::chrono::seconds(2));
-      PostMessage(nullptr, WM_QUIT, 0, 0);
-    });
     double cpuStart = Seconds(CLOCK_PROCESS_CPUTIME_ID), wallStart = Seconds(CLOCK_MONOTONIC);
-    benchmark::DoNotOptimize(DYX_RunMessageLoop());
+    RunLoopFor(std::chrono::seconds(2));
     cpu += Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
     wall += Seconds(CLOCK_MONOTONIC) - wallStart;
-    quitter.join();
   }
   state.counters["cpu_percent"] = wall > 0 ? 100.0 * cpu / wall : 0;
   gApplicationHost = nullptr;

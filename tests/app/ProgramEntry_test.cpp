@@ -127,6 +127,7 @@ struct Child {
   pid_t pid = -1;
   int input = -1;
   std::vector<std::string> lines;
+  int status = -1;  // the wait status once ended: 0 when the child's own test passed without leaks
 };
 
 class ProgramEntryTest : public ::testing::Test {
@@ -183,7 +184,7 @@ class ProgramEntryTest : public ::testing::Test {
   static void End(Child* child) {
     if (child->input >= 0) close(child->input);
     child->input = -1;
-    if (child->pid > 0) waitpid(child->pid, nullptr, 0);
+    if (child->pid > 0) waitpid(child->pid, &child->status, 0);
     child->pid = -1;
   }
   // The run's lines that begin with one of the prefixes, in order.
@@ -197,7 +198,9 @@ class ProgramEntryTest : public ::testing::Test {
   Child Run(const std::vector<std::string>& variables) {
     std::vector<std::string> all = variables;
     all.push_back("ZEK_ENTRY_MODE=run");
-    return Start(all, true);
+    Child child = Start(all, true);
+    EXPECT_EQ(child.status, 0) << "the child's run failed or leaked";
+    return child;
   }
 
   std::string myFolder;
