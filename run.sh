@@ -5,10 +5,4 @@ cd "$(dirname "$0")"
 scripts/install-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release
-bin=build/release/bin
-if [ -x "$bin/zekcanopen" ]; then
-  exec "$bin/zekcanopen" "$@"
-fi
-echo
-echo "The program window is not built yet. What the build holds, in $bin:"
-ls -1 "$bin"
+exec build/release/bin/zekcanopen "$@"
