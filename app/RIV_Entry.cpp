@@ -34,9 +34,10 @@ bool IsSet(int32_t value) { return value != RIV_NotSet; }
 // Steps 3 to 5 of the start-up: the plug-ins listed, the settings read (a missing or damaged
 // file is not fatal), the saved plug-in loaded, else the first one found.
 bool StartConnection(TEM_Application* application) {
+  if (!application->EnumerateConnections()) return false;
   gCurrentApplication = application;
   application->LoadSettings();
-  return true;
+  return application->SelectSavedConnection();
 }
 
 HICON ProgramIcon(int cx, int cy) {

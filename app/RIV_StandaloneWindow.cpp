@@ -40,6 +40,8 @@ void OnDropFiles(HDROP drop) {
 void OnSize(HWND hwnd, RIV_View* view) {
   bool visible = IsWindowVisible(hwnd);
   if (visible) SendMessage(hwnd, WM_SETREDRAW, FALSE, 0);
+  TEM_Application* application = view->myApplication;
+  if (application && application->HasConnectionPlugin()) application->ResizeConnectionConfig();
   if (gGuiSystem) {
     if (view->myDialog) {
       GOW_Dialog::FitToParent(view->myDialog);

@@ -28,11 +28,6 @@ bool ProgramApplication::GetErrorTable(const RIV_ErrorTableEntry** table, int32_
   return true;
 }
 
-bool ProgramApplication::Connect() {
-  DYX_ReportError(RIV_LOC_ERR_NOT_IMPLEMENTED);
-  return false;
-}
-
 bool ProgramApplication::AskFileName(char16_t*, bool) {
   DYX_ReportError(RIV_LOC_ERR_NOT_IMPLEMENTED);
   return false;

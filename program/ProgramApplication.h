@@ -38,8 +38,6 @@ class ProgramApplication : public RIV_Application {
   void CancelOperation(int32_t) override {}
   // The menus and file commands of the shell are not part of this application: the
   // commands report RIV_LOC_ERR_NOT_IMPLEMENTED, New starts an empty project.
-  bool Connect() override;
-  void Disconnect() override {}
   bool BuildMenu() override { return true; }
   bool BuildToolbar() override { return true; }
   bool UpdateCommandStates() override { return true; }
@@ -49,9 +47,6 @@ class ProgramApplication : public RIV_Application {
   bool SaveProject(const char16_t* fileName) override;
   void UpdateTitle(const char16_t* fileName) override;
   int32_t ShowQuestion(const char16_t*, const char16_t*) override { return QuestionNo; }
-  void UpdateConnection() override {}
-  void SelectPluginLanguage(uint32_t) override {}
-  void HideConnectionConfig() override {}
 
   ProgramProject myProject;
   TEM_ApplicationSettings myShellSettings;

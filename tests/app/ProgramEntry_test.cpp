@@ -137,6 +137,19 @@ class ProgramEntryTest : public ::testing::Test {
     myLocks = myFolder + "/locks";
     fs::create_directories(myLocks);
     fs::permissions(myLocks, fs::perms::owner_all);
+    myProgram = MakeProgramFolder("program", true, "tp_full");
+  }
+  // A program folder: the languages when asked, and Connections/ with the test plug-in
+  // variant when one is named ("" for an empty folder, null for none).
+  std::string MakeProgramFolder(const char* name, bool languages, const char* plugin) {
+    std::string folder = myFolder + "/" + name;
+    fs::create_directories(folder);
+    if (languages) fs::copy(ZEK_SOURCE_DIR "/data/Languages", folder + "/Languages", fs::copy_options::recursive);
+    if (!plugin) return folder;
+    fs::create_directories(folder + "/Connections");
+    if (plugin[0])
+      fs::copy_file(std::string(ZEK_TEST_PLUGIN_DIR) + "/" + plugin + ".so", folder + "/Connections/" + plugin + ".so");
+    return folder;
   }
   void TearDown() override {
     for (Child& child : myHolders) End(&child);
@@ -155,6 +168,7 @@ class ProgramEntryTest : public ::testing::Test {
     posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
     std::vector<std::string> env = variables;
     env.push_back("ZEK_ENTRY_LOCKS=" + myLocks);
+    env.push_back("ZEK_ENTRY_FOLDER=" + myProgram);  // a folder of the case's comes first and wins
     env.push_back("ZEK_TEST_FOLDER_PARENT=" + myFolder);
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
     std::vector<char*> envp;
@@ -205,6 +219,7 @@ class ProgramEntryTest : public ::testing::Test {
 
   std::string myFolder;
   std::string myLocks;
+  std::string myProgram;
   std::vector<Child> myHolders;
 };
 
@@ -227,8 +242,9 @@ TEST_F(ProgramEntryTest, EightInstancesHoldTheGuardTheNinthEndsAndAFreedSlotIsTa
 }
 
 TEST_F(ProgramEntryTest, StartUpFailuresShowTheirMessageAndEndWithTheLastError) {
-  std::string noLanguages = myFolder + "/empty_program_folder";
-  fs::create_directories(noLanguages);
+  std::string noLanguages = MakeProgramFolder("no_languages", false, "tp_full");
+  std::string noConnections = MakeProgramFolder("no_connections", true, nullptr);
+  std::string noPlugin = MakeProgramFolder("no_plugin", true, "tp_noinfo");
   struct Case {
     const char* what;
     std::vector<std::string> variables;
@@ -238,6 +254,10 @@ TEST_F(ProgramEntryTest, StartUpFailuresShowTheirMessageAndEndWithTheLastError) 
   const Case cases[] = {
       {"no Languages folder", {"ZEK_ENTRY_FOLDER=" + noLanguages},
        {kUnable, "MAIN WINDOW 0", exit(RIV_LOC_ERR_FAILED_TO_ACCESS_DIRECTORY)}},
+      {"no Connections folder", {"ZEK_ENTRY_FOLDER=" + noConnections},
+       {kUnable, "MAIN WINDOW 0", exit(RIV_LOC_ERR_FAILED_TO_ACCESS_DIRECTORY)}},
+      {"no loadable plug-in", {"ZEK_ENTRY_FOLDER=" + noPlugin},
+       {kUnable, "MAIN WINDOW 0", exit(RIV_LOC_ERR_CONNECTION_NOT_VALID)}},
       {"the application cannot be made", {"ZEK_ENTRY_APP=no-app"},
        {kUnable, "MAIN WINDOW 0", exit(RIV_LOC_ERR_OUT_OF_MEMORY)}},
       {"its set-up fails", {"ZEK_ENTRY_APP=setup-fails"}, {kUnable, "MAIN WINDOW 0", exit(RIV_LOC_ERR_NOT_FOUND)}},
