@@ -32,9 +32,7 @@ void OnDropFiles(HDROP drop) {
   DragFinish(drop);
   if (!found || !gApplication) return;
   // Opening asks about unsaved changes and shows its own failure.
-  gApplication->myDroppedFileName = name;
-  gApplication->ExecuteOrShowError(ShellCommandOpenDropped);
-  gApplication->myDroppedFileName = nullptr;
+  gApplication->OpenDroppedFile(name);
 }
 
 void OnSize(HWND hwnd, RIV_View* view) {
@@ -70,6 +68,9 @@ LRESULT OnMainWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         DestroyWindow(hwnd);
       }
       return 0;
+    case WM_MENUSELECT:
+      if (application) application->UpdateEditMenu();
+      break;
     case WM_COMMAND:
       if (HIWORD(wParam) <= 1 && lParam == 0 && application) {
         application->PostDeferredCommand(LOWORD(wParam), DeferredCommandExecute, false);

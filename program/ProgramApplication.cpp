@@ -27,29 +27,3 @@ bool ProgramApplication::GetErrorTable(const RIV_ErrorTableEntry** table, int32_
   *count = 0;
   return true;
 }
-
-bool ProgramApplication::AskFileName(char16_t*, bool) {
-  DYX_ReportError(RIV_LOC_ERR_NOT_IMPLEMENTED);
-  return false;
-}
-
-bool ProgramApplication::NewProject() {
-  if (!ResetConfig()) return false;
-  myCurrentFileName[0] = 0;
-  UpdateTitle(myCurrentFileName);
-  return true;
-}
-
-bool ProgramApplication::OpenProject(const char16_t*) {
-  DYX_ReportError(RIV_LOC_ERR_NOT_IMPLEMENTED);
-  return false;
-}
-
-bool ProgramApplication::SaveProject(const char16_t*) {
-  DYX_ReportError(RIV_LOC_ERR_NOT_IMPLEMENTED);
-  return false;
-}
-
-void ProgramApplication::UpdateTitle(const char16_t*) {
-  if (myMainWindow) SetWindowText(myMainWindow, TEM_ProductTitle);
-}

@@ -1,7 +1,7 @@
 // ProgramApplication: the application the program runs until the CANopen application
-// object and its main view can stand on their own: the framework's shell with an empty
-// project, the shell's settings and a main view that shows the main window's frame with
-// its toolbar.
+// object and its main view can stand on their own: the framework's shell (menus, toolbar,
+// file commands) with an empty project, the shell's settings and a main view that shows
+// the main window with its menu bar and toolbar.
 #pragma once
 
 #include <cstdint>
@@ -36,17 +36,6 @@ class ProgramApplication : public RIV_Application {
   bool RegisterConfigTypes(DYX_ReflectionClassType*, DYX_ReflectionClassType*) override { return true; }
   bool GetErrorTable(const RIV_ErrorTableEntry** table, int32_t* count) override;
   void CancelOperation(int32_t) override {}
-  // The menus and file commands of the shell are not part of this application: the
-  // commands report RIV_LOC_ERR_NOT_IMPLEMENTED, New starts an empty project.
-  bool BuildMenu() override { return true; }
-  bool BuildToolbar() override { return true; }
-  bool UpdateCommandStates() override { return true; }
-  bool AskFileName(char16_t* buffer, bool open) override;
-  bool NewProject() override;
-  bool OpenProject(const char16_t* fileName) override;
-  bool SaveProject(const char16_t* fileName) override;
-  void UpdateTitle(const char16_t* fileName) override;
-  int32_t ShowQuestion(const char16_t*, const char16_t*) override { return QuestionNo; }
 
   ProgramProject myProject;
   TEM_ApplicationSettings myShellSettings;
