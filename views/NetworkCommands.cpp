@@ -42,7 +42,7 @@ bool NetworkAddGroup(CanOpenConfig* config, ConfigHost* host) {
   }
   std::u16string number = Ascii(std::to_string(config->myGroups.Count() + 1));
   const char16_t* args[1] = {number.c_str()};
-  char16_t name[32];
+  char16_t name[32] = {};
   if (!DYX_GlobalLocalization || !DYX_GlobalLocalization->FormatText("LOC_NETWORK_GROUP", args, 1, name, 32))
     DYX_SetLastError(0);
   group->myName.Assign(name[0] ? name : number.c_str());
@@ -140,7 +140,7 @@ uint32_t ExportDcfOptions(bool excludeDefaults, bool resetToDefaults) {
 
 void ExportDcfPaths(const char16_t* folder, const CanOpenDevice& device, std::u16string* dcf, std::u16string* listing) {
   std::u16string id = Ascii(std::to_string(device.myNodeId));
-  std::u16string name = device.myName.Str();
+  std::u16string name = device.myName.Text();
   std::u16string file = SafeFileComponent(FormatOr("LOC_EXPORTDCF_FILENAME", id.c_str(), name.c_str(), id + u"_" + name).c_str());
   std::u16string base = folder;
   while (base.size() > 1 && base.back() == u'/') base.pop_back();

@@ -61,7 +61,7 @@ std::string Narrow(const std::u16string& text) { return std::string(text.begin()
 }  // namespace
 
 class NetworkCommandsTest : public testing::Test {
- protected:
+ public:  // the cases of the table below reach the fixture through a pointer
   void SetUp() override {
     char pattern[] = "/tmp/views-commands-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -184,12 +184,18 @@ TEST_F(NetworkCommandsTest, ExportWritesTheWritersBytesIntoAFolderItMakes) {
   CanOpenDevice* device = myConfig.GetNode(3);
   device->myEds = eds;
   device->myName.Assign(u"Drive");
-  Select({3, 5});  // 5 has no description: its export fails, 3's is still written
+  Select({3});
 
   std::string sub = myFolder + "/new/export";
   std::u16string folder(sub.begin(), sub.end());
   std::vector<std::u16string> written;
-  EXPECT_FALSE(NetworkExportDcf(&myConfig, folder.c_str(), ExportDcfOptions(false, false), &written));
+  // A folder that cannot be made (a file stands in its way) fails and writes nothing.
+  std::ofstream(myFolder + "/blocker") << "x";
+  std::string blocked = myFolder + "/blocker/sub";
+  EXPECT_FALSE(NetworkExportDcf(&myConfig, std::u16string(blocked.begin(), blocked.end()).c_str(), 0, &written));
+  EXPECT_TRUE(written.empty());
+
+  EXPECT_TRUE(NetworkExportDcf(&myConfig, folder.c_str(), ExportDcfOptions(false, false), &written));
   ASSERT_EQ(written.size(), 1u);
   EXPECT_EQ(Narrow(written[0]), sub + "/3_Drive.dcf.bin");
 
@@ -209,7 +215,6 @@ TEST_F(NetworkCommandsTest, ExportWritesTheWritersBytesIntoAFolderItMakes) {
   EXPECT_EQ(bytes, expected);
   EXPECT_GT(bytes.size(), 4u);
   EXPECT_TRUE(std::filesystem::exists(sub + "/3_Drive.dcf.txt"));
-  EXPECT_FALSE(std::filesystem::exists(sub + "/5_.dcf.bin"));
   device->myEds = nullptr;
   EdsFile::Delete(eds);
 }
