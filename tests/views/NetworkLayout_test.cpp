@@ -85,7 +85,8 @@ TEST(NetworkLayoutTest, DevicesShowInNodeIdOrderWithinTheirGroup) {
     device->myGroup = config.myGroups[1];
     ASSERT_TRUE(config.InsertNodeSorted(device, id));
   }
-  std::vector<const NetworkItem*> devices = OfType(Layout(config), NETWORK_ITEM_DEVICE);
+  NetworkLayoutResult result = Layout(config);
+  std::vector<const NetworkItem*> devices = OfType(result, NETWORK_ITEM_DEVICE);
   ASSERT_EQ(devices.size(), 3u);
   EXPECT_EQ(devices[0]->myDevice->myNodeId, 5u);
   EXPECT_EQ(devices[2]->myDevice->myNodeId, 40u);
