@@ -3,6 +3,8 @@
 #include "platform/PLT_Gdi.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QScreen>
@@ -365,11 +367,30 @@ BOOL SystemParametersInfo(UINT action, UINT, void* data, UINT) {
   return TRUE;
 }
 
+namespace {
+
+// Faces that callers name for text laid out in columns. When the desktop has none of them
+// installed, the desktop's own fixed-pitch font stands in, never a proportional fallback.
+bool IsFixedPitchFace(const QString& face) {
+  static const char* const kFaces[] = {"Lucida Console", "Courier New", "Courier", "Consolas",
+                                       "Fixedsys", "Terminal", "monospace"};
+  for (const char* f : kFaces)
+    if (face.compare(QLatin1String(f), Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
 HFONT CreateFontIndirect(const LOGFONT* lf) {
   if (!lf) return nullptr;
   QFont font;
   if (lf->lfFaceName[0]) font.setFamily(QString::fromUtf16(lf->lfFaceName));
   else font.setFamily(QApplication::font().family());
+  if (IsFixedPitchFace(font.family())) {
+    font.setStyleHint(QFont::TypeWriter);
+    if (!QFontInfo(font).fixedPitch())
+      font.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+  }
   int h = lf->lfHeight;
   if (h < 0) {
     font.setPixelSize(-h);

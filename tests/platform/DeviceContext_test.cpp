@@ -308,6 +308,26 @@ TEST(Fonts, MessageFontIsTheBaseAndStylesChangeTheText) {
   DeleteObject(bigFont);
 }
 
+TEST(Fonts, FixedPitchFacesStayFixedPitchWhenNotInstalled) {
+  HDC dc = GetDC(nullptr);
+  for (const char* face : {"Lucida Console", "Courier New", "Consolas"}) {
+    SCOPED_TRACE(face);
+    LOGFONT lf;
+    lf.lfHeight = -11;
+    for (size_t i = 0; face[i]; ++i) lf.lfFaceName[i] = char16_t(face[i]);
+    HFONT font = CreateFontIndirect(&lf);
+    ASSERT_NE(font, nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE narrow, wide;
+    GetTextExtentPoint32(dc, u"iiiiiiiiii", 10, &narrow);
+    GetTextExtentPoint32(dc, u"WWWWWWWWWW", 10, &wide);
+    EXPECT_EQ(narrow.cx, wide.cx);  // columns of text line up
+    SelectObject(dc, old);
+    DeleteObject(font);
+  }
+  ReleaseDC(nullptr, dc);
+}
+
 TEST(AlphaBlend, PremultipliedPixelsMixWithTheBackgroundByTheirAlpha) {
   Canvas dest(4, 1, 24);
   dest.Fill(RGB(0, 0, 200));  // red 0, green 0, blue 200
