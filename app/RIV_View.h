@@ -46,6 +46,14 @@ enum ViewButtonType : int32_t {
   ViewButtonOk = 16,
 };
 inline constexpr int32_t RIV_StandardButtonCount = 5;
+// Places of the standard buttons in RIV_ViewBase::myStandardButtons.
+enum ViewButtonSlot : int32_t {
+  ViewButtonSlotHelp = 0,
+  ViewButtonSlotClose = 1,
+  ViewButtonSlotApply = 2,
+  ViewButtonSlotCancel = 3,
+  ViewButtonSlotOk = 4,
+};
 
 // A position or size that is not set.
 inline constexpr int32_t RIV_NotSet = 9999999;

@@ -32,9 +32,8 @@ constexpr StandardButtonRow kStandardButtons[RIV_StandardButtonCount] = {
     {ViewButtonCancel, "RIV_LOC_VIEW_BUTTON_CANCEL", GOW_STYLE_ALWAYS_ENABLED},
     {ViewButtonOk, "RIV_LOC_VIEW_BUTTON_OK", 0},
 };
-constexpr int kHelpSlot = 0;
 // The buttons that close the view, looked at in this order.
-constexpr int kClosingSlots[] = {1, 4, 3};  // close, ok, cancel
+constexpr int kClosingSlots[] = {ViewButtonSlotClose, ViewButtonSlotOk, ViewButtonSlotCancel};
 
 // The parent's height and width: the anchors of the bottom row.
 int* HeightOf(GOW_Core* parent) { return &parent->myHeight; }
@@ -96,7 +95,7 @@ void RIV_View::TickButtons(RIV_View* view) {
       return;
     }
   }
-  if (!Clicked(view->myStandardButtons[kHelpSlot])) return;
+  if (!Clicked(view->myStandardButtons[ViewButtonSlotHelp])) return;
   const DYX_String& helpFile = view->myDialog->myHelpFile;
   if (helpFile.IsEmpty()) {
     DYX_ShellOpen(view->myApplication->mySupportAddress);

@@ -19,9 +19,6 @@ constexpr int kLabelMarginX = 4;
 constexpr int kLabelMarginY = 2;
 constexpr int kRightMargin = 5;
 constexpr int kPercentMax = 100;
-// Places of the standard buttons in myStandardButtons (help, close, apply, cancel, ok).
-constexpr int kCloseSlot = 1;
-constexpr int kCancelSlot = 3;
 
 }  // namespace
 
@@ -59,8 +56,8 @@ bool TEM_ProgressView::CreateContents(GOW_Core* parent) {
   if (!myProgressBar) return false;
   SendMessage(myProgressBar->myWindow, PBM_SETRANGE32, 0, kPercentMax);
   myProgressBar->myMaximum = kPercentMax;
-  if (GOW_Button* cancel = myStandardButtons[kCancelSlot]) cancel->Enable(true);
-  if (GOW_Button* close = myStandardButtons[kCloseSlot]) close->Enable(false);
+  if (GOW_Button* cancel = myStandardButtons[ViewButtonSlotCancel]) cancel->Enable(true);
+  if (GOW_Button* close = myStandardButtons[ViewButtonSlotClose]) close->Enable(false);
   if (!myLock) return false;
   DYX_LockScope lock(myLock);
   myPercent = 0;
@@ -108,15 +105,15 @@ void TEM_ProgressView::ShowChanges() {
     myLabel->SetText(text.Text(), true);
   }
   if (!done) return;
-  if (GOW_Button* cancel = myStandardButtons[kCancelSlot]) cancel->Enable(false);
-  if (GOW_Button* close = myStandardButtons[kCloseSlot]) close->Enable(true);
+  if (GOW_Button* cancel = myStandardButtons[ViewButtonSlotCancel]) cancel->Enable(false);
+  if (GOW_Button* close = myStandardButtons[ViewButtonSlotClose]) close->Enable(true);
   myRunning = false;
 }
 
 void TEM_ProgressView::Update() {
   if (myLock) ShowChanges();
-  GOW_Button* cancel = myStandardButtons[kCancelSlot];
-  GOW_Button* close = myStandardButtons[kCloseSlot];
+  GOW_Button* cancel = myStandardButtons[ViewButtonSlotCancel];
+  GOW_Button* close = myStandardButtons[ViewButtonSlotClose];
   if (!(cancel && cancel->myClicked) && !(close && close->myClicked)) return;
   CancelRunning();
   myShownPercent = -1;

@@ -11,9 +11,6 @@ namespace {
 constexpr int kListWidth = 200;
 constexpr int kListHeight = 197;
 constexpr COLORREF kGridColour = 0xE0E0E0;
-// Places of the standard buttons in myStandardButtons (help, close, apply, cancel, ok).
-constexpr int kCancelSlot = 3;
-constexpr int kOkSlot = 4;
 
 bool Clicked(const GOW_Button* button) { return button && button->myClicked; }
 
@@ -47,8 +44,8 @@ bool TEM_SelectConnectionView::CreateContents(GOW_Core* parent) {
 }
 
 void TEM_SelectConnectionView::Update() {
-  bool ok = Clicked(myStandardButtons[kOkSlot]);
-  bool cancel = Clicked(myStandardButtons[kCancelSlot]);
+  bool ok = Clicked(myStandardButtons[ViewButtonSlotOk]);
+  bool cancel = Clicked(myStandardButtons[ViewButtonSlotCancel]);
   int32_t row = myList ? myList->mySelectedRow : -1;
   if (ok && !myChoice.Ok(myApplication, row)) ShowError(0, nullptr);
   if (!ok && !cancel && Clicked(myConfigureButton)) {

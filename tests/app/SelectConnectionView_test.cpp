@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int kCancelSlot = 3;
-constexpr int kOkSlot = 4;
 
 void Click(GOW_Core* component) {
   PLT_TestMouse(component->myWindow, PLT_TEST_MOVE, component->myWidth / 2, component->myHeight / 2);
@@ -87,7 +85,7 @@ TEST_F(SelectConnectionViewTest, ListsThePluginsWithTheSelectedOneChosen) {
 TEST_F(SelectConnectionViewTest, OkSelectsTheChosenPluginAndCloses) {
   Open();
   View().myList->SetSelection(false, 1, false);
-  ClickAndTick(View().myStandardButtons[kOkSlot]);
+  ClickAndTick(View().myStandardButtons[ViewButtonSlotOk]);
   EXPECT_FALSE(View().IsOpen());
   EXPECT_EQ(myApp.SelectedId(), "B");
   EXPECT_TRUE(PLT_TakeMessageBoxRecords().empty());
@@ -100,7 +98,7 @@ TEST_F(SelectConnectionViewTest, ConfigureThenCancelLoadsThePluginSelectedBefore
   EXPECT_EQ(myApp.SelectedId(), "B");
   ASSERT_NE(myApp.mySetupWindow, nullptr);  // the set-up page on top
   ASSERT_TRUE(myApp.CloseView(myViews->mySetupView.myId));
-  ClickAndTick(View().myStandardButtons[kCancelSlot]);
+  ClickAndTick(View().myStandardButtons[ViewButtonSlotCancel]);
   EXPECT_FALSE(View().IsOpen());
   EXPECT_EQ(myApp.SelectedId(), "A");
   EXPECT_EQ(View().myChoice.myConfiguredIndex, -1);
@@ -112,7 +110,7 @@ TEST_F(SelectConnectionViewTest, ConfigureThenOkKeepsTheConfiguredPlugin) {
   View().myList->SetSelection(false, 1, false);
   ClickAndTick(View().myConfigureButton);
   ASSERT_TRUE(myApp.CloseView(myViews->mySetupView.myId));
-  ClickAndTick(View().myStandardButtons[kOkSlot]);
+  ClickAndTick(View().myStandardButtons[ViewButtonSlotOk]);
   EXPECT_FALSE(View().IsOpen());
   EXPECT_EQ(myApp.SelectedId(), "B");
   EXPECT_NE(myApp.SavedBlock("B"), nullptr);  // its settings block is stored

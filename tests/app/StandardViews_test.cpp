@@ -26,9 +26,6 @@
 
 namespace {
 
-constexpr int kCloseSlot = 1;
-constexpr int kCancelSlot = 3;
-
 std::vector<std::u16string> theOpened;
 bool RecordOpen(const char16_t* target) {
   theOpened.push_back(target);
@@ -114,8 +111,8 @@ TEST_F(StandardViewsTest, StandardViewsAreFrameworkViewsWithTheirSizesAndButtons
 TEST_F(StandardViewsTest, ProgressShowsTextAndPercentThenDoneEnablesCloseOnly) {
   ASSERT_NE(myApp.OpenView(&Progress()), nullptr);
   Tick(&Progress());
-  EXPECT_TRUE(Button(kCancelSlot)->myEnabled);
-  EXPECT_FALSE(Button(kCloseSlot)->myEnabled);
+  EXPECT_TRUE(Button(ViewButtonSlotCancel)->myEnabled);
+  EXPECT_FALSE(Button(ViewButtonSlotClose)->myEnabled);
   EXPECT_EQ(BarPosition(), 0);
 
   TEM_ProgressView::SetProgress(u"Node 3", &Progress(), 40, false);
@@ -129,12 +126,12 @@ TEST_F(StandardViewsTest, ProgressShowsTextAndPercentThenDoneEnablesCloseOnly) {
   Tick(&Progress());
   EXPECT_EQ(BarPosition(), 100);
   EXPECT_EQ(LabelText(), u"Finished.");
-  EXPECT_FALSE(Button(kCancelSlot)->myEnabled);
-  EXPECT_TRUE(Button(kCloseSlot)->myEnabled);
+  EXPECT_FALSE(Button(ViewButtonSlotCancel)->myEnabled);
+  EXPECT_TRUE(Button(ViewButtonSlotClose)->myEnabled);
   EXPECT_FALSE(Progress().myRunning);
 
   // Closing a finished operation cancels nothing.
-  Click(Button(kCloseSlot));
+  Click(Button(ViewButtonSlotClose));
   Tick(&Progress());
   EXPECT_FALSE(Progress().IsOpen());
   EXPECT_TRUE(Cancels().empty());
@@ -143,7 +140,7 @@ TEST_F(StandardViewsTest, ProgressShowsTextAndPercentThenDoneEnablesCloseOnly) {
 TEST_F(StandardViewsTest, CancelWhileRunningCancelsOnceAndCloses) {
   ASSERT_NE(myApp.OpenView(&Progress()), nullptr);
   Tick(&Progress());
-  Click(Button(kCancelSlot));
+  Click(Button(ViewButtonSlotCancel));
   Tick(&Progress());
   EXPECT_FALSE(Progress().IsOpen());
   EXPECT_EQ(Cancels(), std::vector<std::string>{"Cancel:3"});
@@ -168,7 +165,7 @@ TEST_F(StandardViewsTest, ClosingTheWindowWhileRunningCancels) {
   Tick(&Progress());
   EXPECT_EQ(BarPosition(), 0);
   EXPECT_EQ(LabelText(), u"");
-  EXPECT_TRUE(Button(kCancelSlot)->myEnabled);
+  EXPECT_TRUE(Button(ViewButtonSlotCancel)->myEnabled);
 }
 
 TEST_F(StandardViewsTest, AWorkerReportsProgressWhileTheGuiTicks) {
@@ -190,7 +187,7 @@ TEST_F(StandardViewsTest, AWorkerReportsProgressWhileTheGuiTicks) {
   Tick(&Progress());
   EXPECT_EQ(BarPosition(), 100);
   EXPECT_EQ(LabelText(), u"Step 200");
-  EXPECT_FALSE(Button(kCancelSlot)->myEnabled);
+  EXPECT_FALSE(Button(ViewButtonSlotCancel)->myEnabled);
   EXPECT_TRUE(Cancels().empty());
 }
 
