@@ -299,6 +299,20 @@ bool DYX_ReflectionPtrToType::Visit(const void* object, DYX_ReflectionVisitor vi
   return !target || myPointee->Visit(target, visitor);
 }
 
+// A tag other than null or "object follows" numbers an object the stream read before.
+// Numbers refer to shared objects only: an owned pointer is always written in place.
+static bool CheckSharedReference(DYX_ReflectionRegistry* registry, int32_t tag, bool owned) {
+  if (owned) {
+    DYX_ReportError(RIV_LOC_ERR_INTERNAL);
+    return false;
+  }
+  if (tag < 0 || tag >= registry->myStreamObjects.myCount) {
+    DYX_ReportError(RIV_LOC_ERR_FAILED_TO_READ_FILE);
+    return false;
+  }
+  return true;
+}
+
 bool DYX_ReflectionPtrToType::Read(DYX_BinaryStream* stream, void* object) {
   DYX_ReflectionRegistry* registry = StreamRegistry(this);
   if (!registry) return false;
@@ -309,15 +323,7 @@ bool DYX_ReflectionPtrToType::Read(DYX_BinaryStream* stream, void* object) {
     return true;
   }
   if (tag != kTagObjectFollows) {
-    // Numbers refer to shared objects only: an owned pointer is always written in place.
-    if (myOwned) {
-      DYX_ReportError(RIV_LOC_ERR_INTERNAL);
-      return false;
-    }
-    if (tag < 0 || tag >= registry->myStreamObjects.myCount) {
-      DYX_ReportError(RIV_LOC_ERR_FAILED_TO_READ_FILE);
-      return false;
-    }
+    if (!CheckSharedReference(registry, tag, myOwned)) return false;
     StorePointer(object, registry->myStreamObjects[tag]);
     return true;
   }
@@ -350,17 +356,7 @@ bool DYX_ReflectionPtrToType::Skim(DYX_BinaryStream* stream) {
   int32_t tag;
   if (!ReadI32(stream, &tag)) return false;
   if (tag == kTagNull) return true;
-  if (tag != kTagObjectFollows) {
-    if (myOwned) {
-      DYX_ReportError(RIV_LOC_ERR_INTERNAL);
-      return false;
-    }
-    if (tag < 0 || tag >= registry->myStreamObjects.myCount) {
-      DYX_ReportError(RIV_LOC_ERR_FAILED_TO_READ_FILE);
-      return false;
-    }
-    return true;
-  }
+  if (tag != kTagObjectFollows) return CheckSharedReference(registry, tag, myOwned);
   if (!myPointee->Skim(stream)) return false;
   // The object keeps its number; the reader holds no such object, so a later reference to
   // it reads as null. The slot costs what a pointer tag may cost.
