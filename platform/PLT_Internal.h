@@ -67,6 +67,7 @@ struct PLT_WindowRecord {
   DWORD exStyle = 0;
   HWND parent = nullptr;  // the parent of a child window, the owner of a top-level one
   std::vector<HWND> children;
+  std::vector<const QWidget*> mappedWidgets;  // widgets PLT_MapWidget tied to this window
   std::u16string text;
   // The outer widget holds the frame (client edge, border, scroll bars) around the client
   // widget; a window without a frame has outer == client.
@@ -98,6 +99,7 @@ PLT_WindowRecord* PLT_FindWindow(HWND hwnd);
 HWND PLT_HandleOfWidget(const QWidget* widget);
 // Names a widget as part of a window (its hosted control, an item view's viewport).
 void PLT_MapWidget(const QWidget* widget, HWND hwnd);
+void PLT_MapWidget(PLT_WindowRecord* rec, const QWidget* widget);
 // Registers one of the layer's own classes (system class, with a control factory).
 ATOM PLT_RegisterSystemClass(const WNDCLASSEX& wc, PLT_ControlFactory factory);
 // Appends a message to the queue and wakes the GUI thread. Any thread.

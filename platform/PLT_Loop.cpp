@@ -114,6 +114,10 @@ bool PLT_Initialize(int& argc, char** argv) {
   if (QApplication::instance()) {
     gApp = qobject_cast<QApplication*>(QApplication::instance());
   } else {
+    // The loop is ours and nothing here needs the GLib main context. Qt's own dispatcher
+    // wakes the loop once for a burst of posted events, where the GLib one writes to its
+    // wake-up descriptor for every event: a page of a few hundred controls posts thousands.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
     gApp = new QApplication(argc, argv);
   }
   if (!gApp) return false;

@@ -87,6 +87,8 @@ QIcon IconFor(TreeState* s, int index) {
   return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
 }
 
+constexpr int kWidthSampleRows = 256;
+
 bool MakeTree(PLT_WindowRecord* rec, const CREATESTRUCT& cs) {
   auto state = std::make_unique<TreeState>();
   auto* tree = new QTreeWidget;
@@ -100,6 +102,12 @@ bool MakeTree(PLT_WindowRecord* rec, const CREATESTRUCT& cs) {
   tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   tree->header()->setStretchLastSection(false);
+  // Every item is one line of text beside an icon of the image list's size, as in the
+  // system's tree: one row height serves all, and the column's width is measured over the
+  // rows in view and the first few hundred rather than by shaping every text of a large
+  // tree after each change.
+  tree->setUniformRowHeights(true);
+  tree->header()->setResizeContentsPrecision(kWidthSampleRows);
   state->tree = tree;
   // The view would make its first item current on its first focus; the system's tree
   // keeps its selection until the user or the program changes it.

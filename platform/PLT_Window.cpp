@@ -79,9 +79,13 @@ HWND PLT_HandleOfWidget(const QWidget* widget) {
   return it == gWidgetWindows.end() ? nullptr : it->second;
 }
 
-void PLT_MapWidget(const QWidget* widget, HWND hwnd) {
-  if (widget) gWidgetWindows[widget] = hwnd;
+void PLT_MapWidget(PLT_WindowRecord* rec, const QWidget* widget) {
+  if (!rec || !widget) return;
+  gWidgetWindows[widget] = rec->handle;
+  rec->mappedWidgets.push_back(widget);
 }
+
+void PLT_MapWidget(const QWidget* widget, HWND hwnd) { PLT_MapWidget(PLT_FindWindow(hwnd), widget); }
 
 void* PLT_ClientWidgetOf(HWND hwnd) {
   PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
@@ -324,8 +328,8 @@ HWND CreateWindowEx(DWORD exStyle, const char16_t* className, const char16_t* ti
     rec->outer = rec->client;
   }
   rec->outer->hide();
-  PLT_MapWidget(rec->client, hwnd);
-  PLT_MapWidget(rec->outer, hwnd);
+  PLT_MapWidget(rec.get(), rec->client);
+  PLT_MapWidget(rec.get(), rec->outer);
   if (exStyle & WS_EX_NOACTIVATE) rec->outer->setAttribute(Qt::WA_ShowWithoutActivating);
   if (exStyle & WS_EX_TRANSPARENT) rec->outer->setAttribute(Qt::WA_TransparentForMouseEvents);
   if (!(style & WS_CHILD) && cls->icon) rec->outer->setWindowIcon(PLT_QIconOf(cls->icon));
@@ -413,22 +417,35 @@ void DestroyRecursive(HWND hwnd) {
   SendMessage(hwnd, WM_NCDESTROY, 0, 0);
 }
 
-void ForgetRecord(HWND hwnd) {
+// Drops the records of a window and its descendants. Only the window the caller named is
+// taken out of its parent's list: the descendants' parents are forgotten with them, and
+// editing their lists one child at a time would make a large page's teardown quadratic.
+void ForgetRecordTree(HWND hwnd) {
   PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
   if (!rec) return;
-  std::vector<HWND> children = rec->children;
-  for (HWND child : children) ForgetRecord(child);
-  if (PLT_WindowRecord* parent = PLT_FindWindow(rec->parent)) {
-    auto& list = parent->children;
-    list.erase(std::remove(list.begin(), list.end(), hwnd), list.end());
-  }
+  std::vector<HWND> children = std::move(rec->children);
+  rec->children.clear();
+  for (HWND child : children) ForgetRecordTree(child);
   {
     std::lock_guard<std::mutex> lock(gLiveLock);
     gLive.erase(Id(hwnd));
   }
   PLT_DropMessagesFor(hwnd);
-  std::erase_if(gWidgetWindows, [hwnd](const auto& entry) { return entry.second == hwnd; });
+  for (const QWidget* widget : rec->mappedWidgets) {
+    auto it = gWidgetWindows.find(widget);
+    if (it != gWidgetWindows.end() && it->second == hwnd) gWidgetWindows.erase(it);
+  }
   gWindows.erase(Id(hwnd));
+}
+
+void ForgetRecord(HWND hwnd) {
+  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
+  if (!rec) return;
+  if (PLT_WindowRecord* parent = PLT_FindWindow(rec->parent)) {
+    auto& list = parent->children;
+    list.erase(std::remove(list.begin(), list.end(), hwnd), list.end());
+  }
+  ForgetRecordTree(hwnd);
 }
 
 }  // namespace
@@ -445,11 +462,10 @@ BOOL DestroyWindow(HWND hwnd) {
   DestroyRecursive(hwnd);
   ForgetRecord(hwnd);
   // The widget may be inside one of its own event handlers: delete it once the loop
-  // comes back (the loop sends deferred deletes after every pass).
-  if (outer) {
-    outer->setParent(nullptr);
-    outer->deleteLater();
-  }
+  // comes back (the loop sends deferred deletes after every pass). It stays hidden under
+  // its parent until then: taking it out of the parent now would walk the whole window's
+  // focus chain once per destroyed child.
+  if (outer) outer->deleteLater();
   return TRUE;
 }
 

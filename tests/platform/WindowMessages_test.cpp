@@ -132,6 +132,37 @@ TEST_F(WindowTest, CreationSendsCreateThenSizeAndDestructionReachesChildrenAfter
   EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
 }
 
+TEST_F(WindowTest, DestroyingSomeChildrenOfAWideTreeLeavesTheirSiblingsToTheirParent) {
+  HWND top = Make(nullptr, WS_OVERLAPPEDWINDOW, 10, 10, 400, 300);
+  ASSERT_NE(top, nullptr);
+  std::vector<HWND> children, grandchildren;
+  for (int i = 0; i < 40; ++i) {
+    HWND child = Make(top, WS_CHILD | WS_VISIBLE, i, 0, 10, 10);
+    ASSERT_NE(child, nullptr);
+    children.push_back(child);
+    for (int k = 0; k < 3; ++k) grandchildren.push_back(Make(child, WS_CHILD | WS_VISIBLE, k, 0, 3, 3));
+  }
+  // Every other child goes, each with its own children.
+  for (size_t i = 0; i < children.size(); i += 2) EXPECT_TRUE(DestroyWindow(children[i]));
+  for (size_t i = 0; i < children.size(); ++i) {
+    EXPECT_EQ(IsWindow(children[i]) != FALSE, i % 2 == 1) << i;
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(IsWindow(grandchildren[i * 3 + k]) != FALSE, i % 2 == 1) << i;
+  }
+  PumpMessages();
+
+  // The parent still knows the survivors: each hears of the parent's end once.
+  gSeen.clear();
+  EXPECT_TRUE(DestroyWindow(top));
+  myWindows.clear();
+  for (size_t i = 1; i < children.size(); i += 2) {
+    std::vector<UINT> seen = MessagesFor(children[i]);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), UINT(WM_DESTROY)), 1) << i;
+    EXPECT_FALSE(IsWindow(children[i]));
+    EXPECT_FALSE(IsWindow(grandchildren[i * 3 + 2]));
+  }
+  EXPECT_FALSE(IsWindow(top));
+}
+
 TEST_F(WindowTest, PostedMessagesArriveInOrderAfterSentOnesWhichArriveAtOnce) {
   HWND top = Make(nullptr, WS_OVERLAPPEDWINDOW, 0, 0, 100, 100);
   gSeen.clear();
