@@ -6,7 +6,9 @@
 #include <QScrollBar>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <unordered_map>
 
 #include "core/DYX_Text.h"
@@ -22,12 +24,51 @@ constexpr int kImageRole = Qt::UserRole + 2;
 uintptr_t gNextItem = 0x100000;
 
 struct TreeState : PLT_ControlState {
+  ~TreeState() override { qDeleteAll(pending); }
+
   QTreeWidget* tree = nullptr;
   std::unordered_map<uintptr_t, QTreeWidgetItem*> items;
   HIMAGELIST images = nullptr;
   int applying = 0;        // the program changes the tree: no notices
   WPARAM action = TVC_UNKNOWN;
+  // Top-level items appended by the program and not yet handed to the view, with their
+  // subtrees: a fill of thousands of items reaches the view in one insertion instead of
+  // one model notice per item. Any other request, and the next pass of the loop, hands
+  // them over first.
+  QList<QTreeWidgetItem*> pending;
+  std::vector<QTreeWidgetItem*> pendingExpanded;  // items among them to open once shown
+  bool flushQueued = false;
 };
+
+bool IsPendingExpanded(const TreeState* s, const QTreeWidgetItem* item) {
+  return std::find(s->pendingExpanded.begin(), s->pendingExpanded.end(), item) != s->pendingExpanded.end();
+}
+
+void Flush(TreeState* s) {
+  if (s->pending.isEmpty()) return;
+  QList<QTreeWidgetItem*> items;
+  items.swap(s->pending);
+  std::vector<QTreeWidgetItem*> expanded;
+  expanded.swap(s->pendingExpanded);
+  ++s->applying;
+  s->tree->invisibleRootItem()->addChildren(items);
+  for (QTreeWidgetItem* item : expanded) item->setExpanded(true);
+  --s->applying;
+}
+
+void QueueFlush(HWND hwnd, TreeState* s) {
+  if (s->flushQueued) return;
+  s->flushQueued = true;
+  QMetaObject::invokeMethod(
+      s->tree,
+      [hwnd] {
+        if (TreeState* state = PLT_ControlStateOf<TreeState>(hwnd)) {
+          state->flushQueued = false;
+          Flush(state);
+        }
+      },
+      Qt::QueuedConnection);
+}
 
 QTreeWidgetItem* ItemOf(TreeState* s, HTREEITEM h) {
   auto it = s->items.find(reinterpret_cast<uintptr_t>(h));
@@ -128,9 +169,13 @@ bool MakeTree(PLT_WindowRecord* rec, const CREATESTRUCT& cs) {
   return true;
 }
 
-LRESULT Insert(TreeState* s, const TVINSERTSTRUCT* in) {
-  QTreeWidgetItem* parent = (!in->hParent || in->hParent == TVI_ROOT) ? s->tree->invisibleRootItem()
-                                                                         : ItemOf(s, in->hParent);
+LRESULT Insert(HWND hwnd, TreeState* s, const TVINSERTSTRUCT* in) {
+  bool atRoot = !in->hParent || in->hParent == TVI_ROOT;
+  // Appended at the top level: kept back for the next handing over. Anywhere else among
+  // the top level the order needs the kept items in place first.
+  bool keepBack = atRoot && in->hInsertAfter == TVI_LAST;
+  if (atRoot && !keepBack) Flush(s);
+  QTreeWidgetItem* parent = atRoot ? s->tree->invisibleRootItem() : ItemOf(s, in->hParent);
   if (!parent) return 0;
   auto* item = new QTreeWidgetItem;
   uintptr_t id = gNextItem++;
@@ -153,9 +198,14 @@ LRESULT Insert(TreeState* s, const TVINSERTSTRUCT* in) {
   } else if (QTreeWidgetItem* after = ItemOf(s, in->hInsertAfter); after && after->parent() == (parent == s->tree->invisibleRootItem() ? nullptr : parent)) {
     index = parent->indexOfChild(after) + 1;
   }
-  ++s->applying;
-  parent->insertChild(index, item);
-  --s->applying;
+  if (keepBack) {
+    s->pending.append(item);
+    QueueFlush(hwnd, s);
+  } else {
+    ++s->applying;
+    parent->insertChild(index, item);
+    --s->applying;
+  }
   s->items[id] = item;
   return LRESULT(id);
 }
@@ -200,9 +250,10 @@ LRESULT Scroll(TreeState* s, UINT message, WPARAM wParam) {
 LRESULT TreeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   TreeState* s = PLT_ControlStateOf<TreeState>(hwnd);
   if (!s) return PLT_ControlDefProc(hwnd, message, wParam, lParam);
+  if (message != TVM_INSERTITEM && message != TVM_EXPAND) Flush(s);
   switch (message) {
     case TVM_INSERTITEM:
-      return lParam ? Insert(s, reinterpret_cast<const TVINSERTSTRUCT*>(lParam)) : 0;
+      return lParam ? Insert(hwnd, s, reinterpret_cast<const TVINSERTSTRUCT*>(lParam)) : 0;
     case TVM_DELETEITEM: {
       auto h = reinterpret_cast<HTREEITEM>(lParam);
       ++s->applying;
@@ -219,6 +270,15 @@ LRESULT TreeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case TVM_EXPAND: {
       QTreeWidgetItem* item = ItemOf(s, reinterpret_cast<HTREEITEM>(lParam));
       if (!item) return FALSE;
+      if (!item->treeWidget()) {
+        // Not handed to the view yet: it opens when it is.
+        bool open = IsPendingExpanded(s, item);
+        bool expand = (wParam & TVE_TOGGLE) == TVE_TOGGLE ? !open : (wParam & TVE_EXPAND) != 0;
+        if (expand && !open) s->pendingExpanded.push_back(item);
+        if (!expand && open) std::erase(s->pendingExpanded, item);
+        return TRUE;
+      }
+      Flush(s);
       bool expand = (wParam & TVE_TOGGLE) == TVE_TOGGLE ? !item->isExpanded() : (wParam & TVE_EXPAND) != 0;
       ++s->applying;
       item->setExpanded(expand);

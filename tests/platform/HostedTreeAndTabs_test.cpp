@@ -124,6 +124,34 @@ TEST_F(HostedTreeTest, ItemsAreFoundByTheirRelationsAndSortedInsertsFindTheirPla
   EXPECT_EQ(SendMessage(myTree, TVM_GETCOUNT, 0, 0), 1);
 }
 
+TEST_F(HostedTreeTest, AFillKeepsItsOrderAndExpansionAndATreeDestroyedBeforeAPassFreesIt) {
+  SendMessage(myTree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+  HTREEITEM a = Insert(nullptr, u"A", 1);
+  HTREEITEM b = Insert(nullptr, u"B", 2);
+  Insert(b, u"B1", 3);
+  SendMessage(myTree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(b));
+  SendMessage(myTree, TVM_EXPAND, TVE_TOGGLE, reinterpret_cast<LPARAM>(a));  // opens, then closes again
+  SendMessage(myTree, TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(a));
+  HTREEITEM first = Insert(nullptr, u"Z", 4, TVI_FIRST);
+  // Read without a pass of the loop: the order is the order of the requests.
+  EXPECT_EQ(reinterpret_cast<HTREEITEM>(SendMessage(myTree, TVM_GETNEXTITEM, TVGN_ROOT, 0)), first);
+  EXPECT_EQ(reinterpret_cast<HTREEITEM>(SendMessage(myTree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(first))), a);
+  EXPECT_EQ(reinterpret_cast<HTREEITEM>(SendMessage(myTree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(a))), b);
+  TVITEM state;
+  state.mask = TVIF_STATE;
+  state.hItem = b;
+  SendMessage(myTree, TVM_GETITEM, 0, reinterpret_cast<LPARAM>(&state));
+  EXPECT_TRUE(state.state & TVIS_EXPANDED);
+  state.hItem = a;
+  SendMessage(myTree, TVM_GETITEM, 0, reinterpret_cast<LPARAM>(&state));
+  EXPECT_FALSE(state.state & TVIS_EXPANDED);
+
+  // Items appended and never shown go with the tree (the leak checker sees to the rest).
+  for (int i = 0; i < 20; ++i) Insert(Insert(nullptr, u"Kept back", 100 + i), u"Child", 200 + i);
+  DestroyWindow(myTree);
+  myTree = nullptr;
+}
+
 TEST_F(HostedTreeTest, TheUsersExpansionAsksTheParentAndTheProgramsDoesNot) {
   RECT row = RowOf(myVendor, true);
   int indent = int(SendMessage(myTree, TVM_GETINDENT, 0, 0));
