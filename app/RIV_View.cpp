@@ -62,7 +62,15 @@ RIV_View::~RIV_View() {
   }
   delete myDialog;
   myDialog = nullptr;
-  if (myApplication->myMainView == this) myApplication->myMainView = nullptr;
+  if (myApplication->myMainView == this) {
+    // The main window outlives its view at exit (the menu bar goes after it and resizes
+    // the window): from now on its messages must not reach this view.
+    if (myApplication->myMainWindow && GetWindowLongPtr(myApplication->myMainWindow, GWLP_USERDATA) ==
+                                           reinterpret_cast<LONG_PTR>(this)) {
+      SetWindowLongPtr(myApplication->myMainWindow, GWLP_USERDATA, 0);
+    }
+    myApplication->myMainView = nullptr;
+  }
   myApplication->UnlinkView(this);
   myAccelerators.DeleteAll();
   myCustomButtons.DeleteAll();

@@ -3,7 +3,8 @@
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config zlib1g-dev lzma-dev
           libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev qt6-svg-dev fonts-dejavu-core ccache clang libclang-rt-14-dev)
+          qt6-base-dev qt6-svg-dev fonts-dejavu-core ccache clang libclang-rt-14-dev
+          xvfb xauth libx11-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -71,7 +71,7 @@ class ViewFrameworkTest : public AppTest {
   void TearDown() override {
     for (TestView* view : {myModal.get(), myChild.get(), myTool.get()})
       if (view->IsOpen()) myApp.CloseView(view->myId);
-    RIV_View::DestroyDialog(myMain.get());
+    if (myMain) RIV_View::DestroyDialog(myMain.get());
     myModal.reset();
     myChild.reset();
     myTool.reset();
@@ -88,6 +88,14 @@ class ViewFrameworkTest : public AppTest {
   std::unique_ptr<TestView> myModal;
   int myWindowsBefore = 0;
 };
+
+TEST_F(ViewFrameworkTest, TheMainWindowLetsGoOfItsViewWhenTheViewGoes) {
+  RIV_View::DestroyDialog(myMain.get());
+  myMain.reset();
+  EXPECT_EQ(GetWindowLongPtr(myApp.myMainWindow, GWLP_USERDATA), 0);
+  // A late resize (the menu bar going at exit) reaches no view.
+  SendMessage(myApp.myMainWindow, WM_SIZE, 0, MAKELPARAM(600, 400));
+}
 
 TEST_F(ViewFrameworkTest, ViewsAreListedByOrderAndNumberedInConstructionOrder) {
   std::vector<std::string> names;

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The smoke test of the real program: starts the built binary on a virtual X display with
+# all of the user's folders in a temporary root, waits for its main window, saves a
+# screenshot that must not be blank, asks the window to close as the window system does,
+# and checks that the program ended with 0 and wrote its settings.
+#
+#   tests/smoke/run.sh <bin folder> [screenshot.png]
+set -euo pipefail
+bin="$(cd "${1:?usage: tests/smoke/run.sh <bin folder> [screenshot.png]}" && pwd)"
+shot="${2:-$bin/smoke.png}"
+root="$(mktemp -d)"
+trap 'rm -rf "$root"' EXIT
+mkdir -p "$root/home" "$root/config" "$root/data" "$root/cache" "$root/run" "$root/documents"
+chmod 700 "$root/run"
+export HOME="$root/home" XDG_CONFIG_HOME="$root/config" XDG_DATA_HOME="$root/data" \
+       XDG_CACHE_HOME="$root/cache" XDG_RUNTIME_DIR="$root/run" XDG_DOCUMENTS_DIR="$root/documents"
+unset QT_QPA_PLATFORM
+# In a sanitizer build: reports fail the run, except leaks inside the desktop's own libraries.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+
+# The program must end by itself within this many seconds of the close request.
+export SMOKE_EXIT_SECONDS="${SMOKE_EXIT_SECONDS:-60}"
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  "$1/zekcanopen" & pid=$!
+  if ! "$1/smoke_probe" "$pid" "$2" 120; then kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; exit 1; fi
+  for _ in $(seq 1 $((SMOKE_EXIT_SECONDS * 10))); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "smoke: the program did not end after the close request" >&2
+    kill "$pid"; wait "$pid" 2>/dev/null; exit 1
+  fi
+  wait "$pid"
+' smoke "$bin" "$shot"
+
+if ! find "$root" -name settings.dat -size +0 | grep -q .; then
+  echo "smoke: the program wrote no settings" >&2
+  exit 1
+fi
+echo "smoke: the program started, drew its window, closed on request with 0 and wrote its settings"
