@@ -1,0 +1,87 @@
+// The device parameter page in a real grid: differing values make three-state boxes, rows
+// the page disables are disabled controls, and a user's change passes the box's veto to its
+// handler, then the next tick records it once and shows the project again.
+#include <gtest/gtest.h>
+
+#include "gui/GOW_CheckBox.h"
+#include "gui/GOW_ComboBox.h"
+#include "gui/GOW_Edit.h"
+#include "core/DYX_Text.h"
+#include "gui/GOW_Form.h"
+#include "tests/gui/GuiTestFrame.h"
+#include "tests/views/DevicePageFixture.h"
+#include "views/DeviceParameterPage.h"
+
+class DevicePageViewTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(GOW_System::Initialize());
+    myFrame = MakeTestFrame(u"Device parameters", 420, 700);
+    myDialog = new GOW_Dialog();
+    ASSERT_TRUE(myDialog->InitWindow(myFrame));
+    myForm = GOW_Form::Create(GOW_STYLE_CLIENT_EDGE, myDialog);
+    ASSERT_NE(myForm, nullptr);
+    myForm->myRightAnchor = GOW_Anchor{&myDialog->myWidth, 0};
+    myForm->myBottomAnchor = GOW_Anchor{&myDialog->myHeight, 0};
+    myDialog->Relayout();
+    myDialog->Show();
+
+    EdsFile* managerEds = myNet.Compile({.productCode = 0x100, .manager = true});
+    EdsFile* slaveEds = myNet.Compile({.productCode = 0x300});
+    ASSERT_TRUE(managerEds && slaveEds);
+    myManager = myNet.Add(managerEds, 1, true);
+    myNet.Add(slaveEds, 5);
+    myNet.Add(slaveEds, 6);
+    myPage.Attach(myForm);
+  }
+  void TearDown() override {
+    CloseDialogFrameAndToolkit(myDialog, myFrame);  // the grid goes while the page lives
+    myPage.Attach(nullptr);
+  }
+
+  PageNetwork myNet;
+  CanOpenDevice* myManager = nullptr;
+  DeviceParameterPage myPage{&myNet.myConfig, &myNet.myHost};
+  HWND myFrame = nullptr;
+  GOW_Dialog* myDialog = nullptr;
+  GOW_Form* myForm = nullptr;
+};
+
+TEST_F(DevicePageViewTest, MixedBoxesDisabledRowsAndAUsersChange) {
+  for (uint32_t node : {5u, 6u}) myManager->myDownloadSlaveAssigmentFlags[node] = true;
+  myManager->SetValueU32(0x1F81, 5, 1u | 8u);
+  myManager->SetValueU32(0x1F81, 6, 1u);
+  myNet.Select({5, 6});
+  myPage.ReloadSelection();
+  ASSERT_GT(myForm->GroupCount(), 4);
+
+  auto* mandatory = static_cast<GOW_CheckBox*>(myForm->FindControl(&myPage.myManagers[0].myChecks[3]));
+  ASSERT_NE(mandatory, nullptr);
+  EXPECT_EQ(mandatory->myState, GOW_MIXED);
+  EXPECT_EQ(mandatory->myMode, 3);
+  auto* timeout = myForm->FindControl(myPage.mySlaveTimeoutText);
+  ASSERT_NE(timeout, nullptr);
+  EXPECT_FALSE(timeout->myEnabled);
+  auto* type = static_cast<GOW_ComboBox*>(myForm->FindControl(&myPage.myDeviceTypeValue));
+  ASSERT_NE(type, nullptr);
+  EXPECT_EQ(type->ItemCount(), 2);
+
+  // The user ticks the mixed box: its veto runs the handler, which writes both entries.
+  mandatory->SetState(GOW_CHECKED);
+  ASSERT_TRUE(mandatory->myVeto(mandatory, mandatory->myVetoData));
+  EXPECT_EQ(myManager->GetValueU32(0x1F81, 6), 9u);
+  EXPECT_EQ(myNet.myHost.mySnapshots, 0);
+  myPage.Update();
+  EXPECT_EQ(myNet.myHost.mySnapshots, 1);
+  mandatory = static_cast<GOW_CheckBox*>(myForm->FindControl(&myPage.myManagers[0].myChecks[3]));
+  ASSERT_NE(mandatory, nullptr);
+  EXPECT_EQ(mandatory->myState, GOW_CHECKED);
+
+  // A refused edit keeps the project and records nothing.
+  auto* heartbeat = static_cast<GOW_Edit*>(myForm->FindControl(myPage.myHeartbeatText));
+  ASSERT_NE(heartbeat, nullptr);
+  DYX_WCopy(myPage.myHeartbeatText, 8, u"70000");
+  EXPECT_FALSE(heartbeat->myValidator(heartbeat, heartbeat->myValidatorData));
+  myPage.Update();
+  EXPECT_EQ(myNet.myHost.mySnapshots, 1);
+}

@@ -1,0 +1,480 @@
+// DevicePageHandlers: what the device parameter page's controls do. Each handler checks the
+// value, writes it to every selected device (or to the managers' entries of every selected
+// node), keeps the other nodes' heartbeat consumers and the managers' guarding in step, and
+// sets the page's flags: modified (change path and undo snapshot on the next tick) and
+// rebuild. A refused value returns false and changes nothing; a store one device refuses is
+// logged for that device and the others are still written. Whatever was changed before a
+// handler stops is recorded, so no change ever misses its undo snapshot.
+#include "views/DeviceParameterPage.h"
+
+#include <algorithm>
+
+#include "config/CanOpenConfig.h"
+#include "config/CanOpenDevice.h"
+#include "config/CanOpenDeviceComm.h"
+#include "config/ConfigHost.h"
+#include "core/DYX_Error.h"
+#include "core/DYX_Format.h"
+#include "core/DYX_Localization.h"
+#include "eds/DataTypeInfo.h"
+#include "eds/EdsObjectInfo.h"
+#include "gui/GOW_Edit.h"
+#include "views/DevicePageObjects.h"
+
+namespace {
+
+CanOpenDevice* FindNode(CanOpenConfig* config, uint32_t nodeId) {
+  if (!IsValidNodeId(nodeId)) return nullptr;
+  DYX_QuietScope quiet;
+  return config->GetNode(nodeId);
+}
+
+// The selected devices' node ids, the producer list of the heartbeat operations.
+std::vector<uint32_t> SelectedIds(const DYX_GrowingArray<CanOpenDevice*, 16>& selected) {
+  std::vector<uint32_t> ids;
+  for (int32_t i = 0; i < selected.Count(); ++i) ids.push_back(selected[i]->myNodeId);
+  return ids;
+}
+
+// A number that would not fit where it goes is refused with a line in the info log, never
+// cut to fit.
+void ReportTooLarge(ConfigHost* host, const char16_t* value, uint32_t index) {
+  if (!host) return;
+  char16_t object[16];
+  DYX_FormatWide(object, 16, u"%X", index);
+  char16_t line[256];
+  line[0] = 0;
+  DYX_FormatText2(value, object, "LOC_PARAMETER_ERROR_VALUE_TOO_LARGE", line, 256);
+  host->Log(line);
+}
+
+// The revision text "major.minor": exactly one dot; zeros that lead the minor part are
+// skipped ("1.05" is 1 and 5). Each part must fit 16 bits: 1.70000 is refused, not wrapped.
+bool ParseRevision(const char16_t* text, uint32_t* value, bool* tooLarge) {
+  *tooLarge = false;
+  const char16_t* dot = nullptr;
+  for (const char16_t* p = text; *p; ++p) {
+    if (*p != u'.') continue;
+    if (dot) return false;
+    dot = p;
+  }
+  if (!dot || dot == text || !dot[1]) return false;
+  std::u16string major(text, dot);
+  const char16_t* minor = dot + 1;
+  while (minor[0] == u'0' && minor[1]) ++minor;
+  uint32_t a, b;
+  if (!ParsePageNumber(major.c_str(), &a) || !ParsePageNumber(minor, &b)) return false;
+  if (a > 0xFFFF || b > 0xFFFF) {
+    *tooLarge = true;
+    return false;
+  }
+  *value = (a << 16) | b;
+  return true;
+}
+
+// A text is too large for its number when it is a well-formed number beyond 32 bits.
+bool IsTooLargeNumber(const char16_t* text) {
+  if (!text || !text[0]) return false;
+  const char16_t* p = text;
+  bool hex = p[0] == u'0' && (p[1] == u'x' || p[1] == u'X');
+  if (hex) p += 2;
+  if (!*p) return false;
+  for (; *p; ++p) {
+    bool digit = (*p >= u'0' && *p <= u'9') || (hex && ((*p >= u'a' && *p <= u'f') || (*p >= u'A' && *p <= u'F')));
+    if (!digit) return false;
+  }
+  uint32_t ignored;
+  return !ParsePageNumber(text, &ignored);
+}
+
+}  // namespace
+
+bool DeviceParameterPage::OnDeviceTypeChanged(int key) {
+  if (key != CanOpenDeviceSlave && key != CanOpenDeviceManager) return false;
+  if (key == CanOpenDeviceManager) {
+    // The page's tables hold 16 managers: a change that would make more is refused.
+    DYX_GrowingArray<CanOpenDevice*, 16> managers;
+    myConfig->GetManagerNodes(&managers);
+    int added = 0;
+    for (int32_t i = 0; i < mySelected.Count(); ++i)
+      if (!mySelected[i]->IsManager()) ++added;
+    if (managers.Count() + added > kMaxPageManagers) return false;
+  }
+  bool changed = false;
+  for (int32_t i = 0; i < mySelected.Count(); ++i) {
+    CanOpenDevice* device = mySelected[i];
+    if (int(device->myDeviceType) == key) continue;
+    device->myDeviceType = CanOpenDeviceType(key);
+    device->myDownloadNmtStartupConfigFlag = true;
+    changed = true;
+    if (key == CanOpenDeviceSlave) {
+      if (device->HasObject(kNmtStartupObject, 0) && !PageStoreU32(device, kNmtStartupObject, 0, 0))
+        ReportStoreFailure(0u, device->myNodeId, kNmtStartupObject, 0);
+      if (device->HasObject(kSlaveAssignmentObject, 0))
+        for (uint32_t k = 1; k <= kLastNodeId; ++k) device->ResetValue(kSlaveAssignmentObject, k);
+      continue;
+    }
+    uint32_t startup = device->GetValueU32(kNmtStartupObject, 0) | 1u;
+    if (device->HasObject(kNmtStartupObject, 0) && !PageStoreU32(device, kNmtStartupObject, 0, startup))
+      ReportStoreFailure(startup, device->myNodeId, kNmtStartupObject, 0);
+    // A single new manager takes every other slave of the project as its NMT slave.
+    if (mySelected.Count() != 1 || !device->HasObject(kSlaveAssignmentObject, 0)) continue;
+    for (int32_t n = 0; n < myConfig->myNodes.Count(); ++n) {
+      CanOpenDevice* node = myConfig->myNodes[n];
+      if (node == device || node->IsManager() || !IsValidNodeId(node->myNodeId)) continue;
+      if (!device->HasObject(kSlaveAssignmentObject, node->myNodeId)) continue;
+      uint32_t entry = device->GetValueU32(kSlaveAssignmentObject, node->myNodeId) | 1u;
+      if (!device->SetValueU32(kSlaveAssignmentObject, node->myNodeId, entry))
+        ReportStoreFailure(entry, device->myNodeId, kSlaveAssignmentObject, node->myNodeId);
+    }
+  }
+  if (!changed) return true;
+  myModifiedFlag = true;
+  myPageRebuildFlag = true;
+  return true;
+}
+
+bool DeviceParameterPage::OnNumericValueChanged(NumericObjectContext* context, const char16_t* text) {
+  uint32_t value;
+  if (!ParsePageNumber(text, &value)) {
+    if (IsTooLargeNumber(text)) ReportTooLarge(myHost, text, context->myIndex);
+    return false;
+  }
+  if (value < context->myLowLimit || value > context->myHighLimit) return false;
+  DYX_GrowingArray<CanOpenDevice*, 16> managers;
+  GetPageManagers(&managers);
+  if (context->myIndex == kGuardTimeObject && value != 0) {
+    // A slave's guard time must lie above every manager's guard time for it.
+    for (int32_t m = 0; m < managers.Count(); ++m)
+      for (int32_t i = 0; i < mySelected.Count(); ++i) {
+        int64_t guard, retry, access;
+        GetSlaveGuarding(managers[m]->myNodeId, mySelected[i]->myNodeId, &guard, &retry, &access);
+        if (guard >= int64_t(value)) return false;
+      }
+  }
+  if (context->myIndex == kProducerHeartbeatObject) {
+    // Consumers that watch with a time not above the new interval get interval x 1.1
+    // (500 -> 550), at most the producer's high limit; a time the 16-bit field cannot hold
+    // is refused before anything is written.
+    uint32_t raised = std::min<uint64_t>(uint64_t(value) * 11 / 10, context->myHighLimit);
+    std::vector<uint32_t> ids = SelectedIds(mySelected);
+    bool anyToRaise = false;
+    for (const HeartbeatConsumer& consumer : myConsumers) {
+      CanOpenDevice* node = FindNode(myConfig, consumer.myNodeId);
+      if (!node) return false;
+      EdsObjectInfo info;
+      if (!PageObjectInfo(node, kConsumerHeartbeatObject, -1, &info)) continue;
+      for (uint32_t k = 1; k < info.mySubNumber; ++k) {
+        uint32_t entry = node->GetValueU32(kConsumerHeartbeatObject, k);
+        uint32_t producer = HeartbeatProducerOf(entry);
+        if (producer && std::find(ids.begin(), ids.end(), producer) != ids.end() && (entry & 0xFFFF) <= value)
+          anyToRaise = true;
+      }
+    }
+    if (anyToRaise && raised > 0xFFFF) {
+      ReportTooLarge(myHost, text, kConsumerHeartbeatObject);
+      return false;
+    }
+    for (const HeartbeatConsumer& consumer : myConsumers) {
+      CanOpenDevice* node = FindNode(myConfig, consumer.myNodeId);
+      EdsObjectInfo info;
+      if (!node || !PageObjectInfo(node, kConsumerHeartbeatObject, -1, &info)) continue;
+      for (uint32_t k = 1; k < info.mySubNumber; ++k) {
+        uint32_t entry = node->GetValueU32(kConsumerHeartbeatObject, k);
+        uint32_t producer = HeartbeatProducerOf(entry);
+        if (!producer || std::find(ids.begin(), ids.end(), producer) == ids.end() || (entry & 0xFFFF) > value)
+          continue;
+        uint32_t updated = (entry & 0xFFFF0000u) | raised;
+        if (!node->SetValueU32(kConsumerHeartbeatObject, k, updated))
+          ReportStoreFailure(updated, node->myNodeId, kConsumerHeartbeatObject, k);
+        myModifiedFlag = true;
+        myPageRebuildFlag = true;
+      }
+    }
+  }
+  for (int32_t i = 0; i < mySelected.Count(); ++i)
+    if (!PageStoreU32(mySelected[i], context->myIndex, context->mySubIndex, value))
+      ReportStoreFailure(text, mySelected[i]->myNodeId, context->myIndex, context->mySubIndex);
+  if (context->myIndex == kProducerHeartbeatObject && value != 0) ApplyHeartbeatGuardingRule();
+  myModifiedFlag = true;
+  return true;
+}
+
+bool DeviceParameterPage::OnHeartbeatConsumerChanged(HeartbeatConsumerRow* row, int key) {
+  std::vector<uint32_t> producers = SelectedIds(mySelected);
+  if (producers.empty()) return false;
+  if (CanOpenDevice* old = FindNode(myConfig, row->myConsumerId)) {
+    if (CanOpenDevice::RemoveHeartbeatConsumers(old, producers.data(), uint32_t(producers.size()))) {
+      // Recorded even when the new consumer below fails.
+      myModifiedFlag = true;
+      myPageRebuildFlag = true;
+    }
+  }
+  CanOpenDevice* consumer = key > 0 ? FindNode(myConfig, uint32_t(key)) : nullptr;
+  if (!consumer) return false;
+  if (!CanOpenDevice::AddHeartbeatConsumers(consumer, producers.data(), uint32_t(producers.size()), row->myTime)) {
+    ReportStoreFailure(row->myTime, consumer->myNodeId, kConsumerHeartbeatObject, 0);
+    return false;
+  }
+  myModifiedFlag = true;
+  myPageRebuildFlag = true;
+  return true;
+}
+
+bool DeviceParameterPage::OnHeartbeatConsumerTimeChanged(HeartbeatConsumerRow* row, const char16_t* text) {
+  uint32_t value;
+  if (!ParsePageNumber(text, &value)) {
+    if (IsTooLargeNumber(text)) ReportTooLarge(myHost, text, kConsumerHeartbeatObject);
+    return false;
+  }
+  if (value > 0xFFFF) {
+    ReportTooLarge(myHost, text, kConsumerHeartbeatObject);
+    return false;
+  }
+  // A consumer must wait longer than its producers send.
+  if (value != 0)
+    for (int32_t i = 0; i < mySelected.Count(); ++i)
+      if (value <= mySelected[i]->GetValueU32(kProducerHeartbeatObject, 0)) return false;
+  CanOpenDevice* consumer = FindNode(myConfig, row->myConsumerId);
+  if (!consumer) return false;
+  std::vector<uint32_t> producers = SelectedIds(mySelected);
+  if (!CanOpenDevice::AddHeartbeatConsumers(consumer, producers.data(), uint32_t(producers.size()), value)) {
+    ReportStoreFailure(text, consumer->myNodeId, kConsumerHeartbeatObject, 0);
+    myModifiedFlag = true;  // the entries that were written stay recorded
+    return false;
+  }
+  myModifiedFlag = true;
+  myPageRebuildFlag = true;
+  return true;
+}
+
+bool DeviceParameterPage::OnMasterGuardingChanged(GuardingContext* context) {
+  CanOpenDevice* manager = FindNode(myConfig, context->myManagerId);
+  if (!manager) return false;
+  uint32_t guard, retry;
+  if (!ParsePageNumber(context->myGuardTimeText, &guard) || !ParsePageNumber(context->myRetryFactorText, &retry)) {
+    if (IsTooLargeNumber(context->myGuardTimeText)) ReportTooLarge(myHost, context->myGuardTimeText, kSlaveAssignmentObject);
+    if (IsTooLargeNumber(context->myRetryFactorText))
+      ReportTooLarge(myHost, context->myRetryFactorText, kSlaveAssignmentObject);
+    return false;
+  }
+  // Guard time is 16 bits and retry factor 8 bits of the entry: 70000 is refused, not wrapped.
+  if (guard > kMaxGuardTime || retry > kMaxRetryFactor) {
+    ReportTooLarge(myHost, guard > kMaxGuardTime ? context->myGuardTimeText : context->myRetryFactorText,
+                   kSlaveAssignmentObject);
+    return false;
+  }
+  std::vector<uint32_t> ids = SelectedIds(mySelected);
+  if (!CanOpenDevice::SetSlaveGuarding(manager, guard, ids.data(), uint32_t(ids.size()), retry)) return false;
+  myModifiedFlag = true;
+  myPageRebuildFlag = true;
+  // A slave's own guard time follows: 1000 or less under a manager's 1000 becomes 1100.
+  for (int32_t i = 0; i < mySelected.Count(); ++i) {
+    CanOpenDevice* device = mySelected[i];
+    EdsObjectInfo info;
+    if (!PageObjectInfo(device, kGuardTimeObject, 0, &info) || !PageIsWritable(info.myAccessType)) continue;
+    uint32_t own = device->GetValueU32(kGuardTimeObject, 0);
+    if (own == 0 || own > guard) continue;
+    uint32_t low, high;
+    PageObjectLimits(info, &low, &high);
+    uint32_t raised = std::min<uint32_t>(guard * 11 / 10, std::min<uint32_t>(high, 0xFFFF));
+    if (!device->SetTypedValue(0, raised, info.myDataType, kGuardTimeObject))
+      ReportStoreFailure(raised, device->myNodeId, kGuardTimeObject, 0);
+  }
+  return true;
+}
+
+bool DeviceParameterPage::OnSyncProducerChanged(int key) {
+  // The empty item of differing devices is no choice: it must not switch them all off.
+  if (key != 0 && key != 1) return false;
+  for (int32_t i = 0; i < mySelected.Count(); ++i) {
+    CanOpenDevice* device = mySelected[i];
+    uint32_t value = (device->GetValueU32(kSyncCobIdObject, 0) & 0x3FFFFFFFu) | (uint32_t(key & 1) << 30);
+    if (!PageStoreU32(device, kSyncCobIdObject, 0, value))
+      ReportStoreFailure(value, device->myNodeId, kSyncCobIdObject, 0);
+  }
+  myModifiedFlag = true;
+  myPageRebuildFlag = true;
+  return true;
+}
+
+bool DeviceParameterPage::OnSyncCobIdChanged(NumericObjectContext* context, const char16_t* text) {
+  uint32_t value;
+  if (!ParsePageNumber(text, &value) || value > kCobIdMask29) {
+    if (IsTooLargeNumber(text) || (ParsePageNumber(text, &value) && value > kCobIdMask29))
+      ReportTooLarge(myHost, text, kSyncCobIdObject);
+    return false;
+  }
+  // Taken by anything but SYNC producers and RPDOs (0x22): refused.
+  if (myConfig->IsCobIdUsed(value, 0x22)) return false;
+  for (int32_t i = 0; i < mySelected.Count(); ++i) {
+    CanOpenDevice* device = mySelected[i];
+    uint32_t entry = (device->GetValueU32(kSyncCobIdObject, 0) & 0xE0000000u) | value;
+    if (!CanOpenDevice::SetSyncCobId(context->myLowLimit, context->myHighLimit, device, entry))
+      ReportStoreFailure(text, device->myNodeId, kSyncCobIdObject, 0);
+  }
+  myModifiedFlag = true;
+  return true;
+}
+
+bool DeviceParameterPage::OnNmtStartupBitChanged(NmtStartupContext* context, int state) {
+  for (int32_t i = 0; i < mySelected.Count(); ++i) {
+    CanOpenDevice* device = mySelected[i];
+    uint32_t v = device->GetValueU32(kNmtStartupObject, 0);
+    uint32_t stored = v;
+    if (context->myMask == 0) {
+      if (state == 2) continue;
+      device->myDownloadNmtStartupConfigFlag = state == 1;
+      if (state != 1) continue;
+      stored = v | 1u;
+    } else if (state == 1) {
+      stored = v | context->myMask;
+    } else if (state == 0) {
+      stored = v & ~context->myMask;
+    }
+    if (!PageStoreU32(device, kNmtStartupObject, 0, stored))
+      ReportStoreFailure(stored, device->myNodeId, kNmtStartupObject, 0);
+  }
+  myModifiedFlag = true;
+  myPageRebuildFlag = true;
+  return true;
+}
+
+bool DeviceParameterPage::OnSlaveAssignmentBitChanged(SlaveBitContext* context, int state) {
+  CanOpenDevice* manager = FindNode(myConfig, context->myManagerId);
+  if (!manager) return false;
+  for (int32_t i = 0; i < mySelected.Count(); ++i) {
+    uint32_t node = mySelected[i]->myNodeId;
+    if (!IsValidNodeId(node)) continue;
+    uint32_t v = manager->GetValueU32(kSlaveAssignmentObject, node);
+    uint32_t stored = v;
+    if (context->myMask == 0) {
+      if (state == 2) continue;
+      manager->myDownloadSlaveAssigmentFlags[node] = state == 1;
+      if (state != 1) continue;
+      stored = v | 1u;
+    } else if (state == 1) {
+      stored = v | context->myMask;
+    } else if (state == 0) {
+      stored = v & ~context->myMask;
+    }
+    if (!manager->SetValueU32(kSlaveAssignmentObject, node, stored))
+      ReportStoreFailure(stored, manager->myNodeId, kSlaveAssignmentObject, node);
+  }
+  myModifiedFlag = true;
+  myPageRebuildFlag = true;
+  if (context->myMask == 1 && state == 0) ApplyHeartbeatGuardingRule();
+  return true;
+}
+
+bool DeviceParameterPage::OnConciseDcfFlagChanged(ConciseDcfContext* context, int state) {
+  CanOpenDevice* manager = nullptr;
+  if (context->myManagerId) {
+    manager = FindNode(myConfig, context->myManagerId);
+    if (!manager) return false;
+  }
+  if (state == 2) return true;
+  for (int32_t i = 0; i < mySelected.Count(); ++i) {
+    CanOpenDevice* device = mySelected[i];
+    if (!IsValidNodeId(device->myNodeId)) continue;
+    if (manager) manager->myDownloadConciseDcfFlags[device->myNodeId] = state == 1;
+    else if (device->IsManager()) device->myDownloadConciseDcfFlags[device->myNodeId] = state == 1;
+  }
+  myModifiedFlag = true;
+  myPageRebuildFlag = true;
+  return true;
+}
+
+bool DeviceParameterPage::OnIdentityCheckChanged(IdentityContext* context, int state) {
+  CanOpenDevice* manager = FindNode(myConfig, context->myManagerId);
+  if (!manager) return false;
+  if (state == 2) return true;
+  uint32_t g = context->myIndex - 0x1F84;
+  if (state == 1 && context->myEdit) context->myEdit->Enable(true);
+  for (int32_t i = 0; i < mySelected.Count(); ++i) {
+    CanOpenDevice* node = mySelected[i];
+    if (!IsValidNodeId(node->myNodeId)) continue;
+    // On: the node's own configured identity becomes what the manager expects of it.
+    uint32_t value = state == 1 ? (g == 0 ? node->GetValueU32(0x1000, 0) : node->GetValueU32(0x1018, g)) : 0;
+    if (!manager->SetValueU32(context->myIndex, node->myNodeId, value)) {
+      ReportStoreFailure(value, manager->myNodeId, context->myIndex, node->myNodeId);
+      continue;
+    }
+    if (state == 0 || value != 0) myModifiedFlag = true;
+  }
+  myPageRebuildFlag = true;
+  return true;
+}
+
+bool DeviceParameterPage::OnIdentityValueChanged(IdentityContext* context, const char16_t* text) {
+  if (!text || !text[0]) return false;
+  CanOpenDevice* manager = FindNode(myConfig, context->myManagerId);
+  if (!manager) return false;
+  uint32_t value;
+  if (context->myIndex == kRevisionCheckObject) {
+    bool tooLarge;
+    if (!ParseRevision(text, &value, &tooLarge)) {
+      if (tooLarge) ReportTooLarge(myHost, text, context->myIndex);
+      return false;
+    }
+  } else if (!ParsePageNumber(text, &value)) {
+    if (IsTooLargeNumber(text)) ReportTooLarge(myHost, text, context->myIndex);
+    return false;
+  }
+  if (value < context->myLowLimit || value > context->myHighLimit) return false;
+  for (int32_t i = 0; i < mySelected.Count(); ++i) {
+    uint32_t node = mySelected[i]->myNodeId;
+    if (!IsValidNodeId(node)) continue;
+    if (!manager->SetValueU32(context->myIndex, node, value))
+      ReportStoreFailure(text, manager->myNodeId, context->myIndex, node);
+  }
+  myModifiedFlag = true;
+  myPageRebuildFlag = true;
+  return true;
+}
+
+bool DeviceParameterPage::ClearObjectBits(uint32_t mask, CanOpenDevice* device, uint32_t subIndex, uint32_t index) {
+  EdsObjectInfo info;
+  {
+    DYX_QuietScope quiet;
+    if (!PageObjectInfo(device, index, int32_t(subIndex), &info)) return false;
+  }
+  if (!PageIsWritable(info.myAccessType)) return false;
+  if (DataTypeBitSize(info.myDataType) > 32) {
+    DYX_ReportError(RIV_LOC_ERR_INTERNAL);
+    return false;
+  }
+  uint32_t value = device->GetValueU32(index, subIndex);
+  if (!(value & mask)) return false;
+  if (!device->SetTypedValue(subIndex, value & ~mask, info.myDataType, index)) {
+    ReportStoreFailure(value & ~mask, device->myNodeId, index, subIndex);
+    return false;
+  }
+  myModifiedFlag = true;
+  return true;
+}
+
+void DeviceParameterPage::ApplyHeartbeatGuardingRule() {
+  bool wasModified = myModifiedFlag;
+  bool changed = false;
+  DYX_GrowingArray<CanOpenDevice*, 16> managers;
+  GetPageManagers(&managers);
+  for (int32_t i = 0; i < mySelected.Count(); ++i) {
+    CanOpenDevice* device = mySelected[i];
+    if (device->IsManager() || !IsValidNodeId(device->myNodeId)) continue;
+    uint32_t node = device->myNodeId;
+    // Heartbeat replaces guarding: no manager guards the node, and it guards nothing itself.
+    bool producesHeartbeat = device->GetValueU32(kProducerHeartbeatObject, 0) != 0;
+    bool anyManagerHasSlave = false;
+    for (int32_t m = 0; m < managers.Count(); ++m) {
+      bool isSlave = (managers[m]->GetValueU32(kSlaveAssignmentObject, node) & 1u) != 0;
+      if (isSlave) anyManagerHasSlave = true;
+      if (producesHeartbeat || !isSlave) changed |= ClearObjectBits(0xFFFFFF00u, managers[m], node, kSlaveAssignmentObject);
+    }
+    if (producesHeartbeat || !anyManagerHasSlave) {
+      changed |= ClearObjectBits(0xFFFFFFFFu, device, 0, kGuardTimeObject);
+      changed |= ClearObjectBits(0xFFFFFFFFu, device, 0, kLifeTimeFactorObject);
+    }
+  }
+  if (changed && !wasModified) myPageRebuildFlag = true;
+}
