@@ -105,7 +105,15 @@ DeviceParameterPage::DeviceParameterPage(CanOpenConfig* config, ConfigHost* host
 
 DeviceParameterPage::~DeviceParameterPage() = default;
 
-void DeviceParameterPage::Attach(GOW_Form* form) { myForm = form; }
+void DeviceParameterPage::Attach(GOW_Form* form) {
+  if (form == myForm) return;
+  myForm = form;
+  // The buttons and edits of the old grid are gone or about to go: forget them.
+  for (HeartbeatConsumerRow& row : myConsumerRows) row.myRemoveButton = nullptr;
+  for (PdoMappingLine& line : myPdo.myLines) line.myButtons[0] = line.myButtons[1] = line.myButtons[2] = nullptr;
+  for (ManagerPageState& m : myManagers)
+    for (IdentityContext& c : m.myIdentityContexts) c.myEdit = nullptr;
+}
 
 void DeviceParameterPage::ResetPageState() {
   myDeviceTypeValue = 1;
@@ -382,7 +390,6 @@ void DeviceParameterPage::BuildDeviceSettings() {
 
 void DeviceParameterPage::BuildSlaveSettings(CanOpenDevice* manager, ManagerPageState* s) {
   s->myNodeId = manager->myNodeId;
-  if (!manager->HasObject(kSlaveAssignmentObject, 0)) return;
   std::u16string group = GroupTitle("LOC_PARAMETER_CATEGORY_SLAVE_SETTINGS", manager);
   // The entries' access over the selection, and each row's state.
   uint32_t access = ACCESS_CLASS_READ_ONLY;
@@ -399,11 +406,13 @@ void DeviceParameterPage::BuildSlaveSettings(CanOpenDevice* manager, ManagerPage
   }
   bool accessOk = access == ACCESS_CLASS_WRITABLE || access == ACCESS_CLASS_WRITE_ONLY;
   for (int k = 0; k < 7; ++k) s->myBitContexts[k] = {this, manager->myNodeId, kSlaveAssignmentMasks[k]};
-  AddRow(CheckRow(group, kSlaveBitLabels[0], &s->myChecks[0], download.State(), kSlaveBitTips[0], PAGE_HANDLER_SLAVE_BIT,
-                  &s->myBitContexts[0], accessOk));
-  for (int b = 0; b < 6; ++b)
-    AddRow(CheckRow(group, kSlaveBitLabels[b + 1], &s->myChecks[b + 1], bits[b].State(), kSlaveBitTips[b + 1],
-                    PAGE_HANDLER_SLAVE_BIT, &s->myBitContexts[b + 1], accessOk && download.State() == 1));
+  if (manager->HasObject(kSlaveAssignmentObject, 0)) {
+    AddRow(CheckRow(group, kSlaveBitLabels[0], &s->myChecks[0], download.State(), kSlaveBitTips[0],
+                    PAGE_HANDLER_SLAVE_BIT, &s->myBitContexts[0], accessOk));
+    for (int b = 0; b < 6; ++b)
+      AddRow(CheckRow(group, kSlaveBitLabels[b + 1], &s->myChecks[b + 1], bits[b].State(), kSlaveBitTips[b + 1],
+                      PAGE_HANDLER_SLAVE_BIT, &s->myBitContexts[b + 1], accessOk && download.State() == 1));
+  }
 
   // Concise DCF: the manager needs 0x1F22 at every selected node's sub-index.
   bool dcfShown = true, dcfReadOnly = false;

@@ -207,6 +207,9 @@ class DeviceParameterPage {
   // The periodic work: a clicked consumer or mapping line button, a pending rebuild, and the
   // change path with its undo snapshot when a handler changed the project.
   void Update();
+  // The buttons of this tick alone: a consumer row's remove button, a mapping line's up, down
+  // or remove button (only the first clicked one counts); sets the rebuild and modified flags.
+  void HandleButtons();
 
   // --- Selection queries ---
   bool AllSelectedHaveObject(uint32_t index, uint32_t subIndex) const;

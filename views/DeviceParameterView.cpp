@@ -222,7 +222,20 @@ void DeviceParameterPage::MakeControl(PageRow* row) {
 }
 
 void DeviceParameterPage::Update() {
-  if (myCurrentDevice && !myPageRebuildFlag) {
+  if (!myPageRebuildFlag) HandleButtons();
+  if (myPageRebuildFlag || myPdoSectionRebuildFlag) BuildDeviceParameterPage();
+  if (myModifiedFlag) {
+    myModifiedFlag = false;
+    uint32_t builds = myBuildCount;
+    RunConfigChangePath(myHost, true);
+    // The network tab reloads the page when the project changed; a host without one gets
+    // the page rebuilt here, so it never shows values the project no longer holds.
+    if (myBuildCount == builds) BuildDeviceParameterPage();
+  }
+}
+
+void DeviceParameterPage::HandleButtons() {
+  if (myCurrentDevice) {
     // A consumer row's remove button: the selected producers leave that consumer's list.
     for (int r = 0; r < myConsumerRowCount; ++r) {
       HeartbeatConsumerRow& row = myConsumerRows[r];
@@ -232,12 +245,13 @@ void DeviceParameterPage::Update() {
         DYX_QuietScope quiet;
         consumer = IsValidNodeId(row.myConsumerId) ? myConfig->GetNode(row.myConsumerId) : nullptr;
       }
+      myPageRebuildFlag = true;
       if (consumer) {
         std::vector<uint32_t> producers;
         for (int32_t i = 0; i < mySelected.Count(); ++i) producers.push_back(mySelected[i]->myNodeId);
-        CanOpenDevice::RemoveHeartbeatConsumers(consumer, producers.data(), uint32_t(producers.size()));
+        if (CanOpenDevice::RemoveHeartbeatConsumers(consumer, producers.data(), uint32_t(producers.size())))
+          myModifiedFlag = true;
       }
-      myPageRebuildFlag = myModifiedFlag = true;
       break;
     }
     // A mapping line's button; only the first clicked one of a tick counts.
@@ -249,14 +263,5 @@ void DeviceParameterPage::Update() {
         OnPdoMappingButton(&myPdo.myLines[k], b);
         done = true;
       }
-  }
-  if (myPageRebuildFlag || myPdoSectionRebuildFlag) BuildDeviceParameterPage();
-  if (myModifiedFlag) {
-    myModifiedFlag = false;
-    uint32_t builds = myBuildCount;
-    RunConfigChangePath(myHost, true);
-    // The network tab reloads the page when the project changed; a host without one gets
-    // the page rebuilt here, so it never shows values the project no longer holds.
-    if (myBuildCount == builds) BuildDeviceParameterPage();
   }
 }

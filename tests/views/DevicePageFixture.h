@@ -125,7 +125,11 @@ class PageNetwork {
       setenv(name, myFolder.c_str(), 1);
     if (!DYX_GlobalLocalization) {
       DYX_Localization::Create();
+#ifdef ZEK_SOURCE_DIR
       std::string table = std::string(ZEK_SOURCE_DIR) + "/data/Languages/English.loc";
+#else
+      std::string table = std::string(ZEK_BIN_DIR) + "/Languages/English.loc";  // the benchmarks
+#endif
       DYX_GlobalLocalization->LoadTable(table.c_str());
       myOwnsTexts = true;
     }
