@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "config/CanOpenDeviceComm.h"
 #include "gui/GOW_Dialog.h"
 #include "gui/GOW_Form.h"
 #include "gui/GOW_Label.h"

@@ -35,6 +35,13 @@ constexpr TransmissionItem kTpdoTransmission[] = {{0, "LOC_TRANSMISSION_TYPE_ACY
                                                   {255, "LOC_TRANSMISSION_TYPE_ASYNC_DEVICE_PROFILE"},
                                                   {241, "LOC_TRANSMISSION_TYPE_RESERVED"}};
 
+// A text with one placeholder.
+void FormatText1(const char16_t* arg, const char* key, char16_t* buffer, int32_t size) {
+  buffer[0] = 0;
+  const char16_t* args[1] = {arg};
+  if (DYX_GlobalLocalization) DYX_GlobalLocalization->FormatText(key, args, 1, buffer, size);
+}
+
 constexpr uint32_t kCobIdSub = 1, kTransmissionSub = 2, kInhibitSub = 3, kEventSub = 5, kSyncStartSub = 6;
 
 bool IsValidCobId(const CanOpenDevice* device, uint32_t comm) {
@@ -277,7 +284,7 @@ void DeviceParameterPage::BuildPdoSection() {
       uint32_t dataType = device->myEds->myDummyTypes[i];
       std::u16string typeName = DYX_FromUtf8(DataTypeName(dataType) ? DataTypeName(dataType) : "");
       char16_t label[256];
-      DYX_FormatText2(typeName.c_str(), u"", "LOC_PARAMETER_PDO_DUMMY_OBJECT", label, 256);
+      FormatText1(typeName.c_str(), "LOC_PARAMETER_PDO_DUMMY_OBJECT", label, 256);
       choices.push_back({int((dataType << 16) | (DataTypeBitSize(dataType) & 0xFF)), label});
     }
 
@@ -309,10 +316,10 @@ void DeviceParameterPage::BuildPdoSection() {
         if (index >= 0x1000 && device->GetObjectInfo(&info, index, int32_t(sub), false, name)) {
           DYX_FormatWide(text, 400, u"%ls %ls", name, where);
         } else if (index < 0x1000 && index > 0) {
-          DYX_FormatText2(DYX_FromUtf8(DataTypeName(index) ? DataTypeName(index) : "").c_str(), u"",
-                          "LOC_PARAMETER_PDO_DUMMY_OBJECT", text, 400);
+          FormatText1(DYX_FromUtf8(DataTypeName(index) ? DataTypeName(index) : "").c_str(),
+                      "LOC_PARAMETER_PDO_DUMMY_OBJECT", text, 400);
         } else {
-          DYX_FormatText2(where, u"", "LOC_PARAMETER_PDO_NON_EXISTING_OBJECT", text, 400);
+          FormatText1(where, "LOC_PARAMETER_PDO_NON_EXISTING_OBJECT", text, 400);
         }
         row.myItems.push_back({int(entry), text});
       }

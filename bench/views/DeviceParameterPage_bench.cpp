@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/gui/BenchDialog.h"
+#include "config/CanOpenDeviceComm.h"
 #include "gui/GOW_Form.h"
 #include "tests/views/DevicePageFixture.h"
 #include "views/DeviceParameterPage.h"
