@@ -1,10 +1,10 @@
-// The program's entry: the window system, then the framework's run with the program's
-// application.
+// The program's entry: the window system, then the framework's run with the CANopen
+// application and its views.
 #include <string>
 
 #include "app/RIV_Entry.h"
 #include "platform/PLT_Loop.h"
-#include "program/ProgramApplication.h"
+#include "views/ViewsApplication.h"
 
 namespace {
 
@@ -25,5 +25,5 @@ std::string CommandLine(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (!PLT_Initialize(argc, argv)) return 1;
   std::string commandLine = CommandLine(argc, argv);
-  return RIV_WinMain(commandLine.c_str(), ProgramApplication::Create);
+  return RIV_WinMain(commandLine.c_str(), ViewsApplication::Create);
 }

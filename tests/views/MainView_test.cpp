@@ -1,0 +1,153 @@
+// The main view: its tabs with the network tab built first, the info log filled from other
+// threads at the next tick, a tab whose content cannot be built keeping the current tab, and
+// the layout that holds through resizing and is kept for the next start.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "core/DYX_Localization.h"
+#include "gui/GOW_Form.h"
+#include "gui/GOW_Splitter.h"
+#include "gui/GOW_TabControl.h"
+#include "tests/views/MainViewFixture.h"
+
+namespace {
+
+// A tab whose content fails to build, or builds a component and counts its calls.
+class CountingTab : public MainViewTab {
+ public:
+  bool Create(GOW_Container* page) override {
+    ++myCreates;
+    if (myFails) {
+      // A half-built page: the main view empties it again.
+      GOW_Container::Create(page, 0, 10, 10, 0);
+      DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+      return false;
+    }
+    return GOW_Container::Create(page, 0, 10, 10, 0) != nullptr;
+  }
+  void Release() override { ++myReleases; }
+  void Refresh(bool full) override { myRefreshes += full ? 10 : 1; }
+  void Update() override { ++myUpdates; }
+  bool myFails = false;
+  int myCreates = 0, myReleases = 0, myRefreshes = 0, myUpdates = 0;
+};
+
+std::u16string Text(const char* key) { return DYX_GetText(key); }
+
+}  // namespace
+
+class MainViewTest : public MainViewFixture {
+ protected:
+  // The user clicks a tab: the control asks the view at the next tick.
+  void RequestTab(int index) {
+    View().myTabControl->myRequestedPage = index;
+    Tick();
+  }
+};
+
+TEST_F(MainViewTest, OpensWithThreeTabsAndTheNetworkTabBuilt) {
+  GOW_TabControl* tabs = View().myTabControl;
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_EQ(tabs->PageCount(), 3);
+  EXPECT_EQ(std::u16string(tabs->myPages[0]->myTitle.Text()), Text("LOC_MAINVIEW_TAB_NETWORK"));
+  EXPECT_EQ(std::u16string(tabs->myPages[1]->myTitle.Text()), Text("LOC_MAINVIEW_TAB_CONNECTION"));
+  EXPECT_EQ(std::u16string(tabs->myPages[2]->myTitle.Text()), Text("LOC_MAINVIEW_TAB_OBJECTDICT"));
+  EXPECT_EQ(tabs->Page(1)->myTipId, 4000u);
+  EXPECT_EQ(tabs->Page(2)->myTipId, 5000u);
+  EXPECT_EQ(View().CurrentTab(), MainViewTabNetwork);
+  EXPECT_NE(View().myNetworkTab.myGrid, nullptr);
+  EXPECT_NE(View().myNetworkTab.myNetworkWindow, nullptr);
+}
+
+TEST_F(MainViewTest, LinesFromOtherThreadsShowAtTheNextTickInOrderAndCut) {
+  std::u16string longLine(600, u'y');
+  std::thread worker([&] {
+    myApp->Log(u"%ls %d", u"first", 1);
+    myApp->AddLogMessage(longLine.c_str());
+    myApp->AddLogMessage(u"100% %s");  // a text is never a format
+  });
+  worker.join();
+  EXPECT_EQ(LogRows(), 0);
+  myApp->Log(u"%ls", u"now");  // the GUI thread's line goes in at once
+  ASSERT_EQ(LogRows(), 1);
+  Tick();
+  ASSERT_EQ(LogRows(), 4);
+  EXPECT_EQ(LogLine(0), u"now");
+  EXPECT_EQ(LogLine(1), u"first 1");
+  EXPECT_EQ(LogLine(2), std::u16string(511, u'y'));
+  EXPECT_EQ(LogLine(3), u"100% %s");
+  Tick();
+  EXPECT_EQ(LogRows(), 4);
+}
+
+TEST_F(MainViewTest, ATabThatCannotBeBuiltKeepsTheCurrentTabAndLogsWhy) {
+  CountingTab failing;
+  failing.myFails = true;
+  View().myTabs[MainViewTabConnection] = &failing;
+  RequestTab(MainViewTabConnection);
+  EXPECT_EQ(failing.myCreates, 1);
+  EXPECT_EQ(View().CurrentTab(), MainViewTabNetwork);
+  EXPECT_EQ(View().myTabControl->myCurrentPage, MainViewTabNetwork);
+  EXPECT_NE(View().myNetworkTab.myGrid, nullptr);  // still built
+  auto* page = static_cast<GOW_Container*>(View().myTabControl->Page(MainViewTabConnection));
+  EXPECT_EQ(page->myChildren.Count(), 0);
+  ASSERT_EQ(LogRows(), 1);
+  std::u16string reason = myApp->GetErrorText(RIV_LOC_ERR_OUT_OF_MEMORY, nullptr);
+  ASSERT_FALSE(reason.empty());
+  std::u16string expected = Text("LOC_MAINVIEW_TAB_CAN_NOT_CHANGE");
+  expected.replace(expected.find(u"%1"), 2, reason);
+  EXPECT_EQ(LogLine(0), expected);
+  View().myTabs[MainViewTabConnection] = &View().myConnectionTab;
+}
+
+TEST_F(MainViewTest, ASwitchReleasesTheOldTabAndRoutesWorkToTheNewOne) {
+  CountingTab counting;
+  View().myTabs[MainViewTabObjectDictionary] = &counting;
+  auto* networkPage = static_cast<GOW_Container*>(View().myTabControl->Page(MainViewTabNetwork));
+  EXPECT_GT(networkPage->myChildren.Count(), 0);
+  RequestTab(MainViewTabObjectDictionary);
+  EXPECT_EQ(View().CurrentTab(), MainViewTabObjectDictionary);
+  EXPECT_EQ(View().myNetworkTab.myGrid, nullptr);
+  EXPECT_EQ(networkPage->myChildren.Count(), 0);
+  int updates = counting.myUpdates;
+  Tick();
+  EXPECT_EQ(counting.myUpdates, updates + 1);
+  myApp->OnConfigChanged(true);
+  myApp->RefreshCurrentTab(false);
+  EXPECT_EQ(counting.myRefreshes, 11);
+  RequestTab(MainViewTabNetwork);
+  EXPECT_EQ(counting.myReleases, 1);
+  EXPECT_NE(View().myNetworkTab.myGrid, nullptr);
+  View().myTabs[MainViewTabObjectDictionary] = &View().myObjectAccess;
+}
+
+TEST_F(MainViewTest, TheLayoutHoldsThroughResizingAndIsKeptWhenClosed) {
+  GOW_Core* area = View().myContentParent;
+  NetworkTab& tab = View().myNetworkTab;
+  auto bottomDistance = [&] { return area->myHeight - View().myInfoSplitter->myTop; };
+  auto gridWidth = [&] { return tab.myTabPage->myWidth - tab.mySplitter2->myLeft; };
+  EXPECT_EQ(bottomDistance(), 110);
+  EXPECT_EQ(View().myLogWindow->myTop, View().myInfoSplitter->myBottom);
+  EXPECT_EQ(View().myTabControl->myBottom, View().myInfoSplitter->myTop);
+  EXPECT_EQ(tab.mySplitter1->myLeft, 200);
+  EXPECT_EQ(gridWidth(), 200);
+  ResizeFrame(1100, 800);
+  EXPECT_EQ(bottomDistance(), 110);
+  EXPECT_EQ(gridWidth(), 200);
+  EXPECT_EQ(tab.mySplitter1->myLeft, 200);
+  EXPECT_EQ(tab.myGrid->myLeft, tab.mySplitter2->myRight);
+  EXPECT_EQ(tab.myGrid->myRight, tab.myTabPage->myWidth);
+
+  // A narrow window: the side panes keep 20 pixels, the diagram 30.
+  ResizeFrame(300, 800);
+  EXPECT_GE(tab.mySplitter1->myLeft, 20);
+  EXPECT_GE(tab.mySplitter2->myLeft - tab.mySplitter1->myRight, 30);
+  EXPECT_LE(tab.mySplitter2->myRight, tab.myTabPage->myWidth - 20);
+  ResizeFrame(1100, 800);
+
+  View().DestroyContents();
+  EXPECT_EQ(View().myInfoSplitterPos, 110);
+  EXPECT_EQ(View().myLogWindow, nullptr);
+}

@@ -1,0 +1,154 @@
+#include "views/MainView.h"
+
+#include "core/DYX_Error.h"
+#include "core/DYX_Localization.h"
+#include "core/DYX_Reflection.h"
+#include "core/DYX_String.h"
+#include "gui/GOW_Dialog.h"
+#include "gui/GOW_Splitter.h"
+#include "gui/GOW_TabControl.h"
+#include "app/RIV_Dialog.h"
+#include "app/RIV_MemberOffset.h"
+#include "canopen/Application.h"
+
+namespace {
+
+// The splitter between tabs and log: 4 pixels high, kept 60 pixels from the tab control's
+// top and from the area's bottom.
+constexpr int kInfoBarHeight = 4;
+constexpr int kInfoSplitterMargin = 60;
+
+// Titles and help ids of the three tab pages (0: none).
+struct TabPageInfo {
+  const char* myTitleKey;
+  uint32_t myHelpId;
+};
+constexpr TabPageInfo kTabPages[MainViewTabCount] = {
+    {"LOC_MAINVIEW_TAB_NETWORK", 0},
+    {"LOC_MAINVIEW_TAB_CONNECTION", 4000},
+    {"LOC_MAINVIEW_TAB_OBJECTDICT", 5000},
+};
+
+}  // namespace
+
+MainView::MainView(Application* application)
+    : RIV_View("MainView", "LOC_MAINVIEW_NAME", "LOC_MAINVIEW_NAME", application, ViewTypeMain, 0, -1),
+      myOwner(application),
+      myNetworkTab(application) {
+  myFlags = ViewFlagOnline | ViewFlagOffline | ViewFlagResizable;
+}
+
+bool MainView::RegisterSettingsFields() {
+  DYX_ReflectionClassType* type = myReflectionType;
+  return type->AddMemberOfType("int", "myInfoSplitterPos", RIV_MemberOffset(this, &myInfoSplitterPos)) &&
+         type->AddMemberOfType("int", "myNetworkTab.myMainTabSplitter1Pos",
+                               RIV_MemberOffset(this, &myNetworkTab.myMainTabSplitter1Pos)) &&
+         type->AddMemberOfType("int", "myNetworkTab.myMainTabSplitter2Pos",
+                               RIV_MemberOffset(this, &myNetworkTab.myMainTabSplitter2Pos)) &&
+         type->AddMemberOfType("bool", "myConnectionTab.myCollapsedPdoParamsFlag",
+                               RIV_MemberOffset(this, &myConnectionTab.myCollapsedPdoParamsFlag)) &&
+         type->AddMemberOfType("bool", "myConnectionTab.myCollapsedPdoAssignFlag",
+                               RIV_MemberOffset(this, &myConnectionTab.myCollapsedPdoAssignFlag)) &&
+         type->AddMemberOfType("bool", "myConnectionTab.myLinkCobIdsFlag",
+                               RIV_MemberOffset(this, &myConnectionTab.myLinkCobIdsFlag)) &&
+         type->AddMemberOfType("int", "myObjectAccess.mySplitterPos",
+                               RIV_MemberOffset(this, &myObjectAccess.mySplitterPos));
+}
+
+bool MainView::CreateContents(GOW_Core* parent) {
+  myContentParent = parent;
+  // The splitter hangs from the bottom edge, so it keeps its distance when the window grows.
+  myInfoSplitter = GOW_Splitter::Create(parent, 0, parent->myHeight - myInfoSplitterPos, parent->myWidth,
+                                        kInfoBarHeight, GOW_SPLITTER_HORIZONTAL,
+                                        GOW_SPLITTER_KEEP_POSITION);
+  if (!myInfoSplitter) return false;
+  myInfoSplitter->myTopAnchor = GOW_Anchor{&parent->myHeight, -myInfoSplitterPos};
+  myInfoSplitter->myRightAnchor = GOW_Anchor{&parent->myWidth, 0};
+
+  myLogWindow = LogWindow::Create(parent);
+  if (!myLogWindow) return false;
+  myLogWindow->myStyle |= GOW_STYLE_NO_AUTO_ANCHORS;
+  myLogWindow->myTopAnchor = GOW_Anchor{&myInfoSplitter->myBottom, 0};
+  myLogWindow->myRightAnchor = GOW_Anchor{&parent->myWidth, 0};
+  myLogWindow->myBottomAnchor = GOW_Anchor{&parent->myHeight, 0};
+
+  myTabControl = GOW_TabControl::Create(parent);
+  if (!myTabControl) return false;
+  myTabControl->myRightAnchor = GOW_Anchor{&parent->myWidth, 0};
+  myTabControl->myBottomAnchor = GOW_Anchor{&myInfoSplitter->myTop, 0};
+  if (!myInfoSplitter->SetLimits(&myTabControl->myTop, kInfoSplitterMargin, &parent->myHeight, kInfoSplitterMargin))
+    DYX_SetLastError(0);  // an area too low for the limits keeps the bar where it is
+  myTabControl->mySwitchCallback = OnTabChange;
+  myTabControl->mySwitchData = this;
+
+  for (int i = 0; i < MainViewTabCount; ++i) {
+    GOW_Container* page = GOW_Container::Create(myTabControl, 0, 10, 10, 0);
+    if (!page) return false;
+    if (kTabPages[i].myHelpId && !page->SetTipId(GOW_TIP_HELP, kTabPages[i].myHelpId)) return false;
+    if (!myTabControl->AddPage(DYX_GetText(kTabPages[i].myTitleKey), page)) {
+      delete page;
+      return false;
+    }
+  }
+  if (GOW_Component* component = dynamic_cast<GOW_Component*>(parent)) component->UpdatePosition();
+  else if (myDialog) myDialog->Relayout();
+  auto* first = static_cast<GOW_Container*>(myTabControl->Page(MainViewTabNetwork));
+  if (!myTabs[MainViewTabNetwork]->Create(first)) return false;
+  myTabIndex = MainViewTabNetwork;
+  return true;
+}
+
+void MainView::DestroyContents() {
+  for (MainViewTab* tab : myTabs) tab->Release();
+  if (myInfoSplitter && myContentParent) myInfoSplitterPos = myContentParent->myHeight - myInfoSplitter->myTop;
+  myInfoSplitter = nullptr;
+  myLogWindow = nullptr;
+  myTabControl = nullptr;
+  myContentParent = nullptr;
+}
+
+bool MainView::OnTabChange(GOW_TabControl*, int requested, int current, void* view) {
+  return static_cast<MainView*>(view)->ChangeTab(requested, current);
+}
+
+bool MainView::ChangeTab(int requested, int current) {
+  if (!myTabControl) return false;
+  auto* page = static_cast<GOW_Container*>(myTabControl->Page(requested));
+  bool built = requested < 0 || requested >= MainViewTabCount || (page && myTabs[requested]->Create(page));
+  if (!built) {
+    DYX_StaticString<256> reason;
+    reason.Assign(myOwner->GetErrorText(DYX_GetLastError(), nullptr));
+    // A page the failed build left half filled is emptied again.
+    if (page) GOW_DeleteChildren(page->myChildren);
+    char16_t text[512];
+    const char16_t* args[1] = {reason.Text()};
+    if (!DYX_GlobalLocalization || !DYX_GlobalLocalization->FormatText("LOC_MAINVIEW_TAB_CAN_NOT_CHANGE", args, 1, text, 512))
+      return false;
+    AddLogMessage(text);
+    return false;
+  }
+  if (page) page->UpdatePosition();
+  myTabIndex = requested;
+  if (current >= 0 && current < MainViewTabCount) {
+    myTabs[current]->Release();
+    if (auto* old = static_cast<GOW_Container*>(myTabControl->Page(current))) GOW_DeleteChildren(old->myChildren);
+  }
+  return true;
+}
+
+void MainView::AddLogMessage(const char16_t* text) { myLogQueue.Post(text, myLogWindow); }
+
+void MainView::Update() {
+  myLogQueue.Drain(myLogWindow);
+  if (myDialog && myTabIndex >= 0 && myTabIndex < MainViewTabCount) myTabs[myTabIndex]->Update();
+}
+
+void MainView::RefreshCurrentTab(bool full) {
+  if (!myDialog || myTabIndex < 0 || myTabIndex >= MainViewTabCount) return;
+  myTabs[myTabIndex]->Refresh(full);
+}
+
+void MainView::OnOnlineStateChanged() {
+  if (!myDialog || myTabIndex < 0 || myTabIndex >= MainViewTabCount) return;
+  myTabs[myTabIndex]->OnOnlineStateChanged();
+}
