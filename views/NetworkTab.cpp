@@ -3,8 +3,11 @@
 #include "core/DYX_Error.h"
 #include "gui/GOW_Dialog.h"
 #include "gui/GOW_Form.h"
+#include "gui/GOW_Menu.h"
 #include "gui/GOW_Splitter.h"
 #include "app/TEM_Application.h"
+#include "config/CanOpenConfig.h"
+#include "core/DYX_Localization.h"
 #include "canopen/Application.h"
 #include "views/NetworkCommands.h"
 
@@ -50,10 +53,12 @@ bool NetworkTab::Create(GOW_Container* page) {
   mySplitter2->myLeftAnchor = GOW_Anchor{&page->myWidth, -myMainTabSplitter2Pos};
   mySplitter2->myBottomAnchor = GOW_Anchor{&page->myHeight, 0};
 
-  GOW_Component* catalog = GOW_Container::Create(page, 0, 10, 10, GOW_STYLE_CLIENT_EDGE | GOW_STYLE_NO_AUTO_ANCHORS);
-  if (!catalog) return false;
-  catalog->SetTipId(GOW_TIP_TOOLTIP | GOW_TIP_HELP, kCatalogHelpId);
-  AnchorPane(catalog, page, &myOrigin, &mySplitter1->myLeft);
+  myCatalog = EdsCatalog::Create(false, myApplication, page, GOW_STYLE_NO_AUTO_ANCHORS);
+  if (!myCatalog) return false;
+  myCatalog->SetTipId(GOW_TIP_TOOLTIP | GOW_TIP_HELP, kCatalogHelpId);
+  myCatalog->myDropTarget = myDropTarget;
+  if (!myCatalog->EnableContextMenu(OnCatalogContextMenu, this)) return false;
+  AnchorPane(myCatalog, page, &myOrigin, &mySplitter1->myLeft);
 
   myNetworkWindow = CreateNetworkPane(page, this);
   if (!myNetworkWindow) return false;
@@ -96,6 +101,7 @@ void NetworkTab::ReloadSelection() {
   mySelectedDevices.Clear();
   myApplication->myProject.GetSelectedNodes(&mySelectedDevices, true);
   myCurrentDevice = mySelectedDevices.Count() > 0 ? mySelectedDevices[0] : nullptr;
+  if (myCurrentDevice && myCatalog) myCatalog->SelectEdsFile(myCurrentDevice->myEds);
   if (myPage && myGrid) myPage->Build(myGrid);
 }
 
@@ -103,7 +109,14 @@ void NetworkTab::Refresh(bool) {
   myPageRebuildFlag = true;
   myPdoSectionRebuildFlag = true;
   RepaintNetwork();
+  if (myCatalog) myCatalog->Rebuild(false);
   ReloadSelection();
+}
+
+void NetworkTab::DropTargetAt(int, int, bool* onText, CanOpenDevice** device, ConfigGroup** group) {
+  *onText = false;
+  *device = nullptr;
+  *group = nullptr;
 }
 
 void NetworkTab::RepaintNetwork() {
@@ -117,15 +130,41 @@ bool NetworkTab::RunChangePath() {
   return RunConfigChangePath(&myApplication->myConfigHost, true);
 }
 
-void NetworkTab::RunCatalogCommand(int) {}
+bool NetworkTab::OnCatalogContextMenu(GOW_Tree* tree, GOW_Menu* menu, GOW_TreeItem* item, void* data) {
+  auto* tab = static_cast<NetworkTab*>(data);
+  DYX_QuietScope quiet;
+  EdsFile* eds = static_cast<EdsCatalog*>(tree)->GetEdsFile(item->myValue);
+  if (!eds) return false;
+  for (const NetworkMenuEntry& entry : CatalogContextMenu(tab->myApplication->myProject, eds)) {
+    uint32_t flags = entry.myEnabled ? 0u : uint32_t(GOW_MENU_DISABLED);
+    if (!menu->AddItem(DYX_GetText(entry.myKey), entry.myId, 0, -1, flags)) return false;
+    if (entry.mySeparatorAfter && !menu->AddSeparator(0)) return false;
+  }
+  return true;
+}
 
-bool NetworkTab::OnCatalogContextMenu(GOW_Tree*, GOW_Menu*, GOW_TreeItem*, void*) { return false; }
+void NetworkTab::RunCatalogCommand(int command) {
+  EdsFile* eds = myCatalog ? myCatalog->GetSelectedEds() : nullptr;
+  if (!eds) return;
+  CanOpenConfig* project = &myApplication->myProject;
+  gCurrentApplication = myApplication;
+  bool ok = true;
+  if (command == 0) {
+    // A new node with the lowest free id in the default group; the change path follows.
+    ok = NetworkDropDescription(project, &myApplication->myConfigHost, eds, nullptr, nullptr);
+  } else if (command == 1) {
+    // Moving a description into the repository changes nothing undo would restore.
+    ok = project->AddEdsToRepository(eds) && RunConfigChangePath(&myApplication->myConfigHost, false);
+  }
+  if (!ok) myApplication->ShowError(0, nullptr, nullptr, 0);
+}
 
 void NetworkTab::Update() {
   if (myProjectChangedFlag) {
     myProjectChangedFlag = false;
     if (!RunChangePath()) myApplication->ShowError(0, nullptr, nullptr, 0);
   }
+  if (myCatalog && myCatalog->myContextCommand >= 0) RunCatalogCommand(myCatalog->myContextCommand);
   if (mySelectionChangedFlag) {
     if (myPage) myPage->ForgetChosenPdo();
     ReloadSelection();

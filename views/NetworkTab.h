@@ -8,13 +8,15 @@
 // Where the panes come from (one line each in NetworkTab::Create): the catalog
 // (EdsCatalog::Create), the network window (CreateNetworkPane below until the diagram
 // component exists) and the page (myPage, filled by the page's own code through
-// NetworkTabPage).
+// NetworkTabPage). The catalog drops descriptions on the diagram through myDropTarget
+// (the tab itself answers until the diagram does: no items, so a drop adds a node).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "core/DYX_GrowingArray.h"
+#include "views/EdsCatalog.h"
 #include "views/MainViewTab.h"
 
 class Application;
@@ -45,7 +47,7 @@ class NetworkTabPage {
   virtual void HandleButtons() = 0;
 };
 
-class NetworkTab : public MainViewTab {
+class NetworkTab : public MainViewTab, public CatalogDropTarget {
  public:
   explicit NetworkTab(Application* application);
   ~NetworkTab() override;
@@ -64,6 +66,12 @@ class NetworkTab : public MainViewTab {
   // changed selection, the page's buttons, the page rebuilds, the page's edits.
   void Update() override;
   void OnOnlineStateChanged() override;
+
+  // ---- CatalogDropTarget, until the diagram answers itself ----
+  GOW_Component* DropComponent() override { return myNetworkWindow; }
+  void DropTargetAt(int x, int y, bool* onText, CanOpenDevice** device, ConfigGroup** group) override;
+  void DragHover(int, int) override {}
+  HBITMAP DescriptionBitmap(const EdsFile*) override { return nullptr; }
 
   // The page state cleared through the page.
   void ResetPageState();
@@ -87,6 +95,7 @@ class NetworkTab : public MainViewTab {
   bool myPdoSectionRebuildFlag = false;  // the PDO section must be rebuilt
   bool myProjectChangedFlag = false;     // the diagram changed the project itself
   std::unique_ptr<NetworkTabPage> myPage;  // the device parameter page; null until it exists
+  CatalogDropTarget* myDropTarget = this;   // what the catalog drops descriptions on
 
   EdsCatalog* myCatalog = nullptr;          // the three panes and the splitters, while shown
   GOW_Component* myNetworkWindow = nullptr;
