@@ -148,11 +148,19 @@ class Application : public RIV_Application {
   bool UploadOperation();
 
   // ---- Network scan and node status (ApplicationNetwork.cpp) ----
-  // The Tools menu's scan command, and the scan thread alone (the caller set myRunning).
+  // The Tools menu's scan command: true at once while a scan runs; offline
+  // RIV_LOC_ERR_NOT_CONNECTED; else the "NetworkScan" thread starts with the busy cursor on
+  // until the tick has handled its end. StartScanThread starts the thread alone (the caller
+  // set myRunning).
   bool StartNetworkScan();
   bool StartScanThread();
-  // GUI tick: the scan's result into the project, the status table into the devices.
+  // GUI tick, once the scan thread has ended: a failure is logged and shown once; else the
+  // found nodes' identities are read, the missing ones marked, the new ones added (change
+  // path with an undo snapshot) and the duration and counts logged.
   void OnScanFinished();
+  // GUI tick while no scan runs: the polled ids become the project's, each device takes its
+  // row's state and identity; a found device without a description gets the best one (change
+  // path with an undo snapshot), else a change repaints the network window.
   void MergeNodeStatus();
 
   // ---- Shared flags ----
@@ -187,4 +195,5 @@ class Application : public RIV_Application {
   bool LineLogCommand(const uint8_t* request, uint32_t requestLength, uint8_t* reply, uint32_t expectedLength);
   void LogTransferFailure(const char* key, uint8_t nodeId, uint16_t index, uint8_t subIndex);
   bool RunChangePathWithRebuild();
+  uint32_t AddFoundNodes();
 };

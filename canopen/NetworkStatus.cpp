@@ -1,8 +1,50 @@
-// NetworkStatus: the table, its lock and its rows.
+// NetworkStatus: the table, its lock and its rows, and the status passes that keep them up
+// to date: which polled nodes answer, and the identity each one reports.
 #include "canopen/NetworkStatus.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
 #include "core/DYX_Lock.h"
+#include "core/DYX_Text.h"
+#include "eds/EdsFile.h"
 #include "config/CanOpenDevice.h"
+#include "canopen/Application.h"
+#include "canopen/ModuleScan.h"
+#include "canopen/OnlineWorker.h"
+#include "canopen/QmodProtocol.h"
+
+namespace {
+
+constexpr uint32_t kIdentityFieldCount = 5;
+// 0x1018 sub 1 to 3 (vendor, product, revision), then the two texts.
+constexpr uint16_t kIdentityObject = 0x1018;
+constexpr uint16_t kDeviceNameObject = 0x1008;
+constexpr uint16_t kSoftwareVersionObject = 0x100A;
+// An identity text is read as at most 256 bytes, of any length up to that.
+constexpr uint32_t kIdentityTextBytes = 256;
+// Between the scan status polls of a pass.
+constexpr uint32_t kScanPollMs = 100;
+
+bool IsKnown(const EdsIdentityData& identity, uint32_t field) {
+  return EdsIdentityGetMatchFlag(identity.myMatchData.myMatchFlags, field) == IDENTITY_FLAG_KNOWN;
+}
+
+// Numbers compare exactly, texts byte by byte up to their terminator.
+bool SameField(const EdsIdentityData& a, const EdsIdentityData& b, uint32_t field) {
+  switch (field) {
+    case IDENTITY_FIELD_VENDOR: return a.myVendorId == b.myVendorId;
+    case IDENTITY_FIELD_PRODUCT: return a.myProductCode == b.myProductCode;
+    case IDENTITY_FIELD_REVISION: return a.myFirmwareRevision == b.myFirmwareRevision;
+    case IDENTITY_FIELD_MODULE_NAME:
+      return std::strncmp(a.myModuleName.myText, b.myModuleName.myText, sizeof a.myModuleName.myText) == 0;
+    default: return std::strncmp(a.mySoftwareVer.myText, b.mySoftwareVer.myText, sizeof a.mySoftwareVer.myText) == 0;
+  }
+}
+
+}  // namespace
 
 NetworkStatus::NetworkStatus(Application* application) : myApplication(application) {
   myInterval = kPollIntervalMs;
@@ -14,10 +56,25 @@ NetworkStatus::~NetworkStatus() {
   DYX_Lock::Destroy(myTableLock);
 }
 
+bool NetworkStatus::Step() {
+  // The pass is announced before the flags are looked at: an operation's fence clears the
+  // polling flag and then waits for in-pass, a scan sets its running flag and then waits for
+  // it, so one of the two sides always sees the other.
+  myInPass = true;
+  if (myApplication->IsPollingEnabled() && !myApplication->IsScanRunning() &&
+      !myApplication->myTransferRunning.load())
+    UpdateAll(true);
+  myInPass = false;
+  OnlineWorker::WakeWait();
+  return true;
+}
+
 void NetworkStatus::OnExit(bool) {
   if (!myTableLock) return;  // never started: the application refuses to start without it
   DYX_LockScope lock(myTableLock);
   for (NodeStatusEntry& entry : myEntries) entry = NodeStatusEntry();
+  // The next connection polls the project of its own first merge, not of this one.
+  std::fill(std::begin(myPolled), std::end(myPolled), false);
 }
 
 void NetworkStatus::ClearRow(uint32_t nodeId) {
@@ -26,4 +83,131 @@ void NetworkStatus::ClearRow(uint32_t nodeId) {
 
 void NetworkStatus::SetRowMissing(uint32_t nodeId) {
   if (IsValidNodeId(nodeId)) myEntries[nodeId].myState = NodeStatusMissing;
+}
+
+// ---- The status pass ----
+
+void NetworkStatus::UpdateAll(bool withScan) {
+  uint8_t polled[kNodeBitmapBytes] = {};
+  if (!TakePolled(polled)) {
+    DYX_LockScope lock(myTableLock);
+    for (NodeStatusEntry& entry : myEntries) entry.myState = NodeStatusNotPresent;
+    return;
+  }
+  uint8_t found[kNodeBitmapBytes];
+  if (!withScan)
+    std::memcpy(found, polled, sizeof found);
+  else if (!ScanPolled(polled, found))
+    return;
+  for (uint32_t nodeId = kFirstNodeId; nodeId <= kLastNodeId; ++nodeId) {
+    // An online operation began: it waits for this pass, so the pass stops after this node.
+    if (withScan && !myApplication->IsPollingEnabled()) return;
+    if (StopRequested()) return;
+    if (NodeBitmapTest(found, nodeId)) {
+      ReadNodeIdentity(nodeId, &myEntries[nodeId]);
+      continue;
+    }
+    DYX_LockScope lock(myTableLock);
+    NodeStatusEntry& entry = myEntries[nodeId];
+    if (NodeBitmapTest(polled, nodeId)) {
+      entry = NodeStatusEntry();
+      entry.myState = NodeStatusMissing;
+    } else {
+      entry.myState = NodeStatusNotPresent;
+    }
+  }
+}
+
+bool NetworkStatus::TakePolled(uint8_t* polled) {
+  DYX_LockScope lock(myTableLock);
+  bool any = false;
+  for (uint32_t nodeId = kFirstNodeId; nodeId <= kLastNodeId; ++nodeId) {
+    if (!myPolled[nodeId]) continue;
+    NodeBitmapSet(polled, nodeId);
+    any = true;
+  }
+  return any;
+}
+
+bool NetworkStatus::ScanPolled(const uint8_t* polled, uint8_t* found) {
+  if (!ModuleScanStart(myApplication, polled, kQmodScanReplyRoom)) return false;
+  for (;;) {
+    if (!SleepUnlessStopped(kScanPollMs)) return false;
+    bool done;
+    if (!ModuleScanStatus(myApplication, &done)) return false;
+    if (done) break;
+  }
+  return ModuleScanResult(myApplication, found);
+}
+
+bool NetworkStatus::SleepUnlessStopped(uint32_t ms) {
+  // Short slices, so that going offline never waits for a whole poll period.
+  constexpr uint32_t kSliceMs = 5;
+  for (uint32_t slept = 0; slept < ms; slept += kSliceMs) {
+    if (StopRequested()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kSliceMs));
+  }
+  return !StopRequested();
+}
+
+// ---- Identity ----
+
+void NetworkStatus::ReadNodeIdentity(uint32_t nodeId, NodeStatusEntry* entry) {
+  NodeStatusEntry known;
+  {
+    DYX_LockScope lock(myTableLock);
+    known = *entry;
+  }
+  EdsIdentityData identity;
+  bool firstSeen = known.myState != NodeStatusFound || known.myRereadAll;
+  bool readOthers = firstSeen;
+  bool readFailed = false;
+  if (!firstSeen) {
+    // Only the fields already known are read again; the others only when something changed.
+    bool difference = false;
+    uint32_t matched = 0;
+    for (uint32_t field = 0; field < kIdentityFieldCount; ++field) {
+      if (!IsKnown(known.myIdentity, field)) continue;
+      bool read = ReadIdentityField(nodeId, field, &identity);
+      readFailed = readFailed || !read;
+      if (!read || !SameField(identity, known.myIdentity, field)) difference = true;
+      if (!difference) ++matched;
+    }
+    readOthers = difference || (myApplication->IsScanRunning() && matched < kIdentityFieldCount);
+  }
+  if (readOthers) {
+    for (uint32_t field = 0; field < kIdentityFieldCount; ++field)
+      if (firstSeen || !IsKnown(known.myIdentity, field)) ReadIdentityField(nodeId, field, &identity);
+  }
+  DYX_LockScope lock(myTableLock);
+  entry->myIdentity = identity;
+  entry->myState = NodeStatusFound;
+  entry->myRereadAll = readFailed;
+}
+
+bool NetworkStatus::ReadIdentityField(uint32_t nodeId, uint32_t field, EdsIdentityData* identity) {
+  if (field < IDENTITY_FIELD_MODULE_NAME) {
+    uint8_t value[4] = {};
+    uint8_t* buffer = value;
+    uint32_t sizeBits = 32;
+    if (!myApplication->SdoUpload(uint8_t(nodeId), kIdentityObject, uint8_t(field + 1), &buffer, &sizeBits, 32,
+                                  false))
+      return false;
+    uint32_t number = DYX_ReadLe32(value);
+    if (field == IDENTITY_FIELD_VENDOR) identity->myVendorId = number;
+    if (field == IDENTITY_FIELD_PRODUCT) identity->myProductCode = number;
+    if (field == IDENTITY_FIELD_REVISION) identity->myFirmwareRevision = number;
+  } else {
+    // One byte more than the module may send: a full 256-byte text keeps its terminator.
+    uint8_t text[kIdentityTextBytes + 1] = {};
+    uint8_t* buffer = text;
+    uint32_t sizeBits = kIdentityTextBytes * 8;
+    uint16_t index = field == IDENTITY_FIELD_MODULE_NAME ? kDeviceNameObject : kSoftwareVersionObject;
+    if (!myApplication->SdoUpload(uint8_t(nodeId), index, 0, &buffer, &sizeBits, 0, false)) return false;
+    // The first 63 characters (up to a zero byte) are kept, terminated.
+    auto& target = field == IDENTITY_FIELD_MODULE_NAME ? identity->myModuleName : identity->mySoftwareVer;
+    target.Assign(reinterpret_cast<const char*>(text));
+  }
+  EdsIdentitySetMatchRequired(&identity->myMatchData.myMatchFlags, field);
+  return true;
 }

@@ -22,6 +22,9 @@ enum NodeStatusStateType : uint32_t {
 struct NodeStatusEntry {
   uint32_t myState = NodeStatusNotPresent;
   EdsIdentityData myIdentity;  // unread fields: all ones with match flags 0
+  // A field known before failed to read in the last pass: the next pass reads all five, so
+  // one lost reply does not leave the identity short of that field for good.
+  bool myRereadAll = false;
 };
 
 class NetworkStatus : public DYX_Thread {
@@ -33,15 +36,45 @@ class NetworkStatus : public DYX_Thread {
   // Stops the thread with waiting, then frees the table lock.
   ~NetworkStatus() override;
 
+  // One status pass every 2000 ms, only while status polling is on and no scan and no
+  // transfer runs; never fails, so the thread runs until it is stopped.
+  bool Step() override;
   // Every row back to zero when the thread ends.
   void OnExit(bool ok) override;
+
+  // One status pass over the polled node ids. withScan (the status thread): the module scans
+  // them first, and the pass ends early when status polling is switched off (an online
+  // operation began); without (the scan's end, on the GUI thread), the polled ids are the
+  // found ones. A found node's identity is read, a polled node that did not answer becomes
+  // missing, every other row not present. Without polled ids nothing is sent. A failed
+  // exchange ends the pass (the next comes 2000 ms later).
+  void UpdateAll(bool withScan);
+  // Reads the identity of a node that answered into its row (state found). A node already
+  // found re-reads only the fields it knows, and the rest too when one of them differs (or a
+  // scan runs and fewer than five matched); a node seen anew gets all five read.
+  void ReadNodeIdentity(uint32_t nodeId, NodeStatusEntry* entry);
+  // Field 0 to 2: 0x1018 sub 1 to 3 as 32 bits; 3 and 4: 0x1008 and 0x100A as text (at most
+  // 256 bytes, the first 63 characters kept). True with the field's flags set to known;
+  // false leaves the field as it was. Nothing is logged.
+  bool ReadIdentityField(uint32_t nodeId, uint32_t field, EdsIdentityData* identity);
   // Row nodeId (1 to 127) cleared to not present, or set missing; the table lock held.
   void ClearRow(uint32_t nodeId);
   void SetRowMissing(uint32_t nodeId);
+
+  // True once the owner has asked the thread to stop.
+  bool StopRequested() const { return State() == DYX_THREAD_STOP_REQUESTED; }
 
   Application* myApplication;
   bool myPolled[128] = {};                  // node ids of the project, refreshed by every merge
   NodeStatusEntry myEntries[128];           // by node id; row 0 is never filled
   DYX_Lock* myTableLock = nullptr;          // guards the rows and the polled flags
   std::atomic<bool> myInPass{false};        // a status pass runs on the thread
+
+ private:
+  // The polled node ids as a bitmap (under the table lock); false when there are none.
+  bool TakePolled(uint8_t* polled);
+  // The module's scan of the polled ids: start, status every 100 ms until done, result.
+  bool ScanPolled(const uint8_t* polled, uint8_t* found);
+  // Sleeps up to ms milliseconds; false when a stop was asked for meanwhile.
+  bool SleepUnlessStopped(uint32_t ms);
 };

@@ -1,0 +1,126 @@
+// NetworkTestSupport: the connected fixture on a network of the status and scan tests: the
+// manager module at node 1, the simulator's digital I/O module at node 2 and drive at node 3
+// (every identity field readable), and at node 5 a node that reports its vendor id alone.
+#pragma once
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/DYX_Error.h"
+#include "core/DYX_Lock.h"
+#include "core/DYX_Text.h"
+#include "eds/EdsFile.h"
+#include "eds/EdsRepository.h"
+#include "tests/canopen/OnlineTestSupport.h"
+
+// Node 5: 0x1018 with the vendor id only, no 0x1008 or 0x100A.
+inline constexpr char kVendorOnlyEds[] = R"([FileInfo]
+FileName=VendorOnly.eds
+EDSVersion=4.0
+[DeviceInfo]
+VendorName=ZEK Tests
+VendorNumber=0x00005A4B
+ProductName=Vendor only
+ProductNumber=0x00000051
+RevisionNumber=0x00010000
+[MandatoryObjects]
+SupportedObjects=3
+1=0x1000
+2=0x1001
+3=0x1018
+[1000]
+ParameterName=Device type
+ObjectType=0x7
+DataType=0x0007
+AccessType=ro
+DefaultValue=0x00000000
+[1001]
+ParameterName=Error register
+ObjectType=0x7
+DataType=0x0005
+AccessType=ro
+DefaultValue=0
+[1018]
+ParameterName=Identity
+ObjectType=0x9
+SubNumber=2
+[1018sub0]
+ParameterName=Highest sub-index
+ObjectType=0x7
+DataType=0x0005
+AccessType=ro
+DefaultValue=1
+[1018sub1]
+ParameterName=Vendor id
+ObjectType=0x7
+DataType=0x0007
+AccessType=ro
+DefaultValue=0x00005A4B
+)";
+
+class NetworkTest : public SimulatorTest {
+ protected:
+  void SetUp() override {
+    SimulatorTest::SetUp();
+    if (HasFatalFailure()) return;
+    myApp.Disconnect();
+    std::string folder = NewTestFolder("scan-network");
+    std::ofstream(folder + "/VendorOnly.eds", std::ios::binary) << kVendorOnlyEds;
+    std::string simulator = std::string(ZEK_SOURCE_DIR) + "/data/Simulator/";
+    std::ofstream(folder + "/network.ini", std::ios::binary)
+        << "[Module]\nNodeId=1\n[Node 1]\nEDS=" << simulator << "Manager.eds\n[Node 2]\nEDS=" << simulator
+        << "DigitalIO.eds\n[Node 3]\nEDS=" << simulator << "Drive.eds\n[Node 5]\nEDS=VendorOnly.eds\n";
+    setenv("ZEK_SIM_NETWORK", (folder + "/network.ini").c_str(), 1);
+    ASSERT_TRUE(myApp.Connect()) << std::hex << DYX_GetLastError();
+    Control("fault clear");
+    InstallSendSpy(&myApp);
+    myApp.myFakeViews.TakeCalls();
+    DYX_SetLastError(0);
+  }
+
+  // A description of the simulator's, owned by the project.
+  EdsFile* SimulatorEds(const char* name) {
+    std::string path = std::string(ZEK_SOURCE_DIR) + "/data/Simulator/" + name;
+    EdsFile* eds = EdsCompileFile(DYX_FromUtf8(path.c_str()).c_str());
+    EXPECT_NE(eds, nullptr) << std::hex << DYX_GetLastError();
+    if (eds) {
+      EXPECT_TRUE(myApp.myProject.AdoptOutsideEds(eds));
+    }
+    return eds;
+  }
+  CanOpenDevice* AddNode(uint32_t nodeId, EdsFile* eds = nullptr) {
+    CanOpenDevice* device = myApp.myProject.AddNode(nullptr, eds, nodeId, nullptr);
+    EXPECT_NE(device, nullptr);
+    return device;
+  }
+  // The status thread anew, stepping every intervalMs.
+  void RestartStatusThread(uint32_t intervalMs) {
+    myApp.myNetworkStatus.Stop(true);
+    myApp.myNetworkStatus.myInterval = intervalMs;
+    ASSERT_TRUE(myApp.myNetworkStatus.Start("NetworkStatus"));
+  }
+  // Ticks as the main loop does until the scan's end has been handled.
+  void TickUntilScanHandled() {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (myApp.IsScanRunning() && std::chrono::steady_clock::now() < until) {
+      myApp.Tick();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(myApp.IsScanRunning()) << "the scan never ended";
+  }
+  NodeStatusEntry Row(uint32_t nodeId) {
+    DYX_LockScope lock(myApp.myNetworkStatus.myTableLock);
+    return myApp.myNetworkStatus.myEntries[nodeId];
+  }
+  // The requests of one command among those sent since the last take.
+  static size_t CountOf(const std::vector<Request>& requests, uint16_t command) {
+    size_t n = 0;
+    for (const Request& r : requests)
+      if (r.size() >= 2 && DYX_ReadLe16(r.data()) == command) ++n;
+    return n;
+  }
+};
