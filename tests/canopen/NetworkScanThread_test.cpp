@@ -1,0 +1,199 @@
+// The network scan against the simulator: the nodes it finds added with the best
+// description, its duration and counts logged, a failed scan reported once, a reply that
+// names node id 128, going offline during a scan, and the table lock taken before the
+// module command lock while the status thread, a worker and the GUI tick all talk to the
+// module.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "core/DYX_Error.h"
+#include "core/DYX_Localization.h"
+#include "platform/PLT_Dialogs.h"
+#include "platform/PLT_Loop.h"
+#include "tests/canopen/NetworkTestSupport.h"
+
+namespace {
+
+class NetworkScanThreadTest : public NetworkTest {
+ protected:
+  void TearDown() override {
+    PLT_SetTestClock(false);
+    NetworkTest::TearDown();
+  }
+  std::string Text(const char* key) { return Utf8(DYX_GetText(key)); }
+};
+
+TEST_F(NetworkScanThreadTest, AScanAddsTheMissingNodesWithTheBestDescriptionAndLogsItsCounts) {
+  EdsFile* digitalIo = SimulatorEds("DigitalIO.eds");
+  EdsFile* drive = SimulatorEds("Drive.eds");
+  ASSERT_TRUE(digitalIo && drive);
+  AddNode(2, digitalIo);
+  AddNode(20, drive);  // not on the network; its description is the best for node 3
+  uint32_t undoBefore = myApp.myUndo.myCount;
+  PLT_SetTestClock(true);
+
+  ASSERT_TRUE(myApp.StartNetworkScan());
+  EXPECT_TRUE(myApp.IsScanRunning());
+  EXPECT_EQ(myApp.myBusyCount, 1);
+  EXPECT_TRUE(myApp.StartNetworkScan());  // a second command while it runs does nothing
+  EXPECT_EQ(myApp.myBusyCount, 1);
+  while (myApp.myNetworkScan.State() != DYX_THREAD_FINISHED) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  PLT_AdvanceTestClock(2600);
+  TickUntilScanHandled();
+
+  // Nodes 1, 2, 3 and 5 answered; 1, 3 and 5 are new.
+  ASSERT_EQ(myApp.myProject.myNodes.Count(), 5);
+  CanOpenDevice* manager = myApp.myProject.GetNode(1);
+  CanOpenDevice* three = myApp.myProject.GetNode(3);
+  CanOpenDevice* five = myApp.myProject.GetNode(5);
+  ASSERT_TRUE(manager && three && five);
+  EXPECT_EQ(three->myEds, drive);
+  EXPECT_EQ(three->myIdentityData.myProductCode, drive->myIdentity.myProductCode);
+  EXPECT_EQ(three->myOnlineIdentityData.myMatchData.myMatchFlags, 0x3FFu);
+  // Without a matching description a node expects what it reported.
+  EXPECT_EQ(five->myEds, nullptr);
+  EXPECT_EQ(std::memcmp(&five->myIdentityData, &five->myOnlineIdentityData, sizeof(EdsIdentityData)), 0);
+  EXPECT_EQ(five->myIdentityData.myVendorId, 0x5A4Bu);
+  EXPECT_EQ(Row(20).myState, uint32_t(NodeStatusMissing));
+  EXPECT_EQ(Row(4).myState, uint32_t(NodeStatusNotPresent));
+
+  EXPECT_EQ(LogLines(), std::vector<std::string>{"Network scan finished after 3 s: 4 nodes found, 3 added."});
+  EXPECT_EQ(myApp.myBusyCount, 0);
+  EXPECT_EQ(myApp.myUndo.myCount, undoBefore + 1);  // one snapshot for the whole scan
+  EXPECT_TRUE(PLT_TakeMessageBoxRecords().empty());
+  std::vector<Request> sent = TakeSentRequests();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent[0], (Request{0x5E, 0x02, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                              0xFF, 0xFF, 0xFF, 0x7F}));  // 606 for node ids 1 to 127
+
+  // The next merge gives the new devices their state; a second scan adds nothing.
+  myApp.Tick();
+  EXPECT_EQ(three->myOnlineState, uint32_t(DEVICE_ONLINE_FOUND));
+  EXPECT_EQ(myApp.myProject.GetNode(20)->myOnlineState, uint32_t(DEVICE_ONLINE_MISSING));
+  ASSERT_TRUE(myApp.StartNetworkScan());
+  TickUntilScanHandled();
+  EXPECT_EQ(myApp.myProject.myNodes.Count(), 5);
+  EXPECT_EQ(LogLines().back(), "Network scan finished after 0 s: 4 nodes found, 0 added.");
+  EXPECT_EQ(myApp.myUndo.myCount, undoBefore + 1);
+}
+
+TEST_F(NetworkScanThreadTest, AFailedScanIsReportedOnceAndAddsNothing) {
+  struct Case {
+    const char* myWhat;
+    const char* myFault;
+    uint32_t myError;
+  };
+  const Case kCases[] = {
+      {"the start refused", "fault error 11 command 606", 108},
+      {"a status reply too short", "fault truncate 2 command 607", 2},
+      {"a result reply too short", "fault truncate 10 command 608", 2},
+      {"no reply at all", "fault no-reply command 607", 0x10000003},
+  };
+  // The plug-in gives up on a missing reply after 50 ms of real time.
+  Control("clock real");
+  Control("timeout 50");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.myWhat);
+    Control(c.myFault);
+    size_t logBefore = LogLines().size();
+    ASSERT_TRUE(myApp.StartNetworkScan());
+    TickUntilScanHandled();
+    for (int i = 0; i < 3; ++i) myApp.Tick();
+    std::vector<std::string> log = LogLines();
+    ASSERT_EQ(log.size(), logBefore + 2);
+    EXPECT_EQ(log[logBefore], Text("LOC_NETWORK_SCAN_FINISHED_ERRORS"));
+    EXPECT_EQ(log[logBefore + 1].rfind(Text("LOC_ERROR") + ": ", 0), 0u);
+    EXPECT_EQ(PLT_TakeMessageBoxRecords().size(), 1u);
+    EXPECT_EQ(myApp.myNetworkScan.myErrorCode, c.myError);
+    EXPECT_EQ(myApp.myProject.myNodes.Count(), 0);
+    EXPECT_EQ(myApp.myBusyCount, 0);
+    Control("fault clear");
+  }
+}
+
+TEST_F(NetworkScanThreadTest, GoingOfflineDuringAScanStopsBothThreadsAndReleasesTheBusyStateOnce) {
+  Control("scantime 600000");  // the manual clock never gets there
+  ASSERT_TRUE(myApp.StartNetworkScan());
+  while (SentRequestCount() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));  // polling 607
+  myApp.Disconnect();
+  EXPECT_FALSE(myApp.IsScanRunning());
+  EXPECT_EQ(myApp.myBusyCount, 0);
+  EXPECT_EQ(myApp.myNetworkScan.State(), DYX_THREAD_FINISHED);
+  EXPECT_EQ(myApp.myNetworkStatus.State(), DYX_THREAD_FINISHED);
+  myApp.Tick();
+  EXPECT_TRUE(LogLines().empty());
+  EXPECT_TRUE(PLT_TakeMessageBoxRecords().empty());
+  // Offline the command refuses rather than leave a scan nobody finishes.
+  EXPECT_FALSE(myApp.StartNetworkScan());
+  EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_NOT_CONNECTED);
+  EXPECT_EQ(myApp.myBusyCount, 0);
+}
+
+TEST_F(NetworkScanThreadTest, TheStatusTableLockIsTakenBeforeTheModuleLockUnderThreads) {
+  // The status thread polls without pause, a worker reads objects, and the GUI tick merges
+  // and finishes scans: the scan's end holds the table lock while it talks to the module.
+  AddNode(2);
+  AddNode(9);
+  RestartStatusThread(1);
+  std::atomic<bool> stop{false};
+  std::atomic<uint32_t> reads{0};
+  std::thread worker([&] {
+    while (!stop) {
+      uint8_t value[4];
+      if (myApp.ReadObjectValue(2, 0x1018, 1, 32, value, false)) ++reads;
+    }
+  });
+  for (int scan = 0; scan < 5; ++scan) {
+    myApp.Tick();
+    ASSERT_TRUE(myApp.StartNetworkScan());
+    TickUntilScanHandled();
+    for (int i = 0; i < 20; ++i) {
+      myApp.Tick();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  stop = true;
+  worker.join();
+  EXPECT_GT(reads.load(), 0u);
+  EXPECT_EQ(myApp.myProject.myNodes.Count(), 5);  // 1, 3 and 5 added by the first scan
+  EXPECT_EQ(Row(2).myState, uint32_t(NodeStatusFound));
+  EXPECT_EQ(Row(9).myState, uint32_t(NodeStatusMissing));
+  EXPECT_TRUE(PLT_TakeMessageBoxRecords().empty());
+}
+
+// ---- A module of the test's own ----
+
+class ScannedBitmapTest : public AppTest {
+ protected:
+  OnlineApplication myApp;
+};
+
+TEST_F(ScannedBitmapTest, AResultNamingNodeId128CountsOnlyNodeIds1To127) {
+  ASSERT_TRUE(myApp.RegisterTypes());
+  ScriptedModule module(&myApp, [](const std::vector<uint8_t>& request) {
+    uint16_t command = DYX_ReadLe16(request.data());
+    // Every identity read: an SDO abort "object does not exist".
+    if (command == 604) return std::vector<uint8_t>{0x5C, 0x82, 0x5B, 0x02, 0x00, 0x00, 0x02, 0x06};
+    std::vector<uint8_t> reply(command == 608 ? 18 : command == 607 ? 3 : 2, 0xFF);  // 608: bit 127 too
+    DYX_WriteLe16(reply.data(), command);
+    return reply;
+  });
+  myApp.myOnlineFlag = true;
+  ASSERT_TRUE(myApp.StartNetworkScan());
+  while (myApp.myNetworkScan.State() != DYX_THREAD_FINISHED) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(myApp.myNetworkScan.myFoundCount, 127u);
+  EXPECT_EQ(myApp.myNetworkScan.myFound[15], 0x7F);
+  myApp.Tick();
+  EXPECT_FALSE(myApp.IsScanRunning());
+  EXPECT_EQ(myApp.myProject.myNodes.Count(), 127);
+  EXPECT_TRUE(PLT_TakeMessageBoxRecords().empty());  // no add of a node id 128 was tried
+  EXPECT_EQ(myApp.myFakeViews.Log().back(), u"Network scan finished after 0 s: 127 nodes found, 127 added.");
+  myApp.myOnlineFlag = false;
+  myApp.myProject.Clear(false);
+}
+
+}  // namespace
