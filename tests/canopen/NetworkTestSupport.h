@@ -76,6 +76,7 @@ class NetworkTest : public SimulatorTest {
         << "DigitalIO.eds\n[Node 3]\nEDS=" << simulator << "Drive.eds\n[Node 5]\nEDS=VendorOnly.eds\n";
     setenv("ZEK_SIM_NETWORK", (folder + "/network.ini").c_str(), 1);
     ASSERT_TRUE(myApp.Connect()) << std::hex << DYX_GetLastError();
+    myApp.myNetworkStatus.Stop(true);  // as in every online test: passes only where asked for
     Control("fault clear");
     InstallSendSpy(&myApp);
     myApp.myFakeViews.TakeCalls();

@@ -218,9 +218,6 @@ void WriteText(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-// Longer than any test runs.
-constexpr uint32_t kNoStatusPasses = 3600000;
-
 void SimulatorTest::SetUp() {
   AppTest::SetUp();
   EnsureEnglishTable();
@@ -245,10 +242,10 @@ void SimulatorTest::SetUp() {
   myControl = reinterpret_cast<bool (*)(const char*)>(GetProcAddress(myApp.myConnectionModule, "TEMSIM_Control"));
   ASSERT_NE(myControl, nullptr);
   Control("clock manual");
-  // Status passes run only where a test asks for them: the one at connect finds no polled
-  // node yet (no tick has merged the project) and sends nothing.
-  myApp.myNetworkStatus.myInterval = kNoStatusPasses;
   ASSERT_TRUE(myApp.Connect()) << std::hex << DYX_GetLastError();
+  // Status passes run only where a test asks for them (it starts the thread again, or runs
+  // a pass itself): nothing else talks to the module or touches the in-pass flag.
+  myApp.myNetworkStatus.Stop(true);
   Control("fault clear");  // the module exists once the network is loaded
   InstallSendSpy(&myApp);
   myApp.myFakeViews.TakeCalls();
