@@ -11,13 +11,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "core/DYX_Path.h"
 #include "core/DYX_Text.h"
-#include "app/TEM_ConnectionData.h"
 #include "canopen/Application.h"
-#include "platform/PLT_Theme.h"
+#include "bench/canopen/SimulatorBench.h"
 #include "tests/canopen/ShellStubApplication.h"
 
 namespace {
@@ -27,26 +25,12 @@ constexpr int kExchanges = 1000;
 // The simulator selected from the build's Connections/ on its default network, connected.
 struct Setup {
   Setup() {
-    char pattern[] = "/tmp/zek_exchange_bench_XXXXXX";
-    if (!mkdtemp(pattern)) return;
-    myFolder = pattern;
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "XDG_RUNTIME_DIR"}) {
-      std::string folder = myFolder + "/" + name;
-      std::filesystem::create_directories(folder);
-      setenv(name, folder.c_str(), 1);
-    }
+    myFolder = MakeBenchFolder("zek_exchange_bench");
+    if (myFolder.empty()) return;
     unsetenv("ZEK_SIM_NETWORK");
     DYX_SetBaseDirectory(ZEK_BIN_DIR);
     myApp = new ShellStubApplication();
-    std::string block = "version=1\nlatency=0\nscantime=0\n";
-    auto* record = new TEM_ConnectionData();
-    record->myId.Assign("SIMULATOR");
-    record->SetBlock(reinterpret_cast<const uint8_t*>(block.data()), uint32_t(block.size()));
-    myApp->myVeluntSettings.myConnectionSettings.Append(record);
-    myApp->myVeluntSettings.mySelectedConnectionId.Assign("SIMULATOR");
-    if (!myApp->EnumerateConnections() || !myApp->SelectConnection("SIMULATOR")) return;
-    auto control = reinterpret_cast<bool (*)(const char*)>(GetProcAddress(myApp->myConnectionModule, "TEMSIM_Control"));
-    if (!control || !control("clock manual") || !myApp->Connect()) return;
+    if (!ConnectSimulator(myApp, "version=1\nlatency=0\nscantime=0\n", "manual")) return;
     myReady = true;
   }
   ~Setup() {

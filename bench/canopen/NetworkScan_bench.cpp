@@ -15,16 +15,14 @@
 #include <fstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 #include "core/DYX_Localization.h"
 #include "core/DYX_Path.h"
 #include "core/DYX_Reflection.h"
 #include "core/DYX_Text.h"
 #include "eds/EdsRepository.h"
-#include "app/TEM_ConnectionData.h"
 #include "canopen/Application.h"
-#include "platform/PLT_Theme.h"
+#include "bench/canopen/SimulatorBench.h"
 #include "tests/canopen/ShellStubApplication.h"
 
 namespace {
@@ -34,14 +32,8 @@ constexpr auto kTickPeriod = std::chrono::milliseconds(50);
 
 struct Setup {
   Setup() {
-    char pattern[] = "/tmp/zek_scan_bench_XXXXXX";
-    if (!mkdtemp(pattern)) return;
-    myFolder = pattern;
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "XDG_RUNTIME_DIR"}) {
-      std::string folder = myFolder + "/" + name;
-      std::filesystem::create_directories(folder);
-      setenv(name, folder.c_str(), 1);
-    }
+    myFolder = MakeBenchFolder("zek_scan_bench");
+    if (myFolder.empty()) return;
     std::string simulator = std::string(ZEK_BIN_DIR) + "/Simulator/";
     std::ofstream network(myFolder + "/network.ini");
     network << "[Module]\nNodeId=1\nScanTime=" << kScanTimeMs << "\n[Node 1]\nEDS=" << simulator << "Manager.eds\n";
@@ -56,15 +48,7 @@ struct Setup {
     if (!DYX_ReflectionRegistry::Create() || !myApp->RegisterTypes() || !myApp->SetupAfterCreate()) return;
     for (const char* eds : {"Manager.eds", "DigitalIO.eds", "Drive.eds"})
       if (!gEdsRepository->ImportEds(DYX_FromUtf8((simulator + eds).c_str()).c_str())) return;
-    std::string block = "version=1\nlatency=0\n";
-    auto* record = new TEM_ConnectionData();
-    record->myId.Assign("SIMULATOR");
-    record->SetBlock(reinterpret_cast<const uint8_t*>(block.data()), uint32_t(block.size()));
-    myApp->myVeluntSettings.myConnectionSettings.Append(record);
-    myApp->myVeluntSettings.mySelectedConnectionId.Assign("SIMULATOR");
-    if (!myApp->EnumerateConnections() || !myApp->SelectConnection("SIMULATOR")) return;
-    auto control = reinterpret_cast<bool (*)(const char*)>(GetProcAddress(myApp->myConnectionModule, "TEMSIM_Control"));
-    if (!control || !control("clock real") || !myApp->Connect()) return;
+    if (!ConnectSimulator(myApp, "version=1\nlatency=0\n", "real")) return;
     myReady = true;
   }
   ~Setup() {

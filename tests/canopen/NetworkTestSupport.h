@@ -17,51 +17,6 @@
 #include "eds/EdsRepository.h"
 #include "tests/canopen/OnlineTestSupport.h"
 
-// Node 5: 0x1018 with the vendor id only, no 0x1008 or 0x100A.
-inline constexpr char kVendorOnlyEds[] = R"([FileInfo]
-FileName=VendorOnly.eds
-EDSVersion=4.0
-[DeviceInfo]
-VendorName=ZEK Tests
-VendorNumber=0x00005A4B
-ProductName=Vendor only
-ProductNumber=0x00000051
-RevisionNumber=0x00010000
-[MandatoryObjects]
-SupportedObjects=3
-1=0x1000
-2=0x1001
-3=0x1018
-[1000]
-ParameterName=Device type
-ObjectType=0x7
-DataType=0x0007
-AccessType=ro
-DefaultValue=0x00000000
-[1001]
-ParameterName=Error register
-ObjectType=0x7
-DataType=0x0005
-AccessType=ro
-DefaultValue=0
-[1018]
-ParameterName=Identity
-ObjectType=0x9
-SubNumber=2
-[1018sub0]
-ParameterName=Highest sub-index
-ObjectType=0x7
-DataType=0x0005
-AccessType=ro
-DefaultValue=1
-[1018sub1]
-ParameterName=Vendor id
-ObjectType=0x7
-DataType=0x0007
-AccessType=ro
-DefaultValue=0x00005A4B
-)";
-
 class NetworkTest : public SimulatorTest {
  protected:
   void SetUp() override {
@@ -69,11 +24,11 @@ class NetworkTest : public SimulatorTest {
     if (HasFatalFailure()) return;
     myApp.Disconnect();
     std::string folder = NewTestFolder("scan-network");
-    std::ofstream(folder + "/VendorOnly.eds", std::ios::binary) << kVendorOnlyEds;
+    std::ofstream(folder + "/Objects.eds", std::ios::binary) << kObjectsEds;
     std::string simulator = std::string(ZEK_SOURCE_DIR) + "/data/Simulator/";
     std::ofstream(folder + "/network.ini", std::ios::binary)
         << "[Module]\nNodeId=1\n[Node 1]\nEDS=" << simulator << "Manager.eds\n[Node 2]\nEDS=" << simulator
-        << "DigitalIO.eds\n[Node 3]\nEDS=" << simulator << "Drive.eds\n[Node 5]\nEDS=VendorOnly.eds\n";
+        << "DigitalIO.eds\n[Node 3]\nEDS=" << simulator << "Drive.eds\n[Node 5]\nEDS=Objects.eds\n";
     setenv("ZEK_SIM_NETWORK", (folder + "/network.ini").c_str(), 1);
     ASSERT_TRUE(myApp.Connect()) << std::hex << DYX_GetLastError();
     myApp.myNetworkStatus.Stop(true);  // as in every online test: passes only where asked for

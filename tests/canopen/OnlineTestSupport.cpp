@@ -120,9 +120,6 @@ std::vector<Request> DownloadSegments(const std::vector<Request>& requests) {
 
 // ---- The connected fixture ----
 
-namespace {
-
-// Node 5 of the test network: an object of each kind the transfers care about.
 const char kObjectsEds[] = R"([FileInfo]
 FileName=Objects.eds
 EDSVersion=4.0
@@ -210,6 +207,8 @@ DataType=0x0005
 AccessType=wo
 DefaultValue=0
 )";
+
+namespace {
 
 void WriteText(const std::string& path, const std::string& text) {
   std::ofstream file(path, std::ios::binary);

@@ -75,6 +75,10 @@ size_t SentRequestCount();
 // The SDO download segments (605) among requests.
 std::vector<Request> DownloadSegments(const std::vector<Request>& requests);
 
+// Node 5 of the test network: 0x1018 with the vendor id alone (no 0x1008 or 0x100A), and an
+// object of each kind the transfers care about.
+extern const char kObjectsEds[];
+
 // The application connected to the simulator on the test network, with the spy installed,
 // latency 0, a manual clock and no faults. Node 5's objects: 0x2000 DOMAIN rw, 0x2001
 // UNSIGNED8 rw, 0x2002 UNSIGNED16 rw, 0x2003 VISIBLE_STRING rw, 0x2004 UNSIGNED32 ro,
