@@ -38,19 +38,13 @@ constexpr uint32_t kKindFolder = 1;
 constexpr uint32_t kKindEntry = 2;
 constexpr uint32_t kRepositoryBit = 4;
 
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
-
 // Orders folders by repository flag, then by name without regard to case.
 bool FolderBefore(const EdsCatalog::Folder& a, bool repository, const std::u16string& name) {
   if (a.myRepository != repository) return !a.myRepository;
-  return std::lexicographical_compare(a.myName.begin(), a.myName.end(), name.begin(), name.end(),
-                                      [](char16_t x, char16_t y) { return Lower(x) < Lower(y); });
+  return DYX_CompareNoCase(a.myName.c_str(), name.c_str()) < 0;
 }
 
-bool SameIgnoringCase(const std::u16string& a, const std::u16string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char16_t x, char16_t y) { return Lower(x) == Lower(y); });
-}
+bool SameIgnoringCase(const std::u16string& a, const std::u16string& b) { return DYX_EqualsNoCase(a.c_str(), b.c_str()); }
 
 const char* VendorTableName(uint32_t vendorId) {
   const VendorIdEntry* entry = gEdsRepository ? gEdsRepository->FindVendor(vendorId) : nullptr;
@@ -375,10 +369,7 @@ std::vector<std::u16string> EdsCatalog::CollectEdsFiles(const std::u16string& fo
     std::error_code typeError;
     if (!it->is_regular_file(typeError)) continue;
     std::string extension = it->path().extension().string();
-    if (extension.size() != 4) continue;
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; });
-    if (extension == ".eds") files.push_back(DYX_FromUtf8(it->path().string().c_str()));
+    if (DYX_EqualsNoCase(extension.c_str(), ".eds")) files.push_back(DYX_FromUtf8(it->path().string().c_str()));
   }
   std::sort(files.begin(), files.end());
   return files;

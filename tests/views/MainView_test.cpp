@@ -151,3 +151,24 @@ TEST_F(MainViewTest, TheLayoutHoldsThroughResizingAndIsKeptWhenClosed) {
   EXPECT_EQ(View().myInfoSplitterPos, 110);
   EXPECT_EQ(View().myLogWindow, nullptr);
 }
+
+TEST_F(MainViewTest, TheLayoutComesBackFromTheSettingsFile) {
+  ASSERT_TRUE(myApp->RegisterTypes());
+  View().myInfoSplitterPos = 150;
+  View().myNetworkTab.myMainTabSplitter1Pos = 250;
+  View().myNetworkTab.myMainTabSplitter2Pos = 180;
+  View().myConnectionTab.myLinkCobIdsFlag = true;
+  View().myObjectAccess.mySplitterPos = 321;
+  ASSERT_TRUE(myApp->SaveSettings());
+  View().myInfoSplitterPos = 110;
+  View().myNetworkTab.myMainTabSplitter1Pos = 200;
+  View().myNetworkTab.myMainTabSplitter2Pos = 200;
+  View().myConnectionTab.myLinkCobIdsFlag = false;
+  View().myObjectAccess.mySplitterPos = 200;
+  ASSERT_TRUE(myApp->LoadSettings());
+  EXPECT_EQ(View().myInfoSplitterPos, 150);
+  EXPECT_EQ(View().myNetworkTab.myMainTabSplitter1Pos, 250);
+  EXPECT_EQ(View().myNetworkTab.myMainTabSplitter2Pos, 180);
+  EXPECT_TRUE(View().myConnectionTab.myLinkCobIdsFlag);
+  EXPECT_EQ(View().myObjectAccess.mySplitterPos, 321);
+}
