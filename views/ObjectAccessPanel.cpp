@@ -1,0 +1,525 @@
+// ObjectAccessPanel: the object tree with its items filled on expansion, the page of the
+// selected object, the value edit's typing test and commit, and the online Read and Write
+// with the value and file-name caches.
+#include "views/ObjectAccessPanel.h"
+
+#include "core/DYX_Error.h"
+#include "core/DYX_Format.h"
+#include "core/DYX_Localization.h"
+#include "core/DYX_Memory.h"
+#include "core/DYX_Text.h"
+#include "eds/CiaProfileDatabase.h"
+#include "eds/EdsFile.h"
+#include "eds/EdsReferenceData.h"
+#include "eds/ValueText.h"
+#include "app/RIV_View.h"
+#include "canopen/Application.h"
+#include "gui/GOW_Button.h"
+#include "gui/GOW_Form.h"
+#include "gui/GOW_PathEdit.h"
+#include "gui/GOW_Splitter.h"
+#include "gui/GOW_Tree.h"
+#include "views/ObjectAccessValue.h"
+
+namespace {
+
+constexpr uint32_t kDomain = 15;
+constexpr int kButtonWidth = 50;
+constexpr int kButtonHeight = 30;
+constexpr int kButtonTopFromBottom = 35;  // the buttons' top edge above the pane's bottom
+constexpr int kSplitterWidth = 4;
+
+// The generic access's choice of data types, in the order offered.
+constexpr uint32_t kGenericDataTypes[] = {1, 2, 3, 16, 4, 18, 19, 20, 21, 5, 6, 22, 7,
+                                          24, 25, 26, 27, 8, 17, 9, 11, 10, 14, 12, 13, 15};
+
+bool IsStructured(const EdsObjectInfo& info) {
+  return info.myObjectType == OBJECT_CODE_ARRAY || info.myObjectType == OBJECT_CODE_RECORD ||
+         info.myObjectType == OBJECT_CODE_DEFSTRUCT;
+}
+bool AllowsRead(uint32_t access) { return access != ACCESS_CODE_WO && access != ACCESS_CODE_UNDEFINED; }
+bool AllowsWrite(uint32_t access) {
+  return access != ACCESS_CODE_RO && access != ACCESS_CODE_CONST && access != ACCESS_CODE_UNDEFINED;
+}
+
+// Keeps the application's busy cursor up for a scope.
+class BusyScope {
+ public:
+  explicit BusyScope(TEM_Application* application) : myApplication(application) { myApplication->BeginBusy(); }
+  ~BusyScope() { myApplication->EndBusy(); }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  TEM_Application* myApplication;
+};
+
+uint32_t ObjectItemValue(uint32_t index, uint32_t nodeId) { return index << 16 | nodeId; }
+uint32_t SubObjectItemValue(uint32_t index, uint32_t subIndex, uint32_t nodeId) {
+  return index << 16 | subIndex << 8 | kObjectAccessSubObjectBit | nodeId;
+}
+
+}  // namespace
+
+ObjectAccessPanel::ObjectAccessPanel(Application* application, RIV_View* view)
+    : myApplication(application), myView(view) {}
+
+ObjectAccessPanel::~ObjectAccessPanel() = default;
+
+void ObjectAccessPanel::ShowError() {
+  if (myView)
+    myView->ShowError(0, nullptr);
+  else
+    myApplication->ShowError(0, nullptr, nullptr, 0);
+}
+
+bool ObjectAccessPanel::IsOnline() const { return myApplication->IsOnline(); }
+
+uint32_t ObjectAccessPanel::CurrentKey() const { return ObjectAccessKey(myNodeId, myIndex, mySubIndex); }
+
+bool ObjectAccessPanel::Create(GOW_Core* parent, bool embedded) {
+  myEmbedded = embedded;
+  mySplitter = GOW_Splitter::Create(parent, mySplitterPos, 0, kSplitterWidth, parent->myHeight,
+                                    GOW_SPLITTER_VERTICAL, GOW_SPLITTER_KEEP_POSITION);
+  if (!mySplitter) return false;
+  mySplitter->myLeftAnchor = GOW_Anchor{&myOrigin, mySplitterPos};
+  mySplitter->myBottomAnchor = GOW_Anchor{&parent->myHeight, 0};
+  mySplitter->SetLimits(nullptr, 100, &parent->myWidth, 200);
+
+  myTree = GOW_Tree::Create(parent, mySplitterPos);
+  if (!myTree) return false;
+  myTree->myRightAnchor = GOW_Anchor{&mySplitter->myLeft, 0};
+  myTree->myBottomAnchor = GOW_Anchor{&parent->myHeight, 0};
+  myTree->myExpandCallback = OnExpand;
+  myTree->myExpandData = this;
+
+  int formBottom = 0;
+  if (!embedded) {
+    myReadButton = GOW_Button::Create(parent, DYX_GetText("LOC_OBJECTACCESS_READ"), 0, kButtonWidth, kButtonHeight,
+                                      GOW_STYLE_NO_AUTO_ANCHORS);
+    myWriteButton = GOW_Button::Create(parent, DYX_GetText("LOC_OBJECTACCESS_WRITE"), 0, kButtonWidth,
+                                       kButtonHeight, GOW_STYLE_NO_AUTO_ANCHORS);
+    if (!myReadButton || !myWriteButton) return false;
+    myReadButton->myLeftAnchor = GOW_Anchor{&mySplitter->myRight, 10};
+    myReadButton->myTopAnchor = GOW_Anchor{&parent->myHeight, -kButtonTopFromBottom};
+    myReadButton->myRightAnchor = GOW_Anchor{&myReadButton->myLeft, kButtonWidth};
+    myReadButton->myBottomAnchor = GOW_Anchor{&myReadButton->myTop, kButtonHeight};
+    myWriteButton->myLeftAnchor = GOW_Anchor{&myReadButton->myRight, 5};
+    myWriteButton->myTopAnchor = GOW_Anchor{&parent->myHeight, -kButtonTopFromBottom};
+    myWriteButton->myRightAnchor = GOW_Anchor{&myWriteButton->myLeft, kButtonWidth};
+    myWriteButton->myBottomAnchor = GOW_Anchor{&myWriteButton->myTop, kButtonHeight};
+    myReadButton->UpdatePosition();
+    myWriteButton->UpdatePosition();
+    formBottom = kButtonTopFromBottom + 5;
+  }
+  myForm = GOW_Form::Create(0, parent);
+  if (!myForm) return false;
+  myForm->myLeftAnchor = GOW_Anchor{&mySplitter->myRight, kSplitterWidth};
+  myForm->myTopAnchor = GOW_Anchor{&myOrigin, 0};
+  myForm->myRightAnchor = GOW_Anchor{&parent->myWidth, 0};
+  myForm->myBottomAnchor = GOW_Anchor{&parent->myHeight, -formBottom};
+  myForm->UpdatePosition();
+  FillTree(true);
+  return true;
+}
+
+void ObjectAccessPanel::Destroy() {
+  if (mySplitter) mySplitterPos = mySplitter->myLeft;
+  myValueCache.clear();
+  myFileNameCache.clear();
+  mySplitter = nullptr;
+  myTree = nullptr;
+  myForm = nullptr;
+  myReadButton = nullptr;
+  myWriteButton = nullptr;
+}
+
+// ---- Tree ----
+
+void ObjectAccessPanel::FillTree(bool select) {
+  if (!myTree) return;
+  BusyScope busy(myApplication);
+  myFillPending = false;
+  if (!select) myTree->SaveState();
+  myTree->RemoveAll();
+  if (!myEmbedded) myTree->InsertItem(nullptr, DYX_GetText("LOC_OBJECTACCESS_GENERIC_ACCESS"), kObjectAccessGenericItem, 0);
+  GOW_TreeItem* root = myTree->InsertItem(nullptr, DYX_GetText("LOC_OBJECTACCESS_OBJECT_DICTIONARY"),
+                                          kObjectAccessRootItem, GOW_TREE_INSERT_EXPANDED);
+  if (!root) return;
+  const CanOpenConfig& project = myApplication->myProject;
+  int selectNode = -1;
+  for (int32_t i = 0; i < project.myNodes.Count(); ++i) {
+    CanOpenDevice* device = project.myNodes[i];
+    char16_t id[16];
+    char16_t text[256];
+    DYX_FormatWide(id, 16, u"%d", int(device->myNodeId));
+    if (!DYX_FormatText2(id, device->myName.myText, "LOC_OBJECTACCESS_NODE_NAME", text, 256)) text[0] = 0;
+    GOW_TreeItem* item = myTree->InsertItem(root, text, int(device->myNodeId), 0);
+    if (!item || !device->myEds) continue;
+    AddObjects(item, device->myNodeId, false);
+    if (selectNode < 0 && device->mySelectedFlag) selectNode = int(device->myNodeId);
+  }
+  if (!select) {
+    myTree->RestoreState();
+    return;
+  }
+  if (selectNode >= 0)
+    myTree->SelectByValue(selectNode);
+  else
+    myTree->SelectByValue(myEmbedded ? int(kObjectAccessRootItem) : int(kObjectAccessGenericItem));
+}
+
+void ObjectAccessPanel::AddObjects(GOW_TreeItem* nodeItem, uint32_t nodeId, bool all) {
+  CanOpenDevice* device = myApplication->myProject.GetNode(nodeId);
+  if (!device || !device->myEds) return;
+  const EdsFile* eds = device->myEds;
+  uint32_t count = eds->ObjectCount();
+  uint32_t from = all ? uint32_t(nodeItem->myChildren.Count()) : 0;
+  uint32_t to = all ? count : (count ? 1 : 0);
+  for (uint32_t i = from; i < to; ++i) {
+    uint32_t index = eds->ObjectIndexAt(i);
+    EdsObjectInfo info;
+    char16_t name[256] = {};
+    if (!device->GetObjectInfo(&info, index, -1, false, name)) continue;
+    char16_t text[300];
+    DYX_FormatWide(text, 300, u"%04X %ls", index, name);
+    GOW_TreeItem* item = myTree->InsertItem(nodeItem, text, int(ObjectItemValue(index, nodeId)), 0);
+    if (!item || !IsStructured(info)) continue;
+    EdsObjectInfo sub;
+    if (!device->GetObjectInfo(&sub, index, 0, true, name)) continue;
+    DYX_FormatWide(text, 300, u"%04X,%02X %ls", index, uint32_t(sub.mySubIndex), name);
+    myTree->InsertItem(item, text, int(SubObjectItemValue(index, sub.mySubIndex, nodeId)), 0);
+  }
+}
+
+void ObjectAccessPanel::AddSubObjects(GOW_TreeItem* objectItem, uint32_t nodeId, uint32_t index) {
+  CanOpenDevice* device = myApplication->myProject.GetNode(nodeId);
+  EdsObjectInfo info;
+  if (!device || !device->GetObjectInfo(&info, index, -1, false, nullptr)) return;
+  for (uint32_t k = uint32_t(objectItem->myChildren.Count()); k < info.mySubNumber; ++k) {
+    EdsObjectInfo sub;
+    char16_t name[256] = {};
+    if (!device->GetObjectInfo(&sub, index, int32_t(k), true, name)) continue;
+    char16_t text[300];
+    DYX_FormatWide(text, 300, u"%04X,%02X %ls", index, uint32_t(sub.mySubIndex), name);
+    myTree->InsertItem(objectItem, text, int(SubObjectItemValue(index, sub.mySubIndex, nodeId)), 0);
+  }
+}
+
+bool ObjectAccessPanel::OnExpand(GOW_Tree*, GOW_TreeItem* item, bool expanded, void* data) {
+  auto* panel = static_cast<ObjectAccessPanel*>(data);
+  if (!expanded) return true;
+  uint32_t value = uint32_t(item->myValue);
+  if (value >= 1 && value <= 127) {
+    panel->AddObjects(item, value, true);
+  } else if ((value >> 16) != 0 && !(value & kObjectAccessSubObjectBit)) {
+    panel->AddSubObjects(item, value & 0x7F, value >> 16);
+  }
+  return true;
+}
+
+// ---- Selection and page ----
+
+void ObjectAccessPanel::OnSelectionChanged() {
+  myGenericSelected = false;
+  myObjectSelected = false;
+  mySubObjectSelected = false;
+  myHasInfo = false;
+  myDataType = 0;
+  uint32_t value = myTree && myTree->mySelected ? uint32_t(myTree->mySelected->myValue) : 0;
+  if (value == kObjectAccessGenericItem) {
+    myGenericSelected = true;
+    myDataType = 5;
+    myGenericChanged = true;
+  } else if ((value >> 16) != 0) {
+    myObjectSelected = true;
+    mySubObjectSelected = (value & kObjectAccessSubObjectBit) != 0;
+    myNodeId = value & 0x7F;
+    myIndex = value >> 16;
+    mySubIndex = mySubObjectSelected ? (value >> 8) & 0xFF : 0;
+    myHasInfo = myApplication->myProject.GetNodeObjectInfo(myNodeId, &myInfo, myIndex,
+                                                           mySubObjectSelected ? int32_t(mySubIndex) : -1);
+    if (myHasInfo && !IsStructured(myInfo)) myDataType = myInfo.myDataType;
+  }
+  myRebuildPage = true;
+}
+
+void ObjectAccessPanel::OnGenericChanged() {
+  myGenericChanged = false;
+  myNodeId = myGenericNode;
+  myIndex = myGenericIndex;
+  mySubIndex = myGenericSubIndex;
+  DYX_SetLastError(0);
+  myHasInfo = myApplication->myProject.GetNodeObjectInfo(myNodeId, &myInfo, myIndex, int32_t(mySubIndex));
+  if (myHasInfo && !IsStructured(myInfo)) {
+    myDataType = myInfo.myDataType;
+  } else {
+    myHasInfo = false;
+    // The node's profile database (the base one without a description) knows the object.
+    const CanOpenDevice* device = nullptr;
+    int32_t slot = myApplication->myProject.FindNodeSlot(myNodeId);
+    if (slot >= 0) device = myApplication->myProject.myNodes[slot];
+    uint32_t profile = device && device->myEds ? device->myEds->myDeviceProfile : 0;
+    const CiaProfileDatabase* database = gEdsReferenceData ? gEdsReferenceData->GetProfileDatabase(profile) : nullptr;
+    const CiaProfileEntry* entry = database ? CiaProfileDatabase::GetEntry(myIndex, int32_t(mySubIndex), database) : nullptr;
+    if (entry && entry->myDataType) myDataType = entry->myDataType;
+  }
+  DYX_SetLastError(0);
+  myGenericDataType = int(myDataType);
+  myRebuildPage = true;
+}
+
+void ObjectAccessPanel::BuildPage() {
+  myRebuildPage = false;
+  if (!myForm) return;
+  myForm->RemoveAll(true);
+  if (!myEmbedded) {
+    myValueText[0] = 0;
+    auto cached = myValueCache.find(CurrentKey());
+    if (cached != myValueCache.end() && myDataType != kDomain) {
+      const char16_t* text = FormatValueText(cached->second.myBytes.data(), myDataType, uint32_t(myDisplayFormat),
+                                             cached->second.myBitLength, myIndex, mySubIndex);
+      DYX_WCopy(myValueText, 256, text ? text : DYX_GetText("LOC_EDS_DATATYPE_CANT_DISPLAY_VALUE"));
+    }
+  }
+  const char16_t* sdo = DYX_GetText("LOC_OBJECTACCESS_CATEGORY_SDO");
+  if (myObjectSelected) {
+    AddInfoRows(sdo);
+  } else if (myGenericSelected) {
+    myForm->AddNumberRow(DYX_GetText("LOC_OBJECTACCESS_NODE_ID"), &myGenericNode, 10, "1..127", 0, nullptr, nullptr,
+                         sdo, 0, 0);
+    myForm->AddNumberRow(DYX_GetText("LOC_OBJECTACCESS_INDEX"), &myGenericIndex, 16, "0x1000..0xFFFF", 0, nullptr,
+                         nullptr, sdo, 0, 0);
+    myForm->AddNumberRow(DYX_GetText("LOC_OBJECTACCESS_SUB_INDEX"), &myGenericSubIndex, 16, "0x0..0xFF", 0, nullptr,
+                         nullptr, sdo, 0, 0);
+    GOW_FormComboItem items[sizeof kGenericDataTypes / sizeof kGenericDataTypes[0]];
+    int count = 0;
+    for (uint32_t type : kGenericDataTypes) items[count++] = GOW_FormComboItem{GetDataTypeName(type), int(type)};
+    myForm->AddComboRow(DYX_GetText("LOC_OBJECTACCESS_DATA_TYPE"), &myGenericDataType,
+                        DYX_GetText("LOC_OBJECTACCESS_CATEGORY_VALUE"), items, count, 0, OnDataTypeChanged, this, 0);
+    AddValueRows();
+  }
+  DYX_WCopy(myCommittedValue, 256, myValueText);
+  myForm->Refresh(true);
+  UpdateButtons();
+}
+
+void ObjectAccessPanel::AddInfoRows(const char16_t* category) {
+  char16_t text[64];
+  DYX_FormatWide(text, 64, u"0x%X", myIndex);
+  myForm->AddTextRow(category, DYX_GetText("LOC_OBJECTACCESS_INDEX"), text);
+  if (mySubObjectSelected) {
+    DYX_FormatWide(text, 64, u"0x%X", mySubIndex);
+    myForm->AddTextRow(category, DYX_GetText("LOC_OBJECTACCESS_SUB_INDEX"), text);
+  }
+  // A node or object that the project cannot describe shows no more.
+  if (!myHasInfo) return;
+  const char16_t* name = GetObjectTypeName(myInfo.myObjectType);
+  myForm->AddTextRow(category, DYX_GetText("LOC_OBJECTACCESS_OBJECT_TYPE"), name ? name : u"");
+  if (myInfo.myObjectType >= OBJECT_CODE_VAR) {
+    myForm->AddTextRow(category, DYX_GetText("LOC_OBJECTACCESS_DATA_TYPE"), GetDataTypeName(myInfo.myDataType));
+    const char16_t* access = GetAccessTypeName(myInfo.myAccessType);
+    if (myInfo.myAccessType != ACCESS_CODE_UNDEFINED)
+      myForm->AddTextRow(category, DYX_GetText("LOC_OBJECTACCESS_ACCESS"), access ? access : u"");
+  }
+  if (IsStructured(myInfo)) return;
+  struct Limit {
+    const char* myKey;
+    const uint8_t* myBytes;
+  } limits[] = {{"LOC_OBJECTACCESS_LOW_LIMIT", myInfo.myLowLimit},
+                {"LOC_OBJECTACCESS_HIGH_LIMIT", myInfo.myHighLimit},
+                {"LOC_OBJECTACCESS_DEFAULT", myInfo.myDefaultValue}};
+  for (const Limit& limit : limits) {
+    const char16_t* value = nullptr;
+    if (limit.myBytes)
+      value = FormatValueText(limit.myBytes, myDataType, uint32_t(myDisplayFormat), myInfo.myBitLength, myIndex,
+                              mySubIndex);
+    myForm->AddTextRow(category, DYX_GetText(limit.myKey), value ? value : u"N/A");
+  }
+  if (myEmbedded) {
+    CanOpenDevice* device = myApplication->myProject.GetNode(myNodeId);
+    if (device) device->GetValueText(myIndex, mySubIndex, myDataType, uint32_t(myDisplayFormat), myValueText);
+  }
+  AddValueRows();
+}
+
+void ObjectAccessPanel::AddValueRows() {
+  const char16_t* category = DYX_GetText("LOC_OBJECTACCESS_CATEGORY_VALUE");
+  if (myDataType == 0) return;
+  if (myDataType != kDomain) {
+    const GOW_FormComboItem formats[] = {{DYX_GetText("LOC_OBJECTACCESS_DISPLAYAS_AUTO"), 3},
+                                         {DYX_GetText("LOC_OBJECTACCESS_DISPLAYAS_DEC"), 0},
+                                         {DYX_GetText("LOC_OBJECTACCESS_DISPLAYAS_HEX"), 1},
+                                         {DYX_GetText("LOC_OBJECTACCESS_DISPLAYAS_BIN"), 2}};
+    myForm->AddComboRow(DYX_GetText("LOC_OBJECTACCESS_DISPLAY_AS"), &myDisplayFormat, category, formats, 4, 0,
+                        OnDisplayFormatChanged, this, 0);
+    bool readOnly = myHasInfo && !AllowsWrite(myInfo.myAccessType);
+    GOW_Edit* edit = myForm->AddEditRow(DYX_GetText("LOC_OBJECTACCESS_VALUE"), myValueText, 256, category,
+                                        readOnly ? uint32_t(GOW_EDIT_READ_ONLY) : 0u, ValidateValue, this, 0);
+    if (edit) {
+      edit->myFilter = FilterValue;
+      edit->myFilterData = this;
+    }
+    return;
+  }
+  if (myEmbedded) return;
+  auto cached = myFileNameCache.find(CurrentKey());
+  std::u16string name = cached != myFileNameCache.end()
+                            ? cached->second
+                            : ObjectAccessDefaultFileName(myApplication->myVeluntSettings.myExportPath.myText, myNodeId,
+                                                          myIndex, mySubIndex);
+  DYX_WCopy(myFileName, 512, name.c_str());
+  GOW_FormGroup* group = myForm->FindOrAddGroup(category, nullptr);
+  if (!group) return;
+  GOW_PathEdit* path = GOW_PathEdit::Create(group->myList, myFileName, u"bin");
+  if (path && !myForm->AddRow(DYX_GetText("LOC_OBJECTACCESS_FILENAME"), myFileName, 0, category, 0, path)) delete path;
+}
+
+void ObjectAccessPanel::UpdateButtons() {
+  if (myEmbedded || !myReadButton || !myWriteButton) return;
+  bool shown = myDataType != 0;
+  myReadButton->Show(shown);
+  myWriteButton->Show(shown);
+  if (!shown) return;
+  uint32_t access = myHasInfo ? myInfo.myAccessType : ACCESS_CODE_RW;
+  myReadButton->Enable(IsOnline() && AllowsRead(access));
+  myWriteButton->Enable(IsOnline() && AllowsWrite(access));
+}
+
+bool ObjectAccessPanel::OnDisplayFormatChanged(GOW_ComboBox*, void* data) {
+  static_cast<ObjectAccessPanel*>(data)->myRebuildPage = true;
+  return true;
+}
+
+bool ObjectAccessPanel::OnDataTypeChanged(GOW_ComboBox*, void* data) {
+  auto* panel = static_cast<ObjectAccessPanel*>(data);
+  panel->myRebuildPage = true;
+  return true;
+}
+
+// ---- Value edit ----
+
+bool ObjectAccessPanel::FilterValue(char16_t* text, GOW_Edit*, void* data) {
+  return ObjectAccessTextFits(static_cast<ObjectAccessPanel*>(data)->myDataType, text);
+}
+
+bool ObjectAccessPanel::ParseValue(std::vector<uint8_t>* bytes, uint32_t* bits) {
+  bytes->assign(kObjectAccessMaxValueBits / 8, 0);
+  *bits = kObjectAccessMaxValueBits;
+  if (!ParseValueText(myDataType, myValueText, bytes->data(), bits)) return false;
+  bytes->resize((*bits + 7) / 8);
+  const uint8_t* low = myHasInfo ? myInfo.myLowLimit : GetDataTypeMinimum(myDataType);
+  const uint8_t* high = myHasInfo ? myInfo.myHighLimit : GetDataTypeMaximum(myDataType);
+  return CheckValueLimits(kTypeBitLength, bytes->data(), myDataType, *bits, low, high);
+}
+
+bool ObjectAccessPanel::ValidateValue(GOW_Edit*, void* data) {
+  auto* panel = static_cast<ObjectAccessPanel*>(data);
+  std::vector<uint8_t> bytes;
+  uint32_t bits = 0;
+  if (panel->ParseValue(&bytes, &bits)) return true;
+  // A value that does not fit keeps the old one.
+  DYX_WCopy(panel->myValueText, 256, panel->myCommittedValue);
+  return false;
+}
+
+void ObjectAccessPanel::CommitValue() {
+  std::vector<uint8_t> bytes;
+  uint32_t bits = 0;
+  if (!ParseValue(&bytes, &bits)) {
+    DYX_WCopy(myValueText, 256, myCommittedValue);
+    return;
+  }
+  DYX_WCopy(myCommittedValue, 256, myValueText);
+  if (myEmbedded) {
+    CanOpenDevice* device = myApplication->myProject.GetNode(myNodeId);
+    if (!device || !device->SetValueFromText(myIndex, mySubIndex, myDataType, myValueText)) {
+      ShowError();
+      myRebuildPage = true;
+      return;
+    }
+    myApplication->RunChangePath(false);
+    myRebuildPage = true;
+    return;
+  }
+  CachedValue& cached = myValueCache[CurrentKey()];
+  cached.myBitLength = bits;
+  cached.myBytes = bytes;
+  myRebuildPage = true;
+}
+
+// ---- Online ----
+
+bool ObjectAccessPanel::ReadValue() {
+  BusyScope busy(myApplication);
+  uint8_t* buffer = nullptr;
+  uint32_t bits = 0;
+  if (!myApplication->SdoUpload(uint8_t(myNodeId), uint16_t(myIndex), uint8_t(mySubIndex), &buffer, &bits,
+                                ObjectAccessExpectedBits(myDataType), true)) {
+    DYX_Free(buffer);
+    ShowError();
+    return false;
+  }
+  if (myDataType == kDomain) {
+    bool written = WriteDomainFile(myFileName, buffer, bits / 8);
+    DYX_Free(buffer);
+    if (!written) ShowError();
+    return written;
+  }
+  CachedValue& cached = myValueCache[CurrentKey()];
+  cached.myBitLength = bits;
+  cached.myBytes.assign(buffer, buffer + (bits + 7) / 8);
+  DYX_Free(buffer);
+  myRebuildPage = true;
+  BuildPage();
+  return true;
+}
+
+bool ObjectAccessPanel::WriteValue() {
+  BusyScope busy(myApplication);
+  std::vector<uint8_t> bytes;
+  uint32_t bits = 0;
+  if (myDataType == kDomain) {
+    if (!ReadDomainFile(myFileName, &bytes)) {
+      ShowError();
+      return false;
+    }
+    bits = uint32_t(bytes.size() * 8);
+  } else if (!ParseValue(&bytes, &bits)) {
+    ShowError();
+    return false;
+  }
+  // A failed write is logged with its node, object and error; no second message follows.
+  if (!myApplication->SdoDownload(uint8_t(myNodeId), uint16_t(myIndex), uint8_t(mySubIndex), bytes.data(), bits,
+                                  true))
+    return false;
+  if (myDataType != kDomain) {
+    CachedValue& cached = myValueCache[CurrentKey()];
+    cached.myBitLength = bits;
+    cached.myBytes = bytes;
+  }
+  return true;
+}
+
+void ObjectAccessPanel::Update() {
+  if (!myTree || !myForm) return;
+  if (myTree->mySelectionChanged) OnSelectionChanged();
+  if (auto* path = static_cast<GOW_Edit*>(myForm->FindControl(myFileName)); path && path->myCommitted)
+    myFileNameCache[CurrentKey()] = myFileName;
+  if (myGenericSelected) {
+    for (const void* variable : {static_cast<const void*>(&myGenericNode), static_cast<const void*>(&myGenericIndex),
+                                 static_cast<const void*>(&myGenericSubIndex)}) {
+      auto* edit = static_cast<GOW_Edit*>(myForm->FindControl(variable));
+      if (edit && edit->myCommitted) myGenericChanged = true;
+    }
+    if (auto* combo = static_cast<GOW_ComboBox*>(myForm->FindControl(&myGenericDataType)); combo && combo->myChanged)
+      myDataType = uint32_t(myGenericDataType);
+  }
+  if (auto* value = static_cast<GOW_Edit*>(myForm->FindControl(myValueText)); value && value->myCommitted)
+    CommitValue();
+  if (myGenericChanged) OnGenericChanged();
+  if (myRebuildPage) BuildPage();
+  if (myEmbedded) return;
+  if (myReadButton && myReadButton->myClicked) ReadValue();
+  if (myWriteButton && myWriteButton->myClicked) WriteValue();
+}
