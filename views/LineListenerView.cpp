@@ -164,8 +164,8 @@ bool LoggingView::CreateList(GOW_Core* parent) {
 
 void LoggingView::DestroyContents() {
   BusyScope busy(myApplication);
+  // The list's rows go with the window; the records stay, so that reopening shows them.
   if (myList) myList->ClearRows();
-  myRecords.clear();
   myList = nullptr;
   myToolbar = nullptr;
   if (myMode != LoggingModeNone) {

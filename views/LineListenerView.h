@@ -38,8 +38,8 @@ class LoggingView : public RIV_View {
   ~LoggingView() override;
 
   bool CreateContents(GOW_Core* parent) override;
-  // Clears the rows and the records; a recording still running is drained from the module
-  // and thrown away.
+  // Clears the rows (the records stay for the next opening); a recording still running is
+  // drained from the module and thrown away.
   void DestroyContents() override;
   // The status poll while recording, then the toolbar button clicked this tick.
   void Update() override;

@@ -57,6 +57,10 @@ class ObjectAccessPanel {
   // the error shown.
   bool ReadValue();
   bool WriteValue();
+  // The value edit's commit: parsed and checked against the object's (or the type's)
+  // limits, then stored in the project with undo (embedded) or in the value cache; a value
+  // that does not fit keeps the old one.
+  void CommitValue();
 
   bool IsEmbedded() const { return myEmbedded; }
   GOW_Tree* Tree() const { return myTree; }
@@ -82,6 +86,10 @@ class ObjectAccessPanel {
   bool mySubObjectSelected = false;
   int myDisplayFormat = 3;                  // ValueDisplayFormatType
   int myGenericDataType = 5;                // the generic access's choice of data type
+  // The generic access's node, index and sub-index, bound to its rows.
+  uint32_t myGenericNode = 1;
+  uint32_t myGenericIndex = 0x1000;
+  uint32_t myGenericSubIndex = 0;
   char16_t myValueText[256] = {};
   char16_t myFileName[512] = {};
   bool myRebuildPage = false;
@@ -101,7 +109,6 @@ class ObjectAccessPanel {
   void AddInfoRows(const char16_t* category);
   void AddValueRows();
   void UpdateButtons();
-  void CommitValue();
   bool ParseValue(std::vector<uint8_t>* bytes, uint32_t* bits);
   bool IsOnline() const;
   // The last error, shown with the owning view.
@@ -118,9 +125,5 @@ class ObjectAccessPanel {
   int myOrigin = 0;                         // the anchor source of fixed positions
   std::map<uint32_t, CachedValue> myValueCache;
   std::map<uint32_t, std::u16string> myFileNameCache;
-  // Rows of the generic access, bound to the form.
-  uint32_t myGenericNode = 1;
-  uint32_t myGenericIndex = 0x1000;
-  uint32_t myGenericSubIndex = 0;
   char16_t myCommittedValue[256] = {};      // the value text as last committed
 };

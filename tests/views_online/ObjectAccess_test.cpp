@@ -1,0 +1,297 @@
+// The object access panel and view against the simulator: the tree and the page rows, the
+// value typing test, reads and writes with their size checks, DOMAIN files, the generic
+// access, and the embedded edit with undo.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/DYX_Error.h"
+#include "eds/ValueText.h"
+#include "gui/GOW_Button.h"
+#include "app/RIV_Dialog.h"
+#include "gui/GOW_Dialog.h"
+#include "gui/GOW_Form.h"
+#include "gui/GOW_Label.h"
+#include "gui/GOW_Tree.h"
+#include "platform/PLT_Dialogs.h"
+#include "tests/views_online/OnlineViewsFixture.h"
+#include "views/ObjectAccessValue.h"
+
+namespace {
+
+// The label and value texts of the page's rows, "label=value" (edits and text rows).
+std::vector<std::string> PageRows(GOW_Form* form) {
+  std::vector<std::string> rows;
+  for (int g = 0; g < form->GroupCount(); ++g) {
+    GOW_FormGroup* group = form->Group(g);
+    for (int32_t r = 0; r < group->myRows.Count(); ++r) {
+      GOW_Component* control = group->myRows[r].myControl;
+      if (auto* label = dynamic_cast<GOW_Label*>(control))
+        rows.push_back(DYX_ToUtf8(label->myText.Text() ? label->myText.Text() : u""));
+      else if (auto* edit = dynamic_cast<GOW_Edit*>(control))
+        rows.push_back("[" + DYX_ToUtf8(edit->Text()) + "]");
+      else
+        rows.push_back("(control)");
+    }
+  }
+  return rows;
+}
+
+std::string Join(const std::vector<std::string>& rows) {
+  std::string all;
+  for (const std::string& r : rows) all += r + "|";
+  return all;
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+TEST(ObjectAccessValue, TheValueEditRefusesWhatCannotBecomeAValue) {
+  struct Case {
+    uint32_t type;
+    const char16_t* text;
+    bool fits;
+  } cases[] = {
+      {5, u"", true},          {5, u"0x1F", true},     {5, u"0x", true},       {5, u"-5", false},
+      {5, u"-", false},        {5, u"256", false},     {5, u"0b1010 0101", true}, {5, u"0b102", false},
+      {5, u"017", true},       {5, u"019", false},     {5, u"0xG", false},     {2, u"-5", true},
+      {2, u"-", true},         {2, u"-0x5", false},    {2, u"-200", false},    {7, u"4294967295", true},
+      {8, u"1.5e-3", true},    {8, u"1.5e-", true},    {8, u"1.5.5", false},   {8, u"-2.5", true},
+      {17, u"1e9d", false},    {8, u"019", true},      {10, u"01 A2 ff", true}, {10, u"0x12", false},
+      {9, u"any text", true},  {1, u"1", true},        {1, u"2", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(DYX_ToUtf8(c.text) + " as type " + std::to_string(c.type));
+    EXPECT_EQ(ObjectAccessTextFits(c.type, c.text), c.fits);
+  }
+}
+
+TEST(ObjectAccessValue, DomainFileNamesAndSizes) {
+  EXPECT_EQ(DYX_ToUtf8(ObjectAccessDefaultFileName(u"/home/eng/export", 5, 0x2000, 0).c_str()),
+            "/home/eng/export/object5_2000sub00.bin");
+  EXPECT_EQ(DYX_ToUtf8(ObjectAccessDefaultFileName(u"/x/", 127, 0x1F22, 0x7F).c_str()), "/x/object127_1F22sub7F.bin");
+  EXPECT_EQ(ObjectAccessExpectedBits(6), 16u);
+  EXPECT_EQ(ObjectAccessExpectedBits(9), 0u);
+  EXPECT_EQ(ObjectAccessExpectedBits(15), 0u);
+  EXPECT_EQ(ObjectAccessExpectedBits(40), 0u);
+}
+
+class ObjectAccessTest : public OnlineViewsTest {
+ protected:
+  void Open() {
+    ASSERT_NE(myApp.OpenView(&myAccess), nullptr);
+    Tick(&myAccess);
+    Tick(&myAccess);
+  }
+  ObjectAccessPanel& Panel() { return myAccess.myObjectAccess; }
+  // Selects a tree item as a click would, and lets the view catch up.
+  void Select(uint32_t value) {
+    GOW_TreeItem* item = Panel().Tree()->Root()->FindByValue(int(value));
+    ASSERT_NE(item, nullptr) << std::hex << value;
+    ASSERT_TRUE(Panel().Tree()->SelectByValue(int(value)));
+    Tick(&myAccess);
+    Tick(&myAccess);
+  }
+  void Expand(uint32_t value) {
+    GOW_TreeItem* item = Panel().Tree()->Root()->FindByValue(int(value));
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(Panel().Tree()->SetExpanded(item, true));
+  }
+  void Click(GOW_Button* button) {
+    ASSERT_TRUE(button->myVisible);
+    ASSERT_TRUE(button->myEnabled);
+    PLT_TestMouse(button->myWindow, PLT_TEST_MOVE, 5, 5);
+    PLT_TestMouse(button->myWindow, PLT_TEST_LEFT_DOWN, 5, 5);
+    PLT_TestMouse(button->myWindow, PLT_TEST_LEFT_UP, 5, 5);
+    Tick(&myAccess);
+    Tick(&myAccess);
+  }
+  std::vector<std::string> ErrorsShown() {
+    std::vector<std::string> texts;
+    for (const auto& box : PLT_TakeMessageBoxRecords()) texts.push_back(DYX_ToUtf8(box.text.c_str()));
+    return texts;
+  }
+};
+
+TEST_F(ObjectAccessTest, TheTreeListsNodesAndFillsObjectsOnExpansion) {
+  Open();
+  GOW_TreeItem* root = Panel().Tree()->Root();
+  ASSERT_EQ(root->myChildren.Count(), 2);
+  EXPECT_EQ(root->myChildren[0]->myValue, int(kObjectAccessGenericItem));
+  GOW_TreeItem* node = root->FindByValue(5);
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(DYX_ToUtf8(node->myText.Text()), "Node 5: Drive");
+  EXPECT_EQ(node->myChildren.Count(), 1);  // only the first object until expanded
+  Expand(5);
+  ASSERT_GT(node->myChildren.Count(), 10);
+  EXPECT_EQ(DYX_ToUtf8(node->myChildren[0]->myText.Text()), "1000 Device type");
+  // A record shows its sub-index 0 until it is expanded, then the others.
+  GOW_TreeItem* identity = root->FindByValue(int(0x1018u << 16 | 5));
+  ASSERT_NE(identity, nullptr);
+  ASSERT_EQ(identity->myChildren.Count(), 1);
+  Expand(0x1018u << 16 | 5);
+  ASSERT_EQ(identity->myChildren.Count(), 4);
+  EXPECT_EQ(DYX_ToUtf8(identity->myChildren[3]->myText.Text()), "1018,03 Revision number");
+  // The generic access is selected first (no node is selected in the project).
+  EXPECT_TRUE(Panel().myGenericSelected);
+}
+
+TEST_F(ObjectAccessTest, TheObjectPageShowsFactsLimitsAndTheButtons) {
+  Open();
+  Expand(5);
+  Expand(0x2010u << 16 | 5);
+  Select(0x2010u << 16 | 2u << 8 | 0x80 | 5);
+  std::string rows = Join(PageRows(Panel().Form()));
+  EXPECT_NE(rows.find("0x2010|0x2|"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("UNSIGNED8|"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("|1|20|10|"), std::string::npos) << rows;  // low, high, default
+  EXPECT_TRUE(Panel().ReadButton()->myVisible);
+  EXPECT_TRUE(Panel().ReadButton()->myEnabled);
+  // A read-only object: Write disabled.
+  Select(0x2004u << 16 | 5);
+  EXPECT_FALSE(Panel().WriteButton()->myEnabled);
+  EXPECT_TRUE(Panel().ReadButton()->myEnabled);
+  // A text has no limits.
+  Select(0x2003u << 16 | 5);
+  rows = Join(PageRows(Panel().Form()));
+  EXPECT_NE(rows.find("N/A|N/A|abc|"), std::string::npos) << rows;
+  // A whole record has no value: no buttons.
+  Select(0x1018u << 16 | 5);
+  EXPECT_FALSE(Panel().ReadButton()->myVisible);
+}
+
+TEST_F(ObjectAccessTest, WriteAndReadThroughTheButtons) {
+  Open();
+  Expand(5);
+  Select(0x2002u << 16 | 5);
+  DYX_WCopy(Panel().myValueText, 256, u"0x1F");
+  Click(Panel().WriteButton());
+  auto segments = DownloadSegments(TakeSentRequests());
+  ASSERT_FALSE(segments.empty());
+  DYX_WCopy(Panel().myValueText, 256, u"");
+  Click(Panel().ReadButton());
+  EXPECT_EQ(DYX_ToUtf8(Panel().ValueText()), "31");
+  auto cached = Panel().ValueCache().find(ObjectAccessKey(5, 0x2002, 0));
+  ASSERT_NE(cached, Panel().ValueCache().end());
+  EXPECT_EQ(cached->second.myBitLength, 16u);
+  EXPECT_EQ(cached->second.myBytes, (std::vector<uint8_t>{0x1F, 0x00}));
+  EXPECT_TRUE(ErrorsShown().empty());
+}
+
+TEST_F(ObjectAccessTest, AnAnswerOfTheWrongSizeIsRefused) {
+  Open();
+  Select(kObjectAccessGenericItem);
+  // 0x2004 answers 4 bytes; read as UNSIGNED16 it does not fit.
+  Panel().myGenericNode = 5;
+  Panel().myGenericIndex = 0x2004;
+  Panel().myGenericSubIndex = 0;
+  Panel().myGenericChanged = true;
+  Tick(&myAccess);
+  EXPECT_EQ(Panel().DataType(), 7u);  // from node 5's description
+  Panel().myDataType = 6;
+  EXPECT_FALSE(Panel().ReadValue());
+  auto errors = ErrorsShown();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(Panel().ValueCache().count(ObjectAccessKey(5, 0x2004, 0)), 0u);
+  // A VISIBLE_STRING takes any length.
+  Panel().myGenericIndex = 0x2003;
+  Panel().myGenericChanged = true;
+  Tick(&myAccess);
+  EXPECT_EQ(Panel().DataType(), 9u);
+  EXPECT_TRUE(Panel().ReadValue());
+  EXPECT_EQ(DYX_ToUtf8(Panel().ValueText()), "abc");
+}
+
+TEST_F(ObjectAccessTest, TheGenericAccessTakesTheTypeOfTheNodesDescription) {
+  Open();
+  Select(kObjectAccessGenericItem);
+  Panel().myGenericNode = 5;
+  Panel().myGenericIndex = 0x1018;
+  Panel().myGenericSubIndex = 1;
+  Panel().myGenericChanged = true;
+  Tick(&myAccess);
+  EXPECT_EQ(Panel().DataType(), 7u);
+  EXPECT_EQ(Panel().myGenericDataType, 7);
+}
+
+TEST_F(ObjectAccessTest, DomainsGoToAndComeFromFiles) {
+  Open();
+  Expand(5);
+  Select(0x2000u << 16 | 5);
+  std::string defaultName = myExport + "/object5_2000sub00.bin";
+  EXPECT_EQ(DYX_ToUtf8(Panel().FileName()), defaultName);
+
+  std::string source = myExport + "/upload/source.bin";
+  std::filesystem::create_directories(myExport + "/upload");
+  std::vector<uint8_t> bytes(3000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7);
+  WriteFile(source, bytes);
+  DYX_WCopy(Panel().myFileName, 512, DYX_FromUtf8(source.c_str()).c_str());
+  ASSERT_TRUE(Panel().WriteValue());
+  DYX_WCopy(Panel().myFileName, 512, DYX_FromUtf8(defaultName.c_str()).c_str());
+  ASSERT_TRUE(Panel().ReadValue());
+  EXPECT_EQ(ReadFile(defaultName), bytes);
+
+  // Above 65,535 bytes nothing is sent.
+  WriteFile(source, std::vector<uint8_t>(65536, 1));
+  DYX_WCopy(Panel().myFileName, 512, DYX_FromUtf8(source.c_str()).c_str());
+  TakeSentRequests();
+  EXPECT_FALSE(Panel().WriteValue());
+  EXPECT_EQ(SentRequestCount(), 0u);
+  EXPECT_EQ(ErrorsShown().size(), 1u);
+  // A file that is not there is an error too, and nothing is sent.
+  DYX_WCopy(Panel().myFileName, 512, DYX_FromUtf8((myExport + "/missing.bin").c_str()).c_str());
+  EXPECT_FALSE(Panel().WriteValue());
+  EXPECT_EQ(SentRequestCount(), 0u);
+}
+
+TEST_F(ObjectAccessTest, ARefusedWriteIsLoggedOnceAndNotCached) {
+  Open();
+  Expand(5);
+  Select(0x2002u << 16 | 5);
+  Control("fault abort 0x06090030 object 5 0x2002 0");
+  DYX_WCopy(Panel().myValueText, 256, u"5");
+  EXPECT_FALSE(Panel().WriteValue());
+  EXPECT_TRUE(ErrorsShown().empty());
+  int failures = 0;
+  for (const std::string& line : LogLines()) failures += line.find("Node 5: writing object 2002 sub 00") == 0;
+  EXPECT_EQ(failures, 1);
+  EXPECT_EQ(Panel().ValueCache().count(ObjectAccessKey(5, 0x2002, 0)), 0u);
+}
+
+TEST_F(ObjectAccessTest, TheEmbeddedEditStoresInTheProjectWithUndo) {
+  HWND frame = myApp.OpenView(&myLogging);  // any frame to host the panel's dialog
+  ASSERT_NE(frame, nullptr);
+  ObjectAccessPanel panel(&myApp, nullptr);
+  GOW_Core* host = myLogging.myDialog;
+  ASSERT_TRUE(myApp.PushUndoSnapshot(0));
+  ASSERT_TRUE(panel.Create(host, true));
+  EXPECT_EQ(panel.Tree()->Root()->myChildren.Count(), 1);  // no generic access embedded
+  EXPECT_EQ(panel.ReadButton(), nullptr);
+  ASSERT_TRUE(panel.Tree()->SelectByValue(int(0x2001u << 16 | 5)) ||
+              (panel.Tree()->SetExpanded(panel.Tree()->Root()->FindByValue(5), true) &&
+               panel.Tree()->SelectByValue(int(0x2001u << 16 | 5))));
+  PumpMessages();
+  GOW_System::ProcessInput();
+  panel.Update();
+  EXPECT_EQ(DYX_ToUtf8(panel.ValueText()), "7");
+  CanOpenDevice* device = myApp.myProject.GetNode(5);
+  DYX_WCopy(panel.myValueText, 256, u"300");  // above UNSIGNED8
+  panel.CommitValue();
+  EXPECT_EQ(device->GetValueU32(0x2001, 0), 7u);
+  DYX_WCopy(panel.myValueText, 256, u"9");
+  panel.CommitValue();
+  EXPECT_EQ(device->GetValueU32(0x2001, 0), 9u);
+  ASSERT_TRUE(myApp.Undo());
+  EXPECT_EQ(myApp.myProject.GetNode(5)->GetValueU32(0x2001, 0), 7u);
+  panel.Destroy();
+}

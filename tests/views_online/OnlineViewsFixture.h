@@ -1,0 +1,55 @@
+// OnlineViewsFixture: the application connected to the simulator, with node 5 of the
+// project described by the views' own fixture, the Line Listener and object access views,
+// the toolkit running and the export folder inside the test's folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/DYX_Text.h"
+#include "eds/EdsFile.h"
+#include "eds/EdsRepository.h"
+#include "gui/GOW_System.h"
+#include "platform/PLT_Loop.h"
+#include "tests/canopen/OnlineTestSupport.h"
+#include "tests/platform/MessagePump.h"
+#include "views/LineListenerView.h"
+#include "views/ObjectAccessView.h"
+
+class OnlineViewsTest : public SimulatorTest {
+ protected:
+  void SetUp() override {
+    SimulatorTest::SetUp();
+    StartWindows();
+    std::string fixture = std::string(ZEK_SOURCE_DIR) + "/tests/views/fixtures/online_node.eds";
+    myEds = EdsCompileFile(DYX_FromUtf8(fixture.c_str()).c_str());
+    ASSERT_NE(myEds, nullptr);
+    auto* device = new CanOpenDevice(nullptr, myEds, 5);
+    device->myName.Assign(u"Drive");
+    ASSERT_TRUE(myApp.myProject.InsertNodeSorted(device, 5));
+    // The project owns the description from here on (an undo snapshot finds it there).
+    ASSERT_TRUE(myApp.myProject.AdoptOutsideEds(myEds));
+    ASSERT_TRUE(myApp.myProject.RebuildProjectEdsFiles());
+    myExport = NewTestFolder("export");
+    myApp.myVeluntSettings.myExportPath.Assign(DYX_FromUtf8(myExport.c_str()).c_str());
+    DYX_SetLastError(0);
+  }
+  void TearDown() override {
+    for (RIV_View* view : {static_cast<RIV_View*>(&myLogging), static_cast<RIV_View*>(&myAccess)})
+      if (view->IsOpen()) myApp.CloseView(view->myId);
+    PLT_SetTestClock(false);
+    SimulatorTest::TearDown();
+  }
+  // One tick of the program for the view.
+  void Tick(RIV_View* view) {
+    PumpMessages();
+    GOW_System::ProcessInput();
+    if (view->IsOpen()) RIV_View::Tick(view);
+  }
+
+  LoggingView myLogging{&myApp};
+  ObjectAccessView myAccess{&myApp};
+  EdsFile* myEds = nullptr;  // owned by the project
+  std::string myExport;
+};
