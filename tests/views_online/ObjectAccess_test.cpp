@@ -15,6 +15,7 @@
 #include "gui/GOW_Label.h"
 #include "gui/GOW_Tree.h"
 #include "platform/PLT_Dialogs.h"
+#include "platform/PLT_Window.h"
 #include "tests/views_online/OnlineViewsFixture.h"
 #include "views/ObjectAccessValue.h"
 

@@ -1,0 +1,214 @@
+// The Line Listener view against the simulator: the recording's modes and polls on the
+// test clock, the list it fills, closing during a recording, the saved file, and a log that
+// does not parse.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "core/DYX_Error.h"
+#include "gui/GOW_TextList.h"
+#include "gui/GOW_Toolbar.h"
+#include "platform/PLT_Dialogs.h"
+#include "platform/PLT_Window.h"
+#include "tests/views_online/OnlineViewsFixture.h"
+
+namespace {
+
+// The module command word of a request.
+uint16_t Command(const Request& request) { return request.size() >= 2 ? uint16_t(request[0] | request[1] << 8) : 0; }
+
+}  // namespace
+
+class LineListenerTest : public OnlineViewsTest {
+ protected:
+  void SetUp() override {
+    OnlineViewsTest::SetUp();
+    PLT_SetTestClock(true);
+    ASSERT_NE(myApp.OpenView(&myLogging), nullptr);
+    Tick(&myLogging);
+  }
+  // A click on a toolbar button, then the view's tick.
+  void Press(int id) {
+    GOW_Toolbar* toolbar = myLogging.Toolbar();
+    GOW_ToolbarButton* button = toolbar->FindButton(id);
+    ASSERT_NE(button, nullptr);
+    int x = button->myX + button->myWidth / 2;
+    int y = button->myY + button->myHeight / 2;
+    PLT_TestMouse(toolbar->myWindow, PLT_TEST_MOVE, x, y);
+    PLT_TestMouse(toolbar->myWindow, PLT_TEST_LEFT_DOWN, x, y);
+    PLT_TestMouse(toolbar->myWindow, PLT_TEST_LEFT_UP, x, y);
+    Tick(&myLogging);
+    Tick(&myLogging);
+  }
+  bool Enabled(int id) { return myLogging.Toolbar()->FindButton(id)->myEnabled != 0; }
+  bool Checked(int id) { return myLogging.Toolbar()->FindButton(id)->myChecked != 0; }
+  // Expedited reads of node 5 for the recording.
+  void Traffic(int n) {
+    for (int i = 0; i < n; ++i) {
+      uint8_t value = 0;
+      ASSERT_TRUE(myApp.ReadObjectValue(5, 0x2001, 0, 8, &value, false));
+    }
+  }
+  // How many status polls went out since the last take.
+  int Polls() {
+    int polls = 0;
+    for (const Request& r : TakeSentRequests()) polls += Command(r) == 9;
+    return polls;
+  }
+  int Rows() { return myLogging.List()->GetRowCount(); }
+};
+
+TEST_F(LineListenerTest, ASingleRecordingFillsTheListWhenTheModuleHasFinished) {
+  Press(LoggingView::kButtonLog);
+  ASSERT_EQ(myLogging.Mode(), uint32_t(LoggingModeSingle));
+  EXPECT_TRUE(Checked(LoggingView::kButtonLog));
+  EXPECT_TRUE(Enabled(LoggingView::kButtonStop));
+  EXPECT_FALSE(Enabled(LoggingView::kButtonSave));
+  Traffic(3);
+  TakeSentRequests();
+  PLT_AdvanceTestClock(900);
+  Tick(&myLogging);
+  EXPECT_EQ(Polls(), 0);  // one poll a second
+  PLT_AdvanceTestClock(200);
+  Tick(&myLogging);
+  EXPECT_EQ(Polls(), 1);
+  EXPECT_EQ(myLogging.Mode(), uint32_t(LoggingModeSingle));
+  Control("advance 6000");  // the module's single recording runs 5 s
+  PLT_AdvanceTestClock(1100);
+  Tick(&myLogging);
+  EXPECT_EQ(myLogging.Mode(), uint32_t(LoggingModeNone));
+  ASSERT_GE(Rows(), 6);
+  EXPECT_EQ(DYX_ToUtf8(myLogging.List()->CellText(0, 3)), "605 / 1541");
+  EXPECT_NE(DYX_ToUtf8(myLogging.List()->CellText(1, 8)).find("SDO response of node 5"), std::string::npos);
+  EXPECT_FALSE(Checked(LoggingView::kButtonLog));
+  EXPECT_FALSE(Enabled(LoggingView::kButtonStop));
+  EXPECT_TRUE(Enabled(LoggingView::kButtonSave));
+}
+
+TEST_F(LineListenerTest, ACyclicRecordingPollsEveryEightSecondsAndShowsFramesOnlyAfterStop) {
+  Press(LoggingView::kButtonLogCyclic);
+  ASSERT_EQ(myLogging.Mode(), uint32_t(LoggingModeCyclic));
+  Traffic(2);
+  TakeSentRequests();
+  Control("advance 6000");
+  for (int second = 0; second < 7; ++second) {
+    PLT_AdvanceTestClock(1000);
+    Tick(&myLogging);
+  }
+  EXPECT_EQ(Polls(), 0);
+  PLT_AdvanceTestClock(1100);
+  Tick(&myLogging);
+  EXPECT_EQ(Polls(), 1);
+  EXPECT_EQ(myLogging.Mode(), uint32_t(LoggingModeCyclic));
+  EXPECT_EQ(Rows(), 0);
+  // Releasing the pressed-down button stops and fetches.
+  Press(LoggingView::kButtonLogCyclic);
+  EXPECT_EQ(myLogging.Mode(), uint32_t(LoggingModeNone));
+  EXPECT_GE(Rows(), 4);
+}
+
+TEST_F(LineListenerTest, ClosingDuringARecordingDrainsTheModuleAndKeepsTheFrames) {
+  Press(LoggingView::kButtonLog);
+  Traffic(1);
+  Press(LoggingView::kButtonStop);
+  int rows = Rows();
+  ASSERT_GE(rows, 2);
+  Press(LoggingView::kButtonLogCyclic);
+  Traffic(1);
+  // A cleared list on starting; the earlier frames are gone from it.
+  EXPECT_EQ(Rows(), 0);
+  size_t records = myLogging.Records().size();
+  ASSERT_TRUE(myApp.CloseView(myLogging.myId));
+  EXPECT_EQ(myLogging.Mode(), uint32_t(LoggingModeNone));
+  // The module's log was read: a new recording starts without "already started".
+  ASSERT_TRUE(myApp.StartLineLog(false));
+  uint32_t count = 0;
+  uint8_t* bytes = nullptr;
+  ASSERT_TRUE(myApp.ReadLineLog(&count, &bytes));
+  DYX_Free(bytes);
+  ASSERT_NE(myApp.OpenView(&myLogging), nullptr);
+  Tick(&myLogging);
+  EXPECT_EQ(size_t(Rows()), records);
+  EXPECT_EQ(myLogging.Mode(), uint32_t(LoggingModeNone));
+}
+
+TEST_F(LineListenerTest, StoppingWithoutFramesLeavesSaveDisabled) {
+  Press(LoggingView::kButtonLog);
+  Press(LoggingView::kButtonStop);
+  EXPECT_EQ(Rows(), 0);
+  EXPECT_FALSE(Enabled(LoggingView::kButtonSave));
+}
+
+TEST_F(LineListenerTest, TheSavedFileHoldsTheTitlesAndRowsAsTabSeparatedUtf16) {
+  Press(LoggingView::kButtonLog);
+  Traffic(2);
+  Press(LoggingView::kButtonStop);
+  ASSERT_GE(Rows(), 4);
+  std::u16string path;
+  ASSERT_TRUE(myLogging.SaveLogFile(&path));
+  std::string name = DYX_ToUtf8(path.c_str());
+  EXPECT_EQ(name.rfind(myExport + "/Line Listener Logs/Line Listener Data - ", 0), 0u) << name;
+  std::ifstream file(name, std::ios::binary);
+  std::string raw((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_GE(raw.size(), 2u);
+  EXPECT_EQ(uint8_t(raw[0]), 0xFF);
+  EXPECT_EQ(uint8_t(raw[1]), 0xFE);
+  std::u16string text;
+  for (size_t i = 2; i + 1 < raw.size(); i += 2) text.push_back(char16_t(uint8_t(raw[i]) | uint8_t(raw[i + 1]) << 8));
+  std::vector<std::u16string> lines;
+  size_t start = 0;
+  for (size_t at; (at = text.find(u"\r\n", start)) != std::u16string::npos; start = at + 2)
+    lines.push_back(text.substr(start, at - start));
+  EXPECT_EQ(start, text.size());  // every line ends with CR LF
+  ASSERT_EQ(lines.size(), size_t(Rows()) + 1);
+  EXPECT_EQ(DYX_ToUtf8(lines[0].c_str()),
+            "Line\tTx/Rx\tTime (us)\tCAN ID (hex / dec)\tRTR\tDLC\tData (hex)\tData (text)\tContent");
+  std::string first = DYX_ToUtf8(lines[1].c_str());
+  EXPECT_EQ(std::count(first.begin(), first.end(), '\t'), 8) << first;
+  EXPECT_EQ(first.rfind("1\t", 0), 0u) << first;
+  EXPECT_NE(first.find("605 / 1541"), std::string::npos) << first;
+  // A folder that cannot be made fails the save with the file error.
+  std::string blocker = myExport + "/blocked";
+  std::ofstream(blocker) << "x";
+  myApp.myVeluntSettings.myExportPath.Assign(DYX_FromUtf8(blocker.c_str()).c_str());
+  EXPECT_FALSE(myLogging.SaveLogFile());
+  EXPECT_NE(DYX_GetLastError(), 0u);
+}
+
+// A module of the test's own in place of the simulator, for logs the simulator never records.
+class LineListenerScriptedTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    EnsureEnglishTable();
+    ASSERT_TRUE(myApp.LoadErrorTables());
+    ASSERT_TRUE(myApp.RegisterTypes());
+    StartWindows();
+  }
+  void TearDown() override {
+    if (myLogging.IsOpen()) myApp.CloseView(myLogging.myId);
+    AppTest::TearDown();
+  }
+  OnlineApplication myApp;
+  LoggingView myLogging{&myApp};
+};
+
+TEST_F(LineListenerScriptedTest, ALogThatDoesNotParseKeepsTheFramesBeforeTheFault) {
+  ASSERT_NE(myApp.OpenView(&myLogging), nullptr);
+  // One heartbeat entry, then an entry cut after its header.
+  std::vector<uint8_t> log = {0x81, 10, 0, 0, 0, 0x05, 0x07, 0, 0, 0x05, 0x88, 1, 0, 0, 0, 0x85, 0x01, 0, 0, 1, 2};
+  {
+    ScriptedModule module(&myApp, [&](const std::vector<uint8_t>&) {
+      std::vector<uint8_t> reply = {10, 0, 0, 0};
+      for (uint8_t b : log) reply.push_back(b);
+      return reply;
+    });
+    EXPECT_FALSE(myLogging.FetchLog());
+    EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_INTERNAL);
+  }
+  ASSERT_EQ(myLogging.Records().size(), 1u);
+  ASSERT_TRUE(myLogging.RebuildRows());
+  ASSERT_EQ(myLogging.List()->GetRowCount(), 1);
+  EXPECT_NE(DYX_ToUtf8(myLogging.List()->CellText(0, 8)).find("operational"), std::string::npos);
+}
