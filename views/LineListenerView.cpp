@@ -132,18 +132,19 @@ bool LoggingView::CreateContents(GOW_Core* parent) {
   if (!myToolbar) return false;
   for (const ToolbarButtonSpec& b : kButtons)
     if (!myToolbar->AddResourceButton(b.myFlags, b.myId, b.myImage, DYX_GetText(b.myTooltip))) return false;
-  if (!CreateList(parent)) return false;
+  myList = CreateFrameList(parent);
+  if (!myList) return false;
+  myList->myTopAnchor = GOW_Anchor{&myToolbar->myBottom, 0};
+  myList->UpdatePosition();
   return RebuildRows();
 }
 
-bool LoggingView::CreateList(GOW_Core* parent) {
-  myList = GOW_TextList::Create(parent, kColumnCount, parent->myWidth, parent->myHeight, GOW_STYLE_CLIENT_EDGE);
-  if (!myList) return false;
-  myList->myTopAnchor = GOW_Anchor{&myToolbar->myBottom, 0};
-  myList->myRightAnchor = GOW_Anchor{&parent->myWidth, 0};
-  myList->myBottomAnchor = GOW_Anchor{&parent->myHeight, 0};
-  myList->UpdatePosition();
-  myList->SetMetrics(myList->myRowSpacing, myList->myLook, myList->myColumnSpacing, 0xE0E0E0);
+GOW_TextList* LoggingView::CreateFrameList(GOW_Core* parent) {
+  GOW_TextList* list = GOW_TextList::Create(parent, kColumnCount, parent->myWidth, parent->myHeight, GOW_STYLE_CLIENT_EDGE);
+  if (!list) return nullptr;
+  list->myRightAnchor = GOW_Anchor{&parent->myWidth, 0};
+  list->myBottomAnchor = GOW_Anchor{&parent->myHeight, 0};
+  list->SetMetrics(list->myRowSpacing, list->myLook, list->myColumnSpacing, 0xE0E0E0);
   for (int i = 0; i < kColumnCount; ++i) {
     const ColumnSpec& c = kColumns[i];
     GOW_ListColumnSpec spec;
@@ -155,11 +156,12 @@ bool LoggingView::CreateList(GOW_Core* parent) {
       spec.myCompare = c.mySort == SortKind::kText ? CompareText : CompareNumber;
       spec.myCompareData = reinterpret_cast<void*>(intptr_t(c.myKeyColumn));
     }
-    if (!myList->SetColumn(spec, i)) return false;
+    // The parent deletes the list with itself.
+    if (!list->SetColumn(spec, i)) return nullptr;
   }
-  myList->SetVisibleColumns((1u << kNodeIdColumn) - 1);  // the node id column stays hidden
-  myList->mySortColumn = 0;
-  return true;
+  list->SetVisibleColumns((1u << kNodeIdColumn) - 1);  // the node id column stays hidden
+  list->mySortColumn = 0;
+  return list;
 }
 
 void LoggingView::DestroyContents() {
@@ -247,20 +249,24 @@ void LoggingView::ClearRows() {
   if (myList) myList->ClearRows();
 }
 
-bool LoggingView::FillRow(const LineLogRecord& record, LineLogRowTexts* texts) {
-  myDecoder.FillRow(record, texts);
+bool LoggingView::AddRowTexts(GOW_TextList* list, const LineLogRowTexts& texts) {
   GOW_TextListRow row;
-  if (!myList->AddRow(&row, 0)) return false;
-  const char16_t* cells[kColumnCount] = {texts->myLine,   texts->myDirection, texts->myTime,    texts->myCanId,
-                                         texts->myRemote, texts->myLength,    texts->myHex,     texts->myString,
-                                         texts->myContent, texts->myNodeId};
+  if (!list->AddRow(&row, 0)) return false;
+  const char16_t* cells[kColumnCount] = {texts.myLine,    texts.myDirection, texts.myTime,  texts.myCanId,
+                                         texts.myRemote,  texts.myLength,    texts.myHex,   texts.myString,
+                                         texts.myContent, texts.myNodeId};
   for (int i = 0; i < kColumnCount; ++i) {
     if (!cells[i][0]) continue;
-    if (!myList->SetCellText(row, i, cells[i])) return false;
+    if (!list->SetCellText(row, i, cells[i])) return false;
   }
-  if (texts->myColour != kLineLogDefaultColour)
-    for (int i = 0; i < kColumnCount; ++i) myList->SetCellColour(row, i, texts->myColour);
+  if (texts.myColour != kLineLogDefaultColour)
+    for (int i = 0; i < kColumnCount; ++i) list->SetCellColour(row, i, texts.myColour);
   return true;
+}
+
+bool LoggingView::FillRow(const LineLogRecord& record, LineLogRowTexts* texts) {
+  myDecoder.FillRow(record, texts);
+  return AddRowTexts(myList, *texts);
 }
 
 bool LoggingView::RebuildRows() {

@@ -60,6 +60,12 @@ class LoggingView : public RIV_View {
   // The folder the logs go to ("<export folder>/Line Listener Logs").
   std::u16string LogFolder() const;
 
+  // The frame list with its ten columns (the node id hidden), filling parent to its right
+  // and bottom edges; null with the last error (the parent deletes what was made).
+  static GOW_TextList* CreateFrameList(GOW_Core* parent);
+  // Appends one row of decoded texts (columns 0 to 9, the row's colour) to a frame list.
+  static bool AddRowTexts(GOW_TextList* list, const LineLogRowTexts& texts);
+
   uint32_t Mode() const { return myMode; }
   const std::vector<LineLogRecord>& Records() const { return myRecords; }
   GOW_TextList* List() const { return myList; }
@@ -68,7 +74,6 @@ class LoggingView : public RIV_View {
  private:
   bool FillRow(const LineLogRecord& record, LineLogRowTexts* texts);
   void SetLogButtons(int down);
-  bool CreateList(GOW_Core* parent);
   void BrowseLogFolder();
 
   Application* myOnlineApplication;
