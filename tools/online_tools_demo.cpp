@@ -23,6 +23,7 @@
 #include "platform/PLT_Gdi.h"
 #include "platform/PLT_Loop.h"
 #include "platform/PLT_Window.h"
+#include "tests/canopen/ShellStubApplication.h"
 #include "tests/platform/ProgramLoop.h"
 #include "views/LineListenerView.h"
 #include "views/ObjectAccessView.h"
@@ -41,23 +42,9 @@ class DemoViews : public ApplicationViews {
   void SetProgress(const char16_t*, int32_t, bool) override {}
 };
 
-class DemoApplication : public Application {
+class DemoApplication : public ShellStubApplication {
  public:
   DemoApplication() { myViews = &myDemoViews; }
-  bool BuildMenu() override { return true; }
-  bool BuildToolbar() override { return true; }
-  bool UpdateCommandStates() override { return true; }
-  bool AskFileName(char16_t*, bool) override { return false; }
-  bool NewProject() override { return true; }
-  bool OpenProject(const char16_t*) override { return true; }
-  bool SaveProject(const char16_t*) override { return true; }
-  void UpdateTitle(const char16_t*) override {}
-  int32_t ShowQuestion(const char16_t*, const char16_t*) override { return QuestionNo; }
-  bool WriteProjectSummary(PrintDocument*, char16_t*) override { return false; }
-  bool RemoveSummaryFolder() override { return true; }
-  PrintDocument* NewPrintDocument() override { return nullptr; }
-  void DeletePrintDocument(PrintDocument*) override {}
-
   DemoViews myDemoViews;
 };
 
