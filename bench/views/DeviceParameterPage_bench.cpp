@@ -1,11 +1,14 @@
 // The device parameter page rebuilt for large selections on the offscreen platform: the rows
 // read from the project and the grid made from them, as every edit and selection change does.
 // Goal: 127 selected nodes rebuild in under 16 ms (one frame at 60 Hz).
+// The deleted controls of a rebuild are gone by the next pass of the loop, so each measured
+// rebuild includes that pass.
 #include <benchmark/benchmark.h>
 
 #include "bench/gui/BenchDialog.h"
 #include "config/CanOpenDeviceComm.h"
 #include "gui/GOW_Form.h"
+#include "tests/platform/MessagePump.h"
 #include "tests/views/DevicePageFixture.h"
 #include "views/DeviceParameterPage.h"
 
@@ -56,10 +59,29 @@ void BM_PageRebuild(benchmark::State& state) {
   PageBench* bench = SharedBench<PageBench>(state);
   if (!bench) return;
   bench->Select(uint32_t(state.range(0)));
-  for (auto _ : state) bench->page->BuildDeviceParameterPage();
+  PumpMessagesThenPending();
+  // Each rebuild with the window system's work it leaves (the old controls' deletion, the
+  // new ones' painting), which the program's next pass of its loop does.
+  for (auto _ : state) {
+    bench->page->BuildDeviceParameterPage();
+    PumpMessagesThenPending();
+  }
   state.counters["selected"] = double(bench->page->mySelected.Count());
   state.counters["rows"] = double(bench->page->myRows.size());
 }
 BENCHMARK(BM_PageRebuild)->Arg(1)->Arg(2)->Arg(127)->Unit(benchmark::kMillisecond);
+
+// The same selections with the rows read from the project only, without the grid: how much
+// of a rebuild is the page's own reading.
+void BM_PageRowsOnly(benchmark::State& state) {
+  PageBench* bench = SharedBench<PageBench>(state);
+  if (!bench) return;
+  bench->Select(uint32_t(state.range(0)));
+  bench->page->Attach(nullptr);
+  for (auto _ : state) bench->page->BuildDeviceParameterPage();
+  bench->page->Attach(bench->form);
+  state.counters["rows"] = double(bench->page->myRows.size());
+}
+BENCHMARK(BM_PageRowsOnly)->Arg(1)->Arg(2)->Arg(127)->Unit(benchmark::kMillisecond);
 
 }  // namespace
