@@ -93,6 +93,7 @@ int main(int argc, char** argv) {
     DeviceParameterPage page(&net.myConfig, &net.myHost);
     gPage = &page;
     page.Attach(form);
+    page.myPdo.myChosenIndex = 0x1800;  // the mapped transmit PDO of "Drive left"
     page.ReloadSelection();
     RunProgramLoop([] {
       GOW_System::ProcessInput();
