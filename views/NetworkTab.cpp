@@ -10,6 +10,7 @@
 #include "core/DYX_Localization.h"
 #include "canopen/Application.h"
 #include "views/NetworkCommands.h"
+#include "views/NetworkTabDevicePage.h"
 
 namespace {
 
@@ -35,7 +36,10 @@ GOW_Component* CreateNetworkPane(GOW_Container* page, NetworkTab*) {
   return GOW_Container::Create(page, 0, 10, 10, GOW_STYLE_CLIENT_EDGE | GOW_STYLE_NO_AUTO_ANCHORS);
 }
 
-NetworkTab::NetworkTab(Application* application) : myApplication(application) { ResetPageState(); }
+NetworkTab::NetworkTab(Application* application)
+    : myApplication(application), myPage(MakeNetworkTabDevicePage(this)) {
+  ResetPageState();
+}
 
 NetworkTab::~NetworkTab() = default;
 

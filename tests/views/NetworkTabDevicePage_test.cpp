@@ -1,0 +1,90 @@
+// The device parameter page inside the program's network tab: a selection fills the grid, an
+// edit reaches the project, and the tab's next tick runs the change path and shows the
+// project's value again.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "canopen/Application.h"
+#include "core/DYX_Text.h"
+#include "eds/EdsFile.h"
+#include "eds/EdsRepository.h"
+#include "gui/GOW_Edit.h"
+#include "gui/GOW_Form.h"
+#include "gui/GOW_Label.h"
+#include "platform/PLT_Dialogs.h"
+#include "tests/views/DevicePageFixture.h"
+#include "tests/views/MainViewFixture.h"
+#include "views/NetworkTab.h"
+
+class NetworkTabPageTest : public MainViewFixture {
+ protected:
+  void SetUp() override {
+    MainViewFixture::SetUp();
+    PLT_SetDialogScripting(true);  // an error box would wait for a user
+  }
+  void TearDown() override {
+    PLT_SetDialogScripting(false);
+    MainViewFixture::TearDown();  // the project goes before its descriptions
+    for (EdsFile* eds : myDescriptions) EdsFile::Delete(eds);
+  }
+  CanOpenDevice* Add(const PageEdsOptions& options, uint32_t nodeId) {
+    std::string path = myFolder + "/page_" + std::to_string(nodeId) + ".eds";
+    std::ofstream(path) << PageEdsText(options);
+    EdsFile* eds = EdsCompileFile(std::u16string(path.begin(), path.end()).c_str());
+    EXPECT_NE(eds, nullptr);
+    if (!eds) return nullptr;
+    myDescriptions.push_back(eds);
+    CanOpenConfig& project = myApp->myProject;
+    if (!project.myGroups.Count()) project.myGroups.Append(new ConfigGroup());
+    auto* device = new CanOpenDevice(&myApp->myConfigHost, eds, nodeId);
+    device->myGroup = project.myGroups[0];
+    project.InsertNodeSorted(device, nodeId);
+    return device;
+  }
+  // The control of the group's first row (the heartbeat group's is the interval edit), or null.
+  GOW_Component* FirstControlOf(const char16_t* group) {
+    GOW_Form* grid = View().myNetworkTab.myGrid;
+    for (int g = 0; grid && g < grid->GroupCount(); ++g)
+      if (std::u16string(grid->Group(g)->myName.Text()) == group && grid->Group(g)->myRows.Count())
+        return grid->Group(g)->myRows[0].myControl;
+    return nullptr;
+  }
+
+  std::vector<EdsFile*> myDescriptions;
+};
+
+TEST_F(NetworkTabPageTest, ASelectedSlaveFillsTheGridAndAnEditReachesTheProject) {
+  CanOpenDevice* slave = Add({.productCode = 0x300}, 5);
+  ASSERT_NE(slave, nullptr);
+  slave->mySelectedFlag = true;
+  NetworkTab& tab = View().myNetworkTab;
+  tab.mySelectionChangedFlag = true;
+  Tick();
+  ASSERT_NE(tab.myGrid, nullptr);
+  ASSERT_GE(tab.myGrid->GroupCount(), 4);  // device settings, heartbeat, SYNC, PDOs
+  EXPECT_EQ(tab.myCurrentDevice, slave);
+
+  auto* heartbeat = static_cast<GOW_Edit*>(FirstControlOf(u"Heartbeat"));
+  ASSERT_NE(heartbeat, nullptr);
+  auto* text = static_cast<char16_t*>(heartbeat->GetBinding());
+  DYX_WCopy(text, 8, u"250");
+  ASSERT_TRUE(heartbeat->myValidator(heartbeat, heartbeat->myValidatorData));
+  EXPECT_EQ(slave->GetValueU32(0x1017, 0), 250u);
+  Tick();  // the tab's change path, then the page again
+  EXPECT_FALSE(tab.myModifiedFlag);
+  heartbeat = static_cast<GOW_Edit*>(FirstControlOf(u"Heartbeat"));
+  ASSERT_NE(heartbeat, nullptr);
+  EXPECT_EQ(DYX_ToUtf8(heartbeat->Text()), "250");
+
+  // The fixture registers no project types, so the undo snapshot at the end of the change
+  // path reports that in a box; the page's part is done by then.
+  PLT_TakeMessageBoxRecords();
+
+  // Switching tabs releases the grid with the page's controls; coming back builds it again.
+  tab.Release();
+  tab.ReloadSelection();
+  EXPECT_EQ(tab.myCurrentDevice, slave);
+}
