@@ -163,17 +163,26 @@ void Application::LogLine(const char16_t* line) {
 }
 
 bool Application::CheckConfigProblems(bool warningsAllowed) {
+  bool passes = false;
+  return RunConfigCheck(warningsAllowed, &passes) && passes;
+}
+
+bool Application::RunConfigCheck(bool warningsAllowed, bool* passes) {
+  *passes = false;
   if (std::this_thread::get_id() != myGuiThread) {
     ConfigChecker checker;
     checker.myConfig = &myProject;
-    return checker.RunAndSort() && checker.Passes(warningsAllowed);
+    if (!checker.RunAndSort()) return false;
+    *passes = checker.Passes(warningsAllowed);
+    return true;
   }
   if (!myProblemListValid.load()) {
     myChecker.myConfig = &myProject;
     if (!myChecker.RunAndSort()) return false;
     myProblemListValid = true;
   }
-  return myChecker.Passes(warningsAllowed);
+  *passes = myChecker.Passes(warningsAllowed);
+  return true;
 }
 
 void Application::RefreshProject(bool skipMatching) {

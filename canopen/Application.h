@@ -27,6 +27,7 @@
 #include "canopen/VeluntSettings.h"
 
 class ApplicationViews;
+class DYX_BinaryStream;
 
 class Application : public RIV_Application {
  public:
@@ -77,6 +78,9 @@ class Application : public RIV_Application {
   // it is empty, or holds warnings only and warnings are allowed. Off the GUI thread a private
   // checker runs, so the list the views read never changes under them.
   bool CheckConfigProblems(bool warningsAllowed);
+  // The same, telling a checker that could not run (false, its error set) apart from a
+  // configuration that does not pass (*passes false).
+  bool RunConfigCheck(bool warningsAllowed, bool* passes);
   // Matches every device without a description (unless skipMatching); when any got one, the
   // project's description list is rebuilt and the change path runs with an undo snapshot,
   // else only the current tab is refreshed. The catalog is refreshed in every case.
@@ -143,9 +147,27 @@ class Application : public RIV_Application {
   // the operation was cancelled.
   bool IsCancelled();
 
-  // ---- Download and upload bodies (ApplicationTransfer.cpp) ----
+  // ---- Download and upload bodies (ApplicationDownload.cpp, ApplicationUpload.cpp) ----
+  // The download inside the fence: refused with APP_ERR_INVALID_CONFIG before anything is
+  // sent when the checker finds an error; then the reset phase and boot wait the download
+  // option and the restore setting ask for, every node's concise DCF, and "save".
   bool DownloadConfiguration();
+  // One node's concise DCF, the stream at its start, written entry by entry (every failure
+  // logged; with the continue setting the next entry follows).
+  bool DownloadConciseDcfToNode(DYX_BinaryStream* stream, uint8_t nodeId);
+  // The whole stream into 0x1F22 sub nodeId of every manager that stores that node's DCF;
+  // written[manager id] is set for each manager written.
+  bool DownloadDcfToManagers(uint8_t nodeId, DYX_BinaryStream* stream,
+                             const DYX_GrowingArray<CanOpenDevice*, 16>& managers, bool* written);
+  // The upload inside the fence: the devices found online are read; on failure every one
+  // of them gets its old values back, on success the next tick runs the change path.
   bool UploadOperation();
+  // Reads the read-write objects of the devices into their (emptied) value lists.
+  bool UploadConfiguration(const DYX_GrowingArray<CanOpenDevice*, 16>& devices);
+  // One 500 ms step of the boot wait after a reset; the worker sleeps.
+  virtual void SleepDuringBoot(uint32_t milliseconds);
+  // The key's text with its arguments into myProgressText (the key itself when it has none).
+  void FormatProgressText(const char* key, const char16_t* const* args, int32_t count);
 
   // ---- Network scan and node status (ApplicationNetwork.cpp) ----
   // The Tools menu's scan command: true at once while a scan runs; offline

@@ -56,8 +56,18 @@ class OnlineApplication : public ShellStubApplication {
   bool StartTestBody(std::function<bool()> body);
   void WaitForWorkerEnd();
 
+  // The download's boot wait: each step goes to myBootStep when set (a test advances the
+  // simulator's clock there) instead of sleeping.
+  void SleepDuringBoot(uint32_t milliseconds) override {
+    if (myBootStep)
+      myBootStep(milliseconds);
+    else
+      Application::SleepDuringBoot(milliseconds);
+  }
+
   FakeViews myFakeViews;
   std::function<bool()> myTestBody;
+  std::function<void(uint32_t)> myBootStep;
 
  private:
   bool RunTestBody() { return myTestBody(); }

@@ -1,0 +1,300 @@
+// Application: the configuration download, run on the "Communication" worker inside the
+// fence: the problem check, the optional restore of defaults with the NMT resets and the boot
+// wait, every node's concise DCF written to the node entry by entry and/or whole into the
+// managers' 0x1F22, and "save" to every node written.
+#include "canopen/Application.h"
+
+#include <chrono>
+#include <new>
+#include <thread>
+
+#include "core/DYX_BinaryStream.h"
+#include "core/DYX_Error.h"
+#include "core/DYX_Format.h"
+#include "core/DYX_Localization.h"
+#include "core/DYX_Text.h"
+#include "eds/EdsFile.h"
+#include "eds/EdsObjectInfo.h"
+#include "config/ConciseDcf.h"
+#include "canopen/ApplicationErrorTable.h"
+#include "canopen/NmtCommand.h"
+
+namespace {
+
+// CiA 301's restore and store signatures, written as u32 to sub-index 1: "load" and "save"
+// in little-endian byte order.
+constexpr uint32_t kLoadSignature = 0x64616F6C;
+constexpr uint32_t kSaveSignature = 0x65766173;
+constexpr uint16_t kStoreParametersObject = 0x1010;
+constexpr uint16_t kRestoreDefaultsObject = 0x1011;
+// A manager's concise DCF of slave k lives in 0x1F22 sub k.
+constexpr uint16_t kConciseDcfObject = 0x1F22;
+// The boot wait shows its progress in steps of this many milliseconds.
+constexpr uint32_t kBootWaitStepMs = 500;
+
+// One download: the managers taken at the start, the nodes written (they get "save" at the
+// end), the nodes restored to their defaults, and the one concise DCF writer of all nodes.
+class ConfigurationDownload {
+ public:
+  explicit ConfigurationDownload(Application* application) : myApp(*application) {}
+
+  bool Run();
+
+ private:
+  bool CheckProblems();
+  bool ResetPhase();
+  bool ResetNetwork();
+  bool ResetManagers();
+  bool WriteSignature(CanOpenDevice* device, uint16_t index, uint32_t signature, bool* written);
+  void WaitForBoot();
+  bool DevicePhase();
+  bool DownloadDevice(CanOpenDevice* device);
+  uint32_t WriterOptions(const CanOpenDevice* device) const;
+  bool StorePhase();
+
+  Application& myApp;
+  const VeluntSettings& mySettings = myApp.myVeluntSettings;
+  DYX_GrowingArray<CanOpenDevice*, 16> myManagers;
+  bool myWritten[128] = {};    // by node id: gets "save" at the end
+  bool myRestored[128] = {};   // by node id: "load" accepted before the reset
+  ConciseDcfWriter myWriter;   // one for every node: the table is parsed once
+};
+
+bool ConfigurationDownload::Run() {
+  if (!CheckProblems()) return false;
+  if (!myApp.myProject.GetManagerNodes(&myManagers)) return false;
+  if (!ResetPhase()) return false;
+  if (!DevicePhase()) return false;
+  return StorePhase();
+}
+
+// Errors stop the download before anything is sent; warnings do not. Node ids index the
+// download's tables: one outside 1..127 (a damaged project) is refused as well.
+bool ConfigurationDownload::CheckProblems() {
+  for (const CanOpenDevice* device : myApp.myProject.myNodes) {
+    if (IsValidNodeId(device->myNodeId)) continue;
+    DYX_ReportError(APP_ERR_INVALID_CONFIG);
+    return false;
+  }
+  bool passes = false;
+  if (!myApp.RunConfigCheck(true, &passes)) return false;
+  if (passes) return true;
+  DYX_ReportError(APP_ERR_INVALID_CONFIG);
+  return false;
+}
+
+// With the restore setting on and the network written directly, every node is restored and
+// all are reset at once; otherwise, when the managers are written, each manager alone (also
+// with the setting off: a manager applies its 0x1F22 entries when it boots).
+bool ConfigurationDownload::ResetPhase() {
+  DownloadOptionsType option = mySettings.myDownloadOption;
+  bool toNetwork = option == DownloadToNetwork || option == DownloadToManagerAndNetwork;
+  bool toManagers = option == DownloadToManager || option == DownloadToManagerAndNetwork;
+  bool reset;
+  if (mySettings.myResetToDefaultPriorToConfigDownload && toNetwork) {
+    reset = ResetNetwork();
+  } else if (toManagers) {
+    reset = ResetManagers();
+  } else {
+    return true;  // the network as it stands: no reset, no wait
+  }
+  if (!reset) return false;
+  WaitForBoot();
+  return true;
+}
+
+bool ConfigurationDownload::ResetNetwork() {
+  myApp.myProgressText.Assign(DYX_GetText("LOC_NMT_RESET_NETWORK"));
+  myApp.ShowProgress(myApp.myProgressText.myText, 0, false);
+  for (CanOpenDevice* device : myApp.myProject.myNodes) {
+    bool written = false;
+    // A failed "load" ends the download whatever the continue setting says: the nodes
+    // would boot with a mix of old and default values.
+    if (!WriteSignature(device, kRestoreDefaultsObject, kLoadSignature, &written)) return false;
+    if (written) myRestored[device->myNodeId] = true;
+  }
+  return myApp.RequestNmt(kNmtAllNodes, NmtCommandResetNode);
+}
+
+bool ConfigurationDownload::ResetManagers() {
+  myApp.myProgressText.Assign(DYX_GetText("LOC_NMT_RESET_NETWORK"));
+  myApp.ShowProgress(myApp.myProgressText.myText, 0, false);
+  for (CanOpenDevice* manager : myManagers) {
+    bool written = false;
+    // A manager without description is not written but still reset.
+    if (manager->myEds && !WriteSignature(manager, kRestoreDefaultsObject, kLoadSignature, &written)) return false;
+    if (written) myRestored[manager->myNodeId] = true;
+    if (!myApp.RequestNmt(uint8_t(manager->myNodeId), NmtCommandResetNode)) return false;
+  }
+  return true;
+}
+
+// The signature to sub-index 1 of the object when the device's description has it (*written
+// tells whether it did). A device without description is passed over. A failed write is
+// logged by the transfer and fails.
+bool ConfigurationDownload::WriteSignature(CanOpenDevice* device, uint16_t index, uint32_t signature,
+                                           bool* written) {
+  *written = false;
+  if (!device->myEds) {
+    DYX_RecordError(RIV_LOC_ERR_NOT_FOUND);
+    return true;
+  }
+  EdsObjectInfo info;
+  if (!device->myEds->GetObjectInfo(&info, device->myNodeId, index, 1, false, nullptr)) return true;
+  uint8_t bytes[4];
+  DYX_WriteLe32(bytes, signature);
+  if (!myApp.SdoDownload(uint8_t(device->myNodeId), index, 1, bytes, 32, true)) return false;
+  *written = true;
+  return true;
+}
+
+// The boot time in steps of 500 ms, each shown before it is slept: 1,200 ms shows 41, 83
+// and 100 percent and sleeps three times. A cancel is seen at the first node after it.
+void ConfigurationDownload::WaitForBoot() {
+  uint32_t bootTime = mySettings.myBootTime;
+  if (bootTime == 0) return;
+  uint32_t elapsed = 0;
+  do {
+    elapsed += kBootWaitStepMs;
+    int32_t percent = elapsed > bootTime ? 100 : int32_t(uint64_t(elapsed) * 100 / bootTime);
+    myApp.ShowProgress(myApp.myProgressText.myText, percent, false);
+    myApp.SleepDuringBoot(kBootWaitStepMs);
+  } while (elapsed < bootTime);
+}
+
+bool ConfigurationDownload::DevicePhase() {
+  for (CanOpenDevice* device : myApp.myProject.myNodes) {
+    if (myApp.IsCancelled()) return false;
+    if (!DownloadDevice(device)) return false;
+  }
+  return true;
+}
+
+// The node's concise DCF into a memory stream, then to the node itself (every node when the
+// network is written; a manager always, so that it holds its own configuration) and/or
+// into the managers that store it.
+bool ConfigurationDownload::DownloadDevice(CanOpenDevice* device) {
+  uint32_t size = 0;
+  uint8_t* data = nullptr;
+  DYX_BinaryStream stream;
+  if (!stream.OpenMemory(DYX_STREAM_WRITE, &size, &data)) return false;
+  bool ok = CanOpenDevice::WriteConciseDcf(device, &stream, &myWriter, nullptr, WriterOptions(device)) &&
+            stream.Seek(0, 0);
+  DownloadOptionsType option = mySettings.myDownloadOption;
+  uint8_t nodeId = uint8_t(device->myNodeId);
+  if (ok && (option != DownloadToManager || device->IsManager())) {
+    myWritten[nodeId] = true;
+    ok = myApp.DownloadConciseDcfToNode(&stream, nodeId);
+  }
+  if (ok && option != DownloadToNetwork) ok = myApp.DownloadDcfToManagers(nodeId, &stream, myManagers, myWritten);
+  stream.Discard();
+  return ok;
+}
+
+// With defaults excluded, a node restored in this download leaves out every value equal to
+// its default; any other node keeps its communication objects (0x1000 to 0x1FFF) whole, as
+// the node may still hold values from before.
+uint32_t ConfigurationDownload::WriterOptions(const CanOpenDevice* device) const {
+  if (!mySettings.myExcludeDefaultFromDcf) return CONCISE_DCF_ALL;
+  if (myRestored[device->myNodeId]) return CONCISE_DCF_SKIP_DEFAULTS;
+  return CONCISE_DCF_SKIP_DEFAULTS | CONCISE_DCF_KEEP_COMM_DEFAULTS;
+}
+
+bool ConfigurationDownload::StorePhase() {
+  for (CanOpenDevice* device : myApp.myProject.myNodes) {
+    if (!myWritten[device->myNodeId]) continue;
+    bool written = false;
+    if (WriteSignature(device, kStoreParametersObject, kSaveSignature, &written)) continue;
+    if (!mySettings.myContinueDownloadAfterErrorResponse) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Application::DownloadConfiguration() {
+  // The writer's lookups and the flags take a few KiB: kept off the worker's stack.
+  ConfigurationDownload* download = new (std::nothrow) ConfigurationDownload(this);
+  if (!download) {
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    return false;
+  }
+  bool ok = download->Run();
+  delete download;
+  return ok;
+}
+
+void Application::SleepDuringBoot(uint32_t milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// Stream: u32 entry count, then per entry u16 index, u8 sub-index, u32 byte count and the
+// bytes. Progress at done x 99 / total: 100 is the worker's end report.
+bool Application::DownloadConciseDcfToNode(DYX_BinaryStream* stream, uint8_t nodeId) {
+  uint32_t count = 0;
+  if (!stream->ReadU32(&count)) return false;
+  char16_t node[8];
+  DYX_FormatWide(node, 8, u"%d", nodeId);
+  const char16_t* args[1] = {node};
+  FormatProgressText("LOC_DOWNLOAD_TO_NODE", args, 1);
+  myStatus.myTotal = count;
+  myStatus.myDone = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (IsCancelled()) return false;
+    uint16_t index = 0;
+    uint8_t subIndex = 0;
+    uint32_t byteCount = 0;
+    if (!stream->ReadU16(&index) || !stream->ReadU8(&subIndex) || !stream->ReadU32(&byteCount)) return false;
+    if (byteCount > stream->Remaining()) {
+      DYX_ReportError(RIV_LOC_ERR_FILE_EOF);
+      return false;
+    }
+    const uint8_t* data = stream->Data() + stream->Position();
+    stream->Seek(1, int32_t(byteCount));
+    if (!SdoDownload(nodeId, index, subIndex, data, byteCount * 8, true) &&
+        !myVeluntSettings.myContinueDownloadAfterErrorResponse)
+      return false;
+    ++myStatus.myDone;
+    ShowProgress(myProgressText.myText, int32_t(myStatus.Percent(99)), false);
+  }
+  return true;
+}
+
+bool Application::DownloadDcfToManagers(uint8_t nodeId, DYX_BinaryStream* stream,
+                                        const DYX_GrowingArray<CanOpenDevice*, 16>& managers, bool* written) {
+  if (managers.Count() == 0) return true;
+  myStatus.myTotal = uint32_t(managers.Count());
+  myStatus.myDone = 0;
+  char16_t node[8];
+  DYX_FormatWide(node, 8, u"%d", nodeId);
+  for (CanOpenDevice* manager : managers) {
+    char16_t managerNode[8];
+    DYX_FormatWide(managerNode, 8, u"%d", manager->myNodeId);
+    const char16_t* args[2] = {node, managerNode};
+    if (!manager->myDownloadConciseDcfFlags[nodeId]) {
+      FormatProgressText("LOC_SKIPPED_DOWNLOAD_DCF_TO_MANAGER", args, 2);
+      ++myStatus.myDone;
+      continue;
+    }
+    FormatProgressText("LOC_DOWNLOAD_DCF_TO_MANAGER", args, 2);
+    ShowProgress(myProgressText.myText, int32_t(myStatus.Percent()), false);
+    if (IsCancelled()) return false;
+    if (!SdoDownload(uint8_t(manager->myNodeId), kConciseDcfObject, nodeId, stream->Data(), stream->Size() * 8,
+                     true) &&
+        !myVeluntSettings.myContinueDownloadAfterErrorResponse)
+      return false;
+    written[manager->myNodeId] = true;
+    ++myStatus.myDone;
+  }
+  ShowProgress(myProgressText.myText, 100, false);
+  return true;
+}
+
+// The key's text with its arguments into the progress text; a missing or damaged text
+// leaves the key itself, so the progress still says something.
+void Application::FormatProgressText(const char* key, const char16_t* const* args, int32_t count) {
+  if (DYX_GlobalLocalization &&
+      DYX_GlobalLocalization->FormatText(key, args, count, myProgressText.myText, int32_t(sizeof myProgressText.myText / 2)))
+    return;
+  myProgressText.AssignAscii(key);
+}

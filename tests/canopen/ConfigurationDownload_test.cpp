@@ -1,0 +1,294 @@
+// The configuration download against the simulator: what each download option loads, resets,
+// waits for, writes directly or through 0x1F22 and saves; the problem check before anything
+// is sent; a rejected "load"; continue after a rejected entry; cancel at each checkpoint; the
+// export order under the strict PDO rules.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/DYX_Error.h"
+#include "core/DYX_Localization.h"
+#include "core/DYX_Text.h"
+#include "eds/DataTypeInfo.h"
+#include "canopen/ApplicationErrorTable.h"
+#include "tests/canopen/TransferTestSupport.h"
+
+namespace {
+
+using NodeSet = std::set<int>;
+using PairSet = std::set<std::pair<int, int>>;
+
+// What a download sent, by kind.
+struct Trace {
+  NodeSet myLoads;    // "load" to 0x1011 sub 1
+  PairSet myResets;   // reset node (6) to 0x1F82: (node written, sub-index)
+  NodeSet myDirect;   // nodes written entry by entry
+  PairSet myDcfs;     // (manager, slave) of 0x1F22 writes
+  NodeSet mySaves;    // "save" to 0x1010 sub 1
+};
+
+Trace TraceOf(const std::vector<SentWrite>& writes) {
+  Trace trace;
+  for (const SentWrite& w : writes) {
+    if (w.myIndex == 0x1011 && w.mySub == 1 && w.myData == std::vector<uint8_t>{'l', 'o', 'a', 'd'})
+      trace.myLoads.insert(w.myNode);
+    else if (w.myIndex == 0x1010 && w.mySub == 1 && w.myData == std::vector<uint8_t>{'s', 'a', 'v', 'e'})
+      trace.mySaves.insert(w.myNode);
+    else if (w.myIndex == 0x1F82 && w.myData == std::vector<uint8_t>{6})
+      trace.myResets.insert({w.myNode, w.mySub});
+    else if (w.myIndex == 0x1F22)
+      trace.myDcfs.insert({w.myNode, w.mySub});
+    else
+      trace.myDirect.insert(w.myNode);
+  }
+  return trace;
+}
+
+class ConfigurationDownloadTest : public TransferTest {
+ protected:
+  void SetUp() override {
+    TransferTest::SetUp();
+    if (HasFatalFailure()) return;
+    // A value that differs from its default on every node, so that every node's concise DCF
+    // has entries even when defaults are left out.
+    for (CanOpenDevice* device : myApp.myProject.myNodes)
+      ASSERT_TRUE(device->SetTypedValue(0, device->IsManager() ? 500 : 200 + device->myNodeId, DATATYPE_UNSIGNED16,
+                                        0x1017))
+          << device->myNodeId;
+    // Manager 2 does not keep the drive's configuration.
+    Node(2)->myDownloadConciseDcfFlags[4] = false;
+    ASSERT_TRUE(myApp.CheckConfigProblems(true)) << "the test network has errors";
+  }
+
+  // The percents of the boot wait shown since the progress call number first.
+  std::vector<int> BootPercents(size_t first) {
+    std::vector<FakeViews::Progress> calls = myApp.myFakeViews.ProgressCalls();
+    std::string reset = Utf8(DYX_GetText("LOC_NMT_RESET_NETWORK"));
+    std::vector<int> percents;
+    for (size_t i = first; i < calls.size(); ++i)
+      if (Utf8(calls[i].myText) == reset && calls[i].myPercent > 0) percents.push_back(calls[i].myPercent);
+    return percents;
+  }
+};
+
+TEST_F(ConfigurationDownloadTest, EachOptionLoadsResetsWaitsWritesAndSavesWhatItShould) {
+  const NodeSet kAll = {1, 2, 3, 4, 5};
+  const NodeSet kManagers = {1, 2};
+  // Manager 1 keeps every node's DCF, manager 2 every one but the drive's (node 4).
+  const PairSet kDcfs = {{1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {2, 1}, {2, 2}, {2, 3}, {2, 5}};
+  // The whole network is reset through the NMT master (node 1) at sub-index 128; a manager
+  // alone at its own node id, each the NMT master of its own reset.
+  const PairSet kNetworkReset = {{1, 128}};
+  const PairSet kManagerResets = {{1, 1}, {2, 2}};
+  struct Case {
+    DownloadOptionsType myOption;
+    bool myReset;
+    NodeSet myLoads;
+    PairSet myResets;
+    int myBootSteps;
+    NodeSet myDirect;
+    PairSet myDcfs;
+    NodeSet mySaves;
+  };
+  const Case kCases[] = {
+      {DownloadToManager, true, kManagers, kManagerResets, 3, kManagers, kDcfs, kManagers},
+      {DownloadToManager, false, kManagers, kManagerResets, 3, kManagers, kDcfs, kManagers},
+      {DownloadToNetwork, true, kAll, kNetworkReset, 3, kAll, {}, kAll},
+      {DownloadToNetwork, false, {}, {}, 0, kAll, {}, kAll},
+      {DownloadToManagerAndNetwork, true, kAll, kNetworkReset, 3, kAll, kDcfs, kAll},
+      {DownloadToManagerAndNetwork, false, kManagers, kManagerResets, 3, kAll, kDcfs, kAll},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.myOption) + (c.myReset ? " with reset" : " without reset"));
+    myApp.myVeluntSettings.myDownloadOption = c.myOption;
+    myApp.myVeluntSettings.myResetToDefaultPriorToConfigDownload = c.myReset;
+    myBootSteps = 0;
+    size_t progressBefore = myApp.myFakeViews.ProgressCalls().size();
+    ASSERT_TRUE(RunDownload()) << LastProgress();
+    std::vector<SentWrite> writes = WritesOf(TakeSentRequests());
+    Trace trace = TraceOf(writes);
+    EXPECT_EQ(trace.myLoads, c.myLoads);
+    EXPECT_EQ(trace.myResets, c.myResets);
+    EXPECT_EQ(myBootSteps, c.myBootSteps);
+    EXPECT_EQ(trace.myDirect, c.myDirect);
+    EXPECT_EQ(trace.myDcfs, c.myDcfs);
+    EXPECT_EQ(trace.mySaves, c.mySaves);
+    // A boot time of 1,200 ms: three steps of 500 ms at 41, 83 and 100 percent.
+    const std::vector<int> kBootPercents = {41, 83, 100};
+    EXPECT_EQ(BootPercents(progressBefore), c.myBootSteps ? kBootPercents : std::vector<int>());
+
+    // The simulator's own state: every manager keeps the DCF it was sent, byte for byte,
+    // and a saved node comes back from a power cycle with the value written.
+    for (const SentWrite& w : writes) {
+      if (w.myIndex != 0x1F22) continue;
+      uint8_t* buffer = nullptr;
+      uint32_t bits = 0;
+      ASSERT_TRUE(myApp.SdoUpload(w.myNode, 0x1F22, w.mySub, &buffer, &bits, 0, true));
+      EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + bits / 8), w.myData) << int(w.myNode) << " " << int(w.mySub);
+      DYX_Free(buffer);
+    }
+    PowerCycle(2);
+    EXPECT_EQ(ReadU32(2, 0x1017, 0, 16), 500u);
+    if (c.myDirect.count(3)) {
+      PowerCycle(3);
+      EXPECT_EQ(ReadU32(3, 0x1017, 0, 16), 203u);
+    }
+    TakeSentRequests();
+  }
+}
+
+TEST_F(ConfigurationDownloadTest, ManagerThatDoesNotKeepANodesDcfIsSkippedWithItsText) {
+  myApp.myVeluntSettings.myDownloadOption = DownloadToManager;
+  ASSERT_TRUE(RunDownload());
+  // The skip shows no progress step of its own: its text is shown by the manager phase's
+  // closing 100 percent (manager 2 is the last).
+  bool seen = false;
+  for (const FakeViews::Progress& p : myApp.myFakeViews.ProgressCalls())
+    seen |= Utf8(p.myText) == "Manager 2 does not store the configuration of node 4" && p.myPercent == 100;
+  EXPECT_TRUE(seen);
+  for (const SentWrite& w : WritesOf(TakeSentRequests()))
+    EXPECT_FALSE(w.myNode == 2 && w.myIndex == 0x1F22 && w.mySub == 4);
+}
+
+TEST_F(ConfigurationDownloadTest, ConfigurationWithAnErrorIsRefusedBeforeAnyRequest) {
+  // The first TPDOs of the digital I/O module and the drive switched on with one COB-ID.
+  ASSERT_TRUE(Node(3)->SetValueU32(0x1800, 1, 0x184));
+  ASSERT_TRUE(Node(4)->SetValueU32(0x1800, 1, 0x184));
+  myApp.OnConfigChanged(true);
+  ASSERT_FALSE(myApp.CheckConfigProblems(true));
+  EXPECT_FALSE(RunDownload());
+  EXPECT_EQ(SentRequestCount(), 0u);
+  EXPECT_EQ(myApp.myStatus.myError.load(), uint32_t(APP_ERR_INVALID_CONFIG));
+  EXPECT_EQ(LastProgress(), Utf8(DYX_GetText("LOC_PROGRESS_ERROR")));
+  EXPECT_EQ(LogLinesWith(Utf8(DYX_GetText("LOC_ERROR_INVALID_CONFIG"))), 1u);
+}
+
+TEST_F(ConfigurationDownloadTest, RejectedLoadEndsTheDownloadEvenWhenContinuing) {
+  myApp.myVeluntSettings.myDownloadOption = DownloadToNetwork;
+  myApp.myVeluntSettings.myContinueDownloadAfterErrorResponse = true;
+  Control("fault abort 0x08000020 object 3 0x1011 1");
+  EXPECT_FALSE(RunDownload());
+  Trace trace = TraceOf(WritesOf(TakeSentRequests()));
+  EXPECT_EQ(trace.myLoads, (NodeSet{1, 2, 3}));  // node 3 refused it: nodes 4 and 5 get none
+  EXPECT_TRUE(trace.myResets.empty());
+  EXPECT_TRUE(trace.myDirect.empty());
+  EXPECT_TRUE(trace.mySaves.empty());
+  EXPECT_EQ(myBootSteps, 0);
+  EXPECT_EQ(LogLinesWith("Node 3: writing object 1011 sub 01 failed"), 1u);
+  EXPECT_EQ(LogLines().size(), 1u);  // the failure logged itself: no second line
+  EXPECT_EQ(LastProgress(), Utf8(DYX_GetText("LOC_PROGRESS_ERROR")));
+}
+
+TEST_F(ConfigurationDownloadTest, RejectedEntryIsLoggedOnceAndEndsOrIsPassedOver) {
+  myApp.myVeluntSettings.myDownloadOption = DownloadToNetwork;
+  myApp.myVeluntSettings.myResetToDefaultPriorToConfigDownload = false;
+  ASSERT_TRUE(Node(5)->SetValueU32(0x2010, 2, 22));
+  for (bool continuing : {false, true}) {
+    SCOPED_TRACE(continuing ? "continue on" : "continue off");
+    myApp.myVeluntSettings.myContinueDownloadAfterErrorResponse = continuing;
+    size_t logBefore = LogLines().size();
+    Control("fault abort 0x06090030 object 5 0x1017 0");
+    EXPECT_EQ(RunDownload(), continuing);
+    std::vector<SentWrite> writes = WritesOf(TakeSentRequests());
+    auto failed = std::find_if(writes.begin(), writes.end(),
+                               [](const SentWrite& w) { return w.myNode == 5 && w.myIndex == 0x1017; });
+    ASSERT_NE(failed, writes.end());
+    bool entryAfter = std::any_of(failed + 1, writes.end(),
+                                  [](const SentWrite& w) { return w.myNode == 5 && w.myIndex == 0x2010; });
+    EXPECT_EQ(entryAfter, continuing);
+    EXPECT_EQ(TraceOf(writes).mySaves.count(5), continuing ? 1u : 0u);
+    std::vector<std::string> lines = LogLines();
+    std::vector<std::string> added(lines.begin() + long(logBefore), lines.end());
+    EXPECT_EQ(added.size(), 1u);
+    EXPECT_EQ(LogLinesWith("Node 5: writing object 1017 sub 00 failed"), continuing ? 2u : 1u);
+  }
+  // The value that went through is in the node.
+  EXPECT_EQ(ReadU32(5, 0x2010, 2), 22u);
+}
+
+TEST_F(ConfigurationDownloadTest, CancelIsHonouredAtEachCheckpoint) {
+  struct Case {
+    const char* myWhere;
+    DownloadOptionsType myOption;
+    bool myReset;
+    bool myDuringBoot;                          // cancelled in the boot wait
+    std::function<bool(const SentWrite&)> myTrigger;  // cancelled right after this write
+  };
+  const Case kCases[] = {
+      {"before the first node, after the boot wait", DownloadToNetwork, true, true, nullptr},
+      {"before the next entry", DownloadToNetwork, false, false,
+       [](const SentWrite& w) { return w.myNode == 3; }},
+      {"before the next manager", DownloadToManagerAndNetwork, false, false,
+       [](const SentWrite& w) { return w.myNode == 1 && w.myIndex == 0x1F22 && w.mySub == 3; }},
+      {"before the next node", DownloadToManagerAndNetwork, false, false,
+       [](const SentWrite& w) { return w.myNode == 2 && w.myIndex == 0x1F22 && w.mySub == 3; }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.myWhere);
+    myApp.myVeluntSettings.myDownloadOption = c.myOption;
+    myApp.myVeluntSettings.myResetToDefaultPriorToConfigDownload = c.myReset;
+    size_t logBefore = LogLines().size();
+    if (c.myDuringBoot) {
+      myApp.myBootStep = [this](uint32_t milliseconds) {
+        Control("advance " + std::to_string(milliseconds));
+        myApp.myStatus.myCancel = true;
+      };
+    } else {
+      CancelAfter([trigger = c.myTrigger](const Request& r) {
+        std::vector<SentWrite> w = WritesOf({r});
+        return !w.empty() && trigger(w[0]);
+      });
+    }
+    EXPECT_FALSE(RunDownload());
+    std::vector<SentWrite> writes = WritesOf(TakeSentRequests());
+    Trace trace = TraceOf(writes);
+    if (c.myDuringBoot) {
+      EXPECT_TRUE(trace.myDirect.empty());
+      EXPECT_TRUE(trace.myDcfs.empty());
+    } else {
+      // The trigger's write is the last one sent.
+      ASSERT_FALSE(writes.empty());
+      EXPECT_TRUE(c.myTrigger(writes.back()));
+      EXPECT_EQ(std::count_if(writes.begin(), writes.end(), c.myTrigger), 1);
+    }
+    EXPECT_TRUE(trace.mySaves.empty());
+    EXPECT_EQ(myApp.myStatus.myError.load(), uint32_t(RIV_LOC_ERR_USER_ABORT));
+    EXPECT_EQ(LastProgress(), Utf8(DYX_GetText("LOC_PROGRESS_USERABORT")));
+    std::vector<std::string> lines = LogLines();
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + long(logBefore), lines.end()),
+              std::vector<std::string>{Utf8(DYX_GetText("LOC_PROGRESS_USERABORT"))});
+    myApp.myBootStep = [this](uint32_t milliseconds) { Control("advance " + std::to_string(milliseconds)); };
+  }
+}
+
+TEST_F(ConfigurationDownloadTest, StrictPdoRulesAcceptTheWholeDownloadInExportOrder) {
+  Control("strict on");
+  // The drive's first TPDO sends its status word and velocity instead of its position, on
+  // SYNC; the project switches it on (an unlinked PDO is stored switched off). Its mapping can
+  // only change while the node has it switched off and its count at 0.
+  CanOpenDevice* drive = Node(4);
+  ASSERT_TRUE(drive->SetValueU32(0x1A00, 2, 0x606C0020));
+  ASSERT_TRUE(drive->SetTypedValue(2, 1, DATATYPE_UNSIGNED8, 0x1800));
+  ASSERT_TRUE(drive->SetValueU32(0x1800, 1, 0x184));
+  for (DownloadOptionsType option : {DownloadToNetwork, DownloadToManagerAndNetwork}) {
+    for (bool reset : {true, false}) {
+      SCOPED_TRACE(std::to_string(option) + (reset ? " with reset" : " without reset"));
+      myApp.myVeluntSettings.myDownloadOption = option;
+      myApp.myVeluntSettings.myResetToDefaultPriorToConfigDownload = reset;
+      size_t logBefore = LogLines().size();
+      EXPECT_TRUE(RunDownload()) << LastProgress();
+      EXPECT_EQ(LogLines().size(), logBefore);
+      EXPECT_EQ(ReadU32(4, 0x1A00, 2), 0x606C0020u);
+      EXPECT_EQ(ReadU32(4, 0x1A00, 0, 8), 2u);
+      EXPECT_EQ(ReadU32(4, 0x1800, 1), 0x184u);  // valid again
+      EXPECT_EQ(ReadU32(4, 0x1800, 2, 8), 1u);
+      TakeSentRequests();
+    }
+  }
+}
+
+}  // namespace
