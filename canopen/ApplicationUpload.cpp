@@ -164,8 +164,14 @@ bool ConfigurationUpload::ReadAndStore(CanOpenDevice* device, const EdsObjectInf
   uint8_t* buffer = expectedBits ? fixed : nullptr;
   uint32_t sizeBits = expectedBits ? kFixedValueRoomBytes * 8 : 0;
   bool ok = myApp.SdoUpload(uint8_t(device->myNodeId), info.myIndex, info.mySubIndex, &buffer, &sizeBits,
-                            expectedBits, expectedBits == 0) &&
-            device->SetValue(info.myIndex, info.mySubIndex, buffer, sizeBits);
+                            expectedBits, expectedBits == 0);
+  if (ok && sizeBits == 0 && !(info.myDefaultValue && info.myBitLength)) {
+    // An empty value where the description has none (a manager's unused 0x1F22 entries) is
+    // the default, not a value of the node's own.
+    device->ResetValue(info.myIndex, info.mySubIndex);
+  } else if (ok) {
+    ok = device->SetValue(info.myIndex, info.mySubIndex, buffer, sizeBits);
+  }
   if (ok && highest && sizeBits == 8) *highest = buffer[0];
   if (buffer != fixed) DYX_Free(buffer);
   return ok;

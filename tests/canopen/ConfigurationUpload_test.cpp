@@ -1,0 +1,167 @@
+// The configuration upload against the simulator: which nodes and objects are read, the
+// array's sub-index 0 rule, defaults left unstored, everything restored after a failure in the
+// middle, one undo snapshot on the next tick, and the round trip through a download.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/DYX_Error.h"
+#include "core/DYX_Localization.h"
+#include "core/DYX_Text.h"
+#include "eds/DataTypeInfo.h"
+#include "tests/canopen/TransferTestSupport.h"
+
+namespace {
+
+using ReadSet = std::set<std::tuple<int, int, int>>;
+
+class ConfigurationUploadTest : public TransferTest {
+ protected:
+  void SetUp() override {
+    TransferTest::SetUp();
+    if (HasFatalFailure()) return;
+    for (CanOpenDevice* device : myApp.myProject.myNodes) device->myOnlineState = DEVICE_ONLINE_MISSING;
+  }
+
+  // Writes a value into the simulated node itself.
+  void Put(uint8_t nodeId, uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& bytes) {
+    ASSERT_TRUE(myApp.SdoDownload(nodeId, index, subIndex, bytes.data(), uint32_t(bytes.size() * 8), false))
+        << std::hex << index;
+  }
+  // The node's stored value of a key as bytes; empty when none is stored.
+  std::vector<uint8_t> Stored(uint32_t nodeId, uint16_t index, uint8_t subIndex) {
+    const ParameterValue* value = Node(nodeId)->FindStoredValue(ParameterKey(index, subIndex));
+    if (!value) return {};
+    return std::vector<uint8_t>(value->myData, value->myData + ParameterByteCount(value->myBitLength));
+  }
+  ReadSet Reads(const std::vector<Request>& requests) {
+    ReadSet reads;
+    for (const SentRead& r : ReadsOf(requests)) reads.insert({r.myNode, r.myIndex, r.mySub});
+    return reads;
+  }
+  uint32_t UndoCount() { return myApp.myUndo.myCount; }
+};
+
+TEST_F(ConfigurationUploadTest, OnlineNodesReadWriteObjectsAreReadAndDefaultsLeftUnstored) {
+  Put(5, 0x2001, 0, {9});
+  Put(5, 0x2003, 0, {'h', 'e', 'l', 'l', 'o'});
+  Put(5, 0x2010, 1, {11, 0, 0, 0});
+  Put(5, 0x2010, 3, {13, 0, 0, 0});
+  Put(5, 0x2010, 4, {14, 0, 0, 0});  // beyond the 3 entries sub-index 0 reports
+  TakeSentRequests();
+  Node(5)->myOnlineState = DEVICE_ONLINE_FOUND;
+  // A value that the node holds at its default goes; a node not found keeps what it has.
+  ASSERT_TRUE(Node(5)->SetTypedValue(0, 0x4321, DATATYPE_UNSIGNED16, 0x2002));
+  ASSERT_TRUE(Node(3)->SetTypedValue(0, 77, DATATYPE_UNSIGNED16, 0x1017));
+  auto before = StoredValues();
+
+  ASSERT_TRUE(RunUpload()) << LastProgress();
+  ReadSet reads = Reads(TakeSentRequests());
+  for (const auto& [node, index, sub] : reads) EXPECT_EQ(node, 5) << std::hex << index;
+  // Read-write objects, and sub-index 0 of every array or record (for its highest sub-index)
+  // also when it is read-only: never the read-only 0x2004, never 0x2005 (ObjFlags bit 1),
+  // and of 0x2010 only the 3 entries its sub-index 0 reports.
+  const ReadSet kExpected = {{5, 0x1010, 0}, {5, 0x1010, 1}, {5, 0x1011, 0}, {5, 0x1011, 1}, {5, 0x1017, 0},
+                             {5, 0x1018, 0}, {5, 0x2001, 0}, {5, 0x2002, 0}, {5, 0x2003, 0}, {5, 0x2010, 0},
+                             {5, 0x2010, 1}, {5, 0x2010, 2}, {5, 0x2010, 3}};
+  EXPECT_EQ(reads, kExpected);
+
+  EXPECT_EQ(Stored(5, 0x2001, 0), (std::vector<uint8_t>{9}));
+  EXPECT_EQ(Stored(5, 0x2003, 0), (std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o'}));
+  EXPECT_EQ(Stored(5, 0x2010, 1), (std::vector<uint8_t>{11, 0, 0, 0}));
+  EXPECT_EQ(Stored(5, 0x2010, 3), (std::vector<uint8_t>{13, 0, 0, 0}));
+  EXPECT_TRUE(Stored(5, 0x2010, 2).empty());  // 0: its default
+  EXPECT_TRUE(Stored(5, 0x2010, 4).empty());
+  EXPECT_TRUE(Stored(5, 0x2002, 0).empty());
+  EXPECT_EQ(Node(5)->myParamValues.Count(), 4);
+  auto after = StoredValues();
+  for (size_t i = 0; i < after.size(); ++i)
+    if (myApp.myProject.myNodes[int32_t(i)]->myNodeId != 5) EXPECT_EQ(after[i], before[i]) << i;
+
+  // The views catch up on the next tick, with one undo snapshot.
+  uint32_t undoBefore = UndoCount();
+  EXPECT_TRUE(myApp.myRefreshPending.load());
+  myApp.Tick();
+  EXPECT_EQ(UndoCount(), undoBefore + 1);
+  EXPECT_FALSE(myApp.myRefreshPending.load());
+  myApp.Tick();
+  EXPECT_EQ(UndoCount(), undoBefore + 1);
+}
+
+TEST_F(ConfigurationUploadTest, FailureInTheMiddleRestoresEveryDeviceAndLogsOneLine) {
+  Put(5, 0x2001, 0, {9});
+  for (uint32_t nodeId : {3u, 4u, 5u}) Node(nodeId)->myOnlineState = DEVICE_ONLINE_FOUND;
+  ASSERT_TRUE(Node(3)->SetTypedValue(0, 77, DATATYPE_UNSIGNED16, 0x1017));
+  ASSERT_TRUE(Node(5)->SetTypedValue(0, 0x4321, DATATYPE_UNSIGNED16, 0x2002));
+  auto before = StoredValues();
+  struct Case {
+    const char* myFault;
+    const char* myLine;
+  };
+  const Case kCases[] = {
+      {"fault abort 0x06010000 object 5 0x2002 0", "Node 5: reading object 2002 failed"},
+      {"fault abort 0x06010000 object 5 0x2010 2", "Node 5: reading object 2010 sub 02 failed"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.myFault);
+    size_t logBefore = LogLines().size();
+    uint32_t undoBefore = UndoCount();
+    Control(c.myFault);
+    EXPECT_FALSE(RunUpload());
+    EXPECT_EQ(LastProgress(), Utf8(DYX_GetText("LOC_PROGRESS_ERROR")));
+    std::vector<std::string> lines = LogLines();
+    ASSERT_EQ(lines.size(), logBefore + 1);
+    EXPECT_NE(lines.back().find(c.myLine), std::string::npos) << lines.back();
+    // Nodes 3 and 4 were read completely before node 5 failed: all three as before.
+    EXPECT_EQ(StoredValues(), before);
+    EXPECT_FALSE(myApp.myRefreshPending.load());
+    myApp.Tick();
+    EXPECT_EQ(UndoCount(), undoBefore);
+  }
+  // Cancelled half-way: the same.
+  CancelAfter([](const Request& r) { return r.size() == 6 && r[2] == 4; });
+  EXPECT_FALSE(RunUpload());
+  EXPECT_EQ(LastProgress(), Utf8(DYX_GetText("LOC_PROGRESS_USERABORT")));
+  EXPECT_EQ(StoredValues(), before);
+}
+
+TEST_F(ConfigurationUploadTest, ContinuingPassesOverAFailedReadWithoutAProgressStep) {
+  myApp.myVeluntSettings.myContinueDownloadAfterErrorResponse = true;
+  Put(5, 0x2001, 0, {9});
+  Node(5)->myOnlineState = DEVICE_ONLINE_FOUND;
+  Control("fault abort 0x06010000 object 5 0x2002 0");
+  EXPECT_TRUE(RunUpload());
+  EXPECT_EQ(LogLinesWith("Node 5: reading object 2002 failed"), 1u);
+  EXPECT_EQ(Stored(5, 0x2001, 0), (std::vector<uint8_t>{9}));
+}
+
+TEST_F(ConfigurationUploadTest, DownloadedProjectUploadsIntoAnEmptyCopyWithTheSameValues) {
+  CanOpenDevice* drive = Node(4);
+  ASSERT_TRUE(drive->SetValueU32(0x1A00, 2, 0x606C0020));
+  ASSERT_TRUE(drive->SetValueU32(0x1800, 1, 0x184));
+  ASSERT_TRUE(drive->SetValueU32(0x6081, 0, 5000));
+  ASSERT_TRUE(Node(3)->SetTypedValue(0, 250, DATATYPE_UNSIGNED16, 0x1017));
+  CanOpenDevice* params = Node(5);
+  ASSERT_TRUE(params->SetTypedValue(0, 9, DATATYPE_UNSIGNED8, 0x2001));
+  ASSERT_TRUE(params->SetValueFromText(0x2003, 0, DATATYPE_VISIBLE_STRING, u"hello"));
+  ASSERT_TRUE(params->SetValueU32(0x2010, 1, 5));
+  myApp.myVeluntSettings.myDownloadOption = DownloadToNetwork;
+  ASSERT_TRUE(RunDownload()) << LastProgress();
+  auto downloaded = StoredValues();
+
+  // The same project without a value of its own, every node found online.
+  for (CanOpenDevice* device : myApp.myProject.myNodes) {
+    for (ParameterValue* value : device->myParamValues) DeleteParameterValue(value);
+    device->myParamValues.Clear();
+    device->myOnlineState = DEVICE_ONLINE_FOUND;
+  }
+  ASSERT_TRUE(RunUpload()) << LastProgress();
+  EXPECT_EQ(StoredValues(), downloaded);
+  EXPECT_TRUE(LogLines().empty());
+}
+
+}  // namespace
