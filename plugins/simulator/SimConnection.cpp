@@ -158,7 +158,7 @@ bool SimConnection::Receive(uint32_t handle, uint8_t* buffer, uint32_t* count, u
     return false;
   }
   const uint64_t timeoutUs = uint64_t{mySettings.timeoutMs} * 1000;
-  const uint64_t latencyUs = uint64_t{mySettings.latencyMs} * 1000;
+  const uint64_t latencyUs = myLatencyUs ? myLatencyUs : uint64_t{mySettings.latencyMs} * 1000;
   // A reply that would arrive only after the time-out counts as none at all.
   bool arrives = !myReply.none && latencyUs < timeoutUs;
   auto ready = [&](uint64_t now) { return arrives && now - mySentUs >= latencyUs; };

@@ -68,6 +68,9 @@ class SimConnection {
   std::string myProgramDir;
   SimClock myClock;
   SimSettings mySettings;
+  // "latency-us": a reply latency finer than the settings' milliseconds (a modelled bus's
+  // frame times); 0 uses the settings' latency.
+  uint64_t myLatencyUs = 0;
   std::unique_ptr<SimNodes> myNetwork;
   std::unique_ptr<SimModule> myModule;
   std::string myLoadedPath;

@@ -3,6 +3,7 @@
 //   clock manual | clock real        the clock moves only by "advance", or follows time
 //   advance <ms>                     moves a manual clock forward
 //   latency <ms> | timeout <ms> | scantime <ms>   the settings of the same names
+//   latency-us <us>                  a finer reply latency in its place (0: the setting's)
 //   expiry <ms>                      idle transfers and log reads are forgotten after this
 //   logtime <ms>                     how long a single log recording runs
 //   fault <kind> [value] [command <word> | object <node> <index> <sub>] [times <n>]
@@ -82,6 +83,11 @@ bool SimConnection::ControlLocked(const std::vector<std::string>& w) {
     }
     if (verb == "latency") {
       mySettings.latencyMs = v;
+      myLatencyUs = 0;
+      return true;
+    }
+    if (verb == "latency-us") {
+      myLatencyUs = v;
       return true;
     }
     if (verb == "timeout" && v > 0) {

@@ -23,6 +23,24 @@ TEST_F(SimConnectionTest, ReplyComesWholeAfterTheLatency) {
   EXPECT_EQ(error, kSimErrFailedReceive);
 }
 
+TEST_F(SimConnectionTest, MicrosecondLatencyTakesThePlaceOfTheSettingUntilTheSettingIsSetAgain) {
+  ASSERT_TRUE(connection.Control("latency 5"));
+  ASSERT_TRUE(connection.Control("latency-us 1500"));
+  ASSERT_TRUE(Send({0x08, 0x00, 0x00}));
+  Bytes got;
+  ASSERT_TRUE(connection.Control("advance 1"));
+  ASSERT_TRUE(Poll(&got));
+  EXPECT_TRUE(got.empty()) << "in flight at 1,000 us";
+  ASSERT_TRUE(connection.Control("advance 1"));
+  ASSERT_TRUE(Poll(&got));
+  EXPECT_EQ(got, (Bytes{0x08, 0x00}));
+  ASSERT_TRUE(connection.Control("latency 3"));
+  ASSERT_TRUE(Send({0x08, 0x00, 0x00}));
+  ASSERT_TRUE(connection.Control("advance 2"));
+  ASSERT_TRUE(Poll(&got));
+  EXPECT_TRUE(got.empty()) << "the setting's 3 ms again";
+}
+
 TEST_F(SimConnectionTest, NoReplyFailsAtTheTimeOut) {
   ASSERT_TRUE(connection.Control("timeout 3000"));
   ASSERT_TRUE(connection.Control("fault no-reply"));
