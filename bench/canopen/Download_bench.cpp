@@ -8,7 +8,7 @@
 // The network: node 1 the manager (the module's own node), nodes 2 to 127 I/O devices of
 // four descriptions, each with its first TPDO on and a first RPDO receiving the previous
 // node's, written directly (download option network, no reset: every communication object of
-// every node goes out, then "save").
+// every node goes out, then "save"), with the simulator's strict PDO rules on.
 #include <benchmark/benchmark.h>
 #include <sys/prctl.h>
 
@@ -73,6 +73,8 @@ struct Setup {
     if (!myControl || !myControl("clock manual") || !myApp->Connect()) return;
     // Every node has booted before the first download.
     if (!myControl("advance 2000")) return;
+    // CiA 301's PDO rules enforced: a write out of the export order fails the download.
+    if (!myControl("strict on")) return;
     theRealSend = myApp->myConnectionApi.mySendData;
     myApp->myConnectionApi.mySendData = CountingSend;
     myReady = true;

@@ -154,6 +154,21 @@ TEST_F(ConfigurationDownloadTest, ManagerThatDoesNotKeepANodesDcfIsSkippedWithIt
     EXPECT_FALSE(w.myNode == 2 && w.myIndex == 0x1F22 && w.mySub == 4);
 }
 
+TEST_F(ConfigurationDownloadTest, NodeWithoutDescriptionGetsOnlyAnEmptyDcfInTheManagers) {
+  ASSERT_NE(myApp.myProject.AddNode(nullptr, nullptr, 6, nullptr), nullptr);
+  myApp.myVeluntSettings.myDownloadOption = DownloadToManagerAndNetwork;
+  ASSERT_TRUE(RunDownload()) << LastProgress();
+  std::vector<SentWrite> writes = WritesOf(TakeSentRequests());
+  Trace trace = TraceOf(writes);
+  EXPECT_EQ(trace.myLoads, (NodeSet{1, 2, 3, 4, 5}));
+  EXPECT_EQ(trace.mySaves, (NodeSet{1, 2, 3, 4, 5}));
+  EXPECT_EQ(trace.myDirect.count(6), 0u);
+  for (const SentWrite& w : writes) {
+    if (w.myIndex == 0x1F22 && w.mySub == 6) EXPECT_EQ(w.myData, (std::vector<uint8_t>{0, 0, 0, 0}));
+  }
+  EXPECT_TRUE(trace.myDcfs.count({1, 6}) && trace.myDcfs.count({2, 6}));
+}
+
 TEST_F(ConfigurationDownloadTest, ConfigurationWithAnErrorIsRefusedBeforeAnyRequest) {
   // The first TPDOs of the digital I/O module and the drive switched on with one COB-ID.
   ASSERT_TRUE(Node(3)->SetValueU32(0x1800, 1, 0x184));
