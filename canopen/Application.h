@@ -114,6 +114,9 @@ class Application : public RIV_Application {
   // SdoUpload with the failure report: "LOC_FAILED_TO_UPLOAD_SUBOBJECT" logged, last error 0.
   bool SdoUploadReported(uint8_t nodeId, uint16_t index, uint8_t subIndex, uint8_t** buffer, uint32_t* sizeBits,
                          uint32_t expectedBits, bool mayGrow, bool report);
+  // A transfer's failure logged in the key's words: node, index, sub-index (none for -1) and
+  // the last error's text; the last error becomes 0, so the caller adds no second line.
+  void LogTransferFailure(const char* key, uint8_t nodeId, uint16_t index, int32_t subIndex);
   // Reads exactly bitLength bits into the caller's fixed buffer.
   bool ReadObjectValue(uint8_t nodeId, uint16_t index, uint8_t subIndex, uint32_t bitLength, uint8_t* buffer,
                        bool report);
@@ -215,7 +218,6 @@ class Application : public RIV_Application {
   bool SdoDownloadSegments(uint8_t nodeId, uint16_t index, uint8_t subIndex, const uint8_t* data, uint32_t byteCount);
   bool ReadLineLogLocked(uint32_t* byteCount, uint8_t** buffer);
   bool LineLogCommand(const uint8_t* request, uint32_t requestLength, uint8_t* reply, uint32_t expectedLength);
-  void LogTransferFailure(const char* key, uint8_t nodeId, uint16_t index, uint8_t subIndex);
   bool RunChangePathWithRebuild();
   uint32_t AddFoundNodes();
 };

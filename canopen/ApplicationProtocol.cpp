@@ -281,21 +281,25 @@ bool Application::ReadObjectValue(uint8_t nodeId, uint16_t index, uint8_t subInd
 
 // ---- Failure report ----
 
-// "Node %1, object %2 sub %3: %4" in the key's words, to the info log; the failure counts as
-// reported, so the last error becomes 0 and the caller adds no second line.
-void Application::LogTransferFailure(const char* key, uint8_t nodeId, uint16_t index, uint8_t subIndex) {
+// "Node %1, object %2 sub %3: %4" in the key's words ("Node %1, object %2: %3" for the object
+// itself, subIndex -1), to the info log; the failure counts as reported, so the last error
+// becomes 0 and the caller adds no second line.
+void Application::LogTransferFailure(const char* key, uint8_t nodeId, uint16_t index, int32_t subIndex) {
   char16_t node[8];
   char16_t object[8];
   char16_t sub[8];
   DYX_FormatWide(node, 8, u"%d", nodeId);
   DYX_FormatWide(object, 8, u"%X", index);
-  DYX_FormatWide(sub, 8, u"%02X", subIndex);
+  DYX_FormatWide(sub, 8, u"%02X", subIndex < 0 ? 0 : subIndex);
   DYX_StaticString<512> error;
   error.Assign(GetErrorText(0, nullptr));
-  const char16_t* args[4] = {node, object, sub, error.Text()};
+  const char16_t* subArgs[4] = {node, object, sub, error.Text()};
+  const char16_t* objectArgs[3] = {node, object, error.Text()};
+  const bool whole = subIndex < 0;
   char16_t line[512];
   // Without its text the line still names the error rather than losing the failure.
-  if (DYX_GlobalLocalization && DYX_GlobalLocalization->FormatText(key, args, 4, line, 512))
+  if (DYX_GlobalLocalization &&
+      DYX_GlobalLocalization->FormatText(key, whole ? objectArgs : subArgs, whole ? 3 : 4, line, 512))
     LogLine(line);
   else
     LogLine(error.Text());

@@ -186,26 +186,8 @@ bool ConfigurationUpload::ReadHighestSubIndex(CanOpenDevice* device, uint16_t in
 }
 
 bool ConfigurationUpload::GoesOnAfterFailure(const CanOpenDevice* device, uint16_t index, int32_t subIndex) {
-  char16_t node[8];
-  char16_t object[8];
-  char16_t sub[8];
-  DYX_FormatWide(node, 8, u"%d", device->myNodeId);
-  DYX_FormatWide(object, 8, u"%X", index);
-  DYX_FormatWide(sub, 8, u"%02X", subIndex);
-  DYX_StaticString<512> error;
-  error.Assign(myApp.GetErrorText(0, nullptr));
-  bool isObject = subIndex < 0;
-  const char* key = isObject ? "LOC_FAILED_TO_UPLOAD_OBJECT" : "LOC_FAILED_TO_UPLOAD_SUBOBJECT";
-  const char16_t* objectArgs[3] = {node, object, error.myText};
-  const char16_t* subArgs[4] = {node, object, sub, error.myText};
-  char16_t line[512];
-  if (DYX_GlobalLocalization &&
-      DYX_GlobalLocalization->FormatText(key, isObject ? objectArgs : subArgs, isObject ? 3 : 4, line, 512))
-    myApp.LogLine(line);
-  else
-    myApp.LogLine(error.myText);
-  // Logged here: the worker adds no second line.
-  DYX_SetLastError(0);
+  const char* key = subIndex < 0 ? "LOC_FAILED_TO_UPLOAD_OBJECT" : "LOC_FAILED_TO_UPLOAD_SUBOBJECT";
+  myApp.LogTransferFailure(key, uint8_t(device->myNodeId), index, subIndex);
   return myContinue;
 }
 

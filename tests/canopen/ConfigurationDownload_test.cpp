@@ -164,7 +164,8 @@ TEST_F(ConfigurationDownloadTest, NodeWithoutDescriptionGetsOnlyAnEmptyDcfInTheM
   EXPECT_EQ(trace.mySaves, (NodeSet{1, 2, 3, 4, 5}));
   EXPECT_EQ(trace.myDirect.count(6), 0u);
   for (const SentWrite& w : writes) {
-    if (w.myIndex == 0x1F22 && w.mySub == 6) EXPECT_EQ(w.myData, (std::vector<uint8_t>{0, 0, 0, 0}));
+    if (w.myIndex != 0x1F22 || w.mySub != 6) continue;
+    EXPECT_EQ(w.myData, (std::vector<uint8_t>{0, 0, 0, 0}));
   }
   EXPECT_TRUE(trace.myDcfs.count({1, 6}) && trace.myDcfs.count({2, 6}));
 }

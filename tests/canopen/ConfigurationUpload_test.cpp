@@ -79,8 +79,10 @@ TEST_F(ConfigurationUploadTest, OnlineNodesReadWriteObjectsAreReadAndDefaultsLef
   EXPECT_TRUE(Stored(5, 0x2002, 0).empty());
   EXPECT_EQ(Node(5)->myParamValues.Count(), 4);
   auto after = StoredValues();
-  for (size_t i = 0; i < after.size(); ++i)
-    if (myApp.myProject.myNodes[int32_t(i)]->myNodeId != 5) EXPECT_EQ(after[i], before[i]) << i;
+  for (size_t i = 0; i < after.size(); ++i) {
+    if (myApp.myProject.myNodes[int32_t(i)]->myNodeId == 5) continue;
+    EXPECT_EQ(after[i], before[i]) << i;
+  }
 
   // The views catch up on the next tick, with one undo snapshot.
   uint32_t undoBefore = UndoCount();
