@@ -170,6 +170,42 @@ TEST_F(ConfigurationDownloadTest, NodeWithoutDescriptionGetsOnlyAnEmptyDcfInTheM
   EXPECT_TRUE(trace.myDcfs.count({1, 6}) && trace.myDcfs.count({2, 6}));
 }
 
+// (index, sub-index) of the entries of a concise DCF.
+std::set<std::pair<int, int>> DcfEntries(const std::vector<uint8_t>& dcf) {
+  std::set<std::pair<int, int>> entries;
+  size_t at = 4;
+  while (at + 7 <= dcf.size()) {
+    entries.insert({DYX_ReadLe16(dcf.data() + at), dcf[at + 2]});
+    at += 7 + DYX_ReadLe32(dcf.data() + at + 3);
+  }
+  return entries;
+}
+
+TEST_F(ConfigurationDownloadTest, DefaultsAreLeftOutOnlyForNodesRestoredInThisDownload) {
+  // The digital I/O module's TPDO transmission type at its default, 255.
+  const std::pair<int, int> kDefaultEntry = {0x1800, 2};
+  struct Case {
+    DownloadOptionsType myOption;
+    bool myLeftOut;  // node 3 got "load": its defaults are left out
+  };
+  // Writing the managers only, the slaves are not restored: their communication objects go
+  // whole into 0x1F22 even with the restore setting on.
+  const Case kCases[] = {{DownloadToNetwork, true}, {DownloadToManager, false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.myOption);
+    myApp.myVeluntSettings.myDownloadOption = c.myOption;
+    ASSERT_TRUE(RunDownload()) << LastProgress();
+    std::vector<SentWrite> writes = WritesOf(TakeSentRequests());
+    std::set<std::pair<int, int>> entries;
+    for (const SentWrite& w : writes) {
+      if (w.myNode == 3 && w.myIndex != 0x1011 && w.myIndex != 0x1010) entries.insert({w.myIndex, w.mySub});
+      if (w.myNode == 1 && w.myIndex == 0x1F22 && w.mySub == 3) entries = DcfEntries(w.myData);
+    }
+    ASSERT_TRUE(entries.count({0x1017, 0}));
+    EXPECT_EQ(entries.count(kDefaultEntry), c.myLeftOut ? 0u : 1u);
+  }
+}
+
 TEST_F(ConfigurationDownloadTest, ConfigurationWithAnErrorIsRefusedBeforeAnyRequest) {
   // The first TPDOs of the digital I/O module and the drive switched on with one COB-ID.
   ASSERT_TRUE(Node(3)->SetValueU32(0x1800, 1, 0x184));
