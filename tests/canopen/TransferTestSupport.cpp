@@ -294,6 +294,8 @@ void TransferTest::SetUp() {
   setenv("ZEK_SIM_NETWORK", (folder + "/network.ini").c_str(), 1);
   Control("clock manual");
   ASSERT_TRUE(myApp.Connect()) << std::hex << DYX_GetLastError();
+  // As in the fixture: no status passes between the tests' own requests.
+  myApp.myNetworkStatus.Stop(true);
   Control("fault clear");
   Control("advance 2000");  // every node has booted
   InstallSendSpy(&myApp);
