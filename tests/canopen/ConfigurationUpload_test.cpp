@@ -110,6 +110,8 @@ TEST_F(ConfigurationUploadTest, FailureInTheMiddleRestoresEveryDeviceAndLogsOneL
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.myFault);
+    // The tick merges the node status table, which no status pass fills here.
+    for (uint32_t nodeId : {3u, 4u, 5u}) Node(nodeId)->myOnlineState = DEVICE_ONLINE_FOUND;
     size_t logBefore = LogLines().size();
     uint32_t undoBefore = UndoCount();
     Control(c.myFault);
@@ -125,6 +127,7 @@ TEST_F(ConfigurationUploadTest, FailureInTheMiddleRestoresEveryDeviceAndLogsOneL
     EXPECT_EQ(UndoCount(), undoBefore);
   }
   // Cancelled half-way: the same.
+  for (uint32_t nodeId : {3u, 4u, 5u}) Node(nodeId)->myOnlineState = DEVICE_ONLINE_FOUND;
   CancelAfter([](const Request& r) { return r.size() == 6 && r[2] == 4; });
   EXPECT_FALSE(RunUpload());
   EXPECT_EQ(LastProgress(), Utf8(DYX_GetText("LOC_PROGRESS_USERABORT")));
