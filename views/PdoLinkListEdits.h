@@ -1,0 +1,124 @@
+// ConnectListEdits: the link list's rules, kept apart from its window: which cells can be
+// edited and with which values, how a choice or a typed number is applied (a user COB-ID
+// keeps its rows together), Delete, Insert and the context menu's commands, sorting with the
+// blank row kept last, the first row with a problem, and the tooltip texts.
+#pragma once
+
+#include <cstdint>
+
+#include "config/PdoLink.h"
+
+class PdoLinkList;
+class TextMap;
+
+// The columns as the list's signed cell coordinates (PdoLinkColumnType).
+inline constexpr int32_t kColSourceNode = PDOLINK_COL_SOURCE_NODE;
+inline constexpr int32_t kColSourceObject = PDOLINK_COL_SOURCE_OBJECT;
+inline constexpr int32_t kColArrow = PDOLINK_COL_ARROW;
+inline constexpr int32_t kColDestinationNode = PDOLINK_COL_DESTINATION_NODE;
+inline constexpr int32_t kColDestinationObject = PDOLINK_COL_DESTINATION_OBJECT;
+inline constexpr int32_t kColExpand = PDOLINK_COL_EXPAND;
+inline constexpr int32_t kColTransmissionType = PDOLINK_COL_TRANSMISSION_TYPE;
+inline constexpr int32_t kColSyncId = PDOLINK_COL_SYNC_ID;
+inline constexpr int32_t kColSyncStart = PDOLINK_COL_SYNC_START;
+inline constexpr int32_t kColEventTimer = PDOLINK_COL_EVENT_TIMER;
+inline constexpr int32_t kColInhibitTime = PDOLINK_COL_INHIBIT_TIME;
+inline constexpr int32_t kColCobId = PDOLINK_COL_COBID;
+inline constexpr int32_t kColTpdo = PDOLINK_COL_TPDO;
+inline constexpr int32_t kColRpdo = PDOLINK_COL_RPDO;
+
+// The context menu's commands.
+enum ConnectListCommandType : int32_t {
+  CONNECT_CMD_SHOW_PARAMS = 0,
+  CONNECT_CMD_SHOW_ASSIGN = 1,
+  CONNECT_CMD_DELETE = 2,
+  CONNECT_CMD_LOCK = 3,
+  CONNECT_CMD_UNLOCK = 4,
+  CONNECT_CMD_MAP_NEXT = 5,
+  CONNECT_CMD_RENAME = 6,
+  CONNECT_CMD_REGENERATE = 7,
+  CONNECT_CMD_KEEP_RELATION = 8,
+};
+
+// What the context menu shows for a row and column.
+struct ConnectMenuState {
+  bool myMapNextEnabled = false;
+  bool myDeleteEnabled = false;
+  bool myRenameEnabled = false;
+  bool myShowLock = true;          // else the unlock item is shown
+  bool myLockEnabled = false;      // of the item shown
+  bool myKeepRelationChecked = false;
+  bool myShowParamsChecked = false;
+  bool myShowAssignChecked = false;
+};
+
+// Bits of myCommitFlags.
+inline constexpr uint32_t kCommitChoice = 1;
+inline constexpr uint32_t kCommitText = 2;
+
+class ConnectListEdits {
+ public:
+  explicit ConnectListEdits(TextMap* controller) : myController(controller) {}
+
+  PdoLinkList* Links() const;
+  int32_t RowCount() const;
+  PdoLink* Row(int32_t row) const;
+
+  // --- Values a cell may take ---
+  // The set of a column (6 type, 7 SYNC types, 8 SYNC start, 9 event timer, 10 inhibit time,
+  // 11 COB-ID) for a complete row, into ranges; null for other rows and columns.
+  const DYX_RangeSet* GetColumnRange(int32_t row, PdoLinkRanges* ranges, int32_t column) const;
+  // The one value of a set, -1 when empty, -2 when it holds several.
+  static int64_t GetSingleValue(const DYX_RangeSet& set);
+  bool CanEditNumber(int32_t row, int32_t column) const;
+  // Whether a combo cell can be opened (endpoint order, locks, multi-object rows).
+  bool CanChoose(int32_t row, int32_t column) const;
+
+  // --- Applying ---
+  // A choice from a cell's list: written to the row, or for the type of a row with a user
+  // COB-ID to every row (visible and hidden) of that COB-ID. True when something changed;
+  // the controller then processes the cell.
+  bool ApplyChoice(int32_t row, int32_t column, uint32_t value);
+  // A text typed into a cell: a name for object columns 1 and 4, else a number. A COB-ID
+  // that would move a fixed COB-ID is refused (false, nothing changed).
+  bool CommitEdit(int32_t row, int32_t column, const char16_t* text);
+  // Delete: the row when it has a source node (the blank row never goes).
+  bool DeleteRow(int32_t row);
+  // Insert / "Map next object": a new row with the next free object pair after the row's
+  // objects (row -1: the template row's). False when none is left.
+  bool MapNextObject(int32_t row);
+  // The next pair of objects not yet used by a complete row after the two words.
+  bool FindNextObjectPair(uint32_t sourceWord, uint32_t destinationWord, PdoLink* found) const;
+  void OnCommand(int32_t command, int32_t row, int32_t column);
+  ConnectMenuState GetMenuState(int32_t row, int32_t column) const;
+
+  // --- Sorting, problems, tooltips ---
+  // Every row but the blank last one, by the column's comparison; the selected row is found
+  // again by its words.
+  void SortRows(int32_t column, bool ascending);
+  // The first row with an error, else with a warning, else (rowAdded) the last row; -1 none.
+  int32_t FirstProblemRow(bool rowAdded) const;
+  // The tooltip of a cell into text (size units): the long cell text or the valid range,
+  // then one line per reason of the row's status. False when it is empty.
+  bool GetTooltipText(int32_t row, int32_t column, char16_t* text, int32_t size) const;
+
+  TextMap* myController = nullptr;   // not owned
+  int32_t myChoiceRow = -1;          // the cell of the open (or last closed) combo box
+  int32_t myChoiceColumn = -1;
+  uint8_t myChoiceCommitted = 0;     // a choice changed a row; the controller takes it
+  int32_t myEditRow = -1;            // the cell of the open edit box
+  int32_t myEditColumn = -1;
+  int32_t mySelectedRow = -1;
+  uint8_t myRowCounter = 0;          // changes (mod 256) whenever rows come or go
+  uint32_t myCommitFlags = 0;        // kCommitChoice, kCommitText
+
+ private:
+  bool CommitName(int32_t row, int32_t column, const char16_t* text);
+  bool IsCobIdFixedForRows(uint32_t cobId) const;
+  void SetLock(int32_t row, bool lock);
+  bool RowStartsMapNext(int32_t row, PdoLink* start) const;
+};
+
+// The number of a text: decimal, "0x" hexadecimal or leading-0 octal; false when it is not
+// one or does not fit 32 bits.
+bool ParseCellNumber(const char16_t* text, uint32_t* value);
