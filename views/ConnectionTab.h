@@ -98,9 +98,9 @@ class TextMap {
   void MarkDirty() { myDirty = 1; }
 
   // Saved with the main view's layout.
-  uint8_t myCollapsedPdoParamsFlag = 1;   // the parameter columns 6 to 11 are hidden
-  uint8_t myCollapsedPdoAssignFlag = 1;   // the assignment columns 12 and 13 are hidden
-  uint8_t myLinkCobIdsFlag = 1;           // keep relation: a COB-ID edit moves all its rows
+  bool myCollapsedPdoParamsFlag = true;    // the parameter columns 6 to 11 are hidden
+  bool myCollapsedPdoAssignFlag = true;    // the assignment columns 12 and 13 are hidden
+  bool myLinkCobIdsFlag = true;             // keep relation: a COB-ID edit moves all its rows
 
   uint8_t myShowParameters = 0;           // !myCollapsedPdoParamsFlag while the page exists
   int32_t myColumnAdjustments[2][kTextMapColumnCount] = {};  // the user's widths of columns 0, 1 by state

@@ -333,11 +333,11 @@ void ConnectListEdits::OnCommand(int32_t command, int32_t rowIndex, int32_t colu
   TextMap* c = myController;
   switch (command) {
     case CONNECT_CMD_SHOW_PARAMS:
-      c->myCollapsedPdoParamsFlag ^= 1;
+      c->myCollapsedPdoParamsFlag = !c->myCollapsedPdoParamsFlag;
       c->myShowParameters = c->myCollapsedPdoParamsFlag ? 0 : 1;
       break;
     case CONNECT_CMD_SHOW_ASSIGN:
-      c->myCollapsedPdoAssignFlag ^= 1;
+      c->myCollapsedPdoAssignFlag = !c->myCollapsedPdoAssignFlag;
       break;
     case CONNECT_CMD_DELETE:
       DeleteRow(rowIndex);
@@ -356,7 +356,7 @@ void ConnectListEdits::OnCommand(int32_t command, int32_t rowIndex, int32_t colu
       c->MarkDirty();
       break;
     case CONNECT_CMD_KEEP_RELATION:
-      c->myLinkCobIdsFlag ^= 1;
+      c->myLinkCobIdsFlag = !c->myLinkCobIdsFlag;
       break;
     default:
       break;

@@ -204,12 +204,12 @@ TEST_F(ConnectionTabTest, AGeneratedCobIdShowsOnlyWithTheAssignmentColumnsAndAUs
   ThreeNodes();
   Link(5, 0x2010, 7, 0x2010);
   ASSERT_TRUE(RowAt(0).HasGeneratedCobId());
-  myTab.myCollapsedPdoAssignFlag = 1;
+  myTab.myCollapsedPdoAssignFlag = true;
   EXPECT_EQ(Cell(0, kColCobId), "");
   EXPECT_EQ(Cell(0, kColTpdo), "1");
-  myTab.myCollapsedPdoAssignFlag = 0;
+  myTab.myCollapsedPdoAssignFlag = false;
   EXPECT_EQ(Cell(0, kColCobId).rfind("0x", 0), 0u);
-  myTab.myCollapsedPdoAssignFlag = 1;
+  myTab.myCollapsedPdoAssignFlag = true;
   ASSERT_TRUE(myTab.myEdits.CommitEdit(0, kColCobId, u"0x300"));
   EXPECT_EQ(Cell(0, kColCobId), "0x300");
 }
