@@ -161,6 +161,47 @@ inline std::string DeviceText(uint32_t variant) {
                          {optional, optionalCount}, {manufacturer, manufacturerCount}, body);
 }
 
+// A device for the PDO mapping benchmarks: pdos TPDOs and RPDOs of entries entries each, u8/u16/u32
+// dummies and 32 mappable objects of each size (0x2000.., 0x2100.., 0x2200..).
+inline std::string PdoBenchEdsText(uint32_t pdos, uint32_t entries) {
+  std::string optional, manufacturer, body;
+  int optionalCount = 0, manufacturerCount = 0;
+  auto addOptional = [&](uint32_t index) { optional += std::to_string(++optionalCount) + "=0x" + Hex(index) + "\n"; };
+  body += Var("1000", "Device type", "0x0007", "ro", "0x191") + Var("1001", "Error register", "0x0005", "ro", "0") +
+          Rec(0x1018, "Identity", 4) + Var("1018sub0", "Entries", "0x0005", "ro", "3") +
+          Var("1018sub1", "Vendor", "0x0007", "ro", "0x5A5A") + Var("1018sub2", "Product", "0x0007", "ro", "0x700") +
+          Var("1018sub3", "Revision", "0x0007", "ro", "0x10000");
+  body += Var("1014", "COB-ID EMCY", "0x0007", "rw", "$NODEID+0x80");
+  addOptional(0x1014);
+  body += Var("1017", "Producer heartbeat time", "0x0006", "rw", "0");
+  addOptional(0x1017);
+  for (bool tpdo : {false, true}) {
+    for (uint32_t n = 0; n < pdos; ++n) {
+      uint32_t comm = (tpdo ? 0x1800 : 0x1400) + n;
+      std::string cobId = n < 4 ? "$NODEID+0x" + Hex((tpdo ? 0x180 : 0x200) + 0x100 * n, "%X") : "0x80000000";
+      body += PdoCommRecord(comm, tpdo, cobId, "const");
+      addOptional(comm);
+    }
+    for (uint32_t n = 0; n < pdos; ++n) {
+      uint32_t mapping = (tpdo ? 0x1A00 : 0x1600) + n;
+      body += Rec(mapping, "PDO mapping parameter", entries + 1) +
+              Var(Hex(mapping) + "sub0", "Count", "0x0005", "rw", "0", false,
+                  "LowLimit=0\nHighLimit=" + std::to_string(entries) + "\n");
+      for (uint32_t k = 1; k <= entries; ++k) body += Var(Hex(mapping) + "sub" + std::to_string(k), "Entry", "0x0007", "rw", "0");
+      addOptional(mapping);
+    }
+  }
+  static const char* const kTypes[] = {"0x0005", "0x0006", "0x0007"};
+  for (uint32_t size = 0; size < 3; ++size)
+    for (uint32_t i = 0; i < 32; ++i) {
+      uint32_t index = 0x2000 + 0x100 * size + i;
+      body += Var(Hex(index), "Value", kTypes[size], "rw", "0", true);
+      manufacturer += std::to_string(++manufacturerCount) + "=0x" + Hex(index) + "\n";
+    }
+  return bench::DescriptionText("bench", "Bench Node", 0x700, pdos, {optional, optionalCount},
+                                {manufacturer, manufacturerCount}, body);
+}
+
 // The reference data beside the program (profile databases, vendor table, object data),
 // which the validation of outside descriptions consults; loaded once.
 inline void LoadReferenceData() {

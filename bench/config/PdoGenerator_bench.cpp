@@ -26,51 +26,6 @@ constexpr uint32_t kRows = 500;
 constexpr uint32_t kPdos = 8;
 constexpr uint32_t kEntries = 8;
 
-using bench::Hex;
-using bench::PdoCommRecord;
-using bench::Rec;
-using bench::Var;
-
-// A device with 8 TPDOs, 8 RPDOs, u8/u16/u32 dummies and 32 mappable objects of each size.
-std::string BenchEdsText() {
-  std::string optional, manufacturer, body;
-  int optionalCount = 0, manufacturerCount = 0;
-  auto addOptional = [&](uint32_t index) { optional += std::to_string(++optionalCount) + "=0x" + Hex(index) + "\n"; };
-  body += Var("1000", "Device type", "0x0007", "ro", "0x191") + Var("1001", "Error register", "0x0005", "ro", "0") +
-          Rec(0x1018, "Identity", 4) + Var("1018sub0", "Entries", "0x0005", "ro", "3") +
-          Var("1018sub1", "Vendor", "0x0007", "ro", "0x5A5A") + Var("1018sub2", "Product", "0x0007", "ro", "0x700") +
-          Var("1018sub3", "Revision", "0x0007", "ro", "0x10000");
-  body += Var("1014", "COB-ID EMCY", "0x0007", "rw", "$NODEID+0x80");
-  addOptional(0x1014);
-  body += Var("1017", "Producer heartbeat time", "0x0006", "rw", "0");
-  addOptional(0x1017);
-  for (bool tpdo : {false, true}) {
-    for (uint32_t n = 0; n < kPdos; ++n) {
-      uint32_t comm = (tpdo ? 0x1800 : 0x1400) + n;
-      std::string cobId = n < 4 ? "$NODEID+0x" + Hex((tpdo ? 0x180 : 0x200) + 0x100 * n, "%X") : "0x80000000";
-      body += PdoCommRecord(comm, tpdo, cobId, "const");
-      addOptional(comm);
-    }
-    for (uint32_t n = 0; n < kPdos; ++n) {
-      uint32_t mapping = (tpdo ? 0x1A00 : 0x1600) + n;
-      body += Rec(mapping, "PDO mapping parameter", kEntries + 1) +
-              Var(Hex(mapping) + "sub0", "Count", "0x0005", "rw", "0", false,
-                  "LowLimit=0\nHighLimit=" + std::to_string(kEntries) + "\n");
-      for (uint32_t k = 1; k <= kEntries; ++k) body += Var(Hex(mapping) + "sub" + std::to_string(k), "Entry", "0x0007", "rw", "0");
-      addOptional(mapping);
-    }
-  }
-  static const char* const kTypes[] = {"0x0005", "0x0006", "0x0007"};
-  for (uint32_t size = 0; size < 3; ++size)
-    for (uint32_t i = 0; i < 32; ++i) {
-      uint32_t index = 0x2000 + 0x100 * size + i;
-      body += Var(Hex(index), "Value", kTypes[size], "rw", "0", true);
-      manufacturer += std::to_string(++manufacturerCount) + "=0x" + Hex(index) + "\n";
-    }
-  return bench::DescriptionText("bench", "Bench Node", 0x700, kPdos, {optional, optionalCount},
-                                {manufacturer, manufacturerCount}, body);
-}
-
 // The network and its rows, made once: row i goes from node 1 + i % 127 to the node 37
 // further on, with objects of 8, 16 or 32 bits, and every fifth row event-driven with a
 // timer; each source and destination object is used once.
@@ -84,7 +39,7 @@ struct Network {
     std::string path = std::string(folder) + "/bench.eds";
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return;
-    std::string text = BenchEdsText();
+    std::string text = bench::PdoBenchEdsText(kPdos, kEntries);
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
     std::u16string wide(path.begin(), path.end());
