@@ -157,6 +157,8 @@ void ConnectList::SetVisibleColumns(uint32_t mask) {
     SetColumnWidth(c, GOW_WIDTH_PERCENT, show ? 50 : 25);
   if (myController->myCollapsedPdoParamsFlag) mask &= ~0xFC0u;   // columns 6 to 11
   if (myController->myCollapsedPdoAssignFlag) mask &= ~0x3000u;  // columns 12 and 13
+  // The expand sign's heading: "<" while the parameters are collapsed, ">" while shown.
+  SetColumnTitle(kColExpand, myController->myCollapsedPdoParamsFlag ? u"<" : u">");
   GOW_ListBase::SetVisibleColumns(mask);
 }
 
@@ -520,16 +522,13 @@ void ConnectList::PaintRow(HDC dc, int row, int top) {
   }
 }
 
-void ConnectList::PaintExpandHeading(HDC dc) {
-  if (myHeaderHeight <= 0 || myColumns[kColExpand].myHidden) return;
-  int left = ColumnLeft(kColExpand) - myScrollX + ClientEdgeX();
-  int width = myColumns[kColExpand].myActualWidth;
-  RECT rect{left, 0, left + width, myHeaderHeight};
-  const char16_t* sign = myController->myCollapsedPdoParamsFlag ? u"<" : u">";
-  bool hot = myHotColumn == kColExpand;
-  SetTextColor(dc, myExpandPress == -2 ? GetSysColor(COLOR_HIGHLIGHT)
-                                       : (hot ? GetSysColor(COLOR_HOTLIGHT) : GetSysColor(COLOR_BTNTEXT)));
-  DrawText(dc, sign, 1, &rect, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+void ConnectList::OnHeaderClick(int column) {
+  // The expand sign's heading toggles the parameter columns; the others sort.
+  if (column == kColExpand) {
+    OnCommand(kExpandCommand, -1, -1);
+    return;
+  }
+  GOW_ListBase::OnHeaderClick(column);
 }
 
 void ConnectList::Paint(HDC dc, const RECT*) {
@@ -544,10 +543,5 @@ void ConnectList::Paint(HDC dc, const RECT*) {
     if (top >= myHeaderHeight + myViewportHeight) break;
     PaintRow(dc, row, top);
   }
-  RestoreDC(dc, saved);
-  saved = SaveDC(dc);
-  if (gGuiSystem && gGuiSystem->myDefaultFont) SelectObject(dc, gGuiSystem->myDefaultFont->myFont);
-  SetBkMode(dc, TRANSPARENT);
-  PaintExpandHeading(dc);
   RestoreDC(dc, saved);
 }

@@ -51,6 +51,7 @@ class ConnectList : public GOW_ListBase {
   void OnScrolled(uint32_t what) override;
   void SetVisibleColumns(uint32_t mask) override;
   void SortRows(int column, bool ascending) override;
+  void OnHeaderClick(int column) override;
   int GetRowCount() override;
   void GetRowExtent(int row, int* top, int* height) override;
   void RemoveChild(GOW_Component* child) override;
@@ -81,6 +82,5 @@ class ConnectList : public GOW_ListBase {
   void ApplyEditors();
   void ShowContextMenu(int x, int y, int row, int column);
   void PaintRow(HDC dc, int row, int top);
-  void PaintExpandHeading(HDC dc);
   void RecomputeContentHeight();
 };

@@ -214,7 +214,9 @@ TEST(ConnectListNumbers, CellNumbersReadDecimalHexadecimalAndOctal) {
     SCOPED_TRACE(DYX_ToUtf8(c.text));
     uint32_t value = 0;
     EXPECT_EQ(ParseCellNumber(c.text, &value), c.ok);
-    if (c.ok) EXPECT_EQ(value, c.value);
+    if (c.ok) {
+      EXPECT_EQ(value, c.value);
+    }
   }
 }
 

@@ -1,0 +1,135 @@
+// The link list's window on the offscreen platform: rows with problems painted in their
+// colours, the expand heading toggling the parameter columns, a click opening the cell's
+// choice list and a choice reaching the controller, and tooltips found by their ids.
+#include <gtest/gtest.h>
+
+#include "LinkNetwork.h"
+#include "gui/GOW_ComboBox.h"
+#include "platform/PLT_Gdi.h"
+#include "tests/gui/GuiTestFrame.h"
+#include "tests/platform/MessagePump.h"
+#include "views/PdoLinkList.h"
+
+using linknet::LinkTest;
+
+namespace {
+
+class ConnectListWindowTest : public LinkTest {
+ protected:
+  void SetUp() override {
+    LinkTest::SetUp();
+    ASSERT_TRUE(GOW_System::Initialize());
+    myFrame = MakeTestFrame(u"links", 1000, 400);
+    myDialog = new GOW_Dialog();
+    ASSERT_TRUE(myDialog->InitWindow(myFrame));
+    EdsFile* eds = Generator();
+    ASSERT_NE(eds, nullptr);
+    for (uint32_t id : {5u, 7u}) ASSERT_NE(Add(eds, id), nullptr);
+    Attach();
+    Link(5, 0x2010, 7, 0x2010);
+    Link(5, 0x2011, 7, 0x2011);
+    ASSERT_TRUE(myTab.CreatePage(myDialog, 980, 380));
+    myList = myTab.myList;
+    ASSERT_NE(myList, nullptr);
+    myDialog->Show();
+    Tick();
+  }
+  void TearDown() override {
+    myTab.Clear();
+    CloseDialogFrameAndToolkit(myDialog, myFrame);
+    PumpMessages();
+    LinkTest::TearDown();
+  }
+  void Tick() {
+    PumpMessages();
+    GOW_System::ProcessInput();
+    myTab.ProcessPendingChanges();
+    PumpMessages();
+  }
+  // The colour (COLORREF) of the list's pixel at client (x, y).
+  COLORREF PixelAt(int x, int y) {
+    HBITMAP shot = PLT_TestCaptureWindow(myList->myWindow);
+    EXPECT_NE(shot, nullptr);
+    if (!shot) return 0;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, shot);
+    COLORREF colour = GetPixel(dc, x, y);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(shot);
+    return colour;
+  }
+  // The middle of a row in the expand column, where nothing but the row's fill is drawn.
+  void RowPoint(int row, int* x, int* y) {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    myList->GetCellRect(row, kColExpand, &left, &top, &right, &bottom, false);
+    *x = (left + right) / 2;
+    *y = (top + bottom) / 2;
+  }
+
+  HWND myFrame = nullptr;
+  GOW_Dialog* myDialog = nullptr;
+  ConnectList* myList = nullptr;
+};
+
+TEST_F(ConnectListWindowTest, RowsWithProblemsArePaintedInTheirColours) {
+  ASSERT_GE(myTab.myLinks.myVisibleRows.Count(), 3);
+  myTab.myLinks.myVisibleRows[0].myStatus = PDOLINK_ERR_COBID_IN_USE;
+  myTab.myLinks.myVisibleRows[1].myStatus = PDOLINK_WARN_INCOMPLETE_ROW;
+  myList->Invalidate();
+  Tick();
+  struct Case {
+    int row;
+    COLORREF colour;
+  };
+  const Case cases[] = {{0, 0x0000F0}, {1, 0x00F0F0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    int x = 0, y = 0;
+    RowPoint(c.row, &x, &y);
+    EXPECT_EQ(PixelAt(x, y), c.colour);
+  }
+}
+
+TEST_F(ConnectListWindowTest, TheExpandHeadingTogglesTheParameterColumns) {
+  ASSERT_TRUE(myTab.myCollapsedPdoParamsFlag);
+  EXPECT_TRUE(myList->Column(kColTransmissionType)->myHidden);
+  myList->OnHeaderClick(kColExpand);
+  EXPECT_FALSE(myTab.myCollapsedPdoParamsFlag);
+  for (int column = kColTransmissionType; column <= kColCobId; ++column)
+    EXPECT_FALSE(myList->Column(column)->myHidden) << column;
+  EXPECT_TRUE(myList->Column(kColTpdo)->myHidden) << "the assignment columns keep their own state";
+  EXPECT_EQ(DYX_ToUtf8(myList->Column(kColExpand)->myTitle.Str()), ">");
+  myList->OnHeaderClick(kColExpand);
+  EXPECT_TRUE(myList->Column(kColSyncStart)->myHidden);
+}
+
+TEST_F(ConnectListWindowTest, AClickOpensTheCellsChoicesAndAChoiceReachesTheController) {
+  int32_t blank = myTab.myLinks.myVisibleRows.Count() - 1;
+  int left = 0, top = 0, right = 0, bottom = 0;
+  myList->GetCellRect(blank, kColSourceNode, &left, &top, &right, &bottom, false);
+  myList->OnMouse((left + right) / 2, (top + bottom) / 2, GOW_MOUSE_LEFT_DOWN, 0);
+  ASSERT_NE(myList->myCombo, nullptr);
+  EXPECT_TRUE(myList->myCombo->myVisible);
+  ASSERT_EQ(myList->myCombo->ItemCount(), 3);  // nodes 5 and 7, and "no node"
+  myList->myCombo->ChooseFromList(myList->myCombo->Item(0));
+  for (int i = 0; i < 3; ++i) Tick();
+  EXPECT_TRUE(myTab.myLinks.myVisibleRows[blank].HasSourceNode());
+  EXPECT_EQ(myTab.myLinks.myVisibleRows.Count(), blank + 2) << "a new blank row follows";
+  EXPECT_FALSE(myList->myCombo->myVisible);
+}
+
+TEST_F(ConnectListWindowTest, TooltipsAreFoundByTheCellUnderThePointer) {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  myList->GetCellRect(0, kColSourceObject, &left, &top, &right, &bottom, false);
+  uint32_t id = myList->GetIdAt((left + right) / 2, (top + bottom) / 2, GOW_TIP_TOOLTIP);
+  ASSERT_NE(id, 0u);
+  char16_t text[1024];
+  ASSERT_TRUE(myList->GetTooltipText(id, text));
+  std::string tip = DYX_ToUtf8(text);
+  EXPECT_NE(tip.find("2010"), std::string::npos) << tip;
+  // Below the last row there is no tip.
+  EXPECT_EQ(myList->GetIdAt((left + right) / 2, 370, GOW_TIP_TOOLTIP), 0u);
+}
+
+}  // namespace
