@@ -1,7 +1,9 @@
 // connection_tab_demo: the connection tab's link list in a window of the main window's size,
 // over a small network of five nodes with a dozen links, for looking at it and taking
 // screenshots until the main view hosts it. Driven by hand or by xdotool; closes with the
-// window. Options: --params shows the PDO parameter columns, --assign the PDO columns.
+// window. Options: --params shows the PDO parameter columns, --assign the PDO columns,
+// --timers gives the event-driven links an event timer, which these nodes' TPDOs refuse
+// (their rows then show as errors).
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include "config/CanOpenConfig.h"
 #include "config/CanOpenDevice.h"
 #include "config/ConfigHost.h"
+#include "config/PdoCapability.h"
 #include "core/DYX_Localization.h"
 #include "core/DYX_Path.h"
 #include "core/DYX_Text.h"
@@ -99,10 +102,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "connection_tab_demo: the window system or the toolkit did not start\n");
     return 1;
   }
-  bool params = false, assign = false;
+  bool params = false, assign = false, timers = false;
   for (int i = 1; i < argc; ++i) {
     params |= std::string(argv[i]) == "--params";
     assign |= std::string(argv[i]) == "--assign";
+    timers |= std::string(argv[i]) == "--timers";
   }
   std::string folder = (std::filesystem::temp_directory_path() / "connection-tab-XXXXXX").string();
   if (!mkdtemp(folder.data())) return 1;
@@ -154,7 +158,8 @@ int main(int argc, char** argv) {
   // The links as the user would have typed them; the first step maps them.
   PdoLinkList& links = tab.myLinks;
   const int32_t count = int32_t(sizeof kLinks / sizeof kLinks[0]);
-  links.ResetRows(count + 1, 0);
+  // One more row still being typed (a source object without destination): a warning.
+  links.ResetRows(count + 2, 0);
   for (int32_t i = 0; i < count; ++i) {
     const DemoLink& l = kLinks[i];
     uint32_t source = uint32_t(links.SlotOfNodeId(l.source)), destination = uint32_t(links.SlotOfNodeId(l.destination));
@@ -163,9 +168,12 @@ int main(int argc, char** argv) {
     row.mySource = PdoLinkEndpoint(source, uint32_t(table->Find(l.sourceIndex, 0)));
     row.myDestination = PdoLinkEndpoint(destination, uint32_t(table->Find(l.destinationIndex, 0)));
     row.myTransmissionType = l.type;
-    row.myEventTimer = l.type == 254 ? 100 : 0;
+    row.myEventTimer = timers && l.type == 254 ? 100 : 0;
     row.myBitLength = table->myEntries[table->Find(l.sourceIndex, 0)].myBitSize;
   }
+  PdoLink& typing = links.myVisibleRows[count];
+  uint32_t rack = uint32_t(links.SlotOfNodeId(9));
+  typing.mySource = PdoLinkEndpoint(rack, uint32_t(links.NodeInfoOfSlot(rack)->myMappableObjects->Find(0x2002, 0)));
   tab.MarkDirty();
   tab.myList->OnRowsReset();
   int code = RunProgramLoop([&tab] {

@@ -91,12 +91,12 @@ ConnectList* ConnectList::Create(GOW_Core* parent, TextMap* controller, int widt
 
 bool ConnectList::InitWindow(GOW_Core* parent, int columnCount, int x, int y, int width, int height, uint32_t style) {
   if (!GOW_ListBase::InitWindow(parent, columnCount, x, y, width, height, style)) return false;
-  myCombo = GOW_ComboBox::Create(uint32_t(GOW_STYLE_HIDDEN) | uint32_t(GOW_COMBO_RESELECT), 100, this);
+  myCombo = GOW_ComboBox::Create(uint32_t(GOW_STYLE_HIDDEN) | uint32_t(GOW_STYLE_NO_AUTO_ANCHORS) | uint32_t(GOW_COMBO_RESELECT), 100, this);
   if (!myCombo) return false;
   myCombo->myDropLimit = 500;
   myCombo->myBoundKey = &myChoiceKey;
   myRowHeight = myCombo->myHeight;
-  myEdit = GOW_Edit::Create(GOW_STYLE_HIDDEN, GOW_EDIT_TEXT, this, 0, 0, 100, myRowHeight);
+  myEdit = GOW_Edit::Create(GOW_STYLE_HIDDEN | GOW_STYLE_NO_AUTO_ANCHORS, GOW_EDIT_TEXT, this, 0, 0, 100, myRowHeight);
   if (!myEdit || !myEdit->SetMaxLength(32)) return false;
   myArrow = GOW_System::LoadAlphaBitmap(GOW_ALPHA_RESOURCE | GOW_ALPHA_PREMULTIPLY | GOW_ALPHA_TO_32BIT,
                                         MAKEINTRESOURCE(140), 0);
@@ -257,7 +257,12 @@ void ConnectList::PlaceEditors() {
   int left = 0, top = 0, right = 0, bottom = 0;
   GetCellRect(edits.myEditRow, edits.myEditColumn, &left, &top, &right, &bottom, false);
   bool inView = bottom > myHeaderHeight && top < myHeaderHeight + myViewportHeight && right > 0;
-  editor->SetBounds(left, top, right - left, bottom - top);
+  // The editors are the list's own children: placed here, not by a container's layout.
+  editor->myLeft = left;
+  editor->myTop = top;
+  editor->myRight = right;
+  editor->myBottom = bottom;
+  editor->UpdatePosition();
   if (!inView && editor->myVisible) editor->Show(false);
 }
 
@@ -516,8 +521,8 @@ void ConnectList::PaintRow(HDC dc, int row, int top) {
     myController->GetCellText(row, column, text, false);
     if (!text[0]) continue;
     cell.left += kTextIndent;
-    SetTextColor(dc, enabled ? (selected && !link->myStatus ? GetSysColor(COLOR_HIGHLIGHTTEXT) : GOW_TextColour(GOW_COLOUR_DEFAULT))
-                             : GetSysColor(COLOR_GRAYTEXT));
+    // Cells draw their own faces, so their text keeps its colour on a selected row.
+    SetTextColor(dc, enabled ? GOW_TextColour(GOW_COLOUR_DEFAULT) : GetSysColor(COLOR_GRAYTEXT));
     DrawText(dc, text, -1, &cell, DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER | DT_END_ELLIPSIS);
   }
 }
