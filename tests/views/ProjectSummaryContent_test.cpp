@@ -81,9 +81,9 @@ TEST_F(SummaryTest, OnlyValidPdosHaveSectionsWithTheirParameterAndMappingRows) {
   EXPECT_FALSE(HasSection("Node 5: TPDO 1"));
   std::vector<std::string> tpdo = Section("Node 5: TPDO 2");
   ASSERT_FALSE(tpdo.empty());
-  EXPECT_TRUE(Contains(tpdo, "Transmission type=Event-driven (manufacturer-specific)")) << testing::PrintToString(tpdo);
+  EXPECT_TRUE(Contains(tpdo, "Transmission type=Event driven (manufacturer)")) << testing::PrintToString(tpdo);
   EXPECT_EQ(Section("Node 5: RPDO 2"),
-            (std::vector<std::string>{"COB-ID=0x305", "Transmission type=Event-driven (device profile)",
+            (std::vector<std::string>{"COB-ID=0x305", "Transmission type=Event driven (device profile)",
                                       "Mapped object 1=Speed <set> (2001sub00)"}));
 }
 
@@ -100,10 +100,10 @@ TEST_F(SummaryTest, AManagerListsTheGuardingOfItsSlavesAndItsSettings) {
   EXPECT_TRUE(Contains(rows, "Guard time of node 5 (ms)=100")) << testing::PrintToString(rows);
   EXPECT_TRUE(Contains(rows, "Life time factor of node 5=3"));
   EXPECT_TRUE(Contains(rows, "Manager settings="));
-  EXPECT_TRUE(Contains(rows, "The node is the NMT master=Yes"));
+  EXPECT_TRUE(Contains(rows, "Device is NMT master=Yes"));
   EXPECT_TRUE(Contains(rows, "Settings for node 5="));
-  EXPECT_TRUE(Contains(rows, "The node is an NMT slave=Yes"));
-  EXPECT_TRUE(Contains(rows, "The node is booted=No"));
+  EXPECT_TRUE(Contains(rows, "Node is NMT slave=Yes"));
+  EXPECT_TRUE(Contains(rows, "Node shall be booted=No"));
   // A manager whose description lacks the manager objects has no such rows.
   slave->myDeviceType = CanOpenDeviceManager;
   myDocument.mySections.DeleteAll();
