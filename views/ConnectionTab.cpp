@@ -16,6 +16,7 @@
 #include "core/DYX_Text.h"
 #include "eds/EdsFile.h"
 #include "eds/MappableObjectTable.h"
+#include "gui/GOW_Dialog.h"
 #include "views/PdoLinkList.h"
 
 namespace {
@@ -179,6 +180,8 @@ bool TextMap::CreatePage(GOW_Core* parent, int width, int height) {
   myRowAdded = 0;
   return true;
 }
+
+bool TextMap::Create(GOW_Container* page) { return CreatePage(page, page->myWidth, page->myHeight); }
 
 void TextMap::RowsReset() {
   myEdits.myRowCounter = 0;

@@ -10,6 +10,7 @@
 
 #include "config/PdoLinkList.h"
 #include "config/PdoReadBack.h"
+#include "views/MainViewTab.h"
 #include "views/PdoLinkListEdits.h"
 
 class CanOpenConfig;
@@ -34,11 +35,11 @@ inline constexpr int32_t kUsedObjectColour = 0x3030DF;
 // A choice list's "no node" item.
 inline constexpr int32_t kNoNodeKey = 0xFF;
 
-class TextMap {
+class TextMap : public MainViewTab {
  public:
   // Parameter and assignment columns collapsed, keep relation on, nothing attached.
   TextMap();
-  ~TextMap();
+  ~TextMap() override;
   TextMap(const TextMap&) = delete;
   TextMap& operator=(const TextMap&) = delete;
 
@@ -53,6 +54,14 @@ class TextMap {
   // The page is going: the change-in-progress flag is cleared, the links read from the
   // project, the node infos, the rows and the table cache are freed.
   void Clear();
+
+  // --- The main view's tab ---
+  // The page filled with the list; the tab is left: Clear; the project changed: Rebuild; each
+  // tick: ProcessPendingChanges.
+  bool Create(GOW_Container* page) override;
+  void Release() override { Clear(); }
+  void Refresh(bool) override { Rebuild(); }
+  void Update() override { ProcessPendingChanges(); }
 
   // --- Rows and generator ---
   // Node infos and rows from the project's configured PDOs. Skipped once (true) right after

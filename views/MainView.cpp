@@ -10,6 +10,7 @@
 #include "app/RIV_Dialog.h"
 #include "app/RIV_MemberOffset.h"
 #include "canopen/Application.h"
+#include "views/ProjectSummaryContent.h"
 
 namespace {
 
@@ -36,6 +37,12 @@ MainView::MainView(Application* application)
       myOwner(application),
       myNetworkTab(application) {
   myFlags = ViewFlagOnline | ViewFlagOffline | ViewFlagResizable;
+  myConnectionTab.Attach(&application->myProject, &application->myConfigHost,
+                         &application->myVeluntSettings.myDisabledCobIdValue);
+}
+
+bool MainView::FillPrintDocument(PrintDocument* document) {
+  return FillProjectSummary(document, &myOwner->myProject, myOwner->myVeluntSettings.myPrintAllObjectsFlag);
 }
 
 bool MainView::RegisterSettingsFields() {

@@ -5,13 +5,14 @@
 // layout values saved with the view.
 //
 // The tabs' contents: myTabs holds one MainViewTab per tab, set in the constructor (one line
-// each); a tab whose content is still to come is a PendingConnectionTab or
-// PendingObjectAccessTab from MainViewPendingTabs.h.
+// each); a tab whose content is still to come is a PendingObjectAccessTab from
+// MainViewPendingTabs.h.
 #pragma once
 
 #include <cstdint>
 
 #include "app/RIV_View.h"
+#include "views/ConnectionTab.h"
 #include "views/LogWindow.h"
 #include "views/MainViewPendingTabs.h"
 #include "views/NetworkTab.h"
@@ -42,6 +43,8 @@ class MainView : public RIV_View {
   void DestroyContents() override;
   // Lines other threads queued go into the log, then the current tab's periodic work.
   void Update() override;
+  // The project summary's content: nodes, links, COB-IDs and every node's parameters.
+  bool FillPrintDocument(PrintDocument* document) override;
 
   // The tab control's switch callback: builds the new tab's content; when that fails the
   // reason is logged and the current tab stays (false).
@@ -58,7 +61,7 @@ class MainView : public RIV_View {
   Application* myOwner = nullptr;
   NetworkTab myNetworkTab;
   PendingObjectAccessTab myObjectAccess;
-  PendingConnectionTab myConnectionTab;
+  TextMap myConnectionTab;
   // The content of each tab, in tab order.
   MainViewTab* myTabs[MainViewTabCount] = {&myNetworkTab, &myConnectionTab, &myObjectAccess};
   int32_t myTabIndex = MainViewTabNetwork;
