@@ -69,6 +69,12 @@ int PLT_QtKeyOf(int vk) {
   if (vk >= 'A' && vk <= 'Z') return Qt::Key_A + (vk - 'A');
   if (vk >= '0' && vk <= '9') return Qt::Key_0 + (vk - '0');
   if (vk >= VK_F1 && vk <= VK_F12) return Qt::Key_F1 + (vk - VK_F1);
+  if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD0 + 9) return Qt::Key_0 + (vk - VK_NUMPAD0);
+  // The keypad's own keys: the same Qt keys as the main block, told apart by the keypad modifier.
+  if (vk == VK_ADD) return Qt::Key_Plus;
+  if (vk == VK_SUBTRACT) return Qt::Key_Minus;
+  if (vk == VK_DIVIDE) return Qt::Key_Slash;
+  if (vk == VK_DECIMAL) return Qt::Key_Period;
   for (const KeyMap& m : kKeys) {
     if (m.vk == vk) return m.qtKey;
   }
@@ -480,7 +486,12 @@ void PLT_TestKey(int vk, bool down, const char16_t* text) {
     receiver = rec->control ? rec->control : rec->client;
   }
   // A modifier's own press reports it held, its release no longer (as Qt reports them).
-  QKeyEvent event(down ? QEvent::KeyPress : QEvent::KeyRelease, PLT_QtKeyOf(vk), TestModifiers(),
+  Qt::KeyboardModifiers modifiers = TestModifiers();
+  if ((vk >= VK_NUMPAD0 && vk <= VK_NUMPAD0 + 9) || vk == VK_ADD || vk == VK_SUBTRACT || vk == VK_DIVIDE ||
+      vk == VK_DECIMAL) {
+    modifiers |= Qt::KeypadModifier;
+  }
+  QKeyEvent event(down ? QEvent::KeyPress : QEvent::KeyRelease, PLT_QtKeyOf(vk), modifiers,
                   text ? QString::fromUtf16(text) : QString());
   QApplication::sendEvent(receiver, &event);
 }

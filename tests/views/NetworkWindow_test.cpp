@@ -1,0 +1,342 @@
+// The network window driven as a user drives it: clicks and keys through the window
+// system's queue select, drag, edit and run the context commands; each change of the project
+// runs the change path (problem list stale, undo snapshot) and can be undone; frames and
+// tooltips follow the devices' online state.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "config/ConfigChecker.h"
+#include "core/DYX_Text.h"
+#include "gui/GOW_Edit.h"
+#include "platform/PLT_Gdi.h"
+#include "tests/views/NetworkWindowTestSupport.h"
+
+namespace {
+
+std::string Utf8(const std::u16string& text) { return DYX_ToUtf8(text.c_str()); }
+
+// The colour (0x00BBGGRR) the window shows at a client point.
+COLORREF PixelAt(HWND window, int x, int y) {
+  HBITMAP capture = PLT_TestCaptureWindow(window);
+  if (!capture) return CLR_NONE;
+  DIBSECTION dib;
+  COLORREF colour = CLR_NONE;
+  if (GetObject(capture, sizeof(dib), &dib) == int(sizeof(dib)) && x < dib.dsBm.bmWidth && y < dib.dsBm.bmHeight) {
+    const uint8_t* p = static_cast<const uint8_t*>(dib.dsBm.bmBits) + size_t(y) * size_t(dib.dsBm.bmWidthBytes) + size_t(x) * 4;
+    colour = RGB(p[2], p[1], p[0]);
+  }
+  DeleteObject(capture);
+  return colour;
+}
+
+bool NamesNode(const ConfigChecker& checker, uint32_t node) {
+  for (int32_t i = 0; i < checker.myProblems.Count(); ++i)
+    if (checker.myProblems[i].NamesNode(node)) return true;
+  return false;
+}
+
+}  // namespace
+
+class NetworkWindowTest : public NetworkWindowFixture {
+ public:  // the tables of cases reach the fixture through a pointer
+  // The window paints now, as when it is shown.
+  void PaintNow() { DeleteObject(PLT_TestCaptureWindow(myWindow->myWindow)); }
+  // Group 1: nodes 3, 5 and 9 (3 and 5 digital I/O, 9 empty); group 2: node 20.
+  void Fill() {
+    EdsFile* io = DigitalIo();
+    ConfigGroup* first = AddGroup(u"Line A");
+    ConfigGroup* second = AddGroup(u"Line B");
+    AddDevice(io, 3, first);
+    CanOpenDevice* five = AddDevice(io, 5, first);
+    // Node 5's first transmit PDO is configured, and nobody receives it: a warning for node 5.
+    ASSERT_TRUE(five->SetValueU32(0x1800, 1, 0x183));
+    AddDevice(nullptr, 9, first);
+    AddDevice(nullptr, 20, second);
+    ASSERT_TRUE(myApp->myProject.RebuildProjectEdsFiles());
+    // The state a project is in after it was opened: one snapshot to come back to.
+    ASSERT_TRUE(myApp->PushUndoSnapshot(0));
+  }
+};
+
+TEST_F(NetworkWindowTest, DeletingANodeRechecksTheProblemsAndUndoBringsItBack) {
+  Fill();
+  Open();
+  PaintNow();
+  ASSERT_TRUE(myApp->myProblemListValid.load());  // painting checked the project
+  ASSERT_TRUE(NamesNode(myApp->myChecker, 5));
+  uint32_t before = Snapshots();
+
+  Click(Centre(Find(NETWORK_ITEM_DEVICE, 5)));
+  EXPECT_EQ(Selected(), std::vector<uint32_t>{5});
+  EXPECT_TRUE(myOwner.mySelectionChangedFlag);
+  Key(VK_DELETE);
+
+  EXPECT_EQ(Ids(), (std::vector<uint32_t>{3, 9, 20}));
+  EXPECT_EQ(Snapshots(), before + 1);
+  EXPECT_FALSE(myApp->myProblemListValid.load());
+  EXPECT_EQ(Find(NETWORK_ITEM_DEVICE, 5), -1);  // laid out again by the refresh
+  PaintNow();
+  EXPECT_TRUE(myApp->myProblemListValid.load());
+  EXPECT_FALSE(NamesNode(myApp->myChecker, 5));
+
+  ASSERT_TRUE(myApp->Undo());
+  EXPECT_EQ(Ids(), (std::vector<uint32_t>{3, 5, 9, 20}));
+  EXPECT_NE(Find(NETWORK_ITEM_DEVICE, 5), -1);
+  EXPECT_FALSE(myApp->myProblemListValid.load());
+}
+
+TEST_F(NetworkWindowTest, ClicksAndKeysSelectAsTheUserExpects) {
+  Fill();
+  Open();
+  struct Step {
+    const char* what;
+    std::function<void(NetworkWindowTest*)> act;
+    std::vector<uint32_t> selected;
+  } steps[] = {
+      {"bus selects all", [](NetworkWindowTest* t) { t->Click(t->Centre(t->Find(NETWORK_ITEM_BUS))); }, {3, 5, 9, 20}},
+      {"empty space selects none", [](NetworkWindowTest* t) { t->Click(POINT{700, 500}); }, {}},
+      {"group line selects its devices",
+       [](NetworkWindowTest* t) {
+         const NetworkItem& line = t->myWindow->Items()[size_t(t->Find(NETWORK_ITEM_GROUP_LINE, 0, 0))];
+         t->Click(POINT{line.myLeft + 3 - t->myWindow->myScrollX, line.myTop + 2 - t->myWindow->myScrollY});
+       },
+       {3, 5, 9}},
+      {"a device alone", [](NetworkWindowTest* t) { t->Click(t->Centre(t->Find(NETWORK_ITEM_DEVICE, 9))); }, {9}},
+      {"control joins a device",
+       [](NetworkWindowTest* t) { t->Click(t->Centre(t->Find(NETWORK_ITEM_DEVICE, 20)), false, true); }, {9, 20}},
+      {"control on a selected device drops it",
+       [](NetworkWindowTest* t) { t->Click(t->Centre(t->Find(NETWORK_ITEM_DEVICE, 9)), false, true); }, {20}},
+      {"control on the bus inverts",
+       [](NetworkWindowTest* t) { t->Click(t->Centre(t->Find(NETWORK_ITEM_BUS)), false, true); }, {3, 5, 9}},
+      {"numpad star inverts", [](NetworkWindowTest* t) { t->Key(VK_MULTIPLY); }, {20}},
+      {"numpad plus selects all", [](NetworkWindowTest* t) { t->Key(VK_ADD); }, {3, 5, 9, 20}},
+      {"numpad minus selects none", [](NetworkWindowTest* t) { t->Key(VK_SUBTRACT); }, {}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    myOwner.mySelectionChangedFlag = false;
+    step.act(this);
+    EXPECT_EQ(Selected(), step.selected);
+    EXPECT_TRUE(myOwner.mySelectionChangedFlag);
+  }
+  EXPECT_EQ(Snapshots(), 1u);  // selecting is no change of the project
+}
+
+TEST_F(NetworkWindowTest, DraggingTwoSelectedDevicesOntoTheBusMovesThemIntoTheLastGroup) {
+  Fill();
+  Open();
+  Click(Centre(Find(NETWORK_ITEM_DEVICE, 3)));
+  Click(Centre(Find(NETWORK_ITEM_DEVICE, 5)), false, true);
+  ASSERT_EQ(Selected(), (std::vector<uint32_t>{3, 5}));
+
+  POINT from = Centre(Find(NETWORK_ITEM_DEVICE, 5));
+  POINT bus = Centre(Find(NETWORK_ITEM_BUS));
+  bus.y += 120;  // the bus beside the second band
+  Press(from);
+  Tick();
+  EXPECT_EQ(myWindow->DragState(), NETWORK_DRAG_PRESSED);
+  PLT_TestMouse(myWindow->myWindow, PLT_TEST_MOVE, bus.x, bus.y);
+  Tick();
+  EXPECT_EQ(myWindow->DragState(), NETWORK_DRAG_DRAGGING);
+  POINT image;
+  EXPECT_TRUE(PLT_TestDragImagePosition(&image));
+  Release(bus);
+  Tick();
+
+  EXPECT_EQ(myWindow->DragState(), NETWORK_DRAG_NONE);
+  EXPECT_FALSE(PLT_TestDragImagePosition(&image));
+  ConfigGroup* last = myApp->myProject.myGroups[1];
+  EXPECT_EQ(myApp->myProject.GetNode(3)->myGroup, last);
+  EXPECT_EQ(myApp->myProject.GetNode(5)->myGroup, last);
+  EXPECT_EQ(myApp->myProject.GetNode(9)->myGroup, myApp->myProject.myGroups[0]);
+  EXPECT_EQ(Snapshots(), 2u);
+  // The second band now holds three devices in project order.
+  EXPECT_EQ(myWindow->Items()[size_t(Find(NETWORK_ITEM_DEVICE, 3))].myTop,
+            myWindow->Items()[size_t(Find(NETWORK_ITEM_DEVICE, 20))].myTop);
+
+  ASSERT_TRUE(myApp->Undo());
+  EXPECT_EQ(myApp->myProject.GetNode(3)->myGroup, myApp->myProject.myGroups[0]);
+}
+
+TEST_F(NetworkWindowTest, NodeIdEditsAcceptOnlyAFreeIdFrom1To127) {
+  Fill();
+  Open();
+  struct Case {
+    const char16_t* typed;
+    uint32_t expectedId;  // the node's id afterwards
+  } cases[] = {{u"0", 9}, {u"128", 9}, {u"5", 9}, {u"x1", 9}, {u"42", 42}};
+  uint32_t id = 9;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf8(c.typed));
+    uint32_t snapshots = Snapshots();
+    Click(Centre(FindNodeIdText(id)));
+    GOW_Edit* edit = myWindow->ActiveEdit();
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(edit->myVisible);
+    EXPECT_EQ(Utf8(edit->Text()), std::to_string(id));
+    ASSERT_TRUE(edit->SetText(c.typed, false));
+    Key(VK_RETURN);
+    Tick();
+    EXPECT_FALSE(edit->myVisible);
+    ASSERT_NE(myApp->myProject.GetNode(c.expectedId), nullptr);
+    EXPECT_EQ(Snapshots(), snapshots + (c.expectedId != id ? 1u : 0u));
+    id = c.expectedId;
+  }
+  EXPECT_EQ(Ids(), (std::vector<uint32_t>{3, 5, 20, 42}));
+  EXPECT_NE(FindNodeIdText(42), -1);
+}
+
+TEST_F(NetworkWindowTest, NamesEditedInPlaceTellTheTabAndTabMovesToTheNextText) {
+  Fill();
+  Open();
+  int name = Find(NETWORK_ITEM_CENTRED_TEXT, 3);
+  Click(Centre(name));
+  GOW_Edit* edit = myWindow->ActiveEdit();
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(myWindow->EditedItem(), name);
+  ASSERT_TRUE(edit->SetText(u"Conveyor in", false));
+  Key(VK_TAB);
+  EXPECT_EQ(std::u16string(myApp->myProject.GetNode(3)->myName.myText), u"Conveyor in");
+  EXPECT_TRUE(myOwner.myProjectChangedFlag);
+  // Tab went on to the next text item, the node id of node 5.
+  EXPECT_EQ(myWindow->EditedItem(), FindNodeIdText(5));
+  Key(VK_ESCAPE);
+  EXPECT_EQ(myWindow->EditedItem(), -1);
+  EXPECT_EQ(Ids(), (std::vector<uint32_t>{3, 5, 9, 20}));
+}
+
+TEST_F(NetworkWindowTest, EveryContextCommandRunsTheChangePathAndCanBeUndone) {
+  Fill();
+  Open();
+  struct Case {
+    const char* what;
+    uint32_t select;  // node to select first, 0 none
+    bool overGroupLine;
+    UINT command;
+    std::vector<uint32_t> ids;
+    int groups;
+  } cases[] = {
+      {"duplicate", 5, false, NETWORK_COMMAND_DUPLICATE, {1, 3, 5, 9, 20}, 2},
+      {"delete devices", 9, false, NETWORK_COMMAND_DELETE_DEVICES, {3, 5, 20}, 2},
+      {"add group", 0, false, NETWORK_COMMAND_ADD_GROUP, {3, 5, 9, 20}, 3},
+      {"delete group", 0, true, NETWORK_COMMAND_DELETE_GROUP, {3, 5, 9}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    uint32_t snapshots = Snapshots();
+    if (c.select) Click(Centre(Find(NETWORK_ITEM_DEVICE, c.select)));
+    else Key(VK_SUBTRACT);
+    POINT at = c.select ? Centre(Find(NETWORK_ITEM_DEVICE, c.select)) : POINT{700, 500};
+    if (c.overGroupLine) {
+      const NetworkItem& line = myWindow->Items()[size_t(Find(NETWORK_ITEM_GROUP_LINE, 0, 1))];
+      at = POINT{line.myLeft + 3 - myWindow->myScrollX, line.myTop + 2 - myWindow->myScrollY};
+    }
+    PLT_ScriptPopupMenuChoice(c.command);
+    Click(at, true);
+    std::vector<PLT_PopupMenuRecord> menus = PLT_TakePopupMenuRecords();
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(menus[0].chosen, c.command);
+    EXPECT_EQ(Ids(), c.ids);
+    EXPECT_EQ(myApp->myProject.myGroups.Count(), c.groups);
+    EXPECT_EQ(Snapshots(), snapshots + 1);
+    ASSERT_TRUE(myApp->Undo());
+    EXPECT_EQ(Ids(), (std::vector<uint32_t>{3, 5, 9, 20}));
+    EXPECT_EQ(myApp->myProject.myGroups.Count(), 2);
+  }
+  EXPECT_TRUE(PLT_TakeMessageBoxRecords().empty());
+}
+
+TEST_F(NetworkWindowTest, DeleteOverAGroupLineWithNothingSelectedDeletesThatGroup) {
+  Fill();
+  Open();
+  Key(VK_SUBTRACT);
+  const NetworkItem& line = myWindow->Items()[size_t(Find(NETWORK_ITEM_GROUP_LINE, 0, 0))];
+  POINT over{line.myLeft + 3 - myWindow->myScrollX, line.myTop + 2 - myWindow->myScrollY};
+  PLT_TestMouse(myWindow->myWindow, PLT_TEST_MOVE, over.x, over.y);
+  Tick();
+  myWindow->TakeFocus();
+  Key(VK_DELETE);
+  EXPECT_EQ(Ids(), std::vector<uint32_t>{20});
+  EXPECT_EQ(myApp->myProject.myGroups.Count(), 1);
+}
+
+TEST_F(NetworkWindowTest, FrameColourAndTooltipFollowTheOnlineState) {
+  Fill();
+  Open();
+  CanOpenDevice* device = myApp->myProject.GetNode(5);
+  const EdsIdentityData expected = device->myIdentityData;
+  EdsIdentityData otherProduct = expected;
+  otherProduct.myProductCode = 0x77;
+  struct Case {
+    const char* what;
+    uint32_t state;
+    EdsIdentityData online;
+    COLORREF frame;
+    const char* statusKey;  // null: no status line
+    bool actualShown;
+  } cases[] = {
+      {"no online information", DEVICE_ONLINE_UNKNOWN, expected, GetSysColor(COLOR_WINDOWTEXT), nullptr, false},
+      {"missing", DEVICE_ONLINE_MISSING, expected, RGB(255, 0, 0), "LOC_NW_TOOLTIP_STATUS_MISSING", false},
+      {"found and matching", DEVICE_ONLINE_FOUND, expected, RGB(0, 255, 0), "LOC_NW_TOOLTIP_STATUS_OK", false},
+      {"found with another product", DEVICE_ONLINE_FOUND, otherProduct, RGB(255, 0, 0), "LOC_NW_TOOLTIP_STATUS_DIFFERS",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    device->myOnlineState = c.state;
+    device->myOnlineIdentityData = c.online;
+    myWindow->Layout(false);
+    const NetworkItem& item = myWindow->Items()[size_t(Find(NETWORK_ITEM_DEVICE, 5))];
+    // Two pixels left of the picture lies the status frame.
+    int y = (item.myTop + item.myBottom) / 2 - myWindow->myScrollY;
+    EXPECT_EQ(PixelAt(myWindow->myWindow, item.myLeft - 2 - myWindow->myScrollX, y), c.frame);
+
+    std::string tip = Utf8(myWindow->DeviceTooltip(*device));
+    if (c.statusKey) {
+      EXPECT_EQ(tip.rfind(Utf8(DYX_GetText(c.statusKey)), 0), 0u) << tip;
+    }
+    EXPECT_NE(tip.find("Product code: 0x2"), std::string::npos) << tip;
+    EXPECT_EQ(tip.find(Utf8(DYX_GetText("LOC_NW_TOOLTIP_HEADER_ACTUAL"))) != std::string::npos, c.actualShown) << tip;
+    EXPECT_EQ(tip.find("Product code: 0x77") != std::string::npos, c.actualShown) << tip;
+    // Its transmit PDO without a consumer follows, with the note that the mapping is rebuilt.
+    EXPECT_NE(tip.find("\nWarning: "), std::string::npos) << tip;
+    EXPECT_NE(tip.find(Utf8(DYX_GetText("LOC_NW_TOOLTIP_PDO_REBUILD"))), std::string::npos) << tip;
+  }
+}
+
+TEST_F(NetworkWindowTest, ADescriptionDroppedOnADeviceOrAGroupLine) {
+  Fill();
+  Open();
+  EdsFile* io = myApp->myProject.GetNode(3)->myEds;
+  EXPECT_TRUE(myWindow->DropDescription(io, Centre(Find(NETWORK_ITEM_DEVICE, 20)).x, Centre(Find(NETWORK_ITEM_DEVICE, 20)).y));
+  EXPECT_EQ(myApp->myProject.GetNode(20)->myEds, io);
+  const NetworkItem& line = myWindow->Items()[size_t(Find(NETWORK_ITEM_GROUP_LINE, 0, 1))];
+  EXPECT_TRUE(myWindow->DropDescription(io, line.myLeft + 3 - myWindow->myScrollX, line.myTop + 2 - myWindow->myScrollY));
+  EXPECT_EQ(Ids(), (std::vector<uint32_t>{1, 3, 5, 9, 20}));
+  EXPECT_EQ(myApp->myProject.GetNode(1)->myGroup, myApp->myProject.myGroups[1]);
+  EXPECT_EQ(Snapshots(), 3u);
+}
+
+TEST_F(NetworkWindowTest, ExportWritesTheSelectedDevicesIntoTheExportFolderAndLogsEach) {
+  Fill();
+  myApp->myProject.GetNode(5)->myName.Assign(u"a/../../x");
+  std::string folder = myFolder + "/export";
+  myApp->myVeluntSettings.myExportPath.Assign(DYX_FromUtf8(folder.c_str()).c_str());
+  Open();
+  Click(Centre(Find(NETWORK_ITEM_DEVICE, 5)));
+  PLT_ScriptPopupMenuChoice(NETWORK_COMMAND_EXPORT_DCF);
+  Click(Centre(Find(NETWORK_ITEM_DEVICE, 5)), true);
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"5_a_.._.._x.dcf.bin", "5_a_.._.._x.dcf.txt"}));
+  ASSERT_EQ(myApp->myTestViews.myLog.size(), 1u);
+  EXPECT_NE(Utf8(myApp->myTestViews.myLog[0]).find(folder + "/5_a_.._.._x.dcf.bin"), std::string::npos)
+      << Utf8(myApp->myTestViews.myLog[0]);
+}
