@@ -38,9 +38,47 @@ void Fill(HDC dc, const RECT& rect, COLORREF colour) {
   DeleteObject(brush);
 }
 
+// The few solid brushes of one paint, each made once.
+class BrushSet {
+ public:
+  ~BrushSet() {
+    for (int i = 0; i < myCount; ++i) DeleteObject(myBrushes[i]);
+  }
+  void Fill(HDC dc, const RECT& rect, COLORREF colour) {
+    for (int i = 0; i < myCount; ++i) {
+      if (myColours[i] == colour) {
+        FillRect(dc, &rect, myBrushes[i]);
+        return;
+      }
+    }
+    HBRUSH brush = CreateSolidBrush(colour);
+    if (!brush) return;
+    FillRect(dc, &rect, brush);
+    if (myCount == kSize) {
+      DeleteObject(brush);
+      return;
+    }
+    myColours[myCount] = colour;
+    myBrushes[myCount++] = brush;
+  }
+
+ private:
+  static constexpr int kSize = 8;
+  COLORREF myColours[kSize] = {};
+  HBRUSH myBrushes[kSize] = {};
+  int myCount = 0;
+};
+
 RECT Grown(const NetworkItem& item, int dx, int dy, int scrollX, int scrollY) {
   return RECT{item.myLeft - dx - scrollX, item.myTop - dy - scrollY, item.myRight + dx - scrollX,
               item.myBottom + dy - scrollY};
+}
+
+// Whether an item, with the 10 pixels its frames may take around it, reaches into the
+// visible part of the diagram.
+bool InView(const NetworkItem& item, const RECT& view) {
+  return item.myRight + 10 > view.left && item.myLeft - 10 < view.right && item.myBottom + 10 > view.top &&
+         item.myTop - 10 < view.bottom;
 }
 
 bool IsTextItem(const NetworkItem& item) {
@@ -186,12 +224,15 @@ void NetworkWindow::Paint(HDC dc, const RECT*) {
   }
 
   int saved = SaveDC(dc);
+  BrushSet brushes;
   IntersectClipRect(dc, 0, 0, myViewportWidth, myViewportHeight);
   const COLORREF window = GetSysColor(COLOR_WINDOW);
   const COLORREF text = GetSysColor(COLOR_WINDOWTEXT);
   const COLORREF selection = GetSysColor(COLOR_HIGHLIGHT);
   const COLORREF hot = GetSysColor(COLOR_HOTLIGHT);
   const int sx = myScrollX, sy = myScrollY;
+  // Only what lies in the viewport is drawn: a network of 127 devices is mostly out of view.
+  const RECT view{sx, sy, sx + myViewportWidth, sy + myViewportHeight};
 
   // Pass 1: which bus pieces the hovered item lights up.
   const NetworkItem* hovered = myHoveredItem >= 0 && myHoveredItem < int(myItems.size())
@@ -206,9 +247,9 @@ void NetworkWindow::Paint(HDC dc, const RECT*) {
 
   // Pass 2: the frames of the hovered and the selected devices, under everything else.
   for (const NetworkItem& item : myItems) {
-    if (item.myType != NETWORK_ITEM_DEVICE) continue;
-    if (item.myDevice->mySelectedFlag) Fill(dc, Grown(item, 9, 7, sx, sy), hot);
-    else if (&item == hovered) Fill(dc, Grown(item, 7, 5, sx, sy), selection);
+    if (item.myType != NETWORK_ITEM_DEVICE || !InView(item, view)) continue;
+    if (item.myDevice->mySelectedFlag) brushes.Fill(dc, Grown(item, 9, 7, sx, sy), hot);
+    else if (&item == hovered) brushes.Fill(dc, Grown(item, 7, 5, sx, sy), selection);
   }
 
   // Pass 3: texts, the bus and the group lines.
@@ -218,12 +259,13 @@ void NetworkWindow::Paint(HDC dc, const RECT*) {
   char16_t number[16];
   for (size_t i = 0; i < myItems.size(); ++i) {
     const NetworkItem& item = myItems[i];
+    if (!InView(item, view)) continue;
     RECT r = Grown(item, 0, 0, sx, sy);
     switch (item.myType) {
       case NETWORK_ITEM_TEXT: {
         const char16_t* shown = nullptr;
         if (item.myProjectName) {
-          Fill(dc, Grown(item, 10, 4, sx, sy), window);
+          brushes.Fill(dc, Grown(item, 10, 4, sx, sy), window);
           shown = project->myConfigName.myText;
         } else if (item.myNodeIdText) {
           DYX_FormatWide(number, 16, u"%d", int(item.myDevice->myNodeId));
@@ -240,7 +282,7 @@ void NetworkWindow::Paint(HDC dc, const RECT*) {
       case NETWORK_ITEM_BUS:
       case NETWORK_ITEM_GROUP_LINE:
         // A lit piece shows the selection colour instead of the text colour.
-        Fill(dc, r, lit(item) ? selection : text);
+        brushes.Fill(dc, r, lit(item) ? selection : text);
         break;
       default:
         break;
@@ -249,12 +291,12 @@ void NetworkWindow::Paint(HDC dc, const RECT*) {
 
   // Pass 4: the devices: status frame, picture on the window colour, first problem's icon.
   for (const NetworkItem& item : myItems) {
-    if (item.myType != NETWORK_ITEM_DEVICE) continue;
+    if (item.myType != NETWORK_ITEM_DEVICE || !InView(item, view)) continue;
     const CanOpenDevice& device = *item.myDevice;
     int32_t frame = DeviceFrameColour(device);
-    Fill(dc, Grown(item, 4, 3, sx, sy), frame < 0 ? text : COLORREF(frame));
+    brushes.Fill(dc, Grown(item, 4, 3, sx, sy), frame < 0 ? text : COLORREF(frame));
     RECT picture = Grown(item, 0, 0, sx, sy);
-    Fill(dc, picture, window);
+    brushes.Fill(dc, picture, window);
     GOW_DrawAlphaBitmap(dc, DeviceBitmap(device.myIdentityData), picture.left, picture.top,
                         item.myRight - item.myLeft, item.myBottom - item.myTop);
     int problem = device.myNodeId < 128 ? firstProblem[device.myNodeId] : -1;
@@ -412,18 +454,34 @@ void NetworkWindow::ReleaseLeft(int x, int y, uint32_t state) {
     SelectionChanged();
     return;
   }
-  if (drag != NETWORK_DRAG_DRAGGING || index < 0) return;
-  const NetworkItem& item = myItems[size_t(index)];
-  ConfigGroup* target = item.myGroup;
-  if (item.myType == NETWORK_ITEM_BUS) target = project->myGroups.Count() ? project->myGroups[project->myGroups.Count() - 1] : nullptr;
-  else if (!target && item.myDevice) target = item.myDevice->myGroup;
+  if (drag != NETWORK_DRAG_DRAGGING) return;
+  ConfigGroup* target = index >= 0 ? DropGroup(myItems[size_t(index)]) : BandAt(DiagramX(x), DiagramY(y));
   if (!target) return;
   DYX_SetLastError(0);
-  if (NetworkMoveSelectedTo(project, &myOwner->myApplication->myConfigHost, target)) {
-    Layout(false);
-    return;
-  }
-  ShowLastError();
+  bool ok = NetworkMoveSelectedTo(project, &myOwner->myApplication->myConfigHost, target);
+  // The devices moved even when the change path failed after them: the diagram follows.
+  Layout(false);
+  if (!ok) ShowLastError();
+}
+
+ConfigGroup* NetworkWindow::DropGroup(const NetworkItem& item) const {
+  CanOpenConfig* project = Project();
+  if (!project) return nullptr;
+  if (item.myType == NETWORK_ITEM_BUS)
+    return project->myGroups.Count() ? project->myGroups[project->myGroups.Count() - 1] : nullptr;
+  if (item.myGroup) return item.myGroup;
+  return item.myDevice ? item.myDevice->myGroup : nullptr;
+}
+
+ConfigGroup* NetworkWindow::BandAt(int x, int y) const {
+  CanOpenConfig* project = Project();
+  if (!project || !project->myGroups.Count()) return nullptr;
+  // Group g's band runs from the top of its name (h + 33 + 145 g - h) to the next group's
+  // name, right of the bus.
+  int offset = y - 33;
+  if (x < 18 || offset < 0) return nullptr;
+  int g = offset / kNetworkBandPitch;
+  return g < project->myGroups.Count() ? project->myGroups[g] : nullptr;
 }
 
 bool NetworkWindow::BeginDrag(int x, int y) {
@@ -509,12 +567,10 @@ bool NetworkWindow::DropDescription(EdsFile* eds, int x, int y) {
     if (item.myType == NETWORK_ITEM_GROUP_LINE) group = item.myGroup;
   }
   DYX_SetLastError(0);
-  if (NetworkDropDescription(project, &myOwner->myApplication->myConfigHost, eds, device, group)) {
-    Layout(false);
-    return true;
-  }
-  ShowLastError();
-  return false;
+  bool ok = NetworkDropDescription(project, &myOwner->myApplication->myConfigHost, eds, device, group);
+  Layout(false);
+  if (!ok) ShowLastError();
+  return ok;
 }
 
 // ---- Context menu and commands ------------------------------------------------------------------------
@@ -576,13 +632,12 @@ bool NetworkWindow::OnCommand(int command) {
       DYX_ReportError(RIV_LOC_ERR_ILLEGAL);
       return false;
   }
-  if (ok) {
-    Layout(true);
-    return true;
-  }
+  // The project may have changed even when the change path failed after the edit (a device
+  // deleted, then no undo snapshot): the diagram never keeps items of devices that are gone.
+  Layout(true);
   // An edit that changed nothing (nothing selected) has no error to show.
-  ShowLastError();
-  return false;
+  if (!ok) ShowLastError();
+  return ok;
 }
 
 bool NetworkWindow::ExportDcf() {
@@ -771,7 +826,7 @@ bool NetworkWindow::CommitEdit(GOW_Edit* edit, void* data) {
       if (!NetworkCommitNodeId(project, &window->myOwner->myApplication->myConfigHost, device, text)) {
         window->ShowLastError();
       }
-      window->myLayoutGroups = -1;
+      window->myLayoutGroups = -1;  // laid out again at the next tick
       return true;
     }
     default:
@@ -821,6 +876,10 @@ void NetworkWindow::UpdatePosition() {
   if (myWindow) SendMessage(myWindow, WM_SETREDRAW, FALSE, 0);
   GOW_ScrollableComponent::UpdatePosition();
   PlaceEdit();
+  // The edits are this window's children: their windows move with it.
+  for (GOW_Edit* edit : {myTextEdit, myCentredEdit}) {
+    if (edit) edit->UpdatePosition();
+  }
   if (myWindow) {
     SendMessage(myWindow, WM_SETREDRAW, TRUE, 0);
     Invalidate();

@@ -131,6 +131,10 @@ class NetworkWindow : public GOW_ScrollableComponent {
   void PressItem(int item, bool left, uint32_t state);
   void ReleaseLeft(int x, int y, uint32_t state);
   void EndDragImage();
+  // The group a drag of devices ends in: the last group over the bus, else the group of the
+  // item; off every item, the group whose band holds the diagram point.
+  ConfigGroup* DropGroup(const NetworkItem& item) const;
+  ConfigGroup* BandAt(int x, int y) const;
   void ShowContextMenu(int x, int y);
   bool ExportDcf();
   bool AddToRepository();

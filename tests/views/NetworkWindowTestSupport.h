@@ -111,8 +111,7 @@ class NetworkWindowFixture : public testing::Test {
   }
   void Tick() {
     PumpMessages();
-    GOW_System::ProcessInput();
-    if (myWindow) myWindow->Tick();
+    GOW_System::ProcessInput();  // the dialog's components tick in it
   }
   // The simulator's digital I/O description, owned by the project.
   EdsFile* DigitalIo() {

@@ -162,6 +162,18 @@ TEST_F(NetworkWindowTest, DraggingTwoSelectedDevicesOntoTheBusMovesThemIntoTheLa
 
   ASSERT_TRUE(myApp->Undo());
   EXPECT_EQ(myApp->myProject.GetNode(3)->myGroup, myApp->myProject.myGroups[0]);
+
+  // Off every item but inside the second band (right of the bus, below the group line),
+  // the drop goes into that group too.
+  Click(Centre(Find(NETWORK_ITEM_DEVICE, 9)));
+  const NetworkItem& line = myWindow->Items()[size_t(Find(NETWORK_ITEM_GROUP_LINE, 0, 1))];
+  POINT band{line.myRight + 60 - myWindow->myScrollX, line.myBottom + 60 - myWindow->myScrollY};
+  ASSERT_EQ(myWindow->ItemAt(band.x, band.y), -1);
+  Press(Centre(Find(NETWORK_ITEM_DEVICE, 9)));
+  PLT_TestMouse(myWindow->myWindow, PLT_TEST_MOVE, band.x, band.y);
+  Release(band);
+  Tick();
+  EXPECT_EQ(myApp->myProject.GetNode(9)->myGroup, myApp->myProject.myGroups[1]);
 }
 
 TEST_F(NetworkWindowTest, NodeIdEditsAcceptOnlyAFreeIdFrom1To127) {
@@ -180,6 +192,14 @@ TEST_F(NetworkWindowTest, NodeIdEditsAcceptOnlyAFreeIdFrom1To127) {
     ASSERT_NE(edit, nullptr);
     ASSERT_TRUE(edit->myVisible);
     EXPECT_EQ(Utf8(edit->Text()), std::to_string(id));
+    // Over the node id, with the edit's margins of 3 pixels.
+    const NetworkItem& text = myWindow->Items()[size_t(FindNodeIdText(id))];
+    RECT bounds{};
+    GetWindowRect(edit->myWindow, &bounds);
+    POINT origin{0, 0};
+    ClientToScreen(myWindow->myWindow, &origin);
+    EXPECT_EQ(bounds.left - origin.x, text.myLeft - 3 - myWindow->myScrollX);
+    EXPECT_EQ(bounds.top - origin.y, text.myTop - 3 - myWindow->myScrollY);
     ASSERT_TRUE(edit->SetText(c.typed, false));
     Key(VK_RETURN);
     Tick();
@@ -339,4 +359,21 @@ TEST_F(NetworkWindowTest, ExportWritesTheSelectedDevicesIntoTheExportFolderAndLo
   ASSERT_EQ(myApp->myTestViews.myLog.size(), 1u);
   EXPECT_NE(Utf8(myApp->myTestViews.myLog[0]).find(folder + "/5_a_.._.._x.dcf.bin"), std::string::npos)
       << Utf8(myApp->myTestViews.myLog[0]);
+}
+
+TEST_F(NetworkWindowTest, ADeleteWhoseChangePathFailsStillLeavesNoItemOfTheDeletedDevice) {
+  Fill();
+  Open();
+  Click(Centre(Find(NETWORK_ITEM_DEVICE, 9)));
+  // Without the persistence types no undo snapshot can be taken: the change path fails
+  // after the device is gone; and no view refresh lays the window out meanwhile.
+  DYX_ReflectionRegistry::Destroy();
+  myApp->myViews = nullptr;
+  Key(VK_DELETE);
+  myApp->myViews = &myApp->myTestViews;
+  ASSERT_TRUE(DYX_ReflectionRegistry::Create());
+  EXPECT_EQ(Ids(), (std::vector<uint32_t>{3, 5, 20}));
+  EXPECT_EQ(Find(NETWORK_ITEM_DEVICE, 9), -1);
+  EXPECT_EQ(PLT_TakeMessageBoxRecords().size(), 1u);  // the failure was shown
+  PaintNow();  // paints only devices that exist (the sanitizers would see a freed one)
 }
