@@ -18,6 +18,7 @@
 #include "core/DYX_Path.h"
 #include "core/DYX_Reflection.h"
 #include "core/DYX_Text.h"
+#include "app/RIV_LocString.h"
 #include "eds/EdsRepository.h"
 #include "gui/GOW_Dialog.h"
 #include "gui/GOW_System.h"
@@ -73,6 +74,8 @@ class NetworkWindowFixture : public testing::Test {
     ASSERT_TRUE(DYX_Localization::Create());
     std::string table = std::string(ZEK_SOURCE_DIR) + "/data/Languages/English.loc";
     ASSERT_TRUE(DYX_GlobalLocalization->LoadTable(table.c_str()));
+    // The error tables' texts point into the table: into this one from now on.
+    RIV_LocString::RefreshAll();
     ASSERT_TRUE(DYX_ReflectionRegistry::Create());
     PLT_SetDialogScripting(true);
     PLT_TakeMessageBoxRecords();
