@@ -8,9 +8,11 @@
 #include "app/TEM_Application.h"
 #include "config/CanOpenConfig.h"
 #include "core/DYX_Localization.h"
+#include "eds/EdsFile.h"
 #include "canopen/Application.h"
 #include "views/NetworkCommands.h"
 #include "views/NetworkTabDevicePage.h"
+#include "views/NetworkWindow.h"
 
 namespace {
 
@@ -32,8 +34,9 @@ void AnchorPane(GOW_Component* pane, GOW_Container* page, int* left, int* right)
 
 }  // namespace
 
-GOW_Component* CreateNetworkPane(GOW_Container* page, NetworkTab*) {
-  return GOW_Container::Create(page, 0, 10, 10, GOW_STYLE_CLIENT_EDGE | GOW_STYLE_NO_AUTO_ANCHORS);
+GOW_Component* CreateNetworkPane(GOW_Container* page, NetworkTab* tab) {
+  tab->myWindowOwner.myApplication = tab->myApplication;
+  return NetworkWindow::Create(page, &tab->myWindowOwner, 0, 0, 10, 10);
 }
 
 NetworkTab::NetworkTab(Application* application)
@@ -112,19 +115,36 @@ void NetworkTab::ReloadSelection() {
 void NetworkTab::Refresh(bool) {
   myPageRebuildFlag = true;
   myPdoSectionRebuildFlag = true;
-  RepaintNetwork();
+  // The diagram's items point at devices: laid out again from the project as it is now.
+  if (myNetworkWindow) static_cast<NetworkWindow*>(myNetworkWindow)->Layout(true);
   if (myCatalog) myCatalog->Rebuild(false);
   ReloadSelection();
 }
 
-void NetworkTab::DropTargetAt(int, int, bool* onText, CanOpenDevice** device, ConfigGroup** group) {
+void NetworkTab::DropTargetAt(int x, int y, bool* onText, CanOpenDevice** device, ConfigGroup** group) {
   *onText = false;
   *device = nullptr;
   *group = nullptr;
+  auto* window = static_cast<NetworkWindow*>(myNetworkWindow);
+  int index = window ? window->ItemAt(x, y) : -1;
+  if (index < 0) return;
+  const NetworkItem& item = window->Items()[size_t(index)];
+  *onText = item.myType == NETWORK_ITEM_TEXT || item.myType == NETWORK_ITEM_CENTRED_TEXT;
+  if (item.myType == NETWORK_ITEM_DEVICE) *device = item.myDevice;
+  if (item.myType == NETWORK_ITEM_GROUP_LINE) *group = item.myGroup;
+}
+
+void NetworkTab::DragHover(int x, int y) {
+  if (myNetworkWindow) myNetworkWindow->OnMouse(x, y, GOW_MOUSE_MOVE, 0);
+}
+
+HBITMAP NetworkTab::DescriptionBitmap(const EdsFile* eds) {
+  if (!myNetworkWindow || !eds) return nullptr;
+  return static_cast<NetworkWindow*>(myNetworkWindow)->DeviceBitmap(eds->myIdentity);
 }
 
 void NetworkTab::RepaintNetwork() {
-  if (myNetworkWindow) myNetworkWindow->Invalidate();
+  if (myNetworkWindow) static_cast<NetworkWindow*>(myNetworkWindow)->Layout(false);
 }
 
 void NetworkTab::OnOnlineStateChanged() { RepaintNetwork(); }
@@ -164,6 +184,10 @@ void NetworkTab::RunCatalogCommand(int command) {
 }
 
 void NetworkTab::Update() {
+  // The diagram reports through its owner record.
+  myProjectChangedFlag = myProjectChangedFlag || myWindowOwner.myProjectChangedFlag;
+  mySelectionChangedFlag = mySelectionChangedFlag || myWindowOwner.mySelectionChangedFlag;
+  myWindowOwner.myProjectChangedFlag = myWindowOwner.mySelectionChangedFlag = false;
   if (myProjectChangedFlag) {
     myProjectChangedFlag = false;
     if (!RunChangePath()) myApplication->ShowError(0, nullptr, nullptr, 0);

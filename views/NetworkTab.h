@@ -6,10 +6,9 @@
 // only while the tab is shown.
 //
 // Where the panes come from (one line each in NetworkTab::Create): the catalog
-// (EdsCatalog::Create), the network window (CreateNetworkPane below until the diagram
-// component exists) and the page (myPage, filled by the page's own code through
-// NetworkTabPage). The catalog drops descriptions on the diagram through myDropTarget
-// (the tab itself answers until the diagram does: no items, so a drop adds a node).
+// (EdsCatalog::Create), the network window (CreateNetworkPane below) and the page (myPage,
+// filled by the page's own code through NetworkTabPage). The catalog drops descriptions on
+// the diagram through myDropTarget, which the tab answers from the network window's items.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +17,7 @@
 #include "core/DYX_GrowingArray.h"
 #include "views/EdsCatalog.h"
 #include "views/MainViewTab.h"
+#include "views/NetworkWindow.h"
 
 class Application;
 class CanOpenDevice;
@@ -70,8 +70,8 @@ class NetworkTab : public MainViewTab, public CatalogDropTarget {
   // ---- CatalogDropTarget, until the diagram answers itself ----
   GOW_Component* DropComponent() override { return myNetworkWindow; }
   void DropTargetAt(int x, int y, bool* onText, CanOpenDevice** device, ConfigGroup** group) override;
-  void DragHover(int, int) override {}
-  HBITMAP DescriptionBitmap(const EdsFile*) override { return nullptr; }
+  void DragHover(int x, int y) override;
+  HBITMAP DescriptionBitmap(const EdsFile* eds) override;
 
   // The page state cleared through the page.
   void ResetPageState();
@@ -94,6 +94,7 @@ class NetworkTab : public MainViewTab, public CatalogDropTarget {
   bool myModifiedFlag = false;           // a page edit changed the project
   bool myPdoSectionRebuildFlag = false;  // the PDO section must be rebuilt
   bool myProjectChangedFlag = false;     // the diagram changed the project itself
+  NetworkWindowOwner myWindowOwner;      // what the diagram reads and reports through
   std::unique_ptr<NetworkTabPage> myPage;  // the device parameter page; null until it exists
   CatalogDropTarget* myDropTarget = this;   // what the catalog drops descriptions on
 
@@ -111,5 +112,5 @@ class NetworkTab : public MainViewTab, public CatalogDropTarget {
   int myOrigin = 0;  // the first splitter's position anchor: x = 0 + offset
 };
 
-// The middle pane until the network diagram component exists: an empty framed area.
+// The middle pane: the network window, reporting through the tab's owner record.
 GOW_Component* CreateNetworkPane(GOW_Container* page, NetworkTab* tab);
