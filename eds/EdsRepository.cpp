@@ -172,7 +172,10 @@ void EdsRepository::StoreCopy(const EdsFile* eds, const EdsPackedBlock* packed) 
 
 bool EdsRepository::ImportEds(const char16_t* path, EdsDocument** document) {
   EdsFile* eds = EdsCompileFile(path, document);
-  if (!eds) return false;
+  return eds && AddCompiledEds(eds, nullptr);
+}
+
+bool EdsRepository::AddCompiledEds(EdsFile* eds, const EdsPackedBlock* packed) {
   if (EdsFile* stored = FindDuplicate(eds)) {
     EdsFile::Delete(eds);
     StoreCopy(stored, nullptr);
@@ -180,7 +183,7 @@ bool EdsRepository::ImportEds(const char16_t* path, EdsDocument** document) {
     return false;
   }
   // The copy is a convenience for later runs: failing to write it does not stop the import.
-  StoreCopy(eds, nullptr);
+  StoreCopy(eds, packed);
   if (myEdsFiles.Append(eds)) return true;
   EdsFile::Delete(eds);
   DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);

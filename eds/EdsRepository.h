@@ -75,6 +75,11 @@ class EdsRepository : public EdsReferenceData {
   // A duplicate means that an intact copy of the same text is stored: a damaged or missing
   // copy of it is written again, from the description this repository holds.
   bool ImportEds(const char16_t* path, EdsDocument** document = nullptr);
+  // The repository's half of ImportEds for a description compiled elsewhere (EdsCompileFile,
+  // which may run on a worker thread), with its dictionary block packed already (or null):
+  // the duplicate rule, the copy and the list. Takes the description in every case; a
+  // duplicate's is deleted (last error EDS_ERR_ALREADY_IN_REPOSITORY, recorded quietly).
+  bool AddCompiledEds(EdsFile* eds, const EdsPackedBlock* packed);
   // ImportEds for several files, one result per file (see EdsImportResult), with the same
   // outcome, descriptions, order and copies as importing them one after the other; the
   // texts and dictionary blocks are packed on worker threads meanwhile.

@@ -1,0 +1,252 @@
+// The EDS import view driven as a user drives it: the open dialog's batch with imported,
+// failed and duplicate files, cancelling, folders dropped, the batch handed over across
+// ticks, Remove and Export with their log lines, and a finding picked in the list.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "eds/EdsFile.h"
+#include "eds/EdsMessage.h"
+#include "gui/GOW_Splitter.h"
+#include "gui/GOW_TextList.h"
+#include "gui/GOW_Toolbar.h"
+#include "gui/GOW_Tree.h"
+#include "tests/views/ToolViewFixture.h"
+#include "views/EdsCatalogEntries.h"
+#include "views/EdsImportBatch.h"
+#include "views/EdsMessageRows.h"
+#include "views/EdsViewer.h"
+#include "views/ImportEdsView.h"
+
+namespace {
+
+std::string Fixture() {
+  std::ifstream in(std::string(ZEK_SOURCE_DIR) + "/tests/views/fixtures/export_slave.eds", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// A valid description of its own product number.
+std::string Product(int number) {
+  return Replace(Fixture(), "ProductNumber=0x300", "ProductNumber=0x" + std::to_string(300 + number));
+}
+
+// A description with error findings: a data type and an access type that do not exist.
+std::string Broken() {
+  return Replace(Fixture(), "DataType=0x0007\nAccessType=ro\nDefaultValue=0x00000000",
+                 "DataType=0x0099\nAccessType=xx\nDefaultValue=0x00000000");
+}
+
+std::u16string U16(const std::string& text) { return DYX_FromUtf8(text.c_str()); }
+
+}  // namespace
+
+class ImportEdsViewTest : public ToolViewFixture {
+ protected:
+  void MakeViews() override { myView = std::make_unique<ImportEdsView>(myApp.get()); }
+  void DestroyViews() override { myView.reset(); }
+
+  void Open() {
+    ASSERT_NE(myApp->OpenView(myView.get()), nullptr) << std::hex << DYX_GetLastError();
+    Tick();
+  }
+  // Ticks a millisecond apart until the dialog and the batch are over (at most 20 s).
+  int TickUntilIdle() {
+    int ticks = 0;
+    while ((myView->myDialogThread || myView->IsImporting()) && ticks < 20000) {
+      Tick();
+      Sleep(1);
+      ++ticks;
+    }
+    Tick();
+    return ticks;
+  }
+  bool Enabled(int command) {
+    GOW_ToolbarButton* button = myView->myToolbar->FindButton(command);
+    return button && button->myEnabled;
+  }
+  int RepositoryCount() { return gEdsRepository->myEdsFiles.Count(); }
+  std::vector<std::string> Log() {
+    std::vector<std::string> lines;
+    for (const std::u16string& line : myApp->myRecorder.myLog) lines.push_back(DYX_ToUtf8(line.c_str()));
+    return lines;
+  }
+
+  std::unique_ptr<ImportEdsView> myView;
+};
+
+TEST_F(ImportEdsViewTest, ABatchImportsTheNewFileListsTheFailedOneAndSelectsItAndSkipsTheDuplicate) {
+  std::string known = WriteFile("in/known.eds", Product(1));
+  std::string fresh = WriteFile("in/fresh.eds", Product(2));
+  std::string broken = WriteFile("in/broken.eds", Broken());
+  ASSERT_TRUE(gEdsRepository->ImportEds(U16(known).c_str()));
+  Open();
+  EXPECT_TRUE(Enabled(ImportEdsCommandImport));
+  EXPECT_FALSE(Enabled(ImportEdsCommandRemove));
+  EXPECT_FALSE(Enabled(ImportEdsCommandExport));
+
+  PLT_TakeFileDialogRecords();
+  PLT_ScriptFileDialogAnswer({U16(known), U16(fresh), U16(broken)});
+  myView->RunToolbarCommand(ImportEdsCommandImport);
+  EXPECT_FALSE(Enabled(ImportEdsCommandImport));  // one dialog at a time
+  TickUntilIdle();
+
+  EXPECT_EQ(RepositoryCount(), 2);
+  ASSERT_EQ(myView->myFailedFiles.size(), 1u);
+  EXPECT_EQ(myView->myFailedFiles[0], U16(broken));
+  EXPECT_EQ(DYX_ToUtf8(myView->myPreviousDirectory.Text()), myFolder + "/in");
+  EXPECT_TRUE(Enabled(ImportEdsCommandImport));
+
+  // The failed file is selected under the error root, shown with its findings.
+  ASSERT_NE(myView->myCatalog->mySelected, nullptr);
+  EXPECT_EQ(myView->myCatalog->mySelected->myValue, int(ImportEdsView::FailedItemValue(0)));
+  ASSERT_NE(myView->myCatalog->mySelected->myParent, nullptr);
+  EXPECT_EQ(myView->myCatalog->mySelected->myParent->myValue, int(kCatalogProjectRoot));
+  ASSERT_NE(myView->myViewer->Document(), nullptr);
+  EXPECT_GT(myView->myMessages->GetRowCount(), 0);
+  EXPECT_FALSE(Enabled(ImportEdsCommandRemove));
+
+  // The dialog as the user saw it: several .eds files from the documents folder.
+  std::vector<PLT_FileDialogRecord> dialogs = PLT_TakeFileDialogRecords();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_FALSE(dialogs[0].save);
+  EXPECT_TRUE(dialogs[0].flags & OFN_ALLOWMULTISELECT);
+  EXPECT_EQ(dialogs[0].defaultExtension, u"eds");
+  EXPECT_EQ(DYX_ToUtf8(dialogs[0].initialDir.c_str()), myFolder + "/XDG_DOCUMENTS_DIR/Tarvo/ZEK CANopen");
+  ASSERT_GE(dialogs[0].filters.size(), 2u);
+  EXPECT_EQ(dialogs[0].filters[1], u"*.eds");
+
+  // The next dialog starts where the files were chosen.
+  PLT_ScriptFileDialogAnswer({});
+  myView->RunToolbarCommand(ImportEdsCommandImport);
+  TickUntilIdle();
+  dialogs = PLT_TakeFileDialogRecords();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(DYX_ToUtf8(dialogs[0].initialDir.c_str()), myFolder + "/in");
+}
+
+TEST_F(ImportEdsViewTest, CancellingTheDialogImportsNothingAndEnablesImportAgain) {
+  Open();
+  PLT_TakeMessageBoxRecords();
+  PLT_ScriptFileDialogAnswer({});
+  myView->RunToolbarCommand(ImportEdsCommandImport);
+  EXPECT_FALSE(Enabled(ImportEdsCommandImport));
+  TickUntilIdle();
+  EXPECT_TRUE(Enabled(ImportEdsCommandImport));
+  EXPECT_EQ(RepositoryCount(), 0);
+  EXPECT_TRUE(myView->myFailedFiles.empty());
+  EXPECT_TRUE(PLT_TakeMessageBoxRecords().empty());  // a cancel is no error
+}
+
+TEST_F(ImportEdsViewTest, AFolderDroppedImportsEveryEdsFileOfItsSubfoldersWhateverTheCaseOfTheExtension) {
+  WriteFile("drop/a.eds", Product(1));
+  WriteFile("drop/sub/b.EDS", Product(2));
+  WriteFile("drop/sub/deeper/c.Eds", Product(3));
+  WriteFile("drop/readme.txt", Product(4));
+  WriteFile("drop/sub/d.eds.bak", Product(5));
+  std::string single = WriteFile("single.eds", Product(6));
+  Open();
+  std::u16string folder = U16(myFolder + "/drop/");
+  std::u16string file = U16(single);
+  const char16_t* dropped[] = {folder.c_str(), file.c_str()};
+  ASSERT_TRUE(myView->ImportDropped(dropped, 2));
+  TickUntilIdle();
+  EXPECT_EQ(RepositoryCount(), 4);
+  EXPECT_TRUE(myView->myFailedFiles.empty());
+  // The last one imported is selected and can be removed or exported.
+  ASSERT_NE(myView->myCatalog->mySelected, nullptr);
+  EXPECT_EQ(myView->myCatalog->mySelected->myValue, int(CatalogEntryValue(3, true)));
+  EXPECT_TRUE(Enabled(ImportEdsCommandRemove));
+  EXPECT_TRUE(Enabled(ImportEdsCommandExport));
+
+  // A dropped file that is not an EDS is refused with error 12.
+  std::u16string text = U16(myFolder + "/drop/readme.txt");
+  EXPECT_FALSE(myView->ImportFile(text.c_str()));
+  EXPECT_EQ(DYX_GetLastError(), uint32_t(EDS_MSG_NOT_A_VALID_EDS_FILE));
+}
+
+TEST_F(ImportEdsViewTest, ABatchIsHandedOverAcrossTicksAndClosingTheViewMidwayKeepsWhatWasTaken) {
+  for (int i = 0; i < 6; ++i) WriteFile("many/f" + std::to_string(i) + ".eds", Product(i));
+  Open();
+  myView->myBatchBudgetMs = 0;  // one file per tick
+  std::u16string folder = U16(myFolder + "/many");
+  ASSERT_TRUE(myView->ImportFolder(folder.c_str()));
+  ASSERT_TRUE(myView->FinishImport());
+  EXPECT_FALSE(Enabled(ImportEdsCommandImport));
+  // Each tick takes one file, so the window was live between them.
+  for (int ticks = 0; RepositoryCount() < 3 && ticks < 5000; ++ticks) {
+    Tick();
+    Sleep(1);
+  }
+  EXPECT_EQ(RepositoryCount(), 3);
+  EXPECT_TRUE(myView->IsImporting());
+  myApp->CloseView(myView->myId);
+  EXPECT_FALSE(myView->IsImporting());
+  EXPECT_EQ(RepositoryCount(), 3);
+}
+
+TEST_F(ImportEdsViewTest, ExportWritesTheSelectedTextOnceAndRemoveTakesTheEntryAwayEachWithItsLogLine) {
+  std::string path = WriteFile("in/slave.eds", Product(1));
+  ASSERT_TRUE(gEdsRepository->ImportEds(U16(path).c_str()));
+  std::string exportFolder = myFolder + "/export/here";
+  myApp->myVeluntSettings.myExportPath.Assign(U16(exportFolder).c_str());
+  Open();
+  ASSERT_TRUE(myView->myCatalog->SelectByValue(int(CatalogEntryValue(0, true))));
+  myView->mySelectionChanged = true;
+  Tick();
+  EXPECT_TRUE(Enabled(ImportEdsCommandExport));
+  EXPECT_NE(myView->myViewer->Text(), nullptr);
+
+  myView->RunToolbarCommand(ImportEdsCommandExport);
+  std::ifstream exported(exportFolder + "/slave.eds", std::ios::binary);
+  std::stringstream bytes;
+  bytes << exported.rdbuf();
+  EXPECT_EQ(bytes.str(), Product(1));
+  EXPECT_FALSE(Enabled(ImportEdsCommandExport));
+  // A second export never replaces the file it wrote.
+  myView->RunToolbarCommand(ImportEdsCommandExport);
+  EXPECT_EQ(Log(), (std::vector<std::string>{"slave.eds exported to the export folder.",
+                                             "slave.eds could not be exported to the export folder."}));
+
+  myView->RunToolbarCommand(ImportEdsCommandRemove);
+  Tick();
+  EXPECT_EQ(RepositoryCount(), 0);
+  EXPECT_FALSE(Enabled(ImportEdsCommandRemove));
+  EXPECT_EQ(myView->myViewer->Text(), nullptr);
+  EXPECT_TRUE(std::filesystem::is_empty(myRepositoryFolder));
+
+  // An export folder that cannot be made is reported in the log.
+  myApp->myVeluntSettings.myExportPath.Assign(U16(path + "/inside-a-file").c_str());
+  myView->RunToolbarCommand(ImportEdsCommandBrowse);
+  EXPECT_EQ(Log().back(), DYX_ToUtf8(DYX_GetText("LOC_EXPORT_FOLDER_NOT_CORRECT")));
+}
+
+TEST_F(ImportEdsViewTest, PickingAFindingScrollsTheTextToItsLineAndTheSplittersAreKept) {
+  std::string broken = WriteFile("broken.eds", Broken());
+  Open();
+  std::u16string path = U16(broken);
+  const char16_t* dropped[] = {path.c_str()};
+  ASSERT_TRUE(myView->ImportDropped(dropped, 1));
+  TickUntilIdle();
+  ASSERT_GT(myView->myMessages->GetRowCount(), 0);
+  myView->myMessages->SetSelection(false, 0, false);
+  myView->myMessages->mySelectionChanged = 1;
+  myView->FollowMessageSelection();
+  int line = std::stoi(DYX_ToUtf8(myView->myMessages->CellText(0, EDS_MESSAGE_COLUMN_LINE)));
+  EXPECT_EQ(myView->myViewer->myHighlightedLine, line - 1);
+
+  myView->myVerticalSplitter->myLeftAnchor.myOffset = 240;
+  myView->myLogSplitter->myTopAnchor.myOffset = -150;
+  myApp->CloseView(myView->myId);
+  EXPECT_EQ(myView->mySplitterPos, 240);
+  EXPECT_EQ(myView->myLogSplitterPos, 150);
+}

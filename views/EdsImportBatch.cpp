@@ -1,0 +1,100 @@
+// EdsImportBatch: the worker threads that compile a batch's files and the in-order hand-over.
+#include "views/EdsImportBatch.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <new>
+
+#include "core/DYX_Error.h"
+#include "core/DYX_Thread.h"
+#include "eds/EdsFile.h"
+#include "eds/EdsRepository.h"
+
+namespace {
+
+constexpr uint32_t kMaxWorkers = 4;
+
+}  // namespace
+
+EdsImportBatch::~EdsImportBatch() {
+  Cancel();
+  for (auto& file : myFiles) EdsFile::Delete(file->myEds);
+}
+
+bool EdsImportBatch::Add(const char16_t* path) {
+  try {
+    auto file = std::make_unique<File>();
+    file->myPath = path;
+    myFiles.push_back(std::move(file));
+  } catch (const std::bad_alloc&) {
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    return false;
+  }
+  return true;
+}
+
+uint32_t EdsImportBatch::DefaultWorkers() {
+  cpu_set_t set;
+  uint32_t cores = 1;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) cores = uint32_t(CPU_COUNT(&set));
+  return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, kMaxWorkers);
+}
+
+bool EdsImportBatch::Start(uint32_t workers) {
+  workers = std::max(1u, std::min(workers, uint32_t(std::max<size_t>(myFiles.size(), 1))));
+  for (uint32_t i = 0; i < workers; ++i) {
+    try {
+      myThreads.emplace_back([this] {
+        DYX_SetThreadName("EdsImport");
+        Work();
+      });
+    } catch (...) {
+      break;  // the threads started share the files
+    }
+  }
+  if (!myThreads.empty()) return true;
+  DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+  return false;
+}
+
+void EdsImportBatch::Work() {
+  while (!myCancel.load()) {
+    size_t at = myNextToCompile.fetch_add(1);
+    if (at >= myFiles.size()) return;
+    File& file = *myFiles[at];
+    DYX_SetLastError(0);
+    // Reading, checking, compiling and packing touch only this file's buffers; the
+    // repository's list is left to the GUI thread.
+    file.myEds = EdsCompileFile(file.myPath.c_str());
+    if (file.myEds) {
+      file.myPacked = EdsPackDictionary(file.myEds, &file.myBlock);
+    } else {
+      file.myError = DYX_GetLastError();
+      file.myErrorText = DYX_GetLastErrorText().Text();
+      if (!file.myError) file.myError = RIV_LOC_ERR_INTERNAL;
+    }
+    file.myReady.store(true, std::memory_order_release);
+  }
+}
+
+EdsImportBatch::File* EdsImportBatch::TakeReady() {
+  if (IsDone()) return nullptr;
+  File* file = myFiles[myNextTaken].get();
+  if (!file->myReady.load(std::memory_order_acquire)) return nullptr;
+  ++myNextTaken;
+  if (IsDone()) Join();
+  return file;
+}
+
+void EdsImportBatch::Cancel() {
+  myCancel.store(true);
+  Join();
+}
+
+void EdsImportBatch::Join() {
+  for (std::thread& thread : myThreads) {
+    if (thread.joinable()) thread.join();
+  }
+  myThreads.clear();
+}

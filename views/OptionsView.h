@@ -1,0 +1,46 @@
+// OptionsView: the Tools menu's modal form of the application settings and the language.
+// The form edits the view's own copy; only OK writes it back, applies the language and
+// refreshes the project, so Cancel leaves everything as it was.
+#pragma once
+
+#include <cstdint>
+
+#include "app/RIV_View.h"
+#include "canopen/VeluntSettings.h"
+
+class Application;
+class GOW_CheckBox;
+class GOW_Form;
+
+class OptionsView : public RIV_View {
+ public:
+  explicit OptionsView(Application* application);
+
+  // Copies the settings in, then the form with one row per setting.
+  bool CreateContents(GOW_Core* parent) override;
+  void DestroyContents() override;
+  // OK: the copy goes back into the application's settings, the language is applied and
+  // the project refreshed; the standard handling then closes the view.
+  void Update() override;
+
+  // The exclude-defaults box turned on switches reset-to-default on as well: values left out
+  // of the DCF because they equal the defaults only hold after the nodes were reset to
+  // their defaults. Never vetoes.
+  static bool OnExcludeDefaultsChanged(GOW_CheckBox* box, void* view);
+
+  // The eleven options of the view (export folder and ten values) from one settings object
+  // into another; the disabled COB-ID's bit 31 is cleared on the way into the form and set
+  // on the way back.
+  static void CopyIntoForm(const VeluntSettings& from, VeluntSettings* to);
+  static void CopyBackFromForm(const VeluntSettings& from, VeluntSettings* to);
+
+  Application* myOwner = nullptr;       //: the application whose settings are edited
+  VeluntSettings mySettings;            //: the copy the form edits
+  // The combo rows bind int keys: the two choice settings are edited here and go into the
+  // copy at OK.
+  int myLanguage = 0;                   //: LCID being edited
+  int myShowProfiles = 0;               //: EdsCatalogShowProfileType
+  int myDownloadOption = 0;             //: DownloadOptionsType
+  GOW_Form* myForm = nullptr;
+  GOW_CheckBox* myResetBox = nullptr;   //: the reset-to-default box, switched on by the callback
+};
