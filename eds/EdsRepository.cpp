@@ -150,7 +150,7 @@ EdsFile* EdsCompileFile(const char16_t* path, EdsDocument** document) {
   return eds;
 }
 
-void EdsRepository::StoreCopy(const EdsFile* eds, const EdsPackedBlock* packed) {
+void EdsRepository::StoreCopy(const EdsFile* eds, const EdsPackedBlock* packed) const {
   const char16_t* copy = CopyPath(eds);
   DYX_String target;
   if (!copy || !target.Assign(copy)) return;
@@ -176,14 +176,22 @@ bool EdsRepository::ImportEds(const char16_t* path, EdsDocument** document) {
 }
 
 bool EdsRepository::AddCompiledEds(EdsFile* eds, const EdsPackedBlock* packed) {
-  if (EdsFile* stored = FindDuplicate(eds)) {
+  EdsFile* stored = nullptr;
+  bool admitted = AdmitCompiledEds(eds, &stored);
+  // The copy is a convenience for later runs: failing to write it does not stop the import.
+  // A duplicate's copy is written again only when it is damaged or missing.
+  if (admitted || stored) StoreCopy(admitted ? eds : stored, admitted ? packed : nullptr);
+  if (stored) DYX_RecordError(EDS_ERR_ALREADY_IN_REPOSITORY);
+  return admitted;
+}
+
+bool EdsRepository::AdmitCompiledEds(EdsFile* eds, EdsFile** stored) {
+  *stored = FindDuplicate(eds);
+  if (*stored) {
     EdsFile::Delete(eds);
-    StoreCopy(stored, nullptr);
     DYX_RecordError(EDS_ERR_ALREADY_IN_REPOSITORY);
     return false;
   }
-  // The copy is a convenience for later runs: failing to write it does not stop the import.
-  StoreCopy(eds, packed);
   if (myEdsFiles.Append(eds)) return true;
   EdsFile::Delete(eds);
   DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);

@@ -80,6 +80,15 @@ class EdsRepository : public EdsReferenceData {
   // the duplicate rule, the copy and the list. Takes the description in every case; a
   // duplicate's is deleted (last error EDS_ERR_ALREADY_IN_REPOSITORY, recorded quietly).
   bool AddCompiledEds(EdsFile* eds, const EdsPackedBlock* packed);
+  // AddCompiledEds without the copy: true when the description joined the list; a duplicate
+  // is deleted and *stored names the description held (false, last error 6). The caller
+  // then writes the copy of the one or the other with StoreCopy.
+  bool AdmitCompiledEds(EdsFile* eds, EdsFile** stored);
+  // Writes the description's copy unless an intact copy of the same text is stored there;
+  // an intact copy of another text (same base name and Adler-32) is never replaced. Reads
+  // only the description, the block and the folder, so a worker thread may write copies
+  // while the descriptions stay in the repository.
+  void StoreCopy(const EdsFile* eds, const EdsPackedBlock* packed) const;
   // ImportEds for several files, one result per file (see EdsImportResult), with the same
   // outcome, descriptions, order and copies as importing them one after the other; the
   // texts and dictionary blocks are packed on worker threads meanwhile.
@@ -107,9 +116,6 @@ class EdsRepository : public EdsReferenceData {
  private:
   bool ResolveFolder(bool create);
   bool LoadCopy(const char16_t* path);
-  // Writes the description's copy unless an intact copy of the same text is stored there;
-  // an intact copy of another text (same base name and Adler-32) is never replaced.
-  void StoreCopy(const EdsFile* eds, const EdsPackedBlock* packed);
   // The steps of ImportEdsFiles for one chunk of files.
   struct BatchFile;
   void ImportBatchFile(const char16_t* path, BatchFile* file);

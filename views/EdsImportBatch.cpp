@@ -41,13 +41,15 @@ uint32_t EdsImportBatch::DefaultWorkers() {
   return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, kMaxWorkers);
 }
 
-bool EdsImportBatch::Start(uint32_t workers) {
+bool EdsImportBatch::Start(uint32_t workers, const EdsRepository* repository) {
+  myRepository = repository;
   workers = std::max(1u, std::min(workers, uint32_t(std::max<size_t>(myFiles.size(), 1))));
   for (uint32_t i = 0; i < workers; ++i) {
     try {
       myThreads.emplace_back([this] {
         DYX_SetThreadName("EdsImport");
         Work();
+        WriteCopies();
       });
     } catch (...) {
       break;  // the threads started share the files
@@ -78,12 +80,67 @@ void EdsImportBatch::Work() {
   }
 }
 
+void EdsImportBatch::WriteCopies() {
+  for (;;) {
+    Copy copy;
+    {
+      std::unique_lock<std::mutex> lock(myCopyLock);
+      myCopyWake.wait(lock, [this] { return !myCopies.empty() || myCopiesClosed; });
+      if (myCopies.empty()) return;
+      copy = myCopies.front();
+      myCopies.pop_front();
+      ++myCopiesWriting;
+    }
+    // A copy that cannot be written is reported and skipped: the description stays for
+    // this run, as with a single import.
+    if (myRepository) myRepository->StoreCopy(copy.myEds, copy.myPacked);
+    std::lock_guard<std::mutex> lock(myCopyLock);
+    --myCopiesWriting;
+  }
+}
+
+void EdsImportBatch::QueueRepair(const EdsFile* stored) {
+  // Two workers must never write one copy at once.
+  if (myAdmitted.count(stored)) return;
+  PushCopy(stored, nullptr);
+}
+
+void EdsImportBatch::QueueCopy(const EdsFile* eds, const EdsPackedBlock* packed) {
+  myAdmitted.insert(eds);
+  PushCopy(eds, packed);
+}
+
+void EdsImportBatch::PushCopy(const EdsFile* eds, const EdsPackedBlock* packed) {
+  {
+    std::lock_guard<std::mutex> lock(myCopyLock);
+    myCopies.push_back({eds, packed});
+  }
+  myCopyWake.notify_one();
+}
+
+void EdsImportBatch::CloseCopies() {
+  {
+    std::lock_guard<std::mutex> lock(myCopyLock);
+    myCopiesClosed = true;
+  }
+  myCopyWake.notify_all();
+}
+
+bool EdsImportBatch::IsDone() {
+  if (!AllTaken()) return false;
+  {
+    std::lock_guard<std::mutex> lock(myCopyLock);
+    if (!myCopies.empty() || myCopiesWriting > 0) return false;
+  }
+  Join();
+  return true;
+}
+
 EdsImportBatch::File* EdsImportBatch::TakeReady() {
-  if (IsDone()) return nullptr;
+  if (AllTaken()) return nullptr;
   File* file = myFiles[myNextTaken].get();
   if (!file->myReady.load(std::memory_order_acquire)) return nullptr;
   ++myNextTaken;
-  if (IsDone()) Join();
   return file;
 }
 
@@ -92,7 +149,9 @@ void EdsImportBatch::Cancel() {
   Join();
 }
 
+// The copies queued are written before the workers end: their descriptions are in the list.
 void EdsImportBatch::Join() {
+  CloseCopies();
   for (std::thread& thread : myThreads) {
     if (thread.joinable()) thread.join();
   }

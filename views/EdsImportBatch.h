@@ -1,19 +1,25 @@
 // EdsImportBatch: the files of one import batch, compiled and packed on worker threads so
 // that the GUI thread stays free while hundreds of files import. The GUI thread takes the
-// finished files in the order they were added and hands them to the repository, which only
-// the GUI thread touches.
+// finished files in the order they were added and admits them to the repository's list,
+// which only the GUI thread changes; the workers then write the repository copies (each
+// synced to disk, the slow part) while the descriptions stay in the list.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "eds/EdsStoredCopy.h"
 
 class EdsFile;
+class EdsRepository;
 
 class EdsImportBatch {
  public:
@@ -36,18 +42,24 @@ class EdsImportBatch {
 
   // Adds a file before Start. Out of memory: RIV_LOC_ERR_OUT_OF_MEMORY, false.
   bool Add(const char16_t* path);
-  // Starts up to workers threads (at least one); the files are compiled in order of
-  // addition. A thread that cannot be started leaves the others to do its share; none at
-  // all: RIV_LOC_ERR_OUT_OF_MEMORY, false.
-  bool Start(uint32_t workers);
+  // Starts up to workers threads (at least one) that write their copies into repository;
+  // the files are compiled in order of addition. A thread that cannot be started leaves the
+  // others to do its share; none at all: RIV_LOC_ERR_OUT_OF_MEMORY, false.
+  bool Start(uint32_t workers, const EdsRepository* repository);
   // The next file in order when it is ready (its description then belongs to the caller),
   // else null.
   File* TakeReady();
-  // Every file has been taken.
-  bool IsDone() const { return myNextTaken == myFiles.size(); }
+  // A description admitted to the repository: a worker writes its copy. It must stay in
+  // the repository until IsDone.
+  void QueueCopy(const EdsFile* eds, const EdsPackedBlock* packed);
+  // The description held for a duplicate: its copy is checked and written again when
+  // damaged, unless this batch admitted it (its copy is being written already).
+  void QueueRepair(const EdsFile* stored);
+  // Every file has been taken and every copy queued has been written.
+  bool IsDone();
   size_t Count() const { return myFiles.size(); }
   size_t Taken() const { return myNextTaken; }
-  // Workers stop after their current file and are waited for.
+  // Workers stop compiling, write the copies queued and are waited for.
   void Cancel();
 
   // Worker threads for a batch: the usable processors less the GUI thread's, 1 to 4.
@@ -57,9 +69,25 @@ class EdsImportBatch {
   void Work();
   void Join();
 
+  struct Copy {
+    const EdsFile* myEds;
+    const EdsPackedBlock* myPacked;
+  };
+  bool AllTaken() const { return myNextTaken == myFiles.size(); }
+  void WriteCopies();
+  void PushCopy(const EdsFile* eds, const EdsPackedBlock* packed);
+  void CloseCopies();
+
   std::vector<std::unique_ptr<File>> myFiles;
   std::vector<std::thread> myThreads;
   std::atomic<size_t> myNextToCompile{0};
   std::atomic<bool> myCancel{false};
   size_t myNextTaken = 0;
+  const EdsRepository* myRepository = nullptr;
+  std::mutex myCopyLock;              // guards the three below
+  std::condition_variable myCopyWake;
+  std::deque<Copy> myCopies;          // queued by the GUI thread, written by the workers
+  size_t myCopiesWriting = 0;
+  bool myCopiesClosed = false;        // no more copies come; workers end when the queue is empty
+  std::unordered_set<const EdsFile*> myAdmitted;  // GUI thread only
 };

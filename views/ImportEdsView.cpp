@@ -391,7 +391,7 @@ bool ImportEdsView::FinishImport() {
   }
   if (myFailedCount == 0) myFailedFiles.clear();
   uint32_t workers = myBatchWorkers ? myBatchWorkers : EdsImportBatch::DefaultWorkers();
-  if (!myBatch->Start(workers)) {
+  if (!myBatch->Start(workers, gEdsRepository)) {
     myBatch.reset();
     return false;
   }
@@ -407,10 +407,15 @@ bool ImportEdsView::TakeFile() {
   bool imported = false;
   uint32_t error = file->myError;
   if (file->myEds && gEdsRepository) {
+    // The list takes the description now; a worker writes its copy (a duplicate's only
+    // when the one stored is damaged).
     EdsFile* eds = file->myEds;
+    EdsFile* stored = nullptr;
     file->myEds = nullptr;
-    imported = gEdsRepository->AddCompiledEds(eds, file->myPacked ? &file->myBlock : nullptr);
+    imported = gEdsRepository->AdmitCompiledEds(eds, &stored);
     error = imported ? 0 : DYX_GetLastError();
+    if (imported) myBatch->QueueCopy(eds, file->myPacked ? &file->myBlock : nullptr);
+    if (stored) myBatch->QueueRepair(stored);
   } else if (file->myEds) {
     error = RIV_LOC_ERR_INTERNAL;  // no repository to take it
   }
@@ -539,7 +544,8 @@ void ImportEdsView::BrowseExportFolder() {
 void ImportEdsView::RemoveSelected() {
   EdsFile* eds = SelectedEds();
   SetEntryButtons(false);
-  if (!eds || !gEdsRepository) return;
+  // While a batch runs its workers may be writing the entry's copy.
+  if (!eds || !gEdsRepository || IsImporting()) return;
   // The viewer may show the stored text of the entry that goes.
   if (myViewer) myViewer->Clear();
   if (!gEdsRepository->RemoveEds(eds)) {
@@ -587,7 +593,7 @@ void ImportEdsView::FollowCatalogSelection() {
   } else {
     ShowEds(nullptr, nullptr);
   }
-  SetEntryButtons(eds != nullptr);
+  SetEntryButtons(eds != nullptr && !IsImporting());
 }
 
 void ImportEdsView::FollowMessageSelection() {

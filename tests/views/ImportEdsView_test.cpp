@@ -35,9 +35,12 @@ std::string Replace(std::string text, const std::string& from, const std::string
   return text;
 }
 
-// A valid description of its own product number.
+// A valid description of its own product number (in the device information and the
+// identity object alike).
 std::string Product(int number) {
-  return Replace(Fixture(), "ProductNumber=0x300", "ProductNumber=0x" + std::to_string(300 + number));
+  std::string code = "0x" + std::to_string(300 + number);
+  return Replace(Replace(Fixture(), "ProductNumber=0x300", "ProductNumber=" + code), "DefaultValue=0x300",
+                 "DefaultValue=" + code);
 }
 
 // A description with error findings: a data type and an access type that do not exist.

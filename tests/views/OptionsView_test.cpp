@@ -1,0 +1,145 @@
+// The options view: OK copies every setting back (the disabled COB-ID with bit 31), switching
+// the exclude-defaults option on forces reset-to-default, Cancel changes nothing, and the
+// number rows refuse values outside their ranges.
+#include <gtest/gtest.h>
+
+#include "gui/GOW_Button.h"
+#include "gui/GOW_CheckBox.h"
+#include "gui/GOW_Edit.h"
+#include "gui/GOW_Form.h"
+#include "tests/views/ToolViewFixture.h"
+#include "views/OptionsView.h"
+
+namespace {
+
+void Click(GOW_Core* component) {
+  int x = component->myWidth / 2, y = component->myHeight / 2;
+  PLT_TestMouse(component->myWindow, PLT_TEST_MOVE, x, y);
+  PLT_TestMouse(component->myWindow, PLT_TEST_LEFT_DOWN, x, y);
+  PLT_TestMouse(component->myWindow, PLT_TEST_LEFT_UP, x, y);
+}
+
+}  // namespace
+
+class OptionsViewTest : public ToolViewFixture {
+ protected:
+  void MakeViews() override { myView = std::make_unique<OptionsView>(myApp.get()); }
+  void DestroyViews() override { myView.reset(); }
+
+  void Open() {
+    ASSERT_NE(myApp->OpenView(myView.get()), nullptr) << std::hex << DYX_GetLastError();
+    Tick();
+    ASSERT_NE(myView->myForm, nullptr);
+  }
+  void ClickAndTick(GOW_Core* component) {
+    Click(component);
+    Tick();
+  }
+  template <typename T>
+  T* Control(const void* variable) {
+    return static_cast<T*>(myView->myForm->FindControl(variable));
+  }
+  VeluntSettings& Settings() { return myApp->myVeluntSettings; }
+
+  std::unique_ptr<OptionsView> myView;
+};
+
+TEST_F(OptionsViewTest, OkCopiesEachSettingBackWithTheDisabledCobIdMarkedInvalid) {
+  Settings().myDisabledCobIdValue = 0x8000057F;
+  Open();
+  EXPECT_EQ(myView->mySettings.myDisabledCobIdValue, 0x57Fu);  // shown without bit 31
+  VeluntSettings& s = myView->mySettings;
+  s.myExportPath.Assign(u"/srv/exports");
+  myView->myShowProfiles = HideEdsProfile;
+  s.myVerifyEdsAgainstCodbFlag = true;
+  s.myExcludeDefaultFromDcf = false;
+  myView->myDownloadOption = DownloadToManagerAndNetwork;
+  s.myResetToDefaultPriorToConfigDownload = false;
+  s.myContinueDownloadAfterErrorResponse = true;
+  s.myBootTime = 4500;
+  s.myDisabledCobIdValue = 0x5FF;
+  s.myUpdateDeviceStatusWhileOnlineFlag = false;
+  s.myPrintAllObjectsFlag = true;
+  myView->myLanguage = 1031;
+  myApp->myRecorder.myCalls.clear();
+  ClickAndTick(myView->myStandardButtons[ViewButtonSlotOk]);
+
+  EXPECT_FALSE(myView->IsOpen());
+  const VeluntSettings& a = Settings();
+  EXPECT_TRUE(a.myExportPath == u"/srv/exports");
+  EXPECT_EQ(a.myShowCiaProfiles, HideEdsProfile);
+  EXPECT_TRUE(a.myVerifyEdsAgainstCodbFlag);
+  EXPECT_FALSE(a.myExcludeDefaultFromDcf);
+  EXPECT_EQ(a.myDownloadOption, DownloadToManagerAndNetwork);
+  EXPECT_FALSE(a.myResetToDefaultPriorToConfigDownload);
+  EXPECT_TRUE(a.myContinueDownloadAfterErrorResponse);
+  EXPECT_EQ(a.myBootTime, 4500u);
+  EXPECT_EQ(a.myDisabledCobIdValue, 0x800005FFu);
+  EXPECT_FALSE(a.IsPollingEnabled());
+  EXPECT_TRUE(a.myPrintAllObjectsFlag);
+  EXPECT_EQ(a.myLanguageId, 1031u);
+  // The views caught up with the new settings, the catalog among them.
+  std::vector<std::string>& calls = myApp->myRecorder.myCalls;
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "RefreshCurrentTab:1"), calls.end());
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "RefreshCatalog"), calls.end());
+}
+
+TEST_F(OptionsViewTest, CancelLeavesTheLanguageAndEverySettingAsTheyWere) {
+  Settings().myLanguageId = 1033;
+  Open();
+  myView->myLanguage = 1031;
+  myView->mySettings.myBootTime = 9;
+  myView->mySettings.myExportPath.Assign(u"/elsewhere");
+  ClickAndTick(myView->myStandardButtons[ViewButtonSlotCancel]);
+  EXPECT_FALSE(myView->IsOpen());
+  EXPECT_EQ(Settings().myLanguageId, 1033u);
+  EXPECT_EQ(Settings().myBootTime, kDefaultBootTime);
+  EXPECT_FALSE(Settings().myExportPath == u"/elsewhere");
+}
+
+TEST_F(OptionsViewTest, ExcludingDefaultsSwitchesResetToDefaultOnButNotOffAgain) {
+  Settings().myExcludeDefaultFromDcf = false;
+  Settings().myResetToDefaultPriorToConfigDownload = false;
+  Open();
+  auto* exclude = Control<GOW_CheckBox>(&myView->mySettings.myExcludeDefaultFromDcf);
+  ASSERT_NE(exclude, nullptr);
+  ASSERT_EQ(myView->myResetBox, Control<GOW_CheckBox>(&myView->mySettings.myResetToDefaultPriorToConfigDownload));
+  ClickAndTick(exclude);
+  EXPECT_TRUE(myView->mySettings.myExcludeDefaultFromDcf);
+  EXPECT_TRUE(myView->mySettings.myResetToDefaultPriorToConfigDownload);
+  EXPECT_TRUE(myView->myResetBox->myChecked);
+  ClickAndTick(exclude);
+  EXPECT_FALSE(myView->mySettings.myExcludeDefaultFromDcf);
+  EXPECT_TRUE(myView->mySettings.myResetToDefaultPriorToConfigDownload);
+  // Nothing reached the application before OK.
+  EXPECT_FALSE(Settings().myResetToDefaultPriorToConfigDownload);
+}
+
+TEST_F(OptionsViewTest, NumberRowsRefuseValuesOutsideTheirRanges) {
+  Open();
+  struct Case {
+    uint32_t* myBinding;
+    const char16_t* myText;
+    bool myTaken;
+    uint32_t myValue;
+  };
+  VeluntSettings& s = myView->mySettings;
+  const Case cases[] = {
+      {&s.myBootTime, u"65000", true, 65000},
+      {&s.myBootTime, u"65001", false, 65000},
+      {&s.myBootTime, u"0", false, 65000},
+      {&s.myBootTime, u"1", true, 1},
+      {&s.myDisabledCobIdValue, u"0x7FFFFFFF", true, 0x7FFFFFFF},
+      {&s.myDisabledCobIdValue, u"0x80000000", false, 0x7FFFFFFF},
+      {&s.myDisabledCobIdValue, u"0x000005FF", true, 0x5FF},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(DYX_ToUtf8(c.myText));
+    auto* edit = Control<GOW_Edit>(c.myBinding);
+    ASSERT_NE(edit, nullptr);
+    edit->SetText(c.myText, false);
+    edit->Commit();
+    EXPECT_EQ(*c.myBinding, c.myValue);
+    if (!c.myTaken) edit->SetText(edit->myCommittedText.Str(), false);
+  }
+}
