@@ -71,6 +71,34 @@ const char16_t* FindingText(uint32_t code, const char16_t* detail, void* applica
 
 bool IsEdsPath(const char16_t* path) { return DYX_HasExtension(path, u"eds"); }
 
+// The catalog's window takes files and folders dropped from the desktop; only one import
+// view is open at a time, so its view and the tree's own procedure are kept here.
+ImportEdsView* theDropView = nullptr;
+WNDPROC theTreeProc = nullptr;
+
+LRESULT CatalogDropProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_DROPFILES || !theDropView) return CallWindowProc(theTreeProc, hwnd, message, wParam, lParam);
+  auto drop = reinterpret_cast<HDROP>(wParam);
+  UINT count = DragQueryFile(drop, 0xFFFFFFFF, nullptr, 0);
+  std::vector<std::u16string> paths;
+  for (UINT i = 0; i < count; ++i) {
+    char16_t path[512] = {};
+    // A path longer than 511 characters is passed cut, and then refused as no folder or file.
+    DragQueryFile(drop, i, path, 512);
+    paths.emplace_back(path);
+  }
+  DragFinish(drop);
+  if (paths.empty()) return 0;
+  std::vector<const char16_t*> pointers;
+  for (const std::u16string& path : paths) pointers.push_back(path.c_str());
+  ImportEdsView* view = theDropView;
+  view->myApplication->BeginBusy();
+  bool ok = view->ImportDropped(pointers.data(), int(pointers.size()));
+  view->myApplication->EndBusy();
+  if (!ok) view->ShowError(0, nullptr);
+  return 0;
+}
+
 }  // namespace
 
 // ---- The open dialog's thread ----
@@ -155,6 +183,9 @@ bool ImportEdsView::CreateContents(GOW_Core* parent) {
 
   myCatalog = GOW_Tree::Create(parent, mySplitterPos);
   if (!myCatalog) return false;
+  DragAcceptFiles(myCatalog->myWindow, TRUE);
+  theTreeProc = PLT_AsProc(SetWindowLongPtr(myCatalog->myWindow, GWLP_WNDPROC, PLT_FromProc(CatalogDropProc)));
+  theDropView = this;
   myCatalog->myTopAnchor = GOW_Anchor{&myToolbar->myBottom, 0};
   myCatalog->myRightAnchor = GOW_Anchor{&myVerticalSplitter->myLeft, 0};
   myCatalog->myBottomAnchor = GOW_Anchor{&parent->myHeight, 0};
@@ -215,6 +246,7 @@ void ImportEdsView::DestroyContents() {
   myFailedFiles.clear();
   myImportedCount = myFailedCount = 0;
   myDialogThread.reset();
+  if (theDropView == this) theDropView = nullptr;
   if (myViewer) myViewer->Clear();
   // The bars keep their positions in their anchors' offsets.
   if (myVerticalSplitter) mySplitterPos = myVerticalSplitter->myLeftAnchor.myOffset;

@@ -8,6 +8,7 @@
 
 #include "eds/EdsFile.h"
 #include "eds/EdsMessage.h"
+#include "platform/PLT_Window.h"
 #include "gui/GOW_Splitter.h"
 #include "gui/GOW_TextList.h"
 #include "gui/GOW_Toolbar.h"
@@ -161,7 +162,9 @@ TEST_F(ImportEdsViewTest, AFolderDroppedImportsEveryEdsFileOfItsSubfoldersWhatev
   std::u16string folder = U16(myFolder + "/drop/");
   std::u16string file = U16(single);
   const char16_t* dropped[] = {folder.c_str(), file.c_str()};
-  ASSERT_TRUE(myView->ImportDropped(dropped, 2));
+  PLT_TestDropFiles(myView->myCatalog->myWindow, dropped, 2, 20, 20);
+  Tick();  // the drop arrives with the window messages
+  EXPECT_TRUE(myView->IsImporting());
   TickUntilIdle();
   EXPECT_EQ(RepositoryCount(), 4);
   EXPECT_TRUE(myView->myFailedFiles.empty());
