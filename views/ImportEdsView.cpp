@@ -478,8 +478,8 @@ void ImportEdsView::ContinueBatch() {
 
 void ImportEdsView::EndBatch() {
   if (myImportedCount > 0) {
+    // The project's refresh rebuilds this catalog too (through the application's views).
     myOwner->RefreshProject(false);
-    RefreshCatalog();
   } else if (myFailedCount > 0) {
     RefreshCatalog();
   }
@@ -585,7 +585,6 @@ void ImportEdsView::RemoveSelected() {
     return;
   }
   myOwner->RefreshProject(false);
-  RefreshCatalog();
   mySelectionChanged = true;
 }
 

@@ -32,7 +32,7 @@ void ViewsApplication::RefreshCurrentTab(bool full) { myMain.RefreshCurrentTab(f
 
 void ViewsApplication::RefillObjectAccessTree() {}
 
-void ViewsApplication::RefreshCatalog() {}
+void ViewsApplication::RefreshCatalog() { myImportEds.RefreshCatalog(); }
 
 void ViewsApplication::OnOnlineStateChanged() { myMain.OnOnlineStateChanged(); }
 

@@ -9,7 +9,9 @@
 #include "app/TEM_StandardViews.h"
 #include "canopen/Application.h"
 #include "canopen/ApplicationViews.h"
+#include "views/ImportEdsView.h"
 #include "views/MainView.h"
+#include "views/OptionsView.h"
 
 class ViewsApplication : public Application, public ApplicationViews {
  public:
@@ -31,6 +33,7 @@ class ViewsApplication : public Application, public ApplicationViews {
 
   TEM_StandardViews myStandardViews{this};
   MainView myMain{this};
-  // The EDS import view, the object access view, the Line Listener view and the options
-  // view take their places here.
+  ImportEdsView myImportEds{this};
+  // The object access view and the Line Listener view take their places here.
+  OptionsView myOptions{this};
 };

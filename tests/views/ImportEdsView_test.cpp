@@ -56,7 +56,10 @@ std::u16string U16(const std::string& text) { return DYX_FromUtf8(text.c_str());
 
 class ImportEdsViewTest : public ToolViewFixture {
  protected:
-  void MakeViews() override { myView = std::make_unique<ImportEdsView>(myApp.get()); }
+  void MakeViews() override {
+    myView = std::make_unique<ImportEdsView>(myApp.get());
+    myApp->myRecorder.myOnRefreshCatalog = [this] { myView->RefreshCatalog(); };
+  }
   void DestroyViews() override { myView.reset(); }
 
   void Open() {

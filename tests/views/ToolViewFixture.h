@@ -8,6 +8,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -39,7 +40,10 @@ class RecordingViews : public ApplicationViews {
   }
   void RefreshCurrentTab(bool full) override { myCalls.push_back(full ? "RefreshCurrentTab:1" : "RefreshCurrentTab:0"); }
   void RefillObjectAccessTree() override { myCalls.push_back("RefillObjectAccessTree"); }
-  void RefreshCatalog() override { myCalls.push_back("RefreshCatalog"); }
+  void RefreshCatalog() override {
+    myCalls.push_back("RefreshCatalog");
+    if (myOnRefreshCatalog) myOnRefreshCatalog();
+  }
   void OnOnlineStateChanged() override {}
   void RepaintNetwork() override {}
   void SetProgress(const char16_t*, int32_t, bool) override {}
@@ -47,6 +51,7 @@ class RecordingViews : public ApplicationViews {
   std::mutex myLock;
   std::vector<std::u16string> myLog;
   std::vector<std::string> myCalls;
+  std::function<void()> myOnRefreshCatalog;  // the views the application reaches
 };
 
 class ToolTestApplication : public ShellStubApplication {
@@ -134,6 +139,7 @@ class ToolViewFixture : public testing::Test {
       DestroyWindow(myApp->myMainWindow);
       PumpMessages();
     }
+    if (myApp) myApp->myRecorder.myOnRefreshCatalog = nullptr;
     DestroyViews();
     myMain.reset();
     myApp.reset();

@@ -55,6 +55,7 @@ class ToolViewsScreen : public ToolViewFixture {
  protected:
   void MakeViews() override {
     myImport = std::make_unique<ImportEdsView>(myApp.get());
+    myApp->myRecorder.myOnRefreshCatalog = [this] { myImport->RefreshCatalog(); };
     myOptions = std::make_unique<OptionsView>(myApp.get());
   }
   void DestroyViews() override {
