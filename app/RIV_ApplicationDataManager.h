@@ -154,3 +154,18 @@ class RIV_ApplicationDataManager : public RIV_ViewContainer {
   const char16_t* PluginErrorText(uint32_t code);
   bool ReadViewRecords(DYX_BinaryStream* stream);
 };
+
+// Keeps the application's busy cursor up for a scope.
+class RIV_BusyScope {
+ public:
+  explicit RIV_BusyScope(RIV_ApplicationDataManager* application) : myApplication(application) {
+    myApplication->BeginBusy();
+  }
+  ~RIV_BusyScope() { myApplication->EndBusy(); }
+  RIV_BusyScope(const RIV_BusyScope&) = delete;
+  RIV_BusyScope& operator=(const RIV_BusyScope&) = delete;
+
+ private:
+  RIV_ApplicationDataManager* myApplication;
+};
+

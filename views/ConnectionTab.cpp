@@ -17,6 +17,7 @@
 #include "eds/EdsFile.h"
 #include "eds/MappableObjectTable.h"
 #include "gui/GOW_Dialog.h"
+#include "views/NumberText.h"
 #include "views/PdoLinkList.h"
 
 namespace {
@@ -691,7 +692,7 @@ bool TextMap::IsNumberText(const char16_t* text) {
 bool TextMap::ValidateCobId(int32_t rowIndex, const char16_t* text) {
   if (!text || !text[0]) return true;
   uint32_t value = 0;
-  if (!ParseCellNumber(text, &value)) return false;
+  if (!ParseNumberText(text, &value)) return false;
   // The identifiers a PDO may be given; 0x650, for one, lies in the SDO defaults and is refused.
   static const DYX_Range kAllowed[] = {{0x80, 0x100}, {0x181, 0x580}, {0x600, 0x600}, {0x680, 0x6DF},
                                        {0x700, 0x700}, {0x800, 0x3FFFFFFF}};

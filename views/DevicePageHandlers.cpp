@@ -20,6 +20,7 @@
 #include "eds/EdsObjectInfo.h"
 #include "gui/GOW_Edit.h"
 #include "views/DevicePageObjects.h"
+#include "views/NumberText.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ bool ParseRevision(const char16_t* text, uint32_t* value, bool* tooLarge) {
   const char16_t* minor = dot + 1;
   while (minor[0] == u'0' && minor[1]) ++minor;
   uint32_t a, b;
-  if (!ParsePageNumber(major.c_str(), &a) || !ParsePageNumber(minor, &b)) return false;
+  if (!ParseNumberText(major.c_str(), &a) || !ParseNumberText(minor, &b)) return false;
   if (a > 0xFFFF || b > 0xFFFF) {
     *tooLarge = true;
     return false;
@@ -84,7 +85,7 @@ bool IsTooLargeNumber(const char16_t* text) {
     if (!digit) return false;
   }
   uint32_t ignored;
-  return !ParsePageNumber(text, &ignored);
+  return !ParseNumberText(text, &ignored);
 }
 
 }  // namespace
@@ -136,7 +137,7 @@ bool DeviceParameterPage::OnDeviceTypeChanged(int key) {
 
 bool DeviceParameterPage::OnNumericValueChanged(NumericObjectContext* context, const char16_t* text) {
   uint32_t value;
-  if (!ParsePageNumber(text, &value)) {
+  if (!ParseNumberText(text, &value)) {
     if (IsTooLargeNumber(text)) ReportTooLarge(myHost, text, context->myIndex);
     return false;
   }
@@ -223,7 +224,7 @@ bool DeviceParameterPage::OnHeartbeatConsumerChanged(HeartbeatConsumerRow* row, 
 
 bool DeviceParameterPage::OnHeartbeatConsumerTimeChanged(HeartbeatConsumerRow* row, const char16_t* text) {
   uint32_t value;
-  if (!ParsePageNumber(text, &value)) {
+  if (!ParseNumberText(text, &value)) {
     if (IsTooLargeNumber(text)) ReportTooLarge(myHost, text, kConsumerHeartbeatObject);
     return false;
   }
@@ -252,7 +253,7 @@ bool DeviceParameterPage::OnMasterGuardingChanged(GuardingContext* context) {
   CanOpenDevice* manager = FindNode(myConfig, context->myManagerId);
   if (!manager) return false;
   uint32_t guard, retry;
-  if (!ParsePageNumber(context->myGuardTimeText, &guard) || !ParsePageNumber(context->myRetryFactorText, &retry)) {
+  if (!ParseNumberText(context->myGuardTimeText, &guard) || !ParseNumberText(context->myRetryFactorText, &retry)) {
     if (IsTooLargeNumber(context->myGuardTimeText)) ReportTooLarge(myHost, context->myGuardTimeText, kSlaveAssignmentObject);
     if (IsTooLargeNumber(context->myRetryFactorText))
       ReportTooLarge(myHost, context->myRetryFactorText, kSlaveAssignmentObject);
@@ -300,8 +301,8 @@ bool DeviceParameterPage::OnSyncProducerChanged(int key) {
 
 bool DeviceParameterPage::OnSyncCobIdChanged(NumericObjectContext* context, const char16_t* text) {
   uint32_t value;
-  if (!ParsePageNumber(text, &value) || value > kCobIdMask29) {
-    if (IsTooLargeNumber(text) || (ParsePageNumber(text, &value) && value > kCobIdMask29))
+  if (!ParseNumberText(text, &value) || value > kCobIdMask29) {
+    if (IsTooLargeNumber(text) || (ParseNumberText(text, &value) && value > kCobIdMask29))
       ReportTooLarge(myHost, text, kSyncCobIdObject);
     return false;
   }
@@ -417,7 +418,7 @@ bool DeviceParameterPage::OnIdentityValueChanged(IdentityContext* context, const
       if (tooLarge) ReportTooLarge(myHost, text, context->myIndex);
       return false;
     }
-  } else if (!ParsePageNumber(text, &value)) {
+  } else if (!ParseNumberText(text, &value)) {
     if (IsTooLargeNumber(text)) ReportTooLarge(myHost, text, context->myIndex);
     return false;
   }

@@ -316,7 +316,3 @@ class DeviceParameterPage {
   void MakeControl(PageRow* row);
   PageControlBinding* Bind(uint8_t handler, void* context, void* variable);
 };
-
-// Reads an unsigned 32-bit number with automatic base ("0x" hexadecimal, a leading 0 octal,
-// else decimal). Empty text, a stray character or a value above 0xFFFFFFFF: false.
-bool ParsePageNumber(const char16_t* text, uint32_t* value);

@@ -102,17 +102,6 @@ bool MakeFolder(const std::u16string& folder) {
   return DYX_CreateDirectories(nullptr, folder.c_str(), false);
 }
 
-// Keeps the application's busy cursor up for a scope.
-class BusyScope {
- public:
-  explicit BusyScope(TEM_Application* application) : myApplication(application) { myApplication->BeginBusy(); }
-  ~BusyScope() { myApplication->EndBusy(); }
-  BusyScope(const BusyScope&) = delete;
-  BusyScope& operator=(const BusyScope&) = delete;
-
- private:
-  TEM_Application* myApplication;
-};
 
 }  // namespace
 
@@ -165,7 +154,7 @@ GOW_TextList* LoggingView::CreateFrameList(GOW_Core* parent) {
 }
 
 void LoggingView::DestroyContents() {
-  BusyScope busy(myApplication);
+  RIV_BusyScope busy(myApplication);
   // The list's rows go with the window; the records stay, so that reopening shows them.
   if (myList) myList->ClearRows();
   myList = nullptr;
@@ -207,7 +196,7 @@ void LoggingView::StartLogging(uint32_t mode) {
 }
 
 void LoggingView::StopLogging(bool skipFetch) {
-  BusyScope busy(myApplication);
+  RIV_BusyScope busy(myApplication);
   if (!skipFetch) {
     if (!FetchLog()) ShowError(0, nullptr);
     RebuildRows();

@@ -42,17 +42,6 @@ bool AllowsWrite(uint32_t access) {
   return access != ACCESS_CODE_RO && access != ACCESS_CODE_CONST && access != ACCESS_CODE_UNDEFINED;
 }
 
-// Keeps the application's busy cursor up for a scope.
-class BusyScope {
- public:
-  explicit BusyScope(TEM_Application* application) : myApplication(application) { myApplication->BeginBusy(); }
-  ~BusyScope() { myApplication->EndBusy(); }
-  BusyScope(const BusyScope&) = delete;
-  BusyScope& operator=(const BusyScope&) = delete;
-
- private:
-  TEM_Application* myApplication;
-};
 
 uint32_t ObjectItemValue(uint32_t index, uint32_t nodeId) { return index << 16 | nodeId; }
 uint32_t SubObjectItemValue(uint32_t index, uint32_t subIndex, uint32_t nodeId) {
@@ -138,7 +127,7 @@ void ObjectAccessPanel::Destroy() {
 
 void ObjectAccessPanel::FillTree(bool select) {
   if (!myTree) return;
-  BusyScope busy(myApplication);
+  RIV_BusyScope busy(myApplication);
   myFillPending = false;
   if (!select) myTree->SaveState();
   myTree->RemoveAll();
@@ -451,7 +440,7 @@ void ObjectAccessPanel::CommitValue() {
 // ---- Online ----
 
 bool ObjectAccessPanel::ReadValue() {
-  BusyScope busy(myApplication);
+  RIV_BusyScope busy(myApplication);
   uint8_t* buffer = nullptr;
   uint32_t bits = 0;
   if (!myApplication->SdoUpload(uint8_t(myNodeId), uint16_t(myIndex), uint8_t(mySubIndex), &buffer, &bits,
@@ -476,7 +465,7 @@ bool ObjectAccessPanel::ReadValue() {
 }
 
 bool ObjectAccessPanel::WriteValue() {
-  BusyScope busy(myApplication);
+  RIV_BusyScope busy(myApplication);
   std::vector<uint8_t> bytes;
   uint32_t bits = 0;
   if (myDataType == kDomain) {

@@ -20,6 +20,7 @@
 #include "platform/PLT_Resources.h"
 #include "platform/PLT_Window.h"
 #include "views/ConnectionTab.h"
+#include "views/NumberText.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ bool ValidateParameterEdit(GOW_Edit* edit, void* data) {
   auto* list = static_cast<ConnectList*>(data);
   ConnectListEdits& edits = list->myController->myEdits;
   uint32_t value = 0;
-  if (!ParseCellNumber(edit->Text(), &value)) return false;
+  if (!ParseNumberText(edit->Text(), &value)) return false;
   PdoLinkRanges ranges;
   const DYX_RangeSet* set = edits.GetColumnRange(edits.myEditRow, &ranges, edits.myEditColumn);
   return set && set->Contains(value);

@@ -17,6 +17,7 @@
 #include "core/DYX_Text.h"
 #include "eds/MappableObjectTable.h"
 #include "views/ConnectionTab.h"
+#include "views/NumberText.h"
 
 namespace {
 
@@ -33,32 +34,6 @@ bool IsLocked(const CanOpenDevice* device, uint32_t index) {
 
 }  // namespace
 
-bool ParseCellNumber(const char16_t* text, uint32_t* value) {
-  if (!text || !text[0]) return false;
-  uint32_t base = 10;
-  const char16_t* p = text;
-  if (p[0] == u'0' && (p[1] == u'x' || p[1] == u'X')) {
-    base = 16;
-    p += 2;
-    if (!*p) return false;
-  } else if (p[0] == u'0' && p[1]) {
-    base = 8;
-    ++p;
-  }
-  uint64_t number = 0;
-  for (; *p; ++p) {
-    uint32_t digit;
-    if (*p >= u'0' && *p <= u'9') digit = uint32_t(*p - u'0');
-    else if (*p >= u'a' && *p <= u'f') digit = uint32_t(*p - u'a' + 10);
-    else if (*p >= u'A' && *p <= u'F') digit = uint32_t(*p - u'A' + 10);
-    else return false;
-    if (digit >= base) return false;
-    number = number * base + digit;
-    if (number > 0xFFFFFFFFu) return false;
-  }
-  *value = uint32_t(number);
-  return true;
-}
 
 PdoLinkList* ConnectListEdits::Links() const { return &myController->myLinks; }
 
@@ -182,7 +157,7 @@ bool ConnectListEdits::CommitEdit(int32_t rowIndex, int32_t column, const char16
   // Step 2: every other column a number; an empty COB-ID asks the generator for one.
   uint32_t value = 0;
   bool empty = !text || !text[0];
-  if (!empty && !ParseCellNumber(text, &value)) return false;
+  if (!empty && !ParseNumberText(text, &value)) return false;
   if (empty && column != kColCobId) return false;
   // Step 3: a COB-ID that rows already use is taken as it is, unless it would move a fixed one.
   bool taken = false;

@@ -118,7 +118,3 @@ class ConnectListEdits {
   void SetLock(int32_t row, bool lock);
   bool RowStartsMapNext(int32_t row, PdoLink* start) const;
 };
-
-// The number of a text: decimal, "0x" hexadecimal or leading-0 octal; false when it is not
-// one or does not fit 32 bits.
-bool ParseCellNumber(const char16_t* text, uint32_t* value);

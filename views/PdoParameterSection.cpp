@@ -18,6 +18,7 @@
 #include "eds/EdsObjectInfo.h"
 #include "views/DeviceParameterPage.h"
 #include "views/DevicePageObjects.h"
+#include "views/NumberText.h"
 
 namespace {
 
@@ -347,7 +348,7 @@ bool DeviceParameterPage::OnPdoChosen(int key) {
 bool DeviceParameterPage::OnPdoNumberEdited(PdoNumberContext* context, const char16_t* text) {
   CanOpenDevice* device = myCurrentDevice;
   uint32_t value;
-  if (!device || !ParsePageNumber(text, &value)) return false;
+  if (!device || !ParseNumberText(text, &value)) return false;
   if (value < context->myMinimum || value > context->myMaximum) return false;
   if (context->mySubIndex == kCobIdSub) {
     // A TPDO's identifier must be free in the network; RPDOs may listen to a used one.

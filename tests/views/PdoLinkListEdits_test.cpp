@@ -8,6 +8,7 @@
 #include "config/PdoLinkList.h"
 #include "core/DYX_Format.h"
 #include "core/DYX_Text.h"
+#include "views/NumberText.h"
 #include "views/PdoLinkListEdits.h"
 
 using linknet::LinkTest;
@@ -213,7 +214,7 @@ TEST(ConnectListNumbers, CellNumbersReadDecimalHexadecimalAndOctal) {
   for (const Case& c : cases) {
     SCOPED_TRACE(DYX_ToUtf8(c.text));
     uint32_t value = 0;
-    EXPECT_EQ(ParseCellNumber(c.text, &value), c.ok);
+    EXPECT_EQ(ParseNumberText(c.text, &value), c.ok);
     if (c.ok) {
       EXPECT_EQ(value, c.value);
     }
