@@ -52,7 +52,11 @@ OptionsView::OptionsView(Application* application)
   myHelpContext = 9000;
 }
 
-void OptionsView::CopyIntoForm(const VeluntSettings& from, VeluntSettings* to) {
+namespace {
+
+// The settings the form shows as they are stored; the disabled COB-ID and the polling switch
+// are copied apart, each way as it needs.
+void CopyPlainSettings(const VeluntSettings& from, VeluntSettings* to) {
   to->myExportPath.Assign(from.myExportPath.Text());
   to->myShowCiaProfiles = from.myShowCiaProfiles;
   to->myVerifyEdsAgainstCodbFlag = from.myVerifyEdsAgainstCodbFlag;
@@ -61,23 +65,21 @@ void OptionsView::CopyIntoForm(const VeluntSettings& from, VeluntSettings* to) {
   to->myResetToDefaultPriorToConfigDownload = from.myResetToDefaultPriorToConfigDownload;
   to->myContinueDownloadAfterErrorResponse = from.myContinueDownloadAfterErrorResponse;
   to->myBootTime = from.myBootTime;
-  to->myDisabledCobIdValue = from.myDisabledCobIdValue & ~kCobIdInvalid;
-  to->myUpdateDeviceStatusWhileOnlineFlag = from.IsPollingEnabled();
   to->myPrintAllObjectsFlag = from.myPrintAllObjectsFlag;
 }
 
+}  // namespace
+
+void OptionsView::CopyIntoForm(const VeluntSettings& from, VeluntSettings* to) {
+  CopyPlainSettings(from, to);
+  to->myDisabledCobIdValue = from.myDisabledCobIdValue & ~kCobIdInvalid;
+  to->myUpdateDeviceStatusWhileOnlineFlag = from.IsPollingEnabled();
+}
+
 void OptionsView::CopyBackFromForm(const VeluntSettings& from, VeluntSettings* to) {
-  to->myExportPath.Assign(from.myExportPath.Text());
-  to->myShowCiaProfiles = from.myShowCiaProfiles;
-  to->myVerifyEdsAgainstCodbFlag = from.myVerifyEdsAgainstCodbFlag;
-  to->myExcludeDefaultFromDcf = from.myExcludeDefaultFromDcf;
-  to->myDownloadOption = from.myDownloadOption;
-  to->myResetToDefaultPriorToConfigDownload = from.myResetToDefaultPriorToConfigDownload;
-  to->myContinueDownloadAfterErrorResponse = from.myContinueDownloadAfterErrorResponse;
-  to->myBootTime = from.myBootTime;
+  CopyPlainSettings(from, to);
   to->myDisabledCobIdValue = from.myDisabledCobIdValue | kCobIdInvalid;
   to->SetPollingEnabled(from.myUpdateDeviceStatusWhileOnlineFlag);
-  to->myPrintAllObjectsFlag = from.myPrintAllObjectsFlag;
 }
 
 bool OptionsView::CreateContents(GOW_Core* parent) {

@@ -17,6 +17,7 @@
 #include "eds/DataTypeInfo.h"
 #include "eds/EdsFile.h"
 #include "eds/EdsObjectInfo.h"
+#include "views/DevicePageObjects.h"
 
 namespace {
 
@@ -262,17 +263,6 @@ bool AddSync(PrintSection* section, const CanOpenDevice* device) {
   return true;
 }
 
-// Bits 0 to 6 of the manager's NMT start-up object.
-constexpr const char* kStartupKeys[] = {
-    "LOC_PARAMETER_NMT_STARTUP_CONFIG_DEVICE_NMT_MASTER",
-    "LOC_PARAMETER_NMT_STARTUP_CONFIG_START_ALL_REMOTE_NODES",
-    "LOC_PARAMETER_NMT_STARTUP_CONFIG_APPLICATION_DECIDE_TO_OPERATIONAL",
-    "LOC_PARAMETER_NMT_STARTUP_CONFIG_MASTER_NOT_START_SLAVES",
-    "LOC_PARAMETER_NMT_STARTUP_CONFIG_RESET_ALL_REMOTE_NODES",
-    "LOC_PARAMETER_NMT_STARTUP_CONFIG_NODE_FLYING_MASTER",
-    "LOC_PARAMETER_NMT_STARTUP_CONFIG_STOP_ALL_REMOTE_NODES",
-};
-
 // The bits of a manager's 0x1F81 entry for one node.
 struct SlaveFlag {
   const char* key;
@@ -291,7 +281,8 @@ bool AddManagerSettings(PrintSection* section, const CanOpenDevice* device, cons
     uint32_t startup = device->GetValueU32(0x1F80, 0);
     if (!AddRow(section, Loc(t.label, "LOC_PARAMETER_CATEGORY_MANAGER_SETTINGS"), u"")) return false;
     for (uint32_t bit = 0; bit < 7; ++bit)
-      if (!AddFlagRow(section, kStartupKeys[bit], (startup >> bit) & 1)) return false;
+      // The page's labels for bits 0 to 6 follow its download box.
+      if (!AddFlagRow(section, kNmtStartupLabels[bit + 1], (startup >> bit) & 1)) return false;
   }
   if (!device->HasObject(0x1F81, 0)) return true;
   for (const CanOpenDevice* node : project->myNodes) {
