@@ -35,7 +35,8 @@ constexpr TabPageInfo kTabPages[MainViewTabCount] = {
 MainView::MainView(Application* application)
     : RIV_View("MainView", "LOC_MAINVIEW_NAME", "LOC_MAINVIEW_NAME", application, ViewTypeMain, 0, -1),
       myOwner(application),
-      myNetworkTab(application) {
+      myNetworkTab(application),
+      myObjectAccess(application, this) {
   myFlags = ViewFlagOnline | ViewFlagOffline | ViewFlagResizable;
   myConnectionTab.Attach(&application->myProject, &application->myConfigHost,
                          &application->myVeluntSettings.myDisabledCobIdValue);
@@ -59,7 +60,7 @@ bool MainView::RegisterSettingsFields() {
          type->AddMemberOfType("bool", "myConnectionTab.myLinkCobIdsFlag",
                                RIV_MemberOffset(this, &myConnectionTab.myLinkCobIdsFlag)) &&
          type->AddMemberOfType("int", "myObjectAccess.mySplitterPos",
-                               RIV_MemberOffset(this, &myObjectAccess.mySplitterPos));
+                               RIV_MemberOffset(this, &myObjectAccess.myPanel.mySplitterPos));
 }
 
 bool MainView::CreateContents(GOW_Core* parent) {

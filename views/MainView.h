@@ -5,8 +5,7 @@
 // layout values saved with the view.
 //
 // The tabs' contents: myTabs holds one MainViewTab per tab, set in the constructor (one line
-// each); a tab whose content is still to come is a PendingObjectAccessTab from
-// MainViewPendingTabs.h.
+// each).
 #pragma once
 
 #include <cstdint>
@@ -14,8 +13,8 @@
 #include "app/RIV_View.h"
 #include "views/ConnectionTab.h"
 #include "views/LogWindow.h"
-#include "views/MainViewPendingTabs.h"
 #include "views/NetworkTab.h"
+#include "views/ObjectAccessTab.h"
 
 class Application;
 class GOW_Container;
@@ -60,7 +59,7 @@ class MainView : public RIV_View {
 
   Application* myOwner = nullptr;
   NetworkTab myNetworkTab;
-  PendingObjectAccessTab myObjectAccess;
+  ObjectAccessTab myObjectAccess;
   TextMap myConnectionTab;
   // The content of each tab, in tab order.
   MainViewTab* myTabs[MainViewTabCount] = {&myNetworkTab, &myConnectionTab, &myObjectAccess};

@@ -123,6 +123,16 @@ TEST_F(MainViewTest, ASwitchReleasesTheOldTabAndRoutesWorkToTheNewOne) {
   View().myTabs[MainViewTabObjectDictionary] = &View().myObjectAccess;
 }
 
+TEST_F(MainViewTest, TheObjectDictionaryTabHoldsTheObjectAccessPanelWhileShown) {
+  RequestTab(MainViewTabObjectDictionary);
+  ASSERT_EQ(View().CurrentTab(), MainViewTabObjectDictionary);
+  ASSERT_NE(View().myObjectAccess.myPanel.Tree(), nullptr);
+  Tick();
+  RequestTab(MainViewTabNetwork);
+  EXPECT_EQ(View().CurrentTab(), MainViewTabNetwork);
+  EXPECT_EQ(View().myObjectAccess.myPanel.Tree(), nullptr);
+}
+
 TEST_F(MainViewTest, TheLayoutHoldsThroughResizingAndIsKeptWhenClosed) {
   GOW_Core* area = View().myContentParent;
   NetworkTab& tab = View().myNetworkTab;
@@ -158,17 +168,17 @@ TEST_F(MainViewTest, TheLayoutComesBackFromTheSettingsFile) {
   View().myNetworkTab.myMainTabSplitter1Pos = 250;
   View().myNetworkTab.myMainTabSplitter2Pos = 180;
   View().myConnectionTab.myLinkCobIdsFlag = true;
-  View().myObjectAccess.mySplitterPos = 321;
+  View().myObjectAccess.myPanel.mySplitterPos = 321;
   ASSERT_TRUE(myApp->SaveSettings());
   View().myInfoSplitterPos = 110;
   View().myNetworkTab.myMainTabSplitter1Pos = 200;
   View().myNetworkTab.myMainTabSplitter2Pos = 200;
   View().myConnectionTab.myLinkCobIdsFlag = false;
-  View().myObjectAccess.mySplitterPos = 200;
+  View().myObjectAccess.myPanel.mySplitterPos = 200;
   ASSERT_TRUE(myApp->LoadSettings());
   EXPECT_EQ(View().myInfoSplitterPos, 150);
   EXPECT_EQ(View().myNetworkTab.myMainTabSplitter1Pos, 250);
   EXPECT_EQ(View().myNetworkTab.myMainTabSplitter2Pos, 180);
   EXPECT_TRUE(View().myConnectionTab.myLinkCobIdsFlag);
-  EXPECT_EQ(View().myObjectAccess.mySplitterPos, 321);
+  EXPECT_EQ(View().myObjectAccess.myPanel.mySplitterPos, 321);
 }
