@@ -30,7 +30,11 @@ void ViewsApplication::AddLogMessage(const char16_t* line) { myMain.AddLogMessag
 
 void ViewsApplication::RefreshCurrentTab(bool full) { myMain.RefreshCurrentTab(full); }
 
-void ViewsApplication::RefillObjectAccessTree() {}
+void ViewsApplication::RefillObjectAccessTree() {
+  if (myObjectAccess.IsOpen()) myObjectAccess.myObjectAccess.FillTree(false);
+  // The main view's tab refills when it is next current.
+  myMain.myObjectAccess.myPanel.myFillPending = true;
+}
 
 void ViewsApplication::RefreshCatalog() { myImportEds.RefreshCatalog(); }
 

@@ -2,15 +2,16 @@
 // standard views, the main view and the tool views) and the program's factory for it. It
 // gives the application its views through the ApplicationViews interface.
 //
-// The views, one member each in the order they are listed; a view still to come is named
-// in a comment where its member goes.
+// The views, one member each in the order they are listed.
 #pragma once
 
 #include "app/TEM_StandardViews.h"
 #include "canopen/Application.h"
 #include "canopen/ApplicationViews.h"
 #include "views/ImportEdsView.h"
+#include "views/LineListenerView.h"
 #include "views/MainView.h"
+#include "views/ObjectAccessView.h"
 #include "views/OptionsView.h"
 
 class ViewsApplication : public Application, public ApplicationViews {
@@ -34,6 +35,7 @@ class ViewsApplication : public Application, public ApplicationViews {
   TEM_StandardViews myStandardViews{this};
   MainView myMain{this};
   ImportEdsView myImportEds{this};
-  // The object access view and the Line Listener view take their places here.
+  ObjectAccessView myObjectAccess{this};
+  LoggingView myLineListener{this};
   OptionsView myOptions{this};
 };
