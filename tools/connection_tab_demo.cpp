@@ -28,28 +28,16 @@
 #include "platform/PLT_Window.h"
 #include "tests/config/CommFixture.h"
 #include "tests/platform/ProgramLoop.h"
+#include "tests/views/OfflineConfigHost.h"
 #include "views/ConnectionTab.h"
 #include "views/PdoLinkList.h"
 
 namespace {
 
 // The change path of the application, reduced to the tab's refresh.
-class DemoHost : public ConfigHost {
+class DemoHost : public OfflineConfigHost {
  public:
   void Log(const char16_t* line) override { std::fprintf(stderr, "log: %s\n", DYX_ToUtf8(line).c_str()); }
-  bool CheckConfigProblems(bool) override { return true; }
-  uint32_t CountNodeProblems(CanOpenConfig*, uint32_t, const uint32_t*, uint32_t) override { return 0; }
-  bool TryLockNodeStatus() override { return true; }
-  void LockNodeStatus() override {}
-  void UnlockNodeStatus() override {}
-  void ClearNodeStatusRow(uint32_t) override {}
-  void SetNodeStatusMissing(uint32_t) override {}
-  bool IsOnline() override { return false; }
-  bool IsScanRunning() override { return false; }
-  void SetScanRunning(bool) override {}
-  bool StartNetworkScan() override { return false; }
-  void BeginBusy() override {}
-  bool PushUndoSnapshot() override { return true; }
   bool OnConfigChanged(bool) override { return myTab->Rebuild(); }
   TextMap* myTab = nullptr;
 };

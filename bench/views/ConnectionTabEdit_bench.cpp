@@ -22,6 +22,7 @@
 #include "eds/EdsRepository.h"
 #include "eds/MappableObjectTable.h"
 #include "platform/PLT_Loop.h"
+#include "tests/views/OfflineConfigHost.h"
 #include "views/ConnectionTab.h"
 #include "views/PdoLinkList.h"
 
@@ -35,22 +36,8 @@ constexpr uint32_t kNodes = 127;
 constexpr uint32_t kRows = 500;
 
 // The change path as the application runs it for the tab: the refresh reaches the tab.
-class TabHost : public ConfigHost {
+class TabHost : public OfflineConfigHost {
  public:
-  void Log(const char16_t*) override {}
-  bool CheckConfigProblems(bool) override { return true; }
-  uint32_t CountNodeProblems(CanOpenConfig*, uint32_t, const uint32_t*, uint32_t) override { return 0; }
-  bool TryLockNodeStatus() override { return true; }
-  void LockNodeStatus() override {}
-  void UnlockNodeStatus() override {}
-  void ClearNodeStatusRow(uint32_t) override {}
-  void SetNodeStatusMissing(uint32_t) override {}
-  bool IsOnline() override { return false; }
-  bool IsScanRunning() override { return false; }
-  void SetScanRunning(bool) override {}
-  bool StartNetworkScan() override { return false; }
-  void BeginBusy() override {}
-  bool PushUndoSnapshot() override { return true; }
   bool OnConfigChanged(bool) override { return myTab->Rebuild(); }
   TextMap* myTab = nullptr;
 };

@@ -17,28 +17,17 @@
 #include "eds/EdsFile.h"
 #include "eds/EdsRepository.h"
 #include "tests/config/CommFixture.h"
+#include "tests/views/OfflineConfigHost.h"
 #include "views/DevicePageObjects.h"
 
 // Counts the change path and keeps the log lines; the model's other calls do nothing.
-class PageTestHost : public ConfigHost {
+class PageTestHost : public OfflineConfigHost {
  public:
   void Log(const char16_t* line) override {
     std::string narrow;
     for (const char16_t* p = line; p && *p; ++p) narrow += char(*p < 128 ? *p : '?');
     myLog.push_back(narrow);
   }
-  bool CheckConfigProblems(bool) override { return true; }
-  uint32_t CountNodeProblems(CanOpenConfig*, uint32_t, const uint32_t*, uint32_t) override { return 0; }
-  bool TryLockNodeStatus() override { return true; }
-  void LockNodeStatus() override {}
-  void UnlockNodeStatus() override {}
-  void ClearNodeStatusRow(uint32_t) override {}
-  void SetNodeStatusMissing(uint32_t) override {}
-  bool IsOnline() override { return false; }
-  bool IsScanRunning() override { return false; }
-  void SetScanRunning(bool) override {}
-  bool StartNetworkScan() override { return false; }
-  void BeginBusy() override {}
   bool PushUndoSnapshot() override {
     ++mySnapshots;
     return true;

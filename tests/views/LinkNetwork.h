@@ -25,26 +25,15 @@
 #include "eds/MappableObjectTable.h"
 #include "tests/config/CommFixture.h"
 #include "tests/config/GeneratorNetwork.h"
+#include "tests/views/OfflineConfigHost.h"
 #include "views/ConnectionTab.h"
 
 namespace linknet {
 
 // The change path's calls, and the tab's refresh as the main view runs it.
-class RecordingHost : public ConfigHost {
+class RecordingHost : public OfflineConfigHost {
  public:
   void Log(const char16_t* line) override { myLog.push_back(DYX_ToUtf8(line)); }
-  bool CheckConfigProblems(bool) override { return true; }
-  uint32_t CountNodeProblems(CanOpenConfig*, uint32_t, const uint32_t*, uint32_t) override { return 0; }
-  bool TryLockNodeStatus() override { return true; }
-  void LockNodeStatus() override {}
-  void UnlockNodeStatus() override {}
-  void ClearNodeStatusRow(uint32_t) override {}
-  void SetNodeStatusMissing(uint32_t) override {}
-  bool IsOnline() override { return false; }
-  bool IsScanRunning() override { return false; }
-  void SetScanRunning(bool) override {}
-  bool StartNetworkScan() override { return false; }
-  void BeginBusy() override {}
   bool PushUndoSnapshot() override {
     ++mySnapshots;
     return true;

@@ -20,26 +20,14 @@
 #include "eds/EdsRepository.h"
 #include "core/DYX_Localization.h"
 #include "eds/EdsFile.h"
+#include "tests/views/OfflineConfigHost.h"
 #include "views/NetworkCommands.h"
 
 namespace {
 
 // Counts the change path's steps; the model's other calls do nothing.
-class CountingHost : public ConfigHost {
+class CountingHost : public OfflineConfigHost {
  public:
-  void Log(const char16_t*) override {}
-  bool CheckConfigProblems(bool) override { return true; }
-  uint32_t CountNodeProblems(CanOpenConfig*, uint32_t, const uint32_t*, uint32_t) override { return 0; }
-  bool TryLockNodeStatus() override { return true; }
-  void LockNodeStatus() override {}
-  void UnlockNodeStatus() override {}
-  void ClearNodeStatusRow(uint32_t) override {}
-  void SetNodeStatusMissing(uint32_t) override {}
-  bool IsOnline() override { return false; }
-  bool IsScanRunning() override { return false; }
-  void SetScanRunning(bool) override {}
-  bool StartNetworkScan() override { return false; }
-  void BeginBusy() override {}
   bool PushUndoSnapshot() override {
     ++mySnapshots;
     return true;
