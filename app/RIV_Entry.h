@@ -31,6 +31,10 @@ bool CreateMainWindow();
 void ShutdownApplication();
 // Waits for input or the 50 ms timer and runs the host tick, until WM_QUIT; its code.
 int DYX_RunMessageLoop();
+// One pass of that loop after its wait: with input, every queued message is handled (WM_QUIT
+// ends the pass: true, its code in *code); then the host tick, unless every message handled
+// was WM_PAINT (*ticked false). Without input (the timer fired) only the tick runs.
+bool DYX_RunMessageLoopPass(bool input, int* code, bool* ticked);
 // The procedure of the class "ZekStandaloneBaseWindow" (main window and view frames).
 LRESULT StandaloneWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // The first dropped name that is a project file ("x.kvt", 5 to 511 characters, the

@@ -39,6 +39,20 @@ bool PumpMessages(bool* quit, int* code, bool* handled) {
 
 }  // namespace
 
+bool DYX_RunMessageLoopPass(bool input, int* code, bool* ticked) {
+  *ticked = false;
+  if (input) {
+    bool quit = false, handled = false;
+    bool onlyPaint = PumpMessages(&quit, code, &handled);
+    if (quit) return true;
+    // Only a burst of nothing but painting skips the tick (and keeps the timer as armed).
+    if (handled && onlyPaint) return false;
+  }
+  RIV_ApplicationHost::Tick();
+  *ticked = true;
+  return false;
+}
+
 int DYX_RunMessageLoop() {
   HANDLE timer = CreateWaitableTimer(nullptr, FALSE, nullptr);
   if (timer && !Arm(timer)) {
@@ -53,14 +67,9 @@ int DYX_RunMessageLoop() {
     } else {
       Sleep(kTickMilliseconds);
     }
-    if (input) {
-      bool quit = false, handled = false;
-      bool onlyPaint = PumpMessages(&quit, &code, &handled);
-      if (quit) break;
-      // Only a burst of nothing but painting skips the tick (and keeps the timer as armed).
-      if (handled && onlyPaint) continue;
-    }
-    RIV_ApplicationHost::Tick();
+    bool ticked = false;
+    if (DYX_RunMessageLoopPass(input, &code, &ticked)) break;
+    if (!ticked) continue;
     if (timer && !Arm(timer)) {
       CloseHandle(timer);
       timer = nullptr;
