@@ -144,17 +144,48 @@ const char16_t* GOW_TextList::CellText(int row, int column) const {
   return cell.myText ? cell.myText : u"";
 }
 
-void GOW_TextList::FitCell(GOW_TextCell& cell, int column) {
-  GOW_ListColumn& c = myColumns[column];
-  if (!(c.myFlags & GOW_COLUMN_AUTO_FIT)) return;
+int GOW_TextList::WantedWidth(GOW_TextCell& cell) {
   if (cell.myWidth < 0) {
     GOW_TextMeasure measure(nullptr, myWindow);
     measure.Measure(cell.myText ? cell.myText : u"", cell.myLength, &cell.myWidth, nullptr);
   }
-  int wanted = cell.myWidth + 2 * myHorizontalMargin;
+  return cell.myWidth + 2 * myHorizontalMargin;
+}
+
+void GOW_TextList::FitCell(GOW_TextCell& cell, int column) {
+  GOW_ListColumn& c = myColumns[column];
+  if (!(c.myFlags & GOW_COLUMN_AUTO_FIT)) return;
+  int wanted = WantedWidth(cell);
   if (wanted <= c.myWidthSpec) return;
   c.myWidthSpec = wanted;
   LayoutColumns(true);
+}
+
+void GOW_TextList::SetEagerFitRows(int rows) { myEagerFitRows = rows < 0 ? 0 : rows; }
+
+void GOW_TextList::FitRowsInView() {
+  if (int(myRows.size()) <= myEagerFitRows || myViewportHeight <= 0) return;
+  int first = std::max(FirstRowBelow(myScrollY), myEagerFitRows);
+  const int viewBottom = myScrollY + myViewportHeight;
+  bool grown = false;
+  for (int column = 0; column < myColumnCount; ++column) {
+    GOW_ListColumn& c = myColumns[column];
+    if (!(c.myFlags & GOW_COLUMN_AUTO_FIT)) continue;
+    for (int row = first; row < int(myRows.size()) && row * RowPitch() + myRowSpacing / 2 < viewBottom; ++row) {
+      int wanted = WantedWidth(myRows[size_t(row)][column]);
+      if (wanted <= c.myWidthSpec) continue;
+      c.myWidthSpec = wanted;
+      grown = true;
+    }
+  }
+  if (!grown) return;
+  LayoutColumns(true);
+  myRedrawPending = 1;
+}
+
+void GOW_TextList::OnScrolled(uint32_t what) {
+  GOW_ListBase::OnScrolled(what);
+  FitRowsInView();
 }
 
 bool GOW_TextList::SetCellText(const GOW_TextListRow& row, int column, const char16_t* text) {
@@ -170,7 +201,7 @@ bool GOW_TextList::SetCellText(const GOW_TextListRow& row, int column, const cha
   }
   myStore->CompactIfWasteful(myRows);
   cell.myWidth = -1;
-  FitCell(cell, column);
+  if (int(myRows.size()) <= myEagerFitRows) FitCell(cell, column);
   mySortPending = 1;
   myRedrawPending = 1;
   return true;
@@ -225,7 +256,9 @@ void GOW_TextList::SetCellMargins(int horizontal, int vertical) {
 }
 
 void GOW_TextList::OnAutoFitColumn(int column) {
-  for (GOW_TextCell* cells : myRows) FitCell(cells[column], column);
+  size_t eager = std::min(myRows.size(), size_t(myEagerFitRows));
+  for (size_t row = 0; row < eager; ++row) FitCell(myRows[row][column], column);
+  FitRowsInView();
 }
 
 void GOW_TextList::ClearRows() {
@@ -273,9 +306,12 @@ void GOW_TextList::SortRows(int column, bool ascending) {
       // whatever it answers.
       GOW_ListCompareFn compare = c->myCompare;
       void* data = c->myCompareData;
-      std::stable_sort(myRows.begin(), myRows.end(), [=](const GOW_TextCell* a, const GOW_TextCell* b) {
+      auto less = [=](const GOW_TextCell* a, const GOW_TextCell* b) {
         return ascending ? compare(a, b, data) < 0 : compare(b, a, data) < 0;
-      });
+      };
+      // Rows added in their order (a trace by line number) are checked in one pass instead
+      // of being sorted again.
+      if (!std::is_sorted(myRows.begin(), myRows.end(), less)) std::stable_sort(myRows.begin(), myRows.end(), less);
     }
   } catch (const std::bad_alloc&) {
     DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);

@@ -42,6 +42,11 @@ class GOW_TextList : public GOW_ListBase {
   // The oldest row goes (bounded logs); an empty list refuses with 0x80000003.
   bool RemoveFirstRow();
   void SetCellMargins(int horizontal, int vertical);
+  // Columns that fit their text measure a cell as it is set while the list holds at most
+  // `rows` rows; the cells of later rows are measured when their rows come into view, so
+  // that a list of a million rows fills without measuring a million texts. Every cell is
+  // measured as it is set by default.
+  void SetEagerFitRows(int rows);
   // The handle of row index (myCells null when there is none).
   GOW_TextListRow Row(int index);
   // A cell's text (u"" for an empty cell or one out of range); valid until the list changes.
@@ -59,12 +64,15 @@ class GOW_TextList : public GOW_ListBase {
   void SortRows(int column, bool ascending) override;
   int GetRowCount() override { return int(myRows.size()); }
   void GetRowExtent(int row, int* top, int* height) override;
+  // Also measures the rows that came into view beyond the eager ones.
+  void OnScrolled(uint32_t what) override;
 
   int myRowHeight = 0;                //: default font height + 2 x vertical margin
   std::vector<GOW_TextCell*> myRows;  //: each row's cell array, one cell per column
   GOW_TextStore* myStore = nullptr;   //: where the cells and texts live; made with the first row
   int myHorizontalMargin = 4;
   int myVerticalMargin = 4;
+  int myEagerFitRows = INT32_MAX;     //: rows measured as their cells are set (SetEagerFitRows)
 
  protected:
   void OnAutoFitColumn(int column) override;
@@ -76,6 +84,10 @@ class GOW_TextList : public GOW_ListBase {
   void SetHotRow(int row);
   // Measures the cell when its column fits its text; grows the column when it is wider.
   void FitCell(GOW_TextCell& cell, int column);
+  // Measures the cell when it has not been; the width it wants in its column.
+  int WantedWidth(GOW_TextCell& cell);
+  // Grows the fitting columns to the widest cells of the rows in view.
+  void FitRowsInView();
   void PaintRowTexts(HDC dc, int row);
   void SortByNumber(int column, bool ascending);
   void SortByText(int column, bool ascending);

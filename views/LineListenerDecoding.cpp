@@ -4,11 +4,10 @@
 #include "views/LineListenerDecoding.h"
 
 #include <algorithm>
-#include <cstdarg>
+#include <iterator>
 #include <cstring>
 
 #include "core/DYX_Error.h"
-#include "core/DYX_Format.h"
 #include "core/DYX_Localization.h"
 #include "core/DYX_Text.h"
 #include "eds/EdsObjectInfo.h"
@@ -52,7 +51,34 @@ int WriteHex(char16_t* out, uint32_t value, int width) {
 
 }  // namespace
 
+int LineLogWriteDecimal(char16_t* out, int64_t value) {
+  if (value >= 0) return WriteDecimal(out, uint64_t(value));
+  out[0] = u'-';
+  return 1 + WriteDecimal(out + 1, uint64_t(0) - uint64_t(value));
+}
+
+int LineLogWriteHex(char16_t* out, uint32_t value, int width) { return WriteHex(out, value, width); }
+
+namespace {
+
+// The entries the log holds, counted by their length fields up to the first that runs past
+// the end, so that the records are allocated once.
+size_t CountEntries(const uint8_t* bytes, uint32_t count) {
+  size_t entries = 0;
+  uint32_t at = 0;
+  while (count - at >= kLineLogEntryHeader) {
+    uint32_t length = bytes[at] & kLengthMask;
+    if (count - at - kLineLogEntryHeader < length) break;
+    at += kLineLogEntryHeader + length;
+    ++entries;
+  }
+  return entries;
+}
+
+}  // namespace
+
 bool ParseLineLog(const uint8_t* bytes, uint32_t count, std::vector<LineLogRecord>* records) {
+  records->reserve(records->size() + CountEntries(bytes, count));
   uint64_t time = records->empty() ? 0 : records->back().myTime;
   uint32_t line = uint32_t(records->size());
   uint32_t at = 0;
@@ -122,18 +148,100 @@ void LineLogDecoder::Content::Add(const char16_t* text) {
   myText[myLength] = 0;
 }
 
-void LineLogDecoder::Content::AddKey(const char* key) { Add(DYX_GetText(key)); }
-
-void LineLogDecoder::Content::AddFormat(const char16_t* format, ...) {
-  char16_t piece[kLineLogContentCapacity];
-  va_list args;
-  va_start(args, format);
-  bool ok = DYX_FormatWideV(piece, kLineLogContentCapacity, format, args);
-  va_end(args);
-  if (ok) Add(piece);
+void LineLogDecoder::Content::Add(const char16_t* text, int length) {
+  int room = kLineLogContentCapacity - 1 - myLength;
+  if (length > room) length = room;
+  for (int i = 0; i < length; ++i) myText[myLength + i] = text[i];
+  myLength += length;
+  myText[myLength] = 0;
 }
 
-LineLogDecoder::LineLogDecoder() = default;
+void LineLogDecoder::Content::AddChar(char16_t c) { Add(&c, 1); }
+
+
+void LineLogDecoder::Content::AddHex(uint32_t value, int width) {
+  char16_t digits[9];
+  Add(digits, WriteHex(digits, value, width));
+}
+
+namespace {
+
+struct KeyOfText {
+  LineLogDecoder::TextId myId;
+  const char* myKey;
+};
+constexpr KeyOfText kTextKeys[] = {
+    {LineLogDecoder::kTextTx, "LOC_LINELISTENER_TX"},
+    {LineLogDecoder::kTextRx, "LOC_LINELISTENER_RX"},
+    {LineLogDecoder::kTextHbBootUp, "LOC_LINELISTENER_HB_STATE_BOOTUP"},
+    {LineLogDecoder::kTextHbStopped, "LOC_LINELISTENER_HB_STATE_STOPPED"},
+    {LineLogDecoder::kTextHbOperational, "LOC_LINELISTENER_HB_STATE_OPERATIONAL"},
+    {LineLogDecoder::kTextHbPreOperational, "LOC_LINELISTENER_HB_STATE_PREOPERATIONAL"},
+    {LineLogDecoder::kTextHbInvalid, "LOC_LINELISTENER_HB_STATE_INVALID"},
+    {LineLogDecoder::kTextHbIllegalSize, "LOC_LINELISTENER_HB_ILLEGAL_SIZE"},
+    {LineLogDecoder::kTextPdoSizeMismatch, "LOC_LINELISTENER_PDO_SIZE_MISMATCH"},
+    {LineLogDecoder::kTextPdoCantDisplay, "LOC_LINELISTENER_PDO_CANT_DISPLAY_VALUE"},
+    {LineLogDecoder::kTextSdoIllegalSize, "LOC_LINELISTENER_SDO_ILLEGAL_SIZE"},
+    {LineLogDecoder::kTextSdoUnknownObject, "LOC_LINELISTENER_SDO_UNKNOWN_OBJECT"},
+    {LineLogDecoder::kTextSdoUnknownObjectName, "LOC_LINELISTENER_SDO_UNKNOWN_OBJECT_NAME"},
+    {LineLogDecoder::kTextSdoPrevRequestUnknown, "LOC_LINELISTENER_SDO_PREV_REQUEST_UNKNOWN"},
+    {LineLogDecoder::kTextSdoNoRequestInProgress, "LOC_LINELISTENER_SDO_NO_REQUEST_IN_PROGRESS"},
+    {LineLogDecoder::kTextSdoReqRespMismatch, "LOC_LINELISTENER_SDO_REQ_RESP_MISMATCH"},
+    {LineLogDecoder::kTextSdoRespForWrongObject, "LOC_LINELISTENER_SDO_RESP_FOR_WRONG_OBJECT"},
+    {LineLogDecoder::kTextSdoBadState, "LOC_LINELISTENER_SDO_BAD_STATE"},
+};
+static_assert(std::size(kTextKeys) == LineLogDecoder::kTextCount);
+
+struct TemplateSpec {
+  const char* myKey;
+  int myArguments;
+};
+constexpr TemplateSpec kTemplates[LineLogDecoder::kTemplateCount] = {
+    {"LOC_LINELISTENER_SDO_TRANSFER_1", 1},
+    {"LOC_LINELISTENER_SDO_TRANSFER_2", 2},
+    {"LOC_LINELISTENER_SDO_PREV_REQUEST", 2},
+};
+// The unit count a template is formatted into.
+constexpr int kTemplateCapacity = 256;
+
+}  // namespace
+
+void LineLogDecoder::LookUpTexts() {
+  for (const KeyOfText& k : kTextKeys) myTexts[k.myId] = DYX_GetText(k.myKey);
+  for (int i = 0; i < kTemplateCount; ++i)
+    myTemplates[i] = DYX_GlobalLocalization ? DYX_GlobalLocalization->FindEntry(kTemplates[i].myKey) : nullptr;
+  LookUpSdoStateTexts();
+}
+
+void LineLogDecoder::AddTemplate(TemplateId id, const char16_t* const* args, int count, const char16_t* prefix,
+                                 Content* out) const {
+  const DYX_LocEntry* entry = myTemplates[id];
+  if (!entry || entry->myPlaceholderCount != uint32_t(count)) return;
+  const char16_t* text = entry->myText.Str();
+  int32_t textLength = int32_t(DYX_WLen(text));
+  // The whole text first: what does not fit is not shown at all.
+  int32_t total = textLength;
+  for (uint32_t i = 0; i < entry->myPlaceholderCount; ++i) {
+    const char16_t* arg = args[entry->myPlaceholders[i].myArgument];
+    total += int32_t(DYX_WLen(arg ? arg : u"")) - 2;
+  }
+  if (total >= kTemplateCapacity) return;
+  out->Add(prefix);
+  uint32_t done = 0;
+  for (uint32_t i = 0; i < entry->myPlaceholderCount; ++i) {
+    const DYX_LocPlaceholder& ph = entry->myPlaceholders[i];
+    const char16_t* arg = args[ph.myArgument] ? args[ph.myArgument] : u"";
+    out->Add(text + done, int(ph.myPosition - done));
+    out->Add(arg);
+    done = ph.myPosition + 2;
+  }
+  out->Add(text + done);
+}
+
+LineLogDecoder::LineLogDecoder() {
+  std::fill(std::begin(myTexts), std::end(myTexts), u"");
+  std::fill(std::begin(myStateTexts), std::end(myStateTexts), u"");
+}
 
 LineLogDecoder::~LineLogDecoder() { End(); }
 
@@ -146,10 +254,12 @@ void LineLogDecoder::End() {
   std::fill(std::begin(myDevices), std::end(myDevices), nullptr);
   myUseTexts.clear();
   myMadeUpTexts.clear();
+  myPdoLayouts.clear();
 }
 
 bool LineLogDecoder::Begin(const CanOpenConfig* project) {
   End();
+  LookUpTexts();
   myMadeUpTexts.assign(1920, std::u16string());
   if (!project) return true;
   CobIdUsageList all;
@@ -183,6 +293,7 @@ bool LineLogDecoder::Begin(const CanOpenConfig* project) {
   }
   all.Clear();
   myUseTexts.assign(size_t(myUses.Count()), std::u16string());
+  myPdoLayouts.assign(size_t(myUses.Count()), PdoLayout());
   for (int32_t i = 0; i < project->myNodes.Count(); ++i) {
     CanOpenDevice* device = project->myNodes[i];
     if (device->myNodeId >= 1 && device->myNodeId <= 127 && device->myEds) myDevices[device->myNodeId] = device;
@@ -215,7 +326,7 @@ const char16_t* LineLogDecoder::Describe(const CobIdUsage& use, int32_t position
 
 void LineLogDecoder::FillRow(const LineLogRecord& record, LineLogRowTexts* row) {
   WriteDecimal(row->myLine, record.myLine);
-  row->myDirection = DYX_GetText(record.mySent ? "LOC_LINELISTENER_TX" : "LOC_LINELISTENER_RX");
+  row->myDirection = Text(record.mySent ? kTextTx : kTextRx);
   WriteDecimal(row->myTime, record.myDelta);
   int n = WriteHex(row->myCanId, record.myIdentifier, record.myExtended ? 8 : 3);
   row->myCanId[n++] = u' ';
@@ -273,7 +384,8 @@ bool LineLogDecoder::DecodeContent(const LineLogRecord& record, Content* out) {
   }
   if (!description) return false;
   out->Add(description);
-  if (use != &madeUp && (use->myKind == CobIdKindTpdo || use->myKind == CobIdKindRpdo)) DecodePdo(record, *use, out);
+  if (use != &madeUp && (use->myKind == CobIdKindTpdo || use->myKind == CobIdKindRpdo))
+    DecodePdo(record, *use, position, out);
   if (use->myKind == CobIdKindSdoRequest || use->myKind == CobIdKindSdoResponse)
     DecodeSdo(record, use->myNode, use->myKind == CobIdKindSdoRequest, out);
   else if (use->myKind == CobIdKindErrorControl)
@@ -282,43 +394,67 @@ bool LineLogDecoder::DecodeContent(const LineLogRecord& record, Content* out) {
   return true;
 }
 
-void LineLogDecoder::DecodePdo(const LineLogRecord& record, const CobIdUsage& use, Content* out) {
-  CanOpenDevice* device = use.myNode < 128 ? myDevices[use.myNode] : nullptr;
-  if (!device) return;
+const LineLogDecoder::PdoLayout& LineLogDecoder::PdoLayoutOf(const CobIdUsage& use, int32_t position,
+                                                             CanOpenDevice* device) {
+  PdoLayout& layout = myPdoLayouts[size_t(position)];
+  if (layout.myRead) return layout;
+  layout.myRead = true;
   uint32_t mapping = use.myIndex + 0x200;  // 0x1400 -> 0x1600, 0x1800 -> 0x1A00
   uint32_t entries = device->GetValueU32(mapping, 0);
-  if (entries > 64) return;
-  uint32_t mapped[64];
+  if (entries > 64) return layout;
+  layout.myDecoded = true;
+  layout.myEntries.resize(entries);
   uint32_t bits = 0;
   for (uint32_t k = 0; k < entries; ++k) {
-    mapped[k] = device->GetValueU32(mapping, k + 1);
-    bits += mapped[k] & 0xFF;
+    PdoEntry& entry = layout.myEntries[k];
+    entry.myMapped = device->GetValueU32(mapping, k + 1);
+    bits += entry.myMapped & 0xFF;
+    EdsObjectInfo info;
+    char16_t name[256] = {};
+    uint32_t index = entry.myMapped >> 16;
+    uint32_t subIndex = (entry.myMapped >> 8) & 0xFF;
+    if (!device->GetObjectInfo(&info, index, int32_t(subIndex), false, name)) continue;
+    entry.myKnown = true;
+    entry.myDataType = info.myDataType;
+    entry.myBitLength = info.myBitLength;
+    entry.myName = name;
   }
-  if (record.myLength != (bits + 7) / 8) {
+  layout.myBytes = (bits + 7) / 8;
+  return layout;
+}
+
+void LineLogDecoder::DecodePdo(const LineLogRecord& record, const CobIdUsage& use, int32_t position, Content* out) {
+  CanOpenDevice* device = use.myNode < 128 ? myDevices[use.myNode] : nullptr;
+  if (!device) return;
+  const PdoLayout& layout = PdoLayoutOf(use, position, device);
+  if (!layout.myDecoded) return;
+  if (record.myLength != layout.myBytes) {
     out->Add(u": ");
-    out->AddKey("LOC_LINELISTENER_PDO_SIZE_MISMATCH");
+    out->Add(Text(kTextPdoSizeMismatch));
     out->myColour = kLineLogRed;
     return;
   }
   uint64_t data = DYX_ReadLe64(record.myData);
   bool first = true;
-  for (uint32_t k = 0; k < entries; ++k) {
-    uint32_t length = mapped[k] & 0xFF;
+  for (const PdoEntry& entry : layout.myEntries) {
+    uint32_t length = entry.myMapped & 0xFF;
     uint64_t value = length >= 64 ? data : data & ((uint64_t(1) << length) - 1);
     data = length >= 64 ? 0 : data >> length;
-    uint32_t index = mapped[k] >> 16;
-    uint32_t subIndex = (mapped[k] >> 8) & 0xFF;
-    EdsObjectInfo info;
-    char16_t name[256] = {};
-    if (!device->GetObjectInfo(&info, index, int32_t(subIndex), false, name)) continue;
+    if (!entry.myKnown) continue;
+    uint32_t index = entry.myMapped >> 16;
+    uint32_t subIndex = (entry.myMapped >> 8) & 0xFF;
     uint8_t bytes[8];
     DYX_WriteLe64(bytes, value);
     const char16_t* text = nullptr;
     char16_t valueText[kValueTextCapacity];
-    if (info.myBitLength == length)
-      text = FormatValueText(bytes, info.myDataType, 3, length, index, subIndex, valueText);
-    if (!text) text = DYX_GetText("LOC_LINELISTENER_PDO_CANT_DISPLAY_VALUE");
-    out->AddFormat(u"%c %ls=%ls", first ? u':' : u',', name, text);
+    if (entry.myBitLength == length)
+      text = FormatValueText(bytes, entry.myDataType, 3, length, index, subIndex, valueText);
+    if (!text) text = Text(kTextPdoCantDisplay);
+    out->AddChar(first ? u':' : u',');
+    out->AddChar(u' ');
+    out->Add(entry.myName.c_str());
+    out->AddChar(u'=');
+    out->Add(text);
     first = false;
   }
 }
@@ -326,18 +462,18 @@ void LineLogDecoder::DecodePdo(const LineLogRecord& record, const CobIdUsage& us
 void LineLogDecoder::DecodeHeartbeat(const LineLogRecord& record, Content* out) {
   if (record.myLength != 1) {
     out->Add(u" ");
-    out->AddKey("LOC_LINELISTENER_HB_ILLEGAL_SIZE");
+    out->Add(Text(kTextHbIllegalSize));
     out->myColour = kLineLogRed;
     return;
   }
   out->Add(u": ");
   switch (record.myData[0] & 0x7F) {  // bit 7 is the node guarding toggle
-    case 0: out->AddKey("LOC_LINELISTENER_HB_STATE_BOOTUP"); return;
-    case 4: out->AddKey("LOC_LINELISTENER_HB_STATE_STOPPED"); return;
-    case 5: out->AddKey("LOC_LINELISTENER_HB_STATE_OPERATIONAL"); return;
-    case 127: out->AddKey("LOC_LINELISTENER_HB_STATE_PREOPERATIONAL"); return;
+    case 0: out->Add(Text(kTextHbBootUp)); return;
+    case 4: out->Add(Text(kTextHbStopped)); return;
+    case 5: out->Add(Text(kTextHbOperational)); return;
+    case 127: out->Add(Text(kTextHbPreOperational)); return;
     default:
-      out->AddKey("LOC_LINELISTENER_HB_STATE_INVALID");
+      out->Add(Text(kTextHbInvalid));
       out->myColour = kLineLogRed;
   }
 }

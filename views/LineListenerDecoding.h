@@ -12,6 +12,7 @@
 
 class CanOpenConfig;
 class CanOpenDevice;
+struct DYX_LocEntry;
 
 // One recorded frame.
 struct LineLogRecord {
@@ -33,6 +34,12 @@ inline constexpr uint32_t kLineLogEntryHeader = 9;
 // runs past the end of the log, or a data frame longer than 8 bytes, ends the parse with
 // RIV_LOC_ERR_INTERNAL (0x80000003); the records before it stay.
 bool ParseLineLog(const uint8_t* bytes, uint32_t count, std::vector<LineLogRecord>* records);
+
+// Decimal (with '-' when negative) and fixed-width upper-case hexadecimal texts, written and
+// terminated in out; they return the units written. Rows are made by the million, so the
+// decoding writes its numbers with these instead of a general format.
+int LineLogWriteDecimal(char16_t* out, int64_t value);
+int LineLogWriteHex(char16_t* out, uint32_t value, int width);
 
 // "9999µs", "10ms" or "10s"; into a buffer of the calling thread that its next call overwrites.
 const char16_t* FormatDuration(uint64_t microseconds);
@@ -100,6 +107,32 @@ class LineLogDecoder {
   // The reduced uses (each COB-ID looked up finds one), for tests.
   const CobIdUsageList& Uses() const { return myUses; }
 
+  // The localised texts a row may use, looked up once per refill (a million rows would
+  // otherwise search the language index several times each).
+  enum TextId : int {
+    kTextTx,
+    kTextRx,
+    kTextHbBootUp,
+    kTextHbStopped,
+    kTextHbOperational,
+    kTextHbPreOperational,
+    kTextHbInvalid,
+    kTextHbIllegalSize,
+    kTextPdoSizeMismatch,
+    kTextPdoCantDisplay,
+    kTextSdoIllegalSize,
+    kTextSdoUnknownObject,
+    kTextSdoUnknownObjectName,
+    kTextSdoPrevRequestUnknown,
+    kTextSdoNoRequestInProgress,
+    kTextSdoReqRespMismatch,
+    kTextSdoRespForWrongObject,
+    kTextSdoBadState,
+    kTextCount
+  };
+  // The texts with placeholders, formatted by hand into the row.
+  enum TemplateId : int { kTemplateTransfer1, kTemplateTransfer2, kTemplatePrevRequest, kTemplateCount };
+
  private:
   // The content text being built, cut at its capacity, with the row's colour and node id.
   struct Content {
@@ -108,16 +141,42 @@ class LineLogDecoder {
     int myColour = kLineLogDefaultColour;
     uint32_t myNodeId = kLineLogNotDecoded;
     void Add(const char16_t* text);
-    void AddKey(const char* key);
-    void AddFormat(const char16_t* format, ...);
+    void Add(const char16_t* text, int length);
+    void AddChar(char16_t c);
+    void AddHex(uint32_t value, int width);
   };
+  // What a PDO's mapping says, read once per refill: the mapped entries and, for each, the
+  // object's name, type and size when the device knows it.
+  struct PdoEntry {
+    uint32_t myMapped = 0;       // index << 16 | sub-index << 8 | bit length
+    bool myKnown = false;
+    uint32_t myDataType = 0;
+    uint32_t myBitLength = 0;    // the object's own size
+    std::u16string myName;
+  };
+  struct PdoLayout {
+    bool myRead = false;
+    bool myDecoded = false;      // a device with at most 64 entries
+    uint32_t myBytes = 0;        // the mapped bits rounded up to bytes
+    std::vector<PdoEntry> myEntries;
+  };
+  // The text looked up by Begin (u"" when the key is missing).
+  const char16_t* Text(TextId id) const { return myTexts[id]; }
+  // The template with args in place of %1, %2 added to the content as the language index
+  // formats it into 256 units: nothing when the key is missing, its placeholders do not
+  // match the arguments, or the result would not fit.
+  // The prefix goes before it only when it is added.
+  void AddTemplate(TemplateId id, const char16_t* const* args, int count, const char16_t* prefix, Content* out) const;
+  void LookUpTexts();
+  void LookUpSdoStateTexts();
+  const PdoLayout& PdoLayoutOf(const CobIdUsage& use, int32_t position, CanOpenDevice* device);
   // The content text (column 8) and the node id; false when the frame is not decoded.
   bool DecodeContent(const LineLogRecord& record, Content* out);
   // The position of the first use of the identifier, -1 none.
   int32_t FindUse(uint32_t identifier) const;
   // The use's description, made once; position -1 for a use made up from the predefined set.
   const char16_t* Describe(const CobIdUsage& use, int32_t position);
-  void DecodePdo(const LineLogRecord& record, const CobIdUsage& use, Content* out);
+  void DecodePdo(const LineLogRecord& record, const CobIdUsage& use, int32_t position, Content* out);
   void DecodeHeartbeat(const LineLogRecord& record, Content* out);
   void DecodeSdo(const LineLogRecord& record, uint32_t nodeId, bool request, Content* out);
   void SdoObjectName(const LineLogRecord& record, uint32_t nodeId, SdoTransfer* transfer, char rule,
@@ -131,4 +190,9 @@ class LineLogDecoder {
   // made once per refill.
   std::vector<std::u16string> myUseTexts;
   std::vector<std::u16string> myMadeUpTexts;
+  std::vector<PdoLayout> myPdoLayouts;  // by use position
+  const char16_t* myTexts[kTextCount] = {};
+  static constexpr int32_t kSdoTextStates = 24;
+  const char16_t* myStateTexts[kSdoTextStates] = {};  // by SDO text state
+  const DYX_LocEntry* myTemplates[kTemplateCount] = {};
 };

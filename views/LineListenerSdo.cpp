@@ -4,7 +4,6 @@
 // that a response is checked against its request and the time between them is shown.
 #include "views/LineListenerDecoding.h"
 
-#include "core/DYX_Format.h"
 #include "core/DYX_Localization.h"
 #include "core/DYX_Text.h"
 #include "config/CanOpenConfig.h"
@@ -169,15 +168,36 @@ const char* AbortCodeKey(uint32_t abortCode) {
 
 }  // namespace
 
+void LineLogDecoder::LookUpSdoStateTexts() {
+  for (int32_t i = 0; i < kSdoTextStates; ++i) {
+    const SdoTextState* state = TextState(i);
+    myStateTexts[i] = state ? DYX_GetText(state->myKey) : u"";
+  }
+}
+
 void LineLogDecoder::ObjectName(uint32_t nodeId, uint32_t index, uint32_t subIndex, char16_t* name) {
+  // "<name> [%04X,%02X]" into 256 units; a name that leaves no room for the numbers gives
+  // an empty text, as a bounded format does.
   char16_t text[256];
   CanOpenDevice* device = nodeId < 128 ? myDevices[nodeId] : nullptr;
-  if (device && device->GetObjectName(index, subIndex, text) && text[0]) {
-    DYX_FormatWide(name, 256, u"%ls [%04X,%02X]", text, index, subIndex);
+  const char16_t* shown = device && device->GetObjectName(index, subIndex, text) && text[0]
+                              ? text
+                              : Text(kTextSdoUnknownObjectName);
+  size_t length = DYX_WLen(shown);
+  constexpr size_t kNumbers = 10;  // " [" 4 digits "," 2 digits "]"
+  if (length + kNumbers >= 256) {
+    name[0] = 0;
     return;
   }
-  DYX_FormatWide(name, 256, u"%ls [%04X,%02X]", DYX_GetText("LOC_LINELISTENER_SDO_UNKNOWN_OBJECT_NAME"), index,
-                 subIndex);
+  for (size_t i = 0; i < length; ++i) name[i] = shown[i];
+  char16_t* at = name + length;
+  *at++ = u' ';
+  *at++ = u'[';
+  at += LineLogWriteHex(at, index, 4);
+  *at++ = u',';
+  at += LineLogWriteHex(at, subIndex, 2);
+  *at++ = u']';
+  *at = 0;
 }
 
 void LineLogDecoder::SdoObjectName(const LineLogRecord& record, uint32_t nodeId, SdoTransfer* transfer, char rule,
@@ -204,7 +224,7 @@ void LineLogDecoder::SdoObjectName(const LineLogRecord& record, uint32_t nodeId,
 void LineLogDecoder::DecodeSdo(const LineLogRecord& record, uint32_t nodeId, bool request, Content* out) {
   if (record.myLength != 8) {
     out->Add(u" ");
-    out->AddKey("LOC_LINELISTENER_SDO_ILLEGAL_SIZE");
+    out->Add(Text(kTextSdoIllegalSize));
     out->myColour = kLineLogRed;
     return;
   }
@@ -212,7 +232,7 @@ void LineLogDecoder::DecodeSdo(const LineLogRecord& record, uint32_t nodeId, boo
   SdoTransfer*& slot = myTransfers[nodeId];
   if (!slot) {
     slot = new SdoTransfer;
-    DYX_WCopy(slot->myNames[0], 256, DYX_GetText("LOC_LINELISTENER_SDO_UNKNOWN_OBJECT"));
+    DYX_WCopy(slot->myNames[0], 256, Text(kTextSdoUnknownObject));
   }
   SdoTransfer* t = slot;
   int32_t expected = t->myExpectedState;  // as it stood before this frame
@@ -223,34 +243,31 @@ void LineLogDecoder::DecodeSdo(const LineLogRecord& record, uint32_t nodeId, boo
   if (text && text->myRule) SdoObjectName(record, nodeId, t, text->myRule, &wrongObject);
   if (text) {
     out->Add(u": ");
-    out->AddKey(text->myKey);
+    out->Add(myStateTexts[step.myText]);
     if (text->myObject) {
       out->Add(u" ");
       out->Add(t->myNames[t->myCurrentName]);
     }
     if (step.myText == 23) {
       uint32_t abortCode = DYX_ReadLe32(record.myData + 4);
-      out->AddFormat(u". Abort code: %08X '%ls'", abortCode, DYX_GetText(AbortCodeKey(abortCode)));
+      out->Add(u". Abort code: ");
+      out->AddHex(abortCode, 8);
+      out->Add(u" '");
+      out->Add(DYX_GetText(AbortCodeKey(abortCode)));
+      out->Add(u"'");
       out->myColour = kLineLogAbortColour;
     }
     if (text->mySizes && t->myTransferredSize > 0) {
       char16_t transferred[24];
       char16_t total[24];
-      char16_t piece[256];
-      DYX_FormatWide(transferred, 24, u"%I64d", t->myTransferredSize);
+      LineLogWriteDecimal(transferred, t->myTransferredSize);
       if (t->myExpectedSize == -1) {
         const char16_t* args[] = {transferred};
-        if (DYX_GlobalLocalization &&
-            DYX_GlobalLocalization->FormatText("LOC_LINELISTENER_SDO_TRANSFER_1", args, 1, piece, 256)) {
-          out->Add(u" ");
-          out->Add(piece);
-        }
+        AddTemplate(kTemplateTransfer1, args, 1, u" ", out);
       } else {
-        DYX_FormatWide(total, 24, u"%I64d", t->myExpectedSize);
-        if (DYX_FormatText2(transferred, total, "LOC_LINELISTENER_SDO_TRANSFER_2", piece, 256)) {
-          out->Add(u" ");
-          out->Add(piece);
-        }
+        LineLogWriteDecimal(total, t->myExpectedSize);
+        const char16_t* args[] = {transferred, total};
+        AddTemplate(kTemplateTransfer2, args, 2, u" ", out);
       }
     }
   }
@@ -260,31 +277,29 @@ void LineLogDecoder::DecodeSdo(const LineLogRecord& record, uint32_t nodeId, boo
   if ((!request || step.myText == 23) && step.myNext != 0) {
     out->Add(u" ");
     if (expected == 0) {
-      out->AddKey("LOC_LINELISTENER_SDO_PREV_REQUEST_UNKNOWN");
+      out->Add(Text(kTextSdoPrevRequestUnknown));
     } else if (expected == 1) {
-      out->AddKey("LOC_LINELISTENER_SDO_NO_REQUEST_IN_PROGRESS");
+      out->Add(Text(kTextSdoNoRequestInProgress));
       mismatch = true;
     } else if (expected == step.myState) {
       char16_t line[24];
-      char16_t piece[256];
-      DYX_FormatWide(line, 24, u"%I64d", t->myPreviousLine);
-      if (DYX_FormatText2(line, FormatDuration(record.myTime - t->myPreviousTime), "LOC_LINELISTENER_SDO_PREV_REQUEST",
-                          piece, 256))
-        out->Add(piece);
+      LineLogWriteDecimal(line, t->myPreviousLine);
+      const char16_t* args[] = {line, FormatDuration(record.myTime - t->myPreviousTime)};
+      AddTemplate(kTemplatePrevRequest, args, 2, u"", out);
     } else {
-      out->AddKey("LOC_LINELISTENER_SDO_REQ_RESP_MISMATCH");
+      out->Add(Text(kTextSdoReqRespMismatch));
       mismatch = true;
     }
   }
   if (mismatch) out->myColour = kLineLogRed;
   if (wrongObject && !request) {
     out->Add(u" ");
-    out->AddKey("LOC_LINELISTENER_SDO_RESP_FOR_WRONG_OBJECT");
+    out->Add(Text(kTextSdoRespForWrongObject));
     out->myColour = kLineLogRed;
   }
   if (step.myState != 0 && !mismatch && expected != 0 && expected != step.myState) {
     out->Add(u" ");
-    out->AddKey("LOC_LINELISTENER_SDO_BAD_STATE");
+    out->Add(Text(kTextSdoBadState));
     out->myColour = kLineLogRed;
   }
   if (step.myState == 1) t->myStartLine = record.myLine;

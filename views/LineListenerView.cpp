@@ -24,6 +24,9 @@ constexpr int kHelpContext = 8000;
 constexpr int kNodeIdColumn = 9;
 // Columns written to the saved file (the hidden node id column stays out).
 constexpr int kSavedColumns = 9;
+// Rows whose content text is measured as it is filled in; the rows of a longer recording
+// widen the content column when they come into view.
+constexpr int kEagerFitRows = 2000;
 
 struct ToolbarButtonSpec {
   int myId;
@@ -149,6 +152,7 @@ GOW_TextList* LoggingView::CreateFrameList(GOW_Core* parent) {
     if (!list->SetColumn(spec, i)) return nullptr;
   }
   list->SetVisibleColumns((1u << kNodeIdColumn) - 1);  // the node id column stays hidden
+  list->SetEagerFitRows(kEagerFitRows);
   list->mySortColumn = 0;
   return list;
 }

@@ -1,7 +1,7 @@
 // The Line Listener's work on a long recording: one million recorded frames (an SDO
 // download in segments with its responses, heartbeats, PDOs and frames outside the project)
 // parsed and decoded into row texts, filled into the frame list, and the list scrolled by a
-// page with the moved rows painted.
+// page with the page painted. Goals: the decoding under 1 s, a page under 16 ms.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -115,6 +115,9 @@ struct ListBench {
       decoder.FillRow(record, &texts);
       LoggingView::AddRowTexts(list, texts);
     }
+    // The next tick applies the fill: the order by line is checked, the bars and the
+    // content column follow the rows in view.
+    list->Tick();
     PLT_ProcessPending();
   }
   GOW_Dialog* dialog = nullptr;
@@ -138,14 +141,18 @@ void BM_ScrollAPageOfMillionFrames(benchmark::State& state) {
   if (!b) return;
   b->Fill(project);
   GOW_TextList* list = b->list;
-  list->ScrollTo(GOW_SCROLL_VERTICAL, list->myContentHeight / 2);
-  int direction = 1;
+  list->ScrollTo(GOW_SCROLL_VERTICAL, 0);
   for (auto _ : state) {
-    // Page Down as the scroll bar and the keys do it; the moved rows paint before it returns.
+    // Page Down as the scroll bar and the keys do it, through rows not shown before (their
+    // content texts are measured as they come into view), then the list's window painted
+    // into an image: the offscreen platform may leave an invalidated window unpainted, so
+    // the capture makes every page a real paint of the rows in view.
     int before = list->myScrollY;
-    list->ScrollRequest(direction > 0 ? SB_PAGEDOWN : SB_PAGEUP, GOW_SCROLL_VERTICAL);
-    if (list->myScrollY == before) state.SkipWithError("the list did not scroll");
-    direction = -direction;
+    list->ScrollRequest(SB_PAGEDOWN, GOW_SCROLL_VERTICAL);
+    if (list->myScrollY == before) list->ScrollTo(GOW_SCROLL_VERTICAL, 0);  // the end: from the top again
+    HBITMAP page = PLT_TestCaptureWindow(list->myWindow);
+    if (!page) state.SkipWithError("the list's window could not be painted");
+    DeleteObject(page);
   }
 }
 BENCHMARK(BM_ScrollAPageOfMillionFrames)->Unit(benchmark::kMillisecond);

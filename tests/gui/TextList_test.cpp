@@ -246,6 +246,33 @@ TEST_F(TextListTest, AnAutoFitColumnGrowsToItsWidestCell) {
   EXPECT_EQ(list->Column(0)->myWidthSpec, 0);
 }
 
+TEST_F(TextListTest, RowsBeyondTheEagerOnesWidenAnAutoFitColumnWhenTheyComeIntoView) {
+  // Two eager rows, then a wide text far below the viewport: it is not measured while
+  // filling, and widens the column once scrolled into view.
+  GOW_TextList* list = MakeList(2, 400, 100);
+  list->SetColumnWidth(0, GOW_WIDTH_AUTO_FIT, 0);
+  list->SetColumnWidth(1, GOW_WIDTH_PERCENT, 100);
+  list->SetEagerFitRows(2);
+  AddRows(list, {u"short", u"mid"});
+  for (int i = 0; i < 40; ++i) AddRows(list, {u"x"});
+  AddRows(list, {u"a much longer cell text"});
+  GOW_TextMeasure measure(nullptr);
+  int shortWidth = 0;
+  int widest = 0;
+  measure.Measure(u"short", -1, &shortWidth, nullptr);
+  measure.Measure(u"a much longer cell text", -1, &widest, nullptr);
+  EXPECT_EQ(list->Column(0)->myWidthSpec, shortWidth + 2 * list->myHorizontalMargin);
+  Start();
+  Tick();
+  EXPECT_EQ(list->Column(0)->myWidthSpec, shortWidth + 2 * list->myHorizontalMargin);
+  list->ScrollTo(GOW_SCROLL_VERTICAL, list->myContentHeight);
+  EXPECT_EQ(list->Column(0)->myWidthSpec, widest + 2 * list->myHorizontalMargin);
+  EXPECT_EQ(list->Column(0)->myActualWidth, widest + 2 * list->myHorizontalMargin);
+  // Scrolling back keeps the width: a column never narrows while its rows stay.
+  list->ScrollTo(GOW_SCROLL_VERTICAL, 0);
+  EXPECT_EQ(list->Column(0)->myWidthSpec, widest + 2 * list->myHorizontalMargin);
+}
+
 TEST_F(TextListTest, HiddenColumnsGiveTheirWidthToTheOthers) {
   GOW_TextList* list = MakeList(3, kFreeWidth + 4 * 2, 100);
   for (int i = 0; i < 3; ++i) list->SetColumnWidth(i, GOW_WIDTH_PERCENT, 50);
