@@ -253,6 +253,24 @@ TEST_F(LineLogRowsTest, ASegmentedDownloadCountsItsBytes) {
   EXPECT_NE(Narrow(rows[5].myContent).find("(10 of 10 bytes) (request in line 5"), std::string::npos);
 }
 
+TEST_F(LineLogRowsTest, ADownloadOfUnstatedSizeCountsOnlyTheBytesSent) {
+  auto rows = Rows(Join({
+      Entry(0x605, {0x22, 0x03, 0x20, 0x00, 0, 0, 0, 0}, 1, false),  // size not stated
+      Entry(0x585, {0x60, 0x03, 0x20, 0x00, 0, 0, 0, 0}),
+      Entry(0x605, {0x01, 'a', 'b', 'c', 'd', 'e', 'f', 'g'}, 1, false),  // last segment
+      Entry(0x585, {0x20, 0, 0, 0, 0, 0, 0, 0}),
+  }));
+  char16_t transferred[256];
+  const char16_t* args[] = {u"7"};
+  ASSERT_NE(DYX_GlobalLocalization->FormatText("LOC_LINELISTENER_SDO_TRANSFER_1", args, 1, transferred, 256), nullptr);
+  std::string content = Narrow(rows[3].myContent);
+  EXPECT_NE(content.find(Text("LOC_LINELISTENER_SDO_STATE_DLING") + " Text [2003,00] " + Narrow(transferred) +
+                         " (request in line 3, 100µs before)"),
+            std::string::npos)
+      << content;
+  EXPECT_EQ(rows[3].myColour, kLineLogDefaultColour);
+}
+
 TEST_F(LineLogRowsTest, ResponsesWithoutRequestAndAborts) {
   auto lone = Row(Entry(0x585, {0x4F, 0x01, 0x20, 0x00, 7, 0, 0, 0}));
   EXPECT_NE(Narrow(lone.myContent).find(Text("LOC_LINELISTENER_SDO_PREV_REQUEST_UNKNOWN")), std::string::npos);
