@@ -16,6 +16,7 @@
 #include "core/DYX_BinaryStream.h"
 #include "core/DYX_Localization.h"
 #include "core/DYX_Text.h"
+#include "eds/DataTypeInfo.h"
 #include "eds/EdsFile.h"
 #include "eds/EdsRepository.h"
 #include "config/CanOpenConfig.h"
@@ -105,8 +106,9 @@ void ExpectProjectFileHeader(const std::string& path) {
 }
 
 // ---- TEMPORARY bridge: until the earlier steps of the day are on main, the state they leave
-// (three descriptions in the repository, the four-node network of two groups) is made here
-// through the model. Goes as soon as those steps have landed. ----
+// (three descriptions in the repository, the four-node network of two groups with the
+// parameter step's values) is made here through the model. Goes as soon as those steps have
+// landed. ----
 
 EdsFile* BridgeDescription(const char* file, const char16_t* product) {
   for (EdsFile* eds : gEdsRepository->myEdsFiles)
@@ -147,6 +149,11 @@ void BridgeToTheCheckedNetwork(WorkingDay& day) {
   ASSERT_NE(BridgeNode(project, host, io, 2, project.myGroups[0], u"IO 1"), nullptr);
   ASSERT_NE(BridgeNode(project, host, io, 4, project.myGroups[0], u"IO 2"), nullptr);
   ASSERT_NE(BridgeNode(project, host, drive, 3, project.myGroups[1], u"Axis"), nullptr);
+  // The parameters of the parameter step that the online step looks for.
+  ASSERT_TRUE(project.GetNode(2)->SetTypedValue(0, 100, DATATYPE_UNSIGNED16, 0x1017));
+  ASSERT_TRUE(first->SetTypedValue(1, 2u << 16 | 250, DATATYPE_UNSIGNED32, 0x1016));
+  for (uint32_t slave : {2u, 3u, 4u}) ASSERT_TRUE(first->SetTypedValue(slave, 1, DATATYPE_UNSIGNED32, 0x1F81));
+  ASSERT_TRUE(project.GetNode(3)->SetTypedValue(2, 254, DATATYPE_UNSIGNED8, 0x1800));
   project.RebuildProjectEdsFiles();
   ASSERT_TRUE(RunConfigChangePath(host));
   app.RefreshProject(false);
