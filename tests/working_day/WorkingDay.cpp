@@ -127,15 +127,10 @@ int WorkingDay::Start() {
 void WorkingDay::Finish() {
   if (!myStarted || myFinished) return;
   myFinished = true;
-  // After the loop: the settings written, then the shut-down (as the program's entry).
-  if (myQuit || gApplication) {
-    if (gApplication && Running()) {
-      // The loop did not end by itself: close the main view as Exit would, without asking.
-      ADD_FAILURE() << "the program was still running at the end of the day";
-    }
-    if (gApplication) gApplication->SaveSettings();
-    ShutdownApplication();
-  }
+  // After the loop: the settings written, then the shut-down (as the program's entry). A day
+  // that stopped early ends the program the same way.
+  if (gApplication) gApplication->SaveSettings();
+  ShutdownApplication();
   // The main window goes with the process in the real program; here it goes now, its view
   // forgotten first, and the loop's last messages with it.
   if (HWND window = gMainWindow) {

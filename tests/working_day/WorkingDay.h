@@ -30,7 +30,8 @@ class WorkingDay {
   // <root>/sim made the plug-in's network, dialog scripting on and the desktop's opener
   // recorded instead of started. Nothing runs yet.
   WorkingDay();
-  // Ends a program still running (as after its loop), then removes the root.
+  // Ends a program still running (as after its loop), then removes the root (kept when
+  // ZEK_DAY_KEEP is set, for a look at the files of a failed day).
   ~WorkingDay();
   WorkingDay(const WorkingDay&) = delete;
   WorkingDay& operator=(const WorkingDay&) = delete;
