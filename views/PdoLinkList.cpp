@@ -191,6 +191,7 @@ void ConnectList::BeginEdit(int row, int column) {
     Invalidate();
     return;
   }
+  ApplyPendingEdit();
   EndEdit();
   // Step 2: below the last row nothing is edited.
   if (row < 0 || row >= edits.RowCount()) return;
@@ -249,6 +250,18 @@ void ConnectList::BeginEdit(int row, int column) {
   PlaceEditors();
   myEdit->Show(true);
   myEdit->TakeFocus();
+}
+
+void ConnectList::ApplyPendingEdit() {
+  // Enter and Tab commit the edit box and move it on to the next number cell, and a click
+  // on another cell commits it as it loses the focus: all of them arrive here before the
+  // tick applies the text, which the move would otherwise throw away.
+  ConnectListEdits& edits = Edits();
+  if (!myEdit || !myEdit->myVisible || edits.myEditRow < 0) return;
+  int row = edits.myEditRow, column = edits.myEditColumn;
+  if (!myEdit->Commit()) return;
+  edits.myEditRow = edits.myEditColumn = -1;
+  if (edits.CommitEdit(row, column, myEditText)) Invalidate();
 }
 
 void ConnectList::PlaceEditors() {
@@ -412,7 +425,11 @@ void ConnectList::ShowContextMenu(int x, int y, int row, int column) {
   EndEdit();
   ConnectMenuState state = Edits().GetMenuState(row, column);
   GOW_Menu* menu = GOW_Menu::Create(GOW_MENU_POPUP);
-  if (!menu) return;
+  // The dialog's window receives the choice: a menu without that owner never opens.
+  if (!menu || !myDialog || !myDialog->AttachMenu(menu)) {
+    delete menu;
+    return;
+  }
   auto item = [&](const char* key, int id, bool enabled, uint32_t flags = 0) {
     return menu->AddItem(DYX_GetText(key), id, 0, -1, flags | (enabled ? 0u : uint32_t(GOW_MENU_DISABLED)));
   };

@@ -78,6 +78,8 @@ class ConnectList : public GOW_ListBase {
 
  private:
   ConnectListEdits& Edits() const;
+  // The edit box's text committed but not yet applied (the box moves to another cell).
+  void ApplyPendingEdit();
   void PlaceEditors();
   void ApplyEditors();
   void ShowContextMenu(int x, int y, int row, int column);

@@ -1,10 +1,14 @@
 // The link list's window on the offscreen platform: rows with problems painted in their
 // colours, the expand heading toggling the parameter columns, a click opening the cell's
-// choice list and a choice reaching the controller, and tooltips found by their ids.
+// choice list and a choice reaching the controller, a number typed into a cell kept when
+// Enter moves the edit box on, the context menu, and tooltips found by their ids.
 #include <gtest/gtest.h>
 
 #include "LinkNetwork.h"
 #include "gui/GOW_ComboBox.h"
+#include "gui/GOW_Edit.h"
+#include "platform/PLT_Dialogs.h"
+#include "platform/PLT_Menu.h"
 #include "platform/PLT_Gdi.h"
 #include "tests/gui/GuiTestFrame.h"
 #include "tests/platform/MessagePump.h"
@@ -58,6 +62,21 @@ class ConnectListWindowTest : public LinkTest {
     DeleteDC(dc);
     DeleteObject(shot);
     return colour;
+  }
+  // A click as the user gives it, on a cell's middle.
+  void ClickCell(int row, int column, bool right = false) {
+    int left = 0, top = 0, right_ = 0, bottom = 0;
+    myList->GetCellRect(row, column, &left, &top, &right_, &bottom, false);
+    int x = (left + right_) / 2, y = (top + bottom) / 2;
+    PLT_TestMouse(myList->myWindow, PLT_TEST_MOVE, x, y);
+    PLT_TestMouse(myList->myWindow, right ? PLT_TEST_RIGHT_DOWN : PLT_TEST_LEFT_DOWN, x, y);
+    PLT_TestMouse(myList->myWindow, right ? PLT_TEST_RIGHT_UP : PLT_TEST_LEFT_UP, x, y);
+    Tick();
+  }
+  void Key(int vk, const char16_t* text = nullptr) {
+    PLT_TestKey(vk, true, text);
+    PLT_TestKey(vk, false);
+    Tick();
   }
   // The middle of a row in the expand column, where nothing but the row's fill is drawn.
   void RowPoint(int row, int* x, int* y) {
@@ -117,6 +136,38 @@ TEST_F(ConnectListWindowTest, AClickOpensTheCellsChoicesAndAChoiceReachesTheCont
   EXPECT_TRUE(myTab.myLinks.myVisibleRows[blank].HasSourceNode());
   EXPECT_EQ(myTab.myLinks.myVisibleRows.Count(), blank + 2) << "a new blank row follows";
   EXPECT_FALSE(myList->myCombo->myVisible);
+}
+
+TEST_F(ConnectListWindowTest, EnterKeepsTheNumberTypedIntoACellWhenTheEditBoxMovesOn) {
+  myList->OnHeaderClick(kColExpand);
+  ASSERT_FALSE(myTab.myCollapsedPdoParamsFlag);
+  ASSERT_TRUE(myTab.myEdits.CanEditNumber(0, kColCobId));
+  ClickCell(0, kColCobId);
+  ASSERT_TRUE(myList->myEdit->myVisible);
+  PLT_TestKey(VK_CONTROL, true);
+  Key('A');  // the old text selected, to be typed over
+  PLT_TestKey(VK_CONTROL, false);
+  for (char16_t c : std::u16string(u"0x300")) Key(c == u'x' ? 'X' : int(c), std::u16string(1, c).c_str());
+  ASSERT_EQ(std::u16string(myList->myEdit->Text()), u"0x300");
+  // Enter commits and opens the row's next number cell at once; the text must not be lost
+  // on the way (nor a click on another cell lose it).
+  Key(VK_RETURN, u"\r");
+  Tick();
+  EXPECT_EQ(myTab.myLinks.myVisibleRows[0].myCobId, 0x300u);
+  EXPECT_EQ(myTab.myLinks.myVisibleRows[0].CobIdValue(), 0x300u);
+}
+
+TEST_F(ConnectListWindowTest, TheContextMenuOpensOverARowAndItsChoiceIsCarriedOut) {
+  PLT_SetDialogScripting(true);
+  PLT_TakePopupMenuRecords();
+  ASSERT_TRUE(myTab.myLinkCobIdsFlag);
+  PLT_ScriptPopupMenuChoice(CONNECT_CMD_KEEP_RELATION);
+  ClickCell(0, kColSourceObject, true);
+  std::vector<PLT_PopupMenuRecord> menus = PLT_TakePopupMenuRecords();
+  PLT_SetDialogScripting(false);
+  ASSERT_EQ(menus.size(), 1u) << "the menu did not open";
+  EXPECT_EQ(menus[0].chosen, UINT(CONNECT_CMD_KEEP_RELATION));
+  EXPECT_FALSE(myTab.myLinkCobIdsFlag);
 }
 
 TEST_F(ConnectListWindowTest, TooltipsAreFoundByTheCellUnderThePointer) {
