@@ -266,6 +266,9 @@ void GOW_Form::SetColumnWidth(int column, int percent) {
 // ---- Rebuilding ---------------------------------------------------------------------------------
 
 void GOW_Form::SaveState() {
+  // An emptied form has no state of its own: a rebuild that empties it at several steps
+  // (page reset, page build, grid build) keeps what the first step saved, not scroll 0.
+  if (!myGroups.Count()) return;
   mySavedGroups.DeleteAll();
   mySavedFocusVariable = nullptr;
   GOW_Component* focused = myDialog ? myDialog->myFocusedComponent : nullptr;

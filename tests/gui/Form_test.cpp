@@ -78,12 +78,15 @@ TEST_F(FormTest, ARebuildKeepsCollapsedGroupsTheClampedScrollAndTheFocusedRow) {
     const char* name;
     int limitRows;
     bool clamped;
+    int removals;  // a page may empty its grid at several steps of one rebuild
   };
-  // The same rows keep the position; fewer rows clamp it to the new end.
-  const Case kCases[] = {{"same rows", 10, false}, {"fewer rows", 4, true}};
+  // The same rows keep the position; fewer rows clamp it to the new end; emptying the
+  // emptied form again keeps what the first emptying saved.
+  const Case kCases[] = {{"same rows", 10, false, 1}, {"fewer rows", 4, true, 1}, {"emptied twice", 10, false, 2}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    form->RemoveAll(true);
+    const int before = form->myScrollY;
+    for (int k = 0; k < c.removals; ++k) form->RemoveAll(true);
     EXPECT_EQ(form->GroupCount(), 0);
     EXPECT_EQ(form->myContentHeight, 0);
     Build(form, c.limitRows);
@@ -93,7 +96,7 @@ TEST_F(FormTest, ARebuildKeepsCollapsedGroupsTheClampedScrollAndTheFocusedRow) {
     EXPECT_EQ(form->Group(1)->myExpanded, 0);
     EXPECT_FALSE(form->Group(1)->myList->myVisible);
     int largest = form->myContentHeight - form->myViewportHeight;
-    EXPECT_EQ(form->myScrollY, c.clamped ? largest : bottom);
+    EXPECT_EQ(form->myScrollY, c.clamped ? largest : before);
     if (c.clamped) {
       EXPECT_LT(largest, bottom);
     }
