@@ -57,6 +57,15 @@ void WriteBrokenEds(const std::string& source, const std::string& path) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
+// The 1-based number of the file's first line that starts with the text, 0 when none.
+int LineOf(const std::string& path, const std::string& start) {
+  std::istringstream lines(ReadText(path));
+  std::string line;
+  for (int number = 1; std::getline(lines, line); ++number)
+    if (line.compare(0, start.size(), start) == 0) return number;
+  return 0;
+}
+
 int RepositoryCopies(WorkingDay& day) {
   int count = 0;
   std::error_code ignored;
@@ -188,10 +197,11 @@ void StepImport(WorkingDay& day) {
   // Its findings: at least one error row, at the device type's line.
   ASSERT_TRUE(day.PassUntil([&] { return view.myMessages->GetRowCount() > 0; }));
   bool errorAtDeviceType = false;
+  const std::string deviceTypeLine = std::to_string(LineOf(inbox + "/again/Broken.eds", "DataType=0x00FE"));
   for (int row = 0; row < view.myMessages->GetRowCount(); ++row) {
     std::string line = DYX_ToUtf8(view.myMessages->CellText(row, 0));
     std::string severity = DYX_ToUtf8(view.myMessages->CellText(row, 1));
-    if (severity == "Error" && line == "81") errorAtDeviceType = true;
+    if (severity == "Error" && line == deviceTypeLine) errorAtDeviceType = true;
   }
   EXPECT_TRUE(errorAtDeviceType) << "no error row at the device type's data type";
   EXPECT_FALSE(view.myToolbar->FindButton(ImportEdsCommandRemove)->myEnabled);
