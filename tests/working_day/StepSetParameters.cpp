@@ -1,8 +1,221 @@
-// Parameters of the day: heartbeat producer and consumer, the manager's slave assignment, SYNC and a TPDO's transmission, set through the device parameter page.
+// Parameters of the day, set through the device parameter page of the network tab as a
+// commissioning engineer sets them: IO 1 sends its heartbeat and the manager watches it, the
+// manager takes the three slaves as NMT slaves and produces SYNC, and the drive's first TPDO
+// sends on its own timer. Each edit reaches the project and leaves one undo snapshot.
 #include "tests/working_day/WorkingDay.h"
 
 #include <gtest/gtest.h>
 
+#include "config/CanOpenConfig.h"
+#include "config/CanOpenDevice.h"
+#include "config/ConfigGroup.h"
+#include "core/DYX_Text.h"
+#include "eds/EdsFile.h"
+#include "eds/EdsRepository.h"
+#include "gui/GOW_CheckBox.h"
+#include "gui/GOW_ComboBox.h"
+#include "gui/GOW_Edit.h"
+#include "gui/GOW_Form.h"
+#include "tests/working_day/ParameterInput.h"
+#include "views/MainView.h"
+#include "views/ViewsApplication.h"
+
+using namespace dayinput;
+
+namespace {
+
+// The manager's 0x1016 entry that watches the producer, 0 when none does.
+uint32_t ConsumerEntry(const CanOpenDevice* consumer, uint32_t producer) {
+  for (uint32_t k = 1; k <= 127 && consumer->HasObject(0x1016, k); ++k) {
+    uint32_t entry = consumer->GetValueU32(0x1016, k);
+    if (((entry >> 16) & 0xFF) == producer) return entry;
+  }
+  return 0;
+}
+
+// One edit of the page: the snapshots taken meanwhile, after the tick that runs the change
+// path (and one more, which must add nothing).
+uint32_t SnapshotsAfterEdit(WorkingDay& day, uint32_t before) {
+  day.PassUntil([&] { return Snapshots(day) != before; }, 10);
+  day.Pass();
+  return SnapshotsSince(day, before);
+}
+
+void SetHeartbeat(WorkingDay& day, CanOpenDevice* manager, CanOpenDevice* io1) {
+  SelectDevices(day, {2});
+  const std::u16string heartbeat = GroupTitle("LOC_PARAMETER_CATEGORY_HEARTBEAT_PRODUCER");
+  auto* interval = Row<GOW_Edit>(day, heartbeat, "LOC_PARAMETER_HEARTBEAT_INTERVAL");
+  ASSERT_NE(interval, nullptr);
+  EXPECT_EQ(TextOf(interval), u"1000") << "the description's producer time";
+  uint32_t snapshots = Snapshots(day);
+  EnterText(day, interval, u"100");
+  EXPECT_EQ(io1->GetValueU32(0x1017, 0), 100u);
+  EXPECT_EQ(SnapshotsAfterEdit(day, snapshots), 1u);
+
+  // Below the interval, the row that adds a consumer offers the manager, the only node with
+  // free heartbeat consumer entries.
+  std::vector<GOW_Component*> rows = GroupControls(day, heartbeat);
+  ASSERT_EQ(rows.size(), 2u) << "the interval and the row that adds a consumer";
+  GOW_ComboBox* consumer = Part<GOW_ComboBox>(rows[1]);
+  ASSERT_NE(consumer, nullptr);
+  snapshots = Snapshots(day);
+  ASSERT_TRUE(Choose(day, consumer, 1)) << "the manager is not offered as a consumer";
+  EXPECT_EQ(ConsumerEntry(manager, 2), 0x00020000u) << "watched, with no time yet";
+  EXPECT_EQ(SnapshotsAfterEdit(day, snapshots), 1u);
+
+  // Now the manager's row; the consumer time must lie above the producer's 100 ms.
+  rows = GroupControls(day, heartbeat);
+  ASSERT_EQ(rows.size(), 2u) << "the interval and the manager's row";
+  GOW_Edit* time = Part<GOW_Edit>(rows[1]);
+  ASSERT_NE(time, nullptr);
+  snapshots = Snapshots(day);
+  EnterText(day, time, u"250");
+  EXPECT_EQ(ConsumerEntry(manager, 2), 0x000200FAu);
+  EXPECT_EQ(SnapshotsAfterEdit(day, snapshots), 1u);
+}
+
+void AssignSlaves(WorkingDay& day, CanOpenDevice* manager) {
+  SelectDevices(day, {2, 3, 4});
+  const std::u16string slave = GroupTitle("LOC_PARAMETER_CATEGORY_SLAVE_SETTINGS");
+  ASSERT_NE(Row<GOW_CheckBox>(day, slave, "LOC_PARAMETER_DOWNLOAD_SLAVE_ASSIGNMENT_1F81"), nullptr)
+      << "the three slaves show their entries in the manager";
+  EXPECT_TRUE(SetCheck(day, slave, "LOC_PARAMETER_DOWNLOAD_SLAVE_ASSIGNMENT_1F81", 1));
+  struct Bit {
+    const char* label;
+    uint32_t mask;
+  };
+  const Bit bits[] = {{"LOC_PARAMETER_NODE_IS_NMT_SLAVE", 0x01}, {"LOC_PARAMETER_NODE_SHALL_BE_BOOTED", 0x04}};
+  for (const Bit& bit : bits) {
+    SCOPED_TRACE(bit.label);
+    auto* box = Row<GOW_CheckBox>(day, slave, bit.label);
+    ASSERT_NE(box, nullptr);
+    uint32_t snapshots = Snapshots(day);
+    bool wasOn = box->myState == 1;
+    EXPECT_TRUE(SetCheck(day, slave, bit.label, 1));
+    EXPECT_EQ(SnapshotsAfterEdit(day, snapshots), wasOn ? 0u : 1u);
+  }
+  for (uint32_t node : {2u, 3u, 4u}) {
+    SCOPED_TRACE(node);
+    EXPECT_TRUE(manager->myDownloadSlaveAssigmentFlags[node]);
+    EXPECT_EQ(manager->GetValueU32(0x1F81, node) & 0x05u, 0x05u) << "NMT slave, to be booted";
+  }
+}
+
+void ProduceSync(WorkingDay& day, CanOpenDevice* manager) {
+  SelectDevices(day, {1});
+  const std::u16string sync = GroupTitle("LOC_PARAMETER_CATEGORY_SYNC");
+  auto* producer = Row<GOW_ComboBox>(day, sync, "LOC_PARAMETER_SYNC_PRODUCER");
+  ASSERT_NE(producer, nullptr) << "the manager's page has no SYNC group";
+  uint32_t snapshots = Snapshots(day);
+  ASSERT_TRUE(Choose(day, producer, 1));
+  EXPECT_EQ(manager->GetValueU32(0x1005, 0), 0x40000080u) << "SYNC produced on the default 0x80";
+  EXPECT_EQ(SnapshotsAfterEdit(day, snapshots), 1u);
+
+  auto* period = Row<GOW_Edit>(day, sync, "LOC_PARAMETER_SYNC_CYCLE_PERIOD");
+  ASSERT_NE(period, nullptr);
+  snapshots = Snapshots(day);
+  EnterText(day, period, u"10000");
+  EXPECT_EQ(manager->GetValueU32(0x1006, 0), 10000u);
+  EXPECT_EQ(SnapshotsAfterEdit(day, snapshots), 1u);
+}
+
+void TimeTheDrivesTpdo(WorkingDay& day, CanOpenDevice* axis) {
+  SelectDevices(day, {3});
+  const std::u16string pdo = GroupTitle("LOC_PARAMETER_CATEGORY_PDO_SETTINGS");
+  auto* chooser = Row<GOW_ComboBox>(day, pdo, "LOC_PARAMETER_PDO_CHOOSER");
+  ASSERT_NE(chooser, nullptr);
+  uint32_t snapshots = Snapshots(day);
+  ASSERT_TRUE(Choose(day, chooser, 0x1800)) << "Transmit PDO 1 is not offered";
+  EXPECT_EQ(SnapshotsSince(day, snapshots), 0u) << "choosing a PDO to look at changes nothing";
+
+  // A new node's PDOs are switched off: the drive's first TPDO is switched on first.
+  EXPECT_NE(axis->GetValueU32(0x1800, 1) & 0x80000000u, 0u);
+  EXPECT_TRUE(SetCheck(day, pdo, "LOC_PARAMETER_PDO_VALID", 1));
+  EXPECT_EQ(axis->GetValueU32(0x1800, 1), 0x183u) << "valid, on the predefined COB-ID";
+  EXPECT_EQ(SnapshotsAfterEdit(day, snapshots), 1u);
+  snapshots = Snapshots(day);
+
+  auto* type = Row<GOW_ComboBox>(day, pdo, "LOC_PARAMETER_PDO_TRANSMISSION_TYPE");
+  ASSERT_NE(type, nullptr);
+  ASSERT_TRUE(Choose(day, type, 254));
+  EXPECT_EQ(axis->GetValueU32(0x1800, 2), 254u);
+  EXPECT_EQ(SnapshotsAfterEdit(day, snapshots), 1u);
+
+  // An event-driven PDO takes an event timer.
+  auto* timer = Row<GOW_Edit>(day, pdo, "LOC_PARAMETER_PDO_EVENT_TIMER");
+  ASSERT_NE(timer, nullptr);
+  snapshots = Snapshots(day);
+  EnterText(day, timer, u"50");
+  EXPECT_EQ(axis->GetValueU32(0x1800, 5), 50u);
+  EXPECT_EQ(SnapshotsAfterEdit(day, snapshots), 1u);
+}
+
+// TEMPORARY, until the network-building step lands: the network that step leaves, put
+// together through the model from the simulator's descriptions.
+void BridgeToTheNetwork(WorkingDay& day) {
+  CanOpenConfig& project = day.App().myProject;
+  if (project.myNodes.Count()) return;
+  // The repository's descriptions (the import step put them there), else fresh copies.
+  auto description = [&](const char* name, const char16_t* product) -> EdsFile* {
+    for (int32_t i = 0; gEdsRepository && i < gEdsRepository->myEdsFiles.Count(); ++i)
+      if (std::u16string(gEdsRepository->myEdsFiles[i]->myProductName.Str()) == product)
+        return gEdsRepository->myEdsFiles[i];
+    std::string path = std::string(ZEK_SOURCE_DIR) + "/data/Simulator/" + name;
+    EdsFile* eds = EdsCompileFile(DYX_FromUtf8(path.c_str()).c_str());
+    EXPECT_TRUE(eds && project.AdoptOutsideEds(eds)) << name;
+    return eds;
+  };
+  EdsFile* manager = description("Manager.eds", u"ZEK Simulated Manager");
+  EdsFile* io = description("DigitalIO.eds", u"ZEK Simulated Digital IO 8/8");
+  EdsFile* drive = description("Drive.eds", u"ZEK Simulated Servo Drive");
+  ASSERT_TRUE(manager && io && drive);
+  if (!project.myGroups.Count()) project.myGroups.Append(new ConfigGroup());
+  project.myGroups[0]->myName.Assign(u"Line A");
+  auto* lineB = new ConfigGroup();
+  lineB->myName.Assign(u"Line B");
+  project.myGroups.Append(lineB);
+  struct Member {
+    uint32_t id;
+    EdsFile* eds;
+    ConfigGroup* group;
+    const char16_t* name;
+  } members[] = {{1, manager, project.myGroups[0], u"Manager"},
+               {2, io, project.myGroups[0], u"IO 1"},
+               {4, io, project.myGroups[0], u"IO 2"},
+               {3, drive, lineB, u"Axis"}};
+  for (const Member& n : members) {
+    CanOpenDevice* device = project.AddNode(&day.App().myConfigHost, n.eds, n.id, n.group);
+    ASSERT_NE(device, nullptr);
+    device->myName.Assign(n.name);
+  }
+  Node(day, 1)->myDeviceType = CanOpenDeviceManager;
+  ASSERT_TRUE(day.App().RunChangePath(true));
+  day.Pass(3);
+}
+
+}  // namespace
+
 void StepSetParameters(WorkingDay& day) {
-  (void)day;  // not written yet: the step does nothing so far
+  ASSERT_NO_FATAL_FAILURE(BridgeToTheNetwork(day));
+  CanOpenDevice* manager = Node(day, 1);
+  CanOpenDevice* io1 = Node(day, 2);
+  CanOpenDevice* axis = Node(day, 3);
+  ASSERT_TRUE(manager && io1 && axis && Node(day, 4)) << "the network of the day is not there";
+  ASSERT_TRUE(manager->IsManager());
+  if (day.Main().CurrentTab() != MainViewTabNetwork) {
+    ASSERT_NO_FATAL_FAILURE(ShowTab(day, MainViewTabNetwork));
+  }
+
+  // The page's rows are narrow beside the diagram: the catalog gives room to the page.
+  NetworkTab& tab = day.Main().myNetworkTab;
+  ASSERT_NO_FATAL_FAILURE(DragSplitter(day, tab.mySplitter1, -100));
+  ASSERT_NO_FATAL_FAILURE(DragSplitter(day, tab.mySplitter2, -160));
+  ASSERT_GE(Grid(day)->myWidth, 340);
+
+  ASSERT_NO_FATAL_FAILURE(SetHeartbeat(day, manager, io1));
+  day.Screenshot("04-device-page-heartbeat");
+  ASSERT_NO_FATAL_FAILURE(AssignSlaves(day, manager));
+  ASSERT_NO_FATAL_FAILURE(ProduceSync(day, manager));
+  ASSERT_NO_FATAL_FAILURE(TimeTheDrivesTpdo(day, axis));
+  day.Screenshot("04-device-page-tpdo");
 }
