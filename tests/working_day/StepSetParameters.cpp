@@ -41,16 +41,33 @@ uint32_t SnapshotsAfterEdit(WorkingDay& day, uint32_t before) {
   return SnapshotsSince(day, before);
 }
 
-void SetHeartbeat(WorkingDay& day, CanOpenDevice* manager, CanOpenDevice* io1) {
+// One edit of a page row, typed into its edit or chosen in its combo box, and the value it
+// must leave in the project.
+struct RowEdit {
+  const char* label;
+  const char16_t* text;  // typed; null: the key is chosen
+  int key;
+  uint32_t nodeId, index, subIndex, expected;
+};
+
+void Apply(WorkingDay& day, const std::u16string& group, const RowEdit& e) {
+  SCOPED_TRACE(e.label);
+  uint32_t snapshots = Snapshots(day);
+  if (e.text) {
+    ASSERT_NO_FATAL_FAILURE(EnterText(day, Row<GOW_Edit>(day, group, e.label), e.text));
+  } else {
+    ASSERT_TRUE(Choose(day, Row<GOW_ComboBox>(day, group, e.label), e.key)) << "no item " << e.key;
+  }
+  EXPECT_EQ(Node(day, e.nodeId)->GetValueU32(e.index, e.subIndex), e.expected);
+  EXPECT_EQ(SnapshotsAfterEdit(day, snapshots), 1u);
+}
+
+void SetHeartbeat(WorkingDay& day, CanOpenDevice* manager) {
   SelectDevices(day, {2});
   const std::u16string heartbeat = GroupTitle("LOC_PARAMETER_CATEGORY_HEARTBEAT_PRODUCER");
-  auto* interval = Row<GOW_Edit>(day, heartbeat, "LOC_PARAMETER_HEARTBEAT_INTERVAL");
-  ASSERT_NE(interval, nullptr);
-  EXPECT_EQ(TextOf(interval), u"1000") << "the description's producer time";
-  uint32_t snapshots = Snapshots(day);
-  EnterText(day, interval, u"100");
-  EXPECT_EQ(io1->GetValueU32(0x1017, 0), 100u);
-  EXPECT_EQ(SnapshotsAfterEdit(day, snapshots), 1u);
+  EXPECT_EQ(TextOf(Row<GOW_Edit>(day, heartbeat, "LOC_PARAMETER_HEARTBEAT_INTERVAL")), u"1000")
+      << "the description's producer time";
+  ASSERT_NO_FATAL_FAILURE(Apply(day, heartbeat, {"LOC_PARAMETER_HEARTBEAT_INTERVAL", u"100", 0, 2, 0x1017, 0, 100}));
 
   // Below the interval, the row that adds a consumer offers the manager, the only node with
   // free heartbeat consumer entries.
@@ -58,7 +75,7 @@ void SetHeartbeat(WorkingDay& day, CanOpenDevice* manager, CanOpenDevice* io1) {
   ASSERT_EQ(rows.size(), 2u) << "the interval and the row that adds a consumer";
   GOW_ComboBox* consumer = Part<GOW_ComboBox>(rows[1]);
   ASSERT_NE(consumer, nullptr);
-  snapshots = Snapshots(day);
+  uint32_t snapshots = Snapshots(day);
   ASSERT_TRUE(Choose(day, consumer, 1)) << "the manager is not offered as a consumer";
   EXPECT_EQ(ConsumerEntry(manager, 2), 0x00020000u) << "watched, with no time yet";
   EXPECT_EQ(SnapshotsAfterEdit(day, snapshots), 1u);
@@ -101,22 +118,13 @@ void AssignSlaves(WorkingDay& day, CanOpenDevice* manager) {
   }
 }
 
-void ProduceSync(WorkingDay& day, CanOpenDevice* manager) {
+void ProduceSync(WorkingDay& day) {
   SelectDevices(day, {1});
   const std::u16string sync = GroupTitle("LOC_PARAMETER_CATEGORY_SYNC");
-  auto* producer = Row<GOW_ComboBox>(day, sync, "LOC_PARAMETER_SYNC_PRODUCER");
-  ASSERT_NE(producer, nullptr) << "the manager's page has no SYNC group";
-  uint32_t snapshots = Snapshots(day);
-  ASSERT_TRUE(Choose(day, producer, 1));
-  EXPECT_EQ(manager->GetValueU32(0x1005, 0), 0x40000080u) << "SYNC produced on the default 0x80";
-  EXPECT_EQ(SnapshotsAfterEdit(day, snapshots), 1u);
-
-  auto* period = Row<GOW_Edit>(day, sync, "LOC_PARAMETER_SYNC_CYCLE_PERIOD");
-  ASSERT_NE(period, nullptr);
-  snapshots = Snapshots(day);
-  EnterText(day, period, u"10000");
-  EXPECT_EQ(manager->GetValueU32(0x1006, 0), 10000u);
-  EXPECT_EQ(SnapshotsAfterEdit(day, snapshots), 1u);
+  ASSERT_NE(Row<GOW_ComboBox>(day, sync, "LOC_PARAMETER_SYNC_PRODUCER"), nullptr) << "the manager has no SYNC group";
+  const RowEdit edits[] = {{"LOC_PARAMETER_SYNC_PRODUCER", nullptr, 1, 1, 0x1005, 0, 0x40000080},  // default 0x80
+                           {"LOC_PARAMETER_SYNC_CYCLE_PERIOD", u"10000", 0, 1, 0x1006, 0, 10000}};
+  for (const RowEdit& e : edits) ASSERT_NO_FATAL_FAILURE(Apply(day, sync, e));
 }
 
 void TimeTheDrivesTpdo(WorkingDay& day, CanOpenDevice* axis) {
@@ -133,21 +141,10 @@ void TimeTheDrivesTpdo(WorkingDay& day, CanOpenDevice* axis) {
   EXPECT_TRUE(SetCheck(day, pdo, "LOC_PARAMETER_PDO_VALID", 1));
   EXPECT_EQ(axis->GetValueU32(0x1800, 1), 0x183u) << "valid, on the predefined COB-ID";
   EXPECT_EQ(SnapshotsAfterEdit(day, snapshots), 1u);
-  snapshots = Snapshots(day);
-
-  auto* type = Row<GOW_ComboBox>(day, pdo, "LOC_PARAMETER_PDO_TRANSMISSION_TYPE");
-  ASSERT_NE(type, nullptr);
-  ASSERT_TRUE(Choose(day, type, 254));
-  EXPECT_EQ(axis->GetValueU32(0x1800, 2), 254u);
-  EXPECT_EQ(SnapshotsAfterEdit(day, snapshots), 1u);
-
-  // An event-driven PDO takes an event timer.
-  auto* timer = Row<GOW_Edit>(day, pdo, "LOC_PARAMETER_PDO_EVENT_TIMER");
-  ASSERT_NE(timer, nullptr);
-  snapshots = Snapshots(day);
-  EnterText(day, timer, u"50");
-  EXPECT_EQ(axis->GetValueU32(0x1800, 5), 50u);
-  EXPECT_EQ(SnapshotsAfterEdit(day, snapshots), 1u);
+  // Event driven, on a timer of 50 ms (the timer takes input only for event-driven types).
+  const RowEdit edits[] = {{"LOC_PARAMETER_PDO_TRANSMISSION_TYPE", nullptr, 254, 3, 0x1800, 2, 254},
+                           {"LOC_PARAMETER_PDO_EVENT_TIMER", u"50", 0, 3, 0x1800, 5, 50}};
+  for (const RowEdit& e : edits) ASSERT_NO_FATAL_FAILURE(Apply(day, pdo, e));
 }
 
 // TEMPORARY, until the network-building step lands: the network that step leaves, put
@@ -212,10 +209,10 @@ void StepSetParameters(WorkingDay& day) {
   ASSERT_NO_FATAL_FAILURE(DragSplitter(day, tab.mySplitter2, -160));
   ASSERT_GE(Grid(day)->myWidth, 340);
 
-  ASSERT_NO_FATAL_FAILURE(SetHeartbeat(day, manager, io1));
+  ASSERT_NO_FATAL_FAILURE(SetHeartbeat(day, manager));
   day.Screenshot("04-device-page-heartbeat");
   ASSERT_NO_FATAL_FAILURE(AssignSlaves(day, manager));
-  ASSERT_NO_FATAL_FAILURE(ProduceSync(day, manager));
+  ASSERT_NO_FATAL_FAILURE(ProduceSync(day));
   ASSERT_NO_FATAL_FAILURE(TimeTheDrivesTpdo(day, axis));
   day.Screenshot("04-device-page-tpdo");
 }
