@@ -72,12 +72,16 @@ std::vector<COLORREF> IconPixels(WorkingDay& day, uint32_t nodeId) {
   if (!device) return pixels;
   HBITMAP shot = PLT_TestCaptureWindow(diagram->myWindow);
   if (!shot) return pixels;
+  // The capture has the screen's pixels: twice the window's size at a scale of 2.
+  BITMAP size{};
+  GetObject(shot, sizeof size, &size);
+  const int scale = diagram->myWidth > 0 && size.bmWidth >= 2 * diagram->myWidth ? size.bmWidth / diagram->myWidth : 1;
   HDC dc = CreateCompatibleDC(nullptr);
   HGDIOBJ old = SelectObject(dc, shot);
-  int left = device->myLeft - diagram->myScrollX + kIconInset;
-  int top = device->myTop - diagram->myScrollY + kIconInset;
-  for (int y = 0; y < kIconSize; ++y)
-    for (int x = 0; x < kIconSize; ++x) pixels.push_back(GetPixel(dc, left + x, top + y));
+  int left = (device->myLeft - diagram->myScrollX + kIconInset) * scale;
+  int top = (device->myTop - diagram->myScrollY + kIconInset) * scale;
+  for (int y = 0; y < kIconSize * scale; ++y)
+    for (int x = 0; x < kIconSize * scale; ++x) pixels.push_back(GetPixel(dc, left + x, top + y));
   SelectObject(dc, old);
   DeleteDC(dc);
   DeleteObject(shot);
@@ -127,9 +131,19 @@ void ScreenshotWithTooltip(WorkingDay& day, const std::string& name) {
     GetWindowRect(tipWindow, &tipRect);
     POINT at{tipRect.left, tipRect.top};
     ScreenToClient(day.MainWindow(), &at);
+    // Window coordinates are the screen's at a scale of 1, half of them at 2.
+    RECT client;
+    GetClientRect(day.MainWindow(), &client);
+    BITMAP size{};
+    GetObject(shot, sizeof size, &size);
+    const int scale = client.right > 0 && size.bmWidth >= 2 * client.right ? size.bmWidth / client.right : 1;
+    at.x *= scale;
+    at.y *= scale;
+    BITMAP tipSize{};
+    GetObject(tip, sizeof tipSize, &tipSize);
     HDC target = CreateCompatibleDC(nullptr), source = CreateCompatibleDC(nullptr);
     HGDIOBJ oldTarget = SelectObject(target, shot), oldSource = SelectObject(source, tip);
-    BitBlt(target, at.x, at.y, tipRect.right - tipRect.left, tipRect.bottom - tipRect.top, source, 0, 0, SRCCOPY);
+    BitBlt(target, at.x, at.y, tipSize.bmWidth, tipSize.bmHeight, source, 0, 0, SRCCOPY);
     SelectObject(target, oldTarget);
     SelectObject(source, oldSource);
     DeleteDC(target);
