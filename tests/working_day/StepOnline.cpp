@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -176,8 +177,9 @@ std::string Text(const char* key) { return DYX_ToUtf8(DYX_GetText(key)); }
 // ---- TEMPORARY: the state before this step, until the earlier steps are on main ----
 // The three simulator descriptions in the repository, the four-node network with the
 // parameters of the parameter step, nodes 2 and 3 exported as concise DCFs and the download
-// options of the export step, all made through the model. Runs only while the project is
-// still empty when this step begins; goes once the earlier steps build that state.
+// options of the export step, all made through the model. The network part runs only while
+// the project is still empty, the export part while no export folder exists; both go once
+// the earlier steps build that state.
 
 EdsFile* BridgeDescription(const char* file, const char* product) {
   for (EdsFile* eds : gEdsRepository->myEdsFiles)
@@ -190,6 +192,9 @@ EdsFile* BridgeDescription(const char* file, const char* product) {
   return nullptr;
 }
 
+void BridgeTheNetwork(WorkingDay& day, EdsFile* manager, EdsFile* io, EdsFile* drive);
+void BridgeTheExport(WorkingDay& day);
+
 void BridgeToTheStateBeforeOnline(WorkingDay& day) {
   ViewsApplication& app = day.App();
   CanOpenConfig& project = app.myProject;
@@ -198,6 +203,15 @@ void BridgeToTheStateBeforeOnline(WorkingDay& day) {
   EdsFile* io = BridgeDescription("DigitalIO.eds", "ZEK Simulated Digital IO 8/8");
   EdsFile* drive = BridgeDescription("Drive.eds", "ZEK Simulated Servo Drive");
   ASSERT_TRUE(manager && io && drive);
+  if (project.myNodes.Count() == 0) {
+    ASSERT_NO_FATAL_FAILURE(BridgeTheNetwork(day, manager, io, drive));
+  }
+  ASSERT_NO_FATAL_FAILURE(BridgeTheExport(day));
+}
+
+void BridgeTheNetwork(WorkingDay& day, EdsFile* manager, EdsFile* io, EdsFile* drive) {
+  ViewsApplication& app = day.App();
+  CanOpenConfig& project = app.myProject;
   struct Node {
     uint32_t myId;
     EdsFile* myEds;
@@ -216,6 +230,11 @@ void BridgeToTheStateBeforeOnline(WorkingDay& day) {
   ASSERT_TRUE(project.GetNode(3)->SetTypedValue(2, 254, DATATYPE_UNSIGNED8, 0x1800));
   ASSERT_TRUE(project.RebuildProjectEdsFiles());
   ASSERT_TRUE(app.RunChangePath(true));
+}
+
+void BridgeTheExport(WorkingDay& day) {
+  ViewsApplication& app = day.App();
+  CanOpenConfig& project = app.myProject;
   app.myVeluntSettings.myDownloadOption = DownloadToNetwork;
   app.myVeluntSettings.myResetToDefaultPriorToConfigDownload = true;
   for (CanOpenDevice* device : project.myNodes) device->mySelectedFlag = device->myNodeId == 2 || device->myNodeId == 3;
@@ -594,7 +613,8 @@ void Disconnect(WorkingDay& day) {
 }  // namespace
 
 void StepOnline(WorkingDay& day) {
-  if (day.App().myProject.myNodes.Count() == 0) {
+  // The network may come from the earlier steps already, the export not yet.
+  if (day.App().myProject.myNodes.Count() == 0 || !std::filesystem::exists(day.Path("export"))) {
     ASSERT_NO_FATAL_FAILURE(BridgeToTheStateBeforeOnline(day));
   }
   Simulator sim;
