@@ -303,7 +303,15 @@ void ConnectAndScan(WorkingDay& day) {
   for (const std::string& line : log)
     reported |= line.rfind("Network scan finished after ", 0) == 0 && line.find(": 5 nodes found, 1 added.") != std::string::npos;
   EXPECT_TRUE(reported) << "no scan report in the info log";
+  // The main window widened for the picture, as a user would to see all five nodes online,
+  // then back to its size.
+  RECT place{};
+  GetWindowRect(day.MainWindow(), &place);
+  MoveWindow(day.MainWindow(), place.left, place.top, 1380, 760, TRUE);
+  day.Pass(2);
   day.Screenshot("online-after-scan");
+  MoveWindow(day.MainWindow(), place.left, place.top, place.right - place.left, place.bottom - place.top, TRUE);
+  day.Pass(2);
 }
 
 void StartRecording(WorkingDay& day) {
