@@ -75,7 +75,9 @@ std::vector<COLORREF> IconPixels(WorkingDay& day, uint32_t nodeId) {
   // The capture has the screen's pixels: twice the window's size at a scale of 2.
   BITMAP size{};
   GetObject(shot, sizeof size, &size);
-  const int scale = diagram->myWidth > 0 && size.bmWidth >= 2 * diagram->myWidth ? size.bmWidth / diagram->myWidth : 1;
+  RECT client;
+  GetClientRect(diagram->myWindow, &client);
+  const int scale = client.right > 0 && size.bmWidth >= 2 * client.right ? size.bmWidth / client.right : 1;
   HDC dc = CreateCompatibleDC(nullptr);
   HGDIOBJ old = SelectObject(dc, shot);
   int left = (device->myLeft - diagram->myScrollX + kIconInset) * scale;
