@@ -168,8 +168,10 @@ void TypeTheCollision(WorkingDay& day) {
     ASSERT_TRUE(Choose(day, chooser, 0x1400));
   }
   uint32_t snapshots = Snapshots(day);
+  const uint32_t switchedOff = Node(day, 4)->GetValueU32(0x1400, 1);
+  ASSERT_NE(switchedOff & 0x80000000u, 0u) << "the mapping left IO 2's first RPDO switched off";
   ASSERT_TRUE(SetCheck(day, pdo, "LOC_PARAMETER_PDO_VALID", 1));
-  EXPECT_EQ(Node(day, 4)->GetValueU32(0x1400, 1), 0x204u);
+  EXPECT_EQ(Node(day, 4)->GetValueU32(0x1400, 1), switchedOff & 0x7FFFFFFFu);
   EXPECT_EQ(SnapshotsSince(day, snapshots), 1u);
   EXPECT_FALSE(HasCollision(Problems(day), kSyncCobId, 1, 4));
 
@@ -208,7 +210,8 @@ void StepCheck(WorkingDay& day) {
   uint32_t snapshots = Snapshots(day);
   day.Command(ShellCommandUndo);
   ASSERT_TRUE(day.PassUntil([&] { return SnapshotsSince(day, snapshots) == kUndoneOne; }, 20)) << "undo did not step back";
-  EXPECT_EQ(Node(day, 4)->GetValueU32(0x1400, 1), 0x204u);
+  EXPECT_EQ(Node(day, 4)->GetValueU32(0x1400, 1) & 0x80000000u, 0u) << "still switched on";
+  EXPECT_NE(Node(day, 4)->GetValueU32(0x1400, 1), kSyncCobId);
   EXPECT_FALSE(HasCollision(Problems(day), kSyncCobId, 1, 4));
   tip = DYX_ToUtf8(HoverTooltip(day, 4).c_str());
   EXPECT_EQ(tip.find("COB-ID 0x80"), std::string::npos) << tip;

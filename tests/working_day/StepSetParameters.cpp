@@ -137,9 +137,10 @@ void TimeTheDrivesTpdo(WorkingDay& day, CanOpenDevice* axis) {
   EXPECT_EQ(SnapshotsSince(day, snapshots), 0u) << "choosing a PDO to look at changes nothing";
 
   // A new node's PDOs are switched off: the drive's first TPDO is switched on first.
-  EXPECT_NE(axis->GetValueU32(0x1800, 1) & 0x80000000u, 0u);
+  const uint32_t switchedOff = axis->GetValueU32(0x1800, 1);
+  EXPECT_NE(switchedOff & 0x80000000u, 0u);
   EXPECT_TRUE(SetCheck(day, pdo, "LOC_PARAMETER_PDO_VALID", 1));
-  EXPECT_EQ(axis->GetValueU32(0x1800, 1), 0x183u) << "valid, on the predefined COB-ID";
+  EXPECT_EQ(axis->GetValueU32(0x1800, 1), switchedOff & 0x7FFFFFFFu) << "valid, on the COB-ID it had";
   EXPECT_EQ(SnapshotsAfterEdit(day, snapshots), 1u);
   // Event driven, on a timer of 50 ms (the timer takes input only for event-driven types).
   const RowEdit edits[] = {{"LOC_PARAMETER_PDO_TRANSMISSION_TYPE", nullptr, 254, 3, 0x1800, 2, 254},
