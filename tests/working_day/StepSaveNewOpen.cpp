@@ -16,9 +16,6 @@
 #include "core/DYX_BinaryStream.h"
 #include "core/DYX_Localization.h"
 #include "core/DYX_Text.h"
-#include "eds/DataTypeInfo.h"
-#include "eds/EdsFile.h"
-#include "eds/EdsRepository.h"
 #include "config/CanOpenConfig.h"
 #include "config/CanOpenDevice.h"
 #include "config/ConfigGroup.h"
@@ -28,7 +25,6 @@
 #include "app/TEM_ProjectSummary.h"
 #include "platform/PLT_Dialogs.h"
 #include "platform/PLT_Window.h"
-#include "views/NetworkCommands.h"
 #include "views/NetworkWindow.h"
 #include "views/ViewsApplication.h"
 
@@ -105,65 +101,9 @@ void ExpectProjectFileHeader(const std::string& path) {
   EXPECT_EQ(stored, RIV_Adler32(bytes.data() + 8, uint32_t(bytes.size() - 8)));
 }
 
-// ---- TEMPORARY bridge: until the earlier steps of the day are on main, the state they leave
-// (three descriptions in the repository, the four-node network of two groups with the
-// parameter step's values) is made here through the model. Goes as soon as those steps have
-// landed. ----
-
-EdsFile* BridgeDescription(const char* file, const char16_t* product) {
-  for (EdsFile* eds : gEdsRepository->myEdsFiles)
-    if (std::u16string(eds->myProductName.Str()) == product) return eds;
-  std::string path = std::string(ZEK_SOURCE_DIR) + "/data/Simulator/" + file;
-  int32_t before = gEdsRepository->myEdsFiles.Count();
-  EXPECT_TRUE(gEdsRepository->ImportEds(DYX_FromUtf8(path.c_str()).c_str())) << file;
-  return gEdsRepository->myEdsFiles.Count() > before ? gEdsRepository->myEdsFiles[before] : nullptr;
-}
-
-CanOpenDevice* BridgeNode(CanOpenConfig& project, ConfigHost* host, EdsFile* eds, uint32_t id, ConfigGroup* group,
-                          const char16_t* name) {
-  CanOpenDevice* device = project.AddNode(host, eds, id, group);
-  EXPECT_NE(device, nullptr) << id;
-  if (device) device->myName.Assign(name);
-  return device;
-}
-
-void BridgeToTheCheckedNetwork(WorkingDay& day) {
-  ViewsApplication& app = day.App();
-  CanOpenConfig& project = app.myProject;
-  if (project.myNodes.Count() > 0) return;
-  ASSERT_NE(gEdsRepository, nullptr);
-  EdsFile* manager = BridgeDescription("Manager.eds", u"ZEK Simulated Manager");
-  EdsFile* io = BridgeDescription("DigitalIO.eds", u"ZEK Simulated Digital IO 8/8");
-  EdsFile* drive = BridgeDescription("Drive.eds", u"ZEK Simulated Servo Drive");
-  ASSERT_TRUE(manager && io && drive);
-  ConfigHost* host = &app.myConfigHost;
-  while (project.myGroups.Count() < 2) {
-    auto* group = new ConfigGroup();
-    ASSERT_TRUE(project.myGroups.Append(group));
-  }
-  project.myGroups[0]->myName.Assign(u"Line A");
-  project.myGroups[1]->myName.Assign(u"Line B");
-  CanOpenDevice* first = BridgeNode(project, host, manager, 1, project.myGroups[0], u"Manager");
-  ASSERT_NE(first, nullptr);
-  first->myDeviceType = CanOpenDeviceManager;
-  ASSERT_NE(BridgeNode(project, host, io, 2, project.myGroups[0], u"IO 1"), nullptr);
-  ASSERT_NE(BridgeNode(project, host, io, 4, project.myGroups[0], u"IO 2"), nullptr);
-  ASSERT_NE(BridgeNode(project, host, drive, 3, project.myGroups[1], u"Axis"), nullptr);
-  // The parameters of the parameter step that the online step looks for.
-  ASSERT_TRUE(project.GetNode(2)->SetTypedValue(0, 100, DATATYPE_UNSIGNED16, 0x1017));
-  ASSERT_TRUE(first->SetTypedValue(1, 2u << 16 | 250, DATATYPE_UNSIGNED32, 0x1016));
-  for (uint32_t slave : {2u, 3u, 4u}) ASSERT_TRUE(first->SetTypedValue(slave, 1, DATATYPE_UNSIGNED32, 0x1F81));
-  ASSERT_TRUE(project.GetNode(3)->SetTypedValue(2, 254, DATATYPE_UNSIGNED8, 0x1800));
-  project.RebuildProjectEdsFiles();
-  ASSERT_TRUE(RunConfigChangePath(host));
-  app.RefreshProject(false);
-  day.Pass(3);
-}
-
 }  // namespace
 
 void StepSaveNewOpen(WorkingDay& day) {
-  ASSERT_NO_FATAL_FAILURE(BridgeToTheCheckedNetwork(day));  // TEMPORARY, see above
   ViewsApplication& app = day.App();
   const std::string file = day.Path("projects/day.kvt");
   std::filesystem::create_directories(day.Path("projects"));
