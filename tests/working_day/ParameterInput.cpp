@@ -187,14 +187,16 @@ void ScrollIntoView(WorkingDay& day, GOW_Component* control) {
 void EnterText(WorkingDay& day, GOW_Edit* edit, std::u16string_view text) {
   ASSERT_NE(edit, nullptr);
   ASSERT_TRUE(edit->myEnabled) << "the edit is disabled";
-  if (Grid(day) && edit->myDialog == Grid(day)->myDialog) ScrollIntoView(day, edit);
+  // Enter may rebuild the page and with it this edit: whether it lies in the grid is read now.
+  bool inGrid = Grid(day) && edit->myDialog == Grid(day)->myDialog;
+  if (inGrid) ScrollIntoView(day, edit);
   day.Click(edit->myWindow, POINT{4, edit->myHeight / 2});
   // The click places the caret; the user takes the whole old text before typing.
   day.Key('A', true);
   day.Type(text);
   ASSERT_EQ(TextOf(edit), std::u16string(text)) << "the edit did not take the typing";
   day.Key(VK_RETURN);
-  if (Grid(day) && edit->myDialog == Grid(day)->myDialog) WaitForPage(day);
+  if (inGrid) WaitForPage(day);
 }
 
 bool Choose(WorkingDay& day, GOW_ComboBox* combo, int key) {
