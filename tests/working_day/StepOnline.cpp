@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -25,10 +24,7 @@
 #include "app/TEM_Application.h"
 #include "app/TEM_ProgressView.h"
 #include "canopen/QmodProtocol.h"
-#include "eds/EdsFile.h"
-#include "eds/DataTypeInfo.h"
 #include "eds/EdsProjectRecord.h"
-#include "eds/EdsRepository.h"
 #include "gui/GOW_Button.h"
 #include "gui/GOW_Form.h"
 #include "gui/GOW_TextList.h"
@@ -173,79 +169,6 @@ std::vector<std::string> LogLines(MainView& main) {
 }
 
 std::string Text(const char* key) { return DYX_ToUtf8(DYX_GetText(key)); }
-
-// ---- TEMPORARY: the state before this step, until the earlier steps are on main ----
-// The three simulator descriptions in the repository, the four-node network with the
-// parameters of the parameter step, nodes 2 and 3 exported as concise DCFs and the download
-// options of the export step, all made through the model. The network part runs only while
-// the project is still empty, the export part while no export folder exists; both go once
-// the earlier steps build that state.
-
-EdsFile* BridgeDescription(const char* file, const char* product) {
-  for (EdsFile* eds : gEdsRepository->myEdsFiles)
-    if (DYX_ToUtf8(eds->myProductName.Text()) == product) return eds;
-  std::string path = std::string(ZEK_SOURCE_DIR "/data/Simulator/") + file;
-  EXPECT_TRUE(gEdsRepository->ImportEds(DYX_FromUtf8(path.c_str()).c_str())) << path;
-  for (EdsFile* eds : gEdsRepository->myEdsFiles)
-    if (DYX_ToUtf8(eds->myProductName.Text()) == product) return eds;
-  ADD_FAILURE() << "no description of " << product;
-  return nullptr;
-}
-
-void BridgeTheNetwork(WorkingDay& day, EdsFile* manager, EdsFile* io, EdsFile* drive);
-void BridgeTheExport(WorkingDay& day);
-
-void BridgeToTheStateBeforeOnline(WorkingDay& day) {
-  ViewsApplication& app = day.App();
-  CanOpenConfig& project = app.myProject;
-  ASSERT_NE(gEdsRepository, nullptr);
-  EdsFile* manager = BridgeDescription("Manager.eds", "ZEK Simulated Manager");
-  EdsFile* io = BridgeDescription("DigitalIO.eds", "ZEK Simulated Digital IO 8/8");
-  EdsFile* drive = BridgeDescription("Drive.eds", "ZEK Simulated Servo Drive");
-  ASSERT_TRUE(manager && io && drive);
-  if (project.myNodes.Count() == 0) {
-    ASSERT_NO_FATAL_FAILURE(BridgeTheNetwork(day, manager, io, drive));
-  }
-  ASSERT_NO_FATAL_FAILURE(BridgeTheExport(day));
-}
-
-void BridgeTheNetwork(WorkingDay& day, EdsFile* manager, EdsFile* io, EdsFile* drive) {
-  ViewsApplication& app = day.App();
-  CanOpenConfig& project = app.myProject;
-  struct Node {
-    uint32_t myId;
-    EdsFile* myEds;
-    const char16_t* myName;
-  } nodes[] = {{1, manager, u"Manager"}, {2, io, u"IO 1"}, {3, drive, u"Axis"}, {4, io, u"IO 2"}};
-  for (const Node& n : nodes) {
-    CanOpenDevice* device = project.AddNode(&app.myConfigHost, n.myEds, n.myId, nullptr);
-    ASSERT_NE(device, nullptr) << n.myId;
-    device->myName.Assign(n.myName);
-  }
-  CanOpenDevice* node1 = project.GetNode(1);
-  node1->myDeviceType = CanOpenDeviceManager;
-  ASSERT_TRUE(project.GetNode(2)->SetTypedValue(0, 100, DATATYPE_UNSIGNED16, 0x1017));
-  ASSERT_TRUE(node1->SetTypedValue(1, 2u << 16 | 250, DATATYPE_UNSIGNED32, 0x1016));
-  for (uint32_t slave : {2u, 3u, 4u}) ASSERT_TRUE(node1->SetTypedValue(slave, 1, DATATYPE_UNSIGNED32, 0x1F81));
-  ASSERT_TRUE(project.GetNode(3)->SetTypedValue(2, 254, DATATYPE_UNSIGNED8, 0x1800));
-  ASSERT_TRUE(project.RebuildProjectEdsFiles());
-  ASSERT_TRUE(app.RunChangePath(true));
-}
-
-void BridgeTheExport(WorkingDay& day) {
-  ViewsApplication& app = day.App();
-  CanOpenConfig& project = app.myProject;
-  app.myVeluntSettings.myDownloadOption = DownloadToNetwork;
-  app.myVeluntSettings.myResetToDefaultPriorToConfigDownload = true;
-  for (CanOpenDevice* device : project.myNodes) device->mySelectedFlag = device->myNodeId == 2 || device->myNodeId == 3;
-  std::u16string folder = DYX_FromUtf8(day.Path("export").c_str());
-  ASSERT_TRUE(NetworkExportDcf(&project, folder.c_str(),
-                               ExportDcfOptions(app.myVeluntSettings.myExcludeDefaultFromDcf,
-                                                app.myVeluntSettings.myResetToDefaultPriorToConfigDownload),
-                               nullptr));
-  for (CanOpenDevice* device : project.myNodes) device->mySelectedFlag = false;
-  day.Pass(2);
-}
 
 // ---- The step, in the order the engineer works ----
 
@@ -621,10 +544,6 @@ void Disconnect(WorkingDay& day) {
 }  // namespace
 
 void StepOnline(WorkingDay& day) {
-  // The network may come from the earlier steps already, the export not yet.
-  if (day.App().myProject.myNodes.Count() == 0 || !std::filesystem::exists(day.Path("export"))) {
-    ASSERT_NO_FATAL_FAILURE(BridgeToTheStateBeforeOnline(day));
-  }
   Simulator sim;
   ASSERT_NO_FATAL_FAILURE(PrepareSimulator(day, &sim));
   ASSERT_NO_FATAL_FAILURE(ConnectAndScan(day));
