@@ -18,6 +18,7 @@
 #include "eds/EdsRepository.h"
 #include "tests/config/CommFixture.h"
 #include "tests/views/OfflineConfigHost.h"
+#include "tests/views/TestTexts.h"
 #include "views/DevicePageObjects.h"
 
 // Counts the change path and keeps the log lines; the model's other calls do nothing.
@@ -120,6 +121,7 @@ class PageNetwork {
       std::string table = std::string(ZEK_BIN_DIR) + "/Languages/English.loc";  // the benchmarks
 #endif
       DYX_GlobalLocalization->LoadTable(table.c_str());
+      PointTextHandlesAtTables();
       myOwnsTexts = true;
     }
     myConfig.myGroups.Append(new ConfigGroup());
@@ -127,7 +129,7 @@ class PageNetwork {
   ~PageNetwork() {
     myConfig.Clear(false);
     for (EdsFile* eds : myDescriptions) EdsFile::Delete(eds);
-    if (myOwnsTexts) DYX_Localization::Destroy();
+    if (myOwnsTexts) FreeTestTexts();
     std::error_code ignored;
     std::filesystem::remove_all(myFolder, ignored);
   }

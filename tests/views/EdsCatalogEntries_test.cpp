@@ -9,6 +9,7 @@
 #include "core/DYX_Localization.h"
 #include "eds/EdsFile.h"
 #include "views/EdsCatalogEntries.h"
+#include "tests/views/TestTexts.h"
 
 namespace {
 
@@ -40,8 +41,9 @@ class EdsCatalogEntriesTest : public testing::Test {
     ASSERT_TRUE(DYX_Localization::Create());
     std::string table = std::string(ZEK_SOURCE_DIR) + "/data/Languages/English.loc";
     ASSERT_TRUE(DYX_GlobalLocalization->LoadTable(table.c_str()));
+    PointTextHandlesAtTables();
   }
-  void TearDown() override { DYX_Localization::Destroy(); }
+  void TearDown() override { FreeTestTexts(); }
 
   std::vector<EdsCatalogEntry> Entries(const std::vector<EdsFile*>& repository, const std::vector<EdsFile*>* project,
                                        bool hideProfiles = false) {

@@ -11,6 +11,7 @@
 #include "eds/EdsDocument.h"
 #include "gui/GOW_TextList.h"
 #include "tests/gui/GuiTestProbe.h"
+#include "tests/views/TestTexts.h"
 #include "views/EdsMessageRows.h"
 
 namespace {
@@ -29,6 +30,7 @@ class EdsMessageRowsTest : public GuiFixture {
     GuiFixture::SetUp();
     ASSERT_TRUE(DYX_Localization::Create());
     ASSERT_TRUE(DYX_GlobalLocalization->LoadTable(ZEK_SOURCE_DIR "/data/Languages/English.loc"));
+    PointTextHandlesAtTables();
     myList = GOW_TextList::Create(myDialog, 3, 380, 260, 0);
     ASSERT_NE(myList, nullptr);
     SetEdsMessageCompares(myList);
@@ -41,7 +43,7 @@ class EdsMessageRowsTest : public GuiFixture {
   }
   void TearDown() override {
     delete myDocument;
-    DYX_Localization::Destroy();
+    FreeTestTexts();
     GuiFixture::TearDown();
   }
   void Add(uint32_t offset, uint32_t code, uint32_t severity, const char* narrow = nullptr) {

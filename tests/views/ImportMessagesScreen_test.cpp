@@ -15,6 +15,7 @@
 #include "gui/GOW_TextList.h"
 #include "platform/PLT_Loop.h"
 #include "tests/gui/GuiTestProbe.h"
+#include "tests/views/TestTexts.h"
 #include "views/EdsMessageRows.h"
 #include "views/EdsViewer.h"
 
@@ -38,6 +39,7 @@ TEST_F(ImportMessagesScreen, ABrokenDescriptionWithItsFindingsStaysOpenForALook)
   if (!seconds) GTEST_SKIP() << "set ZEK_VIEWS_SCREEN_SECONDS to look at the viewer on a display";
   ASSERT_TRUE(DYX_Localization::Create());
   ASSERT_TRUE(DYX_GlobalLocalization->LoadTable(ZEK_SOURCE_DIR "/data/Languages/English.loc"));
+  PointTextHandlesAtTables();
   SetWindowPos(myFrame, nullptr, 0, 0, 900, 640, SWP_NOZORDER);
   PumpMessages();
 
@@ -83,5 +85,5 @@ TEST_F(ImportMessagesScreen, ABrokenDescriptionWithItsFindingsStaysOpenForALook)
   }
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
-  DYX_Localization::Destroy();
+  FreeTestTexts();
 }

@@ -12,6 +12,7 @@
 #include "eds/EdsRepository.h"
 #include "config/CanOpenConfig.h"
 #include "views/LineListenerDecoding.h"
+#include "tests/views/TestTexts.h"
 
 namespace {
 
@@ -119,6 +120,7 @@ class LineLogRowsTest : public testing::Test {
     ASSERT_TRUE(DYX_Localization::Create());
     std::string table = std::string(ZEK_SOURCE_DIR) + "/data/Languages/English.loc";
     ASSERT_TRUE(DYX_GlobalLocalization->LoadTable(table.c_str()));
+    PointTextHandlesAtTables();
     std::string fixture = std::string(ZEK_SOURCE_DIR) + "/tests/views/fixtures/online_node.eds";
     myEds = EdsCompileFile(DYX_FromUtf8(fixture.c_str()).c_str());
     ASSERT_NE(myEds, nullptr);
@@ -131,7 +133,7 @@ class LineLogRowsTest : public testing::Test {
     myDecoder.End();
     myProject.Clear(false);
     EdsFile::Delete(myEds);
-    DYX_Localization::Destroy();
+    FreeTestTexts();
   }
   // Decodes the entries in order and returns their rows.
   std::vector<LineLogRowTexts> Rows(const std::vector<uint8_t>& log) {

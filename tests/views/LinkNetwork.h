@@ -26,6 +26,7 @@
 #include "tests/config/CommFixture.h"
 #include "tests/config/GeneratorNetwork.h"
 #include "tests/views/OfflineConfigHost.h"
+#include "tests/views/TestTexts.h"
 #include "views/ConnectionTab.h"
 
 namespace linknet {
@@ -63,13 +64,14 @@ class LinkTest : public testing::Test {
     ASSERT_TRUE(DYX_Localization::Create());
     std::string table = std::string(ZEK_SOURCE_DIR) + "/data/Languages/English.loc";
     ASSERT_TRUE(DYX_GlobalLocalization->LoadTable(table.c_str()));
+    PointTextHandlesAtTables();
     DYX_SetLastError(0);
   }
   void TearDown() override {
     myTab.Clear();
     myConfig.Clear(false);
     for (EdsFile* eds : myDescriptions) EdsFile::Delete(eds);
-    DYX_Localization::Destroy();
+    FreeTestTexts();
     std::error_code ignored;
     std::filesystem::remove_all(myFolder, ignored);
   }

@@ -19,6 +19,7 @@
 #include "platform/PLT_Window.h"
 #include "tests/gui/GuiTestFrame.h"
 #include "tests/platform/MessagePump.h"
+#include "tests/views/TestTexts.h"
 #include "views/ViewsApplication.h"
 
 class MainViewFixture : public testing::Test {
@@ -57,7 +58,7 @@ class MainViewFixture : public testing::Test {
     DestroyWindow(myFrame);
     PumpMessages();
     GOW_System::Shutdown();
-    DYX_Localization::Destroy();
+    FreeTestTexts();
     DYX_ReflectionRegistry::Destroy();
     std::error_code ignored;
     std::filesystem::remove_all(myFolder, ignored);

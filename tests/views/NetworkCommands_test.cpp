@@ -21,6 +21,7 @@
 #include "core/DYX_Localization.h"
 #include "eds/EdsFile.h"
 #include "tests/views/OfflineConfigHost.h"
+#include "tests/views/TestTexts.h"
 #include "views/NetworkCommands.h"
 
 namespace {
@@ -57,11 +58,12 @@ class NetworkCommandsTest : public testing::Test {
     ASSERT_TRUE(DYX_Localization::Create());
     std::string table = std::string(ZEK_SOURCE_DIR) + "/data/Languages/English.loc";
     ASSERT_TRUE(DYX_GlobalLocalization->LoadTable(table.c_str()));
+    PointTextHandlesAtTables();
     for (int g = 0; g < 2; ++g) ASSERT_TRUE(myConfig.myGroups.Append(new ConfigGroup()));
     for (uint32_t id : {3u, 5u, 9u}) Add(id, myConfig.myGroups[0]);
   }
   void TearDown() override {
-    DYX_Localization::Destroy();
+    FreeTestTexts();
     std::error_code ignored;
     std::filesystem::remove_all(myFolder, ignored);
   }

@@ -27,6 +27,7 @@
 #include "tests/canopen/ShellStubApplication.h"
 #include "tests/gui/GuiTestFrame.h"
 #include "tests/platform/MessagePump.h"
+#include "tests/views/TestTexts.h"
 #include "views/NetworkWindow.h"
 
 // The views as the network tab will serve them: a refresh lays the window out again.
@@ -99,7 +100,7 @@ class NetworkWindowFixture : public testing::Test {
     PLT_SetDialogScripting(false);
     PLT_TakeMessageBoxRecords();
     PLT_TakePopupMenuRecords();
-    DYX_Localization::Destroy();
+    FreeTestTexts();
     std::error_code ignored;
     std::filesystem::remove_all(myFolder, ignored);
   }

@@ -30,6 +30,7 @@
 #include "platform/PLT_Window.h"
 #include "tests/canopen/ShellStubApplication.h"
 #include "tests/platform/MessagePump.h"
+#include "tests/views/TestTexts.h"
 
 // Records the info log and what the application asks of its views.
 class RecordingViews : public ApplicationViews {
@@ -104,6 +105,7 @@ class ToolViewFixture : public testing::Test {
     }
     std::string table = std::string(ZEK_SOURCE_DIR) + "/data/Languages/English.loc";
     ASSERT_TRUE(DYX_GlobalLocalization->LoadTable(table.c_str()));
+    PointTextHandlesAtTables();
     ASSERT_TRUE(DYX_ReflectionRegistry::Create());
     PLT_SetDialogScripting(true);
     static bool registered = false;
@@ -147,7 +149,7 @@ class ToolViewFixture : public testing::Test {
     GOW_System::Shutdown();
     DYX_ReflectionRegistry::Destroy();
     PLT_SetDialogScripting(false);
-    if (myOwnTable) DYX_Localization::Destroy();
+    if (myOwnTable) FreeTestTexts();
     std::error_code ignored;
     std::filesystem::remove_all(myFolder, ignored);
   }

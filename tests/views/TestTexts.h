@@ -1,0 +1,21 @@
+// TestTexts: freeing the process's text tables at the end of a views test. The long-lived
+// text handles (the error tables, made once per process) point into the loaded tables, so
+// every load and every release is followed by a refresh of the handles, as a language
+// change does in the program; a handle left behind would point into freed memory when the
+// next test of the same process looks an error text up.
+#pragma once
+
+#include "app/RIV_LocString.h"
+#include "core/DYX_Error.h"
+#include "core/DYX_Localization.h"
+
+// After loading a table: every handle takes its text from the tables now loaded.
+inline void PointTextHandlesAtTables() { RIV_LocString::RefreshAll(); }
+
+// Frees the tables; the handles fall back to the empty text (every key is missing then,
+// which is expected and not reported).
+inline void FreeTestTexts() {
+  DYX_Localization::Destroy();
+  DYX_QuietScope quiet;
+  RIV_LocString::RefreshAll();
+}
