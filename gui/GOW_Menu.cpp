@@ -246,8 +246,11 @@ bool GOW_Dialog::AttachMenu(GOW_Menu* menu) {
 bool GOW_Menu::TrackPopup(int x, int y) {
   myChosenId = -1;
   HWND owner = myOwner ? myOwner->myWindow : nullptr;
-  // While the menu is up, input queued for the toolkit is thrown away by every tick.
+  // While the menu is up, input queued for the toolkit is thrown away by every tick. A
+  // hover tooltip goes now: the menu is tracked from inside a tick, so no tick runs while it
+  // is up to hide the tip, which would otherwise stay under the menu.
   if (gGuiSystem) gGuiSystem->myInputSuspended = 1;
+  GOW_System::HideTooltip();
   bool tracked = TrackPopupMenu(myMenu, TPM_LEFTBUTTON, x, y, 0, owner, nullptr) != FALSE;
   // The choice was posted to the owner as a menu command: handed on at once, so that the
   // caller reads myChosenId right after this call.

@@ -14,6 +14,8 @@ namespace {
 
 // A list without header that scrolls vertically and keeps its rows across the full width.
 constexpr uint32_t kLogListStyle = 0x30012;
+// The menu's one entry. Not 0: a tracked menu reports 0 for "closed without a choice".
+constexpr int kClearLogId = 1;
 
 int TextLength(const char16_t* text) {
   int n = 0;
@@ -49,10 +51,15 @@ void LogWindow::AppendLine(const char16_t* text) {
 void LogWindow::ShowContextMenu(int x, int y) {
   GOW_Menu* menu = GOW_Menu::Create(GOW_MENU_POPUP);
   if (!menu) return;
-  if (menu->AddItem(DYX_GetText("LOC_MAINVIEW_CLEAR_LOG"), 0, 0, -1, 0)) {
+  // The dialog's window receives the choice; a menu without an owner is never shown.
+  if (!myDialog || !myDialog->AttachMenu(menu)) {
+    delete menu;
+    return;
+  }
+  if (menu->AddItem(DYX_GetText("LOC_MAINVIEW_CLEAR_LOG"), kClearLogId, 0, -1, 0)) {
     POINT point{x, y};
     ClientToScreen(myWindow, &point);
-    if (menu->TrackPopup(point.x, point.y) && menu->myChosenId == 0) ClearRows();
+    if (menu->TrackPopup(point.x, point.y) && menu->myChosenId == kClearLogId) ClearRows();
   }
   delete menu;
 }

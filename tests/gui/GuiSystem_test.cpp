@@ -6,9 +6,11 @@
 
 #include "core/DYX_Error.h"
 #include "core/DYX_Text.h"
+#include "gui/GOW_Menu.h"
 #include "gui/GOW_System.h"
 #include "platform/PLT_CommonControls.h"
 #include "platform/PLT_Cursor.h"
+#include "platform/PLT_Dialogs.h"
 #include "platform/PLT_Gdi.h"
 #include "GuiTestProbe.h"
 
@@ -465,6 +467,38 @@ TEST_F(GOW_SystemTooltip, ComponentWithoutTooltipStyleNeverStartsTheTimer) {
   PLT_TestMouse(a->myWindow, PLT_TEST_MOVE, 20, 20);
   PumpMessages();
   EXPECT_EQ(gGuiSystem->myHoverStart, 0u);
+}
+
+TEST_F(GOW_SystemTooltip, AContextMenuOpenedOverTheTipHidesIt) {
+  PLT_SetTestClock(true, 5000);
+  Probe* a = Make(10, 10, 100, 50, "A");
+  ASSERT_TRUE(a->SetTipId(GOW_TIP_TOOLTIP, 7));
+  RestCursorOn(a);
+  PLT_AdvanceTestClock(100000);
+  Tick();
+  ASSERT_EQ(gGuiSystem->myTipComponent, a);
+  ASSERT_EQ(ShownTip(myDialog->myTooltipWindow), u"Tip 7");
+  // The right-button release opens a context menu from inside the tick, as the lists and
+  // the network diagram do; what is shown is noted right after the menu closed.
+  GOW_Menu* menu = GOW_Menu::Create(GOW_MENU_POPUP);
+  ASSERT_TRUE(myDialog->AttachMenu(menu));
+  ASSERT_TRUE(menu->AddItem(u"Item", 1, 0, -1, 0));
+  GOW_Component* tipDuringMenu = a;
+  std::u16string shownDuringMenu = u"?";
+  a->myOnMouse = [&] {
+    if (myLog.back().type != GOW_MOUSE_RIGHT_UP) return;
+    EXPECT_TRUE(menu->TrackPopup(40, 40));
+    tipDuringMenu = gGuiSystem->myTipComponent;
+    shownDuringMenu = ShownTip(myDialog->myTooltipWindow);
+  };
+  PLT_SetDialogScripting(true);  // the menu closes without a choice
+  PLT_TestMouse(a->myWindow, PLT_TEST_RIGHT_DOWN, 20, 20);
+  PLT_TestMouse(a->myWindow, PLT_TEST_RIGHT_UP, 20, 20);
+  Tick();
+  PLT_SetDialogScripting(false);
+  EXPECT_EQ(tipDuringMenu, nullptr);
+  EXPECT_EQ(shownDuringMenu, u"");
+  a->myOnMouse = nullptr;
 }
 
 TEST_F(GOW_SystemTooltip, DestroyingTheTipComponentHidesTheTip) {

@@ -1,10 +1,12 @@
 // The info log: its cap, lines from other threads cut and shown at the next tick in order,
-// and texts never taken as formats.
+// texts never taken as formats, and its context menu.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
 
+#include "platform/PLT_Dialogs.h"
+#include "platform/PLT_Menu.h"
 #include "tests/gui/GuiTestProbe.h"
 #include "views/LogWindow.h"
 
@@ -76,4 +78,34 @@ TEST_F(InfoLogTest, ALineWithoutALogOnTheGuiThreadIsDropped) {
   LogQueue queue;
   queue.Post(u"nowhere", nullptr);
   EXPECT_EQ(queue.Pending(), 0);
+}
+
+TEST_F(InfoLogTest, ARightClickOffersClearLogAndChoosingItEmptiesTheLog) {
+  struct Case {
+    const char* what;
+    UINT choice;  // 0: the menu is closed without a choice
+    int rowsAfter;
+  };
+  const Case cases[] = {{"closed", 0, 3}, {"clear log", 1, 0}};
+  myLog->Move(0, 0);
+  myLog->Resize(300, 200);
+  Start();
+  PLT_SetDialogScripting(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    myLog->ClearRows();
+    for (const char16_t* line : {u"one", u"two", u"three"}) myLog->AppendLine(line);
+    PLT_TakePopupMenuRecords();
+    PLT_ScriptPopupMenuChoice(c.choice);
+    PLT_TestMouse(myLog->myWindow, PLT_TEST_MOVE, 40, 30);
+    PLT_TestMouse(myLog->myWindow, PLT_TEST_RIGHT_DOWN, 40, 30);
+    PLT_TestMouse(myLog->myWindow, PLT_TEST_RIGHT_UP, 40, 30);
+    Tick();
+    std::vector<PLT_PopupMenuRecord> menus = PLT_TakePopupMenuRecords();
+    ASSERT_EQ(menus.size(), 1u) << "the menu is shown, owned by the log's dialog";
+    EXPECT_EQ(menus[0].owner, myDialog->myWindow);
+    EXPECT_EQ(menus[0].chosen, c.choice);
+    EXPECT_EQ(myLog->GetRowCount(), c.rowsAfter);
+  }
+  PLT_SetDialogScripting(false);
 }
