@@ -9,6 +9,9 @@
 
 #include "core/DYX_String.h"
 #include "app/TEM_ApplicationSettings.h"
+// kDefaultDisabledCobIdValue, the default of a switched-off PDO's COB-ID: the generator
+// that writes it and these settings share one value.
+#include "config/PdoGenerator.h"
 
 class DYX_ReflectionClassType;
 
@@ -25,8 +28,6 @@ enum DownloadOptionsType : uint32_t {
   DownloadToManagerAndNetwork = 2,  // both
 };
 
-// A switched-off PDO's COB-ID; bit 31 (not valid) is always set.
-inline constexpr uint32_t kDefaultDisabledCobIdValue = 0x8000057F;
 inline constexpr uint32_t kDefaultBootTime = 2000;  // ms after an NMT reset of the network
 
 class VeluntSettings : public TEM_ApplicationSettings {
