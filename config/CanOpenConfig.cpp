@@ -303,8 +303,10 @@ bool CanOpenConfig::ChangeNodeId(CanOpenDevice* device, uint32_t newId) {
     std::rotate(items + to, items + from, items + from + 1);
   else if (to > from)
     std::rotate(items + from, items + from + 1, items + to + 1);
-  // 2. What was known online belonged to the old id.
+  // 2. What was known online belonged to the old id; the values the description gave the
+  // old id (its PDO COB-IDs) follow the node, or it would keep another node's COB-IDs.
   device->myOnlineState = DEVICE_ONLINE_UNKNOWN;
+  device->RenumberSuppliedValues(oldId);
   // 3. Heartbeat consumers of the old id follow it: (new id << 16) + time, bits 24-31 cleared.
   for (CanOpenDevice* node : myNodes) {
     EdsObjectInfo object;

@@ -325,6 +325,25 @@ bool CanOpenDevice::ApplyEdsValues(bool pdoOnly) {
   return true;
 }
 
+void CanOpenDevice::RenumberSuppliedValues(uint32_t oldId) {
+  if (!myEds) return;
+  for (uint32_t i = 0; i < myEds->mySuppliedValueCount; ++i) {
+    EdsSuppliedValue supplied = myEds->SuppliedValueAt(i);
+    uint32_t bits = supplied.myBitLength;
+    if (supplied.myMultiplier == 0 || bits == 0 || bits > 64) continue;
+    ParameterValue* stored = FindStoredValue(ParameterKey(supplied.myIndex, supplied.mySubIndex));
+    if (!stored || stored->myBitLength != bits || !stored->myData) continue;
+    uint8_t bytes[8] = {};
+    if (supplied.myBytes) std::memcpy(bytes, supplied.myBytes, ParameterByteCount(bits));
+    uint64_t base = ReadValueBits(bytes, bits);
+    uint64_t oldValue = base + uint64_t(int64_t(supplied.myMultiplier) * int64_t(oldId));
+    WriteValueBits(bytes, bits, oldValue);
+    if (std::memcmp(bytes, stored->myData, ParameterByteCount(bits)) != 0) continue;
+    WriteValueBits(bytes, bits, base + uint64_t(int64_t(supplied.myMultiplier) * int64_t(myNodeId)));
+    SetValue(supplied.myIndex, supplied.mySubIndex, bytes, bits);
+  }
+}
+
 // --- Object information and names ---
 
 const char16_t* CanOpenDevice::FindNameOverride(uint32_t key) const {

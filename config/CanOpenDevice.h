@@ -95,6 +95,11 @@ class CanOpenDevice {
   ParameterValue* FindStoredValue(uint32_t key) const;
   // Stores the values the description supplies (only 0x1400 to 0x1BFF when pdoOnly).
   bool ApplyEdsValues(bool pdoOnly);
+  // After the node id changed from oldId: every node-relative value the description
+  // supplies that still holds what it gave oldId is given the new id's (a TPDO COB-ID
+  // $NODEID+0x180 stored as 0x182 on node 2 becomes 0x183 on node 3); values the user
+  // changed stay.
+  void RenumberSuppliedValues(uint32_t oldId);
   // Removes every stored value that SetValue would refuse: its object or sub-index is not in
   // the description, it is read-only or constant, or its bit length is not the size of a
   // fixed-size object (a value read from a damaged or foreign project file). The default

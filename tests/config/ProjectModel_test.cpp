@@ -248,6 +248,18 @@ TEST_F(ProjectModelTest, RenumberingMovesManagerEntriesAndRewritesHeartbeatEntri
   }
 }
 
+TEST_F(ProjectModelTest, RenumberingGivesTheSuppliedNodeRelativeValuesTheNewIdUnlessTheUserChangedThem) {
+  BuildNetwork();
+  CanOpenDevice* five = myNet.Node(5);
+  // The RPDO's COB-ID was set by the user; the TPDO's is still what the description gave
+  // node 5 (0x80000180 + node id).
+  ASSERT_TRUE(five->SetValueU32(0x1400, 1, 0x80000321));
+  ASSERT_TRUE(myNet.myConfig.ChangeNodeId(five, 9));
+  EXPECT_EQ(five->GetValueU32(0x1800, 1), 0x80000189u);
+  EXPECT_EQ(five->GetValueU32(0x1400, 1), 0x80000321u);
+  EXPECT_EQ(myNet.Node(6)->GetValueU32(0x1800, 1), 0x80000186u);  // other nodes keep theirs
+}
+
 TEST_F(ProjectModelTest, RenumberingRefusesInvalidAndTakenIdsWithoutChange) {
   BuildNetwork();
   SetSlaveValues(5);
