@@ -8,10 +8,6 @@
 
 #include "config/CanOpenConfig.h"
 #include "config/CanOpenDevice.h"
-#include "config/ConfigGroup.h"
-#include "core/DYX_Text.h"
-#include "eds/EdsFile.h"
-#include "eds/EdsRepository.h"
 #include "gui/GOW_CheckBox.h"
 #include "gui/GOW_ComboBox.h"
 #include "gui/GOW_Edit.h"
@@ -148,53 +144,9 @@ void TimeTheDrivesTpdo(WorkingDay& day, CanOpenDevice* axis) {
   for (const RowEdit& e : edits) ASSERT_NO_FATAL_FAILURE(Apply(day, pdo, e));
 }
 
-// TEMPORARY, until the network-building step lands: the network that step leaves, put
-// together through the model from the simulator's descriptions.
-void BridgeToTheNetwork(WorkingDay& day) {
-  CanOpenConfig& project = day.App().myProject;
-  if (project.myNodes.Count()) return;
-  // The repository's descriptions (the import step put them there), else fresh copies.
-  auto description = [&](const char* name, const char16_t* product) -> EdsFile* {
-    for (int32_t i = 0; gEdsRepository && i < gEdsRepository->myEdsFiles.Count(); ++i)
-      if (std::u16string(gEdsRepository->myEdsFiles[i]->myProductName.Str()) == product)
-        return gEdsRepository->myEdsFiles[i];
-    std::string path = std::string(ZEK_SOURCE_DIR) + "/data/Simulator/" + name;
-    EdsFile* eds = EdsCompileFile(DYX_FromUtf8(path.c_str()).c_str());
-    EXPECT_TRUE(eds && project.AdoptOutsideEds(eds)) << name;
-    return eds;
-  };
-  EdsFile* manager = description("Manager.eds", u"ZEK Simulated Manager");
-  EdsFile* io = description("DigitalIO.eds", u"ZEK Simulated Digital IO 8/8");
-  EdsFile* drive = description("Drive.eds", u"ZEK Simulated Servo Drive");
-  ASSERT_TRUE(manager && io && drive);
-  if (!project.myGroups.Count()) project.myGroups.Append(new ConfigGroup());
-  project.myGroups[0]->myName.Assign(u"Line A");
-  auto* lineB = new ConfigGroup();
-  lineB->myName.Assign(u"Line B");
-  project.myGroups.Append(lineB);
-  struct Member {
-    uint32_t id;
-    EdsFile* eds;
-    ConfigGroup* group;
-    const char16_t* name;
-  } members[] = {{1, manager, project.myGroups[0], u"Manager"},
-               {2, io, project.myGroups[0], u"IO 1"},
-               {4, io, project.myGroups[0], u"IO 2"},
-               {3, drive, lineB, u"Axis"}};
-  for (const Member& n : members) {
-    CanOpenDevice* device = project.AddNode(&day.App().myConfigHost, n.eds, n.id, n.group);
-    ASSERT_NE(device, nullptr);
-    device->myName.Assign(n.name);
-  }
-  Node(day, 1)->myDeviceType = CanOpenDeviceManager;
-  ASSERT_TRUE(day.App().RunChangePath(true));
-  day.Pass(3);
-}
-
 }  // namespace
 
 void StepSetParameters(WorkingDay& day) {
-  ASSERT_NO_FATAL_FAILURE(BridgeToTheNetwork(day));
   CanOpenDevice* manager = Node(day, 1);
   CanOpenDevice* io1 = Node(day, 2);
   CanOpenDevice* axis = Node(day, 3);
