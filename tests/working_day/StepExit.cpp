@@ -87,28 +87,11 @@ std::string SummaryFolder() {
   return DYX_ToUtf8(folder);
 }
 
-// TEMPORARY BRIDGE, until the steps before this one have landed: the project of the day has
-// unsaved changes (the scan's node 5) and a project summary was written (StepExport). Without
-// them, the project gets a name through the change path and the summary is written by its
-// menu command.
-void BridgeFromEarlierSteps(WorkingDay& day) {
-  if (!day.App().HasUnsavedChanges()) {
-    day.App().myProject.myConfigName.Assign(u"Working day");
-    ASSERT_TRUE(day.App().RunChangePath(true));
-    day.Pass();
-  }
-  std::string summary = SummaryFolder();
-  if (summary.empty() || !fs::exists(summary)) {
-    day.Command(ShellCommandProjectSummary);
-    day.TakeShellOpens();
-  }
-}
-
 }  // namespace
 
 void StepExit(WorkingDay& day) {
   ASSERT_TRUE(day.Running());
-  ASSERT_NO_FATAL_FAILURE(BridgeFromEarlierSteps(day));
+  // The scan of the online step added node 5 and the export step wrote the summary.
   ASSERT_TRUE(day.App().HasUnsavedChanges());
   std::string summary = SummaryFolder();
   ASSERT_FALSE(summary.empty());
