@@ -18,28 +18,11 @@
 #include "platform/PLT_Gdi.h"
 #include "platform/PLT_Loop.h"
 #include "platform/PLT_Window.h"
+#include "tests/canopen/ShellStubApplication.h"
 #include "tests/platform/ProgramLoop.h"
 #include "views/NetworkWindow.h"
 
 namespace {
-
-// The application with the shell's parts that the diagram never reaches answered simply.
-class DemoApplication : public Application {
- public:
-  bool BuildMenu() override { return true; }
-  bool BuildToolbar() override { return true; }
-  bool UpdateCommandStates() override { return true; }
-  bool AskFileName(char16_t*, bool) override { return false; }
-  bool NewProject() override { return true; }
-  bool OpenProject(const char16_t*) override { return true; }
-  bool SaveProject(const char16_t*) override { return true; }
-  void UpdateTitle(const char16_t*) override {}
-  int32_t ShowQuestion(const char16_t*, const char16_t*) override { return QuestionNo; }
-  bool WriteProjectSummary(PrintDocument*, char16_t*) override { return false; }
-  bool RemoveSummaryFolder() override { return true; }
-  PrintDocument* NewPrintDocument() override { return nullptr; }
-  void DeletePrintDocument(PrintDocument*) override {}
-};
 
 NetworkWindowOwner gOwner;
 NetworkWindow* gWindow = nullptr;
@@ -119,7 +102,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   // The persistence types, so that every edit leaves an undo snapshot as in the program.
-  auto* app = new DemoApplication();
+  auto* app = new ShellStubApplication();
   if (!DYX_ReflectionRegistry::Create() || !app->RegisterTypes() || !app->LoadErrorTables() || !Fill(app)) {
     std::fprintf(stderr, "network_window_demo: the project could not be built\n");
     return 1;
