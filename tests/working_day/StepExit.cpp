@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
@@ -139,8 +138,7 @@ void StepExit(WorkingDay& day) {
 
   // settings.dat holds the layouts: the main view's splitter and the import view's place.
   ASSERT_TRUE(fs::exists(settings)) << "no settings written";
-  std::ifstream in(settings, std::ios::binary);
-  std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> file = ReadFileBytes(settings);
   ASSERT_GT(file.size(), 12u);
   DYX_Scramble(file.data(), uint32_t(file.size()));
   ASSERT_EQ(std::memcmp(file.data(), "QS", 2), 0);

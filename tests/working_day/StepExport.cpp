@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,13 +23,11 @@
 #include "gui/GOW_Button.h"
 #include "gui/GOW_CheckBox.h"
 #include "gui/GOW_ComboBox.h"
-#include "gui/GOW_ComboList.h"
 #include "gui/GOW_Form.h"
 #include "gui/GOW_PathEdit.h"
-#include "gui/GOW_TabControl.h"
 #include "platform/PLT_Menu.h"
-#include "platform/PLT_TabControl.h"
 #include "platform/PLT_Window.h"
+#include "tests/working_day/ParameterInput.h"
 #include "views/LogWindow.h"
 #include "views/MainView.h"
 #include "views/NetworkCommands.h"
@@ -51,14 +47,9 @@ constexpr char kNodeNameEscaped[] = "&lt;i&gt;IO 1&lt;/i&gt; &amp; &quot;x&quot;
 std::string Utf8(const char16_t* text) { return DYX_ToUtf8(text ? text : u""); }
 std::u16string Wide(const std::string& text) { return DYX_FromUtf8(text.c_str()); }
 
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
 // A page written in UTF-16LE with its byte-order mark, as UTF-8.
 std::string ReadUtf16Page(const std::string& path) {
-  std::vector<uint8_t> bytes = ReadBytes(path);
+  std::vector<uint8_t> bytes = ReadFileBytes(path);
   if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xFE) return {};
   std::u16string text;
   for (size_t i = 2; i + 1 < bytes.size(); i += 2) text += char16_t(bytes[i] | (bytes[i + 1] << 8));
@@ -79,16 +70,7 @@ POINT CentreOf(const GOW_Component* component) { return POINT{component->myWidth
 // A choice from a combo box as the user makes it: the face clicked, then the item's row in
 // the drop-down.
 void ChooseComboItem(WorkingDay& day, GOW_ComboBox* combo, int key) {
-  day.Click(combo->myWindow, POINT{10, combo->myHeight / 2});
-  day.Pass(2);
-  GOW_ComboList* list = combo->myList;
-  ASSERT_NE(list, nullptr) << "the drop-down did not open";
-  int index = -1;
-  for (int i = 0; i < combo->ItemCount(); ++i)
-    if (combo->Item(i)->myKey == key) index = i;
-  ASSERT_GE(index, 0);
-  int y = index * list->myItemHeight - list->myScrollY + list->myItemHeight / 2;
-  day.Click(list->myWindow, POINT{10, y});
+  ASSERT_TRUE(dayinput::Choose(day, combo, key)) << "the drop-down did not open or lacks the item";
   day.Pass(2);
   EXPECT_EQ(combo->myList, nullptr) << "the drop-down stayed open";
 }
@@ -152,15 +134,8 @@ void ChangeOptions(WorkingDay& day, const std::string& exportFolder) {
 // ---- The network window ----
 
 NetworkWindow* Diagram(WorkingDay& day) {
-  MainView& main = day.Main();
-  if (main.CurrentTab() != MainViewTabNetwork && main.myTabControl) {
-    RECT tab{};
-    SendMessage(main.myTabControl->myWindow, TCM_GETITEMRECT, MainViewTabNetwork, reinterpret_cast<LPARAM>(&tab));
-    day.Click(main.myTabControl->myWindow, POINT{(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2});
-    day.Pass(3);
-  }
-  EXPECT_EQ(main.CurrentTab(), MainViewTabNetwork);
-  return static_cast<NetworkWindow*>(main.myNetworkTab.myNetworkWindow);
+  if (day.Main().CurrentTab() != MainViewTabNetwork) dayinput::ShowTab(day, MainViewTabNetwork);
+  return dayinput::Diagram(day);
 }
 
 // The first item of the diagram that passes the test, in client coordinates; false when
@@ -175,11 +150,9 @@ bool ItemCentre(NetworkWindow* window, Test test, POINT* centre) {
   return false;
 }
 
-POINT DeviceCentre(NetworkWindow* window, uint32_t nodeId) {
+POINT DeviceCentre(WorkingDay& day, uint32_t nodeId) {
   POINT centre{-1, -1};
-  EXPECT_TRUE(ItemCentre(window, [&](const NetworkItem& item) {
-    return item.myType == NETWORK_ITEM_DEVICE && item.myDevice->myNodeId == nodeId;
-  }, &centre)) << "no device " << nodeId << " in the diagram";
+  EXPECT_TRUE(dayinput::DevicePoint(day, nodeId, &centre)) << "no device " << nodeId << " in the diagram";
   return centre;
 }
 
@@ -200,7 +173,7 @@ void WriterOutput(WorkingDay& day, CanOpenDevice* device, uint32_t options, std:
   EXPECT_TRUE(stream.Close());
   dcf->assign(data, data + size);
   DYX_Free(data);
-  *listing = ReadBytes(listingPath);
+  *listing = ReadFileBytes(listingPath);
 }
 
 // Right click on the node's picture (which selects it alone), then "Export DCF" in the menu.
@@ -210,7 +183,7 @@ void ExportNode(WorkingDay& day, uint32_t nodeId, const std::string& folder) {
   ASSERT_NE(window, nullptr);
   PLT_TakePopupMenuRecords();
   PLT_ScriptPopupMenuChoice(NETWORK_COMMAND_EXPORT_DCF);
-  day.Click(window->myWindow, DeviceCentre(window, nodeId), true);
+  day.Click(window->myWindow, DeviceCentre(day, nodeId), true);
   day.Pass(2);
   std::vector<PLT_PopupMenuRecord> menus = PLT_TakePopupMenuRecords();
   ASSERT_EQ(menus.size(), 1u) << "no context menu on node " << nodeId;
@@ -230,8 +203,8 @@ void ExportNode(WorkingDay& day, uint32_t nodeId, const std::string& folder) {
       day, device, ExportDcfOptions(settings.myExcludeDefaultFromDcf, settings.myResetToDefaultPriorToConfigDownload),
       &dcf, &listing));
   EXPECT_GT(dcf.size(), 4u);
-  EXPECT_TRUE(ReadBytes(Utf8(dcfPath.c_str())) == dcf) << "concise DCF of node " << nodeId;
-  EXPECT_TRUE(ReadBytes(Utf8(listingPath.c_str())) == listing) << "DCF listing of node " << nodeId;
+  EXPECT_TRUE(ReadFileBytes(Utf8(dcfPath.c_str())) == dcf) << "concise DCF of node " << nodeId;
+  EXPECT_TRUE(ReadFileBytes(Utf8(listingPath.c_str())) == listing) << "DCF listing of node " << nodeId;
   // The info log names the file written.
   LogWindow* log = day.Main().myLogWindow;
   ASSERT_NE(log, nullptr);

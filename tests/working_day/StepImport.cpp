@@ -40,10 +40,8 @@ constexpr Description kSimulated[] = {
 };
 
 std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  std::vector<uint8_t> bytes = ReadFileBytes(path);
+  return std::string(bytes.begin(), bytes.end());
 }
 
 // The digital I/O module's description with the device type of an unknown data type: the

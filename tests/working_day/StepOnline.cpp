@@ -120,11 +120,6 @@ std::vector<ReceivedWrite> EntriesOf(uint8_t nodeId, const Bytes& dcf) {
   return entries;
 }
 
-Bytes ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
 const Bytes kLoad = {'l', 'o', 'a', 'd'};
 const Bytes kSave = {'s', 'a', 'v', 'e'};
 
@@ -269,7 +264,7 @@ Bytes ExportedDcf(WorkingDay& day, const CanOpenDevice& device) {
   for (const std::string& folder :
        {day.Path("export"), DYX_ToUtf8(day.App().myVeluntSettings.myExportPath.myText)}) {
     ExportDcfPaths(DYX_FromUtf8(folder.c_str()).c_str(), device, &dcf, &listing);
-    Bytes bytes = ReadFile(DYX_ToUtf8(dcf.c_str()));
+    Bytes bytes = ReadFileBytes(DYX_ToUtf8(dcf.c_str()));
     if (!bytes.empty()) return bytes;
   }
   ADD_FAILURE() << "no exported concise DCF of node " << device.myNodeId;

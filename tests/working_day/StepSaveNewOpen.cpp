@@ -8,7 +8,6 @@
 
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -29,11 +28,6 @@
 #include "views/ViewsApplication.h"
 
 namespace {
-
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
 
 std::string Utf8(const char16_t* text) { return DYX_ToUtf8(text ? text : u""); }
 
@@ -63,7 +57,7 @@ std::vector<uint8_t> SummaryPage(WorkingDay& day, const std::string& name) {
                  TEM_WriteSummaryPage(DYX_FromUtf8(path.c_str()).c_str(), document, moment);
   day.App().DeletePrintDocument(document);
   EXPECT_TRUE(written) << std::hex << DYX_GetLastError();
-  return ReadBytes(path);
+  return ReadFileBytes(path);
 }
 
 // The node ids with their names and groups, for a readable message when the project that
@@ -90,7 +84,7 @@ int DiagramDevices(WorkingDay& day) {
 // The saved file: "QC", version 3, type 5 and the Adler-32 of everything after offset 8,
 // all of it scrambled on disk.
 void ExpectProjectFileHeader(const std::string& path) {
-  std::vector<uint8_t> bytes = ReadBytes(path);
+  std::vector<uint8_t> bytes = ReadFileBytes(path);
   ASSERT_GT(bytes.size(), 8u) << path;
   DYX_Scramble(bytes.data(), uint32_t(bytes.size()));
   EXPECT_EQ(bytes[0], 'Q');

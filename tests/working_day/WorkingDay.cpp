@@ -108,6 +108,11 @@ WorkingDay::~WorkingDay() {
   fs::remove_all(myRoot, ignored);
 }
 
+std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
 std::string WorkingDay::Path(const std::string& name) const { return myRoot + "/" + name; }
 std::string WorkingDay::ConfigFolder() const { return Path("config") + kUserSubFolder; }
 std::string WorkingDay::DataFolder() const { return Path("data") + kUserSubFolder; }

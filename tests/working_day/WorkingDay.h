@@ -116,6 +116,9 @@ class WorkingDay {
   int myQuitCode = 0;
 };
 
+// A file's bytes; empty when it cannot be read.
+std::vector<uint8_t> ReadFileBytes(const std::string& path);
+
 // The steps of the day.
 void StepStart(WorkingDay& day);
 void StepImport(WorkingDay& day);
