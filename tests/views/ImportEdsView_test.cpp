@@ -22,13 +22,6 @@
 
 namespace {
 
-std::string Fixture() {
-  std::ifstream in(std::string(ZEK_SOURCE_DIR) + "/tests/views/fixtures/export_slave.eds", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
   size_t at = text.find(from);
   EXPECT_NE(at, std::string::npos) << from;
@@ -40,13 +33,13 @@ std::string Replace(std::string text, const std::string& from, const std::string
 // identity object alike).
 std::string Product(int number) {
   std::string code = "0x" + std::to_string(300 + number);
-  return Replace(Replace(Fixture(), "ProductNumber=0x300", "ProductNumber=" + code), "DefaultValue=0x300",
+  return Replace(Replace(ExportSlaveText(), "ProductNumber=0x300", "ProductNumber=" + code), "DefaultValue=0x300",
                  "DefaultValue=" + code);
 }
 
 // A description with error findings: a data type and an access type that do not exist.
 std::string Broken() {
-  return Replace(Fixture(), "DataType=0x0007\nAccessType=ro\nDefaultValue=0x00000000",
+  return Replace(ExportSlaveText(), "DataType=0x0007\nAccessType=ro\nDefaultValue=0x00000000",
                  "DataType=0x0099\nAccessType=xx\nDefaultValue=0x00000000");
 }
 

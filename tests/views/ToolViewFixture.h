@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -31,6 +32,12 @@
 #include "tests/canopen/ShellStubApplication.h"
 #include "tests/platform/MessagePump.h"
 #include "tests/views/TestTexts.h"
+
+// The text of the small slave description the import tests start from.
+inline std::string ExportSlaveText() {
+  std::ifstream in(std::string(ZEK_SOURCE_DIR) + "/tests/views/fixtures/export_slave.eds", std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 // Records the info log and what the application asks of its views.
 class RecordingViews : public ApplicationViews {

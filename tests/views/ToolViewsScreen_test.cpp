@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "app/RIV_Language.h"
 #include "gui/GOW_TextList.h"
@@ -18,13 +16,6 @@
 
 namespace {
 
-std::string Fixture() {
-  std::ifstream in(std::string(ZEK_SOURCE_DIR) + "/tests/views/fixtures/export_slave.eds", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 void ReplaceAll(std::string* text, const std::string& from, const std::string& to) {
   for (size_t at = text->find(from); at != std::string::npos; at = text->find(from, at + to.size()))
     text->replace(at, from.size(), to);
@@ -34,7 +25,7 @@ void ReplaceAll(std::string* text, const std::string& from, const std::string& t
 // low 16 bits).
 std::string Device(const char* vendor, const char* vendorId, const char* product, const char* code,
                    const char* deviceType) {
-  std::string text = Fixture();
+  std::string text = ExportSlaveText();
   ReplaceAll(&text, "Fixture Works", vendor);
   ReplaceAll(&text, "VendorNumber=0x5A5A", std::string("VendorNumber=") + vendorId);
   ReplaceAll(&text, "Export Slave", product);
