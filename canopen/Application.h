@@ -179,9 +179,10 @@ class Application : public RIV_Application {
   // set myRunning).
   bool StartNetworkScan();
   bool StartScanThread();
-  // GUI tick, once the scan thread has ended: a failure is logged and shown once; else the
-  // found nodes' identities are read, the missing ones marked, the new ones added (change
-  // path with an undo snapshot) and the duration and counts logged.
+  // GUI tick, once the scan thread has ended: a failure is logged and shown once; else (the
+  // thread has read the found nodes' identities) the missing ones are marked, the new ones
+  // added (change path with an undo snapshot) and the duration and counts logged. Nothing
+  // here waits on the module.
   void OnScanFinished();
   // GUI tick while no scan runs: the polled ids become the project's, each device takes its
   // row's state and identity; a found device without a description gets the best one (change

@@ -73,13 +73,9 @@ void Application::OnScanFinished() {
   }
   const uint8_t* found = myNetworkScan.myFound;
   {
-    // The only place that takes the module command lock under the table lock: the status
-    // thread holds neither while it waits for the other.
+    // The scan thread has read the found nodes' identities into the table. A project node
+    // that did not answer is missing; rows of other ids stay not present.
     DYX_LockScope lock(myNetworkStatus.myTableLock);
-    for (uint32_t nodeId = kFirstNodeId; nodeId <= kLastNodeId; ++nodeId)
-      myNetworkStatus.myPolled[nodeId] = NodeBitmapTest(found, nodeId);
-    myNetworkStatus.UpdateAll(false);
-    // A project node that did not answer is missing; rows of other ids stay not present.
     for (CanOpenDevice* device : myProject.myNodes)
       if (IsValidNodeId(device->myNodeId) && !NodeBitmapTest(found, device->myNodeId))
         myNetworkStatus.myEntries[device->myNodeId].myState = NodeStatusMissing;

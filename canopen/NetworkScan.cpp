@@ -38,6 +38,9 @@ bool NetworkScan::Step() {
   if (!ModuleScanResult(myApplication, found)) return false;
   myFoundCount = NodeBitmapBound(found);
   std::memcpy(myFound, found, sizeof myFound);
+  // The found nodes' identities are read here, not by the tick that handles the end: a
+  // module that does not answer them would hold the GUI thread for every read's time-out.
+  myApplication->myNetworkStatus.ReadScannedNodes(found, this);
   Stop(false);
   return true;
 }

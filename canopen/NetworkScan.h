@@ -17,8 +17,8 @@ class NetworkScan : public DYX_Thread {
   // Begins the scan: waits for a status pass in progress to end, then asks the module to
   // scan node ids 1 to 127. A failed exchange ends the thread with its error kept.
   bool OnStart() override;
-  // Every millisecond: asks whether the scan is done; when it is, fetches the found bitmap
-  // and ends the thread.
+  // Every millisecond: asks whether the scan is done; when it is, fetches the found bitmap,
+  // reads the found nodes' identities into the status table and ends the thread.
   bool Step() override;
 
   Application* myApplication;

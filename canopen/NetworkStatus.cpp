@@ -7,6 +7,7 @@
 #include <cstring>
 #include <thread>
 
+#include "core/DYX_Error.h"
 #include "core/DYX_Lock.h"
 #include "core/DYX_Text.h"
 #include "eds/EdsFile.h"
@@ -15,6 +16,7 @@
 #include "canopen/ModuleScan.h"
 #include "canopen/OnlineWorker.h"
 #include "canopen/QmodProtocol.h"
+#include "canopen/SdoAbortCode.h"
 
 namespace {
 
@@ -87,7 +89,7 @@ void NetworkStatus::SetRowMissing(uint32_t nodeId) {
 
 // ---- The status pass ----
 
-void NetworkStatus::UpdateAll(bool withScan) {
+void NetworkStatus::UpdateAll(bool withScan, const DYX_Thread* runner) {
   uint8_t polled[kNodeBitmapBytes] = {};
   if (!TakePolled(polled)) {
     DYX_LockScope lock(myTableLock);
@@ -100,11 +102,11 @@ void NetworkStatus::UpdateAll(bool withScan) {
   else if (!ScanPolled(polled, found))
     return;
   for (uint32_t nodeId = kFirstNodeId; nodeId <= kLastNodeId; ++nodeId) {
-    // An online operation began: it waits for this pass, so the pass stops after this node.
-    if (withScan && !myApplication->IsPollingEnabled()) return;
-    if (StopRequested()) return;
+    // An online operation began (it waits for this pass), or the thread is to end: the pass
+    // stops after this node.
+    if (PassEnds(withScan, runner)) return;
     if (NodeBitmapTest(found, nodeId)) {
-      ReadNodeIdentity(nodeId, &myEntries[nodeId]);
+      if (!ReadNodeIdentity(nodeId, &myEntries[nodeId], withScan, runner)) return;
       continue;
     }
     DYX_LockScope lock(myTableLock);
@@ -116,6 +118,20 @@ void NetworkStatus::UpdateAll(bool withScan) {
       entry.myState = NodeStatusNotPresent;
     }
   }
+}
+
+void NetworkStatus::ReadScannedNodes(const uint8_t* found, const DYX_Thread* runner) {
+  {
+    DYX_LockScope lock(myTableLock);
+    for (uint32_t nodeId = kFirstNodeId; nodeId <= kLastNodeId; ++nodeId)
+      myPolled[nodeId] = NodeBitmapTest(found, nodeId);
+  }
+  UpdateAll(false, runner);
+}
+
+bool NetworkStatus::PassEnds(bool withScan, const DYX_Thread* runner) const {
+  if (withScan && !myApplication->IsPollingEnabled()) return true;
+  return (runner ? runner : this)->State() == DYX_THREAD_STOP_REQUESTED;
 }
 
 bool NetworkStatus::TakePolled(uint8_t* polled) {
@@ -152,12 +168,15 @@ bool NetworkStatus::SleepUnlessStopped(uint32_t ms) {
 
 // ---- Identity ----
 
-void NetworkStatus::ReadNodeIdentity(uint32_t nodeId, NodeStatusEntry* entry) {
+bool NetworkStatus::ReadNodeIdentity(uint32_t nodeId, NodeStatusEntry* entry, bool withScan,
+                                     const DYX_Thread* runner) {
   NodeStatusEntry known;
   {
     DYX_LockScope lock(myTableLock);
     known = *entry;
   }
+  // The scan's end reports the reads that failed; polling writes nothing to the log.
+  const bool report = !withScan;
   EdsIdentityData identity;
   bool firstSeen = known.myState != NodeStatusFound || known.myRereadAll;
   bool readOthers = firstSeen;
@@ -168,7 +187,8 @@ void NetworkStatus::ReadNodeIdentity(uint32_t nodeId, NodeStatusEntry* entry) {
     uint32_t matched = 0;
     for (uint32_t field = 0; field < kIdentityFieldCount; ++field) {
       if (!IsKnown(known.myIdentity, field)) continue;
-      bool read = ReadIdentityField(nodeId, field, &identity);
+      if (PassEnds(withScan, runner)) return false;
+      bool read = ReadIdentityField(nodeId, field, &identity, report);
       readFailed = readFailed || !read;
       if (!read || !SameField(identity, known.myIdentity, field)) difference = true;
       if (!difference) ++matched;
@@ -176,16 +196,36 @@ void NetworkStatus::ReadNodeIdentity(uint32_t nodeId, NodeStatusEntry* entry) {
     readOthers = difference || (myApplication->IsScanRunning() && matched < kIdentityFieldCount);
   }
   if (readOthers) {
-    for (uint32_t field = 0; field < kIdentityFieldCount; ++field)
-      if (firstSeen || !IsKnown(known.myIdentity, field)) ReadIdentityField(nodeId, field, &identity);
+    for (uint32_t field = 0; field < kIdentityFieldCount; ++field) {
+      if (!firstSeen && IsKnown(known.myIdentity, field)) continue;
+      if (PassEnds(withScan, runner)) return false;
+      ReadIdentityField(nodeId, field, &identity, report);
+    }
   }
   DYX_LockScope lock(myTableLock);
   entry->myIdentity = identity;
   entry->myState = NodeStatusFound;
   entry->myRereadAll = readFailed;
+  return true;
 }
 
-bool NetworkStatus::ReadIdentityField(uint32_t nodeId, uint32_t field, EdsIdentityData* identity) {
+bool NetworkStatus::ReadIdentityField(uint32_t nodeId, uint32_t field, EdsIdentityData* identity, bool report) {
+  if (!ReadIdentityValue(nodeId, field, identity)) {
+    uint32_t error = DYX_GetLastError();
+    if (report && !IsSdoNoSuchObject(error)) {
+      uint16_t index = field < IDENTITY_FIELD_MODULE_NAME ? kIdentityObject
+                       : field == IDENTITY_FIELD_MODULE_NAME ? kDeviceNameObject
+                                                             : kSoftwareVersionObject;
+      myApplication->LogTransferFailure("LOC_FAILED_TO_UPLOAD_SUBOBJECT", uint8_t(nodeId), index,
+                                        field < IDENTITY_FIELD_MODULE_NAME ? int32_t(field + 1) : 0);
+    }
+    return false;
+  }
+  EdsIdentitySetMatchRequired(&identity->myMatchData.myMatchFlags, field);
+  return true;
+}
+
+bool NetworkStatus::ReadIdentityValue(uint32_t nodeId, uint32_t field, EdsIdentityData* identity) {
   if (field < IDENTITY_FIELD_MODULE_NAME) {
     uint8_t value[4] = {};
     uint8_t* buffer = value;
@@ -208,6 +248,5 @@ bool NetworkStatus::ReadIdentityField(uint32_t nodeId, uint32_t field, EdsIdenti
     auto& target = field == IDENTITY_FIELD_MODULE_NAME ? identity->myModuleName : identity->mySoftwareVer;
     target.Assign(reinterpret_cast<const char*>(text));
   }
-  EdsIdentitySetMatchRequired(&identity->myMatchData.myMatchFlags, field);
   return true;
 }

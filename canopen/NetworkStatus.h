@@ -44,19 +44,28 @@ class NetworkStatus : public DYX_Thread {
 
   // One status pass over the polled node ids. withScan (the status thread): the module scans
   // them first, and the pass ends early when status polling is switched off (an online
-  // operation began); without (the scan's end, on the GUI thread), the polled ids are the
-  // found ones. A found node's identity is read, a polled node that did not answer becomes
-  // missing, every other row not present. Without polled ids nothing is sent. A failed
-  // exchange ends the pass (the next comes 2000 ms later).
-  void UpdateAll(bool withScan);
+  // operation began); without (the scan's end), the polled ids are the found ones. A found
+  // node's identity is read, a polled node that did not answer becomes missing, every other
+  // row not present. Without polled ids nothing is sent. A failed exchange ends the pass
+  // (the next comes 2000 ms later). runner is the thread the pass runs on (null: this one):
+  // its stop request ends the pass, also between two identity fields.
+  void UpdateAll(bool withScan, const DYX_Thread* runner = nullptr);
+  // The scan's end, on the scan thread: the polled ids become the found ones and a pass
+  // without scan reads their identities, logging every read that failed (a field the node
+  // does not have is no failure). Ends early when runner is asked to stop.
+  void ReadScannedNodes(const uint8_t* found, const DYX_Thread* runner);
   // Reads the identity of a node that answered into its row (state found). A node already
   // found re-reads only the fields it knows, and the rest too when one of them differs (or a
-  // scan runs and fewer than five matched); a node seen anew gets all five read.
-  void ReadNodeIdentity(uint32_t nodeId, NodeStatusEntry* entry);
+  // scan runs and fewer than five matched); a node seen anew gets all five read. Stops
+  // between two fields, leaving the row as it was, when runner (null: this thread) is asked
+  // to stop or, with withScan, polling was switched off; false then.
+  bool ReadNodeIdentity(uint32_t nodeId, NodeStatusEntry* entry, bool withScan = true,
+                        const DYX_Thread* runner = nullptr);
   // Field 0 to 2: 0x1018 sub 1 to 3 as 32 bits; 3 and 4: 0x1008 and 0x100A as text (at most
   // 256 bytes, the first 63 characters kept). True with the field's flags set to known;
-  // false leaves the field as it was. Nothing is logged.
-  bool ReadIdentityField(uint32_t nodeId, uint32_t field, EdsIdentityData* identity);
+  // false leaves the field as it was. Nothing is logged unless report is set, and then not
+  // the answer that the node has no such object.
+  bool ReadIdentityField(uint32_t nodeId, uint32_t field, EdsIdentityData* identity, bool report = false);
   // Row nodeId (1 to 127) cleared to not present, or set missing; the table lock held.
   void ClearRow(uint32_t nodeId);
   void SetRowMissing(uint32_t nodeId);
@@ -71,6 +80,11 @@ class NetworkStatus : public DYX_Thread {
   std::atomic<bool> myInPass{false};        // a status pass runs on the thread
 
  private:
+  // Whether a pass on runner ends now: its stop was asked for, or (with scan) polling was
+  // switched off.
+  bool PassEnds(bool withScan, const DYX_Thread* runner) const;
+  // ReadIdentityField's read and store, without its flags or report.
+  bool ReadIdentityValue(uint32_t nodeId, uint32_t field, EdsIdentityData* identity);
   // The polled node ids as a bitmap (under the table lock); false when there are none.
   bool TakePolled(uint8_t* polled);
   // The module's scan of the polled ids: start, status every 100 ms until done, result.

@@ -51,3 +51,12 @@ uint32_t SdoAbortCodeToError(uint32_t abortCode) {
     if (row.myAbortCode == abortCode) return row.myErrorCode;
   return SDO_ERR_UNKNOWN_ABORT_CODE;
 }
+
+bool IsSdoRefusal(uint32_t error) {
+  constexpr uint32_t kFirst = 701, kTimeout = 702;
+  return error >= kFirst && error <= SDO_ERR_UNKNOWN_ABORT_CODE && error != kTimeout;
+}
+
+bool IsSdoNoSuchObject(uint32_t error) {
+  return error == SdoAbortCodeToError(0x06020000) || error == SdoAbortCodeToError(0x06090011);
+}

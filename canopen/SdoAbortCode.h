@@ -18,3 +18,10 @@ inline constexpr uint32_t SDO_ERR_UNKNOWN_ABORT_CODE = 732;
 const SdoAbortCodeRow* SdoAbortCodeRows(int32_t* count);
 // The application code of an abort code: the first row of that abort code, else 732.
 uint32_t SdoAbortCodeToError(uint32_t abortCode);
+
+// Whether an application error is a node's refusal of one object: an SDO abort the node
+// answered with (701 to 732), but not the SDO time-out (702), which says that it never
+// answered.
+bool IsSdoRefusal(uint32_t error);
+// Whether the error is the answer that the object or its sub-index does not exist.
+bool IsSdoNoSuchObject(uint32_t error);

@@ -5,6 +5,7 @@
 // module.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -113,6 +114,47 @@ TEST_F(NetworkScanThreadTest, AFailedScanIsReportedOnceAndAddsNothing) {
     EXPECT_EQ(myApp.myBusyCount, 0);
     Control("fault clear");
   }
+}
+
+TEST_F(NetworkScanThreadTest, TheScanEndReadsIdentitiesOffTheGuiThreadAndLogsTheReadsThatFailed) {
+  // The module answers the scan, but one identity read not at all (the plug-in gives up
+  // after its time-out) and another with an abort. The tick that handles the end must not
+  // wait for either: every tick stays far below the time-out.
+  constexpr auto kTimeout = std::chrono::milliseconds(2000);
+  Control("clock real");
+  Control("timeout 2000");
+  Control("fault no-reply object 3 0x1018 1");
+  Control("fault abort 0x08000000 object 2 0x1018 2");
+  ASSERT_TRUE(myApp.StartNetworkScan());
+  auto longest = std::chrono::steady_clock::duration::zero();
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (myApp.IsScanRunning() && std::chrono::steady_clock::now() < until) {
+    auto start = std::chrono::steady_clock::now();
+    myApp.Tick();
+    longest = std::max(longest, std::chrono::steady_clock::now() - start);
+    if (myApp.IsScanRunning()) {
+      EXPECT_EQ(myApp.myBusyCount, 1);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_FALSE(myApp.IsScanRunning());
+  EXPECT_LT(longest, kTimeout / 2);
+  EXPECT_EQ(myApp.myBusyCount, 0);
+
+  // Node 3 lost its vendor id and nothing else; node 5, which has no names and no product
+  // or revision, logs nothing for them: they are answers, not failures.
+  EXPECT_EQ(Row(3).myIdentity.myMatchData.myMatchFlags, 0x3FCu);
+  EXPECT_EQ(Row(2).myIdentity.myMatchData.myMatchFlags, 0x3F3u);
+  std::vector<std::string> log = LogLines();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0].rfind("Node 2: reading object 1018 sub 02 failed: ", 0), 0u) << log[0];
+  EXPECT_NE(log[0].find("(08000000)"), std::string::npos) << log[0];
+  EXPECT_EQ(log[1].rfind("Node 3: reading object 1018 sub 01 failed: ", 0), 0u) << log[1];
+  EXPECT_EQ(log[2].rfind("Network scan finished after ", 0), 0u) << log[2];
+  EXPECT_NE(log[2].find(" s: 4 nodes found, 4 added."), std::string::npos) << log[2];
+  // The next tick merges the rows the scan thread wrote.
+  myApp.Tick();
+  EXPECT_EQ(myApp.myProject.GetNode(3)->myOnlineState, uint32_t(DEVICE_ONLINE_FOUND));
 }
 
 TEST_F(NetworkScanThreadTest, GoingOfflineDuringAScanStopsBothThreadsAndReleasesTheBusyStateOnce) {
