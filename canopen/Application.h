@@ -149,6 +149,16 @@ class Application : public RIV_Application {
   // The operation step's test: true (and the user abort recorded without a log line) when
   // the operation was cancelled.
   bool IsCancelled();
+  // One write of an operation: SdoDownload with its failure logged. *refused tells whether
+  // the node refused the entry (an SDO abort it answered with) rather than the module or the
+  // connection failing.
+  bool WriteEntry(uint8_t nodeId, uint16_t index, uint8_t subIndex, const uint8_t* data, uint32_t bitLength,
+                  bool* refused);
+  // After a failed entry, already logged: true when the operation goes on with the next one,
+  // which only the continue setting and a refusal by the node allow (the entry is counted as
+  // passed over). A lost connection, a module that does not answer or fails, and a cancel
+  // end the operation.
+  bool PassesOver(bool refused);
 
   // ---- Download and upload bodies (ApplicationDownload.cpp, ApplicationUpload.cpp) ----
   // The download inside the fence: refused with APP_ERR_INVALID_CONFIG before anything is

@@ -45,7 +45,8 @@ class ConfigurationDownload {
   bool ResetPhase();
   bool ResetNetwork();
   bool ResetManagers();
-  bool WriteSignature(CanOpenDevice* device, uint16_t index, uint32_t signature, bool* written);
+  bool WriteSignature(CanOpenDevice* device, uint16_t index, uint32_t signature, bool* written,
+                      bool* refused = nullptr);
   void WaitForBoot();
   bool DevicePhase();
   bool DownloadDevice(CanOpenDevice* device);
@@ -131,10 +132,13 @@ bool ConfigurationDownload::ResetManagers() {
 
 // The signature to sub-index 1 of the object when the device's description has it (*written
 // tells whether it did). A device without description is passed over. A failed write is
-// logged by the transfer and fails.
+// logged and fails; *refused, when asked, tells whether the node refused it.
 bool ConfigurationDownload::WriteSignature(CanOpenDevice* device, uint16_t index, uint32_t signature,
-                                           bool* written) {
+                                           bool* written, bool* refused) {
   *written = false;
+  bool refusedHere = false;
+  if (!refused) refused = &refusedHere;
+  *refused = false;
   if (!device->myEds) {
     DYX_RecordError(RIV_LOC_ERR_NOT_FOUND);
     return true;
@@ -143,7 +147,7 @@ bool ConfigurationDownload::WriteSignature(CanOpenDevice* device, uint16_t index
   if (!device->myEds->GetObjectInfo(&info, device->myNodeId, index, 1, false, nullptr)) return true;
   uint8_t bytes[4];
   DYX_WriteLe32(bytes, signature);
-  if (!myApp.SdoDownload(uint8_t(device->myNodeId), index, 1, bytes, 32, true)) return false;
+  if (!myApp.WriteEntry(uint8_t(device->myNodeId), index, 1, bytes, 32, refused)) return false;
   *written = true;
   return true;
 }
@@ -204,8 +208,9 @@ bool ConfigurationDownload::StorePhase() {
   for (CanOpenDevice* device : myApp.myProject.myNodes) {
     if (!myWritten[device->myNodeId]) continue;
     bool written = false;
-    if (WriteSignature(device, kStoreParametersObject, kSaveSignature, &written)) continue;
-    if (!mySettings.myContinueDownloadAfterErrorResponse) return false;
+    bool refused = false;
+    if (WriteSignature(device, kStoreParametersObject, kSaveSignature, &written, &refused)) continue;
+    if (!myApp.PassesOver(refused)) return false;
   }
   return true;
 }
@@ -251,9 +256,8 @@ bool Application::DownloadConciseDcfToNode(DYX_BinaryStream* stream, uint8_t nod
     }
     const uint8_t* data = stream->Data() + stream->Position();
     stream->Seek(1, int32_t(byteCount));
-    if (!SdoDownload(nodeId, index, subIndex, data, byteCount * 8, true) &&
-        !myVeluntSettings.myContinueDownloadAfterErrorResponse)
-      return false;
+    bool refused = false;
+    if (!WriteEntry(nodeId, index, subIndex, data, byteCount * 8, &refused) && !PassesOver(refused)) return false;
     ++myStatus.myDone;
     ShowProgress(myProgressText.myText, int32_t(myStatus.Percent(99)), false);
   }
@@ -279,9 +283,10 @@ bool Application::DownloadDcfToManagers(uint8_t nodeId, DYX_BinaryStream* stream
     FormatProgressText("LOC_DOWNLOAD_DCF_TO_MANAGER", args, 2);
     ShowProgress(myProgressText.myText, int32_t(myStatus.Percent()), false);
     if (IsCancelled()) return false;
-    if (!SdoDownload(uint8_t(manager->myNodeId), kConciseDcfObject, nodeId, stream->Data(), stream->Size() * 8,
-                     true) &&
-        !myVeluntSettings.myContinueDownloadAfterErrorResponse)
+    bool refused = false;
+    if (!WriteEntry(uint8_t(manager->myNodeId), kConciseDcfObject, nodeId, stream->Data(), stream->Size() * 8,
+                    &refused) &&
+        !PassesOver(refused))
       return false;
     written[manager->myNodeId] = true;
     ++myStatus.myDone;

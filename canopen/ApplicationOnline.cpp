@@ -5,6 +5,7 @@
 
 
 #include "core/DYX_Error.h"
+#include "core/DYX_Format.h"
 #include "core/DYX_Localization.h"
 #include "core/DYX_Text.h"
 #include "core/DYX_Thread.h"
@@ -12,6 +13,7 @@
 #include "canopen/ApplicationErrorTable.h"
 #include "canopen/ApplicationViews.h"
 #include "canopen/NmtCommand.h"
+#include "canopen/SdoAbortCode.h"
 
 // ---- Starting, reporting and cancelling ----
 
@@ -43,6 +45,18 @@ void Application::WorkerThreadMain(OperationBody body) {
 // its error text (nothing when the operation logged its failure itself and left the last
 // error at 0) and shows "error". Each at 100 percent, done.
 void Application::ReportWorkerEnd(bool ok) {
+  uint32_t passedOver = myStatus.myPassedOver.load();
+  if (ok && passedOver > 0) {
+    // Entries the nodes refused were passed over: not a clean finish.
+    char16_t count[12];
+    DYX_FormatWide(count, 12, u"%u", passedOver);
+    const char16_t* args[1] = {count};
+    char16_t line[512];
+    if (DYX_GlobalLocalization && DYX_GlobalLocalization->FormatText("LOC_ENTRIES_PASSED_OVER", args, 1, line, 512))
+      LogLine(line);
+    ShowProgress(DYX_GetText("LOC_PROGRESS_ERROR"), 100, true);
+    return;
+  }
   if (ok) {
     ShowProgress(DYX_GetText("LOC_PROGRESS_FINISHED"), 100, true);
     return;
@@ -69,6 +83,21 @@ void Application::ShowProgress(const char16_t* text, int32_t percent, bool done)
 bool Application::IsCancelled() {
   if (!myStatus.myCancel.load()) return false;
   DYX_RecordError(RIV_LOC_ERR_USER_ABORT);
+  return true;
+}
+
+bool Application::WriteEntry(uint8_t nodeId, uint16_t index, uint8_t subIndex, const uint8_t* data,
+                             uint32_t bitLength, bool* refused) {
+  *refused = false;
+  if (SdoDownload(nodeId, index, subIndex, data, bitLength, false)) return true;
+  *refused = IsSdoRefusal(DYX_GetLastError());
+  LogTransferFailure("LOC_FAILED_TO_DOWNLOAD_SUBOBJECT", nodeId, index, subIndex);
+  return false;
+}
+
+bool Application::PassesOver(bool refused) {
+  if (!refused || !myVeluntSettings.myContinueDownloadAfterErrorResponse) return false;
+  ++myStatus.myPassedOver;
   return true;
 }
 

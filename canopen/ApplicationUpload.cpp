@@ -13,6 +13,7 @@
 #include "eds/DataTypeInfo.h"
 #include "eds/EdsFile.h"
 #include "eds/EdsObjectInfo.h"
+#include "canopen/SdoAbortCode.h"
 
 namespace {
 
@@ -82,16 +83,17 @@ class ConfigurationUpload {
   Result UploadObject(CanOpenDevice* device, uint16_t index);
   Result UploadVariable(CanOpenDevice* device, const EdsObjectInfo& info);
   Result UploadStructured(CanOpenDevice* device, const EdsObjectInfo& info);
-  bool ReadAndStore(CanOpenDevice* device, const EdsObjectInfo& info, uint8_t* highest);
+  // *refused tells, on failure, whether the entry itself was refused: by the node (an SDO
+  // abort it answered with) or by the project (a value it does not take).
+  bool ReadAndStore(CanOpenDevice* device, const EdsObjectInfo& info, uint8_t* highest, bool* refused);
   bool ReadHighestSubIndex(CanOpenDevice* device, uint16_t index, uint8_t* highest);
   // The failure's log line (of the object itself for subIndex -1); then true when the upload
-  // goes on.
-  bool GoesOnAfterFailure(const CanOpenDevice* device, uint16_t index, int32_t subIndex);
+  // goes on (the continue setting, and the entry refused).
+  bool GoesOnAfterFailure(const CanOpenDevice* device, uint16_t index, int32_t subIndex, bool refused);
   void Step();
 
   Application& myApp;
   const DYX_GrowingArray<CanOpenDevice*, 16>& myDevices;
-  bool myContinue = myApp.myVeluntSettings.myContinueDownloadAfterErrorResponse;
 };
 
 bool ConfigurationUpload::Run() {
@@ -128,9 +130,10 @@ ConfigurationUpload::Result ConfigurationUpload::UploadObject(CanOpenDevice* dev
 
 ConfigurationUpload::Result ConfigurationUpload::UploadVariable(CanOpenDevice* device, const EdsObjectInfo& info) {
   if (info.myAccessType != ACCESS_CODE_RW) return Result::Done;
-  if (ReadAndStore(device, info, nullptr)) return Result::Done;
+  bool refused = false;
+  if (ReadAndStore(device, info, nullptr, &refused)) return Result::Done;
   // Continuing, the object that failed gets no progress step.
-  return GoesOnAfterFailure(device, info.myIndex, -1) ? Result::Skipped : Result::Failed;
+  return GoesOnAfterFailure(device, info.myIndex, -1, refused) ? Result::Skipped : Result::Failed;
 }
 
 // Sub-objects by position up to the highest sub-index the node reports in sub-index 0 (255
@@ -148,9 +151,9 @@ ConfigurationUpload::Result ConfigurationUpload::UploadStructured(CanOpenDevice*
       if (k == 0) ReadHighestSubIndex(device, info.myIndex, &highest);
       continue;
     }
-    if (ReadAndStore(device, sub, k == 0 ? &highest : nullptr)) continue;
-    if (!GoesOnAfterFailure(device, info.myIndex, sub.mySubIndex))
-      return Result::Failed;
+    bool refused = false;
+    if (ReadAndStore(device, sub, k == 0 ? &highest : nullptr, &refused)) continue;
+    if (!GoesOnAfterFailure(device, info.myIndex, sub.mySubIndex, refused)) return Result::Failed;
   }
   return Result::Done;
 }
@@ -158,13 +161,16 @@ ConfigurationUpload::Result ConfigurationUpload::UploadStructured(CanOpenDevice*
 // Reads the value with its type's size (any size for variable-length types) and stores it;
 // a value equal to the default leaves nothing stored. An 8-bit value read with highest given
 // becomes the highest sub-index.
-bool ConfigurationUpload::ReadAndStore(CanOpenDevice* device, const EdsObjectInfo& info, uint8_t* highest) {
+bool ConfigurationUpload::ReadAndStore(CanOpenDevice* device, const EdsObjectInfo& info, uint8_t* highest,
+                                       bool* refused) {
   uint32_t expectedBits = GetDataTypeBitSize(info.myDataType);
   uint8_t fixed[kFixedValueRoomBytes];
   uint8_t* buffer = expectedBits ? fixed : nullptr;
   uint32_t sizeBits = expectedBits ? kFixedValueRoomBytes * 8 : 0;
   bool ok = myApp.SdoUpload(uint8_t(device->myNodeId), info.myIndex, info.mySubIndex, &buffer, &sizeBits,
                             expectedBits, expectedBits == 0);
+  // A value that arrived and that the project does not take is refused like a node's abort.
+  *refused = ok || IsSdoRefusal(DYX_GetLastError());
   if (ok && sizeBits == 0 && !(info.myDefaultValue && info.myBitLength)) {
     // An empty value where the description has none (a manager's unused 0x1F22 entries) is
     // the default, not a value of the node's own.
@@ -185,10 +191,11 @@ bool ConfigurationUpload::ReadHighestSubIndex(CanOpenDevice* device, uint16_t in
   return true;
 }
 
-bool ConfigurationUpload::GoesOnAfterFailure(const CanOpenDevice* device, uint16_t index, int32_t subIndex) {
+bool ConfigurationUpload::GoesOnAfterFailure(const CanOpenDevice* device, uint16_t index, int32_t subIndex,
+                                             bool refused) {
   const char* key = subIndex < 0 ? "LOC_FAILED_TO_UPLOAD_OBJECT" : "LOC_FAILED_TO_UPLOAD_SUBOBJECT";
   myApp.LogTransferFailure(key, uint8_t(device->myNodeId), index, subIndex);
-  return myContinue;
+  return myApp.PassesOver(refused);
 }
 
 void ConfigurationUpload::Step() {

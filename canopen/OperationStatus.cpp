@@ -8,6 +8,7 @@ void OperationStatus::Reset() {
   myText = nullptr;
   myRunning = false;
   myCancel = false;
+  myPassedOver = 0;
 }
 
 uint32_t OperationStatus::Percent(uint32_t scale) const {

@@ -20,6 +20,9 @@ struct OperationStatus {
   std::atomic<const char16_t*> myText{nullptr};  // the current progress line
   std::atomic<bool> myRunning{false};   // from the worker's start until its end was reported
   std::atomic<bool> myCancel{false};    // set by a cancel; every operation step tests it
+  // Entries the nodes refused that the operation passed over (the continue setting): its
+  // end is then "finished with errors", with the count logged.
+  std::atomic<uint32_t> myPassedOver{0};
   // Re-entrant per thread: a caller may hold it across several exchanges. The node status
   // table lock may be held while taking it, never the reverse.
   DYX_Lock* myModuleLock = nullptr;

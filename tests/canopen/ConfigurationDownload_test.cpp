@@ -244,7 +244,9 @@ TEST_F(ConfigurationDownloadTest, RejectedEntryIsLoggedOnceAndEndsOrIsPassedOver
     myApp.myVeluntSettings.myContinueDownloadAfterErrorResponse = continuing;
     size_t logBefore = LogLines().size();
     Control("fault abort 0x06090030 object 5 0x1017 0");
-    EXPECT_EQ(RunDownload(), continuing);
+    // Passed over or not, the entry is an error: never "Finished." without one.
+    EXPECT_FALSE(RunDownload());
+    EXPECT_EQ(LastProgress(), Utf8(DYX_GetText("LOC_PROGRESS_ERROR")));
     std::vector<SentWrite> writes = WritesOf(TakeSentRequests());
     auto failed = std::find_if(writes.begin(), writes.end(),
                                [](const SentWrite& w) { return w.myNode == 5 && w.myIndex == 0x1017; });
@@ -255,11 +257,65 @@ TEST_F(ConfigurationDownloadTest, RejectedEntryIsLoggedOnceAndEndsOrIsPassedOver
     EXPECT_EQ(TraceOf(writes).mySaves.count(5), continuing ? 1u : 0u);
     std::vector<std::string> lines = LogLines();
     std::vector<std::string> added(lines.begin() + long(logBefore), lines.end());
-    EXPECT_EQ(added.size(), 1u);
+    // Continuing, the count of entries passed over follows.
+    ASSERT_EQ(added.size(), continuing ? 2u : 1u);
+    if (continuing) {
+      EXPECT_EQ(added[1], "Entries refused by their nodes and passed over: 1.");
+    }
     EXPECT_EQ(LogLinesWith("Node 5: writing object 1017 sub 00 failed"), continuing ? 2u : 1u);
   }
   // The value that went through is in the node.
   EXPECT_EQ(ReadU32(5, 0x2010, 2), 22u);
+}
+
+TEST_F(ConfigurationDownloadTest, ContinuingPassesOverOnlyEntriesTheNodesRefuse) {
+  // Only a node's own refusal (an SDO abort it answered with) may be passed over: a module
+  // that does not answer or fails, a malformed reply and a node that never answered end
+  // the download with their error, whatever the continue setting says.
+  struct Case {
+    const char* myWhat;
+    const char* myFault;
+    uint16_t myIndex;  // of node 5's entry that fails
+    bool myPassedOver;
+  };
+  const Case kCases[] = {
+      {"refused by the node", "fault abort 0x06090030 object 5 0x1017 0", 0x1017, true},
+      {"an abort code outside the map", "fault abort 0x0BAD0000 object 5 0x1017 0", 0x1017, true},
+      {"the node's SDO time-out", "fault abort 0x05040000 object 5 0x1017 0", 0x1017, false},
+      {"no reply from the module", "fault no-reply object 5 0x1017 0", 0x1017, false},
+      {"the module's queue full", "fault error 601 object 5 0x1017 0", 0x1017, false},
+      {"a reply cut short", "fault truncate 1 object 5 0x1017 0", 0x1017, false},
+      {"\"save\" refused by the node", "fault abort 0x08000020 object 5 0x1010 1", 0x1010, true},
+      {"\"save\" unanswered", "fault no-reply object 5 0x1010 1", 0x1010, false},
+  };
+  myApp.myVeluntSettings.myDownloadOption = DownloadToNetwork;
+  myApp.myVeluntSettings.myResetToDefaultPriorToConfigDownload = false;
+  myApp.myVeluntSettings.myContinueDownloadAfterErrorResponse = true;
+  // The plug-in gives up on a missing reply after 100 ms.
+  Control("clock real");
+  Control("timeout 100");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.myWhat);
+    size_t logBefore = LogLines().size();
+    Control(c.myFault);
+    EXPECT_FALSE(RunDownload());
+    EXPECT_EQ(LastProgress(), Utf8(DYX_GetText("LOC_PROGRESS_ERROR")));
+    std::vector<SentWrite> writes = WritesOf(TakeSentRequests());
+    auto failed = std::find_if(writes.begin(), writes.end(),
+                               [&c](const SentWrite& w) { return w.myNode == 5 && w.myIndex == c.myIndex; });
+    ASSERT_NE(failed, writes.end());
+    // Node 5 is the last node: only its own entries, or nothing, can follow.
+    EXPECT_EQ(failed + 1 != writes.end(), c.myPassedOver && c.myIndex != 0x1010);
+    std::vector<std::string> lines = LogLines();
+    std::vector<std::string> added(lines.begin() + long(logBefore), lines.end());
+    ASSERT_EQ(added.size(), c.myPassedOver ? 2u : 1u);
+    std::string line = "Node 5: writing object " + std::string(c.myIndex == 0x1010 ? "1010 sub 01" : "1017 sub 00");
+    EXPECT_EQ(added[0].rfind(line + " failed: ", 0), 0u) << added[0];
+    if (c.myPassedOver) {
+      EXPECT_EQ(added[1], "Entries refused by their nodes and passed over: 1.");
+    }
+    Control("fault clear");
+  }
 }
 
 TEST_F(ConfigurationDownloadTest, CancelIsHonouredAtEachCheckpoint) {

@@ -134,14 +134,45 @@ TEST_F(ConfigurationUploadTest, FailureInTheMiddleRestoresEveryDeviceAndLogsOneL
   EXPECT_EQ(StoredValues(), before);
 }
 
-TEST_F(ConfigurationUploadTest, ContinuingPassesOverAFailedReadWithoutAProgressStep) {
+TEST_F(ConfigurationUploadTest, ContinuingPassesOverARefusedReadAndEndsAtAFailedModule) {
+  // A read the node refuses is passed over and the upload keeps what it read, reported as
+  // finished with errors with the count; a module that does not answer ends the upload and
+  // every device keeps its old values, continue setting or not.
+  struct Case {
+    const char* myWhat;
+    const char* myFault;
+    bool myPassedOver;
+  };
+  const Case kCases[] = {
+      {"refused by the node", "fault abort 0x06010000 object 5 0x2002 0", true},
+      {"no reply from the module", "fault no-reply object 5 0x2002 0", false},
+      {"the module's stack timed out", "fault error 602 object 5 0x2002 0", false},
+  };
   myApp.myVeluntSettings.myContinueDownloadAfterErrorResponse = true;
-  Put(5, 0x2001, 0, {9});
-  Node(5)->myOnlineState = DEVICE_ONLINE_FOUND;
-  Control("fault abort 0x06010000 object 5 0x2002 0");
-  EXPECT_TRUE(RunUpload());
-  EXPECT_EQ(LogLinesWith("Node 5: reading object 2002 failed"), 1u);
-  EXPECT_EQ(Stored(5, 0x2001, 0), (std::vector<uint8_t>{9}));
+  Control("clock real");
+  Control("timeout 100");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.myWhat);
+    Put(5, 0x2001, 0, {9});
+    Node(5)->ResetValue(0x2001, 0);
+    Node(5)->myOnlineState = DEVICE_ONLINE_FOUND;
+    size_t logBefore = LogLines().size();
+    Control(c.myFault);
+    EXPECT_FALSE(RunUpload());
+    EXPECT_EQ(LastProgress(), Utf8(DYX_GetText("LOC_PROGRESS_ERROR")));
+    std::vector<std::string> lines = LogLines();
+    std::vector<std::string> added(lines.begin() + long(logBefore), lines.end());
+    ASSERT_EQ(added.size(), c.myPassedOver ? 2u : 1u);
+    EXPECT_EQ(added[0].rfind("Node 5: reading object 2002 failed: ", 0), 0u) << added[0];
+    if (c.myPassedOver) {
+      EXPECT_EQ(added[1], "Entries refused by their nodes and passed over: 1.");
+      EXPECT_EQ(Stored(5, 0x2001, 0), (std::vector<uint8_t>{9}));
+    } else {
+      EXPECT_TRUE(Stored(5, 0x2001, 0).empty());
+    }
+    EXPECT_EQ(myApp.myRefreshPending.exchange(false), c.myPassedOver);
+    Control("fault clear");
+  }
 }
 
 TEST_F(ConfigurationUploadTest, DownloadedProjectUploadsIntoAnEmptyCopyWithTheSameValues) {
