@@ -217,6 +217,11 @@ void EdsCatalog::SelectEdsFile(const EdsFile* eds) {
 uint32_t EdsCatalog::GetIdAt(int x, int y, uint32_t kind) {
   if (kind == GOW_TIP_HELP) return kCatalogHelpTopic;
   if (kind != GOW_TIP_TOOLTIP) return 0;
+  // No tip while an entry is dragged: it would cover the drop targets.
+  if (myDragState == 2) {
+    myHoveredItem = nullptr;
+    return 0;
+  }
   TVHITTESTINFO info;
   info.pt = POINT{x, y};
   SendMessage(myWindow, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&info));

@@ -190,7 +190,13 @@ void NetworkTab::Update() {
   myWindowOwner.myProjectChangedFlag = myWindowOwner.mySelectionChangedFlag = false;
   if (myProjectChangedFlag) {
     myProjectChangedFlag = false;
-    if (!RunChangePath()) myApplication->ShowError(0, nullptr, nullptr, 0);
+    // The diagram's own rename: its in-place edit, which Tab may have moved on to the next
+    // text already, stays open through the refresh that follows.
+    auto* window = static_cast<NetworkWindow*>(myNetworkWindow);
+    if (window) window->myOwnChangeRunning = true;
+    bool ok = RunChangePath();
+    if (window && myNetworkWindow == window) window->myOwnChangeRunning = false;
+    if (!ok) myApplication->ShowError(0, nullptr, nullptr, 0);
   }
   if (myCatalog && myCatalog->myContextCommand >= 0) RunCatalogCommand(myCatalog->myContextCommand);
   if (mySelectionChangedFlag) {

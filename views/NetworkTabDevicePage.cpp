@@ -37,10 +37,9 @@ class NetworkTabDevicePage : public NetworkTabPage {
   void BuildPdoSection(GOW_Form* grid) override {
     if (!myBuiltThisTick) Build(grid);
   }
-  void ForgetChosenPdo() override {
-    myPage.myPdo.myChosenIndex = -1;
-    myPage.myPdo.myRememberedCobId = -1;
-  }
+  // The remembered COB-ID stays: the next node opens on the PDO that uses it (the consumer
+  // of the TPDO looked at last opens on its listening RPDO).
+  void ForgetChosenPdo() override { myPage.myPdo.myChosenIndex = -1; }
   void HandleButtons() override {
     myBuiltThisTick = false;
     myPage.HandleButtons();

@@ -161,7 +161,7 @@ GOW_Edit* NetworkWindow::ActiveEdit() const {
 
 void NetworkWindow::Layout(bool dropEdit) {
   CanOpenConfig* project = Project();
-  if (dropEdit) HideEdit();
+  if (dropEdit && !myOwnChangeRunning) HideEdit();
   myItems.clear();
   myLayoutNodes = project ? project->myNodes.Count() : 0;
   myLayoutGroups = project ? project->myGroups.Count() : 0;
@@ -679,6 +679,9 @@ bool NetworkWindow::AddToRepository() {
 // ---- Keys ---------------------------------------------------------------------------------------------
 
 bool NetworkWindow::OnKey(const GOW_KeyEvent& event) {
+  // A key typed into an open in-place edit is the edit's: Delete deletes a character there,
+  // Ctrl+A selects its text and the keypad's signs are typed, never acting on the diagram.
+  if (event.myComponent && event.myComponent != this) return false;
   const bool control = (event.myModifiers & GOW_MODIFIER_CONTROL) != 0;
   const bool anyModifier = (event.myModifiers & (GOW_MODIFIER_CONTROL | GOW_MODIFIER_SHIFT)) != 0;
   int command = 0;
@@ -823,9 +826,11 @@ bool NetworkWindow::CommitEdit(GOW_Edit* edit, void* data) {
       if (!id) return false;
       if (id == device->myNodeId) return true;
       window->myEditNodeId = id;
-      if (!NetworkCommitNodeId(project, &window->myOwner->myApplication->myConfigHost, device, text)) {
-        window->ShowLastError();
-      }
+      // The edit follows its node to the new id through the relayout of the change path.
+      window->myOwnChangeRunning = true;
+      bool ok = NetworkCommitNodeId(project, &window->myOwner->myApplication->myConfigHost, device, text);
+      window->myOwnChangeRunning = false;
+      if (!ok) window->ShowLastError();
       window->myLayoutGroups = -1;  // laid out again at the next tick
       return true;
     }
@@ -845,13 +850,26 @@ int NetworkWindow::NextTextItem(int after) const {
   return -1;
 }
 
+int NetworkWindow::FindSameItem(const NetworkItem& wanted) const {
+  for (size_t i = 0; i < myItems.size(); ++i) {
+    const NetworkItem& item = myItems[i];
+    if (item.myType == wanted.myType && item.myDevice == wanted.myDevice && item.myGroup == wanted.myGroup &&
+        item.myNodeIdText == wanted.myNodeIdText && item.myProjectName == wanted.myProjectName)
+      return int(i);
+  }
+  return -1;
+}
+
 GOW_Component* NetworkWindow::NextTabStop(GOW_Component* after) {
   GOW_Edit* edit = ActiveEdit();
   if (edit && edit->myVisible && after == edit) {
     int next = NextTextItem(myEditedItem);
+    NetworkItem wanted = next >= 0 ? myItems[size_t(next)] : NetworkItem();
     edit->Commit();
-    // The commit may have renumbered a node and laid the diagram out again.
-    if (next >= 0 && next < int(myItems.size()) && BeginEdit(next)) return ActiveEdit();
+    // The commit may have renumbered a node and laid the diagram out again: the next text is
+    // found again by what it shows (a renumbered node moves along the band).
+    next = next >= 0 ? FindSameItem(wanted) : -1;
+    if (next >= 0 && BeginEdit(next)) return ActiveEdit();
     after = this;
   }
   return GOW_ScrollableComponent::NextTabStop(after);

@@ -66,7 +66,8 @@ class NetworkWindow : public GOW_ScrollableComponent {
   static NetworkWindow* Create(GOW_Core* parent, NetworkWindowOwner* owner, int x, int y, int width, int height);
 
   // Lays the diagram out again from the project; dropEdit also ends an in-place edit
-  // (without committing it: the project it was for may have gone).
+  // (without committing it: the project it was for may have gone), unless the change is the
+  // edit's own (myOwnChangeRunning).
   void Layout(bool dropEdit);
   // Runs a NetworkCommandType; false when it failed (already shown) or changed nothing.
   bool OnCommand(int command);
@@ -112,6 +113,9 @@ class NetworkWindow : public GOW_ScrollableComponent {
   void OnScrolled(uint32_t what) override;
 
   NetworkWindowOwner* myOwner = nullptr;  //: not owned
+  // The change path of the window's own in-place edit runs: a relayout meanwhile keeps the
+  // edit (on the item showing its target) instead of ending it.
+  bool myOwnChangeRunning = false;
 
  private:
   NetworkWindow();
@@ -126,6 +130,9 @@ class NetworkWindow : public GOW_ScrollableComponent {
   void HideEdit();
   void PlaceEdit();
   int NextTextItem(int after) const;
+  // The item of the current layout that shows what wanted showed (same kind, device, group),
+  // -1 none.
+  int FindSameItem(const NetworkItem& wanted) const;
   void SelectionChanged();
   void SetHovered(int item);
   void PressItem(int item, bool left, uint32_t state);

@@ -162,6 +162,8 @@ std::u16string NetworkWindow::DeviceTooltip(const CanOpenDevice& device) const {
 
 uint32_t NetworkWindow::GetIdAt(int x, int y, uint32_t kind) {
   if (kind == GOW_TIP_HELP) return kHelpId;
+  // No tip while devices are pressed or dragged: it would cover the drop targets.
+  if (myDragState != NETWORK_DRAG_NONE) return 0;
   int index = ItemAt(x, y);
   if (index < 0 || myItems[size_t(index)].myType != NETWORK_ITEM_DEVICE) return 0;
   return myItems[size_t(index)].myDevice->myNodeId;

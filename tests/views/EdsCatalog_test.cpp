@@ -215,3 +215,25 @@ TEST_F(EdsCatalogTest, AFolderDroppedOnTheRepositoryCatalogImportsItsEdsFilesRec
   EXPECT_EQ(Paths(catalog).size(), 3u);
   delete catalog;
 }
+
+TEST_F(EdsCatalogTest, AnEntryBeingDraggedShowsNoTooltipOverTheOtherEntries) {
+  Import("DigitalIO.eds");
+  Import("Drive.eds");
+  View().RefreshCurrentTab(true);
+  EdsCatalog* catalog = Catalog();
+  POINT from = ItemCentre(catalog, int(CatalogEntryValue(0, true)));
+  POINT over = ItemCentre(catalog, int(CatalogEntryValue(1, true)));
+  EXPECT_EQ(catalog->GetIdAt(over.x, over.y, GOW_TIP_TOOLTIP), CatalogEntryValue(1, true) + 1);
+  PLT_TestMouse(catalog->myWindow, PLT_TEST_MOVE, from.x, from.y);
+  PLT_TestMouse(catalog->myWindow, PLT_TEST_LEFT_DOWN, from.x, from.y);
+  Tick();
+  PLT_TestMouse(catalog->myWindow, PLT_TEST_MOVE, over.x, over.y);
+  Tick();
+  ASSERT_EQ(catalog->myDragState, 2);
+  EXPECT_EQ(catalog->GetIdAt(over.x, over.y, GOW_TIP_TOOLTIP), 0u);
+  char16_t text[1024];
+  EXPECT_FALSE(catalog->GetTooltipText(1, text));
+  PLT_TestMouse(catalog->myWindow, PLT_TEST_LEFT_UP, from.x, from.y);
+  Tick();
+  EXPECT_EQ(catalog->GetIdAt(over.x, over.y, GOW_TIP_TOOLTIP), CatalogEntryValue(1, true) + 1);
+}

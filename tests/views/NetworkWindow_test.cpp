@@ -14,6 +14,7 @@
 #include "config/ConfigChecker.h"
 #include "core/DYX_Text.h"
 #include "gui/GOW_Edit.h"
+#include "platform/PLT_Cursor.h"
 #include "platform/PLT_Gdi.h"
 #include "tests/views/NetworkWindowTestSupport.h"
 
@@ -376,4 +377,91 @@ TEST_F(NetworkWindowTest, ADeleteWhoseChangePathFailsStillLeavesNoItemOfTheDelet
   EXPECT_EQ(Find(NETWORK_ITEM_DEVICE, 9), -1);
   EXPECT_EQ(PLT_TakeMessageBoxRecords().size(), 1u);  // the failure was shown
   PaintNow();  // paints only devices that exist (the sanitizers would see a freed one)
+}
+
+TEST_F(NetworkWindowTest, KeysTypedIntoTheNameEditStayInTheEdit) {
+  Fill();
+  Open();
+  struct Case {
+    const char* what;
+    int vk;
+    bool control;
+    const char16_t* typed;     // the character the key types, null none
+    const char* textAfter;     // the edit's text afterwards (the caret at the start)
+  } cases[] = {
+      {"Delete", VK_DELETE, false, nullptr, "onveyor"},
+      {"Ctrl+A", 'A', true, nullptr, "Conveyor"},
+      {"keypad plus", VK_ADD, false, u"+", "+Conveyor"},
+      {"keypad minus", VK_SUBTRACT, false, u"-", "-Conveyor"},
+      {"keypad star", VK_MULTIPLY, false, u"*", "*Conveyor"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Click(Centre(Find(NETWORK_ITEM_DEVICE, 5)));
+    ASSERT_EQ(Selected(), (std::vector<uint32_t>{5}));
+    Click(Centre(Find(NETWORK_ITEM_CENTRED_TEXT, 3)));
+    GOW_Edit* edit = myWindow->ActiveEdit();
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(edit->SetText(u"Conveyor", false));
+    Key(VK_HOME);
+    myOwner.mySelectionChangedFlag = false;
+    if (c.control) PLT_TestKey(VK_CONTROL, true);
+    PLT_TestKey(c.vk, true, c.typed);
+    PLT_TestKey(c.vk, false, c.typed);
+    if (c.control) PLT_TestKey(VK_CONTROL, false);
+    Tick();
+    // The diagram did nothing: no node deleted, the selection as it was.
+    EXPECT_EQ(Ids(), (std::vector<uint32_t>{3, 5, 9, 20}));
+    EXPECT_EQ(Selected(), (std::vector<uint32_t>{5}));
+    EXPECT_FALSE(myOwner.mySelectionChangedFlag);
+    ASSERT_EQ(myWindow->ActiveEdit(), edit);
+    EXPECT_TRUE(edit->myVisible);
+    EXPECT_EQ(Utf8(edit->Text()), c.textAfter);
+    Key(VK_ESCAPE);
+  }
+  EXPECT_EQ(Snapshots(), 1u);
+}
+
+TEST_F(NetworkWindowTest, NoTooltipCoversTheDropTargetsWhileDevicesAreDragged) {
+  Fill();
+  Open();
+  PLT_SetTestClock(true, 5000);
+  Click(Centre(Find(NETWORK_ITEM_DEVICE, 3)));
+  POINT over = Centre(Find(NETWORK_ITEM_DEVICE, 5));
+  Press(Centre(Find(NETWORK_ITEM_DEVICE, 3)));
+  Tick();
+  POINT screen = over;
+  ClientToScreen(myWindow->myWindow, &screen);
+  SetCursorPos(screen.x, screen.y);
+  PLT_TestMouse(myWindow->myWindow, PLT_TEST_MOVE, over.x, over.y);
+  Tick();
+  // The pointer rests on device 5 far longer than a tip's delay.
+  for (int i = 0; i < 3; ++i) {
+    PLT_AdvanceTestClock(2000);
+    Tick();
+  }
+  ASSERT_EQ(myWindow->DragState(), NETWORK_DRAG_DRAGGING);
+  EXPECT_EQ(gGuiSystem->myTipComponent, nullptr);
+  EXPECT_EQ(myWindow->GetIdAt(over.x, over.y, GOW_TIP_TOOLTIP), 0u);
+  Release(over);
+  Tick();
+  // Without the drag the device has its tip again.
+  EXPECT_EQ(myWindow->GetIdAt(over.x, over.y, GOW_TIP_TOOLTIP), 5u);
+  PLT_SetTestClock(false);
+}
+
+TEST_F(NetworkWindowTest, TabFromARenumberedNodeGoesOnToThatNodesName) {
+  Fill();
+  Open();
+  Click(Centre(FindNodeIdText(3)));
+  GOW_Edit* edit = myWindow->ActiveEdit();
+  ASSERT_NE(edit, nullptr);
+  ASSERT_TRUE(edit->SetText(u"42", false));
+  Key(VK_TAB);
+  // Node 3 is now node 42, laid out after node 9; Tab went on to its name all the same.
+  EXPECT_EQ(Ids(), (std::vector<uint32_t>{5, 9, 20, 42}));
+  EXPECT_EQ(myWindow->EditedItem(), Find(NETWORK_ITEM_CENTRED_TEXT, 42));
+  ASSERT_NE(myWindow->ActiveEdit(), nullptr);
+  EXPECT_TRUE(myWindow->ActiveEdit()->myVisible);
+  Key(VK_ESCAPE);
 }

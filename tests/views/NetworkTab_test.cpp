@@ -1,0 +1,163 @@
+// The network tab of the program's main view as a user works in it: a name edited in place
+// in the diagram and Tab on to the next text, the PDO section following the PDO the user
+// looked at last from one node to the next, and the page built once for every change.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "canopen/Application.h"
+#include "core/DYX_Text.h"
+#include "eds/EdsFile.h"
+#include "gui/GOW_ComboBox.h"
+#include "gui/GOW_Edit.h"
+#include "gui/GOW_Form.h"
+#include "platform/PLT_Dialogs.h"
+#include "tests/views/DevicePageFixture.h"
+#include "tests/views/MainViewFixture.h"
+#include "views/NetworkTab.h"
+#include "views/NetworkWindow.h"
+
+class NetworkTabTest : public MainViewFixture {
+ protected:
+  void SetUp() override {
+    MainViewFixture::SetUp();
+    PLT_SetDialogScripting(true);  // an error box would wait for a user
+    ASSERT_TRUE(myApp->RegisterTypes());
+  }
+  void TearDown() override {
+    EXPECT_TRUE(PLT_TakeMessageBoxRecords().empty());
+    PLT_SetDialogScripting(false);
+    MainViewFixture::TearDown();  // the project goes before its descriptions
+    for (EdsFile* eds : myDescriptions) EdsFile::Delete(eds);
+  }
+  NetworkTab& Tab() { return View().myNetworkTab; }
+  NetworkWindow* Diagram() { return static_cast<NetworkWindow*>(Tab().myNetworkWindow); }
+  // A node of a small written description in the first group (made when missing).
+  CanOpenDevice* Add(uint32_t nodeId, const PageEdsOptions& options = {}) {
+    std::string path = myFolder + "/tab_" + std::to_string(nodeId) + ".eds";
+    std::ofstream(path) << PageEdsText(options);
+    EdsFile* eds = EdsCompileFile(std::u16string(path.begin(), path.end()).c_str());
+    EXPECT_NE(eds, nullptr);
+    if (!eds) return nullptr;
+    myDescriptions.push_back(eds);
+    CanOpenConfig& project = myApp->myProject;
+    if (!project.myGroups.Count()) {
+      auto* group = new ConfigGroup();
+      group->myName.Assign(u"Line A");
+      project.myGroups.Append(group);
+    }
+    auto* device = new CanOpenDevice(&myApp->myConfigHost, eds, nodeId);
+    device->myGroup = project.myGroups[0];
+    project.InsertNodeSorted(device, nodeId);
+    return device;
+  }
+  // The project as it is after it was opened: the tab shows it, one snapshot to undo to.
+  void Opened() {
+    View().RefreshCurrentTab(true);
+    ASSERT_TRUE(myApp->PushUndoSnapshot(0));
+    Tick();
+  }
+  // The centre of the diagram's first item that passes the test, in client coordinates.
+  template <typename Test>
+  POINT ItemCentre(Test test) {
+    for (const NetworkItem& item : Diagram()->Items())
+      if (test(item))
+        return POINT{(item.myLeft + item.myRight) / 2 - Diagram()->myScrollX,
+                     (item.myTop + item.myBottom) / 2 - Diagram()->myScrollY};
+    ADD_FAILURE() << "no such item";
+    return POINT{-1, -1};
+  }
+  void Click(POINT p) {
+    PLT_TestMouse(Diagram()->myWindow, PLT_TEST_MOVE, p.x, p.y);
+    PLT_TestMouse(Diagram()->myWindow, PLT_TEST_LEFT_DOWN, p.x, p.y);
+    PLT_TestMouse(Diagram()->myWindow, PLT_TEST_LEFT_UP, p.x, p.y);
+    Tick();
+  }
+  void Key(int vk, const char16_t* text = nullptr) {
+    PLT_TestKey(vk, true, text);
+    PLT_TestKey(vk, false);
+    Tick();
+  }
+  void Type(const char16_t* text) {
+    for (const char16_t* c = text; *c; ++c) Key(int(*c), std::u16string(1, *c).c_str());
+  }
+
+  // The grid's combo box that offers an item of that text, or null.
+  GOW_ComboBox* ComboOffering(const char16_t* text) {
+    GOW_ComponentArray all;
+    if (!Tab().myGrid || !Tab().myGrid->CollectChildren(all, GOW_COLLECT_RECURSIVE | GOW_COLLECT_HIDDEN | GOW_COLLECT_DISABLED))
+      return nullptr;
+    for (int32_t i = 0; i < all.Count(); ++i) {
+      if (all[i]->myKind != GOW_KIND_COMBO_BOX) continue;
+      auto* combo = static_cast<GOW_ComboBox*>(all[i]);
+      for (int k = 0; k < combo->ItemCount(); ++k)
+        if (std::u16string(combo->Item(k)->Text()) == text) return combo;
+    }
+    return nullptr;
+  }
+  void Select(uint32_t nodeId) {
+    for (int32_t i = 0; i < myApp->myProject.myNodes.Count(); ++i)
+      myApp->myProject.myNodes[i]->mySelectedFlag = myApp->myProject.myNodes[i]->myNodeId == nodeId;
+    Tab().myWindowOwner.mySelectionChangedFlag = true;
+    Tick();
+  }
+
+  std::vector<EdsFile*> myDescriptions;
+};
+
+TEST_F(NetworkTabTest, TabFromARenamedGroupOpensTheNodeIdEditAndTheIdTypedThereIsTaken) {
+  Add(5);
+  Opened();
+  Click(ItemCentre([](const NetworkItem& i) { return i.myType == NETWORK_ITEM_TEXT && i.myGroup && !i.myDevice; }));
+  GOW_Edit* edit = Diagram()->ActiveEdit();
+  ASSERT_NE(edit, nullptr);
+  ASSERT_TRUE(edit->SetText(u"Conveyor", false));
+  Key(VK_TAB);
+  // The rename runs the change path at the next tick; the node-id edit that Tab opened
+  // stays open through it.
+  Tick();
+  EXPECT_EQ(std::u16string(myApp->myProject.myGroups[0]->myName.Text()), u"Conveyor");
+  edit = Diagram()->ActiveEdit();
+  ASSERT_NE(edit, nullptr);
+  ASSERT_TRUE(edit->myVisible);
+  EXPECT_EQ(DYX_ToUtf8(edit->Text()), "5");
+  Key(VK_END);
+  Key(VK_BACK);
+  Type(u"30");
+  Key(VK_RETURN, u"\r");
+  Tick();
+  ASSERT_EQ(myApp->myProject.myNodes.Count(), 1);
+  EXPECT_EQ(myApp->myProject.myNodes[0]->myNodeId, 30u);
+  EXPECT_EQ(std::u16string(myApp->myProject.myGroups[0]->myName.Text()), u"Conveyor");
+  // Both changes can be undone, the last first.
+  ASSERT_TRUE(myApp->Undo());
+  EXPECT_EQ(myApp->myProject.myNodes[0]->myNodeId, 5u);
+  EXPECT_EQ(std::u16string(myApp->myProject.myGroups[0]->myName.Text()), u"Conveyor");
+}
+
+TEST_F(NetworkTabTest, TheConsumerOfTheTpdoLookedAtLastOpensOnTheRpdoThatListensToIt) {
+  Add(5);
+  CanOpenDevice* consumer = Add(7);
+  // Node 7's second RPDO listens to node 5's first TPDO.
+  ASSERT_TRUE(consumer->SetValueU32(0x1401, 1, 0x185));
+  Opened();
+  Select(5);
+  GOW_ComboBox* chooser = ComboOffering(u"Transmit PDO 1");
+  ASSERT_NE(chooser, nullptr);
+  int tpdo1 = -1;
+  for (int k = 0; k < chooser->ItemCount(); ++k)
+    if (std::u16string(chooser->Item(k)->Text()) == u"Transmit PDO 1") tpdo1 = k;
+  chooser->ChooseFromList(chooser->Item(tpdo1));
+  Tick();
+  Tick();
+  chooser = ComboOffering(u"Transmit PDO 1");
+  ASSERT_NE(chooser, nullptr);
+  EXPECT_EQ(*chooser->myBoundKey, 0x1800);
+
+  Select(7);
+  chooser = ComboOffering(u"Receive PDO 2");
+  ASSERT_NE(chooser, nullptr);
+  EXPECT_EQ(*chooser->myBoundKey, 0x1401);
+}
