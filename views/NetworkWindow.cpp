@@ -681,7 +681,15 @@ bool NetworkWindow::AddToRepository() {
 bool NetworkWindow::OnKey(const GOW_KeyEvent& event) {
   // A key typed into an open in-place edit is the edit's: Delete deletes a character there,
   // Ctrl+A selects its text and the keypad's signs are typed, never acting on the diagram.
-  if (event.myComponent && event.myComponent != this) return false;
+  if (event.myComponent && event.myComponent != this) {
+    // Enter ends the in-place edit it committed; only Tab moves it on to the next text (the
+    // edit's own step to the next tab stop has opened that one meanwhile).
+    bool ownEdit = event.myComponent == myTextEdit || event.myComponent == myCentredEdit;
+    if (!ownEdit || !event.myDown || event.myVk != VK_RETURN) return false;
+    HideEdit();
+    TakeFocus();
+    return true;
+  }
   const bool control = (event.myModifiers & GOW_MODIFIER_CONTROL) != 0;
   const bool anyModifier = (event.myModifiers & (GOW_MODIFIER_CONTROL | GOW_MODIFIER_SHIFT)) != 0;
   int command = 0;

@@ -465,3 +465,24 @@ TEST_F(NetworkWindowTest, TabFromARenumberedNodeGoesOnToThatNodesName) {
   EXPECT_TRUE(myWindow->ActiveEdit()->myVisible);
   Key(VK_ESCAPE);
 }
+
+TEST_F(NetworkWindowTest, EnterEndsTheInPlaceEditWhetherTheTextChangedOrNot) {
+  Fill();
+  Open();
+  for (const char16_t* typed : {u"Line A", u"Packing"}) {
+    SCOPED_TRACE(Utf8(typed));
+    int name = -1;
+    for (size_t i = 0; i < myWindow->Items().size(); ++i)
+      if (myWindow->Items()[i].myType == NETWORK_ITEM_TEXT && myWindow->Items()[i].myGroupIndex == 0) name = int(i);
+    ASSERT_GE(name, 0);
+    Click(Centre(name));
+    GOW_Edit* edit = myWindow->ActiveEdit();
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(edit->SetText(typed, false));
+    Key(VK_RETURN);
+    Tick();
+    EXPECT_EQ(std::u16string(myApp->myProject.myGroups[0]->myName.Text()), typed);
+    EXPECT_EQ(myWindow->EditedItem(), -1);
+    EXPECT_FALSE(edit->myVisible);
+  }
+}
