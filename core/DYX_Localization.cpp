@@ -100,7 +100,7 @@ bool DYX_Localization::LoadTable(const char* fileName) {
   }
   if (myIndex.Count() == 0 && !myIndex.Append(&mySentinel)) return false;
   DYX_TextFile file;
-  if (!file.OpenReadA(fileName)) return false;  // reported by the open
+  if (!file.OpenReadA(fileName, DYX_TEXT_DETECT_UTF8)) return false;  // reported by the open
   auto* table = new (std::nothrow) DYX_LocTable;
   if (!table) {
     DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
@@ -237,7 +237,7 @@ void DYX_Localization::UnloadAll() {
 bool DYX_Localization::ReadTableHeader(const char* fileName, uint32_t* lcid, char16_t* name) {
   if (name) name[0] = 0;
   DYX_TextFile file;
-  if (!file.OpenReadA(fileName)) return false;  // reported by the open
+  if (!file.OpenReadA(fileName, DYX_TEXT_DETECT_UTF8)) return false;  // reported by the open
   auto* line = static_cast<char16_t*>(DYX_Alloc(kLineCapacity * sizeof(char16_t)));
   auto* parts = new (std::nothrow) TableLine;
   if (!line || !parts) {

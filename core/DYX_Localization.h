@@ -44,7 +44,8 @@ class DYX_Localization {
   // Unloads every table and frees DYX_GlobalLocalization.
   static void Destroy();
 
-  // Loads a .loc file (UTF-8 name) as a new table on top. A damaged file (a line without
+  // Loads a .loc file (UTF-8 name) as a new table on top. The file is UTF-8 or UTF-16 with
+  // its BOM, UTF-8 without one (8-bit when its bytes are no UTF-8). A damaged file (a line without
   // TAB: RIV_LOC_ERR_NOT_FOUND; a placeholder digit above the count:
   // RIV_LOC_ERR_WRONG_NUMBER_OF_LOC_PARAMS) leaves nothing of it loaded.
   bool LoadTable(const char* fileName);

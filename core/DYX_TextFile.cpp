@@ -119,11 +119,11 @@ bool DYX_TextFile::Open(const char16_t* name, DYX_TextEncodingType encoding, uin
   return ok;
 }
 
-bool DYX_TextFile::OpenReadA(const char* name) {
+bool DYX_TextFile::OpenReadA(const char* name, DYX_TextEncodingType detection) {
   // 8-bit names are UTF-8 on Linux; widening them byte by byte would garble any non-ASCII name.
   std::u16string wide = DYX_FromUtf8(name ? name : "");
   if (wide.size() > size_t(DYX_PathCapacity - 1)) wide.resize(DYX_PathCapacity - 1);
-  return Open(wide.c_str(), DYX_TEXT_DETECT, DYX_TEXT_OPEN_READ);
+  return Open(wide.c_str(), detection, DYX_TEXT_OPEN_READ);
 }
 
 bool DYX_TextFile::OpenRead(const char16_t* absoluteName, DYX_TextEncodingType encoding) {
@@ -140,10 +140,17 @@ bool DYX_TextFile::OpenRead(const char16_t* absoluteName, DYX_TextEncodingType e
   if (!ok) return false;
 
   const uint8_t* cursor = data;
-  if (encoding == DYX_TEXT_DETECT) DYX_DetectBom(&cursor, count, &encoding);
-  myEncoding = encoding;
+  bool utf8WithoutBom = encoding == DYX_TEXT_DETECT_UTF8;
+  if (encoding == DYX_TEXT_DETECT || utf8WithoutBom) DYX_DetectBom(&cursor, count, &encoding);
+  uint32_t rest = count - uint32_t(cursor - data);
   char16_t* text = nullptr;
-  ok = DYX_DecodeText(encoding, cursor, count - uint32_t(cursor - data), &text);
+  if (utf8WithoutBom && encoding == DYX_TEXT_8BIT) {
+    // Bytes that are no UTF-8 are still read, as the 8-bit text they were before.
+    DYX_QuietScope quiet;
+    if (DYX_DecodeText(DYX_TEXT_UTF8, cursor, rest, &text)) encoding = DYX_TEXT_UTF8;
+  }
+  myEncoding = encoding;
+  ok = text || DYX_DecodeText(encoding, cursor, rest, &text);
   DYX_Free(data);
   if (!ok) return false;
   ok = SplitLines(text);

@@ -15,6 +15,9 @@ enum DYX_TextEncodingType : uint32_t {
   DYX_TEXT_UTF16LE_BOM = 3,   // the BOM FF FE is written first
   DYX_TEXT_UTF16BE = 4,       // the BOM FE FF is written first
   DYX_TEXT_DETECT = 5,        // reading only: chosen by the BOM
+  // Reading only: chosen by the BOM; without one UTF-8, or 8-bit when the bytes are no
+  // UTF-8 ("\xC2\xB5" is one µ, a lone "\xB5" stays the 8-bit µ).
+  DYX_TEXT_DETECT_UTF8 = 6,
 };
 
 // Flags of DYX_TextFile::ReadLine, applied in the order listed below.
@@ -44,8 +47,9 @@ class DYX_TextFile {
   // (flag 2): the line list starts empty and the file is written at Close. Failure:
   // RIV_LOC_ERR_FAILED_TO_OPEN_FILE / _FAILED_TO_READ_FILE with the absolute name.
   bool Open(const char16_t* name, DYX_TextEncodingType encoding, uint32_t flags);
-  // Opens a UTF-8 name for reading with encoding detection.
-  bool OpenReadA(const char* name);
+  // Opens a UTF-8 name for reading with encoding detection (DYX_TEXT_DETECT or
+  // DYX_TEXT_DETECT_UTF8).
+  bool OpenReadA(const char* name, DYX_TextEncodingType detection = DYX_TEXT_DETECT);
   // Read mode: drops the lines. Write mode: writes every line followed by CR LF into a
   // temporary file beside the target and renames it over the target (a symbolic link's
   // target; the file's permission bits are kept). A failed write returns false and leaves

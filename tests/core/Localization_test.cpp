@@ -260,6 +260,31 @@ TEST_F(LocalizationTest, ReadsTheHeaderOfTablesInEitherEncoding) {
   EXPECT_EQ(Text("LANGUAGE_NAME"), u"Deutsch \u00C4");
 }
 
+TEST_F(LocalizationTest, TablesWithoutBomAreReadAsUtf8) {
+  // The shipped tables are UTF-8 without a BOM: "100 \u00B5s" must not become "100 \u00C2\u00B5s".
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::u16string text;
+  };
+  const Case kCases[] = {
+      {"UTF-8 without BOM", "LANGUAGE_NAME\tT\xC3\xA4\nLOC_A\t100 \xC2\xB5s, \xC3\xA4, \xE4\xB8\xAD\n",
+       u"100 \u00B5s, \u00E4, \u4E2D"},
+      {"UTF-8 with BOM", "\xEF\xBB\xBFLANGUAGE_NAME\tT\xC3\xA4\nLOC_A\t\xC2\xB5\n", u"\u00B5"},
+      {"8-bit that is no UTF-8", "LANGUAGE_NAME\tT\xE4\nLOC_A\t\xB5s \xE4\n", u"\u00B5s \u00E4"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::string path = Table("Table.loc", c.bytes);
+    ASSERT_TRUE(Loc().LoadTable(path.c_str()));
+    EXPECT_EQ(Text("LOC_A"), c.text);
+    char16_t name[64];
+    ASSERT_TRUE(DYX_Localization::ReadTableHeader(path.c_str(), nullptr, name));
+    EXPECT_EQ(std::u16string(name), u"T\u00E4");
+    ASSERT_TRUE(Loc().UnloadTable(path.c_str()));
+  }
+}
+
 TEST_F(LocalizationTest, OddKeysNeverPassTheSentinel) {
   // Keys of 0xFF bytes sort with the sentinel; they must still be found and never break the
   // lookup of other keys.

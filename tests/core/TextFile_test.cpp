@@ -86,6 +86,16 @@ TEST_F(TextFileTest, ReadsEveryEncodingAndDetectsTheBom) {
       {"odd last byte dropped", Bytes("a\0b", 3), DYX_TEXT_UTF16LE, DYX_TEXT_UTF16LE, {u"a"}},
       {"zero unit ends the text", Bytes("a\nb\0c\nd", 7), DYX_TEXT_8BIT, DYX_TEXT_8BIT, {u"a", u"b"}},
       {"empty file", "", DYX_TEXT_DETECT, DYX_TEXT_8BIT, {}},
+      // Detection with UTF-8 as the default: the BOMs still decide, bytes without one are
+      // UTF-8 when they decode as UTF-8, else the 8-bit text they always were.
+      {"UTF-8 without BOM", "\xC2\xB5s \xC3\xA4 \xE4\xB8\xAD", DYX_TEXT_DETECT_UTF8, DYX_TEXT_UTF8,
+       {u"\u00B5s \u00E4 \u4E2D"}},
+      {"no UTF-8: 8-bit", "\xB5s \xE4", DYX_TEXT_DETECT_UTF8, DYX_TEXT_8BIT, {u"\u00B5s \u00E4"}},
+      {"UTF-8 BOM with UTF-8 default", "\xEF\xBB\xBFh\xC3\xA9", DYX_TEXT_DETECT_UTF8, DYX_TEXT_UTF8, {u"h\u00E9"}},
+      {"UTF-16LE BOM with UTF-8 default", Bytes("\xFF\xFE" "\xB5\0", 4), DYX_TEXT_DETECT_UTF8, DYX_TEXT_UTF16LE_BOM,
+       {u"\u00B5"}},
+      {"FF FE 00 00 with UTF-8 default", Bytes("\xFF\xFE\0\0A", 5), DYX_TEXT_DETECT_UTF8, DYX_TEXT_8BIT,
+       {u"\u00FF\u00FE"}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
