@@ -476,7 +476,7 @@ void DeviceParameterPage::BuildGuarding(bool heartbeatInUse) {
     FormatNumber(s->myGuardTime, 8, guard);
     FormatNumber(s->myRetryFactor, 6, retry);
     // The manager gives up after guard time x (retry factor + 1).
-    FormatTimeout(s->myMasterTimeout, 256, guard, retry < 0 ? -1 : (retry == 0 ? 0 : retry + 1));
+    FormatTimeout(s->myMasterTimeout, kPageOutputTextSize + 1, guard, retry < 0 ? -1 : (retry == 0 ? 0 : retry + 1));
     bool enabled = !readOnly && !downloadOff && !heartbeatInUse && !slaveOff;
     if (enabled) anyGuarding = true;
     s->myGuardingContext = {this, s->myNodeId, s->myGuardTime, s->myRetryFactor};
@@ -484,16 +484,16 @@ void DeviceParameterPage::BuildGuarding(bool heartbeatInUse) {
                    &s->myGuardingContext, enabled));
     AddRow(EditRow(group, "LOC_PARAMETER_MASTER_RETRY_FACTOR", s->myRetryFactor, 5, 3406,
                    PAGE_HANDLER_MASTER_GUARDING, &s->myGuardingContext, enabled));
-    AddRow(EditRow(group, "LOC_PARAMETER_RESULTING_MASTER_TIMEOUT", s->myMasterTimeout, 7, 3409, PAGE_HANDLER_NONE,
-                   nullptr, false));
+    AddRow(EditRow(group, "LOC_PARAMETER_RESULTING_MASTER_TIMEOUT", s->myMasterTimeout, kPageOutputTextSize, 3409,
+                   PAGE_HANDLER_NONE, nullptr, false));
   }
   std::u16string group = Text("LOC_PARAMETER_CATEGORY_LIFE_GUARDING");
   int64_t guard, factor;
   GetCommonValue(&guard, kGuardTimeObject, 0xFFFFFFFFu, 0);
   GetCommonValue(&factor, kLifeTimeFactorObject, 0xFFFFFFFFu, 0);
-  FormatNumber(mySlaveGuardTimeText, 8, guard);
-  FormatNumber(myLifeTimeFactorText, 6, factor);
-  FormatTimeout(mySlaveTimeoutText, 64, guard, factor);
+  FormatNumber(mySlaveGuardTimeText, kPageNumberTextUnits, guard);
+  FormatNumber(myLifeTimeFactorText, kPageNumberTextUnits, factor);
+  FormatTimeout(mySlaveTimeoutText, kPageOutputTextSize + 1, guard, factor);
   uint32_t guardAccess = GetSelectionAccessClass(kGuardTimeObject, 0);
   uint32_t factorAccess = GetSelectionAccessClass(kLifeTimeFactorObject, 0);
   bool base = !heartbeatInUse && anyGuarding;
@@ -501,8 +501,8 @@ void DeviceParameterPage::BuildGuarding(bool heartbeatInUse) {
                  &myGuardTimeContext, base && guardAccess < ACCESS_CLASS_READ_ONLY));
   AddRow(EditRow(group, "LOC_PARAMETER_SLAVE_LIFETIME_FACTOR", myLifeTimeFactorText, 5, 3456, PAGE_HANDLER_NUMERIC,
                  &myLifeTimeContext, base && factorAccess < ACCESS_CLASS_READ_ONLY));
-  AddRow(EditRow(group, "LOC_PARAMETER_RESULTING_SLAVE_TIMEOUT", mySlaveTimeoutText, 16, 3459, PAGE_HANDLER_NONE,
-                 nullptr, false));
+  AddRow(EditRow(group, "LOC_PARAMETER_RESULTING_SLAVE_TIMEOUT", mySlaveTimeoutText, kPageOutputTextSize, 3459,
+                 PAGE_HANDLER_NONE, nullptr, false));
 }
 
 void DeviceParameterPage::BuildManagerSettings() {
@@ -554,7 +554,7 @@ void DeviceParameterPage::BuildHeartbeat() {
   std::u16string group = Text("LOC_PARAMETER_CATEGORY_HEARTBEAT_PRODUCER");
   int64_t value;
   GetCommonValue(&value, kProducerHeartbeatObject, 0xFFFFFFFFu, 0);
-  FormatNumber(myHeartbeatText, 8, value);
+  FormatNumber(myHeartbeatText, kPageNumberTextUnits, value);
   uint32_t access = GetSelectionAccessClass(kProducerHeartbeatObject, 0);
   AddRow(EditRow(group, "LOC_PARAMETER_HEARTBEAT_INTERVAL", myHeartbeatText, 7, 3503, PAGE_HANDLER_NUMERIC,
                  &myHeartbeatContext, access < ACCESS_CLASS_READ_ONLY));

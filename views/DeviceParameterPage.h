@@ -40,6 +40,10 @@ inline constexpr int kSyncProducerMixed = 2;
 inline constexpr int kMaxPageManagers = 16;
 // Heartbeat consumer rows of one page (one per node id, plus the row to add one).
 inline constexpr int kMaxConsumerRows = 128;
+// Characters of a row whose text the program sets (a resulting timeout such as "16776960",
+// or the "guarding disabled" text of the language in use): the model keeps 255.
+inline constexpr int kPageOutputTextSize = 255;
+
 
 // A numeric row's object over the selection: only UNSIGNED8, UNSIGNED16 and UNSIGNED32 qualify.
 struct NumericObjectContext {
@@ -110,7 +114,7 @@ struct ManagerPageState {
   char16_t myIdentityTexts[5][12] = {};
   char16_t myGuardTime[8] = {};
   char16_t myRetryFactor[6] = {};
-  char16_t myMasterTimeout[256] = {};
+  char16_t myMasterTimeout[kPageOutputTextSize + 1] = {};
   SlaveBitContext myBitContexts[7];
   ConciseDcfContext myDcfContext;
   IdentityContext myIdentityContexts[5];
@@ -280,10 +284,10 @@ class DeviceParameterPage {
   char16_t myBootTimeText[12] = {};
   ManagerPageState myManagers[kMaxPageManagers];
   int myManagerCount = 0;
-  char16_t mySlaveGuardTimeText[8] = {};
-  char16_t myLifeTimeFactorText[6] = {};
-  char16_t mySlaveTimeoutText[64] = {};       // 16 digits, or the "guarding disabled" text
-  char16_t myHeartbeatText[8] = {};
+  char16_t mySlaveGuardTimeText[kPageNumberTextUnits] = {};
+  char16_t myLifeTimeFactorText[kPageNumberTextUnits] = {};
+  char16_t mySlaveTimeoutText[kPageOutputTextSize + 1] = {};  // a number, or the "guarding disabled" text
+  char16_t myHeartbeatText[kPageNumberTextUnits] = {};
   std::vector<HeartbeatConsumer> myConsumers;
   std::array<HeartbeatConsumerRow, kMaxConsumerRows> myConsumerRows;
   int myConsumerRowCount = 0;

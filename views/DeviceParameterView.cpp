@@ -31,6 +31,14 @@ constexpr int kSmallButtonHeight = 22;
 // The mapping line's three buttons: up, down, remove.
 constexpr const char16_t* kLineButtonTexts[3] = {u"\u25B2", u"\u25BC", u"\u2715"};
 
+// The characters an edit row takes: its own limit, or more when the program set a longer
+// text (a value the description's type allows): what the program shows is never cut.
+int ShownTextSize(int limit, const char16_t* text) {
+  int length = 0;
+  while (text && text[length]) ++length;
+  return std::max(limit, length);
+}
+
 bool CheckVeto(GOW_CheckBox* box, void* data) {
   auto* b = static_cast<PageControlBinding*>(data);
   return b->myPage->Dispatch(*b, box->myState, 0, nullptr);
@@ -111,10 +119,11 @@ void DeviceParameterPage::MakeControl(PageRow* row) {
     }
     case PAGE_ROW_EDIT: {
       auto* text = static_cast<char16_t*>(row->myVariable);
-      GOW_Edit* edit = myForm->AddEditRow(label, text, row->myTextSize + 1, group, kRowStyle,
+      int size = ShownTextSize(row->myTextSize, text);
+      GOW_Edit* edit = myForm->AddEditRow(label, text, size + 1, group, kRowStyle,
                                           row->myHandler ? EditCommit : nullptr,
                                           Bind(row->myHandler, row->myContext, text), row->myTip);
-      if (edit) edit->SetMaxLength(row->myTextSize);
+      if (edit) edit->SetMaxLength(size);
       control = edit;
       break;
     }
@@ -153,8 +162,9 @@ void DeviceParameterPage::MakeControl(PageRow* row) {
         }
         if (edit) {
           edit->myRightAnchor = GOW_Anchor{&box->myWidth, 0};
-          edit->BindText(row->myTextSize + 1, row->myText2);
-          edit->SetMaxLength(row->myTextSize);
+          int size = ShownTextSize(row->myTextSize, row->myText2);
+          edit->BindText(size + 1, row->myText2);
+          edit->SetMaxLength(size);
           edit->myValidator = EditCommit;
           edit->myValidatorData = Bind(row->mySecondHandler, row->myContext, row->myText2);
           edit->SetTipId(kRowStyle, row->myTip);

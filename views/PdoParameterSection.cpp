@@ -246,7 +246,7 @@ void DeviceParameterPage::BuildPdoSection() {
   for (const Number& n : numbers) {
     SubAccess a = SelectionSub(mySelected, comm, n.sub);
     if (!a.myShown) continue;
-    DYX_FormatWide(n.text, size_t(n.size + 1), u"%u", device->GetValueU32(comm, n.sub));
+    DYX_FormatWide(n.text, kPageNumberTextUnits, u"%u", device->GetValueU32(comm, n.sub));
     *n.context = {this, comm, n.sub, 0xFFFFFFFFu, a.myLow, a.myHigh, a.myDataType};
     PageRow row = PdoRow(group, n.label, PAGE_ROW_EDIT, n.tip, PAGE_HANDLER_PDO_NUMBER, n.text, n.context,
                          a.myWritable && valid && (!n.needsAsync || asynchronous));

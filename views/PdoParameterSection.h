@@ -37,6 +37,9 @@ struct PdoMappingLine {
   char16_t myBitPosition[8] = {};
 };
 
+// Units of a number row's text on the page: any 32-bit value in decimal and its terminator.
+inline constexpr int kPageNumberTextUnits = 12;
+
 // The most mapping lines: one per bit of a PDO.
 inline constexpr int kMaxPdoMappingLines = 64;
 
@@ -51,9 +54,9 @@ struct PdoSectionState {
   int myTransmissionKey = 0;
   char16_t myCobIdText[12] = {};
   char16_t mySyncsText[6] = {};
-  char16_t myInhibitText[8] = {};
-  char16_t myEventText[8] = {};
-  char16_t mySyncStartText[6] = {};
+  char16_t myInhibitText[kPageNumberTextUnits] = {};
+  char16_t myEventText[kPageNumberTextUnits] = {};
+  char16_t mySyncStartText[kPageNumberTextUnits] = {};
   PdoNumberContext myCobIdContext, mySyncsContext, myInhibitContext, myEventContext, mySyncStartContext;
   uint32_t myMappedCount = 0;
   std::array<PdoMappingLine, kMaxPdoMappingLines> myLines;

@@ -7,6 +7,7 @@
 #include "gui/GOW_ComboBox.h"
 #include "gui/GOW_Edit.h"
 #include "core/DYX_Text.h"
+#include "eds/DataTypeInfo.h"
 #include "gui/GOW_Form.h"
 #include "tests/gui/GuiTestFrame.h"
 #include "tests/views/DevicePageFixture.h"
@@ -84,4 +85,36 @@ TEST_F(DevicePageViewTest, MixedBoxesDisabledRowsAndAUsersChange) {
   EXPECT_FALSE(heartbeat->myValidator(heartbeat, heartbeat->myValidatorData));
   myPage.Update();
   EXPECT_EQ(myNet.myHost.mySnapshots, 1);
+}
+
+TEST_F(DevicePageViewTest, ResultRowsShowTheirWholeText) {
+  // The resulting timeouts are the program's own texts: a product of two numbers or the
+  // "guarding disabled" text, shown whole in the grid and kept whole in the page.
+  struct Case {
+    uint32_t managerGuard, retry, slaveGuard, factor;
+    const char* master;
+    const char* slave;
+  };
+  const Case kCases[] = {
+      {65535, 255, 65535, 255, "16776960", "16711425"},  // 65535 x (255 + 1), 65535 x 255
+      {100, 0, 0, 3, "Guarding disabled", "Guarding disabled"},
+      {1000, 2, 1100, 3, "3000", "3300"},
+  };
+  myManager->myDownloadSlaveAssigmentFlags[5] = true;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.master);
+    ASSERT_TRUE(myManager->SetValueU32(0x1F81, 5, c.managerGuard << 16 | c.retry << 8 | 1u));
+    CanOpenDevice* slave = myNet.myConfig.GetNode(5);
+    ASSERT_TRUE(slave->SetTypedValue(0, c.slaveGuard, DATATYPE_UNSIGNED16, 0x100C));
+    ASSERT_TRUE(slave->SetTypedValue(0, c.factor, DATATYPE_UNSIGNED8, 0x100D));
+    myNet.Select({5});
+    myPage.ReloadSelection();
+    auto* master = static_cast<GOW_Edit*>(myForm->FindControl(myPage.myManagers[0].myMasterTimeout));
+    auto* own = static_cast<GOW_Edit*>(myForm->FindControl(myPage.mySlaveTimeoutText));
+    ASSERT_TRUE(master && own);
+    EXPECT_EQ(DYX_ToUtf8(master->Text()), c.master);
+    EXPECT_EQ(DYX_ToUtf8(myPage.myManagers[0].myMasterTimeout), c.master);
+    EXPECT_EQ(DYX_ToUtf8(own->Text()), c.slave);
+    EXPECT_EQ(DYX_ToUtf8(myPage.mySlaveTimeoutText), c.slave);
+  }
 }
