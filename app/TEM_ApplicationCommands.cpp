@@ -8,6 +8,8 @@
 // Anything else records RIV_LOC_ERR_INTERNAL.
 #include "app/TEM_Application.h"
 
+#include <algorithm>
+
 #include "core/DYX_Error.h"
 #include "core/DYX_Localization.h"
 #include "core/DYX_Lock.h"
@@ -33,9 +35,13 @@ class LastErrorKeeper {
   DYX_StaticString<256> myText;
 };
 
+static_assert(ShellCommandRecentFile + TEM_MaxRecentFiles <= ShellCommandSave, "recent-file ids reach Save");
+
+// The recent files that have a command id: never more than the shell keeps, so that the ids
+// 4099 + i stay below Save's.
 int32_t RecentFileCount(RIV_ApplicationSettingsBase* settings) {
   auto* shell = dynamic_cast<TEM_ApplicationSettings*>(settings);
-  return shell ? shell->myRecentFiles.Count() : 0;
+  return shell ? std::min(shell->myRecentFiles.Count(), TEM_MaxRecentFiles) : 0;
 }
 
 bool IsRecentFileCommand(int32_t id, int32_t recentCount) {
@@ -100,6 +106,10 @@ bool TEM_Application::ExecuteOrShowError(int32_t id) {
 // ---- The dispatcher ----
 
 bool TEM_Application::ExecuteCommand(int32_t id) {
+  // A recent file is taken by its place before the question: saving first moves the list.
+  DYX_StaticString<512> recentFile;
+  bool recent = IsRecentFileCommand(id, RecentFileCount(mySettings));
+  if (recent) recentFile = static_cast<TEM_ApplicationSettings*>(mySettings)->myRecentFiles[id - ShellCommandRecentFile];
   bool drop = false;
   if (!AskAboutUnsavedChanges(id, &drop)) return false;
   if (drop) return true;
@@ -110,11 +120,7 @@ bool TEM_Application::ExecuteCommand(int32_t id) {
     DYX_ReportError(RIV_LOC_ERR_INTERNAL);
     return false;
   }
-  int32_t recentCount = RecentFileCount(mySettings);
-  if (IsRecentFileCommand(id, recentCount)) {
-    auto* settings = static_cast<TEM_ApplicationSettings*>(mySettings);
-    return OpenProject(settings->myRecentFiles[id - ShellCommandRecentFile].myText);
-  }
+  if (recent) return OpenProject(recentFile.myText);
   if (id == ShellCommandProjectSummary) return RunProjectSummary();
   return RunShellCommand(id);
 }

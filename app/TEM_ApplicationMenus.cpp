@@ -4,6 +4,8 @@
 // user command's state mask.
 #include "app/TEM_Application.h"
 
+#include <algorithm>
+
 #include "core/DYX_Error.h"
 #include "core/DYX_Localization.h"
 #include "app/RIV_View.h"
@@ -197,13 +199,13 @@ void MenuTextOfPath(const char16_t* path, char16_t* text, int32_t size) {
 
 int32_t RecentFileCount(RIV_ApplicationSettingsBase* settings) {
   auto* shell = dynamic_cast<TEM_ApplicationSettings*>(settings);
-  return shell ? shell->myRecentFiles.Count() : 0;
+  return shell ? std::min(shell->myRecentFiles.Count(), TEM_MaxRecentFiles) : 0;
 }
 
 bool AddRecentFileItems(GOW_Menu* menu, RIV_ApplicationSettingsBase* settings, int32_t level) {
   auto* shell = dynamic_cast<TEM_ApplicationSettings*>(settings);
   if (!shell) return true;
-  for (int32_t i = 0; i < shell->myRecentFiles.Count(); ++i) {
+  for (int32_t i = 0; i < RecentFileCount(settings); ++i) {
     char16_t text[2 * 512];
     MenuTextOfPath(shell->myRecentFiles[i].myText, text, 2 * 512);
     if (!menu->AddItem(text, ShellCommandRecentFile + i, level, -1, 0)) return false;

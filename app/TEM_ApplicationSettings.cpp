@@ -35,6 +35,8 @@ TEM_ApplicationSettings& TEM_ApplicationSettings::operator=(const TEM_Applicatio
 
 void TEM_ApplicationSettings::RepairAfterRead() {
   RIV_ApplicationSettingsBase::RepairAfterRead();
+  // A file may list more than the shell keeps; the most recent ones stay.
+  if (myRecentFiles.Count() > TEM_MaxRecentFiles) myRecentFiles.SetSize(TEM_MaxRecentFiles);
   for (DYX_StaticString<512>& name : myRecentFiles) name.myText[511] = 0;
   mySelectedConnectionId.myText[63] = 0;
 }

@@ -2,6 +2,7 @@
 // dialogs, the unsaved-changes question, a damaged file, the recent files and the title.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,8 +11,10 @@
 #include "core/DYX_Path.h"
 #include "core/DYX_Text.h"
 #include "app/TEM_ApplicationSettings.h"
+#include "gui/GOW_Menu.h"
 #include "platform/PLT_Dialogs.h"
 #include "platform/PLT_Loop.h"
+#include "platform/PLT_Menu.h"
 #include "platform/PLT_Window.h"
 #include "tests/app/AppTestSupport.h"
 
@@ -254,6 +257,56 @@ TEST_F(FileCommandsTest, OpeningARecentFileMovesItToTheTopOfTheMenu) {
   EXPECT_TRUE(myApp.ExecuteOrShowError(ShellCommandRecentFile + 2));
   EXPECT_EQ(RecentFiles(), (std::vector<std::u16string>{Path("r1.kvt"), Path("r3.kvt"), Path("r2.kvt")}));
   EXPECT_EQ(Title(), u"r1.kvt - Corrin Configuration Manager - CANopen");
+  EXPECT_TRUE(Boxes().empty());
+}
+
+// The user answers Yes to the unsaved-changes question of a recent file and saves under a new
+// name: that save moves the list, and the file chosen is still the one that opens.
+TEST_F(FileCommandsTest, ARecentFileChosenWithUnsavedChangesOpensThatFileAfterTheSave) {
+  for (const char* name : {"r00.kvt", "r01.kvt", "r02.kvt"}) SaveAs(Path(name));
+  ASSERT_TRUE(myApp.ExecuteOrShowError(ShellCommandNew));
+  ChangeProject(5);
+  PLT_ScriptMessageBoxAnswer(IDYES);
+  PLT_ScriptFileDialogAnswer({Path("new.kvt")});
+  EXPECT_TRUE(myApp.ExecuteOrShowError(ShellCommandRecentFile + 1));  // r01
+  EXPECT_EQ(Title(), u"r01.kvt - Corrin Configuration Manager - CANopen");
+  EXPECT_EQ(RecentFiles(),
+            (std::vector<std::u16string>{Path("r01.kvt"), Path("new.kvt"), Path("r02.kvt"), Path("r00.kvt")}));
+  EXPECT_EQ(Boxes().size(), 1u);  // the question only
+}
+
+// A settings file written with more recent files than the shell keeps: with 18 or more, the
+// ids 4099 + i would reach Save, Save As and Exit. The list is cut when it is read, and the
+// commands reach what they name.
+TEST_F(FileCommandsTest, ASettingsFileWithTwentyRecentFilesKeepsFourAndEveryCommandItsOwnId) {
+  std::vector<std::u16string> written;
+  for (int i = 0; i < 20; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "f%02d.kvt", i);
+    written.push_back(Path(name));
+    DYX_StaticString<512> entry;
+    entry.Assign(written.back().c_str());
+    ASSERT_TRUE(myApp.myTestSettings.myRecentFiles.Append(entry));
+  }
+  ASSERT_TRUE(myApp.SaveSettings());
+  myApp.myTestSettings.myRecentFiles.Clear();
+  ASSERT_TRUE(myApp.LoadSettings());
+  EXPECT_EQ(RecentFiles(), std::vector<std::u16string>(written.begin(), written.begin() + TEM_MaxRecentFiles));
+
+  ASSERT_TRUE(myApp.BuildMenu());
+  GOW_MenuItem* first = myApp.myMenuBar->FindItem(ShellCommandRecentFile);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(GetMenuItemCount(first->myMenu), TEM_MaxRecentFiles);
+  // Through the dispatcher as the menu, Ctrl+S and the window's close reach it.
+  myApp.TakeCalls();
+  PLT_ScriptFileDialogAnswer({});
+  myApp.PostDeferredCommand(ShellCommandSave, DeferredCommandExecute, false);
+  myApp.PostDeferredCommand(0, DeferredCommandExit, false);
+  myApp.ProcessDeferredCommands();
+  std::vector<std::string> calls = myApp.TakeCalls();
+  EXPECT_EQ(calls, (std::vector<std::string>{"AskFileName:save", "RemoveSummaryFolder"}));
+  EXPECT_FALSE(myMain->IsOpen());  // Exit closed the main view
+  EXPECT_TRUE(TakeQueuedQuit());
   EXPECT_TRUE(Boxes().empty());
 }
 
