@@ -56,13 +56,15 @@ bool RegisterFrameClass() {
   return RegisterClassEx(&wc) != 0;
 }
 
-// The main window's first rectangle: the saved one clamped into the work area, else the
-// preferred (or default) size centred on it.
+// The main window's first rectangle: the saved one (at least the smallest window size)
+// clamped into the work area, else the preferred (or default) size centred on it.
 RECT MainWindowRect(const RIV_View* view) {
   LONG width = view->myViewWidth, height = view->myViewHeight;
   if (!IsSet(width) || !IsSet(height)) {
     width = IsSet(view->myPreferredWidth) ? view->myPreferredWidth : kDefaultWidth;
     height = IsSet(view->myPreferredHeight) ? view->myPreferredHeight : kDefaultHeight;
+  } else {
+    RIV_GrowToMinimumSize(&width, &height);
   }
   RECT rect;
   if (!IsSet(view->myViewX) || !IsSet(view->myViewY)) {

@@ -17,6 +17,11 @@ bool NearestWorkArea(const RECT* rect, RECT* work) {
 
 }  // namespace
 
+void RIV_GrowToMinimumSize(LONG* width, LONG* height) {
+  *width = std::max(*width, RIV_MinimumWindowWidth);
+  *height = std::max(*height, RIV_MinimumWindowHeight);
+}
+
 void ClampToWorkArea(RECT* rect) {
   RECT work;
   if (!NearestWorkArea(rect, &work)) return;

@@ -4,6 +4,13 @@
 
 #include "platform/PLT_Types.h"
 
+// The smallest size a window opens at from its saved placement. A saved size below it (0 or
+// negative in a damaged or hand-made settings file) would give a window that is never shown.
+inline constexpr LONG RIV_MinimumWindowWidth = 160;
+inline constexpr LONG RIV_MinimumWindowHeight = 100;
+
+// A saved width and height raised to the smallest window size.
+void RIV_GrowToMinimumSize(LONG* width, LONG* height);
 // Moves the rectangle into the work area and shrinks it to it where it is larger; unchanged
 // when the monitor's information cannot be had.
 //   left = max(W.left, min(l, W.right - w)), top likewise;

@@ -214,8 +214,9 @@ class TEM_Application : public RIV_ApplicationDataManager {
   bool CloseView(int32_t viewId);
   RIV_View* FindView(int32_t viewId);
   // Where a view opens: its saved position (else 20 right of and 30 below the main window's
-  // corner, or of (0, 0, 800, 600) without one) and saved size (else its preferred size, else
-  // the main window's less 40 by 50), clamped into the work area.
+  // corner, or of (0, 0, 800, 600) without one) and saved size (at least the smallest window
+  // size; else its preferred size, else the main window's less 40 by 50), clamped into the
+  // work area.
   RECT InitialViewRect(const RIV_View* view);
   // Undoes the disabling that opening the view caused.
   void ReleaseViewDisabling(RIV_View* view);

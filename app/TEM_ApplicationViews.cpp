@@ -130,6 +130,8 @@ RECT TEM_Application::InitialViewRect(const RIV_View* view) {
     width = IsSet(view->myPreferredWidth) ? view->myPreferredWidth : reference.right - reference.left - kDefaultShrinkX;
     height =
         IsSet(view->myPreferredHeight) ? view->myPreferredHeight : reference.bottom - reference.top - kDefaultShrinkY;
+  } else {
+    RIV_GrowToMinimumSize(&width, &height);
   }
   rect.right = rect.left + width;
   rect.bottom = rect.top + height;

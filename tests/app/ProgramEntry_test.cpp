@@ -20,8 +20,12 @@
 #include "core/DYX_Text.h"
 #include "app/PrintDocument.h"
 #include "app/RIV_Entry.h"
+#include "app/RIV_WorkArea.h"
+#include "core/DYX_Reflection.h"
 #include "app/TEM_ProjectSummary.h"
 #include "platform/PLT_Dialogs.h"
+#include "platform/PLT_Gdi.h"
+#include "platform/PLT_Window.h"
 #include "platform/PLT_Mutex.h"
 #include "platform/PLT_Resources.h"
 #include "tests/app/AppTestSupport.h"
@@ -61,6 +65,10 @@ class EntryApplication : public TestApplication {
   }
   void Tick() override {
     if (++myTicks == 1) {
+      RECT rect{};
+      GetWindowRect(gMainWindow, &rect);
+      Say("WINDOW " + std::string(IsWindowVisible(gMainWindow) ? "shown " : "hidden ") +
+          std::to_string(rect.right - rect.left) + "x" + std::to_string(rect.bottom - rect.top));
       // A tool view stays open until the program ends, and a summary is written.
       OpenView(&myTool);
       PrintDocument document;
@@ -103,6 +111,12 @@ TEST(ProgramEntryChild, DISABLED_RunsAsTheTestAsks) {
     while (read(0, &c, 1) > 0) {
     }
     return;
+  }
+  // A settings file the parent wrote becomes this run's.
+  if (!Env("ZEK_ENTRY_SETTINGS").empty()) {
+    std::string folder = Env("XDG_CONFIG_HOME") + "/Tarvo/ZEK CANopen";
+    fs::create_directories(folder);
+    fs::copy_file(Env("ZEK_ENTRY_SETTINGS"), folder + "/settings.dat");
   }
   // The program makes its own tables, registry and toolkit.
   DYX_Localization::Destroy();
@@ -217,8 +231,36 @@ class ProgramEntryTest : public ::testing::Test {
     return child;
   }
 
+  // A settings file as the child's application writes it, with the main view's placement.
+  std::string WriteMainPlacement(int32_t x, int32_t y, int32_t width, int32_t height) {
+    EXPECT_TRUE(DYX_ReflectionRegistry::Create());
+    std::string path;
+    {
+      TestApplication application;
+      TestView main(&application, "MainView", ViewTypeMain, 0);
+      application.RegisterAll();
+      main.myViewX = x;
+      main.myViewY = y;
+      main.myViewWidth = width;
+      main.myViewHeight = height;
+      EXPECT_TRUE(application.SaveSettings());
+      path = myFolder + "/settings-" + std::to_string(++mySettingsFiles) + ".dat";
+      fs::copy_file(Env("XDG_CONFIG_HOME") + "/Tarvo/ZEK CANopen/settings.dat", path);
+    }
+    DYX_ReflectionRegistry::Destroy();
+    return path;
+  }
+  // The work area of the child's screen: the same offscreen screen as here.
+  static RECT WorkArea() {
+    RECT probe{0, 0, 10, 10};
+    MONITORINFO info;
+    GetMonitorInfo(MonitorFromRect(&probe, MONITOR_DEFAULTTONEAREST), &info);
+    return info.rcWork;
+  }
+
   std::string myFolder;
   std::string myLocks;
+  int mySettingsFiles = 0;
   std::string myProgram;
   std::vector<Child> myHolders;
 };
@@ -269,6 +311,34 @@ TEST_F(ProgramEntryTest, StartUpFailuresShowTheirMessageAndEndWithTheLastError) 
     SCOPED_TRACE(c.what);
     Child child = Run(c.variables);
     EXPECT_EQ(Lines(child, {"BOX", "MAIN WINDOW", "EXIT", "COMMANDLINE"}), c.expected);
+  }
+}
+
+// A well-formed settings file whose main window size is 0 or below, or larger than any
+// screen: the window opens at no less than the smallest size and no more than the work area,
+// and is shown.
+TEST_F(ProgramEntryTest, ASavedMainWindowSizeIsClampedToTheSmallestSizeAndTheWorkArea) {
+  struct Case {
+    const char* what;
+    int32_t x, y, width, height;
+    std::string window;
+  };
+  RECT work = WorkArea();
+  const std::string full = std::to_string(work.right - work.left) + "x" + std::to_string(work.bottom - work.top);
+  const std::string smallest = std::to_string(RIV_MinimumWindowWidth) + "x" + std::to_string(RIV_MinimumWindowHeight);
+  const Case cases[] = {
+      {"negative width, no height", 40, 30, -50, 0, "WINDOW shown " + smallest},
+      {"both negative", 40, 30, -800, -600, "WINDOW shown " + smallest},
+      {"a sliver", 40, 30, 3, 2, "WINDOW shown " + smallest},
+      {"no size without a position", RIV_NotSet, RIV_NotSet, 0, 0, "WINDOW shown " + smallest},
+      {"larger than the work area", 40, 30, 90000, 90000, "WINDOW shown " + full},
+      {"a usable size stays", 40, 30, 640, 480, "WINDOW shown 640x480"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string settings = WriteMainPlacement(c.x, c.y, c.width, c.height);
+    Child child = Run({"ZEK_ENTRY_APP=quit", "ZEK_ENTRY_SETTINGS=" + settings});
+    EXPECT_EQ(Lines(child, {"BOX", "WINDOW", "EXIT"}), (std::vector<std::string>{c.window, "EXIT 0"}));
   }
 }
 

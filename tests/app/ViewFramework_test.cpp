@@ -194,6 +194,9 @@ TEST_F(ViewFrameworkTest, ASavedPlacementOffScreenIsClampedIntoTheWorkArea) {
        {work.left, work.top, work.left + 200, work.top + 100}},
       {"larger than the work area", work.left, work.top, workWidth + 300, workHeight + 300,
        {work.left, work.top, work.right, work.bottom}},
+      // A damaged settings file: a window of no size would never be shown.
+      {"no size", work.left + 10, work.top + 20, -50, 0,
+       {work.left + 10, work.top + 20, work.left + 10 + RIV_MinimumWindowWidth, work.top + 20 + RIV_MinimumWindowHeight}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.myWhat);
