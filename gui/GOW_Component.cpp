@@ -137,7 +137,9 @@ void GOW_Component::Resize(int width, int height) {
 void GOW_Component::Show(bool visible) {
   if (myVisible == uint8_t(visible)) return;
   myVisible = visible;
-  if (!visible && myDialog && myDialog->myFocusedComponent == this) MoveFocusAway();
+  // A hidden window keeps the keyboard focus it has: typing would go on into a component
+  // nobody sees (a field of a page behind another tab, of a collapsed group).
+  if (!visible && myDialog && Contains(myDialog->myFocusedComponent)) MoveFocusAway();
   if (myWindow) ShowWindow(myWindow, visible ? SW_SHOWNA : SW_HIDE);
   if (visible && (myStyle & GOW_STYLE_FOCUS_ON_SHOW)) TakeFocus();
 }
@@ -166,6 +168,13 @@ void GOW_Component::MoveFocusAway() {
     return;
   }
   myDialog->myFocusedComponent = nullptr;
+}
+
+bool GOW_Component::Contains(const GOW_Component* other) const {
+  for (const GOW_Core* c = other; c; c = c->myParent) {
+    if (c == this) return true;
+  }
+  return false;
 }
 
 void GOW_Component::Invalidate() {

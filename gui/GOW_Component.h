@@ -157,6 +157,8 @@ class GOW_Component : public GOW_Core {
   // component's window, else to the dialog window when the dialog is active, else the
   // dialog forgets its focused component.
   void MoveFocusAway();
+  // True when other is this component or lies inside it (a child, a child's child...).
+  bool Contains(const GOW_Component* other) const;
 
   GOW_Dialog* myDialog = nullptr;  //: the owning dialog, found by Attach
   int myLeft = 0;                  //: edges in the parent's client coordinates

@@ -16,6 +16,9 @@ namespace {
 // same margins at any size.
 constexpr int kMeasureSize = 100;
 
+// The Tab walk through a page gives up after this many stops (a guard against a loop).
+constexpr int kMaxPageSteps = 4096;
+
 WNDPROC theTabClassProc = nullptr;
 
 }  // namespace
@@ -119,9 +122,27 @@ bool GOW_TabControl::AddPage(const char16_t* title, GOW_Component* page) {
 }
 
 void GOW_TabControl::ShowPage(int index) {
-  if (myCurrentPage >= 0 && myCurrentPage < myPages.Count()) myPages[myCurrentPage]->myPage->Show(false);
+  GOW_Component* old = myCurrentPage >= 0 && myCurrentPage < myPages.Count() ? myPages[myCurrentPage]->myPage : nullptr;
+  // Hiding the old page hands a focus inside it to the tab control (Show).
+  bool focusInside = old && myDialog && old->Contains(myDialog->myFocusedComponent);
+  if (old) old->Show(false);
   myCurrentPage = index;
-  myPages[index]->myPage->Show(true);
+  GOW_Component* page = myPages[index]->myPage;
+  page->Show(true);
+  if (focusInside) FocusFirstStopOf(page);
+}
+
+void GOW_TabControl::FocusFirstStopOf(GOW_Component* page) {
+  // The Tab walk from the tab control enters the current page; it ends where it leaves it.
+  GOW_Component* stop = this;
+  for (int step = 0; step < kMaxPageSteps; ++step) {
+    stop = stop->NextTabStop(stop);
+    if (!stop || !page->Contains(stop)) return;
+    if (stop->CanTakeFocus()) {
+      stop->TakeFocus();
+      return;
+    }
+  }
 }
 
 bool GOW_TabControl::AddChild(GOW_Component* child) { return GOW_AppendChild(myChildren, child); }

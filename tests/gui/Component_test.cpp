@@ -121,12 +121,14 @@ TEST_F(GOW_ComponentBase, HidingOrDisablingTheFocusedComponentMovesTheFocusAway)
     const char* name;
     bool nested;
     bool disable;
+    bool hideOuter;  // hide the component the focused one lies in
   };
   const Case kCases[] = {
-      {"hide, parent is the dialog", false, false},
-      {"hide, parent is a component", true, false},
-      {"disable, parent is the dialog", false, true},
-      {"disable, parent is a component", true, true},
+      {"hide, parent is the dialog", false, false, false},
+      {"hide, parent is a component", true, false, false},
+      {"disable, parent is the dialog", false, true, false},
+      {"disable, parent is a component", true, true, false},
+      {"hide the component it lies in", true, false, true},
   };
   Start();
   for (const Case& c : kCases) {
@@ -137,8 +139,9 @@ TEST_F(GOW_ComponentBase, HidingOrDisablingTheFocusedComponentMovesTheFocusAway)
     ASSERT_EQ(myDialog->myFocusedComponent, target);
     ASSERT_EQ(gGuiSystem->myActiveDialog, myDialog);
     if (c.disable) target->Enable(false);
+    else if (c.hideOuter) outer->Show(false);
     else target->Show(false);
-    EXPECT_EQ(GetFocus(), c.nested ? outer->myWindow : myDialog->myWindow);
+    EXPECT_EQ(GetFocus(), c.nested && !c.hideOuter ? outer->myWindow : myDialog->myWindow);
     if (!c.nested) delete target;
     delete outer;
   }

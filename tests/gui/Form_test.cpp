@@ -162,6 +162,11 @@ TEST_F(FormTest, TabWalksTheRowsOfExpandedGroupsThenLeavesTheForm) {
   std::vector<GOW_Component*> expected = {form->FindControl(mySettings.names[0]),
                                           form->FindControl(mySettings.names[1]), after};
   EXPECT_EQ(order, expected);
+  // Collapsing the group of the focused row takes the focus out of it: typing never goes
+  // into a row nobody sees.
+  form->FindControl(mySettings.names[1])->TakeFocus();
+  form->ToggleGroup(2, true);
+  EXPECT_EQ(GetFocus(), form->myWindow);
 }
 
 TEST_F(FormTest, RowsAreBoundToTheirVariables) {

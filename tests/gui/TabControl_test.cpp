@@ -2,6 +2,7 @@
 // filling the display area, and Tab entering only the visible page.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "core/DYX_Error.h"
@@ -59,6 +60,15 @@ class TabControlTest : public GuiFixture {
     PLT_TestMouse(myTabs->myWindow, PLT_TEST_MOVE, x, y);
     PLT_TestMouse(myTabs->myWindow, PLT_TEST_LEFT_DOWN, x, y);
     PLT_TestMouse(myTabs->myWindow, PLT_TEST_LEFT_UP, x, y);
+    Tick();
+  }
+  // Types the characters into whatever has the focus (digits only).
+  void Type(const std::u16string& text) {
+    for (char16_t c : text) {
+      char16_t one[2] = {c, 0};
+      PLT_TestKey(int(c), true, one);
+      PLT_TestKey(int(c), false);
+    }
     Tick();
   }
   int ControlSelection() { return int(SendMessage(myTabs->myWindow, TCM_GETCURSEL, 0, 0)); }
@@ -140,6 +150,43 @@ TEST_F(TabControlTest, TabEntersOnlyTheVisiblePageAndLeavesPastTheControl) {
   EXPECT_EQ(GetFocus(), myPageEdits[1]->myWindow);
   Key(VK_TAB);
   EXPECT_EQ(GetFocus(), myAfter->myWindow);
+}
+
+TEST_F(TabControlTest, KeysTypedAfterATabSwitchNeverReachTheHiddenPage) {
+  Build();
+  // Page 2's only field is disabled: that page has no tab stop.
+  myPageEdits[2]->Enable(false);
+  struct Case {
+    const char* name;
+    bool allow;
+    int tab;
+    int focusedPage;  // whose field has the focus afterwards; -1 the tab control
+  };
+  const Case kCases[] = {
+      {"the new page's first tab stop", true, 1, 1},
+      {"a vetoed switch keeps the focus", false, 1, 0},
+      {"a page without a tab stop: the tab control", true, 2, -1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    mySwitches.allow = true;
+    ClickTab(0);
+    Tick();
+    ASSERT_EQ(myTabs->myCurrentPage, 0);
+    for (GOW_Edit* edit : myPageEdits) edit->SetText(u"", true);
+    SetFocus(myPageEdits[0]->myWindow);
+    Tick();
+    Type(u"31");
+    mySwitches.allow = c.allow;
+    ClickTab(c.tab);
+    Tick();
+    Type(u"9");
+    HWND expected = c.focusedPage < 0 ? myTabs->myWindow : myPageEdits[size_t(c.focusedPage)]->myWindow;
+    EXPECT_EQ(GetFocus(), expected);
+    EXPECT_EQ(std::u16string(myPageEdits[0]->Text()), c.focusedPage == 0 ? u"319" : u"31");
+    EXPECT_EQ(std::u16string(myPageEdits[1]->Text()), c.focusedPage == 1 ? u"9" : u"");
+    EXPECT_EQ(std::u16string(myPageEdits[2]->Text()), u"");
+  }
 }
 
 TEST_F(TabControlTest, APageDeletedByItsOwnerTakesItsTabAlong) {
