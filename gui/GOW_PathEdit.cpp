@@ -18,12 +18,13 @@ namespace {
 
 bool IsSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
 
-// A name the listing offers for the typed part: it begins with it, exactly. Hidden
-// entries (a leading dot) only when the typed part asks for them.
+// A name the listing offers for the typed part: it begins with it, without regard to
+// case (the field keeps the case typed until an offer is taken). Hidden entries (a
+// leading dot) only when the typed part asks for them.
 bool Offers(const char16_t* name, const char16_t* prefix, int prefixLength) {
   if (name[0] == u'.' && (prefixLength == 0 || prefix[0] != u'.')) return false;
   for (int i = 0; i < prefixLength; ++i) {
-    if (name[i] != prefix[i]) return false;
+    if (!name[i] || DYX_ToLowerAscii(name[i]) != DYX_ToLowerAscii(prefix[i])) return false;
   }
   return true;
 }

@@ -1,5 +1,5 @@
 // The path edit on a private temporary folder: completions of the name being typed
-// (names exactly, extensions without regard to case), taking them by click, key and Tab,
+// (names and extensions without regard to case), taking them by click, key and Tab,
 // and commits that apply the extension rule and create the missing folders.
 #include <gtest/gtest.h>
 
@@ -83,7 +83,7 @@ class PathEditTest : public GuiFixture {
   Probe* myOther = nullptr;
 };
 
-TEST_F(PathEditTest, CompletionListsOnlyMatchingEntriesByExactNameAndExtensionWithoutCase) {
+TEST_F(PathEditTest, CompletionListsOnlyEntriesBeginningWithTheTypedNameWithoutRegardToCase) {
   struct Case {
     const char* name;
     const char16_t* extension;
@@ -93,8 +93,10 @@ TEST_F(PathEditTest, CompletionListsOnlyMatchingEntriesByExactNameAndExtensionWi
   const Case kCases[] = {
       {"folders and filtered files", u"bin", u"", {u"Alpha", u"Beta", u"DATA2.BIN", u"al.bin", u"alpine", u"data.bin"}},
       {"a folder path offers folders only", nullptr, u"", {u"Alpha", u"Beta", u"alpine"}},
-      {"names compare exactly", u"bin", u"Al", {u"Alpha"}},
-      {"lower case prefix", u"bin", u"al", {u"al.bin", u"alpine"}},
+      {"names compare without case", u"bin", u"Al", {u"Alpha", u"al.bin", u"alpine"}},
+      {"lower case prefix", u"bin", u"al", {u"Alpha", u"al.bin", u"alpine"}},
+      {"upper case prefix", u"bin", u"ALP", {u"Alpha", u"alpine"}},
+      {"files without case too", u"bin", u"DaTa", {u"DATA2.BIN", u"data.bin"}},
       {"hidden entries when asked for", nullptr, u".", {u".hidden"}},
       {"nothing matches", u"bin", u"zz", {}},
   };
@@ -104,10 +106,18 @@ TEST_F(PathEditTest, CompletionListsOnlyMatchingEntriesByExactNameAndExtensionWi
     Start(edit, Root() + u"/");
     Type(c.typed);
     EXPECT_EQ(Offered(edit), c.offered);
+    EXPECT_EQ(Shown(edit), Root() + u"/" + c.typed);  // the typed case stays in the field
     ASSERT_NE(edit->myCompletionList, nullptr);
     EXPECT_EQ(edit->myCompletionList->myVisible, !c.offered.empty());
     delete edit;
   }
+  // Taking an offer puts the entry's own name in place of the typed part.
+  GOW_PathEdit* edit = Make(nullptr);
+  Start(edit, Root() + u"/");
+  Type(u"aLPH");
+  Key(VK_TAB, u"\t");
+  EXPECT_EQ(Shown(edit), Root() + u"/Alpha/");
+  delete edit;
 }
 
 TEST_F(PathEditTest, AnEmptyFieldOffersTheRootAndABackslashIsTypedAsASlash) {
@@ -126,7 +136,7 @@ TEST_F(PathEditTest, ClickingAFolderRowTakesItWithASlashAndListsItKeysTakeNamesW
   GOW_PathEdit* edit = Make(u"bin");
   Start(edit, Root() + u"/");
   Type(u"A");
-  ASSERT_EQ(Offered(edit), std::vector<std::u16string>{u"Alpha"});
+  ASSERT_EQ(Offered(edit), (std::vector<std::u16string>{u"Alpha", u"al.bin", u"alpine"}));
   GOW_CompletionList* list = edit->myCompletionList;
   PLT_TestMouse(list->myWindow, PLT_TEST_MOVE, 10, 6);
   PLT_TestMouse(list->myWindow, PLT_TEST_LEFT_DOWN, 10, 6);
