@@ -114,12 +114,20 @@ QStyle::State CommonState(bool disabled, bool hot, bool pressed) {
   return s;
 }
 
+// The style draws with the option's current colour group: a disabled part must say so in
+// the palette too, not only in its state bits, or it looks as live as an enabled one.
+QPalette PaletteFor(bool disabled) {
+  QPalette palette = QApplication::palette();
+  if (disabled) palette.setCurrentColorGroup(QPalette::Disabled);
+  return palette;
+}
+
 void DrawButtonPart(QPainter* p, const QRect& r, int part, int state) {
   QStyle* style = QApplication::style();
   QStyleOptionButton opt;
   opt.rect = r;
-  opt.palette = QApplication::palette();
   if (part == 1) {
+    opt.palette = PaletteFor(state == 4);
     opt.state = CommonState(state == 4, state == 2, state == 3);
     if (state != 3) opt.state |= QStyle::State_Raised;
     style->drawPrimitive(QStyle::PE_PanelButtonCommand, &opt, p);
@@ -127,6 +135,7 @@ void DrawButtonPart(QPainter* p, const QRect& r, int part, int state) {
   }
   int group = (state - 1) / 4;  // 0 unchecked, 1 checked, 2 mixed
   int kind = (state - 1) % 4;   // 0 normal, 1 hot, 2 pressed, 3 disabled
+  opt.palette = PaletteFor(kind == 3);
   opt.state = CommonState(kind == 3, kind == 1, kind == 2);
   opt.state |= group == 1 ? QStyle::State_On : group == 2 ? QStyle::State_NoChange : QStyle::State_Off;
   style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &opt, p);
@@ -142,9 +151,9 @@ void DrawEditPart(QPainter* p, const QRect& r, int part, int state) {
   }
   QStyleOptionFrame opt;
   opt.rect = r;
-  opt.palette = palette;
-  opt.lineWidth = style->pixelMetric(QStyle::PM_DefaultFrameWidth);
   bool disabled = state == 4;
+  opt.palette = PaletteFor(disabled);
+  opt.lineWidth = style->pixelMetric(QStyle::PM_DefaultFrameWidth);
   bool focused = part == 6 ? state == 3 : state == 5;
   opt.state = CommonState(disabled, state == 2, false);
   if (focused) opt.state |= QStyle::State_HasFocus;
@@ -156,14 +165,14 @@ void DrawComboPart(QPainter* p, const QRect& r, int part, int state) {
   if (part == 6) {
     QStyleOption opt;
     opt.rect = r;
-    opt.palette = QApplication::palette();
+    opt.palette = PaletteFor(state == 4);
     opt.state = CommonState(state == 4, state == 2, state == 3);
     style->drawPrimitive(QStyle::PE_IndicatorArrowDown, &opt, p);
     return;
   }
   QStyleOptionComboBox opt;
   opt.rect = r;
-  opt.palette = QApplication::palette();
+  opt.palette = PaletteFor(state == 4);
   opt.editable = part == 4;
   opt.frame = true;
   opt.subControls = QStyle::SC_ComboBoxFrame | QStyle::SC_ComboBoxEditField;
@@ -224,7 +233,7 @@ void DrawTreeGlyph(QPainter* p, const QRect& r, int part, int state) {
 void DrawToolbarButton(QPainter* p, const QRect& r, int state) {
   QStyleOptionToolButton opt;
   opt.rect = r;
-  opt.palette = QApplication::palette();
+  opt.palette = PaletteFor(state == 4);
   opt.state = CommonState(state == 4, state == 2 || state == 6, state == 3) | QStyle::State_AutoRaise;
   if (state == 5 || state == 6) opt.state |= QStyle::State_On;
   if (state != 1 && state != 4) opt.state |= QStyle::State_Raised;

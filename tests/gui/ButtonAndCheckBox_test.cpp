@@ -2,6 +2,11 @@
 // went down, Enter and Space, the state cycles, the bound bool and the veto.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+#include <vector>
+
 #include "gui/GOW_Button.h"
 #include "gui/GOW_CheckBox.h"
 #include "gui/GOW_System.h"
@@ -195,6 +200,83 @@ TEST_F(CheckBoxTest, AVetoKeepsTheBoxAndTheBoundBool) {
   Tick();
   EXPECT_EQ(box->myState, GOW_UNCHECKED);
   EXPECT_EQ(bound, 0);
+}
+
+// The darkest and the mean brightness (r + g + b) of a component's pixels as painted.
+struct Brightness {
+  int darkest = 3 * 255;
+  int mean = 0;
+};
+
+Brightness PaintedBrightness(HWND window, int width, int height) {
+  Brightness b;
+  HBITMAP shot = PLT_TestCaptureWindow(window);
+  EXPECT_NE(shot, nullptr);
+  if (!shot) return b;
+  HDC dc = CreateCompatibleDC(nullptr);
+  SelectObject(dc, shot);
+  long long sum = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      COLORREF c = GetPixel(dc, x, y);
+      int v = GetRValue(c) + GetGValue(c) + GetBValue(c);
+      b.darkest = std::min(b.darkest, v);
+      sum += v;
+    }
+  }
+  b.mean = int(sum / (long long)(width * height));
+  DeleteDC(dc);
+  DeleteObject(shot);
+  return b;
+}
+
+TEST_F(CheckBoxTest, ADisabledBoxIsPaintedGreyedInEveryState) {
+  // Side by side: the same box enabled and disabled, unchecked, checked and mixed.
+  struct Case {
+    const char* name;
+    int clicks;  // on a three-state box: 0 unchecked, 1 checked, 2 mixed
+    bool marked;
+  };
+  const Case kCases[] = {{"unchecked", 0, false}, {"checked", 1, true}, {"mixed", 2, true}};
+  std::vector<std::pair<GOW_CheckBox*, GOW_CheckBox*>> boxes;
+  int y = 10;
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    GOW_CheckBox* live = GOW_CheckBox::Create(myDialog, false, y, GOW_CHECK_THREE_STATE);
+    GOW_CheckBox* dead = GOW_CheckBox::Create(myDialog, false, y + 30, GOW_CHECK_THREE_STATE);
+    ASSERT_NE(live, nullptr);
+    ASSERT_NE(dead, nullptr);
+    boxes.emplace_back(live, dead);
+    y += 60;
+  }
+  Start();
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    for (int k = 0; k < kCases[i].clicks; ++k) {
+      for (GOW_CheckBox* box : {boxes[i].first, boxes[i].second}) {
+        PLT_TestMouse(box->myWindow, PLT_TEST_MOVE, 3, 3);
+        PLT_TestMouse(box->myWindow, PLT_TEST_LEFT_DOWN, 3, 3);
+        PLT_TestMouse(box->myWindow, PLT_TEST_LEFT_UP, 3, 3);
+        Tick();
+      }
+    }
+    boxes[i].second->Enable(false);
+  }
+  PLT_TestMouse(myFrame, PLT_TEST_MOVE, 390, 290);  // nothing hovered
+  Tick();
+  PumpMessages();
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    SCOPED_TRACE(kCases[i].name);
+    GOW_CheckBox* live = boxes[i].first;
+    GOW_CheckBox* dead = boxes[i].second;
+    ASSERT_EQ(live->myState, dead->myState);
+    ASSERT_EQ(dead->myEnabled, 0);
+    Brightness a = PaintedBrightness(live->myWindow, live->myWidth, live->myHeight);
+    Brightness b = PaintedBrightness(dead->myWindow, dead->myWidth, dead->myHeight);
+    // Greyed: a mark is lighter, and the box is not painted as the live one.
+    if (kCases[i].marked) {
+      EXPECT_GT(b.darkest, a.darkest);
+    }
+    EXPECT_NE(b.mean, a.mean);
+  }
 }
 
 TEST_F(CheckBoxTest, APressReleasedOutsideTheBoxDoesNotToggle) {

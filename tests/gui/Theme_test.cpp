@@ -278,6 +278,39 @@ TEST_F(ThemeTest, CheckBoxElementTakesTheMenuCheckSizeAtTheLeft) {
   }
 }
 
+TEST_F(ThemeTest, EveryThemedElementLooksDisabledWhenItIs) {
+  GOW_Dialog* dialog = MakeDialog();
+  struct Case {
+    const char* name;
+    int element;
+    uint32_t state;
+    int width;
+  };
+  const Case kCases[] = {
+      {"push button", GOW_ELEMENT_PUSH_BUTTON, 0, 60},
+      {"edit frame", GOW_ELEMENT_EDIT_FRAME, 0, 60},
+      {"combo box", GOW_ELEMENT_COMBO_BOX, 0, 60},
+      {"combo box with border", GOW_ELEMENT_COMBO_BORDER, 0, 60},
+      {"check box", GOW_ELEMENT_CHECK_BOX, 0, 30},
+      {"checked check box", GOW_ELEMENT_CHECK_BOX, GOW_ELEMENT_CHECKED, 30},
+      {"mixed check box", GOW_ELEMENT_CHECK_BOX, GOW_ELEMENT_MIXED, 30},
+      {"toolbar button", GOW_ELEMENT_TOOLBAR_BUTTON, 0, 30},
+  };
+  constexpr int kHeight = 24;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Canvas live(c.width, kHeight, kPaper);
+    Canvas disabled(c.width, kHeight, kPaper);
+    DrawThemedElement(kHeight, 0, 0, live.Dc(), &dialog->myThemes, c.element, c.state, c.width, dialog->myWindow);
+    DrawThemedElement(kHeight, 0, 0, disabled.Dc(), &dialog->myThemes, c.element, c.state | GOW_ELEMENT_DISABLED,
+                      c.width, dialog->myWindow);
+    int differing = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < c.width; ++x) differing += live.At(x, y) != disabled.At(x, y);
+    EXPECT_GT(differing, 0);
+  }
+}
+
 TEST_F(ThemeTest, ZeroHeightDrawsNothing) {
   Canvas canvas(10, 10, kPaper);
   EXPECT_TRUE(DrawThemedElement(0, 0, 0, canvas.Dc(), nullptr, GOW_ELEMENT_PUSH_BUTTON, 0, 10, nullptr));
