@@ -382,6 +382,13 @@ LRESULT TreeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if ((s = PLT_ControlStateOf<TreeState>(hwnd))) s->action = TVC_UNKNOWN;
       return r;
     }
+    case WM_MOUSEMOVE:
+      // A move with a button held never drags a selection over the rows or scrolls the
+      // tree towards the pointer (to the far right when it leaves on that side): dragging
+      // is the owner's business (a drag of the program's own runs then). The view does
+      // both on such a move, so it does not see it.
+      if (wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) return 0;
+      return PLT_ControlDefProc(hwnd, message, wParam, lParam);
     case WM_KEYDOWN: {
       QTreeWidgetItem* current = s->tree->currentItem();
       int vk = int(wParam);

@@ -361,6 +361,43 @@ TEST_F(TreeTest, PressingAndMovingOntoAnotherItemAsksBeginDragOnce) {
   }
 }
 
+TEST_F(TreeTest, WhileTheTreeDragsTheControlNeitherSelectsNorScrolls) {
+  Start();
+  auto* tree = new DragTree();
+  MakeTree(tree);
+  Fill(tree);
+  // A label far wider than the tree: a horizontal bar the pointer could drag along.
+  tree->InsertItemUnder(-1, (u"Node 4 " + std::u16string(120, u'x')).c_str(), 4, 0);
+  Tick();
+  POINT from = Label(tree, tree->Root()->FindByValue(2));
+  POINT over = Label(tree, tree->Root()->FindByValue(3));
+  POINT far = Label(tree, tree->Root()->FindByValue(4));
+  PLT_TestMouse(tree->myWindow, PLT_TEST_MOVE, from.x, from.y);
+  PLT_TestMouse(tree->myWindow, PLT_TEST_LEFT_DOWN, from.x, from.y);
+  Tick();
+  HTREEITEM pressed = ControlSelection(tree);
+  ASSERT_EQ(pressed, tree->Root()->FindByValue(2)->myHandle);
+  // Over two other rows, then out past the tree's right edge.
+  for (POINT p : {over, far, POINT{tree->myWidth + 60, far.y}}) {
+    SCOPED_TRACE(p.x);
+    PLT_TestMouse(tree->myWindow, PLT_TEST_MOVE, p.x, p.y);
+    Tick();
+    EXPECT_EQ(ControlSelection(tree), pressed);
+    EXPECT_EQ(tree->mySelectionChanged, 0);
+    SCROLLINFO info;
+    info.fMask = SIF_POS;
+    ASSERT_TRUE(GetScrollInfo(tree->myWindow, SB_HORZ, &info));
+    EXPECT_EQ(info.nPos, 0);
+  }
+  EXPECT_EQ(tree->myDragState, 2);
+  EXPECT_GE(tree->myOvers, 1);
+  PLT_TestMouse(tree->myWindow, PLT_TEST_LEFT_UP, far.x, far.y);
+  Tick();
+  EXPECT_EQ(tree->myEnds, 1);
+  EXPECT_EQ(ControlSelection(tree), pressed);
+  delete tree;
+}
+
 TEST_F(TreeTest, ARebuildKeepsExpansionSelectionAndScrollPosition) {
   Start();
   GOW_Tree* tree = MakeTree();
