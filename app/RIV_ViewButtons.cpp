@@ -1,6 +1,6 @@
 // The buttons at the bottom of a view: the standard buttons lined up from the right in the
-// order help, close, apply, cancel, ok, and the custom buttons from the left; what their
-// clicks do in the view's tick.
+// order help, close, apply, cancel, ok, and the custom buttons from the left; which of them
+// Enter and Escape press; what their clicks do in the view's tick.
 #include "app/RIV_View.h"
 
 #include "core/DYX_Error.h"
@@ -45,13 +45,25 @@ void AnchorToBottom(GOW_Button* button, GOW_Core* parent) {
   button->myTopAnchor = GOW_Anchor{HeightOf(parent), -(kBottomMargin + button->myHeight)};
 }
 
+// The dialog's keys: Enter is Ok, else Close; Escape is Cancel or Close, whichever is
+// usable (the progress view enables one of the two at a time).
+uint32_t DialogKeyStyle(int32_t mask, ViewButtonType bit) {
+  switch (bit) {
+    case ViewButtonOk: return GOW_BUTTON_DEFAULT;
+    case ViewButtonCancel: return GOW_BUTTON_CANCEL;
+    case ViewButtonClose: return GOW_BUTTON_CANCEL | ((mask & ViewButtonOk) ? 0u : uint32_t(GOW_BUTTON_DEFAULT));
+    default: return 0;
+  }
+}
+
 bool CreateStandardButtons(RIV_View* view, GOW_Core* parent) {
   GOW_Button* previous = nullptr;
   for (int slot = 0; slot < RIV_StandardButtonCount; ++slot) {
     const StandardButtonRow& row = kStandardButtons[slot];
     if (!(view->myButtonMask & row.myBit)) continue;
     RIV_LocString text(row.myTextKey);
-    GOW_Button* button = GOW_Button::Create(parent, text.Text(), 0, kButtonWidth, kButtonHeight, row.myStyle);
+    uint32_t style = row.myStyle | DialogKeyStyle(view->myButtonMask, row.myBit);
+    GOW_Button* button = GOW_Button::Create(parent, text.Text(), 0, kButtonWidth, kButtonHeight, style);
     if (!button) return false;
     view->myStandardButtons[slot] = button;
     AnchorToBottom(button, parent);

@@ -9,6 +9,10 @@
 
 enum ButtonStyleType : uint32_t {
   GOW_BUTTON_KEEP_SIZE = 0x10000,  // else the size grows to fit the text
+  // The dialog's keys: Enter that no component took presses a default button, Escape a
+  // cancel button (the first of them that is shown and enabled, in child order).
+  GOW_BUTTON_DEFAULT = 0x20000,
+  GOW_BUTTON_CANCEL = 0x40000,
 };
 
 class GOW_Button : public GOW_Component {
@@ -34,6 +38,8 @@ class GOW_Button : public GOW_Component {
   bool PaintsItself() override { return true; }
   bool ShowsFocusCue() override { return true; }
   bool IsHotTracked() override { return true; }
+  // As a click: myClicked is published at the next tick.
+  void Press() { myPendingClick = 1; }
 
   uint8_t myClicked = 0;        //: published for one tick after a click
   DYX_String myText;

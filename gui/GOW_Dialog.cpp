@@ -7,6 +7,7 @@
 #include "core/DYX_Error.h"
 #include "core/DYX_Localization.h"
 #include "core/DYX_Text.h"
+#include "gui/GOW_Button.h"
 #include "gui/GOW_System.h"
 #include "platform/PLT_CommonControls.h"
 #include "platform/PLT_Dialogs.h"
@@ -265,6 +266,27 @@ void GOW_Dialog::FocusNext(GOW_Component* focused, GOW_Dialog* dialog) {
   if (!target) return;
   GOW_Component* stop = target->NextTabStop(nullptr);
   if (stop) stop->TakeFocus();
+}
+
+bool GOW_Dialog::PressKeyButton(const GOW_KeyEvent& event) {
+  uint32_t style = 0;
+  if (event.myVk == VK_RETURN) style = GOW_BUTTON_DEFAULT;
+  if (event.myVk == VK_ESCAPE) style = GOW_BUTTON_CANCEL;
+  if (!style || (event.myModifiers & (GOW_MODIFIER_CONTROL | GOW_MODIFIER_SHIFT))) return false;
+  // Enter in a text field is the field's own: it commits and moves on to the next field.
+  const GOW_Component* from = event.myComponent;
+  if (style == GOW_BUTTON_DEFAULT && from && (from->myKind == GOW_KIND_EDIT || from->myKind == GOW_KIND_PATH_EDIT)) {
+    return false;
+  }
+  // Only what is shown and enabled: hidden and disabled containers keep their buttons.
+  GOW_ComponentArray children;
+  if (!CollectChildren(children, GOW_COLLECT_RECURSIVE)) return false;
+  for (GOW_Component* child : children) {
+    if (child->myKind != GOW_KIND_BUTTON || !(child->myStyle & style) || !child->CanTakeFocus()) continue;
+    if (event.myDown) static_cast<GOW_Button*>(child)->Press();
+    return true;
+  }
+  return false;
 }
 
 void GOW_Dialog::ShowHelp() {

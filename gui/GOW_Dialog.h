@@ -75,6 +75,12 @@ class GOW_Dialog : public GOW_Core {
   void RestoreFocus();
   // The Tab move from the focused component (or from none); Shift does not reverse it.
   static void FocusNext(GOW_Component* focused, GOW_Dialog* dialog);
+  // The dialog's own keys, for an Enter or Escape that no component took: Enter presses
+  // the first shown and enabled button of style GOW_BUTTON_DEFAULT (not from a text field,
+  // where Enter moves on to the next field), Escape the first of style GOW_BUTTON_CANCEL
+  // (on key down). False when the dialog has no such button (the key is then the
+  // application's).
+  bool PressKeyButton(const GOW_KeyEvent& event);
   // Popup menus only: the dialog owns the menu and deletes it with itself; a menu bar is
   // refused (0x80000003). Defined with the menus.
   bool AttachMenu(GOW_Menu* menu);

@@ -420,6 +420,13 @@ void GOW_System::DispatchKeys() {
         consumed = receiver->OnKey(event);
       }
     }
+    // Enter and Escape that no component took are the dialog's (its default and cancel
+    // buttons), as every desktop dialog has them; a key without a component is the active
+    // dialog's. (A component destroyed meanwhile left its key marked removed.)
+    if (!consumed && myFrameKeys[i].myVk != kRemovedKey && (event.myVk == VK_RETURN || event.myVk == VK_ESCAPE)) {
+      GOW_Dialog* dialog = event.myComponent ? event.myComponent->myDialog : myActiveDialog;
+      consumed = dialog && myDialogs.IndexOf(dialog) >= 0 && dialog->PressKeyButton(event);
+    }
     // Tab belongs to the toolkit: it never reaches the application's accelerators.
     if (consumed || event.myVk == VK_TAB) myFrameKeys[i].myVk = kRemovedKey;
     if (consumed || event.myVk != VK_TAB || !event.myDown) continue;

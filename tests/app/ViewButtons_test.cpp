@@ -1,6 +1,7 @@
 // A view's buttons: the standard ones lined up from the right along the bottom, custom ones
 // from the left, what a click on close, ok, cancel and help does (a view that closes itself
-// ignores them), and the main view's toolbar whose clicks reach the dispatcher.
+// ignores them), the buttons Enter and Escape press, and the main view's toolbar whose
+// clicks reach the dispatcher.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "app/RIV_Dialog.h"
 #include "gui/GOW_Button.h"
 #include "gui/GOW_Dialog.h"
+#include "gui/GOW_Edit.h"
 #include "gui/GOW_Label.h"
 #include "gui/GOW_System.h"
 #include "gui/GOW_Toolbar.h"
@@ -143,6 +145,79 @@ TEST_F(ViewButtonsTest, CloseOkAndCancelCloseTheViewUnlessItClosesItself) {
   Click(Standard(2));
   RunTick(myView.get());
   EXPECT_TRUE(myView->IsOpen());
+}
+
+TEST_F(ViewButtonsTest, EnterPressesTheDefaultButtonAndEscapeTheCancelButton) {
+  constexpr int32_t kOptions = ViewButtonHelp | ViewButtonCancel | ViewButtonOk;
+  constexpr int32_t kProgress = ViewButtonClose | ViewButtonCancel;
+  struct Case {
+    const char* name;
+    int32_t mask;
+    int disabledSlot;  // -1 none
+    int key;
+    int pressedSlot;   // -1 none: the key stays the application's
+  };
+  const Case kCases[] = {
+      {"Escape is Cancel", kOptions, -1, VK_ESCAPE, ViewButtonSlotCancel},
+      {"Enter is OK", kOptions, -1, VK_RETURN, ViewButtonSlotOk},
+      {"a lone Close answers Escape", ViewButtonClose, -1, VK_ESCAPE, ViewButtonSlotClose},
+      {"a lone Close answers Enter", ViewButtonClose, -1, VK_RETURN, ViewButtonSlotClose},
+      {"running: Escape cancels", kProgress, ViewButtonSlotClose, VK_ESCAPE, ViewButtonSlotCancel},
+      {"running: Enter has no button", kProgress, ViewButtonSlotClose, VK_RETURN, -1},
+      {"done: Escape closes", kProgress, ViewButtonSlotCancel, VK_ESCAPE, ViewButtonSlotClose},
+      {"done: Enter closes", kProgress, ViewButtonSlotCancel, VK_RETURN, ViewButtonSlotClose},
+      {"a disabled OK is not pressed", kOptions, ViewButtonSlotOk, VK_RETURN, -1},
+  };
+  myView->myFlags |= ViewFlagOwnClose;  // stays open: the pressed button can be read
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    myView->myButtonMask = c.mask;
+    ASSERT_NE(myApp.OpenView(myView.get()), nullptr);
+    if (c.disabledSlot >= 0) Standard(c.disabledSlot)->Enable(false);
+    RunTick(myView.get());  // the window's activation
+    SetFocus(myView->myDialog->myWindow);  // nothing in the view takes the keys itself
+    RunTick(myView.get());
+    PLT_TestKey(c.key, true);
+    PLT_TestKey(c.key, false);
+    RunTick(myView.get());
+    for (int slot = 0; slot < RIV_StandardButtonCount; ++slot) {
+      if (!Standard(slot)) continue;
+      EXPECT_EQ(Standard(slot)->myClicked, slot == c.pressedSlot ? 1 : 0) << slot;
+    }
+    bool keyLeft = false;
+    for (const GOW_KeyEvent& key : gGuiSystem->myFrameKeys) keyLeft = keyLeft || key.myVk == c.key;
+    EXPECT_EQ(keyLeft, c.pressedSlot < 0);
+    myApp.CloseView(myView->myId);
+  }
+  // Enter in a field commits it and moves on to the next field, as Tab does; Escape in it
+  // reverts it and cancels.
+  myView->myButtonMask = kOptions;
+  for (int key : {VK_RETURN, VK_ESCAPE}) {
+    SCOPED_TRACE(key);
+    ASSERT_NE(myApp.OpenView(myView.get()), nullptr);
+    char16_t bound[16] = u"";
+    GOW_Edit* edit = GOW_Edit::Create(GOW_STYLE_CLIENT_EDGE, GOW_EDIT_TEXT, myView->myDialog, 10, 10, 100, 0);
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(edit->BindText(16, bound));
+    RunTick(myView.get());
+    SetFocus(edit->myWindow);
+    RunTick(myView.get());
+    for (char16_t ch : std::u16string(u"NEW")) {
+      char16_t one[2] = {ch, 0};
+      PLT_TestKey(int(ch), true, one);
+      PLT_TestKey(int(ch), false);
+    }
+    PLT_TestKey(key, true);
+    PLT_TestKey(key, false);
+    RunTick(myView.get());
+    EXPECT_EQ(std::u16string(bound), key == VK_RETURN ? u"NEW" : u"");
+    EXPECT_EQ(Standard(ViewButtonSlotOk)->myClicked, 0);
+    if (key == VK_RETURN) {
+      EXPECT_NE(GetFocus(), edit->myWindow);
+    }
+    EXPECT_EQ(Standard(ViewButtonSlotCancel)->myClicked, key == VK_ESCAPE ? 1 : 0);
+    myApp.CloseView(myView->myId);
+  }
 }
 
 TEST_F(ViewButtonsTest, HelpOpensTheHelpFileOrWithoutOneTheSupportPage) {
