@@ -32,6 +32,7 @@ struct MenuRow {
   int32_t myId;           // 0 a top-level menu
   int32_t myImage;        // index of kMenuImages; 0 none
   MenuRowStateType myState;
+  int32_t myAccelerator = 0;  // the key of the main view's Ctrl accelerator for it (SetupMainView); 0 none
 };
 
 constexpr int32_t kRecentFilesEntry = -1;        // the Recent files entry; its submenu lists them
@@ -40,9 +41,9 @@ constexpr int32_t kToolsPlaceholder = -3;        // the views and user commands 
 
 constexpr MenuRow kMenuRows[] = {
     {0, "RIV_LOC_MENU_FILE", 0, 0, RowAlways},
-    {1, "RIV_LOC_MENU_NEW", ShellCommandNew, 1, RowAlways},
-    {1, "RIV_LOC_MENU_OPEN", ShellCommandOpen, 2, RowAlways},
-    {1, "RIV_LOC_MENU_SAVE", ShellCommandSave, 3, RowAlways},
+    {1, "RIV_LOC_MENU_NEW", ShellCommandNew, 1, RowAlways, 'N'},
+    {1, "RIV_LOC_MENU_OPEN", ShellCommandOpen, 2, RowAlways, 'O'},
+    {1, "RIV_LOC_MENU_SAVE", ShellCommandSave, 3, RowAlways, 'S'},
     {1, "RIV_LOC_MENU_SAVEAS", ShellCommandSaveAs, 4, RowAlways},
     {1, nullptr, 0, 0, RowAlways},
     {1, "RIV_LOC_MENU_RECENTFILES", kRecentFilesEntry, 0, RowAlways},
@@ -50,8 +51,8 @@ constexpr MenuRow kMenuRows[] = {
     {1, nullptr, 0, 0, RowAlways},
     {1, "RIV_LOC_MENU_EXIT", ShellCommandExit, 13, RowAlways},
     {0, "RIV_LOC_MENU_EDIT", 0, 0, RowAlways},
-    {1, "RIV_LOC_MENU_UNDO", ShellCommandUndo, 5, RowDisabledInitially},
-    {1, "RIV_LOC_MENU_REDO", ShellCommandRedo, 6, RowDisabledInitially},
+    {1, "RIV_LOC_MENU_UNDO", ShellCommandUndo, 5, RowDisabledInitially, 'Z'},
+    {1, "RIV_LOC_MENU_REDO", ShellCommandRedo, 6, RowDisabledInitially, 'Y'},
     {0, "RIV_LOC_MENU_ONLINE", 0, 0, RowAlways},
     {1, "RIV_LOC_MENU_SELECTCON", ShellCommandSelectConnection, 7, RowDisabledOnline},
     {1, nullptr, 0, 0, RowAlways},
@@ -241,7 +242,10 @@ bool AddMenuRow(GOW_Menu* menu, const MenuRow& row, bool online, int32_t recentC
     id = 0;
     enabled = recentCount > 0;
   }
-  return menu->AddItem(DYX_GetText(key), id, row.myLevel, image ? image : -1, enabled ? 0u : uint32_t(GOW_MENU_DISABLED));
+  // The accelerator shows at the item's right edge.
+  char16_t text[512];
+  GOW_Menu::TextWithAccelerator(DYX_GetText(key), GOW_MODIFIER_CONTROL, row.myAccelerator, text, 512);
+  return menu->AddItem(text, id, row.myLevel, image ? image : -1, enabled ? 0u : uint32_t(GOW_MENU_DISABLED));
 }
 
 bool FillMenu(TEM_Application* application, GOW_Menu* menu) {

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/DYX_Error.h"
+#include "core/DYX_Text.h"
 #include "gui/GOW_System.h"
 #include "platform/PLT_Gdi.h"
 #include "platform/PLT_Loop.h"
@@ -90,6 +91,22 @@ bool GOW_Menu::MenuForLevel(int level, HMENU* menu, GOW_MenuItem** parent) {
   *menu = reference ? reference->myMenu : myMenu;
   *parent = reference ? reference->myParent : nullptr;
   return true;
+}
+
+void GOW_Menu::TextWithAccelerator(const char16_t* text, uint32_t modifiers, int vk, char16_t* out, size_t size) {
+  if (!out || size == 0) return;
+  DYX_WCopy(out, size, text ? text : u"");
+  if (vk <= 0) return;
+  ACCEL accel;
+  accel.fVirt = BYTE(FVIRTKEY | ((modifiers & GOW_MODIFIER_CONTROL) ? FCONTROL : 0) |
+                     ((modifiers & GOW_MODIFIER_SHIFT) ? FSHIFT : 0));
+  accel.key = WORD(vk);
+  char16_t key[64];
+  if (PLT_AcceleratorText(accel, key, 64) == 0) return;
+  size_t length = DYX_WLen(out);
+  if (length + 1 >= size) return;
+  out[length] = u'\t';
+  DYX_WCopy(out + length + 1, size - length - 1, key);
 }
 
 bool GOW_Menu::AddItem(const char16_t* text, int id, int level, int bitmapIndex, uint32_t flags) {

@@ -50,6 +50,11 @@ class GOW_Menu : public GOW_OwnedMenu {
   // under it; shallower goes back up); bitmap index -1 for none. False with 0x9000000c
   // (submenu), 0x90000006 (item) or 0x80000001, the items so far kept.
   bool AddItem(const char16_t* text, int id, int level, int bitmapIndex, uint32_t flags);
+  // The text of an item with an accelerator: the text, a tab and the key as the desktop
+  // writes it ("&Save\tCtrl+S"); the menu shows the key at the item's right edge.
+  // modifiers: KeyModifierType bits. No key (0), or one without a name, leaves the text
+  // alone. out holds size characters.
+  static void TextWithAccelerator(const char16_t* text, uint32_t modifiers, int vk, char16_t* out, size_t size);
   // A separator at the level (0x90000006); it never becomes the item before the next.
   bool AddSeparator(int level);
   // Loads a bitmap resource and keeps it under the index (-1: the next free one).

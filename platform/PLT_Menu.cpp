@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -499,7 +500,11 @@ int TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const 
       tracking.chosenId = id;
     }
     std::lock_guard<std::mutex> lock(gScriptLock);
-    gRecords.push_back(PLT_PopupMenuRecord{menu, owner, x, y, tracking.chosenId});
+    PLT_PopupMenuRecord record{menu, owner, x, y, tracking.chosenId, {}};
+    if (Valid(menu)) {
+      for (const MenuItem& item : menu->items) record.texts.push_back(IsSeparator(item) ? std::u16string() : item.text);
+    }
+    gRecords.push_back(std::move(record));
   } else {
     SendMessage(owner, WM_ENTERMENULOOP, TRUE, 0);
     if (!Valid(menu) || !IsWindow(owner)) return FALSE;
@@ -535,6 +540,24 @@ HACCEL CreateAcceleratorTable(const ACCEL* entries, int count) {
   table->entries.assign(entries, entries + count);
   gAccels.insert(table);
   return table;
+}
+
+int PLT_AcceleratorText(const ACCEL& accel, char16_t* text, int size) {
+  if (!text || size <= 0) return 0;
+  text[0] = 0;
+  bool virtualKey = (accel.fVirt & FVIRTKEY) != 0;
+  int key = virtualKey ? PLT_QtKeyOf(int(accel.key)) : int(QChar(char16_t(accel.key)).toUpper().unicode());
+  if (!key) return 0;
+  Qt::KeyboardModifiers modifiers;
+  if (accel.fVirt & FCONTROL) modifiers |= Qt::ControlModifier;
+  if (accel.fVirt & FSHIFT) modifiers |= Qt::ShiftModifier;
+  if (accel.fVirt & FALT) modifiers |= Qt::AltModifier;
+  // The keypad's keys (0x60 to 0x6F) are named as the keypad's.
+  if (virtualKey && accel.key >= VK_NUMPAD0 && accel.key <= VK_DIVIDE) modifiers |= Qt::KeypadModifier;
+  QString name = QKeySequence(QKeyCombination(modifiers, Qt::Key(key))).toString(QKeySequence::NativeText);
+  std::u16string wide = name.toStdU16String();
+  DYX_WCopy(text, size_t(size), wide.c_str());
+  return int(DYX_WLen(text));
 }
 
 BOOL DestroyAcceleratorTable(HACCEL table) {

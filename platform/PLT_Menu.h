@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/PLT_Types.h"
@@ -148,6 +149,11 @@ struct ACCEL {
   WORD cmd = 0;
 };
 HACCEL CreateAcceleratorTable(const ACCEL* entries, int count);
+// The accelerator as the desktop writes it beside a menu item ("Ctrl+N", "Del"), copied
+// into text (size characters with the terminator); its length, 0 for a key without a name.
+// A menu item whose text has a tab shows what follows the tab at its right edge, so an
+// item's text is "&New\tCtrl+N".
+int PLT_AcceleratorText(const ACCEL& accel, char16_t* text, int size);
 BOOL DestroyAcceleratorTable(HACCEL table);
 // For a key-down (or a character) that matches an entry with exactly its modifiers, sends
 // WM_COMMAND (MAKEWPARAM(cmd, 1), 0) to the window and returns 1; else 0.
@@ -165,6 +171,7 @@ struct PLT_PopupMenuRecord {
   int x = 0;
   int y = 0;
   UINT chosen = 0;  // 0 for none
+  std::vector<std::u16string> texts;  // the texts of the menu's own items, in order (a separator: empty)
 };
 std::vector<PLT_PopupMenuRecord> PLT_TakePopupMenuRecords();
 // The user chooses an item of a window's menu bar (by id), as by opening its menu and

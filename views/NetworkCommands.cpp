@@ -11,6 +11,7 @@
 #include "core/DYX_Localization.h"
 #include "core/DYX_Path.h"
 #include "core/DYX_TextFile.h"
+#include "platform/PLT_Window.h"
 #include "views/NetworkLayout.h"
 
 namespace {
@@ -188,7 +189,7 @@ std::vector<NetworkMenuEntry> NetworkContextMenu(const CanOpenConfig& config, bo
   }
   return {
       {2, "LOC_NWMENU_DUPLICATE", anySelected, false},
-      {overGroupLine ? 4 : 3, "LOC_NWMENU_DELETE", overGroupLine || anySelected, true},
+      {overGroupLine ? 4 : 3, "LOC_NWMENU_DELETE", overGroupLine || anySelected, true, VK_DELETE},
       {1, "LOC_NWMENU_ADD_GROUP", true, true},
       {8, "LOC_NWMENU_EXPORT_DCF", anySelected, true},
       {9, "LOC_NWMENU_ADD_TO_REPOSITORY", anySelected && allOutside, false},

@@ -58,6 +58,7 @@ struct NetworkMenuEntry {
   const char* myKey = nullptr;
   bool myEnabled = false;
   bool mySeparatorAfter = false;
+  int myAccelerator = 0;  // the key that does the same in the window, shown beside the item; 0 none
 };
 // The network window's context menu in its order: duplicate, delete (id 4 over a group
 // line, else 3), add group, export, add to repository.

@@ -590,7 +590,9 @@ void NetworkWindow::ShowContextMenu(int x, int y) {
   }
   bool built = true;
   for (const NetworkMenuEntry& entry : NetworkContextMenu(*project, overGroupLine)) {
-    built = built && menu->AddItem(DYX_GetText(entry.myKey), entry.myId, 0, -1, entry.myEnabled ? 0u : uint32_t(GOW_MENU_DISABLED));
+    char16_t text[512];
+    GOW_Menu::TextWithAccelerator(DYX_GetText(entry.myKey), 0, entry.myAccelerator, text, 512);
+    built = built && menu->AddItem(text, entry.myId, 0, -1, entry.myEnabled ? 0u : uint32_t(GOW_MENU_DISABLED));
     if (entry.mySeparatorAfter) built = built && menu->AddSeparator(0);
   }
   POINT p{x, y};

@@ -430,13 +430,16 @@ void ConnectList::ShowContextMenu(int x, int y, int row, int column) {
     delete menu;
     return;
   }
-  auto item = [&](const char* key, int id, bool enabled, uint32_t flags = 0) {
-    return menu->AddItem(DYX_GetText(key), id, 0, -1, flags | (enabled ? 0u : uint32_t(GOW_MENU_DISABLED)));
+  // vk: the key that does the same in the list (OnKey), shown at the item's right edge.
+  auto item = [&](const char* key, int id, bool enabled, uint32_t flags = 0, int vk = 0) {
+    char16_t text[512];
+    GOW_Menu::TextWithAccelerator(DYX_GetText(key), 0, vk, text, 512);
+    return menu->AddItem(text, id, 0, -1, flags | (enabled ? 0u : uint32_t(GOW_MENU_DISABLED)));
   };
   const PdoLink* link = Edits().Row(row);
   bool lockItem = link && link->IsComplete() && !link->HasGeneratedCobId();
-  bool built = item("LOC_TEXTMAP_MENU_MAP_NEXT_OBJ", CONNECT_CMD_MAP_NEXT, state.myMapNextEnabled) &&
-               item("LOC_TEXTMAP_MENU_DEL_MAPPING", CONNECT_CMD_DELETE, state.myDeleteEnabled) &&
+  bool built = item("LOC_TEXTMAP_MENU_MAP_NEXT_OBJ", CONNECT_CMD_MAP_NEXT, state.myMapNextEnabled, 0, VK_INSERT) &&
+               item("LOC_TEXTMAP_MENU_DEL_MAPPING", CONNECT_CMD_DELETE, state.myDeleteEnabled, 0, VK_DELETE) &&
                item("LOC_TEXTMAP_MENU_RENAME_OBJ", CONNECT_CMD_RENAME, state.myRenameEnabled) && menu->AddSeparator(0) &&
                (state.myShowLock ? item("LOC_TEXTMAP_MENU_LOCK_PDO", CONNECT_CMD_LOCK, lockItem && state.myLockEnabled)
                                  : item("LOC_TEXTMAP_MENU_UNLOCK_PDO", CONNECT_CMD_UNLOCK, state.myLockEnabled)) &&

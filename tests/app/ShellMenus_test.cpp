@@ -238,6 +238,33 @@ TEST_F(ShellMenusTest, WithoutRecentFilesTheirEntryIsDisabled) {
   EXPECT_TRUE(info.fState & MFS_GRAYED);
 }
 
+TEST_F(ShellMenusTest, ItemsWithAnAcceleratorShowItsKeyAfterATab) {
+  Start();
+  HMENU bar = GetMenu(myApp.myMainWindow);
+  struct Case {
+    int menu;
+    int position;
+    std::u16string text;  // what the menu shows: the key after the tab, at the right edge
+    int key;              // the main view's Ctrl accelerator that the key names; 0 none
+  };
+  const Case kCases[] = {
+      {0, 0, u"&New\tCtrl+N", 'N'},          {0, 1, u"&Open...\tCtrl+O", 'O'},
+      {0, 2, u"&Save\tCtrl+S", 'S'},         {0, 3, u"Save &as...", 0},
+      {0, 7, u"E&xit", 0},                   {1, 0, u"&Undo\tCtrl+Z", 'Z'},
+      {1, 1, u"&Redo\tCtrl+Y", 'Y'},         {2, 0, u"Select &connection...", 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.menu << "/" << c.position);
+    EXPECT_EQ(ItemText(GetSubMenu(bar, c.menu), c.position), c.text);
+    if (!c.key) continue;
+    bool registered = false;
+    for (const RIV_ViewAccelerator* a : myMain->myAccelerators) {
+      registered = registered || (a->myKey == c.key && a->myModifiers == GOW_MODIFIER_CONTROL);
+    }
+    EXPECT_TRUE(registered);  // the menu shows only keys that work
+  }
+}
+
 // ---- Failures and the Edit menu ----
 
 TEST_F(ShellMenusTest, AMenuThatCannotBeBuiltKeepsThePreviousBar) {

@@ -274,3 +274,36 @@ TEST_F(MenuTest, AnAcceleratorNeedsExactlyItsModifiers) {
 }
 
 }  // namespace
+
+TEST(AcceleratorText, NamesTheKeyAsTheDesktopWritesItBesideAMenuItem) {
+  struct Case {
+    BYTE virt;
+    WORD key;
+    std::u16string text;
+  };
+  const Case kCases[] = {
+      {FVIRTKEY | FCONTROL, 'N', u"Ctrl+N"},
+      {FVIRTKEY | FCONTROL | FSHIFT, 'S', u"Ctrl+Shift+S"},
+      {FVIRTKEY, VK_DELETE, u"Del"},
+      {FVIRTKEY, VK_F1, u"F1"},
+      {FVIRTKEY, VK_ADD, u"Num++"},
+      {0, u'a', u"A"},  // a character
+      {FVIRTKEY, 0xFF, u""},  // a key without a name
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.key);
+    char16_t text[32] = u"?";
+    ACCEL accel;
+    accel.fVirt = c.virt;
+    accel.key = c.key;
+    EXPECT_EQ(PLT_AcceleratorText(accel, text, 32), int(c.text.size()));
+    EXPECT_EQ(std::u16string(text), c.text);
+  }
+  // A buffer too small keeps what fits.
+  char16_t small[4];
+  ACCEL accel;
+  accel.fVirt = FVIRTKEY | FCONTROL;
+  accel.key = 'N';
+  EXPECT_EQ(PLT_AcceleratorText(accel, small, 4), 3);
+  EXPECT_EQ(std::u16string(small), u"Ctr");
+}

@@ -167,6 +167,11 @@ TEST_F(ConnectListWindowTest, TheContextMenuOpensOverARowAndItsChoiceIsCarriedOu
   PLT_SetDialogScripting(false);
   ASSERT_EQ(menus.size(), 1u) << "the menu did not open";
   EXPECT_EQ(menus[0].chosen, UINT(CONNECT_CMD_KEEP_RELATION));
+  // The items that a key does in the list too show that key at their right edge.
+  ASSERT_GE(menus[0].texts.size(), 3u);
+  EXPECT_EQ(menus[0].texts[0], u"Map next object\tIns");
+  EXPECT_EQ(menus[0].texts[1], u"Delete mapping\tDel");
+  EXPECT_EQ(menus[0].texts[2].find(u'\t'), std::u16string::npos);
   EXPECT_FALSE(myTab.myLinkCobIdsFlag);
 }
 

@@ -263,6 +263,9 @@ TEST_F(NetworkWindowTest, EveryContextCommandRunsTheChangePathAndCanBeUndone) {
     std::vector<PLT_PopupMenuRecord> menus = PLT_TakePopupMenuRecords();
     ASSERT_EQ(menus.size(), 1u);
     EXPECT_EQ(menus[0].chosen, c.command);
+    // Delete shows the key that deletes in the window too.
+    ASSERT_GE(menus[0].texts.size(), 2u);
+    EXPECT_EQ(menus[0].texts[1], u"Delete\tDel");
     EXPECT_EQ(Ids(), c.ids);
     EXPECT_EQ(myApp->myProject.myGroups.Count(), c.groups);
     EXPECT_EQ(Snapshots(), snapshots + 1);
