@@ -64,10 +64,16 @@ Application::Application() : myGuiThread(std::this_thread::get_id()) {
 }
 
 Application::~Application() {
+  {
+    std::lock_guard<std::mutex> lock(myBootWaitMutex);
+    myShuttingDown = true;
+  }
+  WakeBootWaits();
   myNetworkScan.Stop(true);
   myNetworkStatus.Stop(true);
   if (myStatus.myRunning.load()) CancelOperation(0);
   myWorker.Join();
+  myNmtWorker.Join();
   if (--theLivingApplications == 0) EdsRepository::Destroy();
   DYX_Lock::Destroy(myStatus.myModuleLock);
   myStatus.myModuleLock = nullptr;
@@ -113,11 +119,16 @@ bool Application::GetErrorTable(const RIV_ErrorTableEntry** table, int32_t* coun
 void Application::OnConnectionStateChanged(bool online) {
   if (!online) {
     if (myNetworkScan.myRunning.load()) EndBusy();
+    // Both are asked first, so that neither starts another exchange while the other ends
+    // the one in progress.
+    myNetworkScan.Stop(false);
+    myNetworkStatus.Stop(false);
     myNetworkScan.Stop(true);
     myNetworkStatus.Stop(true);
     myNetworkScan.myRunning = false;
   }
   myOnlineFlag = online;
+  if (!online) WakeBootWaits();
   for (CanOpenDevice* device : myProject.myNodes) device->myOnlineState = DEVICE_ONLINE_UNKNOWN;
   if (myViews) myViews->OnOnlineStateChanged();
   if (online) myNetworkStatus.Start("NetworkStatus");
@@ -137,6 +148,7 @@ bool Application::SetupAfterCreate() {
 }
 
 void Application::Tick() {
+  if (myNmtPending && !myNmtRunning.load()) FinishNmtCommand();
   if (myOnlineFlag.load()) {
     if (myNetworkScan.myRunning.load())
       OnScanFinished();

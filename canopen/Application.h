@@ -11,7 +11,9 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 
 #include "core/DYX_String.h"
@@ -139,11 +141,19 @@ class Application : public RIV_Application {
   // project whose 0x1F80 reads with bit 0 set; without one, or when that write fails, of
   // node 0 (the module's own node) with the failure report.
   bool RequestNmt(uint8_t subIndex, uint8_t command);
-  // The Tools menu's NMT commands to all nodes; the reset passes the fence, then waits the
-  // boot time with the GUI alive.
+  // The Tools menu's NMT commands to all nodes. Each runs on the "NmtCommand" worker and
+  // returns at once (true when it started); the tick that sees its end shows an error that
+  // was not logged already. The reset is refused at once offline or while a scan runs;
+  // otherwise it passes the fence on the worker, waits the boot time there, and keeps the
+  // busy cursor until its end was seen. One command at a time: another is refused with
+  // RIV_LOC_ERR_COMMUNICATION_IN_PROGRESS.
   bool SetNetworkOperational();
   bool SetNetworkPreOperational();
   bool ResetNetwork();
+  // Whether an NMT command's worker runs or its end waits for the tick; the result of the
+  // last one whose end was seen.
+  bool IsNmtCommandPending() const { return myNmtPending; }
+  bool NmtCommandSucceeded() const { return myNmtOk; }
   // The worker's progress: text (kept in myStatus) at a percent, to the progress view.
   void ShowProgress(const char16_t* text, int32_t percent, bool done);
   // The operation step's test: true (and the user abort recorded without a log line) when
@@ -177,7 +187,8 @@ class Application : public RIV_Application {
   bool UploadOperation();
   // Reads the read-write objects of the devices into their (emptied) value lists.
   bool UploadConfiguration(const DYX_GrowingArray<CanOpenDevice*, 16>& devices);
-  // One 500 ms step of the boot wait after a reset; the worker sleeps.
+  // The boot wait after a reset (the download's in 500 ms steps, the network reset's whole):
+  // the worker sleeps, and wakes early when the connection goes or the application ends.
   virtual void SleepDuringBoot(uint32_t milliseconds);
   // The key's text with its arguments into myProgressText (the key itself when it has none).
   void FormatProgressText(const char* key, const char16_t* const* args, int32_t count);
@@ -221,11 +232,31 @@ class Application : public RIV_Application {
   OperationStatus myStatus;
   DYX_StaticString<256> myProgressText;              // the worker formats its progress lines here
   OnlineWorker myWorker;                             // the "Communication" thread
+  OnlineWorker myNmtWorker;                          // the "NmtCommand" thread
   std::thread::id myGuiThread;                       // the thread that made the application
 
  private:
   void WorkerThreadMain(OperationBody body);
   void ReportWorkerEnd(bool ok);
+  // An NMT command on its worker: RequestNmt to all nodes, or with reset the whole network
+  // reset (fence, reset, boot wait).
+  bool StartNmtCommand(uint8_t command, bool reset);
+  bool RunNmtCommand(uint8_t command, bool reset);
+  bool ResetNetworkBody();
+  // The tick's side: the worker's end seen, the busy cursor released, an error shown.
+  void FinishNmtCommand();
+  // Ends the sleeps of the workers' boot waits (going offline, shutting down).
+  void WakeBootWaits();
+
+  bool myNmtPending = false;                  // GUI thread: a command started, its end not yet seen
+  bool myNmtReset = false;                    // GUI thread: that command is the reset (busy cursor)
+  std::atomic<bool> myNmtRunning{false};      // the worker runs; cleared after its result is kept
+  bool myNmtOk = true;                        // the worker's result, read once myNmtRunning is clear
+  uint32_t myNmtError = 0;
+  DYX_StaticString<256> myNmtErrorText;
+  std::mutex myBootWaitMutex;
+  std::condition_variable myBootWaitWake;
+  bool myShuttingDown = false;                // under myBootWaitMutex
   bool SdoDownloadSegments(uint8_t nodeId, uint16_t index, uint8_t subIndex, const uint8_t* data, uint32_t byteCount);
   bool ReadLineLogLocked(uint32_t* byteCount, uint8_t** buffer);
   bool LineLogCommand(const uint8_t* request, uint32_t requestLength, uint8_t* reply, uint32_t expectedLength);

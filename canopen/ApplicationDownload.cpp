@@ -230,7 +230,17 @@ bool Application::DownloadConfiguration() {
 }
 
 void Application::SleepDuringBoot(uint32_t milliseconds) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  std::unique_lock<std::mutex> lock(myBootWaitMutex);
+  myBootWaitWake.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                          [this] { return myShuttingDown || !myOnlineFlag.load(); });
+}
+
+void Application::WakeBootWaits() {
+  {
+    // Taking the mutex orders the wake-up after a sleeper's look at the flags.
+    std::lock_guard<std::mutex> lock(myBootWaitMutex);
+  }
+  myBootWaitWake.notify_all();
 }
 
 // Stream: u32 entry count, then per entry u16 index, u8 sub-index, u32 byte count and the

@@ -157,22 +157,75 @@ bool Application::RequestNmt(uint8_t subIndex, uint8_t command) {
   return SdoDownload(kModuleNodeId, kNmtRequestObject, subIndex, &command, 8, true);
 }
 
-bool Application::SetNetworkOperational() { return RequestNmt(kNmtAllNodes, NmtCommandStart); }
+bool Application::SetNetworkOperational() { return StartNmtCommand(NmtCommandStart, false); }
 
-bool Application::SetNetworkPreOperational() { return RequestNmt(kNmtAllNodes, NmtCommandPreOperational); }
+bool Application::SetNetworkPreOperational() { return StartNmtCommand(NmtCommandPreOperational, false); }
 
 bool Application::ResetNetwork() {
+  // The fence's refusals are given at once; its wait for a status pass runs on the worker.
+  if (!myOnlineFlag.load()) {
+    DYX_ReportError(RIV_LOC_ERR_NOT_CONNECTED);
+    return false;
+  }
+  if (myNetworkScan.myRunning.load()) {
+    DYX_ReportError(APP_ERR_RESET_NETWORK_SCAN_IN_PROGRESS);
+    return false;
+  }
+  return StartNmtCommand(NmtCommandResetNode, true);
+}
+
+// Every exchange of an NMT command can take the plug-in's time-out (the masters' 0x1F80
+// reads, the request, the fall-back to node 0), and the reset waits the boot time: none of
+// it on the GUI thread.
+bool Application::StartNmtCommand(uint8_t command, bool reset) {
+  if (myNmtPending) {
+    DYX_ReportError(RIV_LOC_ERR_COMMUNICATION_IN_PROGRESS);
+    return false;
+  }
+  myNmtWorker.Join();
+  myNmtPending = true;
+  myNmtReset = reset;
+  myNmtRunning = true;
+  if (reset) BeginBusy();
+  if (myNmtWorker.Start([this, command, reset] {
+        DYX_SetThreadName("NmtCommand");
+        bool ok = RunNmtCommand(command, reset);
+        myNmtOk = ok;
+        myNmtError = ok ? 0 : DYX_GetLastError();
+        myNmtErrorText = DYX_GetLastErrorText();
+        myNmtRunning = false;
+        OnlineWorker::WakeWait();
+      }))
+    return true;
+  // Without a thread the command runs here.
+  myNmtRunning = false;
+  myNmtPending = false;
+  bool ok = RunNmtCommand(command, reset);
+  if (reset) EndBusy();
+  return ok;
+}
+
+bool Application::RunNmtCommand(uint8_t command, bool reset) {
+  return reset ? ResetNetworkBody() : RequestNmt(kNmtAllNodes, command);
+}
+
+bool Application::ResetNetworkBody() {
   bool savedPolling;
   if (!BeginOnlineOperation(&savedPolling)) return false;
-  BeginBusy();
   bool ok = RequestNmt(kNmtAllNodes, NmtCommandResetNode);
-  if (ok) {
-    // The nodes boot meanwhile (up to 65 s); the windows keep painting.
-    uint32_t bootTime = myVeluntSettings.myBootTime;
-    DWORD start = GetTickCount();
-    OnlineWorker::WaitKeepingGuiAlive([start, bootTime] { return GetTickCount() - start >= bootTime; });
-  }
+  // The nodes boot meanwhile (up to 65 s); status polling stays paused until they have.
+  if (ok) SleepDuringBoot(myVeluntSettings.myBootTime);
   EndOnlineOperation(savedPolling);
-  EndBusy();
   return ok;
+}
+
+void Application::FinishNmtCommand() {
+  myNmtWorker.Join();
+  myNmtPending = false;
+  if (myNmtReset) EndBusy();
+  // A failure the command logged itself (the write to node 0) left no error to show.
+  if (!myNmtOk && myNmtError != 0) {
+    DYX_StaticString<256> detail = myNmtErrorText;
+    ShowError(myNmtError, detail.Text(), nullptr, 0);
+  }
 }

@@ -11,6 +11,7 @@
 #include "core/DYX_Lock.h"
 #include "core/DYX_Memory.h"
 #include "core/DYX_Text.h"
+#include "core/DYX_Thread.h"
 #include "eds/ValueText.h"
 #include "canopen/ApplicationErrorTable.h"
 #include "canopen/QmodProtocol.h"
@@ -135,6 +136,12 @@ bool Application::ModuleTransaction(const uint8_t* request, uint32_t requestLeng
   *replyLength = 0;
   if (!HaveLock(myStatus.myModuleLock)) return false;
   DYX_LockScope lock(myStatus.myModuleLock);
+  // A worker asked to stop (going offline) sends nothing more: it may have waited here for
+  // another thread's exchange, and must not add one of its own before it ends.
+  if (DYX_Thread::CurrentStopRequested()) {
+    DYX_RecordError(RIV_LOC_ERR_USER_ABORT);
+    return false;
+  }
   if (!SendData(request, requestLength)) return false;
   uint32_t received = room;
   if (!ReceiveData(reply, &received)) return false;

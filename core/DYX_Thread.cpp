@@ -98,6 +98,12 @@ bool DYX_BeginThread(DYX_Thread* thread, const char* name, std::thread* handle) 
   return true;
 }
 
+const DYX_Thread* DYX_Thread::Current() { return tRunningHere; }
+
+bool DYX_Thread::CurrentStopRequested() {
+  return tRunningHere && tRunningHere->State() == DYX_THREAD_STOP_REQUESTED;
+}
+
 DYX_Thread::~DYX_Thread() {
   Stop(true);
   Join();

@@ -68,6 +68,10 @@ class DYX_Thread {
   bool Run();
 
   DYX_ThreadStateType State() const { return myState.load(); }
+  // The object whose run the calling thread executes; null on any other thread.
+  static const DYX_Thread* Current();
+  // True on a worker whose owner has asked it to stop.
+  static bool CurrentStopRequested();
 
   // The last error of the failed OnStart or Step of the last run, taken on the worker
   // thread; RIV_LOC_ERR_INTERNAL when the failure recorded none; 0 = success. Written by

@@ -2,6 +2,7 @@
 // master, the fall-back to the module's own node 0, and the network reset with its boot wait.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "core/DYX_Error.h"
 #include "core/DYX_Text.h"
+#include "platform/PLT_Dialogs.h"
 #include "platform/PLT_Loop.h"
 #include "tests/canopen/OnlineTestSupport.h"
 
@@ -23,6 +25,26 @@ class NmtCommandsTest : public SimulatorTest {
     ASSERT_TRUE(myApp.SdoDownload(nodeId, 0x1F80, 0, bytes, 32, false)) << std::hex << DYX_GetLastError();
     TakeSentRequests();
   }
+  // Runs an NMT command of the Tools menu as the program does: the command returns at once,
+  // the ticks go on until its worker's end was seen. True when it was started and succeeded.
+  bool Run(bool (Application::*command)()) {
+    if (!(myApp.*command)()) return false;
+    TickUntilNmtEnds();
+    return myApp.NmtCommandSucceeded();
+  }
+  // Ticks until the NMT command's end was seen; the longest tick.
+  std::chrono::steady_clock::duration TickUntilNmtEnds() {
+    auto longest = std::chrono::steady_clock::duration::zero();
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (myApp.IsNmtCommandPending() && std::chrono::steady_clock::now() < until) {
+      auto start = std::chrono::steady_clock::now();
+      myApp.Tick();
+      longest = std::max(longest, std::chrono::steady_clock::now() - start);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_FALSE(myApp.IsNmtCommandPending()) << "the NMT command never ended";
+    return longest;
+  }
   // "node:sub=command" of every NMT request written, in order.
   std::vector<std::string> NmtWrites() {
     std::vector<std::string> writes;
@@ -35,9 +57,9 @@ class NmtCommandsTest : public SimulatorTest {
 
 TEST_F(NmtCommandsTest, AProjectWithoutManagersSendsToNodeZero) {
   AddDevice(5, false);
-  ASSERT_TRUE(myApp.SetNetworkOperational()) << std::hex << DYX_GetLastError();
+  ASSERT_TRUE(Run(&Application::SetNetworkOperational)) << std::hex << DYX_GetLastError();
   EXPECT_EQ(NmtWrites(), std::vector<std::string>{"0:128=5"});
-  ASSERT_TRUE(myApp.SetNetworkPreOperational());
+  ASSERT_TRUE(Run(&Application::SetNetworkPreOperational));
   EXPECT_EQ(NmtWrites(), std::vector<std::string>{"0:128=127"});
 }
 
@@ -46,11 +68,11 @@ TEST_F(NmtCommandsTest, TheFirstManagerWithBitZeroSetIsTheMaster) {
   AddDevice(2, true);
   AddDevice(5, false);
   SetNmtStartup(1, 0x00000008);  // bit 0 clear: not the NMT master
-  ASSERT_TRUE(myApp.SetNetworkOperational()) << std::hex << DYX_GetLastError();
+  ASSERT_TRUE(Run(&Application::SetNetworkOperational)) << std::hex << DYX_GetLastError();
   EXPECT_EQ(NmtWrites(), std::vector<std::string>{"2:128=5"});
 
   SetNmtStartup(1, 0x00000001);
-  ASSERT_TRUE(myApp.SetNetworkOperational());
+  ASSERT_TRUE(Run(&Application::SetNetworkOperational));
   EXPECT_EQ(NmtWrites(), std::vector<std::string>{"1:128=5"});
 }
 
@@ -58,22 +80,22 @@ TEST_F(NmtCommandsTest, AManagerThatCannotBeReadIsPassedOver) {
   AddDevice(1, true);
   AddDevice(2, true);
   Control("fault abort 0x05040000 object 1 0x1F80 0");
-  ASSERT_TRUE(myApp.SetNetworkOperational());
+  ASSERT_TRUE(Run(&Application::SetNetworkOperational));
   EXPECT_EQ(NmtWrites(), std::vector<std::string>{"2:128=5"});
 }
 
 TEST_F(NmtCommandsTest, AMasterThatRefusesTheWriteFallsBackToNodeZero) {
   AddDevice(1, true);
   Control("fault abort 0x08000022 object 1 0x1F82 128");
-  ASSERT_TRUE(myApp.SetNetworkOperational()) << std::hex << DYX_GetLastError();
+  ASSERT_TRUE(Run(&Application::SetNetworkOperational)) << std::hex << DYX_GetLastError();
   EXPECT_EQ(NmtWrites(), (std::vector<std::string>{"1:128=5", "0:128=5"}));
   EXPECT_TRUE(LogLines().empty());  // the master's refusal is not reported
 }
 
 TEST_F(NmtCommandsTest, AFailedWriteToNodeZeroIsLoggedOnce) {
   Control("fault abort 0x08000022 object 0 0x1F82 128");
-  EXPECT_FALSE(myApp.SetNetworkOperational());
-  EXPECT_EQ(DYX_GetLastError(), 0u);
+  EXPECT_FALSE(Run(&Application::SetNetworkOperational));
+  EXPECT_TRUE(PLT_TakeMessageBoxRecords().empty());  // logged: nothing more to show
   std::vector<std::string> log = LogLines();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].rfind("Node 0: writing object 1F82 sub 80 failed: ", 0), 0u);
@@ -81,41 +103,60 @@ TEST_F(NmtCommandsTest, AFailedWriteToNodeZeroIsLoggedOnce) {
 }
 
 TEST_F(NmtCommandsTest, AResetWaitsTheBootTimeWithPollingPausedAndRestoresIt) {
-  PLT_SetTestClock(true, 5000);
   myApp.myVeluntSettings.myBootTime = 5000;
   AddDevice(1, true);
-  std::atomic<bool> done{false};
-  std::atomic<bool> pollingDuringWait{true};
-  std::atomic<bool> doneEarly{false};
-  int lateAdvances = 0;
-  // The reset runs here, on the GUI thread; the clock moves on another once the reset request
-  // (read of 0x1F80, then the write to 0x1F82) went out.
-  std::thread clock([&] {
-    while (SentRequestCount() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  std::vector<uint32_t> waits;
+  bool pollingDuringWait = true;
+  int busyDuringWait = 0;
+  myApp.myBootStep = [&](uint32_t milliseconds) {
+    waits.push_back(milliseconds);
     pollingDuringWait = myApp.IsPollingEnabled();
-    PLT_AdvanceTestClock(4999);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    doneEarly = done.load();  // 1 ms of the boot time is left
-    PLT_AdvanceTestClock(1);
-    for (int i = 0; i < 5000 && !done.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    // Should the wait have begun late, it still ends (and the test fails below).
-    for (; !done.load(); ++lateAdvances) {
-      PLT_AdvanceTestClock(1000);
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  });
-  bool ok = myApp.ResetNetwork();
-  done = true;
-  clock.join();
-  PLT_SetTestClock(false);
-  ASSERT_TRUE(ok) << std::hex << DYX_GetLastError();
-  EXPECT_FALSE(doneEarly.load());
-  EXPECT_EQ(lateAdvances, 0);
-  EXPECT_FALSE(pollingDuringWait.load());
+    busyDuringWait = myApp.myBusyCount;
+  };
+  ASSERT_TRUE(Run(&Application::ResetNetwork)) << std::hex << DYX_GetLastError();
+  EXPECT_EQ(waits, std::vector<uint32_t>{5000});  // once, the whole boot time, after the reset
+  EXPECT_FALSE(pollingDuringWait);
+  EXPECT_EQ(busyDuringWait, 1);
   EXPECT_TRUE(myApp.IsPollingEnabled());
   EXPECT_EQ(myApp.myBusyCount, 0);
   EXPECT_EQ(NmtWrites(), std::vector<std::string>{"1:128=6"});
+}
+
+TEST_F(NmtCommandsTest, ASilentModuleNeverHoldsTheGuiThread) {
+  // Nothing is answered: the master's 0x1F80 read and the write to node 0 each wait for the
+  // plug-in's time-out, on the command's worker. The command and every tick return at once.
+  constexpr auto kTimeout = std::chrono::milliseconds(600);
+  AddDevice(1, true);
+  myApp.myVeluntSettings.myBootTime = 1;
+  Control("clock real");
+  Control("timeout 600");
+  Control("fault no-reply times 0");
+  for (bool (Application::*command)() :
+       {&Application::SetNetworkOperational, &Application::SetNetworkPreOperational, &Application::ResetNetwork}) {
+    size_t logBefore = LogLines().size();
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE((myApp.*command)());
+    auto longest = std::chrono::steady_clock::now() - start;
+    longest = std::max(longest, TickUntilNmtEnds());
+    EXPECT_LT(longest, kTimeout / 2);
+    EXPECT_FALSE(myApp.NmtCommandSucceeded());
+    std::vector<std::string> log = LogLines();
+    ASSERT_EQ(log.size(), logBefore + 1);
+    EXPECT_EQ(log.back().rfind("Node 0: writing object 1F82 sub 80 failed: ", 0), 0u) << log.back();
+  }
+  EXPECT_EQ(myApp.myBusyCount, 0);
+  EXPECT_TRUE(myApp.IsPollingEnabled());
+}
+
+TEST_F(NmtCommandsTest, OneCommandRunsAtATime) {
+  Control("clock real");
+  Control("fault no-reply times 0");
+  Control("timeout 200");
+  ASSERT_TRUE(myApp.SetNetworkOperational());
+  EXPECT_FALSE(myApp.ResetNetwork());
+  EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_COMMUNICATION_IN_PROGRESS);
+  EXPECT_EQ(myApp.myBusyCount, 0);
+  TickUntilNmtEnds();
 }
 
 }  // namespace

@@ -171,6 +171,45 @@ TEST_F(NodeStatusThreadTest, SwitchingPollingOffStopsPassesAtTheNextStepButNotTh
   EXPECT_EQ(Row(2).myState, uint32_t(NodeStatusNotPresent));
 }
 
+TEST_F(NodeStatusThreadTest, GoingOfflineWaitsForOneExchangeOfASilentModuleAtMost) {
+  // The module scans but answers no identity read: a status pass or a scan's end is then
+  // inside a node's five reads, each the plug-in's whole time-out. Going offline waits for
+  // the read in progress, never for the node's other fields or the other nodes.
+  constexpr auto kTimeout = std::chrono::milliseconds(800);
+  struct Case {
+    const char* myWhat;
+    bool myScan;
+  };
+  const Case kCases[] = {{"a status pass", false}, {"the scan's end", true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.myWhat);
+    AddNode(2);
+    AddNode(3);
+    myApp.Tick();
+    Control("clock real");
+    Control("timeout 800");
+    Control("fault no-reply command 604 times 0");
+    if (c.myScan) {
+      ASSERT_TRUE(myApp.StartNetworkScan());
+    } else {
+      RestartStatusThread(1);
+    }
+    while (CountOf(TakeSentRequests(), 604) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    auto start = std::chrono::steady_clock::now();
+    myApp.Disconnect();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kTimeout * 3 / 2);
+    EXPECT_EQ(myApp.myNetworkStatus.State(), DYX_THREAD_FINISHED);
+    EXPECT_FALSE(myApp.IsScanRunning());
+    EXPECT_EQ(myApp.myBusyCount, 0);
+    // Connected again for the next case.
+    myApp.myProject.Clear(false);
+    ASSERT_TRUE(myApp.Connect()) << std::hex << DYX_GetLastError();
+    myApp.myNetworkStatus.Stop(true);
+    Control("fault clear");
+    TakeSentRequests();
+  }
+}
+
 // ---- Identity texts are outside input ----
 
 class IdentityFieldTest : public AppTest {
