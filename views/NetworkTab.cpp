@@ -205,6 +205,13 @@ void NetworkTab::Update() {
     mySelectionChangedFlag = false;
   }
   if (myPage && myCurrentDevice && !myPageRebuildFlag) myPage->HandleButtons();
+  // A page edit that changed the project runs the change path first: its refresh builds the
+  // page (clearing the rebuild flags), so an edit builds it once. A change path that failed
+  // before the refresh leaves the flags for the build below.
+  if (myModifiedFlag) {
+    myModifiedFlag = false;
+    if (!RunChangePath()) myApplication->ShowError(0, nullptr, nullptr, 0);
+  }
   if (myPageRebuildFlag) {
     myPageRebuildFlag = false;
     if (myPage && myGrid) myPage->Build(myGrid);
@@ -212,9 +219,5 @@ void NetworkTab::Update() {
   if (myPdoSectionRebuildFlag) {
     myPdoSectionRebuildFlag = false;
     if (myPage && myGrid) myPage->BuildPdoSection(myGrid);
-  }
-  if (myModifiedFlag) {
-    myModifiedFlag = false;
-    if (!RunChangePath()) myApplication->ShowError(0, nullptr, nullptr, 0);
   }
 }

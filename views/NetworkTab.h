@@ -106,6 +106,9 @@ class NetworkTab : public MainViewTab, public CatalogDropTarget {
   GOW_Container* myTabPage = nullptr;
   int32_t myMainTabSplitter1Pos = 200;  // width of the catalog pane
   int32_t myMainTabSplitter2Pos = 200;  // width of the grid pane, from the tab's right edge
+  uint32_t myPageBuilds = 0;            // device parameter pages built so far
+
+  uint32_t PageBuildCount() const { return myPageBuilds; }
 
  private:
   void RunCatalogCommand(int command);

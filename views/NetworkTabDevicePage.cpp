@@ -25,23 +25,22 @@ class NetworkTabDevicePage : public NetworkTabPage {
   }
   void Build(GOW_Form* grid) override {
     PassFlags();
+    // This build is the one the flags asked for (the PDO section's rows with the rest).
+    myTab->myPageRebuildFlag = myTab->myPdoSectionRebuildFlag = false;
     myPage.Attach(grid);
     myPage.SetDisabledCobIdValue(myTab->myApplication->myVeluntSettings.myDisabledCobIdValue);
     myPage.mySelected.Clear();
     for (int32_t i = 0; i < myTab->mySelectedDevices.Count(); ++i) myPage.mySelected.Append(myTab->mySelectedDevices[i]);
     myPage.myCurrentDevice = myTab->myCurrentDevice;
     myPage.BuildDeviceParameterPage();
-    myBuiltThisTick = true;
+    ++myTab->myPageBuilds;
   }
-  // The PDO rows are rows of the page's grid: the page is built again unless it just was.
-  void BuildPdoSection(GOW_Form* grid) override {
-    if (!myBuiltThisTick) Build(grid);
-  }
+  // The PDO rows are rows of the page's grid: the page is built again.
+  void BuildPdoSection(GOW_Form* grid) override { Build(grid); }
   // The remembered COB-ID stays: the next node opens on the PDO that uses it (the consumer
   // of the TPDO looked at last opens on its listening RPDO).
   void ForgetChosenPdo() override { myPage.myPdo.myChosenIndex = -1; }
   void HandleButtons() override {
-    myBuiltThisTick = false;
     myPage.HandleButtons();
     PassFlags();
   }
@@ -57,7 +56,6 @@ class NetworkTabDevicePage : public NetworkTabPage {
 
   NetworkTab* myTab;
   DeviceParameterPage myPage;
-  bool myBuiltThisTick = false;
 };
 
 }  // namespace

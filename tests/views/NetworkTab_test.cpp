@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,9 @@
 #include "eds/EdsFile.h"
 #include "gui/GOW_ComboBox.h"
 #include "gui/GOW_Edit.h"
+#include "gui/GOW_ComponentList.h"
 #include "gui/GOW_Form.h"
+#include "gui/GOW_Label.h"
 #include "platform/PLT_Dialogs.h"
 #include "tests/views/DevicePageFixture.h"
 #include "tests/views/MainViewFixture.h"
@@ -97,6 +100,20 @@ class NetworkTabTest : public MainViewFixture {
     }
     return nullptr;
   }
+  // The control of the grid's row with that label, or null.
+  GOW_Component* ControlAfterLabel(const char* key) {
+    GOW_Form* grid = Tab().myGrid;
+    std::u16string label = DYX_GetText(key);
+    for (int g = 0; grid && g < grid->GroupCount(); ++g) {
+      auto* list = static_cast<GOW_ComponentList*>(grid->Group(g)->myList);
+      if (list->myKind != GOW_KIND_COMPONENT_LIST) continue;
+      for (GOW_ComponentListRow* row : list->myRows) {
+        auto* name = static_cast<GOW_Label*>(row->myCells[0].myComponent);
+        if (name && name->myKind == GOW_KIND_LABEL && label == name->myText.Str()) return row->myCells[1].myComponent;
+      }
+    }
+    return nullptr;
+  }
   void Select(uint32_t nodeId) {
     for (int32_t i = 0; i < myApp->myProject.myNodes.Count(); ++i)
       myApp->myProject.myNodes[i]->mySelectedFlag = myApp->myProject.myNodes[i]->myNodeId == nodeId;
@@ -160,4 +177,40 @@ TEST_F(NetworkTabTest, TheConsumerOfTheTpdoLookedAtLastOpensOnTheRpdoThatListens
   chooser = ComboOffering(u"Receive PDO 2");
   ASSERT_NE(chooser, nullptr);
   EXPECT_EQ(*chooser->myBoundKey, 0x1401);
+}
+
+TEST_F(NetworkTabTest, EveryChangeBuildsThePageOnce) {
+  Add(5);
+  Add(6);
+  Opened();
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+  } steps[] = {
+      {"a selection", [this] { Select(5); }},
+      {"an edit of the page",
+       [this] {
+         GOW_Component* control = ControlAfterLabel("LOC_PARAMETER_HEARTBEAT_INTERVAL");
+         ASSERT_NE(control, nullptr);
+         auto* edit = static_cast<GOW_Edit*>(control);
+         DYX_WCopy(static_cast<char16_t*>(edit->GetBinding()), 8, u"250");
+         ASSERT_TRUE(edit->myValidator(edit, edit->myValidatorData));
+       }},
+      {"another PDO chosen",
+       [this] {
+         GOW_ComboBox* chooser = ComboOffering(u"Transmit PDO 2");
+         ASSERT_NE(chooser, nullptr);
+         for (int k = 0; k < chooser->ItemCount(); ++k)
+           if (std::u16string(chooser->Item(k)->Text()) == u"Transmit PDO 2") chooser->ChooseFromList(chooser->Item(k));
+       }},
+      {"an undo", [this] { ASSERT_TRUE(myApp->Undo()); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    uint32_t builds = Tab().PageBuildCount();
+    step.act();
+    for (int i = 0; i < 3; ++i) Tick();
+    EXPECT_EQ(Tab().PageBuildCount(), builds + 1);
+  }
+  EXPECT_EQ(myApp->myProject.GetNode(5)->GetValueU32(0x1017, 0), 0u);  // undone
 }
