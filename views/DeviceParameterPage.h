@@ -153,7 +153,7 @@ enum PageRowKind : uint8_t {
   PAGE_ROW_COMBO,         // myVariable: int key, myItems
   PAGE_ROW_IDENTITY,      // check box (myVariable) and value edit (myText2)
   PAGE_ROW_CONSUMER,      // myVariable: HeartbeatConsumerRow
-  PAGE_ROW_TEXT,          // a caption line of the PDO section
+  PAGE_ROW_TEXT,          // a caption line of the PDO section, or the mapping lines' header
   PAGE_ROW_MAPPING,       // myVariable: PdoMappingLine; myItems its choices
 };
 
@@ -167,6 +167,7 @@ struct PageRow {
   std::u16string myGroup;      // the group's title
   const char* myLabelKey = nullptr;
   std::u16string myLabel;      // used when there is no key (PDO lines)
+  const char* myValueKey = nullptr;  // a text row's value; with it the row is a header line
   uint8_t myKind = PAGE_ROW_CHECK;
   uint32_t myTip = 0;
   bool myEnabled = true;

@@ -10,6 +10,7 @@
 #include "gui/GOW_Button.h"
 #include "gui/GOW_CheckBox.h"
 #include "gui/GOW_ComboBox.h"
+#include "gui/GOW_ComponentList.h"
 #include "gui/GOW_Dialog.h"
 #include "gui/GOW_Edit.h"
 #include "gui/GOW_Form.h"
@@ -28,8 +29,22 @@ constexpr int kIdentityEditLeft = 27;
 constexpr int kConsumerComboWidth = 45;
 constexpr int kSmallButtonWidth = 20;
 constexpr int kSmallButtonHeight = 22;
-// The mapping line's three buttons: up, down, remove.
+// The mapping line's three buttons: up, down, remove, in a column of their own at the
+// right, so that every line's combo box ends at the same place (the line that adds an
+// entry leaves the column empty).
 constexpr const char16_t* kLineButtonTexts[3] = {u"\u25B2", u"\u25BC", u"\u2715"};
+constexpr int kMappingButtonColumn = 3 * kSmallButtonWidth;
+
+// A header line: both its texts in the bold font of the group titles.
+void ShowAsHeader(GOW_Form* form, const char16_t* group, GOW_Label* value) {
+  value->SetFont(GOW_COLOUR_DEFAULT, GOW_System::GetFont(GOW_FONT_BOLD));
+  GOW_FormGroup* g = form->FindOrAddGroup(group, nullptr);
+  auto* list = g ? static_cast<GOW_ComponentList*>(g->myList) : nullptr;
+  if (!list || list->myKind != GOW_KIND_COMPONENT_LIST || !list->myRows.Count()) return;
+  GOW_Component* name = list->myRows[list->myRows.Count() - 1]->myCells[0].myComponent;
+  if (name && name->myKind == GOW_KIND_LABEL)
+    static_cast<GOW_Label*>(name)->SetFont(GOW_COLOUR_DEFAULT, GOW_System::GetFont(GOW_FONT_BOLD));
+}
 
 // The characters an edit row takes: its own limit, or more when the program set a longer
 // text (a value the description's type allows): what the program shows is never cut.
@@ -135,7 +150,8 @@ void DeviceParameterPage::MakeControl(PageRow* row) {
       break;
     }
     case PAGE_ROW_TEXT: {
-      GOW_Label* caption = myForm->AddTextRow(group, label, u"");
+      GOW_Label* caption = myForm->AddTextRow(group, label, row->myValueKey ? DYX_GetText(row->myValueKey) : u"");
+      if (caption && row->myValueKey) ShowAsHeader(myForm, group, caption);
       control = caption;
       break;
     }
@@ -188,7 +204,7 @@ void DeviceParameterPage::MakeControl(PageRow* row) {
           combo->myChangeCallback = ComboChange;
           combo->myChangeData = Bind(row->myHandler, row->myContext, nullptr);
           combo->SetTipId(kRowStyle, row->myTip);
-          if (!consumer) combo->myRightAnchor = GOW_Anchor{&box->myWidth, -(kSmallButtonWidth * buttons)};
+          if (!consumer) combo->myRightAnchor = GOW_Anchor{&box->myWidth, -kMappingButtonColumn};
         }
         if (consumer) {
           GOW_Edit* edit = GOW_Edit::Create(kRowStyle, GOW_EDIT_TEXT, box, kConsumerComboWidth + 2, 0, 40, 0);

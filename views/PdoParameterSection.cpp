@@ -267,6 +267,10 @@ void DeviceParameterPage::BuildPdoSection() {
   lock.myCheckState = myPdo.myMappingLock;
   AddRow(std::move(lock));
   readOnly = readOnly || locked;
+  // The header of the mapping lines: bit position | mapped object (and its buttons).
+  PageRow header = PdoRow(group, "LOC_PARAMETER_PDO_BIT_POS", PAGE_ROW_TEXT, 0, 0, nullptr, nullptr, true);
+  header.myValueKey = "LOC_PARAMETER_PDO_MAPPED_OBJECTS";
+  AddRow(std::move(header));
 
   // The choices: every object this direction may map, then (receiving) the dummy types.
   std::vector<PageComboItem> choices;

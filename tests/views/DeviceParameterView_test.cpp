@@ -5,6 +5,8 @@
 
 #include "gui/GOW_CheckBox.h"
 #include "gui/GOW_ComboBox.h"
+#include "gui/GOW_ComponentList.h"
+#include "gui/GOW_Label.h"
 #include "gui/GOW_Edit.h"
 #include "core/DYX_Text.h"
 #include "eds/DataTypeInfo.h"
@@ -116,5 +118,39 @@ TEST_F(DevicePageViewTest, ResultRowsShowTheirWholeText) {
     EXPECT_EQ(DYX_ToUtf8(myPage.myManagers[0].myMasterTimeout), c.master);
     EXPECT_EQ(DYX_ToUtf8(own->Text()), c.slave);
     EXPECT_EQ(DYX_ToUtf8(myPage.mySlaveTimeoutText), c.slave);
+  }
+}
+
+TEST_F(DevicePageViewTest, TheMappingLinesHaveTheirHeaderAndTheirButtonsAColumnOfTheirOwn) {
+  myNet.Select({5});
+  myPage.ReloadSelection();
+  ASSERT_TRUE(myPage.OnPdoChosen(0x1800));
+  myPage.BuildDeviceParameterPage();
+  std::u16string title = DYX_GetText("LOC_PARAMETER_CATEGORY_PDO_SETTINGS");
+  GOW_FormGroup* group = nullptr;
+  for (int g = 0; g < myForm->GroupCount(); ++g)
+    if (title == myForm->Group(g)->myName.Str()) group = myForm->Group(g);
+  ASSERT_NE(group, nullptr);
+  auto* list = static_cast<GOW_ComponentList*>(group->myList);
+  // The header line: the two columns' titles, right above the first mapping line.
+  int header = -1;
+  for (int32_t r = 0; r < list->myRows.Count(); ++r) {
+    auto* name = static_cast<GOW_Label*>(list->myRows[r]->myCells[0].myComponent);
+    if (name && DYX_GetText("LOC_PARAMETER_PDO_BIT_POS") == std::u16string(name->myText.Str())) header = r;
+  }
+  ASSERT_GE(header, 0);
+  auto* value = static_cast<GOW_Label*>(list->myRows[header]->myCells[1].myComponent);
+  EXPECT_EQ(std::u16string(value->myText.Str()), DYX_GetText("LOC_PARAMETER_PDO_MAPPED_OBJECTS"));
+  // Every line's combo box leaves the buttons' column free, the add line's (the last) too.
+  ASSERT_GT(list->myRows.Count(), header + 1);
+  for (int32_t r = header + 1; r < list->myRows.Count(); ++r) {
+    SCOPED_TRACE(r);
+    GOW_Component* box = list->myRows[r]->myCells[1].myComponent;
+    ASSERT_EQ(box->myKind, GOW_KIND_CONTAINER);
+    GOW_ComponentArray parts;
+    ASSERT_TRUE(box->CollectChildren(parts, GOW_COLLECT_HIDDEN | GOW_COLLECT_DISABLED));
+    ASSERT_GE(parts.Count(), 1);
+    EXPECT_EQ(parts[0]->myKind, GOW_KIND_COMBO_BOX);
+    EXPECT_EQ(parts[0]->myRightAnchor.myOffset, -60);
   }
 }
