@@ -156,7 +156,8 @@ bool CreateMainWindow() {
   application->myMainWindow = window;
   application->myMainView = view;
   if (!application->SetupMainView()) return false;
-  ShowWindow(window, SW_SHOWNORMAL);
+  bool maximised = (view->myFlags & ViewFlagResizable) && view->myViewMaximized;
+  ShowWindow(window, maximised ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
   return true;
 }
 

@@ -49,5 +49,6 @@ bool TEM_View::RegisterPlacementFields(RIV_View* view) {
          type->AddMemberOfType("int", "myViewY", RIV_MemberOffset(view, &view->myViewY)) &&
          type->AddMemberOfType("int", "myViewWidth", RIV_MemberOffset(view, &view->myViewWidth)) &&
          type->AddMemberOfType("int", "myViewHeight", RIV_MemberOffset(view, &view->myViewHeight)) &&
+         type->AddMemberOfType("int", "myViewMaximized", RIV_MemberOffset(view, &view->myViewMaximized)) &&
          view->RegisterSettingsFields();
 }

@@ -184,6 +184,7 @@ void TEM_Application::ResetSettingsToDefaults() {
   for (RIV_View* view = myFirstView; view; view = view->myNext) {
     view->myViewX = view->myViewY = RIV_NotSet;
     view->myViewWidth = view->myViewHeight = RIV_NotSet;
+    view->myViewMaximized = 0;
   }
 }
 

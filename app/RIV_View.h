@@ -102,12 +102,16 @@ class RIV_ViewBase {
   int32_t myViewY = RIV_NotSet;
   int32_t myViewWidth = RIV_NotSet;
   int32_t myViewHeight = RIV_NotSet;
+  // 1: the frame window was maximised when it closed (the size above is its normal one), and
+  // a resizable view opens maximised again; saved in settings.dat.
+  int32_t myViewMaximized = 0;
 };
 
 class TEM_View : public RIV_ViewBase {
  public:
-  // Adds myViewX, myViewY, myViewWidth and myViewHeight (signed 32-bit, every stream) to the
-  // view's placement type, then the view's own members (RegisterSettingsFields).
+  // Adds myViewX, myViewY, myViewWidth, myViewHeight and myViewMaximized (signed 32-bit,
+  // every stream) to the view's placement type, then the view's own members
+  // (RegisterSettingsFields). A file without myViewMaximized reads as not maximised.
   static bool RegisterPlacementFields(RIV_View* view);
 };
 

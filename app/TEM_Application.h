@@ -251,8 +251,9 @@ class TEM_Application : public RIV_ApplicationDataManager {
 
  private:
   void RemoveWindowOf(RIV_View* view);
-  // The frame window's rectangle as the view's saved placement (the size only for a
-  // resizable view; a fixed one reopens at its preferred size).
+  // The frame window's normal (restored) rectangle as the view's saved placement, with
+  // whether it is maximised (the size and the maximised state only for a resizable view; a
+  // fixed one reopens at its preferred size).
   void RecordPlacement(RIV_View* view, HWND window);
   bool AskAboutUnsavedChanges(int32_t id, bool* drop);
   // True when a user command with a callback has the id; its result goes to *result.

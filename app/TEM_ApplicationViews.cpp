@@ -9,6 +9,7 @@
 #include "gui/GOW_System.h"
 #include "platform/PLT_Gdi.h"
 #include "platform/PLT_Loop.h"
+#include "platform/PLT_Placement.h"
 #include "platform/PLT_Window.h"
 
 namespace {
@@ -33,6 +34,20 @@ void LowerCount(RIV_View* view) {
     return;
   }
   DYX_ReportError(RIV_LOC_ERR_INTERNAL);
+}
+
+// The window's normal (restored) rectangle in screen coordinates, whatever its state now,
+// and whether it is maximised. The placement keeps the rectangle relative to the work area
+// of the window's monitor (the primary one when it has none).
+bool NormalScreenRect(HWND window, RECT* rect, bool* maximised) {
+  WINDOWPLACEMENT placement;
+  if (!GetWindowPlacement(window, &placement)) return false;
+  *rect = placement.rcNormalPosition;
+  MONITORINFO monitor;
+  if (GetMonitorInfo(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor))
+    OffsetRect(rect, monitor.rcWork.left, monitor.rcWork.top);
+  *maximised = placement.showCmd == SW_SHOWMAXIMIZED;
+  return true;
 }
 
 void BringToFront(HWND window) {
@@ -114,7 +129,7 @@ HWND TEM_Application::OpenView(RIV_View* view) {
     return nullptr;
   }
   SetWindowLongPtr(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(view));
-  ShowWindow(window, SW_SHOW);
+  ShowWindow(window, resizable && view->myViewMaximized ? SW_SHOWMAXIMIZED : SW_SHOW);
   return window;
 }
 
@@ -203,11 +218,18 @@ void TEM_Application::RemoveWindowOf(RIV_View* view) {
 }
 
 void TEM_Application::RecordPlacement(RIV_View* view, HWND window) {
+  if (!window) return;
   RECT rect;
-  if (!window || !GetWindowRect(window, &rect)) return;
+  bool maximised = false;
+  if (!NormalScreenRect(window, &rect, &maximised)) {
+    // Without a placement: the window shown normally, as it then lies.
+    ShowWindow(window, SW_SHOWNORMAL);
+    if (!GetWindowRect(window, &rect)) return;
+  }
   view->myViewX = rect.left;
   view->myViewY = rect.top;
   bool resizable = (view->myFlags & ViewFlagResizable) != 0;
   view->myViewWidth = resizable ? rect.right - rect.left : RIV_NotSet;
   view->myViewHeight = resizable ? rect.bottom - rect.top : RIV_NotSet;
+  view->myViewMaximized = resizable && maximised ? 1 : 0;
 }

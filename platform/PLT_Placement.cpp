@@ -16,13 +16,15 @@ POINT WorkOrigin(const RECT& r) {
 }
 
 // The frame's offset from the client area of a window in its normal state; a maximised
-// window may have none, so the last one seen in the normal state is kept.
+// window may have none, so the last one seen in the normal state is kept. A window first
+// asked while maximised or minimised takes the frame it has now: the window manager's frame
+// is the same in both states, or at most its borders differ.
 std::unordered_map<HWND, QPoint> gFrameOffsets;
 
 QPoint FrameOffset(HWND hwnd, QWidget* w) {
   if (w->isMaximized() || w->isMinimized()) {
     auto it = gFrameOffsets.find(hwnd);
-    return it == gFrameOffsets.end() ? QPoint() : it->second;
+    return it == gFrameOffsets.end() ? w->pos() - w->geometry().topLeft() : it->second;
   }
   QPoint offset = w->pos() - w->geometry().topLeft();
   gFrameOffsets[hwnd] = offset;

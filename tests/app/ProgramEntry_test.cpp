@@ -25,6 +25,7 @@
 #include "app/TEM_ProjectSummary.h"
 #include "platform/PLT_Dialogs.h"
 #include "platform/PLT_Gdi.h"
+#include "platform/PLT_Placement.h"
 #include "platform/PLT_Window.h"
 #include "platform/PLT_Mutex.h"
 #include "platform/PLT_Resources.h"
@@ -52,6 +53,12 @@ void Say(const std::string& line) {
 class EntryApplication : public TestApplication {
  public:
   EntryApplication() { myMain.myFlags |= ViewFlagResizable; }
+  // The main view's placement as its closing recorded it.
+  ~EntryApplication() override {
+    if (Env("ZEK_ENTRY_SETTINGS").empty()) return;
+    Say("PLACEMENT " + std::to_string(myMain.myViewWidth) + "x" + std::to_string(myMain.myViewHeight) +
+        " maximised " + std::to_string(myMain.myViewMaximized));
+  }
   bool SetupAfterCreate() override {
     if (Env("ZEK_ENTRY_APP") != "setup-fails") return true;
     DYX_ReportError(RIV_LOC_ERR_NOT_FOUND);
@@ -67,8 +74,11 @@ class EntryApplication : public TestApplication {
     if (++myTicks == 1) {
       RECT rect{};
       GetWindowRect(gMainWindow, &rect);
+      WINDOWPLACEMENT placement;
+      bool maximised = GetWindowPlacement(gMainWindow, &placement) && placement.showCmd == SW_SHOWMAXIMIZED;
       Say("WINDOW " + std::string(IsWindowVisible(gMainWindow) ? "shown " : "hidden ") +
-          std::to_string(rect.right - rect.left) + "x" + std::to_string(rect.bottom - rect.top));
+          (maximised ? "maximised"
+                     : std::to_string(rect.right - rect.left) + "x" + std::to_string(rect.bottom - rect.top)));
       // A tool view stays open until the program ends, and a summary is written.
       OpenView(&myTool);
       PrintDocument document;
@@ -232,7 +242,7 @@ class ProgramEntryTest : public ::testing::Test {
   }
 
   // A settings file as the child's application writes it, with the main view's placement.
-  std::string WriteMainPlacement(int32_t x, int32_t y, int32_t width, int32_t height) {
+  std::string WriteMainPlacement(int32_t x, int32_t y, int32_t width, int32_t height, int32_t maximised = 0) {
     EXPECT_TRUE(DYX_ReflectionRegistry::Create());
     std::string path;
     {
@@ -243,6 +253,7 @@ class ProgramEntryTest : public ::testing::Test {
       main.myViewY = y;
       main.myViewWidth = width;
       main.myViewHeight = height;
+      main.myViewMaximized = maximised;
       EXPECT_TRUE(application.SaveSettings());
       path = myFolder + "/settings-" + std::to_string(++mySettingsFiles) + ".dat";
       fs::copy_file(Env("XDG_CONFIG_HOME") + "/Tarvo/ZEK CANopen/settings.dat", path);
@@ -340,6 +351,14 @@ TEST_F(ProgramEntryTest, ASavedMainWindowSizeIsClampedToTheSmallestSizeAndTheWor
     Child child = Run({"ZEK_ENTRY_APP=quit", "ZEK_ENTRY_SETTINGS=" + settings});
     EXPECT_EQ(Lines(child, {"BOX", "WINDOW", "EXIT"}), (std::vector<std::string>{c.window, "EXIT 0"}));
   }
+}
+
+// The main window left maximised opens maximised; closing it records its normal rectangle.
+TEST_F(ProgramEntryTest, AMainWindowLeftMaximisedOpensMaximisedAndKeepsItsNormalSize) {
+  std::string settings = WriteMainPlacement(40, 30, 640, 480, 1);
+  Child child = Run({"ZEK_ENTRY_APP=quit", "ZEK_ENTRY_SETTINGS=" + settings});
+  EXPECT_EQ(Lines(child, {"WINDOW", "PLACEMENT", "EXIT"}),
+            (std::vector<std::string>{"WINDOW shown maximised", "PLACEMENT 640x480 maximised 1", "EXIT 0"}));
 }
 
 TEST_F(ProgramEntryTest, ExitWritesTheSettingsBeforeTheOpenViewsCloseAndRemovesTheSummary) {

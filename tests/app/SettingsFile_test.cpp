@@ -63,6 +63,19 @@ TestBytes LegacySettingsObject(const SettingsValues& v) {
   return bytes;
 }
 
+// A view record as the program writes it: the placement with whether the window was left
+// maximised, then the view's own member.
+TestBytes ViewRecord(const std::string& typeName, int32_t x, int32_t y, int32_t w, int32_t h, int32_t maximised,
+                     int32_t zoom) {
+  TestBytes chunk;
+  chunk.U32(1).U16(6);
+  for (const char* name : {"myViewX", "myViewY", "myViewWidth", "myViewHeight", "myViewMaximized", "myZoom"})
+    chunk.Name(name);
+  for (int32_t value : {x, y, w, h, maximised, zoom}) chunk.Framed(TestBytes().I32(value));
+  return TestBytes().Name(typeName).Framed(chunk);
+}
+
+// A view record of a file written before the maximised state was kept.
 TestBytes ViewRecord(const std::string& typeName, int32_t x, int32_t y, int32_t w, int32_t h, int32_t zoom) {
   TestBytes chunk;
   chunk.U32(1).U16(5);
@@ -128,15 +141,16 @@ TEST_F(SettingsFileTest, WrittenFileHoldsHeaderSettingsAndEveryViewRecord) {
   myFirst->myViewY = 20;
   myFirst->myViewWidth = 300;
   myFirst->myViewHeight = 200;
+  myFirst->myViewMaximized = 1;
   myFirst->myZoom = 150;
   ASSERT_TRUE(myApp.SaveSettings());
 
   TestBytes content = SettingsObject(values);
-  content.U32(2).Raw(ViewRecord("FirstView", 10, 20, 300, 200, 150).myBytes);
-  content.Raw(ViewRecord("SecondView", RIV_NotSet, RIV_NotSet, RIV_NotSet, RIV_NotSet, 100).myBytes);
+  content.U32(2).Raw(ViewRecord("FirstView", 10, 20, 300, 200, 1, 150).myBytes);
+  content.Raw(ViewRecord("SecondView", RIV_NotSet, RIV_NotSet, RIV_NotSet, RIV_NotSet, 0, 100).myBytes);
   std::vector<uint8_t> expected = SettingsFile(4, content);
   EXPECT_EQ(ReadRaw(SettingsPath()), Scrambled(expected));
-  EXPECT_EQ(DYX_ReadLe32(expected.data() + 8), 1468u);  // bytes from offset 12 to the end
+  EXPECT_EQ(DYX_ReadLe32(expected.data() + 8), 1518u);  // bytes from offset 12 to the end
 }
 
 TEST_F(SettingsFileTest, SavedSettingsReadBackIntoAFreshApplication) {

@@ -12,6 +12,7 @@
 #include "gui/GOW_System.h"
 #include "platform/PLT_Gdi.h"
 #include "platform/PLT_Loop.h"
+#include "platform/PLT_Placement.h"
 #include "platform/PLT_Window.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/platform/MessagePump.h"
@@ -239,6 +240,37 @@ TEST_F(ViewFrameworkTest, ClosingRecordsThePlacementAndAFixedSizeViewReopensAtIt
   EXPECT_EQ(got.left, recorded.left);
   EXPECT_EQ(got.right - got.left, 320);
   EXPECT_EQ(got.bottom - got.top, 210);
+}
+
+// A view maximised when it closes keeps its normal rectangle, and opens maximised again.
+TEST_F(ViewFrameworkTest, AMaximisedViewRecordsItsNormalRectangleAndReopensMaximised) {
+  HWND tool = myApp.OpenView(myTool.get());
+  RECT work = WorkAreaOf(RectOf(tool));
+  SetWindowPos(tool, nullptr, work.left + 30, work.top + 40, 260, 170, SWP_NOZORDER);
+  PumpMessages();
+  RECT normal = RectOf(tool);
+  ShowWindow(tool, SW_SHOWMAXIMIZED);
+  PumpMessages();
+  ASSERT_TRUE(myApp.CloseView(myTool->myId));
+  EXPECT_EQ(myTool->myViewX, normal.left);
+  EXPECT_EQ(myTool->myViewY, normal.top);
+  EXPECT_EQ(myTool->myViewWidth, 260);
+  EXPECT_EQ(myTool->myViewHeight, 170);
+  EXPECT_EQ(myTool->myViewMaximized, 1);
+
+  tool = myApp.OpenView(myTool.get());
+  PumpMessages();
+  WINDOWPLACEMENT placement;
+  ASSERT_TRUE(GetWindowPlacement(tool, &placement));
+  EXPECT_EQ(placement.showCmd, UINT(SW_SHOWMAXIMIZED));
+  EXPECT_EQ(placement.rcNormalPosition.right - placement.rcNormalPosition.left, 260);
+  EXPECT_EQ(placement.rcNormalPosition.bottom - placement.rcNormalPosition.top, 170);
+  // Restored before it closes: it reopens as it was left.
+  ShowWindow(tool, SW_RESTORE);
+  PumpMessages();
+  ASSERT_TRUE(myApp.CloseView(myTool->myId));
+  EXPECT_EQ(myTool->myViewMaximized, 0);
+  EXPECT_EQ(myTool->myViewWidth, 260);
 }
 
 TEST_F(ViewFrameworkTest, AFailedOpenLeavesNoWindowAndNoDisabling) {
