@@ -367,6 +367,19 @@ bool ReportLimit(uint32_t code) {
   return false;
 }
 
+// An integer type's text in decimal notation: blanks, a sign, then a digit other than a
+// leading 0 ("0" alone counts too). "0x", "0b" and leading-0 octal texts are bit patterns.
+bool IsDecimalInteger(uint32_t dataType, const char16_t* text) {
+  if (!IsUnsignedCode(dataType) && !IsSignedCode(dataType)) return false;
+  const char16_t* p = text;
+  while (IsBlank(*p)) ++p;
+  if (*p == u'-' || *p == u'+') ++p;
+  if (*p < u'0' || *p > u'9') return false;
+  if (*p != u'0') return true;
+  char16_t next = DYX_ToLowerAscii(p[1]);
+  return next != u'x' && next != u'b' && (next < u'0' || next > u'9');
+}
+
 bool CheckIntegerLimits(uint32_t objectBitLength, const uint8_t* value, uint32_t dataType, uint32_t valueBitLength,
                         const uint8_t* lowLimit, const uint8_t* highLimit) {
   uint32_t byteCount = (valueBitLength + 7) / 8;
@@ -489,6 +502,32 @@ bool ParseValueText(uint32_t dataType, const char16_t* text, uint8_t* bytes, uin
     default:
       return ParseHexBytes(text, bytes, bitLength);
   }
+}
+
+bool IsEmptyEnteredValue(uint32_t dataType, const char16_t* text) {
+  if (DataTypeBitSize(dataType) == 0) return false;
+  if (!text) return true;
+  while (IsBlank(*text)) ++text;
+  return *text == 0;
+}
+
+bool ParseEnteredValueText(uint32_t dataType, const char16_t* text, uint8_t* bytes, uint32_t* bitLength) {
+  if (IsEmptyEnteredValue(dataType, text)) {
+    DYX_ReportError(VALUE_ERR_INVALID_DATA_LENGTH);
+    return false;
+  }
+  if (text && IsDecimalInteger(dataType, text)) {
+    const DataTypeInfo* type = DataTypeInfo::Find(dataType);
+    bool negative = false, overflow = false;
+    uint64_t magnitude = ReadAutoBase(text, &negative, &overflow);
+    bool isSigned = IsSignedCode(dataType);
+    // The type's range as magnitudes: INTEGER8 -128..127, UNSIGNED8 0..255.
+    uint64_t highest = type->myMaximum;
+    uint64_t lowest = isSigned ? uint64_t(0) - type->myMinimum : 0;
+    if (negative && (overflow || magnitude > lowest)) return ReportLimit(VALUE_ERR_VALUE_TOO_SMALL);
+    if (!negative && (overflow || magnitude > highest)) return ReportLimit(VALUE_ERR_VALUE_TOO_LARGE);
+  }
+  return ParseValueText(dataType, text, bytes, bitLength);
 }
 
 bool CheckValueLimits(uint32_t objectBitLength, const uint8_t* value, uint32_t dataType, uint32_t valueBitLength,

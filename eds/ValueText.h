@@ -35,6 +35,18 @@ const char16_t* FormatValueText(const uint8_t* bytes, uint32_t dataType, uint32_
 // it is the number of bits produced. The bytes may be partly written on failure.
 bool ParseValueText(uint32_t dataType, const char16_t* text, uint8_t* bytes, uint32_t* bitLength);
 
+// A value the user typed, read as ParseValueText reads it, but kept the value typed:
+// - a decimal integer (no "0x", "0b" or leading-0 prefix) is the number it reads and must lie
+//   in the data type's range before it becomes bytes: INTEGER8 200 is too large
+//   (VALUE_ERR_VALUE_TOO_LARGE) where ParseValueText stores the bit pattern 0xC8 (-56), and
+//   UNSIGNED64 -1 is too small (VALUE_ERR_VALUE_TOO_SMALL); "0xC8" stays the bit pattern -56;
+// - a blank text of a fixed-size type is no value (VALUE_ERR_INVALID_DATA_LENGTH), never 0.
+// The object's own limits are CheckValueLimits' business.
+bool ParseEnteredValueText(uint32_t dataType, const char16_t* text, uint8_t* bytes, uint32_t* bitLength);
+// Whether a typed text holds no value for the data type: blanks only, for a type of fixed
+// size (a string may be empty).
+bool IsEmptyEnteredValue(uint32_t dataType, const char16_t* text);
+
 // Whether the value fits the object: its size (objectBitLength, or kTypeBitLength for the
 // data type's bit size) and the limits given (null = none). Failure reports code 8, 9 or 10.
 inline constexpr uint32_t kTypeBitLength = 0xFFFFFFFFu;

@@ -21,6 +21,7 @@
 #include "gui/GOW_Edit.h"
 #include "views/DevicePageObjects.h"
 #include "views/NumberText.h"
+#include "views/ValueEntry.h"
 
 namespace {
 
@@ -135,7 +136,20 @@ bool DeviceParameterPage::OnDeviceTypeChanged(int key) {
   return true;
 }
 
+void DeviceParameterPage::ReportEmptyValue(uint32_t index, uint32_t subIndex) {
+  if (myHost) myHost->Log(EmptyValueLine(index, subIndex).c_str());
+}
+
+uint32_t DeviceParameterPage::FirstSelectedNode() const {
+  return mySelected.Count() ? mySelected[0]->myNodeId : 0;
+}
+
 bool DeviceParameterPage::OnNumericValueChanged(NumericObjectContext* context, const char16_t* text) {
+  // An emptied field keeps the old value and says so; it is never 0.
+  if (IsBlankText(text)) {
+    ReportEmptyValue(context->myIndex, context->mySubIndex);
+    return false;
+  }
   uint32_t value;
   if (!ParseNumberText(text, &value)) {
     if (IsTooLargeNumber(text)) ReportTooLarge(myHost, text, context->myIndex);
@@ -223,6 +237,10 @@ bool DeviceParameterPage::OnHeartbeatConsumerChanged(HeartbeatConsumerRow* row, 
 }
 
 bool DeviceParameterPage::OnHeartbeatConsumerTimeChanged(HeartbeatConsumerRow* row, const char16_t* text) {
+  if (IsBlankText(text)) {
+    ReportEmptyValue(kConsumerHeartbeatObject, kValueEntryNoSubIndex);
+    return false;
+  }
   uint32_t value;
   if (!ParseNumberText(text, &value)) {
     if (IsTooLargeNumber(text)) ReportTooLarge(myHost, text, kConsumerHeartbeatObject);
@@ -252,6 +270,10 @@ bool DeviceParameterPage::OnHeartbeatConsumerTimeChanged(HeartbeatConsumerRow* r
 bool DeviceParameterPage::OnMasterGuardingChanged(GuardingContext* context) {
   CanOpenDevice* manager = FindNode(myConfig, context->myManagerId);
   if (!manager) return false;
+  if (IsBlankText(context->myGuardTimeText) || IsBlankText(context->myRetryFactorText)) {
+    ReportEmptyValue(kSlaveAssignmentObject, FirstSelectedNode());
+    return false;
+  }
   uint32_t guard, retry;
   if (!ParseNumberText(context->myGuardTimeText, &guard) || !ParseNumberText(context->myRetryFactorText, &retry)) {
     if (IsTooLargeNumber(context->myGuardTimeText)) ReportTooLarge(myHost, context->myGuardTimeText, kSlaveAssignmentObject);
@@ -300,6 +322,10 @@ bool DeviceParameterPage::OnSyncProducerChanged(int key) {
 }
 
 bool DeviceParameterPage::OnSyncCobIdChanged(NumericObjectContext* context, const char16_t* text) {
+  if (IsBlankText(text)) {
+    ReportEmptyValue(kSyncCobIdObject, 0);
+    return false;
+  }
   uint32_t value;
   if (!ParseNumberText(text, &value) || value > kCobIdMask29) {
     if (IsTooLargeNumber(text) || (ParseNumberText(text, &value) && value > kCobIdMask29))
@@ -408,7 +434,10 @@ bool DeviceParameterPage::OnIdentityCheckChanged(IdentityContext* context, int s
 }
 
 bool DeviceParameterPage::OnIdentityValueChanged(IdentityContext* context, const char16_t* text) {
-  if (!text || !text[0]) return false;
+  if (IsBlankText(text)) {
+    ReportEmptyValue(context->myIndex, FirstSelectedNode());
+    return false;
+  }
   CanOpenDevice* manager = FindNode(myConfig, context->myManagerId);
   if (!manager) return false;
   uint32_t value;

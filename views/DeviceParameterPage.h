@@ -303,6 +303,11 @@ class DeviceParameterPage {
   ConciseDcfContext myOwnDcfContext;
   PdoSectionState myPdo;                              // the PDO section (one device)
 
+  // Logs that an emptied field keeps the object's old value.
+  void ReportEmptyValue(uint32_t index, uint32_t subIndex);
+  // The first selected device's node id (0 without a selection): the sub-index a manager's
+  // per-node entry is named by.
+  uint32_t FirstSelectedNode() const;
   // Reports a store a device refused, with the value as text: "LOC_PARAMETER_ERROR_SET_PARAMETER".
   void ReportStoreFailure(const char16_t* value, uint32_t nodeId, uint32_t index, uint32_t subIndex);
   void ReportStoreFailure(uint32_t value, uint32_t nodeId, uint32_t index, uint32_t subIndex);

@@ -19,6 +19,7 @@
 #include "views/DeviceParameterPage.h"
 #include "views/DevicePageObjects.h"
 #include "views/NetworkCommands.h"
+#include "views/ValueEntry.h"
 
 namespace {
 
@@ -72,7 +73,10 @@ bool ComboChange(GOW_ComboBox* combo, void* data) {
 bool EditCommit(GOW_Edit* edit, void* data) {
   auto* b = static_cast<PageControlBinding*>(data);
   const char16_t* text = b->myVariable ? static_cast<const char16_t*>(b->myVariable) : edit->Text();
-  return b->myPage->Dispatch(*b, 0, 0, text);
+  if (b->myPage->Dispatch(*b, 0, 0, text)) return true;
+  // The handler said why an emptied field was refused; the field shows the value it keeps.
+  if (IsBlankText(edit->Text())) ShowKeptValue(edit);
+  return false;
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "gui/GOW_Splitter.h"
 #include "gui/GOW_Tree.h"
 #include "views/ObjectAccessValue.h"
+#include "views/ValueEntry.h"
 
 namespace {
 
@@ -260,6 +261,7 @@ void ObjectAccessPanel::OnGenericChanged() {
 
 void ObjectAccessPanel::BuildPage() {
   myRebuildPage = false;
+  myLastRefusal.clear();
   if (!myForm) return;
   myForm->RemoveAll(true);
   if (!myEmbedded) {
@@ -389,40 +391,55 @@ bool ObjectAccessPanel::OnDataTypeChanged(GOW_ComboBox*, void* data) {
 // ---- Value edit ----
 
 bool ObjectAccessPanel::FilterValue(char16_t* text, GOW_Edit*, void* data) {
-  return ObjectAccessTextFits(static_cast<ObjectAccessPanel*>(data)->myDataType, text);
+  auto* panel = static_cast<ObjectAccessPanel*>(data);
+  if (!ObjectAccessTextFits(panel->myDataType, text)) return false;
+  // A new text may be refused anew, and is told so anew.
+  panel->myLastRefusal.clear();
+  return true;
 }
 
-bool ObjectAccessPanel::ParseValue(std::vector<uint8_t>* bytes, uint32_t* bits) {
-  bytes->assign(kObjectAccessMaxValueBits / 8, 0);
-  *bits = kObjectAccessMaxValueBits;
-  if (!ParseValueText(myDataType, myValueText, bytes->data(), bits)) return false;
-  bytes->resize((*bits + 7) / 8);
-  const uint8_t* low = myHasInfo ? myInfo.myLowLimit : GetDataTypeMinimum(myDataType);
-  const uint8_t* high = myHasInfo ? myInfo.myHighLimit : GetDataTypeMaximum(myDataType);
-  return CheckValueLimits(kTypeBitLength, bytes->data(), myDataType, *bits, low, high);
+bool ObjectAccessPanel::ParseValue(std::vector<uint8_t>* bytes, uint32_t* bits, std::u16string* why) {
+  // Without the object's facts the data type's limits hold.
+  const uint8_t* low = myHasInfo ? myInfo.myLowLimit : nullptr;
+  const uint8_t* high = myHasInfo ? myInfo.myHighLimit : nullptr;
+  return CheckEnteredValue(myDataType, myValueText, low, high, myIndex, mySubIndex, kObjectAccessMaxValueBits, bytes,
+                           bits, why);
+}
+
+void ObjectAccessPanel::ReportRefusal(const std::u16string& why) {
+  myApplication->Log(u"%ls: %ls", DYX_GetText("LOC_ERROR"), why.c_str());
+  myApplication->ShowMessageBox(why.c_str(), myView, 0);
 }
 
 bool ObjectAccessPanel::ValidateValue(GOW_Edit*, void* data) {
   auto* panel = static_cast<ObjectAccessPanel*>(data);
   std::vector<uint8_t> bytes;
   uint32_t bits = 0;
-  if (panel->ParseValue(&bytes, &bits)) return true;
-  // A value that does not fit keeps the old one.
+  std::u16string why;
+  if (panel->ParseValue(&bytes, &bits, &why)) return true;
+  // A value that does not fit keeps the old one; the next tick says why, once per text
+  // (the edit asks again when it loses the focus).
   DYX_WCopy(panel->myValueText, 256, panel->myCommittedValue);
+  if (why != panel->myLastRefusal) panel->myPendingRefusal = why;
+  panel->myLastRefusal = why;
   return false;
 }
 
 void ObjectAccessPanel::CommitValue() {
   std::vector<uint8_t> bytes;
   uint32_t bits = 0;
-  if (!ParseValue(&bytes, &bits)) {
+  std::u16string why;
+  if (!ParseValue(&bytes, &bits, &why)) {
     DYX_WCopy(myValueText, 256, myCommittedValue);
+    ReportRefusal(why);
     return;
   }
   DYX_WCopy(myCommittedValue, 256, myValueText);
+  myLastRefusal.clear();
   if (myEmbedded) {
+    // The bytes checked above are what is stored: the text is not read a second time.
     CanOpenDevice* device = myApplication->myProject.GetNode(myNodeId);
-    if (!device || !device->SetValueFromText(myIndex, mySubIndex, myDataType, myValueText)) {
+    if (!device || !device->SetValue(myIndex, mySubIndex, bytes.data(), bits)) {
       ShowError();
       myRebuildPage = true;
       return;
@@ -474,9 +491,12 @@ bool ObjectAccessPanel::WriteValue() {
       return false;
     }
     bits = uint32_t(bytes.size() * 8);
-  } else if (!ParseValue(&bytes, &bits)) {
-    ShowError();
-    return false;
+  } else {
+    std::u16string why;
+    if (!ParseValue(&bytes, &bits, &why)) {
+      ReportRefusal(why);
+      return false;
+    }
   }
   // A failed write is logged with its node, object and error; no second message follows.
   if (!myApplication->SdoDownload(uint8_t(myNodeId), uint16_t(myIndex), uint8_t(mySubIndex), bytes.data(), bits,
@@ -506,9 +526,17 @@ void ObjectAccessPanel::Update() {
   }
   if (auto* value = static_cast<GOW_Edit*>(myForm->FindControl(myValueText)); value && value->myCommitted)
     CommitValue();
+  // A value the edit refused this tick is told, and a Write clicked with it (the click took
+  // the focus from the edit) writes nothing: the old value stays where it is.
+  bool refused = !myPendingRefusal.empty();
+  if (refused) {
+    std::u16string why;
+    why.swap(myPendingRefusal);
+    ReportRefusal(why);
+  }
   if (myGenericChanged) OnGenericChanged();
   if (myRebuildPage) BuildPage();
   if (myEmbedded) return;
   if (myReadButton && myReadButton->myClicked) ReadValue();
-  if (myWriteButton && myWriteButton->myClicked) WriteValue();
+  if (myWriteButton && myWriteButton->myClicked && !refused) WriteValue();
 }

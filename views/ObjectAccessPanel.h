@@ -109,7 +109,11 @@ class ObjectAccessPanel {
   void AddInfoRows(const char16_t* category);
   void AddValueRows();
   void UpdateButtons();
-  bool ParseValue(std::vector<uint8_t>* bytes, uint32_t* bits);
+  // The value text checked against the object (or the data type): false with *why the
+  // line that says why it was refused.
+  bool ParseValue(std::vector<uint8_t>* bytes, uint32_t* bits, std::u16string* why);
+  // Tells why a typed value was refused: the info log and a message box.
+  void ReportRefusal(const std::u16string& why);
   bool IsOnline() const;
   // The last error, shown with the owning view.
   void ShowError();
@@ -126,4 +130,6 @@ class ObjectAccessPanel {
   std::map<uint32_t, CachedValue> myValueCache;
   std::map<uint32_t, std::u16string> myFileNameCache;
   char16_t myCommittedValue[256] = {};      // the value text as last committed
+  std::u16string myPendingRefusal;          // why the edit refused a value, told at the next tick
+  std::u16string myLastRefusal;             // the refusal told last, until the text changes
 };

@@ -7,8 +7,10 @@
 #include "canopen/Application.h"
 #include "gui/GOW_Button.h"
 #include "gui/GOW_CheckBox.h"
+#include "gui/GOW_Edit.h"
 #include "gui/GOW_Form.h"
 #include "gui/GOW_PathEdit.h"
+#include "views/ValueEntry.h"
 
 namespace {
 
@@ -155,10 +157,13 @@ bool OptionsView::CreateContents(GOW_Core* parent) {
        myForm->AddCheckRow(download, Byte(s.myContinueDownloadAfterErrorResponse),
                            DYX_GetText("LOC_OPTIONS_CONTINUE_DOWNLOAD_AT_ERROR"), kRowStyle, nullptr, nullptr,
                            kTipContinueAtError) &&
-       myForm->AddNumberRow(DYX_GetText("LOC_OPTIONS_BOOT_TIME"), &s.myBootTime, 10, "1..65000", 0, nullptr, nullptr,
-                            download, kRowStyle, kTipBootTime) &&
-       myForm->AddNumberRow(DYX_GetText("LOC_OPTIONS_DISABLED_COBID"), &s.myDisabledCobIdValue, 16,
-                            "0x00000000..0x7FFFFFFF", 0, nullptr, nullptr, pdo, kRowStyle, kTipDisabledCobId) &&
+       WatchNumberRow(myForm->AddNumberRow(DYX_GetText("LOC_OPTIONS_BOOT_TIME"), &s.myBootTime, 10, "1..65000", 0,
+                                           nullptr, nullptr, download, kRowStyle, kTipBootTime),
+                      &myBootTimeRow, "LOC_OPTIONS_BOOT_TIME") &&
+       WatchNumberRow(myForm->AddNumberRow(DYX_GetText("LOC_OPTIONS_DISABLED_COBID"), &s.myDisabledCobIdValue, 16,
+                                           "0x00000000..0x7FFFFFFF", 0, nullptr, nullptr, pdo, kRowStyle,
+                                           kTipDisabledCobId),
+                      &myDisabledCobIdRow, "LOC_OPTIONS_DISABLED_COBID") &&
        myForm->AddCheckRow(online, Byte(s.myUpdateDeviceStatusWhileOnlineFlag),
                            DYX_GetText("LOC_OPTIONS_REFRESH_DEVICE_STATUS"), kRowStyle, nullptr, nullptr,
                            kTipRefreshStatus) &&
@@ -172,6 +177,35 @@ bool OptionsView::CreateContents(GOW_Core* parent) {
 void OptionsView::DestroyContents() {
   myForm = nullptr;
   myResetBox = nullptr;
+  myNotice.clear();
+}
+
+bool OptionsView::WatchNumberRow(GOW_Edit* edit, NumberRow* row, const char* labelKey) {
+  if (!edit) return false;
+  *row = NumberRow{this, labelKey, false};
+  edit->myFilter = OnNumberTyped;
+  edit->myFilterData = row;
+  edit->myRevert = OnNumberReverted;
+  edit->myRevertData = row;
+  return true;
+}
+
+bool OptionsView::OnNumberTyped(char16_t* text, GOW_Edit*, void* data) {
+  static_cast<NumberRow*>(data)->myEmptied = IsBlankText(text);
+  return true;
+}
+
+void OptionsView::OnNumberReverted(GOW_Edit* edit, void* data) {
+  auto* row = static_cast<NumberRow*>(data);
+  if (!row->myEmptied) return;
+  row->myEmptied = false;
+  // An emptied number field stands for its old number (the edit showed it again): say so.
+  const char16_t* args[] = {DYX_GetText(row->myLabelKey), edit->Text()};
+  char16_t line[512];
+  line[0] = 0;
+  if (DYX_GlobalLocalization)
+    DYX_GlobalLocalization->FormatText("LOC_OPTIONS_ERROR_VALUE_EMPTY", args, 2, line, 512);
+  row->myView->myNotice = line;
 }
 
 bool OptionsView::OnExcludeDefaultsChanged(GOW_CheckBox* box, void* data) {
@@ -184,6 +218,11 @@ bool OptionsView::OnExcludeDefaultsChanged(GOW_CheckBox* box, void* data) {
 }
 
 void OptionsView::Update() {
+  if (!myNotice.empty()) {
+    std::u16string notice;
+    notice.swap(myNotice);
+    myOwner->ShowMessageBox(notice.c_str(), this, 0);
+  }
   if (!Clicked(myStandardButtons[ViewButtonSlotOk])) return;
   mySettings.myShowCiaProfiles = EdsCatalogShowProfileType(myShowProfiles);
   mySettings.myDownloadOption = DownloadOptionsType(myDownloadOption);

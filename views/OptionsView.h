@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "app/RIV_View.h"
 #include "canopen/VeluntSettings.h"
@@ -12,8 +13,18 @@ class Application;
 class GOW_CheckBox;
 class GOW_Form;
 
+class GOW_Edit;
+
 class OptionsView : public RIV_View {
  public:
+  // A number row: its label's key and whether the user emptied its field. An emptied field
+  // keeps the old number; the view says so.
+  struct NumberRow {
+    OptionsView* myView = nullptr;
+    const char* myLabelKey = nullptr;
+    bool myEmptied = false;
+  };
+
   explicit OptionsView(Application* application);
 
   // Copies the settings in, then the form with one row per setting.
@@ -43,4 +54,14 @@ class OptionsView : public RIV_View {
   int myDownloadOption = 0;             //: DownloadOptionsType
   GOW_Form* myForm = nullptr;
   GOW_CheckBox* myResetBox = nullptr;   //: the reset-to-default box, switched on by the callback
+  NumberRow myBootTimeRow;
+  NumberRow myDisabledCobIdRow;
+  std::u16string myNotice;              //: why an emptied field kept its number, told at the next tick
+
+ private:
+  // The number row's edit callbacks: typing notes an empty field, the revert that follows it
+  // leaves the notice.
+  static bool OnNumberTyped(char16_t* text, GOW_Edit* edit, void* row);
+  static void OnNumberReverted(GOW_Edit* edit, void* row);
+  bool WatchNumberRow(GOW_Edit* edit, NumberRow* row, const char* labelKey);
 };

@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "config/ConfigHost.h"
 #include "core/DYX_Error.h"
 #include "core/DYX_Format.h"
 #include "core/DYX_Localization.h"
@@ -21,6 +22,7 @@
 #include "platform/PLT_Window.h"
 #include "views/ConnectionTab.h"
 #include "views/NumberText.h"
+#include "views/ValueEntry.h"
 
 namespace {
 
@@ -53,6 +55,13 @@ bool ValidateCobIdEdit(GOW_Edit* edit, void* data) {
 bool ValidateParameterEdit(GOW_Edit* edit, void* data) {
   auto* list = static_cast<ConnectList*>(data);
   ConnectListEdits& edits = list->myController->myEdits;
+  if (IsBlankText(edit->Text())) {
+    // An emptied cell keeps its value, shows it again and says why. (An emptied COB-ID is
+    // no such case: it hands the COB-ID back to the generator.)
+    if (ConfigHost* host = list->myController->myHost) host->Log(DYX_GetText("LOC_TEXTMAP_ERROR_VALUE_EMPTY"));
+    ShowKeptValue(edit);
+    return false;
+  }
   uint32_t value = 0;
   if (!ParseNumberText(edit->Text(), &value)) return false;
   PdoLinkRanges ranges;

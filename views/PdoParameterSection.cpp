@@ -19,6 +19,7 @@
 #include "views/DeviceParameterPage.h"
 #include "views/DevicePageObjects.h"
 #include "views/NumberText.h"
+#include "views/ValueEntry.h"
 
 namespace {
 
@@ -351,6 +352,10 @@ bool DeviceParameterPage::OnPdoChosen(int key) {
 
 bool DeviceParameterPage::OnPdoNumberEdited(PdoNumberContext* context, const char16_t* text) {
   CanOpenDevice* device = myCurrentDevice;
+  if (IsBlankText(text)) {
+    ReportEmptyValue(context->myIndex, context->mySubIndex);
+    return false;
+  }
   uint32_t value;
   if (!device || !ParseNumberText(text, &value)) return false;
   if (value < context->myMinimum || value > context->myMaximum) return false;

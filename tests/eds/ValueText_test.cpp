@@ -335,6 +335,56 @@ TEST_F(ValueTextTest, ParsesEveryDataType) {
   }
 }
 
+TEST_F(ValueTextTest, AnEnteredDecimalNumberMustFitItsTypeAsTheNumberItIs) {
+  struct Case {
+    uint32_t type;
+    const char16_t* text;
+    uint32_t error;  // 0: taken
+    Bytes bytes;
+  };
+  const Case kCases[] = {
+      // A decimal number is the number typed: 200 is no INTEGER8 (ParseValueText takes it
+      // as the bit pattern 0xC8); the hexadecimal, binary and octal bit patterns stay so.
+      {DATATYPE_INTEGER8, u"200", VALUE_ERR_VALUE_TOO_LARGE, {}},
+      {DATATYPE_INTEGER8, u"128", VALUE_ERR_VALUE_TOO_LARGE, {}},
+      {DATATYPE_INTEGER8, u"127", 0, {0x7F}},
+      {DATATYPE_INTEGER8, u"-128", 0, {0x80}},
+      {DATATYPE_INTEGER8, u"-129", VALUE_ERR_VALUE_TOO_SMALL, {}},
+      {DATATYPE_INTEGER8, u"0xC8", 0, {0xC8}},
+      {DATATYPE_INTEGER8, u"0b11001000", 0, {0xC8}},
+      {DATATYPE_INTEGER8, u"0310", 0, {0xC8}},
+      {DATATYPE_INTEGER8, u" +5", 0, {0x05}},
+      {DATATYPE_INTEGER16, u"40000", VALUE_ERR_VALUE_TOO_LARGE, {}},
+      {DATATYPE_INTEGER24, u"8388608", VALUE_ERR_VALUE_TOO_LARGE, {}},
+      {DATATYPE_INTEGER64, u"-9223372036854775808", 0, Le(0x8000000000000000ull, 8)},
+      {DATATYPE_INTEGER64, u"9223372036854775808", VALUE_ERR_VALUE_TOO_LARGE, {}},
+      {DATATYPE_INTEGER64, u"-99999999999999999999", VALUE_ERR_VALUE_TOO_SMALL, {}},
+      {DATATYPE_UNSIGNED8, u"256", VALUE_ERR_VALUE_TOO_LARGE, {}},
+      {DATATYPE_UNSIGNED8, u"0x100", RIV_LOC_ERR_ILLEGAL, {}},
+      {DATATYPE_UNSIGNED64, u"-1", VALUE_ERR_VALUE_TOO_SMALL, {}},
+      {DATATYPE_UNSIGNED64, u"18446744073709551615", 0, Le(~0ull, 8)},
+      {DATATYPE_UNSIGNED64, u"18446744073709551616", VALUE_ERR_VALUE_TOO_LARGE, {}},
+      {DATATYPE_BOOLEAN, u"2", VALUE_ERR_VALUE_TOO_LARGE, {}},
+      // A blank text of a fixed-size type is no value, never 0; a string may be empty.
+      {DATATYPE_UNSIGNED32, u"", VALUE_ERR_INVALID_DATA_LENGTH, {}},
+      {DATATYPE_INTEGER8, u"  ", VALUE_ERR_INVALID_DATA_LENGTH, {}},
+      {DATATYPE_REAL32, u"", VALUE_ERR_INVALID_DATA_LENGTH, {}},
+      {DATATYPE_VISIBLE_STRING, u"", 0, {}},
+      {DATATYPE_REAL32, u"1.5", 0, Le(std::bit_cast<uint32_t>(1.5f), 4)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "type " << c.type << " text " << Utf8(c.text));
+    DYX_SetLastError(0);
+    uint8_t bytes[8] = {};
+    uint32_t bits = 64;
+    EXPECT_EQ(ParseEnteredValueText(c.type, c.text, bytes, &bits), c.error == 0);
+    EXPECT_EQ(DYX_GetLastError(), c.error);
+    if (c.error == 0) {
+      EXPECT_EQ(Bytes(bytes, bytes + c.bytes.size()), c.bytes);
+    }
+  }
+}
+
 TEST_F(ValueTextTest, ParseRefusesMissingArguments) {
   uint8_t bytes[8];
   uint32_t bits = 0;

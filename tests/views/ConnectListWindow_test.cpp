@@ -157,6 +157,27 @@ TEST_F(ConnectListWindowTest, EnterKeepsTheNumberTypedIntoACellWhenTheEditBoxMov
   EXPECT_EQ(myTab.myLinks.myVisibleRows[0].CobIdValue(), 0x300u);
 }
 
+TEST_F(ConnectListWindowTest, AnEmptiedNumberCellKeepsItsValueAndSaysWhy) {
+  myList->OnHeaderClick(kColExpand);
+  int column = kColSyncId;
+  while (column <= kColInhibitTime && !myTab.myEdits.CanEditNumber(0, column)) ++column;
+  ASSERT_LE(column, kColInhibitTime) << "no number cell of row 0 can be edited";
+  uint32_t old = myTab.myLinks.myVisibleRows[0].GetColumnValue(uint32_t(column));
+  ClickCell(0, column);
+  ASSERT_TRUE(myList->myEdit->myVisible);
+  PLT_TestKey(VK_CONTROL, true);
+  Key('A');
+  PLT_TestKey(VK_CONTROL, false);
+  Key(VK_BACK, u"\b");
+  ASSERT_EQ(std::u16string(myList->myEdit->Text()), u"");
+  Key(VK_RETURN, u"\r");
+  Tick();
+  EXPECT_EQ(myTab.myLinks.myVisibleRows[0].GetColumnValue(uint32_t(column)), old);
+  EXPECT_EQ(DYX_ToUtf8(myList->myEdit->Text()), std::to_string(old)) << "the cell shows the value it keeps";
+  ASSERT_EQ(myHost.myLog.size(), 1u);
+  EXPECT_EQ(myHost.myLog[0], "No value was entered; the old value stays.");
+}
+
 TEST_F(ConnectListWindowTest, TheContextMenuOpensOverARowAndItsChoiceIsCarriedOut) {
   PLT_SetDialogScripting(true);
   PLT_TakePopupMenuRecords();

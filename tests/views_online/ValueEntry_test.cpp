@@ -1,0 +1,394 @@
+// Every place where a user types a value that reaches a node: the object dictionary tab, the
+// object access view (its value edit and its Write), the device parameter page, its PDO
+// section, the link list's COB-ID cells and the options view. A number is taken as the number
+// typed: at its limits it is stored or written, one past them and far past them nothing
+// changes and nothing is sent; an emptied field keeps the old value and says why.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/RIV_Dialog.h"
+#include "config/CanOpenDeviceComm.h"
+#include "config/PdoLinkList.h"
+#include "core/DYX_Error.h"
+#include "eds/DataTypeInfo.h"
+#include "eds/ValueText.h"
+#include "gui/GOW_Edit.h"
+#include "gui/GOW_Form.h"
+#include "gui/GOW_Tree.h"
+#include "platform/PLT_Dialogs.h"
+#include "platform/PLT_Window.h"
+#include "tests/config/GeneratorNetwork.h"
+#include "tests/gui/GuiTestFrame.h"
+#include "tests/views/DevicePageFixture.h"
+#include "tests/views/LinkNetwork.h"
+#include "tests/views_online/OnlineViewsFixture.h"
+#include "views/ConnectionTab.h"
+#include "views/DeviceParameterPage.h"
+#include "views/ObjectAccessValue.h"
+#include "views/OptionsView.h"
+
+namespace {
+
+// The entry paths.
+enum EntryPath {
+  kObjectDictionaryTab,  // the main view's panel: the project's stored value
+  kObjectAccessEdit,     // the object access view's value edit: its value cache
+  kObjectAccessWrite,    // the object access view's Write: the bytes sent to the node
+  kDevicePage,           // a numeric row of the device parameter page
+  kPdoSection,           // a number row of the page's PDO section
+  kLinkListCobId,        // a COB-ID cell of the link list
+  kOptions,              // a number row of the options view
+};
+const char* const kPathNames[] = {"object dictionary tab", "object access edit", "object access write",
+                                  "device page",           "PDO section",        "link list COB-ID",
+                                  "options"};
+
+// What a path holds before each case (refused cases leave it so).
+constexpr const char* kUnchanged = "unchanged";
+
+// The integer types at their limits, as typed and as the value shows afterwards.
+struct TypeLimits {
+  uint32_t myType;
+  const char16_t* myLow;
+  const char16_t* myHigh;
+  const char16_t* myBelow;  // one past the low limit
+  const char16_t* myAbove;  // one past the high limit
+};
+const TypeLimits kIntegerTypes[] = {
+    {DATATYPE_BOOLEAN, u"0", u"1", u"-1", u"2"},
+    {DATATYPE_INTEGER8, u"-128", u"127", u"-129", u"128"},
+    {DATATYPE_INTEGER16, u"-32768", u"32767", u"-32769", u"32768"},
+    {DATATYPE_INTEGER24, u"-8388608", u"8388607", u"-8388609", u"8388608"},
+    {DATATYPE_INTEGER32, u"-2147483648", u"2147483647", u"-2147483649", u"2147483648"},
+    {DATATYPE_INTEGER40, u"-549755813888", u"549755813887", u"-549755813889", u"549755813888"},
+    {DATATYPE_INTEGER48, u"-140737488355328", u"140737488355327", u"-140737488355329", u"140737488355328"},
+    {DATATYPE_INTEGER56, u"-36028797018963968", u"36028797018963967", u"-36028797018963969",
+     u"36028797018963968"},
+    {DATATYPE_INTEGER64, u"-9223372036854775808", u"9223372036854775807", u"-9223372036854775809",
+     u"9223372036854775808"},
+    {DATATYPE_UNSIGNED8, u"0", u"255", u"-1", u"256"},
+    {DATATYPE_UNSIGNED16, u"0", u"65535", u"-1", u"65536"},
+    {DATATYPE_UNSIGNED24, u"0", u"16777215", u"-1", u"16777216"},
+    {DATATYPE_UNSIGNED32, u"0", u"4294967295", u"-1", u"4294967296"},
+    {DATATYPE_UNSIGNED40, u"0", u"1099511627775", u"-1", u"1099511627776"},
+    {DATATYPE_UNSIGNED48, u"0", u"281474976710655", u"-1", u"281474976710656"},
+    {DATATYPE_UNSIGNED56, u"0", u"72057594037927935", u"-1", u"72057594037927936"},
+    {DATATYPE_UNSIGNED64, u"0", u"18446744073709551615", u"-1", u"18446744073709551616"},
+};
+constexpr const char16_t* kFarAbove = u"99999999999999999999999";
+constexpr const char16_t* kFarBelow = u"-99999999999999999999999";
+
+// One typed text on one path: the value the path holds afterwards (decimal, as the object
+// page shows it) or kUnchanged, and what the program must say (empty: nothing asked).
+struct Case {
+  EntryPath myPath;
+  uint32_t myIndex;
+  uint32_t mySubIndex;
+  uint32_t myType;
+  std::u16string myText;
+  std::string myAfter;
+  std::string myTold;
+};
+
+std::string Narrow(const std::u16string& text) { return DYX_ToUtf8(text.c_str()); }
+
+// Every integer type of node 5's description (object 0x3000 + type) on every object path, at
+// its limits, one past them and far past them, and emptied; then the rows that name a case of
+// their own.
+std::vector<Case> Cases() {
+  std::vector<Case> cases;
+  for (EntryPath path : {kObjectDictionaryTab, kObjectAccessEdit, kObjectAccessWrite}) {
+    for (const TypeLimits& t : kIntegerTypes) {
+      uint32_t index = 0x3000 + t.myType;
+      cases.push_back({path, index, 0, t.myType, t.myLow, Narrow(t.myLow), ""});
+      cases.push_back({path, index, 0, t.myType, t.myHigh, Narrow(t.myHigh), ""});
+      cases.push_back({path, index, 0, t.myType, t.myBelow, kUnchanged, ""});
+      cases.push_back({path, index, 0, t.myType, t.myAbove, kUnchanged, ""});
+      cases.push_back({path, index, 0, t.myType, kFarAbove, kUnchanged, ""});
+      cases.push_back({path, index, 0, t.myType, kFarBelow, kUnchanged, ""});
+      cases.push_back({path, index, 0, t.myType, u"", kUnchanged, "No value was entered for object"});
+    }
+    // 200 is no INTEGER8, whatever its bit pattern; the hexadecimal pattern 0xC8 is -56.
+    cases.push_back({path, 0x6060, 0, DATATYPE_INTEGER8, u"200", kUnchanged, "The value 200 lies outside -128..127"});
+    cases.push_back({path, 0x6060, 0, DATATYPE_INTEGER8, u"0xC8", "-56", ""});
+    // An object's own limits (-10..10) hold for decimal numbers and bit patterns alike.
+    cases.push_back({path, 0x3102, 0, DATATYPE_INTEGER8, u"10", "10", ""});
+    cases.push_back({path, 0x3102, 0, DATATYPE_INTEGER8, u"11", kUnchanged, "lies outside -10..10"});
+    cases.push_back({path, 0x3102, 0, DATATYPE_INTEGER8, u"0xF6", "-10", ""});
+    cases.push_back({path, 0x3102, 0, DATATYPE_INTEGER8, u"0xF5", kUnchanged, "lies outside -10..10"});
+  }
+  // The device page's numbers: UNSIGNED8, UNSIGNED16 and UNSIGNED32 objects.
+  struct Page {
+    EntryPath path;
+    uint32_t index, subIndex, type;
+    const char16_t *high, *above;
+    const char* highAfter;
+  } const kPage[] = {
+      {kDevicePage, 0x100D, 0, DATATYPE_UNSIGNED8, u"255", u"256", "255"},
+      {kDevicePage, 0x1017, 0, DATATYPE_UNSIGNED16, u"65535", u"65536", "65535"},
+      {kDevicePage, 0x1006, 0, DATATYPE_UNSIGNED32, u"4294967295", u"4294967296", "4294967295"},
+      {kPdoSection, 0x1400, 3, DATATYPE_UNSIGNED16, u"65535", u"65536", "65535"},
+      {kPdoSection, 0x1400, 6, DATATYPE_UNSIGNED8, u"255", u"256", "255"},
+      {kPdoSection, 0x1400, 1, DATATYPE_UNSIGNED32, u"0x1FFFFFFF", u"0x20000000", "536870911"},
+  };
+  for (const Page& p : kPage) {
+    bool cobId = p.subIndex == 1;
+    if (!cobId) cases.push_back({p.path, p.index, p.subIndex, p.type, u"0", "0", ""});
+    cases.push_back({p.path, p.index, p.subIndex, p.type, p.high, p.highAfter, ""});
+    cases.push_back({p.path, p.index, p.subIndex, p.type, p.above, kUnchanged, ""});
+    cases.push_back({p.path, p.index, p.subIndex, p.type, u"-1", kUnchanged, ""});
+    cases.push_back({p.path, p.index, p.subIndex, p.type, kFarAbove, kUnchanged, ""});
+    cases.push_back({p.path, p.index, p.subIndex, p.type, u"", kUnchanged, "No value was entered for object"});
+  }
+  // A COB-ID cell: the identifiers a PDO may have; an emptied cell hands it to the generator.
+  for (auto [text, after] : std::initializer_list<std::pair<const char16_t*, const char*>>{
+           {u"0x181", "385"}, {u"0x1FFFFFFF", "536870911"}, {u"0x180", kUnchanged}, {u"0x20000000", kUnchanged},
+           {u"0xFFFFFFFFF", kUnchanged}, {u"", "0"}})
+    cases.push_back({kLinkListCobId, 0, 0, DATATYPE_UNSIGNED32, text, after, ""});
+  // The options' numbers: the boot time 1..65000 and the disabled COB-ID 0..0x7FFFFFFF.
+  for (auto [text, after, told] : std::initializer_list<std::tuple<const char16_t*, const char*, const char*>>{
+           {u"1", "1", ""}, {u"65000", "65000", ""}, {u"0", kUnchanged, ""}, {u"65001", kUnchanged, ""},
+           {kFarAbove, kUnchanged, ""}, {u"", kUnchanged, "No value was entered for \"Boot time"}})
+    cases.push_back({kOptions, 1, 0, DATATYPE_UNSIGNED16, text, after, told});
+  for (auto [text, after, told] : std::initializer_list<std::tuple<const char16_t*, const char*, const char*>>{
+           {u"0x0", "0", ""}, {u"0x7FFFFFFF", "2147483647", ""}, {u"0x80000000", kUnchanged, ""},
+           {u"0xFFFFFFFFF", kUnchanged, ""}, {u"", kUnchanged, "No value was entered for \"COB-ID"}})
+    cases.push_back({kOptions, 2, 0, DATATYPE_UNSIGNED32, text, after, told});
+  return cases;
+}
+
+// Types a text into an edit as a user does (its keystroke filter sees it) and commits it as
+// Enter or leaving the field does; true when the edit took it.
+bool TypeAndCommit(GOW_Edit* edit, const std::u16string& text) {
+  SetWindowText(edit->myWindow, text.c_str());
+  return edit->Commit();
+}
+
+// The decimal text of value bytes of an integer type.
+std::string DecimalText(const uint8_t* bytes, uint32_t type) {
+  const char16_t* text = FormatValueText(bytes, type, VALUE_DISPLAY_DECIMAL, DataTypeBitSize(type), 0, 0);
+  return text ? DYX_ToUtf8(text) : "?";
+}
+
+}  // namespace
+
+class ValueEntryTest : public OnlineViewsTest {
+ protected:
+  void TearDown() override {
+    if (myOptions.IsOpen()) myApp.CloseView(myOptions.myId);
+    if (myEmbedded) myEmbedded->Destroy();
+    if (myPage) myPage->Attach(nullptr);
+    delete myPageDialog;  // the grid goes while the page lives
+    if (myPageFrame) DestroyWindow(myPageFrame);
+    myPage.reset();
+    myPageNet.reset();
+    myTab.Clear();
+    myLinkConfig.Clear(false);
+    for (EdsFile* eds : myLinkDescriptions) EdsFile::Delete(eds);
+    OnlineViewsTest::TearDown();
+    myEmbedded.reset();
+  }
+
+  // --- The object paths ---
+  void OpenObjectPaths() {
+    ASSERT_NE(myApp.OpenView(&myAccess), nullptr);
+    Tick(&myAccess);
+    ASSERT_NE(myApp.OpenView(&myLogging), nullptr);  // its dialog hosts the embedded panel
+    myEmbedded = std::make_unique<ObjectAccessPanel>(&myApp, nullptr);
+    ASSERT_TRUE(myEmbedded->Create(myLogging.myDialog, true));
+  }
+  void SelectObject(ObjectAccessPanel* panel, uint32_t index) {
+    GOW_TreeItem* node = panel->Tree()->Root()->FindByValue(5);
+    ASSERT_NE(node, nullptr);
+    ASSERT_TRUE(panel->Tree()->SetExpanded(node, true));
+    ASSERT_TRUE(panel->Tree()->SelectByValue(int(index << 16 | 5)));
+    PumpMessages();
+    GOW_System::ProcessInput();
+    panel->Update();
+  }
+  GOW_Edit* ValueEdit(ObjectAccessPanel* panel) {
+    return static_cast<GOW_Edit*>(panel->Form()->FindControl(panel->myValueText));
+  }
+  std::string EnterObjectValue(const Case& c) {
+    CanOpenDevice* device = myApp.myProject.GetNode(5);
+    if (c.myPath == kObjectDictionaryTab) {
+      // Every case starts from the value 1: an empty text stored as 0 would show.
+      if (!device->SetTypedValue(c.mySubIndex, 1, c.myType, c.myIndex)) return "no start";
+      SelectObject(myEmbedded.get(), c.myIndex);
+      GOW_Edit* edit = ValueEdit(myEmbedded.get());
+      if (!edit) return "no edit";
+      std::string before = DYX_ToUtf8(device->GetValueText(c.myIndex, 0, c.myType, VALUE_DISPLAY_DECIMAL));
+      if (TypeAndCommit(edit, c.myText)) myEmbedded->CommitValue();
+      myEmbedded->Update();
+      std::string after = DYX_ToUtf8(device->GetValueText(c.myIndex, 0, c.myType, VALUE_DISPLAY_DECIMAL));
+      return after == before && c.myAfter != before ? kUnchanged : after;
+    }
+    ObjectAccessPanel& panel = myAccess.myObjectAccess;
+    SelectObject(&panel, c.myIndex);
+    if (c.myPath == kObjectAccessWrite) {
+      DYX_WCopy(panel.myValueText, 256, c.myText.c_str());
+      TakeSentRequests();
+      panel.WriteValue();
+      std::vector<Request> segments = DownloadSegments(TakeSentRequests());
+      if (segments.empty()) return kUnchanged;
+      if (segments.size() != 1 || segments[0].size() != 11 + DataTypeByteSize(c.myType)) return "malformed";
+      return DecimalText(segments[0].data() + 11, c.myType);
+    }
+    auto cachedText = [&]() -> std::string {
+      auto cached = panel.ValueCache().find(ObjectAccessKey(5, c.myIndex, 0));
+      if (cached == panel.ValueCache().end()) return "none";
+      return DecimalText(cached->second.myBytes.data(), c.myType);
+    };
+    std::string before = cachedText();
+    GOW_Edit* edit = ValueEdit(&panel);
+    if (!edit) return "no edit";
+    if (TypeAndCommit(edit, c.myText)) panel.CommitValue();
+    Tick(&myAccess);
+    std::string after = cachedText();
+    return after == before && c.myAfter != before ? kUnchanged : after;
+  }
+
+  // --- The device page and its PDO section ---
+  void OpenPage() {
+    myPageFrame = MakeTestFrame(u"Device parameters", 420, 900);
+    myPageDialog = new GOW_Dialog();
+    ASSERT_TRUE(myPageDialog->InitWindow(myPageFrame));
+    GOW_Form* form = GOW_Form::Create(GOW_STYLE_CLIENT_EDGE, myPageDialog);
+    ASSERT_NE(form, nullptr);
+    form->myRightAnchor = GOW_Anchor{&myPageDialog->myWidth, 0};
+    form->myBottomAnchor = GOW_Anchor{&myPageDialog->myHeight, 0};
+    myPageDialog->Relayout();
+    myPageForm = form;
+    myPageNet = std::make_unique<PageNetwork>();
+    EdsFile* slave = myPageNet->Compile({.productCode = 0x300});
+    ASSERT_NE(slave, nullptr);
+    myPageNet->Add(slave, 5);
+    myPageNet->Select({5});
+    myPage = std::make_unique<DeviceParameterPage>(&myPageNet->myConfig, &myPageNet->myHost);
+    myPage->Attach(form);
+  }
+  std::string EnterPageValue(const Case& c) {
+    CanOpenDevice* device = myPageNet->myConfig.GetNode(5);
+    uint32_t old = c.mySubIndex == 1 ? 0x2A5u : 7u;  // what every case starts from
+    device->SetTypedValue(c.mySubIndex, old, c.myType, c.myIndex);
+    myPage->ReloadSelection();
+    const void* variable = nullptr;
+    if (c.myIndex == 0x100D) variable = myPage->myLifeTimeFactorText;
+    if (c.myIndex == 0x1017) variable = myPage->myHeartbeatText;
+    if (c.myIndex == 0x1006) variable = myPage->mySyncPeriodText;
+    if (c.mySubIndex == 1) variable = myPage->myPdo.myCobIdText;
+    if (c.mySubIndex == 3) variable = myPage->myPdo.myInhibitText;
+    if (c.mySubIndex == 6) variable = myPage->myPdo.mySyncStartText;
+    auto* edit = static_cast<GOW_Edit*>(myPageForm->FindControl(variable));
+    if (!edit) return "no edit";
+    TypeAndCommit(edit, c.myText);
+    myPage->Update();
+    uint32_t value = device->GetValueU32(c.myIndex, c.mySubIndex);
+    if (c.mySubIndex == 1) value &= kCobIdMask29;
+    return value == old ? kUnchanged : std::to_string(value);
+  }
+
+  // --- The link list: nodes 5 and 7 of the generator's description, one link row ---
+  void OpenLinkList() {
+    std::string path = myExport + "/gen.eds";
+    std::ofstream(path) << genfixture::GenEdsText(genfixture::GenEds{});
+    EdsFile* eds = EdsCompileFile(DYX_FromUtf8(path.c_str()).c_str());
+    ASSERT_NE(eds, nullptr);
+    myLinkDescriptions.push_back(eds);
+    for (uint32_t id : {5u, 7u}) ASSERT_NE(myLinkConfig.AddNode(&myLinkHost, eds, id, nullptr), nullptr);
+    myLinkHost.myTab = &myTab;
+    myTab.Attach(&myLinkConfig, &myLinkHost, nullptr);
+    ASSERT_TRUE(myTab.Rebuild());
+    auto choose = [&](int32_t column, uint32_t key) {
+      myTab.myEdits.ApplyChoice(0, column, key);
+      myTab.ProcessPendingChanges();
+    };
+    const MappableObjectTable* table = myTab.myLinks.NodeInfoOfSlot(0)->myMappableObjects;
+    choose(kColSourceNode, uint32_t(myTab.myLinks.SlotOfNodeId(5)));
+    choose(kColSourceObject, uint32_t(table->Find(0x2010, 0)));
+    choose(kColDestinationNode, uint32_t(myTab.myLinks.SlotOfNodeId(7)));
+    choose(kColDestinationObject, uint32_t(table->Find(0x2010, 0)));
+    myTab.ProcessPendingChanges();
+    ASSERT_TRUE(myTab.Rebuild());
+    ASSERT_TRUE(myTab.myLinks.myVisibleRows[0].IsComplete());
+  }
+  std::string EnterCobId(const Case& c) {
+    if (!myTab.myEdits.CommitEdit(0, kColCobId, u"0x2A5")) return "no start";
+    uint32_t old = myTab.myLinks.myVisibleRows[0].CobIdValue();
+    if (myTab.ValidateCobId(0, c.myText.c_str())) myTab.myEdits.CommitEdit(0, kColCobId, c.myText.c_str());
+    uint32_t value = myTab.myLinks.myVisibleRows[0].CobIdValue();
+    return value == old ? kUnchanged : std::to_string(value);
+  }
+
+  // --- The options view ---
+  std::string EnterOption(const Case& c) {
+    if (!myOptions.IsOpen()) {
+      if (!myApp.OpenView(&myOptions)) return "not open";
+      Tick(&myOptions);
+    }
+    uint32_t* binding = c.myIndex == 1 ? &myOptions.mySettings.myBootTime : &myOptions.mySettings.myDisabledCobIdValue;
+    *binding = 7;
+    auto* edit = static_cast<GOW_Edit*>(myOptions.myForm->FindControl(binding));
+    if (!edit) return "no edit";
+    edit->SetText(u"7", true);
+    TypeAndCommit(edit, c.myText);
+    Tick(&myOptions);
+    return *binding == 7 ? kUnchanged : std::to_string(*binding);
+  }
+
+  // What the program said during a case: message boxes and log lines of every host.
+  std::string Told() {
+    std::string told;
+    for (const auto& box : PLT_TakeMessageBoxRecords()) told += DYX_ToUtf8(box.text.c_str()) + "\n";
+    std::vector<std::string> lines = LogLines();
+    for (size_t i = myLogSeen; i < lines.size(); ++i) told += lines[i] + "\n";
+    myLogSeen = lines.size();
+    if (myPageNet)
+      for (const std::string& line : myPageNet->myHost.myLog) told += line + "\n";
+    for (const std::string& line : myLinkHost.myLog) told += line + "\n";
+    return told;
+  }
+
+  OptionsView myOptions{&myApp};
+  std::unique_ptr<ObjectAccessPanel> myEmbedded;
+  std::unique_ptr<PageNetwork> myPageNet;
+  std::unique_ptr<DeviceParameterPage> myPage;
+  size_t myLogSeen = 0;
+  HWND myPageFrame = nullptr;
+  GOW_Dialog* myPageDialog = nullptr;
+  GOW_Form* myPageForm = nullptr;
+  linknet::RecordingHost myLinkHost;
+  CanOpenConfig myLinkConfig;
+  TextMap myTab;
+  std::vector<EdsFile*> myLinkDescriptions;
+};
+
+TEST_F(ValueEntryTest, EveryEntryPathTakesTheNumberTypedOrKeepsTheOldValueAndSaysWhy) {
+  OpenObjectPaths();
+  OpenPage();
+  OpenLinkList();
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(std::string(kPathNames[c.myPath]) + ": \"" + Narrow(c.myText) + "\" into " + std::to_string(c.myIndex) +
+                 " of type " + std::to_string(c.myType));
+    Told();
+    std::string after;
+    switch (c.myPath) {
+      case kObjectDictionaryTab:
+      case kObjectAccessEdit:
+      case kObjectAccessWrite: after = EnterObjectValue(c); break;
+      case kDevicePage:
+      case kPdoSection: after = EnterPageValue(c); break;
+      case kLinkListCobId: after = EnterCobId(c); break;
+      case kOptions: after = EnterOption(c); break;
+    }
+    EXPECT_EQ(after, c.myAfter);
+    std::string told = Told();
+    if (!c.myTold.empty()) {
+      EXPECT_NE(told.find(c.myTold), std::string::npos) << told;
+    }
+    if (myPageNet) myPageNet->myHost.myLog.clear();
+    myLinkHost.myLog.clear();
+  }
+}

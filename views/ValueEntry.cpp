@@ -1,0 +1,110 @@
+// ValueEntry: the check of a typed value against its object and the lines of a refusal.
+#include "views/ValueEntry.h"
+
+#include "core/DYX_Error.h"
+#include "core/DYX_Format.h"
+#include "core/DYX_Localization.h"
+#include "eds/DataTypeInfo.h"
+#include "eds/EdsFile.h"
+#include "eds/ValueText.h"
+#include "gui/GOW_Edit.h"
+
+namespace {
+
+constexpr int kLineCapacity = 512;
+
+std::u16string Line(const char* key, const char16_t* const* args, int32_t count) {
+  char16_t line[kLineCapacity];
+  line[0] = 0;
+  if (DYX_GlobalLocalization) DYX_GlobalLocalization->FormatText(key, args, count, line, kLineCapacity);
+  return line;
+}
+
+struct ObjectText {
+  char16_t myIndex[8];
+  char16_t mySubIndex[8];
+  ObjectText(uint32_t index, uint32_t subIndex) {
+    DYX_FormatWide(myIndex, 8, u"%04X", index & 0xFFFF);
+    DYX_FormatWide(mySubIndex, 8, u"%02X", subIndex & 0xFF);
+  }
+};
+
+// A limit in the text the object page shows it in: decimal, signed types with their sign.
+std::u16string LimitText(const uint8_t* limit, uint32_t dataType, uint32_t index, uint32_t subIndex) {
+  if (!limit) return u"";
+  char16_t text[kValueTextCapacity];
+  const char16_t* shown =
+      FormatValueText(limit, dataType, VALUE_DISPLAY_DECIMAL, DataTypeBitSize(dataType), index, subIndex, text);
+  return shown ? shown : u"";
+}
+
+}  // namespace
+
+bool IsBlankText(const char16_t* text) {
+  if (!text) return true;
+  while (*text == u' ' || (*text >= u'\t' && *text <= u'\r')) ++text;
+  return *text == 0;
+}
+
+std::u16string EmptyValueLine(uint32_t index, uint32_t subIndex) {
+  ObjectText object(index, subIndex);
+  const char16_t* args[] = {object.myIndex, object.mySubIndex};
+  if (subIndex == kValueEntryNoSubIndex) return Line("LOC_VALUE_ERROR_EMPTY_OBJECT", args, 1);
+  return Line("LOC_VALUE_ERROR_EMPTY", args, 2);
+}
+
+void ShowKeptValue(GOW_Edit* edit) {
+  if (edit) edit->SetText(edit->myCommittedText.Str(), false);
+}
+
+std::u16string OutOfRangeValueLine(const char16_t* text, const char16_t* low, const char16_t* high, uint32_t index,
+                                   uint32_t subIndex) {
+  ObjectText object(index, subIndex);
+  const char16_t* args[] = {text ? text : u"", low, high, object.myIndex, object.mySubIndex};
+  return Line("LOC_VALUE_ERROR_OUT_OF_RANGE", args, 5);
+}
+
+std::u16string OutOfRangeValueLine(const char16_t* text, uint32_t low, uint32_t high, bool hexadecimal,
+                                   uint32_t index, uint32_t subIndex) {
+  char16_t lowText[16];
+  char16_t highText[16];
+  DYX_FormatWide(lowText, 16, hexadecimal ? u"0x%X" : u"%u", low);
+  DYX_FormatWide(highText, 16, hexadecimal ? u"0x%X" : u"%u", high);
+  return OutOfRangeValueLine(text, lowText, highText, index, subIndex);
+}
+
+std::u16string InvalidValueLine(const char16_t* text, uint32_t index, uint32_t subIndex) {
+  ObjectText object(index, subIndex);
+  const char16_t* args[] = {text ? text : u"", object.myIndex, object.mySubIndex};
+  return Line("LOC_VALUE_ERROR_INVALID", args, 3);
+}
+
+bool CheckEnteredValue(uint32_t dataType, const char16_t* text, const uint8_t* low, const uint8_t* high,
+                       uint32_t index, uint32_t subIndex, uint32_t maxBits, std::vector<uint8_t>* bytes,
+                       uint32_t* bits, std::u16string* why) {
+  why->clear();
+  if (IsEmptyEnteredValue(dataType, text)) {
+    DYX_RecordError(VALUE_ERR_INVALID_DATA_LENGTH);
+    *why = EmptyValueLine(index, subIndex);
+    return false;
+  }
+  if (!low) low = GetDataTypeMinimum(dataType);
+  if (!high) high = GetDataTypeMaximum(dataType);
+  bytes->assign((maxBits + 7) / 8, 0);
+  *bits = maxBits;
+  bool fits = ParseEnteredValueText(dataType, text, bytes->data(), bits);
+  if (fits) {
+    bytes->resize((*bits + 7) / 8);
+    fits = CheckValueLimits(kTypeBitLength, bytes->data(), dataType, *bits, low, high);
+  }
+  if (fits) return true;
+  uint32_t code = DYX_GetLastError();
+  if (code == VALUE_ERR_VALUE_TOO_SMALL || code == VALUE_ERR_VALUE_TOO_LARGE) {
+    // The object's limits, which lie within the data type's range.
+    *why = OutOfRangeValueLine(text, LimitText(low, dataType, index, subIndex).c_str(),
+                               LimitText(high, dataType, index, subIndex).c_str(), index, subIndex);
+  } else {
+    *why = InvalidValueLine(text, index, subIndex);
+  }
+  return false;
+}

@@ -1,0 +1,40 @@
+// ValueEntry: a value the user typed for an object, checked so that what reaches the project
+// or a device is the value typed (a decimal number against the limits as the number it is, an
+// empty text as no value rather than 0), and the lines that say why a value was refused.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class GOW_Edit;
+
+// A line's sub-index when the refused value has none of its own (the object as a whole).
+inline constexpr uint32_t kValueEntryNoSubIndex = 0xFFFFFFFFu;
+
+// Parses and checks a typed text for an object of the data type with its limits (null: the
+// data type's): ParseEnteredValueText, then CheckValueLimits. True with the value's bytes and
+// bits; on refusal false with the last error set and *why the line that names the object and
+// says why its old value stays. bytes receives at most maxBits bits (variable-length types).
+bool CheckEnteredValue(uint32_t dataType, const char16_t* text, const uint8_t* low, const uint8_t* high,
+                       uint32_t index, uint32_t subIndex, uint32_t maxBits, std::vector<uint8_t>* bytes,
+                       uint32_t* bits, std::u16string* why);
+
+// "No value was entered for object <index>h sub-index <sub>h; the old value stays." (without
+// the sub-index for kValueEntryNoSubIndex).
+std::u16string EmptyValueLine(uint32_t index, uint32_t subIndex);
+// "The value <text> lies outside <low>..<high> of object <index>h sub-index <sub>h; ..."
+std::u16string OutOfRangeValueLine(const char16_t* text, const char16_t* low, const char16_t* high, uint32_t index,
+                                   uint32_t subIndex);
+// The same for the unsigned numbers the pages read themselves, the limits in decimal or (for
+// COB-IDs) hexadecimal.
+std::u16string OutOfRangeValueLine(const char16_t* text, uint32_t low, uint32_t high, bool hexadecimal,
+                                   uint32_t index, uint32_t subIndex);
+// "The text <text> is no value of object <index>h sub-index <sub>h; the old value stays."
+std::u16string InvalidValueLine(const char16_t* text, uint32_t index, uint32_t subIndex);
+
+// Whether a text the views read as a number holds nothing but blanks.
+bool IsBlankText(const char16_t* text);
+// Shows the edit's last committed text again, for a validator that refused an emptied field:
+// the field shows at once the value it keeps, and losing the focus finds nothing to refuse.
+void ShowKeptValue(GOW_Edit* edit);
