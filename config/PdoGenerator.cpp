@@ -181,6 +181,7 @@ bool PdoMapGenerator::CollectKeptCobIds() {
         PdoMapKeptCobId kept;
         kept.myCobId = CobIdOfEntry(value);
         kept.myNodeId = device->myNodeId;
+        kept.myComm = comm;
         kept.myIsTpdo = isTpdo ? 1 : 0;
         if (!myKeptCobIds.Append(kept)) return false;
       }

@@ -38,6 +38,7 @@ struct PdoMapGeneratorNode;
 struct PdoMapKeptCobId {
   uint32_t myCobId = 0;    // the identifier (CobIdOfEntry)
   uint32_t myNodeId = 0;
+  uint32_t myComm = 0;     // its communication object
   uint8_t myIsTpdo = 0;
 };
 
@@ -273,6 +274,21 @@ class PdoMapGenerator {
   uint32_t FilterFixedMappings(SortGroupNoCobId* group);
   bool ChooseTpdo(SortGroupNoCobId* group, const DYX_GrowingArray<uint32_t, 64>& list, uint32_t* cobId,
                   bool setStatuses, PdoCapability** chosen);
+  // Steps 3 and 4 of the TPDO choice: an RPDO for every receiver of the list (c may be set
+  // by a receiver's fixed COB-ID). False when a receiver has none (statuses set when asked)
+  // or memory ran out (myAbortFlag).
+  bool ChooseReceivers(SortGroupNoCobId* group, const DYX_GrowingArray<uint32_t, 64>& list, uint32_t* c,
+                       bool setStatuses);
+  // Whether the chosen TPDO may send the list on cobId (0: chosen after packing): no other
+  // TPDO of the run sends on it, and every PDO the run keeps on it is served by this choice
+  // (a kept TPDO only when it is the chosen one, a kept RPDO only when the list fills it).
+  bool CanSendOn(const SortGroupNoCobId* group, const PdoCapability* tpdo, uint32_t cobId) const;
+  // Whether an RPDO class of a destination group that has one fixed COB-ID may be chosen
+  // while the list has none yet: the COB-ID it would set must be free, and the PDOs the run
+  // keeps on it must be this very RPDO, a TPDO of the sending node or an RPDO of another
+  // receiver of the group.
+  bool MayFixCobId(const SortGroupNoCobId* group, const PdoMapDestinationGroup* destination,
+                   const PdoCapability* rpdo) const;
   bool ChooseRpdo(SortGroupNoCobId* group, PdoMapDestinationGroup* destination,
                   const DYX_GrowingArray<uint32_t, 64>& list, uint32_t* cobId, uint32_t* reason);
   bool AssignPdo(SortGroupNoCobId* group, PdoCapability* tpdo, uint32_t cobId, const DYX_GrowingArray<uint32_t, 64>& list);

@@ -4,6 +4,7 @@
 #include "config/PdoGenerator.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/DYX_Error.h"
 #include "config/CanOpenDevice.h"
@@ -494,68 +495,164 @@ bool PdoMapGenerator::PackFirstFit(SortGroupNoCobId* group, uint32_t* code) {
 
 bool PdoMapGenerator::ChooseTpdo(SortGroupNoCobId* group, const ObjectList& list, uint32_t* cobId, bool setStatuses,
                                  PdoCapability** chosen) {
-  // Step 1.
   *chosen = nullptr;
   RemoveCandidatesWithoutFree(&group->myTpdoCandidates);
-  for (PdoCapability* capability : group->myTpdoCandidates) {
-    if (*cobId && !capability->AdmitsCobId(*cobId)) continue;
-    if (capability->myMaxMappedObjects < uint32_t(list.Count())) continue;
-    if (capability->HasFixedMapping() && !SameList(capability->myFixedMapping, list)) continue;
-    *chosen = capability;
-    break;
-  }
-  // Step 2.
-  if (!*chosen) {
-    if (setStatuses) {
-      uint32_t code = NoTpdoCode(group->mySourceNode);
-      for (PdoLink* row : group->myRows) SetRowStatus(row, code);
+  for (int32_t from = 0;;) {
+    // Step 1.
+    *chosen = nullptr;
+    int32_t at = from;
+    for (; at < group->myTpdoCandidates.Count(); ++at) {
+      PdoCapability* capability = group->myTpdoCandidates[at];
+      if (*cobId && !capability->AdmitsCobId(*cobId)) continue;
+      if (capability->myMaxMappedObjects < uint32_t(list.Count())) continue;
+      if (capability->HasFixedMapping() && !SameList(capability->myFixedMapping, list)) continue;
+      // A TPDO fixed to a COB-ID that another TPDO of this run took meanwhile cannot send.
+      if (!*cobId && capability->myCobIdRange.IsSingleValue() &&
+          IsCobIdUsed(capability->myCobIdRange.myMin & kPdoLinkCobIdMask))
+        continue;
+      *chosen = capability;
+      break;
     }
-    return false;
+    // Step 2.
+    if (!*chosen) {
+      if (setStatuses) {
+        uint32_t code = NoTpdoCode(group->mySourceNode);
+        for (PdoLink* row : group->myRows) SetRowStatus(row, code);
+      }
+      return false;
+    }
+    uint32_t c = *cobId;
+    if ((*chosen)->myCobIdRange.IsSingleValue()) c = (*chosen)->myCobIdRange.myMin & kPdoLinkCobIdMask;
+    const uint32_t c0 = c;
+    // Steps 3 and 4.
+    if (!ChooseReceivers(group, list, &c, setStatuses)) return false;
+    // A receiver whose RPDO has one fixed COB-ID set it after the TPDO and the receivers
+    // before it were chosen without it: every choice is made again with that COB-ID, so
+    // that no PDO of this list is written with one its description refuses. With the COB-ID
+    // given the choice cannot change it again.
+    if (c != c0) {
+      *cobId = c;
+      return ChooseTpdo(group, list, cobId, setStatuses, chosen);
+    }
+    // A COB-ID another TPDO of the run sends on already, or that a PDO the run keeps would go
+    // on sending or receiving on without being filled from this list: the next TPDO is tried.
+    if (!CanSendOn(group, *chosen, c)) {
+      from = at + 1;
+      continue;
+    }
+    *cobId = c;
+    return true;
   }
-  uint32_t c = *cobId;
-  if ((*chosen)->myCobIdRange.IsSingleValue()) c = (*chosen)->myCobIdRange.myMin & kPdoLinkCobIdMask;
+}
+
+bool PdoMapGenerator::ChooseReceivers(SortGroupNoCobId* group, const ObjectList& list, uint32_t* c, bool setStatuses) {
   // Step 3: every receiver of the list.
   for (PdoMapDestinationGroup* destination : group->myDestinations) destination->myChosen = nullptr;
   for (PdoMapDestinationGroup* destination : group->myDestinations) {
     uint32_t reason = 0;
-    if (ChooseRpdo(group, destination, list, &c, &reason) || !reason) continue;
+    if (ChooseRpdo(group, destination, list, c, &reason) || !reason) continue;
     if (setStatuses)
       for (PdoLink* row : destination->myRows) SetRowStatus(row, reason);
     return false;
   }
   // Step 4: receivers of the linked key group's rows that this group does not reach yet.
-  if (group->myLinked) {
-    for (PdoMapDestinationGroup* other : group->myLinked->myDestinations) {
-      bool reached = false;
-      for (const PdoMapDestinationGroup* d : group->myDestinations) reached = reached || d->myNode == other->myNode;
-      if (reached || !other->myRows.Count()) continue;
-      DYX_GrowingArray<PdoCapability*, 8> kept;
-      uint32_t code = FilterCapabilities(&other->myNode->myRpdoCapabilities, &kept, group->myCobId, group->myKey, false);
-      if (code == kPdoMapNone) {
+  if (!group->myLinked) return true;
+  for (PdoMapDestinationGroup* other : group->myLinked->myDestinations) {
+    bool reached = false;
+    for (const PdoMapDestinationGroup* d : group->myDestinations) reached = reached || d->myNode == other->myNode;
+    if (reached || !other->myRows.Count()) continue;
+    DYX_GrowingArray<PdoCapability*, 8> kept;
+    uint32_t code = FilterCapabilities(&other->myNode->myRpdoCapabilities, &kept, group->myCobId, group->myKey, false);
+    if (code == kPdoMapNone) {
+      myAbortFlag = 1;
+      return false;
+    }
+    if (code) continue;
+    PdoMapDestinationGroup* added = NewDestinationGroup(other->myNode);
+    if (!added) {
+      myAbortFlag = 1;
+      return false;
+    }
+    added->myLinked = other;
+    for (PdoCapability* capability : kept)
+      if (!added->myCandidates.Append(PdoMapCandidate{capability, 0, 0})) {
         myAbortFlag = 1;
         return false;
       }
-      if (code) continue;
-      PdoMapDestinationGroup* added = NewDestinationGroup(other->myNode);
-      if (!added) {
-        myAbortFlag = 1;
-        return false;
-      }
-      added->myLinked = other;
-      for (PdoCapability* capability : kept)
-        if (!added->myCandidates.Append(PdoMapCandidate{capability, 0, 0})) {
-          myAbortFlag = 1;
-          return false;
-        }
-      uint32_t reason = 0;
-      if (!ChooseRpdo(group, added, list, &c, &reason)) continue;
-      if (!group->myDestinations.Append(added)) {
-        myAbortFlag = 1;
-        return false;
-      }
+    uint32_t reason = 0;
+    if (!ChooseRpdo(group, added, list, c, &reason)) continue;
+    if (!group->myDestinations.Append(added)) {
+      myAbortFlag = 1;
+      return false;
     }
   }
-  *cobId = c;
+  return true;
+}
+
+namespace {
+
+// The kept PDOs on one COB-ID.
+std::pair<const PdoMapKeptCobId*, const PdoMapKeptCobId*> KeptOn(const DYX_GrowingArray<PdoMapKeptCobId, 16>& kept,
+                                                                 uint32_t cobId) {
+  auto less = [](const PdoMapKeptCobId& k, uint32_t id) { return k.myCobId < id; };
+  const PdoMapKeptCobId* first = std::lower_bound(kept.begin(), kept.end(), cobId, less);
+  const PdoMapKeptCobId* last = first;
+  while (last != kept.end() && last->myCobId == cobId) ++last;
+  return {first, last};
+}
+
+// The communication object of the PDO a class hands out next on its node (0 when none).
+uint32_t NextComm(const PdoMapGeneratorNode* node, const PdoCapability* capability, bool isTpdo) {
+  if (!capability || !capability->myFreePdoNumbers.Count()) return 0;
+  const EdsFile* eds = node->myDevice->myEds;
+  const DYX_GrowingArray<uint16_t, 16>& list = isTpdo ? eds->myTxPdoNumbers : eds->myRxPdoNumbers;
+  uint32_t position = capability->myFreePdoNumbers[0];
+  return position < uint32_t(list.Count()) ? list[int32_t(position)] : 0;
+}
+
+}  // namespace
+
+bool PdoMapGenerator::CanSendOn(const SortGroupNoCobId* group, const PdoCapability* tpdo, uint32_t cobId) const {
+  // A COB-ID chosen after packing is never one in use or kept.
+  if (!cobId) return true;
+  if (IsCobIdUsed(cobId)) return false;
+  const PdoMapGeneratorNode* source = group->mySourceNode;
+  auto [at, end] = KeptOn(myKeptCobIds, cobId);
+  for (; at != end; ++at) {
+    if (at->myIsTpdo) {
+      // Only the chosen TPDO itself may be the kept sender of its COB-ID.
+      if (at->myNodeId != source->myDevice->myNodeId || NextComm(source, tpdo, true) != at->myComm) return false;
+      continue;
+    }
+    // A kept receiver must be the RPDO this list fills on its node.
+    bool filled = false;
+    for (const PdoMapDestinationGroup* d : group->myDestinations)
+      filled = filled || (d->myNode->myDevice->myNodeId == at->myNodeId && NextComm(d->myNode, d->myChosen, false) == at->myComm);
+    if (!filled) return false;
+  }
+  return true;
+}
+
+bool PdoMapGenerator::MayFixCobId(const SortGroupNoCobId* group, const PdoMapDestinationGroup* destination,
+                                  const PdoCapability* rpdo) const {
+  uint32_t cobId = rpdo->myCobIdRange.myMin & kPdoLinkCobIdMask;
+  if (IsCobIdUsed(cobId)) return false;
+  uint32_t sourceId = group->mySourceNode->myDevice->myNodeId;
+  uint32_t nodeId = destination->myNode->myDevice->myNodeId;
+  auto [at, end] = KeptOn(myKeptCobIds, cobId);
+  for (; at != end; ++at) {
+    if (at->myIsTpdo) {
+      if (at->myNodeId != sourceId) return false;  // it listens to another sender
+      continue;
+    }
+    if (at->myNodeId == nodeId) {
+      if (at->myComm != NextComm(destination->myNode, rpdo, false)) return false;  // a second RPDO on it
+      continue;
+    }
+    bool receiver = false;
+    for (const PdoMapDestinationGroup* d : group->myDestinations) receiver = receiver || d->myNode->myDevice->myNodeId == at->myNodeId;
+    if (!receiver) return false;  // it would receive the list unasked
+  }
   return true;
 }
 
@@ -569,6 +666,9 @@ bool PdoMapGenerator::ChooseRpdo(SortGroupNoCobId* group, PdoMapDestinationGroup
   for (const PdoMapCandidate& candidate : destination->myCandidates) {
     const PdoCapability* capability = candidate.myCapability;
     if (*cobId && !capability->AdmitsCobId(*cobId)) continue;
+    // An RPDO fixed to a COB-ID that another sender uses, or that other kept PDOs share,
+    // is passed over while the list has no COB-ID yet.
+    if (!*cobId && capability->myCobIdRange.IsSingleValue() && !MayFixCobId(group, destination, capability)) continue;
     bool takes = capability->HasFixedMapping()
                      ? FixedRpdoTakes(destination, candidate, list)
                      : needed > 0 && capability->myMaxMappedObjects >= uint32_t(needed);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <set>
@@ -335,6 +336,63 @@ TEST_F(GeneratorCheckerTest, ChosenCobIdsStayWithinTheLimitsOfBothEnds) {
   }
 }
 
+// --- COB-IDs fixed by one end of a shared PDO ---
+
+// An RPDO or TPDO with one fixed COB-ID (locked, read-only, equal limits) sets the COB-ID of
+// every PDO of its list: every other receiver must admit it, no other sender may use it, and
+// every kept PDO on it must be one this list fills; otherwise the run does not write it.
+TEST_F(GeneratorCheckerTest, AFixedCobIdOfOneEndServesTheWholeList) {
+  struct Case {
+    const char* name;
+    GenEds second;  // node 2's description
+    void (*setUp)(GenNet* g);
+    std::vector<RowInput> rows;
+    std::vector<std::string> texts;
+  };
+  const Case kCases[] = {
+      {"a receiver's locked RPDO fixes a COB-ID another receiver's limits refuse", NarrowRpdoCobIds(),
+       [](GenNet* g) { LockPdo(g->net.Node(3), 0x1400, 0x1C5, 0x20000008, true, false); },
+       {{1, 0x2000, 2, 0x2000}, {1, 0x2000, 3, 0x2000}},
+       {"!0x40000010", "-"}},
+      {"a locked TPDO whose COB-ID a locked RPDO of a node outside the list receives", Plain(),
+       [](GenNet* g) {
+         LockPdo(g->net.Node(1), 0x1800, 0x1C1, 0x20000008, true, false);
+         LockPdo(g->net.Node(3), 0x1400, 0x1C1, 0x20000008, true, true);
+       },
+       {{1, 0x2010, 2, 0x2010}},
+       {"0x40000281 T1@0 R0@0"}},
+      {"a locked RPDO that listens to another node's locked TPDO", Plain(),
+       [](GenNet* g) {
+         LockPdo(g->net.Node(5), 0x1800, 0x1C4, 0x20000008, true, false);
+         LockPdo(g->net.Node(2), 0x1400, 0x1C4, 0x20000008, true, true);
+       },
+       {{1, 0x2000, 2, 0x2000}},
+       {"0x40000181 T0@0 R1@0"}},
+      {"two receivers' locked RPDOs on one COB-ID, rows from two senders", Plain(),
+       [](GenNet* g) {
+         LockPdo(g->net.Node(2), 0x1400, 0x1D2, 0x20000008, true, false);
+         LockPdo(g->net.Node(5), 0x1400, 0x1D2, 0x20000008, true, false);
+       },
+       {{1, 0x2000, 2, 0x2000}, {3, 0x2000, 5, 0x2000}},
+       {"0x40000181 T0@0 R1@0", "0x40000183 T0@0 R1@0"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    GenNet g;
+    ASSERT_NE(g.Add(Plain(), 1), nullptr);
+    ASSERT_NE(g.Add(c.second, 2), nullptr);
+    for (uint32_t id : {3u, 5u}) ASSERT_NE(g.Add(Plain(), id), nullptr);
+    c.setUp(&g);
+    g.Refresh();
+    std::vector<PdoLink> rows;
+    for (const RowInput& row : c.rows) rows.push_back(g.Row(row));
+    bool succeeded = false;
+    std::vector<std::string> failures = RunAndJudge(&g, rows, &succeeded);
+    EXPECT_EQ(failures, std::vector<std::string>{});
+    EXPECT_EQ(g.RowTexts(), c.texts);
+  }
+}
+
 // --- The property over random networks ---
 
 // Seeded random networks: nodes of the given descriptions, some PDOs locked (switched off or
@@ -436,13 +494,34 @@ class RandomNetwork {
   std::vector<uint32_t> myLockedCobIds;
 };
 
+// The seeds a property run covers: ZEK_PDO_PROPERTY_SEED_BASE (first seed, default 1) and
+// ZEK_PDO_PROPERTY_SEEDS (how many, default `seeds`), so that a long run is one command:
+//   ZEK_PDO_PROPERTY_SEEDS=100000 build/release/bin/config_tests --gtest_filter='*OverRandom*'
+struct SeedRange {
+  uint32_t base;
+  uint32_t count;
+};
+
+SeedRange SeedsFromEnvironment(uint32_t seeds) {
+  auto number = [](const char* name, uint32_t fallback) {
+    const char* text = std::getenv(name);
+    if (!text || !*text) return fallback;
+    char* end = nullptr;
+    unsigned long value = std::strtoul(text, &end, 0);
+    return end && *end == 0 ? uint32_t(value) : fallback;
+  };
+  return {number("ZEK_PDO_PROPERTY_SEED_BASE", 1), number("ZEK_PDO_PROPERTY_SEEDS", seeds)};
+}
+
 // One seeded network of the descriptions per seed; every run that succeeds must leave the
-// checker nothing to report on what it wrote. Some runs must succeed.
+// checker nothing to report on what it wrote. Some runs must succeed. The figure of the
+// run (seeds, successful runs, failing seeds) is printed.
 void RunProperty(const std::vector<EdsFile*>& descriptions, uint32_t seeds) {
   ASSERT_FALSE(descriptions.empty());
+  SeedRange range = SeedsFromEnvironment(seeds);
   uint32_t successes = 0;
-  for (uint32_t seed = 1; seed <= seeds; ++seed) {
-    SCOPED_TRACE("seed " + std::to_string(seed));
+  std::vector<std::string> failingSeeds;
+  for (uint32_t seed = range.base; seed - range.base < range.count; ++seed) {
     GenNet g;
     RandomNetwork random(&g, seed);
     int nodes = 3 + random.Below(5);
@@ -460,7 +539,11 @@ void RunProperty(const std::vector<EdsFile*>& descriptions, uint32_t seeds) {
     bool succeeded = false;
     for (int attempt = 0; attempt < 3 && !succeeded && !rows.empty(); ++attempt) {
       std::vector<std::string> failures = RunAndJudge(&g, rows, &succeeded);
-      EXPECT_EQ(failures, std::vector<std::string>{});
+      if (!failures.empty()) {
+        std::string line = "seed " + std::to_string(seed) + ":";
+        for (const std::string& failure : failures) line += " [" + failure + "]";
+        failingSeeds.push_back(line);
+      }
       std::vector<PdoLink> placeable;
       for (size_t i = 0; i < rows.size(); ++i)
         if (g.list.myVisibleRows[int32_t(i)].IsErrorFree()) placeable.push_back(rows[i]);
@@ -468,7 +551,13 @@ void RunProperty(const std::vector<EdsFile*>& descriptions, uint32_t seeds) {
     }
     successes += succeeded ? 1 : 0;
   }
-  EXPECT_GE(successes, seeds / 2) << "too few runs succeeded to show anything";
+  std::printf("PDO generator property: seeds %u..%u, %u successful runs, %zu failing\n", range.base,
+              range.base + range.count - 1, successes, failingSeeds.size());
+  std::string shown;
+  for (size_t i = 0; i < failingSeeds.size() && i < 20; ++i) shown += failingSeeds[i] + "\n";
+  EXPECT_TRUE(failingSeeds.empty()) << failingSeeds.size() << " successful runs left errors on what they wrote:\n"
+                                    << shown;
+  EXPECT_GE(successes, range.count / 2) << "too few runs succeeded to show anything";
 }
 
 TEST_F(GeneratorCheckerTest, EverySuccessfulRunOverRandomFixtureNetworksPassesTheChecker) {
