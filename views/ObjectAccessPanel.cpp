@@ -126,11 +126,33 @@ void ObjectAccessPanel::Destroy() {
 
 // ---- Tree ----
 
+namespace {
+
+// The expanded node and object items under item, parents before their children: their
+// children are added on expansion, so a refill must add them again before the tree's saved
+// expansion and selection can find them.
+void CollectExpanded(const GOW_TreeItem* item, std::vector<uint32_t>* values) {
+  for (const GOW_TreeItem* child : item->myChildren) {
+    uint32_t value = uint32_t(child->myValue);
+    bool node = value >= 1 && value <= 127;
+    bool object = (value >> 16) != 0 && !(value & kObjectAccessSubObjectBit);
+    if (!child->myExpanded) continue;
+    if (node || object) values->push_back(value);
+    CollectExpanded(child, values);
+  }
+}
+
+}  // namespace
+
 void ObjectAccessPanel::FillTree(bool select) {
   if (!myTree) return;
   RIV_BusyScope busy(myApplication);
   myFillPending = false;
-  if (!select) myTree->SaveState();
+  std::vector<uint32_t> expanded;
+  if (!select) {
+    myTree->SaveState();
+    CollectExpanded(myTree->Root(), &expanded);
+  }
   myTree->RemoveAll();
   if (!myEmbedded) myTree->InsertItem(nullptr, DYX_GetText("LOC_OBJECTACCESS_GENERIC_ACCESS"), kObjectAccessGenericItem, 0);
   GOW_TreeItem* root = myTree->InsertItem(nullptr, DYX_GetText("LOC_OBJECTACCESS_OBJECT_DICTIONARY"),
@@ -150,6 +172,14 @@ void ObjectAccessPanel::FillTree(bool select) {
     if (selectNode < 0 && device->mySelectedFlag) selectNode = int(device->myNodeId);
   }
   if (!select) {
+    for (uint32_t value : expanded) {
+      GOW_TreeItem* item = myTree->Root()->FindByValue(int(value));
+      if (!item) continue;  // a node or object that is gone
+      if (value <= 127)
+        AddObjects(item, value, true);
+      else
+        AddSubObjects(item, value & 0x7F, value >> 16);
+    }
     myTree->RestoreState();
     return;
   }

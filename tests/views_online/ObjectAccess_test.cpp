@@ -296,3 +296,44 @@ TEST_F(ObjectAccessTest, TheEmbeddedEditStoresInTheProjectWithUndo) {
   EXPECT_EQ(myApp.myProject.GetNode(5)->GetValueU32(0x2001, 0), 7u);
   panel.Destroy();
 }
+
+TEST_F(ObjectAccessTest, TheEmbeddedTreeKeepsItsExpansionAndSelectionAcrossAnEdit) {
+  HWND frame = myApp.OpenView(&myLogging);  // any frame to host the panel's dialog
+  ASSERT_NE(frame, nullptr);
+  ObjectAccessPanel panel(&myApp, nullptr);
+  ASSERT_TRUE(panel.Create(myLogging.myDialog, true));
+  GOW_Tree* tree = panel.Tree();
+  ASSERT_TRUE(tree->SetExpanded(tree->Root()->FindByValue(5), true));
+  ASSERT_TRUE(tree->SetExpanded(tree->Root()->FindByValue(int(0x2010u << 16 | 5)), true));
+  const int selected = int(0x2010u << 16 | 2u << 8 | 0x80 | 5);
+  ASSERT_TRUE(tree->SelectByValue(selected));
+  PumpMessages();
+  GOW_System::ProcessInput();
+  panel.Update();
+  int objects = tree->Root()->FindByValue(5)->myChildren.Count();
+  ASSERT_GT(objects, 10);
+  // The edit stores the value and the project's change refills the tree.
+  DYX_WCopy(panel.myValueText, 256, u"15");
+  panel.CommitValue();
+  EXPECT_EQ(myApp.myProject.GetNode(5)->GetValueU32(0x2010, 2), 15u);
+  panel.FillTree(false);
+  PumpMessages();
+  GOW_System::ProcessInput();
+  panel.Update();
+  // The user's place is where it was: node 5 and the array open, the sub-object selected
+  // and its page shown.
+  GOW_TreeItem* node = tree->Root()->FindByValue(5);
+  ASSERT_NE(node, nullptr);
+  EXPECT_TRUE(node->myExpanded);
+  EXPECT_EQ(node->myChildren.Count(), objects);
+  GOW_TreeItem* array = tree->Root()->FindByValue(int(0x2010u << 16 | 5));
+  ASSERT_NE(array, nullptr);
+  EXPECT_TRUE(array->myExpanded);
+  EXPECT_EQ(array->myChildren.Count(), 3);
+  ASSERT_NE(tree->mySelected, nullptr);
+  EXPECT_EQ(tree->mySelected->myValue, selected);
+  EXPECT_EQ(panel.myIndex, 0x2010u);
+  EXPECT_EQ(panel.mySubIndex, 2u);
+  EXPECT_EQ(DYX_ToUtf8(panel.ValueText()), "15");
+  panel.Destroy();
+}
