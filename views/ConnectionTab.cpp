@@ -693,15 +693,8 @@ bool TextMap::ValidateCobId(int32_t rowIndex, const char16_t* text) {
   if (!text || !text[0]) return true;
   uint32_t value = 0;
   if (!ParseNumberText(text, &value)) return false;
-  // The identifiers a PDO may be given; 0x650, for one, lies in the SDO defaults and is refused.
-  static const DYX_Range kAllowed[] = {{0x80, 0x100}, {0x181, 0x580}, {0x600, 0x600}, {0x680, 0x6DF},
-                                       {0x700, 0x700}, {0x800, 0x3FFFFFFF}};
-  bool allowed = false;
-  for (const DYX_Range& r : kAllowed) allowed |= value >= r.lo && value <= r.hi;
-  if (!allowed) return false;
-  PdoLinkRanges ranges;
-  const DYX_RangeSet* set = myEdits.GetColumnRange(rowIndex, &ranges, kColCobId);
-  return set && set->Contains(value);
+  DYX_RangeSet accepted;
+  return myEdits.GetAcceptedCobIds(rowIndex, &accepted) && accepted.Contains(value);
 }
 
 // --- Sorting ---

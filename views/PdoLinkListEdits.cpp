@@ -61,6 +61,20 @@ const DYX_RangeSet* ConnectListEdits::GetColumnRange(int32_t rowIndex, PdoLinkRa
   return &ranges->mySets[kRangeOfColumn[column - kColTransmissionType]];
 }
 
+bool ConnectListEdits::GetAcceptedCobIds(int32_t rowIndex, DYX_RangeSet* accepted) const {
+  accepted->Clear();
+  PdoLinkRanges ranges;
+  const DYX_RangeSet* set = GetColumnRange(rowIndex, &ranges, kColCobId);
+  if (!set) return false;
+  // The identifiers a PDO may be given; 0x650, for one, lies in the SDO defaults.
+  static const DYX_Range kAllowed[] = {{0x80, 0x100}, {0x181, 0x580}, {0x600, 0x600}, {0x680, 0x6DF},
+                                       {0x700, 0x700}, {0x800, 0x3FFFFFFF}};
+  DYX_RangeSet allowed;
+  for (const DYX_Range& r : kAllowed)
+    if (!allowed.Add(r.lo, r.hi)) return false;
+  return accepted->SetIntersection(*set, allowed);
+}
+
 int64_t ConnectListEdits::GetSingleValue(const DYX_RangeSet& set) {
   if (set.IsEmpty()) return -1;
   if (set.Count() > 1 || set[0].lo != set[0].hi) return -2;
@@ -432,8 +446,11 @@ bool ConnectListEdits::GetTooltipText(int32_t rowIndex, int32_t column, char16_t
       c->GetCellText(rowIndex, column, cell, true);
       DYX_WCopy(text, size_t(size), cell);
     } else {
+      // A COB-ID cell offers what its check takes, not its whole range.
       PdoLinkRanges ranges;
-      const DYX_RangeSet* set = GetColumnRange(rowIndex, &ranges, column);
+      DYX_RangeSet cobIds;
+      const DYX_RangeSet* set = column == kColCobId ? (GetAcceptedCobIds(rowIndex, &cobIds) ? &cobIds : nullptr)
+                                                   : GetColumnRange(rowIndex, &ranges, column);
       char16_t values[200];
       if (set && !set->IsEmpty() && set->Format(values, 200, column != kColCobId) && DYX_GlobalLocalization) {
         const char16_t* args[] = {values};

@@ -68,6 +68,9 @@ class ConnectListEdits {
   // The set of a column (6 type, 7 SYNC types, 8 SYNC start, 9 event timer, 10 inhibit time,
   // 11 COB-ID) for a complete row, into ranges; null for other rows and columns.
   const DYX_RangeSet* GetColumnRange(int32_t row, PdoLinkRanges* ranges, int32_t column) const;
+  // The COB-IDs a user may type into a complete row: its COB-ID range within the identifiers
+  // a PDO may have (0x000, 0x650 and the other reserved ones are not). False for other rows.
+  bool GetAcceptedCobIds(int32_t row, DYX_RangeSet* accepted) const;
   // The one value of a set, -1 when empty, -2 when it holds several.
   static int64_t GetSingleValue(const DYX_RangeSet& set);
   bool CanEditNumber(int32_t row, int32_t column) const;

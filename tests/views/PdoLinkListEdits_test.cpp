@@ -185,6 +185,29 @@ TEST_F(LinkListEditsTest, LockingAPdoLocksItsObjectsAndEveryRowOfItsCobId) {
   for (const PdoLink& row : myTab.myLinks.myVisibleRows) EXPECT_EQ(row.myCobId, 0u);
 }
 
+TEST_F(LinkListEditsTest, TheCobIdTooltipOffersWhatTheCheckTakes) {
+  Network();
+  char16_t text[1024];
+  ASSERT_TRUE(Edits().GetTooltipText(0, kColCobId, text, 1024));
+  std::string tip = DYX_ToUtf8(text);
+  EXPECT_EQ(tip, "Valid values: 0x80..0x100,0x181..0x580,0x600,0x680..0x6DF,0x700,0x800..0x1FFFFFFF");
+  // Every bound the tip names is taken and the identifiers next to them are not.
+  struct Case {
+    const char16_t* text;
+    bool taken;
+  };
+  const Case kCases[] = {{u"0x0", false},     {u"0x7F", false},  {u"0x80", true},   {u"0x100", true},
+                         {u"0x101", false},   {u"0x180", false}, {u"0x181", true},  {u"0x580", true},
+                         {u"0x581", false},   {u"0x5FF", false}, {u"0x600", true},  {u"0x601", false},
+                         {u"0x650", false},   {u"0x67F", false}, {u"0x680", true},  {u"0x6DF", true},
+                         {u"0x6E0", false},   {u"0x700", true},  {u"0x701", false}, {u"0x7FF", false},
+                         {u"0x800", true},    {u"0x1FFFFFFF", true}, {u"0x20000000", false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(DYX_ToUtf8(c.text));
+    EXPECT_EQ(myTab.ValidateCobId(0, c.text), c.taken);
+  }
+}
+
 TEST_F(LinkListEditsTest, TheTooltipListsTheRowsReasonsNamingTheSideAndNode) {
   Network();
   RowAt(0).myStatus = 0x20000086;  // transmission type and event timer, TPDO side
