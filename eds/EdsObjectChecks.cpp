@@ -401,6 +401,8 @@ void CheckLimitsAndDefault(ObjectCheck& check) {
   EdsKey* low = check.myKeys[KEY_LOW_LIMIT];
   EdsKey* high = check.myKeys[KEY_HIGH_LIMIT];
   EdsKey* value = check.myKeys[KEY_DEFAULT_VALUE];
+  uint32_t checkIndex = check.myIndex;
+  uint32_t checkSubIndex = check.mySubIndex;
   LimitForm form;
   if (check.myDataTypeKnown && LimitFormOf(check.myDataType, &form)) {
     auto convert = [&](EdsKey* key) {
@@ -409,9 +411,12 @@ void CheckLimitsAndDefault(ObjectCheck& check) {
       return CheckKeyOrInvalidate(key, document, form.myWidth, form.myMinimum, form.myMaximum);
     };
     bool lowOk = convert(low), highOk = convert(high), valueOk = convert(value);
-    if (lowOk && highOk) CheckLimits(high, form.myType, form.myWidth, low, EDS_LIMIT_REPORT_LOWER, document);
-    if (valueOk && highOk) CheckLimits(high, form.myType, form.myWidth, value, EDS_LIMIT_REPORT_LOWER, document);
-    if (valueOk && lowOk) CheckLimits(value, form.myType, form.myWidth, low, EDS_LIMIT_REPORT_UPPER, document);
+    auto check = [&](EdsKey* upper, EdsKey* lower, uint32_t mode) {
+      CheckLimits(upper, form.myType, form.myWidth, lower, mode, document, checkIndex, checkSubIndex);
+    };
+    if (lowOk && highOk) check(high, low, EDS_LIMIT_REPORT_LOWER);
+    if (valueOk && highOk) check(high, value, EDS_LIMIT_REPORT_LOWER);
+    if (valueOk && lowOk) check(value, low, EDS_LIMIT_REPORT_UPPER);
   }
   if (!check.myDataTypeKnown) return;
   for (EdsKey* key : {low, high})
@@ -753,25 +758,15 @@ struct LimitValue {
   int32_t myMultiplier;
 };
 
-const char16_t* LimitText(EdsDocument* document, const EdsKey* key, uint32_t valueType, uint32_t width) {
-  bool isSigned = valueType == EDS_VALUE_SIGNED;
-  if (valueType == EDS_VALUE_FLOAT) {
-    double value;
-    if (width == 32) {
-      uint32_t bits = key->Low();
-      float single;
-      std::memcpy(&single, &bits, sizeof single);
-      value = single;
-    } else {
-      std::memcpy(&value, &key->myValue, sizeof value);
-    }
-    return document->AddFormattedText(u"%g", value);
-  }
-  if (key->myMultiplier == 0) return document->AddFormattedText(isSigned ? u"%I64d" : u"%I64u", key->myValue);
-  if (key->myMultiplier == 1)
-    return document->AddFormattedText(isSigned ? u"$NODEID+%I64d" : u"$NODEID+%I64u", key->myValue);
-  return document->AddFormattedText(isSigned ? u"$NODEID*%d+%I64d" : u"$NODEID*%d+%I64u", key->myMultiplier,
-                                    key->myValue);
+// A key's value as the file writes it: the text before a comment, without blanks at either
+// end, at most 64 characters. HighLimit=0xFF of an INTEGER8 shows as 0xFF, not as -1.
+const char16_t* WrittenText(EdsDocument* document, const EdsKey* key) {
+  char16_t text[65];
+  int32_t n = 0;
+  for (const char* p = key->myText; p && *p && *p != ';' && n < 64; ++p) text[n++] = char16_t(uint8_t(*p));
+  while (n > 0 && text[n - 1] <= u' ') --n;
+  text[n] = 0;
+  return document->AddText(text);
 }
 
 // True when lower > upper.
@@ -801,18 +796,19 @@ bool IsAbove(const EdsKey* lower, const EdsKey* upper, uint32_t valueType, uint3
 }  // namespace
 
 bool CheckLimits(EdsKey* upper, uint32_t valueType, uint32_t width, EdsKey* lower, uint32_t mode,
-                 EdsDocument* document) {
+                 EdsDocument* document, uint32_t index, uint32_t subIndex) {
   if (!IsAbove(lower, upper, valueType, width)) return true;
-  if (mode == EDS_LIMIT_REPORT_LOWER)
-    document->AddMessage(lower->myText, EDS_MSG_VALUE_TOO_LARGE,
-                         PoolLocalisedText(document, "LOC_ERROR_EDS_HIGHLIMIT_IS",
-                                           LimitText(document, upper, valueType, width)),
-                         EDS_SEVERITY_ERROR);
-  else
-    document->AddMessage(upper->myText, EDS_MSG_VALUE_TOO_SMALL,
-                         PoolLocalisedText(document, "LOC_ERROR_EDS_LOWLIMIT_IS",
-                                           LimitText(document, lower, valueType, width)),
-                         EDS_SEVERITY_ERROR);
+  // The object by index and sub-index (a VAR object's value is its sub-index 0), so that an
+  // engineer finds it; the limit as the file writes it.
+  char16_t object[8], sub[8];
+  DYX_FormatWide(object, 8, u"%04X", index & 0xFFFF);
+  DYX_FormatWide(sub, 8, u"%02X", subIndex == kEdsObjectItself ? 0u : subIndex & 0xFF);
+  bool atLower = mode == EDS_LIMIT_REPORT_LOWER;
+  const char16_t* args[] = {object, sub, WrittenText(document, atLower ? upper : lower)};
+  const char16_t* argument = PoolLocalisedText(
+      document, atLower ? "LOC_ERROR_EDS_OBJECT_HIGHLIMIT_IS" : "LOC_ERROR_EDS_OBJECT_LOWLIMIT_IS", args, 3);
+  document->AddMessage(atLower ? lower->myText : upper->myText,
+                       atLower ? EDS_MSG_VALUE_TOO_LARGE : EDS_MSG_VALUE_TOO_SMALL, argument, EDS_SEVERITY_ERROR);
   return false;
 }
 

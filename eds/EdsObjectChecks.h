@@ -65,15 +65,17 @@ bool CheckModuleSubExtends(EdsSection* list, EdsDocument* document, uint32_t arg
 bool CheckSubObjects(EdsKey* subNumber, EdsDocument* document, uint32_t index, EdsSection* object,
                      EdsSectionHandler callback);
 
-// Compares two converted number keys of one value type (7 to 10): the lower key's value
-// must not exceed the upper one's. Mode 0 reports at the lower key (45), mode 1 at the
-// upper key (46). True when in order.
+// Compares two converted number keys of one value type (7 to 10) of the object (index,
+// sub-index; kEdsObjectItself for the object): the lower key's value must not exceed the
+// upper one's. Mode 0 reports at the lower key (45), mode 1 at the upper key (46), naming the
+// object and the other key's value as the file writes it (0xFF, not the -1 it means for an
+// INTEGER8). True when in order.
 enum EdsLimitModeType : uint32_t {
   EDS_LIMIT_REPORT_LOWER = 0,
   EDS_LIMIT_REPORT_UPPER = 1,
 };
 bool CheckLimits(EdsKey* upper, uint32_t valueType, uint32_t width, EdsKey* lower, uint32_t mode,
-                 EdsDocument* document);
+                 EdsDocument* document, uint32_t index, uint32_t subIndex);
 // A DataType key against the expected code: an error (false) when the categories differ
 // or the expected type is not a number, a warning (true) between two integer or two real
 // types.

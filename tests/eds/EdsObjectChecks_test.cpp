@@ -170,13 +170,17 @@ const FindingCase kObjectCases[] = {
      "DataType=0x0006\nAccessType=ro", EDS_MSG_WRONG_DATATYPE, EDS_SEVERITY_ERROR, "0x5"},
     {"LowLimit above HighLimit",
      {OBJECT_2000("ObjectType=0x7\nDataType=0x0006\nAccessType=ro\nLowLimit=10\nHighLimit=5\n")}, "LowLimit=10",
-     EDS_MSG_VALUE_TOO_LARGE, EDS_SEVERITY_ERROR, "LOC_ERROR_EDS_HIGHLIMIT_IS 5"},
+     EDS_MSG_VALUE_TOO_LARGE, EDS_SEVERITY_ERROR, "LOC_ERROR_EDS_OBJECT_HIGHLIMIT_IS 2000 00 5"},
     {"default below LowLimit",
      {OBJECT_2000("ObjectType=0x7\nDataType=0x0006\nAccessType=ro\nLowLimit=10\nDefaultValue=5\n")},
-     "DefaultValue=5", EDS_MSG_VALUE_TOO_SMALL, EDS_SEVERITY_ERROR, "LOC_ERROR_EDS_LOWLIMIT_IS 10"},
+     "DefaultValue=5", EDS_MSG_VALUE_TOO_SMALL, EDS_SEVERITY_ERROR, "LOC_ERROR_EDS_OBJECT_LOWLIMIT_IS 2000 00 10"},
     {"node-relative default above HighLimit at node 127",
      {OBJECT_2000("ObjectType=0x7\nDataType=0x0006\nAccessType=ro\nDefaultValue=$NODEID+0x180\nHighLimit=0x1FE\n")},
-     "DefaultValue=$NODEID", EDS_MSG_VALUE_TOO_LARGE, EDS_SEVERITY_ERROR, "LOC_ERROR_EDS_HIGHLIMIT_IS 510"},
+     "DefaultValue=$NODEID", EDS_MSG_VALUE_TOO_LARGE, EDS_SEVERITY_ERROR, "LOC_ERROR_EDS_OBJECT_HIGHLIMIT_IS 2000 00 0x1FE"},
+    // A limit is named as the file writes it: 0xFF of an INTEGER8 means -1 but shows as 0xFF.
+    {"INTEGER8 default above HighLimit=0xFF",
+     {OBJECT_2000("ObjectType=0x7\nDataType=0x0002\nAccessType=rw\nDefaultValue=5\nHighLimit=0xFF ; all ones\n")},
+     "DefaultValue=5", EDS_MSG_VALUE_TOO_LARGE, EDS_SEVERITY_ERROR, "LOC_ERROR_EDS_OBJECT_HIGHLIMIT_IS 2000 00 0xFF"},
     {"default out of the data type's range",
      {OBJECT_2000("ObjectType=0x7\nDataType=0x0005\nAccessType=ro\nDefaultValue=300\n")}, "DefaultValue=300",
      EDS_MSG_VALUE_TOO_LARGE, EDS_SEVERITY_ERROR, "255"},
@@ -201,6 +205,9 @@ const FindingCase kObjectCases[] = {
 };
 
 const FindingCase kSubObjectCases[] = {
+    {"entry default below its LowLimit",
+     {{kObject2000, kArray2000}, {"AccessType=rw\nDefaultValue=11", "AccessType=rw\nDefaultValue=11\nLowLimit=0x10"}},
+     "DefaultValue=11", EDS_MSG_VALUE_TOO_SMALL, EDS_SEVERITY_ERROR, "LOC_ERROR_EDS_OBJECT_LOWLIMIT_IS 2000 01 0x10"},
     {"sub 0 not a VAR", {{kObject2000, kArray2000}, {"count\nObjectType=0x7", "count\nObjectType=0x9"}},
      "ObjectType=0x9\nDataType=0x0005\nAccessType=ro\nDefaultValue=2", EDS_MSG_SUB_OBJECT0_INCORRECT, EDS_SEVERITY_ERROR, "LOC_ERROR_EDS_OBJECTTYPE_MUST_BE_VAR"},
     {"sub 0 without DataType", {{kObject2000, kArray2000}, {"count\nObjectType=0x7\nDataType=0x0005\n", "count\nObjectType=0x7\n"}},
