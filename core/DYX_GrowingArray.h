@@ -111,6 +111,7 @@ struct DYX_GrowingArray {
 
   bool Append(const T& value) {
     if (!GrowIfFull()) return false;
+    ClearSlots(myCount, myCount + 1);
     new (static_cast<void*>(myItems + myCount)) T(value);
     ++myCount;
     return true;
@@ -123,6 +124,7 @@ struct DYX_GrowingArray {
     if (!GrowIfFull()) return false;
     std::memmove(static_cast<void*>(myItems + index + 1), static_cast<const void*>(myItems + index),
                  sizeof(T) * size_t(myCount - index));
+    ClearSlots(index, index + 1);
     new (static_cast<void*>(myItems + index)) T(value);
     ++myCount;
     return true;
@@ -231,11 +233,24 @@ struct DYX_GrowingArray {
       DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
       return nullptr;
     }
-    std::memset(p, 0, sizeof(T) * size_t(capacity));
+    // The slots beyond the count stay untouched: a doubled buffer costs only the pages its
+    // elements use, and the rest stays fresh memory until elements arrive there.
     return static_cast<T*>(p);
   }
+  // A slot about to take an element starts as zero bytes: records whose constructors leave
+  // fields alone find them zero, and padding compares equal in IndexOf.
+  void ClearSlots(int32_t from, int32_t to) {
+    if constexpr (!std::is_scalar_v<T>)
+      if (to > from) std::memset(static_cast<void*>(myItems + from), 0, sizeof(T) * size_t(to - from));
+  }
   void ConstructRange(int32_t from, int32_t to) {
-    for (int32_t i = from; i < to; ++i) new (static_cast<void*>(myItems + i)) T();
+    if (to <= from) return;
+    if constexpr (std::is_scalar_v<T>) {
+      std::memset(static_cast<void*>(myItems + from), 0, sizeof(T) * size_t(to - from));
+    } else {
+      ClearSlots(from, to);
+      for (int32_t i = from; i < to; ++i) new (static_cast<void*>(myItems + i)) T();
+    }
   }
   void DestroyRange(int32_t from, int32_t to) {
     if constexpr (!std::is_trivially_destructible_v<T>)

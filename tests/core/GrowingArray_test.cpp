@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <functional>
 #include <vector>
 
 namespace {
@@ -170,6 +173,57 @@ TEST_F(GrowingArrayTest, SortThroughTheGlobalComparator) {
   EXPECT_EQ(std::vector<int>(a.begin(), a.end()), (std::vector<int>{-1, 2, 3}));
   a.Sort(CompareInts, 0, true);
   EXPECT_EQ(std::vector<int>(a.begin(), a.end()), (std::vector<int>{3, 2, -1}));
+}
+
+long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// A record whose constructor sets one field and leaves the others alone.
+struct PartlyConstructed {
+  PartlyConstructed() : myKey(7) {}
+  int32_t myKey;
+  uint8_t myFlag;
+  int64_t myValue;
+};
+
+// Growing copies the elements in use and touches nothing beyond them: the doubled half of
+// a 64 MiB buffer stays fresh memory (zero-filling it cost a page fault per 4 KiB, as many
+// as the copy itself). Slots that take elements start zero.
+TEST_F(GrowingArrayTest, GrowingTouchesOnlyTheSlotsInUse) {
+  constexpr int32_t kHalf = 32 << 20;
+  constexpr long kHalfPages = kHalf / 4096;
+  struct Case {
+    const char* name;
+    std::function<bool(DYX_GrowingArray<uint8_t, 1>&)> grow;
+  };
+  const Case kCases[] = {
+      {"append", [](DYX_GrowingArray<uint8_t, 1>& a) { return a.Append(1); }},
+      {"set size", [](DYX_GrowingArray<uint8_t, 1>& a) { return a.SetSize(kHalf + 1); }},
+  };
+  for (const Case& c : kCases) {
+    DYX_GrowingArray<uint8_t, 1> a;
+    ASSERT_TRUE(a.SetSize(kHalf)) << c.name;
+    long before = MinorFaults();
+    ASSERT_TRUE(c.grow(a)) << c.name;
+    long faults = MinorFaults() - before;
+    EXPECT_EQ(a.RoundedCapacity(a.myCount), 2 * int64_t(kHalf)) << c.name;
+    EXPECT_LT(faults, kHalfPages * 3 / 2) << c.name << ": the unused half was touched";
+  }
+  DYX_GrowingArray<PartlyConstructed, 4> records;
+  ASSERT_TRUE(records.SetSize(3));
+  records[2].myFlag = 9;
+  records[2].myValue = -1;
+  ASSERT_TRUE(records.SetSize(2));
+  ASSERT_TRUE(records.SetSize(4));  // within the capacity: slot 2 held a record before
+  ASSERT_TRUE(records.SetSize(6));  // beyond it
+  for (int32_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(records[i].myKey, 7) << i;
+    EXPECT_EQ(records[i].myFlag, 0) << i;
+    EXPECT_EQ(records[i].myValue, 0) << i;
+  }
 }
 
 }  // namespace
