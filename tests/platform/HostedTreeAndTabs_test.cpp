@@ -198,6 +198,35 @@ TEST_F(HostedTreeTest, SelectionChangesSayWhoMadeThem) {
   EXPECT_EQ(reinterpret_cast<HTREEITEM>(SendMessage(myTree, TVM_GETNEXTITEM, TVGN_CARET, 0)), myRoot);
 }
 
+// The column is as wide as the rows in view need (and a few hundred after them): a row far
+// down with a long text widens it, and so lets the view scroll to the text's end, once it
+// comes into view.
+TEST_F(HostedTreeTest, TheColumnFitsTheRowsInViewAndWidensForALongerOneScrolledIn) {
+  SendMessage(myTree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+  const std::u16string longText(80, u'W');
+  HTREEITEM longItem = nullptr;
+  for (int i = 0; i < 600; ++i) {
+    HTREEITEM item = Insert(nullptr, i == 550 ? longText.c_str() : u"Item", i);
+    if (i == 550) longItem = item;
+  }
+  PumpMessages();
+  auto contentWidth = [&] {
+    SCROLLINFO info;
+    info.fMask = SIF_RANGE;
+    GetScrollInfo(myTree, SB_HORZ, &info);
+    return info.nMax + 1;
+  };
+  RECT first = RowOf(reinterpret_cast<HTREEITEM>(SendMessage(myTree, TVM_GETNEXTITEM, TVGN_ROOT, 0)), true);
+  EXPECT_GE(contentWidth(), first.right);
+  EXPECT_LT(contentWidth(), 300);  // the long row is far below: not measured yet
+  SendMessage(myTree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(longItem));
+  PumpMessages();
+  RECT row = RowOf(longItem, true);
+  ASSERT_LT(row.top, row.bottom);
+  EXPECT_GT(row.right, 300);
+  EXPECT_GE(contentWidth(), row.right);
+}
+
 TEST_F(HostedTreeTest, FilesDroppedFromTheDesktopArriveAsOneDropMessage) {
   const char16_t* names[] = {u"/data/a.eds", u"/data/folder"};
   PLT_TestDesktopDrop(myTree, names, 2, 20, 20);
