@@ -3,6 +3,8 @@
 // host's checks, and its page in the set-up view.
 #include "app/TEM_ConnectionHost.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -43,7 +45,12 @@ F Resolve(HMODULE module, const char* name) {
 HMODULE LoadFromProgramFolder(const char* relativePath) {
   const char* absolute = DYX_AbsolutePathA(relativePath);
   if (!absolute || absolute[0] != '/') return nullptr;
-  std::u16string wide = DYX_FromUtf8(absolute);
+  std::string path(absolute);
+  // The loader would wait forever on a named pipe: only a regular file is loaded.
+  int fd = DYX_OpenRegularFile(path.c_str());
+  if (fd < 0) return nullptr;
+  close(fd);
+  std::u16string wide = DYX_FromUtf8(path.c_str());
   return LoadLibrary(wide.c_str());
 }
 

@@ -72,7 +72,7 @@ bool DYX_BinaryStream::OpenReadA(const char* name) {
 bool DYX_BinaryStream::OpenFile(const char16_t* absoluteName, uint32_t mode) {
   const std::string path = DYX_ToUtf8(absoluteName);
   if (mode & DYX_STREAM_READ) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = DYX_OpenRegularFile(path.c_str());
     // Read and write together opens or creates: a missing file is an empty stream.
     bool missingIsEmpty = (mode & DYX_STREAM_WRITE) && fd < 0 && errno == ENOENT;
     if (fd < 0 && !missingIsEmpty) {

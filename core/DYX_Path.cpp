@@ -95,8 +95,12 @@ bool UserDirsEntry(const char* variable, std::string* folder) {
     file = std::string(home) + "/.config/user-dirs.dirs";
   else
     return false;
-  FILE* f = std::fopen(file.c_str(), "r");
-  if (!f) return false;
+  int fd = DYX_OpenRegularFile(file.c_str());
+  FILE* f = fd >= 0 ? fdopen(fd, "r") : nullptr;
+  if (!f) {
+    if (fd >= 0) close(fd);
+    return false;
+  }
   const std::string key = std::string(variable) + "=";
   std::string value;
   bool found = false;
@@ -292,6 +296,27 @@ int CompareEntries(const void* a, const void* b, int flags) {
 }
 
 }  // namespace
+
+int DYX_OpenRegularFile(const char* path) {
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  int error = 0;
+  if (fstat(fd, &st) != 0)
+    error = errno;
+  else if (!S_ISREG(st.st_mode))
+    error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  else {
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) error = errno;
+  }
+  if (error) {
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
 
 bool DYX_SetBaseDirectory(const char* folder) {
   size_t length = TextLength(folder);

@@ -53,6 +53,13 @@ struct DYX_DirectoryListingA : DYX_GrowingArray<DYX_DirectoryEntryA*, 64> {
   ~DYX_DirectoryListingA() { DeleteAll(); }
 };
 
+// Opens a file for reading without ever waiting on it: the file is opened non-blocking
+// and anything but a regular file (a named pipe, a device, a socket, a folder) is refused,
+// since opening a pipe for reading blocks until a writer comes. The descriptor (close on
+// exec, blocking again), or -1 with errno set (EINVAL for a file that is not regular).
+// Records no error: callers report the failure with the file's name.
+int DYX_OpenRegularFile(const char* path);
+
 // Copies the folder and appends '/' unless it is empty or already ends in a separator.
 // 510 bytes or more: RIV_LOC_ERR_PATH_TOO_COMPLEX, false.
 bool DYX_SetBaseDirectory(const char* folder);

@@ -128,7 +128,7 @@ bool DYX_TextFile::OpenReadA(const char* name, DYX_TextEncodingType detection) {
 
 bool DYX_TextFile::OpenRead(const char16_t* absoluteName, DYX_TextEncodingType encoding) {
   std::string path = DYX_ToUtf8(absoluteName);
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = DYX_OpenRegularFile(path.c_str());
   if (fd < 0) {
     DYX_SetFileError(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, absoluteName, true);
     return false;

@@ -2,10 +2,13 @@
 // and length is checked against the data actually read.
 #include "platform/PLT_Bmp.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "core/DYX_Path.h"
 #include "core/DYX_Text.h"
 
 namespace {
@@ -71,8 +74,11 @@ bool PLT_ReadBmp(const uint8_t* data, size_t size, PLT_DibPixels* out) {
 bool PLT_ReadBmpFile(const char16_t* path, PLT_DibPixels* out) {
   if (!path) return Fail();
   std::string name = DYX_ToUtf8(path);
-  FILE* f = std::fopen(name.c_str(), "rb");
+  // Never waits on a named pipe: anything but a regular file is refused before it is read.
+  int fd = DYX_OpenRegularFile(name.c_str());
+  FILE* f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
   if (!f) {
+    if (fd >= 0) close(fd);
     SetLastError(ERROR_FILE_NOT_FOUND);
     return false;
   }

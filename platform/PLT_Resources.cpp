@@ -19,6 +19,7 @@
 
 #include <unistd.h>
 
+#include "core/DYX_Path.h"
 #include "platform/PLT_Internal.h"
 
 struct PLT_IconTag {
@@ -133,6 +134,14 @@ QString FilePath(const char* file) {
   return folder + QLatin1Char('/') + QString::fromLatin1(file);
 }
 
+// Only a regular file is read: the drawing library would wait forever on a named pipe.
+bool IsRegularFile(const QString& path) {
+  int fd = DYX_OpenRegularFile(path.toUtf8().constData());
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
 bool UseTheme() {
   std::lock_guard<std::mutex> lock(gLock);
   return gUseTheme;
@@ -148,7 +157,7 @@ QIcon ThemeIcon(const char* name) {
 // missing or not a drawing.
 QIcon OwnIcon(const char* file) {
   QString path = FilePath(file);
-  if (!QFile::exists(path)) {
+  if (!IsRegularFile(path)) {
     SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
     return QIcon();
   }
@@ -161,7 +170,7 @@ QIcon OwnIcon(const char* file) {
 }
 
 QSize NaturalSize(const char* file) {
-  if (!QFile::exists(FilePath(file))) return QSize();
+  if (!IsRegularFile(FilePath(file))) return QSize();
   QSvgRenderer renderer(FilePath(file));
   return renderer.isValid() ? renderer.defaultSize() : QSize();
 }
@@ -177,6 +186,7 @@ QImage RenderImage(const ResourceEntry& e, QSize size) {
       return image;
     }
   }
+  if (!IsRegularFile(FilePath(e.file))) return QImage();
   QSvgRenderer renderer(FilePath(e.file));
   if (!renderer.isValid()) return QImage();
   QImage image(size, QImage::Format_ARGB32_Premultiplied);
@@ -373,7 +383,7 @@ HRSRC FindResource(HINSTANCE, const char16_t* name, const char16_t* type) {
     if (gData.count(e->id)) return reinterpret_cast<HRSRC>(e->id);
   }
   QFile file(FilePath(e->file));
-  if (!file.open(QIODevice::ReadOnly)) {
+  if (!IsRegularFile(file.fileName()) || !file.open(QIODevice::ReadOnly)) {
     SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
     return nullptr;
   }

@@ -68,10 +68,11 @@ std::string ArgumentText(const EdsMessage& message) {
 // The whole file, read into a buffer of its size (a file that grows meanwhile is read to
 // its new end).
 bool ReadWholeFile(const char* path, std::string* text) {
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  // A named pipe or a device is refused before it is read, never waited on.
+  int fd = DYX_OpenRegularFile(path);
   if (fd < 0) return false;
   struct stat info;
-  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  bool ok = fstat(fd, &info) == 0;
   text->clear();
   if (ok) text->resize(size_t(info.st_size));
   size_t done = 0;

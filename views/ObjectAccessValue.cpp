@@ -130,13 +130,16 @@ uint32_t ObjectAccessExpectedBits(uint32_t dataType) {
 
 bool ReadDomainFile(const char16_t* path, std::vector<uint8_t>* bytes) {
   std::string name = DYX_ToUtf8(path);
-  FILE* file = std::fopen(name.c_str(), "rb");
+  // Never waits on a named pipe: anything but a regular file is refused before it is read.
+  int fd = DYX_OpenRegularFile(name.c_str());
+  FILE* file = fd >= 0 ? fdopen(fd, "rb") : nullptr;
   if (!file) {
+    if (fd >= 0) close(fd);
     DYX_SetFileError(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, path, false);
     return false;
   }
   struct stat st {};
-  if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fileno(file), &st) != 0) {
     std::fclose(file);
     DYX_SetFileError(RIV_LOC_ERR_FAILED_TO_READ_FILE, path, false);
     return false;

@@ -1,6 +1,10 @@
 // SimIni: reading and parsing the INI text.
 #include "SimIni.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 std::string SimLower(std::string_view text) {
@@ -21,8 +25,22 @@ std::string_view Trim(std::string_view s) {
 }  // namespace
 
 bool SimIni::Load(const std::string& path, std::string* problem) {
-  FILE* f = fopen(path.c_str(), "rb");
+  // Opened without waiting: a named pipe would block the open until a writer comes, so
+  // anything but a regular file is refused before it is read.
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat st;
+  if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    close(fd);
+    *problem = path + " is not a regular file";
+    return false;
+  }
+  if (fd >= 0) {
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  }
+  FILE* f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
   if (!f) {
+    if (fd >= 0) close(fd);
     *problem = "cannot open " + path;
     return false;
   }

@@ -13,6 +13,7 @@
 #include "app/RIV_View.h"
 #include "platform/PLT_Window.h"
 #include "tests/app/ConnectionHostFixture.h"
+#include "tests/core/NamedPipe.h"
 
 namespace {
 
@@ -51,6 +52,19 @@ TEST_F(ConnectionHostTest, ListsLibrariesInNameOrderWithoutRegardToCasePassingOv
   // Listing again replaces the list.
   ASSERT_TRUE(myApp.EnumerateConnections());
   EXPECT_EQ(myApp.myConnections.Count(), 3);
+}
+
+// A named pipe named like a library is passed over at once: the loader would wait on it for
+// a writer, and the program would hang at start.
+TEST_F(ConnectionHostTest, ANamedPipeNamedLikeALibraryIsPassedOverWithoutWaiting) {
+  Install("tp_full", "b.so");
+  std::string pipe = myProgram + "/Connections/a.so";
+  ASSERT_TRUE(namedpipe::Make(pipe));
+  bool listed = false;
+  EXPECT_FALSE(namedpipe::WaitedOnPipe(pipe, [&] { listed = myApp.EnumerateConnections(); })) << "waited for a writer";
+  ASSERT_TRUE(listed);
+  ASSERT_EQ(myApp.myConnections.Count(), 1);
+  EXPECT_EQ(std::string(myApp.myConnections[0]->myId), "b");
 }
 
 TEST_F(ConnectionHostTest, AMissingFolderFailsTheListingAndAnEmptyOneIsNoPlugin) {

@@ -11,6 +11,7 @@
 #include "app/RIV_LocString.h"
 #include "core/DYX_Error.h"
 #include "core/DYX_Localization.h"
+#include "tests/core/NamedPipe.h"
 
 namespace {
 
@@ -163,6 +164,20 @@ TEST_F(LanguageList, ADamagedTableIsPassedOverAndTheOthersOfItsLanguageLoad) {
   EXPECT_EQ(Text("LOC_B"), u"");
   EXPECT_EQ(Text("LOC_C"), u"");
   EXPECT_EQ(Text("LOC_D"), u"from d");
+}
+
+// A named pipe among the tables is passed over at once: opening it for reading would wait
+// for a writer, and the program would hang at start.
+TEST_F(LanguageList, ANamedPipeAmongTheTablesIsPassedOverWithoutWaiting) {
+  Table("a.loc", "English", 1033, "LOC_A\tfrom a\n");
+  std::string pipe = Languages() + "/b.loc";
+  ASSERT_TRUE(namedpipe::Make(pipe));
+  bool started = false;
+  EXPECT_FALSE(namedpipe::WaitedOnPipe(pipe, [&] { started = RIV_Language::InitLanguages(); })) << "waited for a writer";
+  ASSERT_TRUE(started);
+  ASSERT_EQ(gLanguageList->myLanguages.Count(), 1);
+  EXPECT_EQ(gLanguageList->myDefault->myFiles.Count(), 1);
+  EXPECT_EQ(Text("LOC_A"), u"from a");
 }
 
 TEST_F(LanguageList, WithoutAListTheTablesLoadedStay) {

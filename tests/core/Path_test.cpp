@@ -15,8 +15,12 @@
 #include <thread>
 #include <vector>
 
+#include "NamedPipe.h"
+#include "core/DYX_BinaryStream.h"
+#include "core/DYX_Csv.h"
 #include "core/DYX_Error.h"
 #include "core/DYX_Text.h"
+#include "core/DYX_TextFile.h"
 
 namespace fs = std::filesystem;
 
@@ -28,6 +32,11 @@ std::u16string Wide(const std::string& text) { return DYX_FromUtf8(text.c_str())
 void WriteFile(const fs::path& path, const std::string& content) {
   std::ofstream out(path, std::ios::binary);
   out << content;
+}
+
+// The last error of a reader that refused a file: "failed to open" with the file's name.
+bool RefusedWithName(const std::string& path) {
+  return DYX_GetLastError() == RIV_LOC_ERR_FAILED_TO_OPEN_FILE && Utf8(DYX_GetLastErrorText().Text()) == path;
 }
 
 // The variables that name the special folders; saved and restored around every test.
@@ -489,6 +498,58 @@ TEST_F(PathTest, DocumentsFolderComesFromTheUserDirsListWhenTheVariableIsUnset) 
     }
     EXPECT_EQ(std::string(DYX_SpecialFolderPathA(DYX_FOLDER_DOCUMENTS)), c.expected);
   }
+}
+
+// Every reader of the framework refuses a named pipe at once with the pipe's name, where
+// opening it for reading would wait for a writer forever; a plain file still reads.
+TEST_F(PathTest, ReadersRefuseANamedPipeWithoutWaiting) {
+  unsetenv("XDG_DOCUMENTS_DIR");
+  fs::create_directories(myRoot / "config");
+  struct Case {
+    const char* reader;
+    std::string path;                     // made a named pipe
+    bool (*read)(const std::string& path);  // true when it refused the pipe with its name
+  };
+  const Case kCases[] = {
+      {"binary stream", (myRoot / "project.kvt").string(),
+       [](const std::string& path) {
+         DYX_BinaryStream stream;
+         return !stream.Open(Wide(path).c_str(), DYX_STREAM_READ) && RefusedWithName(path);
+       }},
+      {"binary stream opened to read and write", (myRoot / "both.bin").string(),
+       [](const std::string& path) {
+         DYX_BinaryStream stream;
+         return !stream.Open(Wide(path).c_str(), DYX_STREAM_READ | DYX_STREAM_WRITE) && RefusedWithName(path);
+       }},
+      {"text file", (myRoot / "x.loc").string(),
+       [](const std::string& path) {
+         DYX_TextFile file;
+         return !file.Open(Wide(path).c_str(), DYX_TEXT_DETECT, DYX_TEXT_OPEN_READ) && RefusedWithName(path);
+       }},
+      {"CSV file", (myRoot / "Vendor_ID.csv").string(),
+       [](const std::string& path) {
+         DYX_CsvFile csv;
+         return !csv.LoadA(path.c_str(), ';') && RefusedWithName(path);
+       }},
+      {"user folder list", (myRoot / "config" / "user-dirs.dirs").string(),
+       [](const std::string&) {
+         const char* documents = DYX_SpecialFolderPathA(DYX_FOLDER_DOCUMENTS);
+         return documents && std::string(documents).ends_with("/home/Documents");
+       }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.reader);
+    ASSERT_TRUE(namedpipe::Make(c.path));
+    bool refused = false;  // set on the reader's thread, which has its own last error
+    EXPECT_FALSE(namedpipe::WaitedOnPipe(c.path, [&] { refused = c.read(c.path); })) << "waited for a writer";
+    EXPECT_TRUE(refused) << std::hex << DYX_GetLastError();
+    fs::remove(c.path);
+  }
+  // A regular file is read as before.
+  WriteFile(myRoot / "plain.bin", "abc");
+  DYX_BinaryStream stream;
+  ASSERT_TRUE(stream.Open(At("plain.bin").c_str(), DYX_STREAM_READ));
+  EXPECT_EQ(stream.Size(), 3u);
 }
 
 TEST_F(PathTest, SpecialFolderFilePathComposesItsParts) {

@@ -10,11 +10,18 @@
 #include <string>
 
 #include "core/DYX_Error.h"
+#include "core/DYX_BinaryStream.h"
 #include "core/DYX_Localization.h"
 #include "core/DYX_Path.h"
 #include "core/DYX_Text.h"
 #include "eds/CiaProfileDatabase.h"
 #include "eds/DataTypeInfo.h"
+#include "eds/EdsCompressedText.h"
+#include "eds/EdsDocument.h"
+#include "eds/EdsFile.h"
+#include "eds/EdsStoredCopy.h"
+#include "eds/EdsValidation.h"
+#include "tests/core/NamedPipe.h"
 #include "tests/eds/EdsTestSupport.h"
 
 namespace {
@@ -266,6 +273,57 @@ TEST_F(EdsReferenceDataTest, MissingReferenceFilesLeaveTheDataUsable) {
   EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_NOT_FOUND);
   EXPECT_EQ(data.FindVendor(1), nullptr);
   EXPECT_EQ(data.GetProfileDatabase(0), nullptr);
+}
+
+// Every reader of descriptions and their reference data refuses a named pipe at once,
+// where opening it would wait for a writer forever (at start-up, for the reference data).
+TEST_F(EdsReferenceDataTest, ReadersRefuseANamedPipeWithoutWaiting) {
+  struct Case {
+    const char* reader;
+    const char* name;  // made a named pipe in the program folder
+    bool (*refuses)(const std::string& path);
+  };
+  const Case kCases[] = {
+      {"profile database", "CiA/v301.codb",
+       [](const std::string&) {
+         EdsReferenceData data;
+         return !data.LoadProfileDatabases() && data.myProfileDatabases.Count() == 0;
+       }},
+      {"vendor table", "CiA/Vendor_ID.csv",
+       [](const std::string&) {
+         EdsReferenceData data;
+         return !data.LoadVendorTable() && DYX_GetLastError() == RIV_LOC_ERR_FAILED_TO_OPEN_FILE;
+       }},
+      {"object data", "ObjectData.txt",
+       [](const std::string&) {
+         EdsReferenceData data;
+         return !data.LoadObjectData() && DYX_GetLastError() == RIV_LOC_ERR_FAILED_TO_OPEN_FILE;
+       }},
+      {"EDS file", "device.eds",
+       [](const std::string& path) {
+         EdsCompressedText compressed;
+         std::u16string wide = DYX_FromUtf8(path.c_str());
+         EdsDocument* document = EdsDocument::LoadFromFile(wide.c_str(), &compressed, false, EDS_CHECK_ALL, ValidateEds);
+         delete document;
+         return !document && DYX_GetLastError() == RIV_LOC_ERR_FAILED_TO_OPEN_FILE;
+       }},
+      {"repository copy", "device_12345678.qeds",
+       [](const std::string& path) {
+         EdsFile* eds = EdsReadStoredCopy(DYX_FromUtf8(path.c_str()).c_str());
+         EdsFile::Delete(eds);
+         return !eds && DYX_GetLastError() == RIV_LOC_ERR_FAILED_TO_OPEN_FILE;
+       }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.reader);
+    WriteBaseDatabases();
+    std::string path = myFolder + "/" + c.name;
+    ASSERT_TRUE(namedpipe::Make(path));
+    bool refused = false;  // decided on the reader's thread, which has its own last error
+    EXPECT_FALSE(namedpipe::WaitedOnPipe(path, [&] { refused = c.refuses(path); })) << "waited for a writer";
+    EXPECT_TRUE(refused);
+    fs::remove(path);
+  }
 }
 
 TEST_F(EdsReferenceDataTest, ShippedReferenceFilesLoad) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/core/NamedPipe.h"
 #include "tests/eds/EdsTestSupport.h"
 
 namespace {
@@ -110,6 +111,29 @@ std::string RunEdscheck(const std::string& folder, const std::vector<std::string
   if (waitpid(pid, &wait, 0) == pid && WIFEXITED(wait)) *status = WEXITSTATUS(wait);
   std::vector<uint8_t> bytes = ReadFileBytes(outputPath);
   return std::string(bytes.begin(), bytes.end());
+}
+
+// A named pipe given to edscheck is reported as a file that cannot be read, at once: opening
+// it for reading would wait for a writer forever. The files after it are still checked.
+TEST(EdscheckGoldenTest, ANamedPipeIsAFileThatCannotBeRead) {
+  TempFolder folder("eds_pipe_");
+  ASSERT_FALSE(folder.Path().empty());
+  ASSERT_TRUE(namedpipe::Make(folder.Path() + "/pipe.eds"));
+  WriteFileIn(folder.Path(), "good.eds", FixtureDescriptions()[0].myText);
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"pipe.eds", "good.eds"}, std::vector<std::string>{"--import", "repo", "pipe.eds"}}) {
+    SCOPED_TRACE(arguments[0]);
+    int status = 0;
+    std::string output;
+    EXPECT_FALSE(namedpipe::WaitedOnPipe(folder.Path() + "/pipe.eds",
+                                         [&] { output = RunEdscheck(folder.Path(), arguments, &status); }))
+        << "waited for a writer";
+    EXPECT_EQ(status, 1);
+    if (arguments[0] == "--import")
+      EXPECT_NE(output.find("pipe.eds: failed"), std::string::npos) << output;
+    else
+      EXPECT_NE(output.find("good.eds"), std::string::npos) << output;
+  }
 }
 
 TEST(EdscheckGoldenTest, FindingsOverTheFixturesAreThoseRecorded) {

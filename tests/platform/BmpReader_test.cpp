@@ -10,6 +10,7 @@
 #include "core/DYX_Text.h"
 #include "platform/PLT_Bmp.h"
 #include "platform/PLT_Gdi.h"
+#include "tests/core/NamedPipe.h"
 
 namespace {
 
@@ -105,6 +106,22 @@ TEST(BmpReader, LoadImageReadsAFileIntoADibSection) {
   std::u16string missing = DYX_FromUtf8((std::string(folder) + "/none.bmp").c_str());
   EXPECT_EQ(LoadImage(nullptr, missing.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  rmdir(folder);
+}
+
+// A bitmap file that is a named pipe is refused at once: opening it for reading would wait
+// for a writer forever.
+TEST(BmpReader, ANamedPipeIsRefusedWithoutWaiting) {
+  char folder[] = "/tmp/plt_bmp_pipe_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  std::string path = std::string(folder) + "/logo.bmp";
+  ASSERT_TRUE(namedpipe::Make(path));
+  bool read = true;
+  PLT_DibPixels pixels;
+  EXPECT_FALSE(namedpipe::WaitedOnPipe(path, [&] { read = PLT_ReadBmpFile(DYX_FromUtf8(path.c_str()).c_str(), &pixels); }))
+      << "waited for a writer";
+  EXPECT_FALSE(read);
+  unlink(path.c_str());
   rmdir(folder);
 }
 

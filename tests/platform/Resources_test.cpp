@@ -9,6 +9,7 @@
 
 #include "platform/PLT_Gdi.h"
 #include "platform/PLT_Resources.h"
+#include "tests/core/NamedPipe.h"
 
 namespace {
 
@@ -79,6 +80,34 @@ TEST_F(ResourcesTest, UnknownIdsWrongKindsAndAMissingFolderFailClearly) {
   EXPECT_EQ(LoadImage(nullptr, MAKEINTRESOURCE(905), IMAGE_BITMAP, 0, 0, 0), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_RESOURCE_DATA_NOT_FOUND);
   EXPECT_EQ(FindResource(nullptr, MAKEINTRESOURCE(103), RT_RCDATA), nullptr);
+  rmdir(folder);
+}
+
+// Resource files that are named pipes are refused at once: opening one for reading would
+// wait for a writer forever.
+TEST_F(ResourcesTest, NamedPipesInTheResourceFolderAreRefusedWithoutWaiting) {
+  char folder[] = "/tmp/plt-resources-pipe-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  std::u16string wide;
+  for (const char* p = folder; *p; ++p) wide += char16_t(*p);
+  PLT_SetResourceFolder(wide.c_str());
+  struct Case {
+    const char* file;
+    bool (*refused)();
+  };
+  const Case kCases[] = {
+      {"save.svg", [] { return LoadImage(nullptr, MAKEINTRESOURCE(905), IMAGE_BITMAP, 0, 0, 0) == nullptr; }},
+      {"logo.gif", [] { return FindResource(nullptr, MAKEINTRESOURCE(103), u"DATA") == nullptr; }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.file);
+    std::string path = std::string(folder) + "/" + c.file;
+    ASSERT_TRUE(namedpipe::Make(path));
+    bool refused = false;
+    EXPECT_FALSE(namedpipe::WaitedOnPipe(path, [&] { refused = c.refused(); })) << "waited for a writer";
+    EXPECT_TRUE(refused);
+    unlink(path.c_str());
+  }
   rmdir(folder);
 }
 

@@ -3,7 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "SimEds.h"
 #include "SimNetworkTest.h"
+#include "tests/core/NamedPipe.h"
 
 TEST(SimNetworkFile, ReadsModuleAndNodes) {
   SimNetworkSpec spec;
@@ -65,4 +73,39 @@ TEST_F(SimNetworkTest, NetworkWithABrokenEdsIsRefused) {
   ASSERT_TRUE(SimReadNetworkFile(folder.Path() + "/Network.ini", &spec, &problem));
   EXPECT_EQ(SimNetwork::Build(spec, 1000, &problem, &missing), nullptr);
   EXPECT_TRUE(missing);
+}
+
+// The network file and the descriptions it names are refused at once when they are named
+// pipes: opening one for reading would wait for a writer forever.
+TEST(SimNetworkFile, ANamedPipeIsRefusedWithoutWaiting) {
+  char folder[] = "/tmp/zek-sim-pipe-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  struct Case {
+    const char* reader;
+    const char* name;
+    bool (*read)(const std::string& path, std::string* problem);
+  };
+  const Case kCases[] = {
+      {"network file", "net.ini",
+       [](const std::string& path, std::string* problem) {
+         SimNetworkSpec spec;
+         return SimReadNetworkFile(path, &spec, problem);
+       }},
+      {"description", "Slave.eds",
+       [](const std::string& path, std::string* problem) {
+         SimEdsDictionary eds;
+         return eds.Load(path, problem);
+       }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.reader);
+    std::string path = std::string(folder) + "/" + c.name;
+    ASSERT_TRUE(namedpipe::Make(path));
+    bool read = true;
+    std::string problem;
+    EXPECT_FALSE(namedpipe::WaitedOnPipe(path, [&] { read = c.read(path, &problem); })) << "waited for a writer";
+    EXPECT_FALSE(read);
+    EXPECT_EQ(problem, path + " is not a regular file");
+  }
+  std::filesystem::remove_all(folder);
 }

@@ -18,6 +18,7 @@
 #include "platform/PLT_Window.h"
 #include "tests/views_online/OnlineViewsFixture.h"
 #include "views/ObjectAccessValue.h"
+#include "tests/core/NamedPipe.h"
 
 namespace {
 
@@ -84,6 +85,25 @@ TEST(ObjectAccessValue, DomainFileNamesAndSizes) {
   EXPECT_EQ(ObjectAccessExpectedBits(9), 0u);
   EXPECT_EQ(ObjectAccessExpectedBits(15), 0u);
   EXPECT_EQ(ObjectAccessExpectedBits(40), 0u);
+}
+
+// A value file for a domain that is a named pipe is refused at once: opening it for reading
+// would wait for a writer forever.
+TEST(ObjectAccessValue, ANamedPipeIsRefusedAsADomainFileWithoutWaiting) {
+  char folder[] = "/tmp/zek-domain-pipe-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  std::string path = std::string(folder) + "/object5_2000sub00.bin";
+  ASSERT_TRUE(namedpipe::Make(path));
+  bool read = true;
+  uint32_t error = 0;
+  std::vector<uint8_t> bytes;
+  EXPECT_FALSE(namedpipe::WaitedOnPipe(path, [&] {
+    read = ReadDomainFile(DYX_FromUtf8(path.c_str()).c_str(), &bytes);
+    error = DYX_GetLastError();
+  })) << "waited for a writer";
+  EXPECT_FALSE(read);
+  EXPECT_EQ(error, RIV_LOC_ERR_FAILED_TO_OPEN_FILE);
+  std::filesystem::remove_all(folder);
 }
 
 class ObjectAccessTest : public OnlineViewsTest {
