@@ -8,6 +8,7 @@
 #include "core/DYX_Error.h"
 #include "app/RIV_Dialog.h"
 #include "app/TEM_Application.h"
+#include "gui/GOW_Button.h"
 #include "gui/GOW_Dialog.h"
 #include "gui/GOW_System.h"
 #include "gui/GOW_Toolbar.h"
@@ -118,6 +119,28 @@ bool RIV_View::AddAccelerator(RIV_View* view, RIV_ViewCallback callback, int32_t
   return false;
 }
 
+void RIV_View::FocusFirstContent(RIV_View* view) {
+  // The buttons are made first, so the first tab stop is one of them; but a view opens with
+  // the focus in its contents: on a button, Enter would press that button rather than the
+  // default one (the options would open the help, OK and Cancel would cancel).
+  auto isButtonOfTheRow = [view](const GOW_Component* c) {
+    for (GOW_Button* button : view->myStandardButtons)
+      if (button && c == button) return true;
+    for (const RIV_ViewCustomButton* custom : view->myCustomButtons)
+      if (*custom->mySlot && c == *custom->mySlot) return true;
+    return false;
+  };
+  GOW_Component* focused = view->myDialog->myFocusedComponent;
+  if (!focused || !isButtonOfTheRow(focused)) return;
+  GOW_ComponentArray children;
+  if (!view->myDialog->CollectChildren(children, GOW_COLLECT_RECURSIVE)) return;
+  for (GOW_Component* child : children) {
+    if (isButtonOfTheRow(child) || !child->CanTakeFocus()) continue;
+    child->TakeFocus();
+    return;
+  }
+}
+
 bool RIV_View::CreateDialog(RIV_View* view, HWND frame) {
   if (!view->myCreatesDialog) return true;
   view->myDialog = RIV_Dialog::Create(view, frame);
@@ -133,6 +156,7 @@ bool RIV_View::CreateDialog(RIV_View* view, HWND frame) {
   }
   if (ok) {
     view->myDialog->Show();
+    FocusFirstContent(view);
     return true;
   }
   // Nothing of a half-made dialog stays, and the view keeps no pointer into it.

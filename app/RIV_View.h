@@ -149,6 +149,10 @@ class RIV_View : public TEM_View {
   // The dialog in the frame window, its buttons and contents; shown. False: nothing left.
   static bool CreateDialog(RIV_View* view, HWND frame);
   static void DestroyDialog(RIV_View* view);
+  // Once the dialog is shown: a focus on a button of the bottom row (the first tab stop, as
+  // the buttons are made first) goes to the first component of the contents that can take
+  // it, if any.
+  static void FocusFirstContent(RIV_View* view);
   // The main view's toolbar (filled by the shell) and the container below it that takes
   // the contents; *contentsParent becomes the container.
   static bool CreateMainViewBars(RIV_View* view, GOW_Core** contentsParent);

@@ -46,6 +46,18 @@ void Click(GOW_Button* button) {
   PLT_TestMouse(button->myWindow, PLT_TEST_LEFT_UP, button->myWidth / 2, button->myHeight / 2);
 }
 
+// A view whose contents are one text field.
+class FieldView : public TestView {
+ public:
+  using TestView::TestView;
+  bool CreateContents(GOW_Core* parent) override {
+    TestView::CreateContents(parent);
+    myField = GOW_Edit::Create(GOW_STYLE_CLIENT_EDGE, GOW_EDIT_TEXT, parent, 10, 10, 100, 0);
+    return myField != nullptr;
+  }
+  GOW_Edit* myField = nullptr;
+};
+
 class ViewButtonsTest : public AppTest {
  protected:
   void SetUp() override {
@@ -218,6 +230,37 @@ TEST_F(ViewButtonsTest, EnterPressesTheDefaultButtonAndEscapeTheCancelButton) {
     EXPECT_EQ(Standard(ViewButtonSlotCancel)->myClicked, key == VK_ESCAPE ? 1 : 0);
     myApp.CloseView(myView->myId);
   }
+}
+
+TEST_F(ViewButtonsTest, AViewOpensWithTheFocusInItsContentsRatherThanOnAButton) {
+  FieldView fields(&myApp, "FieldView", ViewTypeTool, 20);
+  GOW_Button* custom = nullptr;
+  ASSERT_TRUE(RIV_View::AddCustomButton(&fields, &custom, "RIV_LOC_VIEW_BUTTON_APPLY"));
+  for (int32_t mask : {ViewButtonHelp | ViewButtonCancel | ViewButtonOk, ViewButtonCancel | ViewButtonOk}) {
+    SCOPED_TRACE(mask);
+    fields.myButtonMask = mask;
+    ASSERT_NE(myApp.OpenView(&fields), nullptr);
+    RunTick(&fields);
+    ASSERT_EQ(fields.myDialog->myFocusedComponent, fields.myField);
+    SetFocus(fields.myField->myWindow);  // where the window's activation puts it back
+    RunTick(&fields);
+    // Escape there cancels.
+    PLT_TestKey(VK_ESCAPE, true);
+    PLT_TestKey(VK_ESCAPE, false);
+    RunTick(&fields);
+    EXPECT_FALSE(fields.IsOpen());
+  }
+  // Without anything in the contents to take it, the focus stays on the first button.
+  myView->myButtonMask = ViewButtonCancel | ViewButtonOk;
+  ASSERT_NE(myApp.OpenView(myView.get()), nullptr);
+  RunTick(myView.get());
+  ASSERT_EQ(myView->myDialog->myFocusedComponent, Standard(ViewButtonSlotCancel));
+  SetFocus(Standard(ViewButtonSlotCancel)->myWindow);
+  RunTick(myView.get());
+  PLT_TestKey(VK_ESCAPE, true);
+  PLT_TestKey(VK_ESCAPE, false);
+  RunTick(myView.get());
+  EXPECT_FALSE(myView->IsOpen());
 }
 
 TEST_F(ViewButtonsTest, HelpOpensTheHelpFileOrWithoutOneTheSupportPage) {
