@@ -245,14 +245,18 @@ bool Build(Gallery* g, HWND frame, const Images& images) {
     const char16_t* text;
     uint32_t style;
     int state;
+    bool enabled;
   };
-  const CheckRow checks[] = {{u"Store parameters after download", 0, GOW_CHECKED},
-                             {u"Reset nodes first (mixed over the selection)", GOW_CHECK_THREE_STATE, GOW_MIXED},
-                             {u"Node is optional", GOW_CHECK_DISPLAY_ONLY, GOW_UNCHECKED}};
+  const CheckRow checks[] = {{u"Store parameters after download", 0, GOW_CHECKED, true},
+                             {u"Reset nodes first (mixed over the selection)", GOW_CHECK_THREE_STATE, GOW_MIXED, true},
+                             {u"Node is optional", GOW_CHECK_DISPLAY_ONLY, GOW_UNCHECKED, true},
+                             {u"Node is NMT slave (disabled)", 0, GOW_CHECKED, false},
+                             {u"Remote requests allowed (disabled)", 0, GOW_UNCHECKED, false}};
   for (const CheckRow& c : checks) {
     GOW_CheckBox* box = GOW_CheckBox::Create(d, false, y, c.style);
     box->Move(10, y);
     box->SetState(c.state);
+    box->Enable(c.enabled);
     AddLabel(d, c.text, 10 + box->myWidth + 4, y + (box->myHeight - line) / 2);
     y += box->myHeight + 6;
   }
