@@ -44,7 +44,9 @@ bool GOW_CheckBox::InitWindow(GOW_Core* parent, bool checked, int x, int y, int 
   else if (style & GOW_CHECK_DISPLAY_ONLY) myMode = 0;
   else myMode = 1;
   myBoxWidth = width;
-  if (!GOW_CreateComponentWindow(this, parent, GOW_CLASS_HOLLOW, x, y, width, height, 0)) return false;
+  if (!GOW_CreateComponentWindow(this, parent, GOW_CLASS_HOLLOW, x, y, width, height,
+                                 style & GOW_STYLE_WINDOW_ON_SHOW))
+    return false;
   if (!Attach(parent, x, y, width, height, style, gGuiSystem->myDefaultFont)) return false;
   SetState(checked ? GOW_CHECKED : GOW_UNCHECKED);
   if (!(style & GOW_STYLE_HIDDEN)) Show(true);

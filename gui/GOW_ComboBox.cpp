@@ -126,7 +126,8 @@ GOW_ComboBox* GOW_ComboBox::Create(uint32_t style, int width, GOW_Core* parent) 
   if ((style & GOW_COMBO_SORT_NUMBER) == GOW_COMBO_SORT_NUMBER) combo->mySortCallback = CompareNumber;
   else if (style & GOW_COMBO_SORT_TEXT) combo->mySortCallback = CompareText;
   int height = gGuiSystem->myDefaultFont->myHeight + kFaceExtraHeight;
-  if (!GOW_CreateComponentWindow(combo, parent, GOW_CLASS_COMPONENT, 0, 0, width, height, 0) ||
+  if (!GOW_CreateComponentWindow(combo, parent, GOW_CLASS_COMPONENT, 0, 0, width, height,
+                                 style & GOW_STYLE_WINDOW_ON_SHOW) ||
       !combo->Attach(parent, 0, 0, width, height, style, gGuiSystem->myDefaultFont)) {
     delete combo;
     return nullptr;

@@ -39,8 +39,13 @@ GOW_Component* GOW_Component::NextTabStop(GOW_Component* after) {
 
 bool GOW_Component::Attach(GOW_Core* parent, int x, int y, int width, int height, uint32_t style,
                            GOW_Font* font) {
-  SetWindowLongPtr(myWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  if (font) SendMessage(myWindow, WM_SETFONT, reinterpret_cast<WPARAM>(font->myFont), FALSE);
+  if (myWindow) {
+    SetWindowLongPtr(myWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    if (font) SendMessage(myWindow, WM_SETFONT, reinterpret_cast<WPARAM>(font->myFont), FALSE);
+  } else {
+    // A deferred window takes the font when it is made (the shared font outlives it).
+    myDeferredFont = font;
+  }
   GOW_Core* root = parent;
   while (root && root->myParent) root = root->myParent;
   GOW_Dialog* dialog = nullptr;
@@ -134,8 +139,37 @@ void GOW_Component::Resize(int width, int height) {
 
 // ---- States ---------------------------------------------------------------------------------------
 
+bool GOW_Component::DeferWindow(uint32_t style, const char16_t* windowClass, DWORD windowStyle, DWORD exStyle) {
+  if (!(style & GOW_STYLE_WINDOW_ON_SHOW) || !windowClass) return false;
+  myDeferredClass = windowClass;
+  myDeferredStyle = windowStyle;
+  myDeferredExStyle = exStyle;
+  return true;
+}
+
+bool GOW_Component::MakeWindow() {
+  if (myWindow) return true;
+  if (!myDeferredClass || !myParent) return false;
+  if (IsComponent(myParent) && !static_cast<GOW_Component*>(myParent)->MakeWindow()) return false;
+  HWND window = myParent->myWindow
+                    ? CreateWindowEx(myDeferredExStyle, myDeferredClass, nullptr, myDeferredStyle, myLeft, myTop,
+                                     myWidth, myHeight, myParent->myWindow, nullptr, GOW_System::ourInstance, nullptr)
+                    : nullptr;
+  if (!window) {
+    DYX_ReportError(GOW_ERR_CREATE_WINDOW);
+    return false;
+  }
+  myWindow = window;
+  myDeferredClass = nullptr;
+  SetWindowLongPtr(myWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  if (myDeferredFont) SendMessage(myWindow, WM_SETFONT, reinterpret_cast<WPARAM>(myDeferredFont->myFont), FALSE);
+  if (!myEnabled) EnableWindow(myWindow, FALSE);
+  return OnWindowMade();
+}
+
 void GOW_Component::Show(bool visible) {
   if (myVisible == uint8_t(visible)) return;
+  if (visible && !myWindow && myDeferredClass && !MakeWindow()) return;
   myVisible = visible;
   // A hidden window keeps the keyboard focus it has: typing would go on into a component
   // nobody sees (a field of a page behind another tab, of a collapsed group).
@@ -154,6 +188,7 @@ void GOW_Component::Enable(bool enabled) {
 }
 
 void GOW_Component::TakeFocus() {
+  if (!myWindow) MakeWindow();
   if (myWindow) SetFocus(myWindow);
 }
 

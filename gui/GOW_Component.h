@@ -51,6 +51,7 @@ enum ComponentStyleType : uint32_t {
   GOW_STYLE_TOOLTIP = 0x100,         // has a tooltip id
   GOW_STYLE_HELP = 0x200,            // has a help id
   GOW_STYLE_NO_SCROLL = 0x1000,      // no scroll keys and no scroll bars
+  GOW_STYLE_WINDOW_ON_SHOW = 0x2000, // the window is made when the component is first shown or focused
 };
 
 // The kind argument of GetIdAt: the style bit that enables that id.
@@ -159,6 +160,14 @@ class GOW_Component : public GOW_Core {
   void MoveFocusAway();
   // True when other is this component or lies inside it (a child, a child's child...).
   bool Contains(const GOW_Component* other) const;
+  // A component made with GOW_STYLE_WINDOW_ON_SHOW gets its window here (Show and TakeFocus
+  // call it): a child of the parent's window at the component's edges, with the font, the
+  // enabled state and whatever the class keeps for it (OnWindowMade). True when the window
+  // exists; false with the last error when it cannot be made.
+  bool MakeWindow();
+  // The window that MakeWindow will make: GOW_STYLE_WINDOW_ON_SHOW in style keeps the class
+  // and window styles instead of creating it. False when the window is to be made now.
+  bool DeferWindow(uint32_t style, const char16_t* windowClass, DWORD windowStyle, DWORD exStyle);
 
   GOW_Dialog* myDialog = nullptr;  //: the owning dialog, found by Attach
   int myLeft = 0;                  //: edges in the parent's client coordinates
@@ -174,4 +183,15 @@ class GOW_Component : public GOW_Core {
   GOW_Anchor myRightAnchor;
   GOW_Anchor myBottomAnchor;
   uint32_t myTipId = 0;            //: the tooltip or help id GetIdAt answers
+
+ protected:
+  // The deferred window exists now: the class puts into it what the object kept meanwhile.
+  virtual bool OnWindowMade() { return true; }
+
+ private:
+  // The window still to be made (GOW_STYLE_WINDOW_ON_SHOW); null class when there is none.
+  const char16_t* myDeferredClass = nullptr;
+  DWORD myDeferredStyle = 0;
+  DWORD myDeferredExStyle = 0;
+  GOW_Font* myDeferredFont = nullptr;
 };

@@ -88,11 +88,14 @@ bool GOW_ComponentList::AddRow(GOW_Component* const* components, int count) {
     return false;
   }
   myContentHeight += myRowSpacing + row->myHeight;
-  const int top = myHeaderHeight + row->myTop - myScrollY;
-  for (int c = 0; c < myColumnCount; ++c) {
-    if (!cells[c].myComponent) continue;
-    PlaceCell(cells[c], c, top, row->myHeight);
-    cells[c].myComponent->Show(true);
+  // A row its owner does not show yet waits for PlaceComponents.
+  if (!myBandSet || (myVisible && InView(row))) {
+    const int top = myHeaderHeight + row->myTop - myScrollY;
+    for (int c = 0; c < myColumnCount; ++c) {
+      if (!cells[c].myComponent) continue;
+      PlaceCell(cells[c], c, top, row->myHeight);
+      cells[c].myComponent->Show(true);
+    }
   }
   mySortPending = 1;
   myContentChanged = 1;
@@ -164,15 +167,32 @@ void GOW_ComponentList::PlaceCell(const GOW_ComponentListCell& cell, int column,
   component->UpdatePosition();
 }
 
+bool GOW_ComponentList::InView(const GOW_ComponentListRow* row) const {
+  int viewTop = myScrollY;
+  int viewBottom = myScrollY + myViewportHeight;
+  if (myBandSet) {
+    if (myBandTop > viewTop) viewTop = myBandTop;
+    if (myBandBottom < viewBottom) viewBottom = myBandBottom;
+  }
+  return row->myTop + row->myHeight > viewTop && row->myTop < viewBottom;
+}
+
+void GOW_ComponentList::SetShownBand(int top, int bottom) {
+  if (myBandSet && top == myBandTop && bottom == myBandBottom) return;
+  myBandSet = 1;
+  myBandTop = top;
+  myBandBottom = bottom;
+  if (myVisible) PlaceComponents();
+}
+
 void GOW_ComponentList::PlaceComponents() {
-  if (myPlacing) return;
+  // A hidden list that its owner places shows nothing and makes no windows.
+  if (myPlacing || (myBandSet && !myVisible)) return;
   myPlacing = 1;
   myPlacedLayout = myLayoutCount;
   GOW_RedrawFreeze freeze(myDialog, myWindow);
-  const int viewTop = myScrollY;
-  const int viewBottom = myScrollY + myViewportHeight;
   for (GOW_ComponentListRow* row : myRows) {
-    bool inView = row->myTop + row->myHeight > viewTop && row->myTop < viewBottom;
+    bool inView = InView(row);
     const int top = myHeaderHeight + row->myTop - myScrollY;
     for (int c = 0; c < myColumnCount; ++c) {
       const GOW_ComponentListCell& cell = row->myCells[c];
@@ -234,13 +254,20 @@ GOW_Component* GOW_ComponentList::NextTabStop(GOW_Component* after) {
       if (row->myCells[c].myComponent == after) passed = false;
     }
   }
-  for (GOW_ComponentListRow* row : myRows) {
-    for (int c = 0; c < myColumnCount; ++c) {
+  for (int32_t r = 0; r < myRows.Count(); ++r) {
+    GOW_ComponentListRow* row = myRows[r];
+    for (int c = 0; c < myColumnCount && r < myRows.Count(); ++c) {
       GOW_Component* child = row->myCells[c].myComponent;
       if (!child) continue;
       if (!passed) {
         passed = child == after;
         continue;
+      }
+      // A row its owner has not scrolled into view yet comes into view for the focus (and
+      // gets its windows then); labels take no focus and stay where they are.
+      if (!child->myVisible && myBandSet && myRevealRow && child->myKind != GOW_KIND_LABEL && child->myEnabled &&
+          !myColumns[c].myHidden && !InView(row)) {
+        myRevealRow(this, r, myRevealData);
       }
       if (child->myVisible) return child->NextTabStop(nullptr);
     }

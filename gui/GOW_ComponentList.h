@@ -33,6 +33,17 @@ class GOW_ComponentList : public GOW_ListBase {
   // entries); they are placed in their cells and shown.
   bool AddRow(GOW_Component* const* components, int count);
 
+  // The part of the list its owner shows, in the list's content coordinates: a form shows
+  // its group lists whole and scrolls them itself, so a list's own viewport does not say
+  // what is in view. Rows outside the band are hidden (and a row added outside it is not
+  // shown), so their windows wait until they come into view. Without a band the list's
+  // viewport decides.
+  void SetShownBand(int top, int bottom);
+  // Asked when the Tab order goes on to a row outside the band: the owner scrolls it in.
+  using RevealRowFn = void (*)(GOW_ComponentList* list, int row, void* data);
+  RevealRowFn myRevealRow = nullptr;
+  void* myRevealData = nullptr;
+
   void RemoveChild(GOW_Component* child) override;
   bool CollectChildren(GOW_ComponentArray& out, uint32_t flags) override;
   GOW_Component* NextTabStop(GOW_Component* after) override;
@@ -59,6 +70,12 @@ class GOW_ComponentList : public GOW_ListBase {
   int RowAt(int x, int y);
   void FreeRow(GOW_ComponentListRow* row, bool deleteComponents);
 
+  // The rows that are in view: within the viewport and the band.
+  bool InView(const GOW_ComponentListRow* row) const;
+
   uint32_t myPlacedLayout = 0;  //: the column layout the components were placed for
   uint8_t myPlacing = 0;
+  uint8_t myBandSet = 0;
+  int myBandTop = 0;
+  int myBandBottom = 0;
 };

@@ -12,7 +12,9 @@ bool GOW_CreateComponentWindow(GOW_Component* component, GOW_Core* parent, int c
     return false;
   }
   DWORD exStyle = (style & GOW_STYLE_CLIENT_EDGE) ? WS_EX_CLIENTEDGE : 0;
-  component->myWindow = CreateWindowEx(exStyle, gGuiSystem->myClassNames[classSlot].myText, nullptr,
+  const char16_t* windowClass = gGuiSystem->myClassNames[classSlot].myText;
+  if (component->DeferWindow(style, windowClass, WS_CHILD | WS_CLIPSIBLINGS | extraWindowStyle, exStyle)) return true;
+  component->myWindow = CreateWindowEx(exStyle, windowClass, nullptr,
                                        WS_CHILD | WS_CLIPSIBLINGS | extraWindowStyle, x, y, width < 0 ? 0 : width,
                                        height < 0 ? 0 : height, parent->myWindow, nullptr, GOW_System::ourInstance,
                                        nullptr);

@@ -227,17 +227,34 @@ bool GOW_Edit::InitWindow(uint32_t style, int valueKind, GOW_Core* parent, int x
   if (style & GOW_EDIT_PASSWORD) windowStyle |= ES_PASSWORD;
   if (style & GOW_EDIT_READ_ONLY) windowStyle |= ES_READONLY;
   DWORD exStyle = (style & GOW_STYLE_CLIENT_EDGE) ? WS_EX_CLIENTEDGE : 0;
-  myWindow = CreateWindowEx(exStyle, WC_EDIT, u"", windowStyle, x, y, width, height, parent->myWindow, nullptr,
-                            GOW_System::ourInstance, nullptr);
-  if (!myWindow) {
-    DYX_ReportError(GOW_ERR_CREATE_WINDOW);
-    return false;
+  if (!DeferWindow(style, WC_EDIT, windowStyle, exStyle)) {
+    myWindow = CreateWindowEx(exStyle, WC_EDIT, u"", windowStyle, x, y, width, height, parent->myWindow, nullptr,
+                              GOW_System::ourInstance, nullptr);
+    if (!myWindow) {
+      DYX_ReportError(GOW_ERR_CREATE_WINDOW);
+      return false;
+    }
   }
   if (!Attach(parent, x, y, width, height, style, gGuiSystem->myDefaultFont)) return false;
-  myControlProc = PLT_AsProc(SetWindowLongPtr(myWindow, GWLP_WNDPROC, PLT_FromProc(WindowProc)));
-  if (!theEditClassProc) theEditClassProc = myControlProc;
+  if (myWindow) Subclass();
   if (!(style & GOW_STYLE_HIDDEN)) Show(true);
   return true;
+}
+
+void GOW_Edit::Subclass() {
+  myControlProc = PLT_AsProc(SetWindowLongPtr(myWindow, GWLP_WNDPROC, PLT_FromProc(WindowProc)));
+  if (!theEditClassProc) theEditClassProc = myControlProc;
+}
+
+bool GOW_Edit::OnWindowMade() {
+  Subclass();
+  // The text and the limit the edit was given before its window existed.
+  ++mySettingText;
+  bool ok = SetWindowText(myWindow, myText.Str()) != FALSE;
+  --mySettingText;
+  if (myTextLimit != GOW_EDIT_MAX_TEXT + 1) SendMessage(myWindow, EM_LIMITTEXT, WPARAM(myTextLimit - 1), 0);
+  if (!ok) DYX_ReportError(GOW_ERR_SET_TEXT);
+  return ok;
 }
 
 // ---- Window procedure ------------------------------------------------------------------------
@@ -271,7 +288,8 @@ LRESULT GOW_Edit::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
 
 bool GOW_Edit::ShowText(const char16_t* text) {
   ++mySettingText;
-  bool ok = SetWindowText(myWindow, text ? text : u"") != FALSE;
+  // Without its window yet (a form row out of view) the edit keeps the text for it.
+  bool ok = !myWindow || SetWindowText(myWindow, text ? text : u"") != FALSE;
   --mySettingText;
   if (!ok) {
     DYX_ReportError(GOW_ERR_SET_TEXT);

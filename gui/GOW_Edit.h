@@ -146,6 +146,11 @@ class GOW_Edit : public GOW_Component {
   // The end of the control's selection (where the caret is).
   int CaretPosition() const;
 
+  // A window made later (a form row out of view) gets the text and limit kept meanwhile.
+  bool OnWindowMade() override;
+  // Our procedure in front of the control's own.
+  void Subclass();
+
   WNDPROC myControlProc = nullptr;  //: the control's own procedure, called after ours
   uint8_t myCommitRunning = 0;      //: this edit's commit is inside its validation
 

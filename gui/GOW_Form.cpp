@@ -20,10 +20,16 @@ constexpr int kLabelExtra = 8;
 constexpr int kLabelMarginX = 4;
 constexpr int kLabelMarginY = 2;
 
+// A row's label and the control a typed row makes get their windows when the row first
+// comes into view: a long form makes the windows of the rows in view only.
+constexpr uint32_t kRowStyle = uint32_t(GOW_STYLE_HIDDEN) | uint32_t(GOW_STYLE_WINDOW_ON_SHOW);
+// Row labels and text rows: the list gives them their column's width.
+constexpr uint32_t kRowLabelStyle = kRowStyle | uint32_t(GOW_STYLE_NO_AUTO_ANCHORS);
+constexpr int kRowLabelWidth = 1;
+
 // The style bits a form edit always has: selected on focus, client edge, made hidden (the
 // list shows it in its cell).
-constexpr uint32_t kFormEditStyle =
-    uint32_t(GOW_EDIT_SELECT_ON_FOCUS) | uint32_t(GOW_STYLE_CLIENT_EDGE) | uint32_t(GOW_STYLE_HIDDEN);
+constexpr uint32_t kFormEditStyle = uint32_t(GOW_EDIT_SELECT_ON_FOCUS) | uint32_t(GOW_STYLE_CLIENT_EDGE) | kRowStyle;
 
 int LabelHeight() { return gGuiSystem && gGuiSystem->myDefaultFont ? gGuiSystem->myDefaultFont->myHeight + kLabelExtra : 26; }
 
@@ -48,6 +54,7 @@ GOW_Form::~GOW_Form() {
   DYX_GrowingArray<GOW_FormGroup*, 8> groups(static_cast<DYX_GrowingArray<GOW_FormGroup*, 8>&&>(myGroups));
   for (GOW_FormGroup* group : groups) DeleteGroup(group);
   mySavedGroups.DeleteAll();
+  if (myHeaderFont) myHeaderFont->Release();
 }
 
 GOW_Form* GOW_Form::Create(uint32_t style, GOW_Core* parent) {
@@ -61,6 +68,9 @@ GOW_Form* GOW_Form::Create(uint32_t style, GOW_Core* parent) {
     delete form;
     return nullptr;
   }
+  // The headers' bold font stays while the form lives: a rebuild that deletes every header
+  // would otherwise let the shared font go and make it again.
+  form->myHeaderFont = GOW_System::GetFont(GOW_FONT_BOLD);
   if (!(style & GOW_STYLE_HIDDEN)) form->Show(true);
   return form;
 }
@@ -97,6 +107,10 @@ GOW_FormGroup* GOW_Form::FindOrAddGroup(const char16_t* name, GOW_Component* com
     }
     list->SetColumnWidth(0, myLabelColumnMode, myLabelColumnWidth);
     list->SetColumnWidth(1, myControlColumnMode, myControlColumnWidth);
+    // The form shows the rows in its view (ApplyLayout); none before the first layout.
+    list->SetShownBand(0, 0);
+    list->myRevealRow = RevealRow;
+    list->myRevealData = this;
     group->myList = list;
     group->myListHeight = list->myContentHeight;
   }
@@ -123,8 +137,8 @@ bool GOW_Form::AddRow(const char16_t* label, const void* variable, uint32_t tipI
     return false;
   }
   auto* list = static_cast<GOW_ComponentList*>(group->myList);
-  GOW_Label* name = GOW_Label::Create(list, label, 0, 0, 0, LabelHeight(), GOW_STYLE_HIDDEN | GOW_STYLE_NO_AUTO_ANCHORS,
-                                      kLabelMarginX, kLabelMarginY);
+  GOW_Label* name = GOW_Label::Create(list, label, 0, 0, kRowLabelWidth, LabelHeight(), kRowLabelStyle, kLabelMarginX,
+                                      kLabelMarginY);
   if (!name) return false;
   // The list places the control in its cell from now on.
   control->myRightAnchor = GOW_Anchor{};
@@ -170,8 +184,8 @@ static GOW_Core* RowParent(GOW_Form* form, const char16_t* group) {
 GOW_Label* GOW_Form::AddTextRow(const char16_t* group, const char16_t* label, const char16_t* value) {
   GOW_Core* list = RowParent(this, group);
   if (!list) return nullptr;
-  GOW_Label* text = GOW_Label::Create(list, value, 0, 0, 0, LabelHeight(), GOW_STYLE_HIDDEN | GOW_STYLE_NO_AUTO_ANCHORS,
-                                      kLabelMarginX, kLabelMarginY);
+  GOW_Label* text = GOW_Label::Create(list, value, 0, 0, kRowLabelWidth, LabelHeight(), kRowLabelStyle, kLabelMarginX,
+                                      kLabelMarginY);
   if (!text) return nullptr;
   return Joined(text, AddRow(label, nullptr, 0, group, 0, text));
 }
@@ -208,7 +222,7 @@ GOW_ComboBox* GOW_Form::AddComboRow(const char16_t* label, int* key, const char1
                                     GOW_ComboChangeFn callback, void* callbackData, uint32_t tipId) {
   GOW_Core* list = RowParent(this, group);
   if (!list) return nullptr;
-  GOW_ComboBox* combo = GOW_ComboBox::Create(style | GOW_STYLE_HIDDEN, 100, list);
+  GOW_ComboBox* combo = GOW_ComboBox::Create(style | kRowStyle, 100, list);
   if (!combo) return nullptr;
   for (int i = 0; i < itemCount; ++i) {
     if (!combo->AddItem(items[i].myKey, GOW_COLOUR_DEFAULT, items[i].myText)) return Joined(combo, false);
@@ -228,7 +242,7 @@ GOW_CheckBox* GOW_Form::AddCheckRow(const char16_t* group, uint8_t* value, const
                                     GOW_CheckVetoFn callback, void* callbackData, uint32_t tipId) {
   GOW_Core* list = RowParent(this, group);
   if (!list) return nullptr;
-  GOW_CheckBox* box = GOW_CheckBox::Create(list, value && *value, 0, style | GOW_STYLE_HIDDEN);
+  GOW_CheckBox* box = GOW_CheckBox::Create(list, value && *value, 0, style | kRowStyle);
   if (!box) return nullptr;
   box->myBoundBool = value;
   box->myVeto = callback;
@@ -339,6 +353,22 @@ void GOW_Form::OnScrolled(uint32_t what) {
   ApplyLayout();
 }
 
+void GOW_Form::RevealRow(GOW_ComponentList* list, int row, void* data) {
+  auto* form = static_cast<GOW_Form*>(data);
+  int top = 0;
+  for (const GOW_FormGroup* group : form->myGroups) {
+    top += group->myHeaderHeight;
+    if (group->myList == list) {
+      int rowTop = 0;
+      int rowHeight = 0;
+      list->GetRowExtent(row, &rowTop, &rowHeight);
+      form->EnsureVisible(GOW_SCROLL_VERTICAL, top + rowTop, top + rowTop + rowHeight);
+      return;
+    }
+    if (group->myExpanded) top += group->myListHeight;
+  }
+}
+
 void GOW_Form::ApplyLayout() {
   if (myPlacing) return;
   myPlacing = 1;
@@ -350,6 +380,11 @@ void GOW_Form::ApplyLayout() {
     y += group->myHeaderHeight;
     if (!group->myList) continue;
     if (group->myExpanded) {
+      // The list's rows in the form's view are the ones it shows.
+      if (IsComponentList(group->myList)) {
+        static_cast<GOW_ComponentList*>(group->myList)
+            ->SetShownBand(y < 0 ? -y : 0, myViewportHeight - y > 0 ? myViewportHeight - y : 0);
+      }
       Place(group->myList, GOW_FORM_GLYPH_COLUMN, y, right, group->myListHeight, y < myViewportHeight);
       y += group->myListHeight;
     } else {
@@ -437,7 +472,9 @@ GOW_Component* GOW_Form::NextTabStop(GOW_Component* after) {
   }
   for (int i = start; i < myGroups.Count(); ++i) {
     GOW_Component* list = myGroups[i]->myList;
-    if (list && myGroups[i]->myExpanded && list->myVisible) return list->NextTabStop(nullptr);
+    // An expanded group's list is hidden while it lies below the view: its rows come into
+    // view as the Tab order reaches them.
+    if (list && myGroups[i]->myExpanded && (list->myVisible || IsComponentList(list))) return list->NextTabStop(nullptr);
   }
   return myParent ? myParent->NextTabStop(this) : nullptr;
 }

@@ -123,7 +123,11 @@ class GOW_Form : public GOW_ScrollableComponent {
   template <typename T>
   T* Joined(T* control, bool added);
 
+  // Scrolls the form so that a group list's row is in view (the Tab order goes there).
+  static void RevealRow(GOW_ComponentList* list, int row, void* data);
+
   DYX_GrowingArray<SavedGroup*, 8> mySavedGroups;
+  GOW_Font* myHeaderFont = nullptr;             //: one reference to the headers' bold font
   int mySavedScroll = 0;
   const void* mySavedFocusVariable = nullptr;  //: during a rebuild: the focused row's variable
   GOW_Component* myFocusTarget = nullptr;       //: afterwards: the control to focus

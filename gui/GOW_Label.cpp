@@ -44,7 +44,10 @@ GOW_Label* GOW_Label::Create(GOW_Core* parent, const char16_t* text, int x, int 
     delete label;
     return nullptr;
   }
-  if (width == 0) width = label->myTextWidth + 2 * horizontalMargin;
+  if (width == 0) {
+    if (!label->myTextMeasured) label->MeasureText();
+    width = label->myTextWidth + 2 * horizontalMargin;
+  }
   if (height == 0 && gGuiSystem && gGuiSystem->myDefaultFont) {
     height = gGuiSystem->myDefaultFont->myHeight + 2 * verticalMargin + 4;
   }
@@ -62,18 +65,26 @@ GOW_Label* GOW_Label::Create(GOW_Core* parent, const char16_t* text, int x, int 
   return label;
 }
 
-bool GOW_Label::SetText(const char16_t* text, bool relayout) {
-  if (!myText.Assign(text ? text : u"")) return false;
-  myTextLength = myText.Length();
-  GOW_TextMeasure measure(myFont, myWindow);
-  bool ok = true;
+bool GOW_Label::MeasureText() {
+  myTextMeasured = 1;
   if (myTextLength == 0) {
     myTextWidth = 1;
     myLineHeight = myFont ? myFont->myHeight : 0;
-  } else {
-    ok = measure.Measure(myText.Str(), myTextLength, &myTextWidth, &myLineHeight);
-    if (!ok) DYX_ReportError(GOW_ERR_CONTROL_CALL);
+    return true;
   }
+  GOW_TextMeasure measure(myFont, myWindow);
+  bool ok = measure.Measure(myText.Str(), myTextLength, &myTextWidth, &myLineHeight);
+  if (!ok) DYX_ReportError(GOW_ERR_CONTROL_CALL);
+  return ok;
+}
+
+bool GOW_Label::SetText(const char16_t* text, bool relayout) {
+  if (!myText.Assign(text ? text : u"")) return false;
+  myTextLength = myText.Length();
+  myTextMeasured = 0;
+  // A label whose window waits until it is shown (a form row out of view) is measured
+  // when it is laid out: most of a long form's labels never are.
+  bool ok = !myWindow && (myStyle & GOW_STYLE_WINDOW_ON_SHOW) ? true : MeasureText();
   myTextY = -1;
   if (!relayout) return ok;
   OnScrolled(GOW_SCROLLED_VIEWPORT);
@@ -157,6 +168,7 @@ bool GOW_Label::SplitLines(GOW_TextMeasure& measure, int* widest) {
 void GOW_Label::Layout() {
   if (myInLayout) return;
   myInLayout = 1;
+  if (!myTextMeasured) MeasureText();
   myLines.Clear();
   int contentWidth = 0;
   int contentHeight = 0;

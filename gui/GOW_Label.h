@@ -42,8 +42,11 @@ class GOW_Label : public GOW_ScrollableComponent {
   // both with the margins. Null with 0x80000001 or 0x90000003.
   static GOW_Label* Create(GOW_Core* parent, const char16_t* text, int x, int y, int width, int height,
                            uint32_t style, int horizontalMargin, int verticalMargin);
-  // Copies and measures the text; with relayout it is laid out and redrawn at once.
+  // Copies and measures the text (a label whose window waits to be shown is measured when
+  // it is laid out); with relayout it is laid out and redrawn at once.
   bool SetText(const char16_t* text, bool relayout);
+  // Measures the text's extent on one line in the label's font.
+  bool MeasureText();
   // The lines of the last layout of a wrapped or several-line label (0 before one).
   int LineCount() const { return int(myLines.Count()); }
   // Keeps the font (the caller hands over one reference) and the colour (GOW_TextColourType
@@ -65,6 +68,7 @@ class GOW_Label : public GOW_ScrollableComponent {
   int myVerticalMargin = 0;
   int myTextWidth = 0;         //: the whole text's extent on one line
   int myLineHeight = 0;
+  uint8_t myTextMeasured = 0;  //: the two above belong to the text
   int myTextX = 0;             //: the drawing origin; y -1 while the layout is pending
   int myTextY = -1;
   int myTextLength = 0;

@@ -18,8 +18,8 @@ namespace {
 
 // What a view keeps and binds its form's rows to.
 struct Settings {
-  char16_t names[30][32] = {};
-  uint32_t numbers[30] = {};
+  char16_t names[240][32] = {};
+  uint32_t numbers[240] = {};
   int choice = 2;
   uint8_t flag = 0;
 };
@@ -167,6 +167,93 @@ TEST_F(FormTest, TabWalksTheRowsOfExpandedGroupsThenLeavesTheForm) {
   form->FindControl(mySettings.names[1])->TakeFocus();
   form->ToggleGroup(2, true);
   EXPECT_EQ(GetFocus(), form->myWindow);
+}
+
+// A long form makes the windows of the rows in view only: a row far below gets its label's
+// and control's windows when it comes into view. The headers' bold font outlives a rebuild.
+TEST_F(FormTest, RowsGetTheirWindowsWhenTheyComeIntoView) {
+  Start();
+  GOW_Form* form = MakeForm();
+  Build(form, 200);
+  form->Refresh(false);
+  Tick();
+  auto rowsWithWindows = [&] {
+    int made = 0;
+    for (int g = 0; g < form->GroupCount(); ++g) {
+      auto* list = static_cast<GOW_ComponentList*>(form->Group(g)->myList);
+      for (GOW_ComponentListRow* row : list->myRows) made += row->myCells[1].myComponent->myWindow != nullptr;
+    }
+    return made;
+  };
+  GOW_Component* first = form->FindControl(&mySettings.numbers[0]);
+  GOW_Component* last = form->FindControl(mySettings.names[219]);
+  ASSERT_TRUE(first && last);
+  EXPECT_TRUE(first->myWindow && first->myVisible);
+  EXPECT_EQ(last->myWindow, nullptr);
+  const int shown = rowsWithWindows();
+  EXPECT_GT(shown, 0);
+  EXPECT_LT(shown, 60) << "rows far below the view have windows";
+  form->ScrollTo(GOW_SCROLL_VERTICAL, form->myContentHeight);
+  Tick();
+  ASSERT_NE(last->myWindow, nullptr);
+  EXPECT_TRUE(last->myVisible);
+  EXPECT_FALSE(first->myVisible);
+  EXPECT_LT(TopInForm(form, last), form->myViewportHeight);
+
+  GOW_Font* bold = form->Group(0)->myHeader->myFont;
+  form->RemoveAll(true);
+  EXPECT_NE(gGuiSystem->myFonts.IndexOf(bold), -1) << "the bold font went with the headers";
+  Build(form, 2);
+  form->Refresh(true);
+  EXPECT_EQ(form->Group(0)->myHeader->myFont, bold);
+}
+
+// Tab from the last row in view goes on to the row below it, in the same group or in a
+// group whose list lies wholly below the view: the form scrolls the row in and the row
+// gets its windows then.
+TEST_F(FormTest, TabGoesOnToTheRowBelowTheViewAndScrollsItIn) {
+  Start();
+  struct Case {
+    const char* name;
+    int groups;
+    int rowsPerGroup;
+  };
+  const Case kCases[] = {{"in the same group", 1, 40}, {"in the next group", 30, 1}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    GOW_Form* form = MakeForm();
+    for (int i = 0; i < c.groups * c.rowsPerGroup; ++i) {
+      char16_t group[16];
+      DYX_FormatWide(group, 16, u"Group %d", i / c.rowsPerGroup);
+      ASSERT_NE(form->AddEditRow(u"Name", mySettings.names[i], 32, group, 0, nullptr, nullptr, 0), nullptr);
+    }
+    form->Refresh(false);
+    Tick();
+    std::vector<GOW_Component*> controls;
+    for (int g = 0; g < form->GroupCount(); ++g) {
+      auto* list = static_cast<GOW_ComponentList*>(form->Group(g)->myList);
+      for (GOW_ComponentListRow* row : list->myRows) controls.push_back(row->myCells[1].myComponent);
+    }
+    size_t below = 0;
+    while (below < controls.size() && controls[below]->myVisible) ++below;
+    ASSERT_GT(below, 0u);
+    ASSERT_LT(below, controls.size());
+    controls[below - 1]->TakeFocus();
+    Tick();
+    ASSERT_EQ(myDialog->myFocusedComponent, controls[below - 1]);
+    PLT_TestKey(VK_TAB, true);
+    PLT_TestKey(VK_TAB, false);
+    Tick();
+    GOW_Component* next = controls[below];
+    EXPECT_EQ(myDialog->myFocusedComponent, next);
+    ASSERT_NE(next->myWindow, nullptr);
+    EXPECT_EQ(GetFocus(), next->myWindow);
+    EXPECT_GT(form->myScrollY, 0);
+    int top = TopInForm(form, next);
+    EXPECT_GE(top, 0);
+    EXPECT_LE(top + next->myHeight, form->myViewportHeight);
+    delete form;
+  }
 }
 
 TEST_F(FormTest, RowsAreBoundToTheirVariables) {

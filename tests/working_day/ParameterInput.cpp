@@ -163,16 +163,40 @@ std::vector<GOW_Component*> Children(GOW_Component* container) {
   return out;
 }
 
+// Where the control's row lies against the grid's view: -1 above it, 1 below it, 0 in it.
+// A row out of view has no windows yet: its place comes from its list's rows.
+int PlaceInGrid(GOW_Form* grid, GOW_Component* control) {
+  RECT area, rect;
+  GetWindowRect(grid->myWindow, &area);
+  if (control->myWindow && control->myVisible && GetWindowRect(control->myWindow, &rect)) {
+    return rect.top < area.top ? -1 : (rect.bottom > area.bottom ? 1 : 0);
+  }
+  GOW_Component* cell = control;
+  while (cell->myParent && cell->myParent->myKind != GOW_KIND_COMPONENT_LIST)
+    cell = static_cast<GOW_Component*>(cell->myParent);
+  auto* list = dynamic_cast<GOW_ComponentList*>(cell->myParent);
+  if (!list) return 1;
+  for (int32_t r = 0; r < list->myRows.Count(); ++r) {
+    for (int c = 0; c < 2; ++c) {  // a grid row: its label and its control
+      if (list->myRows[r]->myCells[c].myComponent != cell) continue;
+      int top = 0;
+      int height = 0;
+      list->GetRowExtent(r, &top, &height);
+      top += list->myTop;
+      return top < 0 ? -1 : (top + height > grid->myViewportHeight ? 1 : 0);
+    }
+  }
+  return 1;
+}
+
 void ScrollIntoView(WorkingDay& day, GOW_Component* control) {
   GOW_Form* grid = Grid(day);
   ASSERT_TRUE(grid && control);
   for (int clicks = 0; clicks < kMaxScrollClicks; ++clicks) {
-    RECT area, rect;
-    GetWindowRect(grid->myWindow, &area);
-    GetWindowRect(control->myWindow, &rect);
-    if (rect.top < area.top) {
+    int place = PlaceInGrid(grid, control);
+    if (place < 0) {
       PLT_TestScrollClick(grid->myWindow, SB_VERT, SB_LINEUP);
-    } else if (rect.bottom > area.bottom) {
+    } else if (place > 0) {
       PLT_TestScrollClick(grid->myWindow, SB_VERT, SB_LINEDOWN);
     } else {
       return;
