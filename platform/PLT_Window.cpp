@@ -14,6 +14,7 @@
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "core/DYX_Text.h"
 #include "platform/PLT_Gdi.h"
@@ -438,6 +439,28 @@ void ForgetRecordTree(HWND hwnd) {
   gWindows.erase(Id(hwnd));
 }
 
+// The widgets of destroyed windows, deleted together once the loop comes back: one
+// deferred deletion for a batch of windows. One per window filled the posted-event queue,
+// and every event posted meanwhile (a layout or update request) is compared with each
+// event waiting there.
+class Graveyard : public QObject {
+ public:
+  ~Graveyard() override {
+    // A widget deleted with its parent before its turn is gone from its pointer.
+    for (QPointer<QWidget>& widget : myWidgets) delete widget.data();
+  }
+  std::vector<QPointer<QWidget>> myWidgets;
+};
+QPointer<Graveyard> gGraveyard;
+
+void Bury(QWidget* widget) {
+  if (!gGraveyard) {
+    gGraveyard = new Graveyard;
+    gGraveyard->deleteLater();
+  }
+  gGraveyard->myWidgets.emplace_back(widget);
+}
+
 void ForgetRecord(HWND hwnd) {
   PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
   if (!rec) return;
@@ -465,7 +488,7 @@ BOOL DestroyWindow(HWND hwnd) {
   // comes back (the loop sends deferred deletes after every pass). It stays hidden under
   // its parent until then: taking it out of the parent now would walk the whole window's
   // focus chain once per destroyed child.
-  if (outer) outer->deleteLater();
+  if (outer) Bury(outer);
   return TRUE;
 }
 
