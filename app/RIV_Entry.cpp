@@ -6,6 +6,7 @@
 
 #include "core/DYX_Error.h"
 #include "core/DYX_Lock.h"
+#include "core/DYX_SaveFile.h"
 #include "app/RIV_View.h"
 #include "app/RIV_WorkArea.h"
 #include "app/TEM_Application.h"
@@ -32,12 +33,18 @@ void ShowStartupError(const char16_t* text) { MessageBox(nullptr, text, u"Error"
 bool IsSet(int32_t value) { return value != RIV_NotSet; }
 
 // Steps 3 to 5 of the start-up: the plug-ins listed, the settings read (a missing or damaged
-// file is not fatal), the saved plug-in loaded, else the first one found.
+// file is not fatal), the saved plug-in loaded, else the first listed one that loads. When
+// none loads the program starts offline, the error logged; a plug-in can be chosen later.
 bool StartConnection(TEM_Application* application) {
   if (!application->EnumerateConnections()) return false;
   gCurrentApplication = application;
   application->LoadSettings();
-  return application->SelectSavedConnection();
+  if (application->SelectSavedConnection()) return true;
+  DYX_StaticString<256> detail = DYX_GetLastErrorText();
+  DYX_LogWide(DYX_ErrorLogger, 3, u"No connection plug-in could be loaded (error %x%ls%ls): starting offline",
+              DYX_GetLastError(), detail.Text()[0] ? u", " : u"", detail.Text());
+  DYX_SetLastError(0);
+  return true;
 }
 
 HICON ProgramIcon(int cx, int cy) {
@@ -101,6 +108,8 @@ bool RIV_AcquireInstanceGuard() {
 }
 
 int RIV_WinMain(const char* commandLine, RIV_ApplicationFactory factory) {
+  // A save beyond the file-size limit fails with its error rather than ending the program.
+  DYX_IgnoreFileSizeSignal();
   if (!RIV_AcquireInstanceGuard()) {
     ShowStartupError(u"Too many instances of the application is running!");
     return RIV_TooManyInstancesExitCode;

@@ -153,7 +153,8 @@ class TEM_Application : public RIV_ApplicationDataManager {
   // plug-in, an entry point missing, its initialisation refused) or
   // RIV_LOC_ERR_FAILED_TO_OPEN_FILE, with no plug-in loaded after an unload.
   bool SelectConnection(const char* id);
-  // At start-up: the saved plug-in, else the first listed; false when neither loads.
+  // At start-up: the saved plug-in, else each listed one in order; false (with the first
+  // failure's error) when none loads, the saved choice kept.
   bool SelectSavedConnection();
   // One request to the module (any thread, under the module command lock).
   bool SendData(const uint8_t* data, uint32_t length);

@@ -244,9 +244,32 @@ bool TEM_Application::SelectSavedConnection() {
   if (!settings) return false;
   DYX_StaticAsciiString<TEM_CONNECTION_ID_CHARS> saved;
   saved.Assign(settings->mySelectedConnectionId.myText);
-  if (SelectConnection(saved.myText)) return true;
-  if (myConnections.Count() == 0) return false;
-  return SelectConnection(myConnections[0]->myId);
+  // The saved plug-in first, then every listed one in order: one that does not load (an
+  // entry point missing, its initialisation refused) is passed over. The first failure is
+  // the one reported when none loads.
+  uint32_t error = RIV_LOC_ERR_CONNECTION_NOT_VALID;
+  DYX_StaticString<256> detail;
+  bool failed = false;
+  auto attempt = [&](const char* id) {
+    if (SelectConnection(id)) return true;
+    if (!failed) {
+      error = DYX_GetLastError();
+      detail = DYX_GetLastErrorText();
+      failed = true;
+    }
+    return false;
+  };
+  if (saved.myText[0] && FindConnection(saved.myText) && attempt(saved.myText)) return true;
+  for (int32_t i = 0; i < myConnections.Count(); ++i) {
+    DYX_StaticAsciiString<TEM_CONNECTION_ID_CHARS> id;
+    id.Assign(myConnections[i]->myId);
+    if (saved.myText[0] && std::strcmp(id.myText, saved.myText) == 0) continue;  // tried first
+    if (attempt(id.myText)) return true;
+  }
+  // None loads: the choice saved stays for the next start.
+  settings->mySelectedConnectionId.Assign(saved.myText);
+  DYX_SetLastError(error, detail.Text());
+  return false;
 }
 
 void TEM_Application::UnloadConnection(bool viewsAlive) {

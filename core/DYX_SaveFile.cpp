@@ -2,6 +2,7 @@
 #include "core/DYX_SaveFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,3 +92,5 @@ void DYX_SaveFile::Abandon() {
   myTempPath.clear();
   myTargetPath.clear();
 }
+
+void DYX_IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }

@@ -40,3 +40,9 @@ class DYX_SaveFile {
 // link counts from its own folder); the path itself when it is no link or does not exist.
 // An empty text, with errno ELOOP, for a chain of more than 40 links.
 std::string DYX_ResolveLinks(const std::string& path);
+
+// A process that writes past its file-size limit (ulimit -f) gets SIGXFSZ, which ends it
+// at once: the unsaved work is lost and the temporary file stays. Called once at start-up,
+// this ignores the signal, so the write fails with EFBIG instead, the save reports it and
+// the last good copy stays.
+void DYX_IgnoreFileSizeSignal();

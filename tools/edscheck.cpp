@@ -16,6 +16,7 @@
 #include "core/DYX_Error.h"
 #include "core/DYX_Localization.h"
 #include "core/DYX_Path.h"
+#include "core/DYX_SaveFile.h"
 #include "core/DYX_Text.h"
 #include "eds/EdsDocument.h"
 #include "eds/EdsFile.h"
@@ -217,6 +218,7 @@ int main(int argc, char** argv) {
     }
   }
   if (first >= argc || (compile && importFolder)) return Usage();
+  DYX_IgnoreFileSizeSignal();  // a copy beyond the file-size limit fails with its error
   DYX_InitBaseDirectory();
   DYX_Localization::Create();
   const char* table = DYX_AbsolutePathA("Languages/English.loc");

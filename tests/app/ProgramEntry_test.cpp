@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,7 +72,9 @@ class EntryApplication : public TestApplication {
     return false;
   }
   void Tick() override {
+    if (myTicks == 0 && Env("ZEK_ENTRY_APP") == "save-under-limit") SaveUnderLimit();
     if (++myTicks == 1) {
+      Say(std::string("PLUGIN ") + (HasConnectionPlugin() ? SelectedPlugin() : "none") + " saved " + SavedPlugin());
       RECT rect{};
       GetWindowRect(gMainWindow, &rect);
       WINDOWPLACEMENT placement;
@@ -88,6 +91,49 @@ class EntryApplication : public TestApplication {
     if (myTicks == 3) PostDeferredCommand(0, DeferredCommandExit, false);
   }
   bool RemoveSummaryFolder() override { return TEM_Application::RemoveSummaryFolder(); }
+  std::string SelectedPlugin() const { return SavedPlugin(); }
+  std::string SavedPlugin() const {
+    auto* settings = dynamic_cast<TEM_ApplicationSettings*>(mySettings);
+    return settings ? settings->mySelectedConnectionId.myText : "?";
+  }
+
+  // Saves a project, then a larger one under a file-size limit between the two sizes, and
+  // says how the second save ended, whether the first file is whole and what lies beside it.
+  void SaveUnderLimit() {
+    std::string folder = Env("ZEK_TEST_FOLDER_PARENT") + "/limited";
+    fs::create_directories(folder);
+    std::u16string path = DYX_FromUtf8((folder + "/project.kvt").c_str());
+    myProject.myValues.Clear();
+    myProject.myValues.Append(1);
+    if (!WriteProjectFile(path.c_str())) return Say("FIRST SAVE FAILED");
+    std::string first = ReadAll(folder + "/project.kvt");
+    for (uint32_t i = 0; i < 20000; ++i) myProject.myValues.Append(i);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    bool written = WriteProjectFile(path.c_str());
+    uint32_t error = DYX_GetLastError();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    char code[16];
+    std::snprintf(code, sizeof code, "%x", error);
+    Say(std::string("SAVE ") + (written ? "written" : std::string("failed ") + code));
+    Say(std::string("OLD FILE ") + (ReadAll(folder + "/project.kvt") == first ? "KEPT" : "CHANGED"));
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) files += entry.is_regular_file() ? 1 : 0;
+    Say("FILES " + std::to_string(files));
+  }
+  static std::string ReadAll(const std::string& path) {
+    std::string bytes;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+      char chunk[4096];
+      size_t got;
+      while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, got);
+      std::fclose(f);
+    }
+    return bytes;
+  }
 
   // Records whether settings.dat exists when the tool view closes.
   class ToolView : public TestView {
@@ -134,7 +180,22 @@ TEST(ProgramEntryChild, DISABLED_RunsAsTheTestAsks) {
   RIV_SetProgramFolder(folder.empty() ? ZEK_BIN_DIR : folder.c_str());
   PLT_SetResourceFolder(DYX_FromUtf8(ZEK_SOURCE_DIR "/resources").c_str());
   PLT_TakeMessageBoxRecords();
+  // The error reporter's lines, as a sink the product does not install would get them.
+  struct SaySink : DYX_LogSink {
+    SaySink() : DYX_LogSink(0) {}
+    void WriteWide(const char16_t* line) override { WriteAscii(DYX_ToUtf8(line).c_str()); }
+    void WriteAscii(const char* line) override {
+      std::string text(line);
+      while (!text.empty() && text.back() == '\n') text.pop_back();
+      Say("LOG " + text);
+    }
+  };
+  DYX_Logger* savedLogger = DYX_ErrorLogger;
+  DYX_ErrorLogger = new DYX_Logger;
+  DYX_ErrorLogger->AddSink(new SaySink);
   int code = RIV_WinMain("/COMLOG project.kvt", CreateEntryApplication);
+  delete DYX_ErrorLogger;
+  DYX_ErrorLogger = savedLogger;
   for (const PLT_MessageBoxRecord& box : PLT_TakeMessageBoxRecords())
     Say("BOX " + DYX_ToUtf8(box.text.c_str()) + "|" + DYX_ToUtf8(box.caption.c_str()) + "|" +
         std::to_string(box.type));
@@ -242,7 +303,8 @@ class ProgramEntryTest : public ::testing::Test {
   }
 
   // A settings file as the child's application writes it, with the main view's placement.
-  std::string WriteMainPlacement(int32_t x, int32_t y, int32_t width, int32_t height, int32_t maximised = 0) {
+  std::string WriteMainPlacement(int32_t x, int32_t y, int32_t width, int32_t height, int32_t maximised = 0,
+                                 const char* plugin = "") {
     EXPECT_TRUE(DYX_ReflectionRegistry::Create());
     std::string path;
     {
@@ -254,6 +316,7 @@ class ProgramEntryTest : public ::testing::Test {
       main.myViewWidth = width;
       main.myViewHeight = height;
       main.myViewMaximized = maximised;
+      application.myTestSettings.mySelectedConnectionId.Assign(plugin);
       EXPECT_TRUE(application.SaveSettings());
       path = myFolder + "/settings-" + std::to_string(++mySettingsFiles) + ".dat";
       fs::copy_file(Env("XDG_CONFIG_HOME") + "/Tarvo/ZEK CANopen/settings.dat", path);
@@ -297,7 +360,6 @@ TEST_F(ProgramEntryTest, EightInstancesHoldTheGuardTheNinthEndsAndAFreedSlotIsTa
 TEST_F(ProgramEntryTest, StartUpFailuresShowTheirMessageAndEndWithTheLastError) {
   std::string noLanguages = MakeProgramFolder("no_languages", false, "tp_full");
   std::string noConnections = MakeProgramFolder("no_connections", true, nullptr);
-  std::string noPlugin = MakeProgramFolder("no_plugin", true, "tp_noinfo");
   struct Case {
     const char* what;
     std::vector<std::string> variables;
@@ -309,8 +371,6 @@ TEST_F(ProgramEntryTest, StartUpFailuresShowTheirMessageAndEndWithTheLastError) 
        {kUnable, "MAIN WINDOW 0", exit(RIV_LOC_ERR_FAILED_TO_ACCESS_DIRECTORY)}},
       {"no Connections folder", {"ZEK_ENTRY_FOLDER=" + noConnections},
        {kUnable, "MAIN WINDOW 0", exit(RIV_LOC_ERR_FAILED_TO_ACCESS_DIRECTORY)}},
-      {"no loadable plug-in", {"ZEK_ENTRY_FOLDER=" + noPlugin},
-       {kUnable, "MAIN WINDOW 0", exit(RIV_LOC_ERR_CONNECTION_NOT_VALID)}},
       {"the application cannot be made", {"ZEK_ENTRY_APP=no-app"},
        {kUnable, "MAIN WINDOW 0", exit(RIV_LOC_ERR_OUT_OF_MEMORY)}},
       {"its set-up fails", {"ZEK_ENTRY_APP=setup-fails"}, {kUnable, "MAIN WINDOW 0", exit(RIV_LOC_ERR_NOT_FOUND)}},
@@ -322,6 +382,44 @@ TEST_F(ProgramEntryTest, StartUpFailuresShowTheirMessageAndEndWithTheLastError) 
     SCOPED_TRACE(c.what);
     Child child = Run(c.variables);
     EXPECT_EQ(Lines(child, {"BOX", "MAIN WINDOW", "EXIT", "COMMANDLINE"}), c.expected);
+  }
+}
+
+// The saved plug-in is tried first, then every listed one in order: one that lacks a
+// required entry point is passed over, and when none loads the program starts offline with
+// the error logged.
+TEST_F(ProgramEntryTest, APluginThatDoesNotLoadIsPassedOverAndWithoutAnyTheProgramStartsOffline) {
+  std::string brokenFirst = MakeProgramFolder("broken_first", true, "");
+  fs::copy_file(std::string(ZEK_TEST_PLUGIN_DIR) + "/tp_noupdate.so", brokenFirst + "/Connections/a.so");
+  fs::copy_file(std::string(ZEK_TEST_PLUGIN_DIR) + "/tp_full.so", brokenFirst + "/Connections/b.so");
+  fs::copy_file(std::string(ZEK_TEST_PLUGIN_DIR) + "/tp_full.so", brokenFirst + "/Connections/c.so");
+  std::string noneLoads = MakeProgramFolder("none_loads", true, "");
+  fs::copy_file(std::string(ZEK_TEST_PLUGIN_DIR) + "/tp_noupdate.so", noneLoads + "/Connections/a.so");
+  fs::copy_file(std::string(ZEK_TEST_PLUGIN_DIR) + "/tp_noinfo.so", noneLoads + "/Connections/b.so");
+  std::string noPlugin = MakeProgramFolder("no_plugin", true, "tp_noinfo");
+  std::string savedC = WriteMainPlacement(40, 30, 640, 480, 0, "c");
+  std::string savedA = WriteMainPlacement(40, 30, 640, 480, 0, "a");
+  char offline[128];
+  std::snprintf(offline, sizeof offline, "LOG No connection plug-in could be loaded (error %x): starting offline",
+                RIV_LOC_ERR_CONNECTION_NOT_VALID);
+  struct Case {
+    const char* what;
+    std::vector<std::string> variables;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"a broken first plug-in", {"ZEK_ENTRY_FOLDER=" + brokenFirst}, {"PLUGIN b saved b", "MAIN WINDOW 1", "EXIT 0"}},
+      {"the saved plug-in first", {"ZEK_ENTRY_FOLDER=" + brokenFirst, "ZEK_ENTRY_SETTINGS=" + savedC},
+       {"PLUGIN c saved c", "MAIN WINDOW 1", "EXIT 0"}},
+      {"a broken saved plug-in", {"ZEK_ENTRY_FOLDER=" + brokenFirst, "ZEK_ENTRY_SETTINGS=" + savedA},
+       {"PLUGIN b saved b", "MAIN WINDOW 1", "EXIT 0"}},
+      {"none loads", {"ZEK_ENTRY_FOLDER=" + noneLoads}, {offline, "PLUGIN none saved ", "MAIN WINDOW 1", "EXIT 0"}},
+      {"none listed", {"ZEK_ENTRY_FOLDER=" + noPlugin}, {offline, "PLUGIN none saved ", "MAIN WINDOW 1", "EXIT 0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Child child = Run(c.variables);
+    EXPECT_EQ(Lines(child, {"BOX", "LOG No", "PLUGIN", "MAIN WINDOW", "EXIT"}), c.expected);
   }
 }
 
@@ -359,6 +457,16 @@ TEST_F(ProgramEntryTest, AMainWindowLeftMaximisedOpensMaximisedAndKeepsItsNormal
   Child child = Run({"ZEK_ENTRY_APP=quit", "ZEK_ENTRY_SETTINGS=" + settings});
   EXPECT_EQ(Lines(child, {"WINDOW", "PLACEMENT", "EXIT"}),
             (std::vector<std::string>{"WINDOW shown maximised", "PLACEMENT 640x480 maximised 1", "EXIT 0"}));
+}
+
+// A save beyond the file-size limit fails with its error and the program goes on: the last
+// good file stays as it was and no temporary file is left beside it.
+TEST_F(ProgramEntryTest, ASaveBeyondTheFileSizeLimitFailsAndKeepsTheLastGoodFile) {
+  Child child = Run({"ZEK_ENTRY_APP=save-under-limit"});
+  char failed[32];
+  std::snprintf(failed, sizeof failed, "SAVE failed %x", RIV_LOC_ERR_FAILED_TO_WRITE_FILE);
+  EXPECT_EQ(Lines(child, {"SAVE", "FIRST", "OLD FILE", "FILES", "EXIT"}),
+            (std::vector<std::string>{failed, "OLD FILE KEPT", "FILES 1", "EXIT 0"}));
 }
 
 TEST_F(ProgramEntryTest, ExitWritesTheSettingsBeforeTheOpenViewsCloseAndRemovesTheSummary) {
