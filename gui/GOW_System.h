@@ -164,6 +164,7 @@ class GOW_System {
   uint8_t myIsPreVista = 1;
   uint32_t myHoverStart = 0;                 //: tick count the hover timer started; 0 = not timing
   uint32_t myHoverTipId = 0;
+  uint32_t myTipShownAt = 0;                 //: tick count the shown tip appeared at
   uint32_t myCursorExtent = 0;               //: visible cursor height below its hot spot
   HCURSOR myCursorExtentHandle = nullptr;
 

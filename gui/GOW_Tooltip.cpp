@@ -80,8 +80,19 @@ void GOW_System::RunTooltip(bool moved) {
     if (GetTickCount() - myHoverStart > delay) ShowTip(hovered, cursor, id);
     return;
   }
-  if (!myTipComponent || !moved) return;
-  if (!hovered || !CursorIn(hovered, &cursor, &client)) {
+  if (!myTipComponent) return;
+  // A shown tip lasts only while the pointer rests on what it describes, checked on every
+  // tick: it goes after the tooltip control's display time (and comes back only after the
+  // pointer moved), when the pointer left the component (also for the desktop, which
+  // queues no event), and when another item or none answers under the pointer (the item
+  // went or moved away; a new one gets its own tip after the delay).
+  HWND tooltip = myTipComponent->myDialog ? myTipComponent->myDialog->myTooltipWindow : nullptr;
+  uint32_t shown = tooltip ? uint32_t(SendMessage(tooltip, TTM_GETDELAYTIME, TTDT_AUTOPOP, 0)) : 0;
+  if (shown && GetTickCount() - myTipShownAt > shown) {
+    HideTooltip();
+    return;
+  }
+  if (!hovered || hovered != myTipComponent || !CursorIn(hovered, &cursor, &client)) {
     HideTooltip();
     return;
   }
@@ -106,6 +117,7 @@ void GOW_System::ShowTip(GOW_Component* hovered, POINT cursor, uint32_t id) {
   if (!hovered->GetTooltipText(id, myTipText.myText)) return;
   myTipText.myText[1023] = 0;
   myTipComponent = hovered;
+  myTipShownAt = GetTickCount();
   myTipX = cursor.x;
   myTipY = cursor.y + int(CursorExtent());
   SendMessage(tooltip, TTM_TRACKPOSITION, 0, MAKELPARAM(myTipX, myTipY));

@@ -514,3 +514,49 @@ TEST_F(GOW_SystemTooltip, DestroyingTheTipComponentHidesTheTip) {
   EXPECT_EQ(ShownTip(myDialog->myTooltipWindow), u"");
   Tick();
 }
+
+TEST_F(GOW_SystemTooltip, AShownTipGoesWithItsItemThePointerOrTheDisplayTime) {
+  struct Case {
+    const char* what;
+    void (*act)(Probe* tipped, HWND tooltip);
+  } cases[] = {
+      // The tooltip control's display time passed while the pointer rests.
+      {"display time",
+       [](Probe*, HWND tooltip) {
+         PLT_AdvanceTestClock(uint32_t(SendMessage(tooltip, TTM_GETDELAYTIME, TTDT_AUTOPOP, 0)) + 1);
+       }},
+      // The pointer left the window for the desktop: no event comes for that.
+      {"pointer gone", [](Probe*, HWND) { SetCursorPos(5000, 5000); }},
+      // The item under the pointer went (another id answers there now).
+      {"item gone", [](Probe* tipped, HWND) { tipped->SetTipId(GOW_TIP_TOOLTIP, 8); }},
+  };
+  PLT_SetTestClock(true, 5000);
+  Probe* a = Make(10, 10, 100, 50, "A");
+  bool started = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(a->SetTipId(GOW_TIP_TOOLTIP, 7));
+    if (!started) RestCursorOn(a);
+    started = true;
+    POINT p{20, 20};
+    ClientToScreen(a->myWindow, &p);
+    SetCursorPos(p.x, p.y);
+    PLT_TestMouse(a->myWindow, PLT_TEST_MOVE, 21, 20);
+    Tick();
+    Tick();
+    PLT_AdvanceTestClock(100000);
+    Tick();
+    ASSERT_EQ(gGuiSystem->myTipComponent, a);
+    c.act(a, myDialog->myTooltipWindow);
+    Tick();
+    EXPECT_EQ(gGuiSystem->myTipComponent, nullptr);
+    EXPECT_EQ(ShownTip(myDialog->myTooltipWindow), u"");
+    // Resting on, without a move, brings no tip back.
+    PLT_AdvanceTestClock(100000);
+    Tick();
+    if (std::string(c.what) == "display time") {
+      EXPECT_EQ(gGuiSystem->myTipComponent, nullptr);
+    }
+    gGuiSystem->HideTooltip();
+  }
+}

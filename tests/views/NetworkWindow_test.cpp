@@ -489,3 +489,25 @@ TEST_F(NetworkWindowTest, EnterEndsTheInPlaceEditWhetherTheTextChangedOrNot) {
     EXPECT_FALSE(edit->myVisible);
   }
 }
+
+TEST_F(NetworkWindowTest, TheTooltipOfADeletedNodeGoesWithIt) {
+  Fill();
+  Open();
+  PLT_SetTestClock(true, 5000);
+  POINT over = Centre(Find(NETWORK_ITEM_DEVICE, 9));
+  Click(over);
+  POINT screen = over;
+  ClientToScreen(myWindow->myWindow, &screen);
+  SetCursorPos(screen.x, screen.y);
+  PLT_TestMouse(myWindow->myWindow, PLT_TEST_MOVE, over.x, over.y);
+  Tick();
+  Tick();
+  PLT_AdvanceTestClock(2000);
+  Tick();
+  ASSERT_EQ(gGuiSystem->myTipComponent, myWindow);
+  Key(VK_DELETE);
+  Tick();
+  EXPECT_EQ(Ids(), (std::vector<uint32_t>{3, 5, 20}));
+  EXPECT_EQ(gGuiSystem->myTipComponent, nullptr);
+  PLT_SetTestClock(false);
+}
