@@ -8,9 +8,11 @@
 #include "core/DYX_Format.h"
 #include "core/DYX_Localization.h"
 #include "core/DYX_Lock.h"
+#include "core/DYX_Reflection.h"
 #include "app/RIV_UserCommand.h"
 #include "app/RIV_View.h"
 #include "eds/EdsRepository.h"
+#include "config/ProjectSchema.h"
 #include "canopen/ApplicationErrorTable.h"
 #include "canopen/ApplicationViews.h"
 
@@ -74,6 +76,10 @@ Application::~Application() {
   if (myStatus.myRunning.load()) CancelOperation(0);
   myWorker.Join();
   myNmtWorker.Join();
+  // The project type outlives the application in the registry: it no longer reports here.
+  DYX_ReflectionRegistry* registry = DYX_ReflectionRegistry::Instance();
+  auto* root = registry ? dynamic_cast<ProjectRootType*>(registry->Lookup("RIV_Config")) : nullptr;
+  if (root && root->myReadLog == &myConfigHost) root->myReadLog = nullptr;
   if (--theLivingApplications == 0) EdsRepository::Destroy();
   DYX_Lock::Destroy(myStatus.myModuleLock);
   myStatus.myModuleLock = nullptr;
@@ -100,7 +106,10 @@ void Application::ShowError(uint32_t code, const char16_t* detail, RIV_View* own
 DYX_ReflectionClassType* Application::CreateConfigType() { return CreateApplicationProjectType(); }
 
 bool Application::RegisterConfigTypes(DYX_ReflectionClassType* projectType, DYX_ReflectionClassType* settingsType) {
-  return RegisterApplicationSchema(projectType, settingsType, &myVeluntSettings);
+  if (!RegisterApplicationSchema(projectType, settingsType, &myVeluntSettings)) return false;
+  // What a project file read drops or cannot resolve goes to the info log.
+  if (auto* root = dynamic_cast<ProjectRootType*>(projectType)) root->myReadLog = &myConfigHost;
+  return true;
 }
 
 bool Application::OnConfigChanged(bool full) {
@@ -140,6 +149,8 @@ bool Application::SetupAfterCreate() {
     return false;
   }
   if (!gEdsRepository && !EdsRepository::Create()) return false;
+  // A description removed from the repository stays with the project while nodes use it.
+  if (!gEdsRepository->myProjectHost) gEdsRepository->myProjectHost = &myProject;
   for (const NetworkCommand& command : kNetworkCommands)
     if (!AddUserCommand(command.myKey, command.myKey, command.myId, command.myHandler, command.myBitmap,
                         command.myGroup, ViewFlagOnline))

@@ -399,6 +399,21 @@ bool CanOpenConfig::RebuildProjectEdsFiles() {
   return true;
 }
 
+bool CanOpenConfig::ProjectEdsFilesMatchNodes() const {
+  for (int32_t i = 0; i < myProjectEdsFiles.Count(); ++i) {
+    const EdsFile* eds = myProjectEdsFiles[i];
+    if (!eds || myProjectEdsFiles.IndexOf(myProjectEdsFiles[i]) != i) return false;  // none, or listed twice
+    bool used = false;
+    for (const CanOpenDevice* device : myNodes) used = used || device->myEds == eds;
+    if (!used) return false;
+  }
+  for (const CanOpenDevice* device : myNodes)
+    if (device->myEds && myProjectEdsFiles.IndexOf(device->myEds) < 0) return false;
+  return true;
+}
+
+bool CanOpenConfig::UpdateProjectEdsFiles() { return ProjectEdsFilesMatchNodes() || RebuildProjectEdsFiles(); }
+
 bool CanOpenConfig::IsEdsOutsideRepository(const EdsFile* eds) const {
   for (const EdsFile* outside : myEdsFilesOutsideRepository)
     if (outside == eds) return true;

@@ -77,6 +77,11 @@ class CanOpenConfig : public EdsProjectHost {
   // --- Descriptions ---
   // myProjectEdsFiles anew from the nodes' descriptions.
   bool RebuildProjectEdsFiles();
+  // Whether myProjectEdsFiles holds exactly the descriptions the nodes use, each once.
+  bool ProjectEdsFilesMatchNodes() const;
+  // Rebuilds myProjectEdsFiles when it does not match the nodes; a list that does keeps its
+  // order (a project file's order stays as it was read). False only when memory runs out.
+  bool UpdateProjectEdsFiles();
   bool IsEdsOutsideRepository(const EdsFile* eds) const;
   // Moves an outside description into the repository, writing its copy.
   bool AddEdsToRepository(EdsFile* eds);

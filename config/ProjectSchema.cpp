@@ -390,10 +390,14 @@ bool ProjectRootType::RecordStreamObject(int32_t index, ProjectObjectKind kind) 
 }
 
 bool ProjectRootType::Write(DYX_BinaryStream* stream, const void* object) {
-  CanOpenConfig* previous = myHost.myProject;
-  myHost.myProject = const_cast<CanOpenConfig*>(static_cast<const CanOpenConfig*>(object));
-  // Only a project file carries the descriptions (an undo snapshot refers to them).
+  auto* project = const_cast<CanOpenConfig*>(static_cast<const CanOpenConfig*>(object));
+  // Only a project file carries the descriptions (an undo snapshot refers to them), and it
+  // must carry every one a node uses: a node whose description the list lacks would be
+  // written without it.
   bool file = (DYX_ReflectionContextMask & DYX_REFLECT_FILE) != 0;
+  if (file && !project->UpdateProjectEdsFiles()) return false;
+  CanOpenConfig* previous = myHost.myProject;
+  myHost.myProject = project;
   if (file && myEdsFileType) myEdsFileType->BeginFile();
   bool ok = DYX_ReflectionClassType::Write(stream, object);
   if (file && myEdsFileType) myEdsFileType->EndFile();
@@ -541,6 +545,27 @@ void DropRefusedValues(CanOpenConfig* project, ProjectRootType* root) {
     root->myReadLog->Log(line);
 }
 
+// Nodes whose stored description position named no description of the file open without
+// one: reported once, with how many and the first of them.
+void ReportMissingDescriptions(CanOpenConfig* project, ProjectRootType* root,
+                               const DYX_GrowingArray<const void*, 16>& unresolved) {
+  uint32_t missing = 0;
+  const CanOpenDevice* first = nullptr;
+  for (const CanOpenDevice* device : project->myNodes) {
+    if (unresolved.IndexOf(static_cast<const void*>(&device->myEds)) < 0) continue;
+    if (!missing++) first = device;
+  }
+  root->myMissingDescriptionCount = missing;
+  if (!missing || !root->myReadLog || !DYX_GlobalLocalization) return;
+  DYX_QuietScope quiet;  // a report that cannot be formatted fails nothing
+  char16_t count[16], node[16], line[512];
+  DYX_FormatWide(count, 16, u"%u", missing);
+  DYX_FormatWide(node, 16, u"%u", first->myNodeId);
+  const char16_t* args[3] = {count, node, first->myName.Text()};
+  if (DYX_GlobalLocalization->FormatText("LOC_ERROR_PROJECT_DESCRIPTION_MISSING", args, 3, line, 512))
+    root->myReadLog->Log(line);
+}
+
 bool CheckProject(CanOpenConfig* project) {
   if (HasNull(project->myGroups))
     return FailProject("LOC_ERROR_PROJECT_LIST_DAMAGED", u"myGroups");
@@ -560,6 +585,7 @@ bool ProjectRootType::Read(DYX_BinaryStream* stream, void* object) {
   CanOpenConfig* previous = myHost.myProject;
   myHost.myProject = project;
   myStreamKinds.Clear();
+  if (myReferenceType) myReferenceType->myUnresolved.Clear();
   myReading = true;
   bool ok = DYX_ReflectionClassType::Read(stream, object);
   myReading = false;
@@ -571,9 +597,14 @@ bool ProjectRootType::Read(DYX_BinaryStream* stream, void* object) {
   if (!ok) return false;
   if (damaged) return FailProject("LOC_ERROR_PROJECT_LIST_DAMAGED", damaged);
   if (!CheckProject(project)) return false;
-  // An undo snapshot holds what this program stored itself.
   myDroppedValueCount = 0;
-  if (DYX_ReflectionContextMask & DYX_REFLECT_FILE) DropRefusedValues(project, this);
+  myMissingDescriptionCount = 0;
+  // An undo snapshot holds what this program stored itself, but not the description list,
+  // which the project kept from before: it follows the nodes of the snapshot.
+  if (DYX_ReflectionContextMask & DYX_REFLECT_UNDO) return project->UpdateProjectEdsFiles();
+  if (!(DYX_ReflectionContextMask & DYX_REFLECT_FILE)) return true;
+  if (myReferenceType) ReportMissingDescriptions(project, this, myReferenceType->myUnresolved);
+  DropRefusedValues(project, this);
   return true;
 }
 
@@ -630,8 +661,9 @@ bool RegisterProjectTypes(ProjectRootType* root) {
   auto* edsFile = new (std::nothrow) ProjectEdsFileType("EdsFile *", &root->myHost);
   if (!DYX_KeepIfRegistered(edsFile)) return false;
   root->myEdsFileType = edsFile;
-  if (!DYX_KeepIfRegistered(new (std::nothrow) EdsFileReferenceReflection("EdsFile * REFERENCE", &root->myHost)))
-    return false;
+  auto* reference = new (std::nothrow) EdsFileReferenceReflection("EdsFile * REFERENCE", &root->myHost);
+  if (!DYX_KeepIfRegistered(reference)) return false;
+  root->myReferenceType = reference;
 
   DYX_ReflectionClassType* group =
       RegisterClassOf("ConfigGroup", DYX_ReflectionNew<ConfigGroup>, DYX_ReflectionDelete<ConfigGroup>);

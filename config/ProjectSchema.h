@@ -69,7 +69,12 @@ enum ProjectObjectKind : uint8_t {
 // RIV_LOC_ERR_CFG_NOT_VALID and a detail when they do not hold. A project file read then
 // drops the stored values their descriptions refuse (CanOpenDevice::DropRefusedValues) and
 // reports them with one line, "LOC_ERROR_PROJECT_VALUES_DROPPED" (%1 how many, %2 the first
-// one's node, %3 its object as [index,sub-index]), in myReadLog.
+// one's node, %3 its object as [index,sub-index]), in myReadLog; nodes whose description the
+// file does not hold open without one and are reported with one line,
+// "LOC_ERROR_PROJECT_DESCRIPTION_MISSING" (%1 how many, %2 the first one's node id, %3 its
+// name). An undo snapshot carries no description list: after one is read the list is built
+// anew from the nodes. Before a project file is written the list is brought in line with the
+// nodes, so that the file holds every description a node uses.
 class ProjectRootType : public DYX_ReflectionClassType {
  public:
   ProjectRootType();
@@ -83,10 +88,12 @@ class ProjectRootType : public DYX_ReflectionClassType {
 
   ProjectStreamHost myHost;                     // handed to the description types
   ProjectEdsFileType* myEdsFileType = nullptr;  // "EdsFile *" (the registry owns it)
-  // The log a project file read reports to (values it dropped, once per read); set by the
-  // application, may be null. Not owned.
+  EdsFileReferenceReflection* myReferenceType = nullptr;  // "EdsFile * REFERENCE" (the registry owns it)
+  // The log a project file read reports to (values it dropped and nodes it found without
+  // their description, once each per read); set by the application, may be null. Not owned.
   ConfigHost* myReadLog = nullptr;
   uint32_t myDroppedValueCount = 0;             // values the last project file read dropped
+  uint32_t myMissingDescriptionCount = 0;       // its nodes whose description it did not hold
   DYX_GrowingArray<uint8_t, 256> myStreamKinds; // ProjectObjectKind per shared-table index
   bool myReading = false;                       // a project read is in progress
 };

@@ -8,6 +8,8 @@
 
 #include "core/DYX_BinaryStream.h"
 #include "core/DYX_Error.h"
+#include "core/DYX_Localization.h"
+#include "core/DYX_Text.h"
 #include "eds/EdsFile.h"
 #include "eds/EdsRepository.h"
 #include "eds/EdsStoredCopy.h"
@@ -34,6 +36,21 @@ EdsFile* ReadBody(DYX_BinaryStream* stream, uint32_t length) {
   DYX_BinaryStream body;
   if (!body.OpenMemory(DYX_STREAM_READ, &size, &data)) return nullptr;
   return EdsReadNewStoredRecord(&body);
+}
+
+// A node's description that the project's list lacks: RIV_LOC_ERR_CFG_NOT_VALID, its
+// product name in the detail.
+void RefuseUnlisted(const EdsFile* eds) {
+  const char16_t* name = eds->myProductName.Str();
+  const char16_t* args[1] = {name};
+  char16_t detail[256];
+  bool formatted;
+  {
+    DYX_QuietScope quiet;  // without the text the name alone says which description
+    formatted = DYX_GlobalLocalization &&
+                DYX_GlobalLocalization->FormatText("LOC_ERROR_PROJECT_DESCRIPTION_NOT_LISTED", args, 1, detail, 256);
+  }
+  DYX_SetFileError(RIV_LOC_ERR_CFG_NOT_VALID, formatted ? detail : name, true);
 }
 
 }  // namespace
@@ -91,7 +108,17 @@ bool EdsFileReflection::Read(DYX_BinaryStream* stream, void* object) {
 
 // ---- "EdsFile * REFERENCE" ----
 
-bool EdsFileReferenceReflection::Visit(const void*, DYX_ReflectionVisitor) { return true; }
+bool EdsFileReferenceReflection::Visit(const void* object, DYX_ReflectionVisitor visitor) {
+  const EdsFile* eds = LoadSlot(object);
+  uint8_t words[16] = {};
+  if (eds) {
+    DYX_WriteLe32(words, eds->myIdentity.myVendorId);
+    DYX_WriteLe32(words + 4, eds->myIdentity.myProductCode);
+    DYX_WriteLe32(words + 8, eds->myFileVersion);
+    DYX_WriteLe32(words + 12, eds->myCompressedText.myAdler32);
+  }
+  return visitor(words, int32_t(sizeof words), this);
+}
 
 uint32_t EdsFileReferenceReflection::HandleOf(EdsFile* eds) {
   if (!eds) return 0;
@@ -119,6 +146,11 @@ bool EdsFileReferenceReflection::Write(DYX_BinaryStream* stream, const void* obj
   }
   DYX_GrowingArray<EdsFile*, 16>* list = myHost ? myHost->ProjectEdsFiles() : nullptr;
   int32_t at = eds && list ? list->IndexOf(eds) : -1;
+  if (eds && at < 0) {
+    // Written as none, the node would lose its description and everything that needs it.
+    RefuseUnlisted(eds);
+    return false;
+  }
   return stream->WriteU32(at >= 0 ? uint32_t(at) : kNoPosition);
 }
 
@@ -131,7 +163,12 @@ bool EdsFileReferenceReflection::Read(DYX_BinaryStream* stream, void* object) {
   }
   DYX_GrowingArray<EdsFile*, 16>* list = myHost ? myHost->ProjectEdsFiles() : nullptr;
   // A position beyond the list (0xFFFFFFFF included) means no description.
-  StoreSlot(object, list && value < uint32_t(list->myCount) ? (*list)[int32_t(value)] : nullptr);
+  EdsFile* eds = list && value < uint32_t(list->myCount) ? (*list)[int32_t(value)] : nullptr;
+  StoreSlot(object, eds);
+  if (!eds && value != kNoPosition) {
+    DYX_QuietScope quiet;  // out of memory only costs the report
+    myUnresolved.Append(object);
+  }
   return true;
 }
 

@@ -44,7 +44,11 @@ class EdsFileReflection : public DYX_ReflectionType {
 
 // "EdsFile * REFERENCE": a node's description as one u32. In a project file it is the
 // position in the project's description list (0xFFFFFFFF for none); in an undo snapshot it
-// is a handle of this process (0 for none), never a pointer value.
+// is a handle of this process (0 for none), never a pointer value. A description the list
+// does not hold is never written as none: the write fails with RIV_LOC_ERR_CFG_NOT_VALID.
+// The checksum covers the words that identify the description in a file (vendor id,
+// product code, file version, text Adler-32; all 0 for none), so a node that changes its
+// description changes the checksum.
 class EdsFileReferenceReflection : public DYX_ReflectionType {
  public:
   EdsFileReferenceReflection(const char* name, EdsProjectHost* host) : DYX_ReflectionType(name), myHost(host) {}
@@ -63,6 +67,10 @@ class EdsFileReferenceReflection : public DYX_ReflectionType {
 
   EdsProjectHost* myHost = nullptr;          // not owned
   DYX_GrowingArray<EdsFile*, 64> myHandles;  // handle n is myHandles[n - 1]
+  // The members read from a project file whose position named no description of the list
+  // (beyond it, or a record stored empty): they read as none. The reader of the project
+  // empties it before a read and reports them after it.
+  DYX_GrowingArray<const void*, 16> myUnresolved;
 };
 
 // "ParameterValue": key u32, bit length u32, then (bit length + 7) / 8 data bytes.

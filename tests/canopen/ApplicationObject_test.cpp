@@ -3,6 +3,9 @@
 // and the tick's refresh, and the EDS repository it owns.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <memory>
 #include <string>
 #include <thread>
@@ -10,7 +13,10 @@
 #include "core/DYX_Error.h"
 #include "core/DYX_Localization.h"
 #include "core/DYX_Text.h"
+#include "app/RIV_FileHeader.h"
 #include "app/RIV_UserCommand.h"
+#include "core/DYX_BinaryStream.h"
+#include "core/DYX_Memory.h"
 #include "eds/EdsFile.h"
 #include "eds/EdsRepository.h"
 #include "platform/PLT_Dialogs.h"
@@ -162,6 +168,63 @@ TEST_F(ApplicationObjectTest, SetUpAddsTheNetworkCommandsOfTheToolsMenu) {
   // The network reset needs a connection.
   EXPECT_FALSE(myApp.myUserCommands[2]->myCallback(&myApp));
   EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_NOT_CONNECTED);
+}
+
+// The repository hands a description it lets go of to the project, so that the nodes that
+// use it (and the undo history) keep it; it is then one of the project's own.
+TEST_F(ApplicationObjectTest, ADescriptionRemovedFromTheRepositoryStaysWithTheNodesThatUseIt) {
+  ASSERT_TRUE(myApp.SetupAfterCreate()) << std::hex << DYX_GetLastError();
+  std::string path = std::string(ZEK_SOURCE_DIR) + "/data/Simulator/DigitalIO.eds";
+  ASSERT_TRUE(gEdsRepository->ImportEds(DYX_FromUtf8(path.c_str()).c_str()) ||
+              DYX_GetLastError() == EDS_ERR_ALREADY_IN_REPOSITORY);
+  EdsFile* eds = nullptr;
+  for (EdsFile* stored : gEdsRepository->myEdsFiles)
+    if (Utf8(stored->myProductName.Str()).find("Digital") != std::string::npos) eds = stored;
+  ASSERT_NE(eds, nullptr);
+  CanOpenDevice* device = myApp.myProject.AddNode(nullptr, eds, 2, nullptr);
+  ASSERT_NE(device, nullptr);
+  ASSERT_TRUE(gEdsRepository->RemoveEds(eds));
+  EXPECT_EQ(device->myEds, eds);
+  EXPECT_TRUE(myApp.myProject.IsEdsOutsideRepository(eds));
+}
+
+// What a project file read drops or cannot resolve reaches the info log: here two nodes
+// whose stored description position names no description of the file.
+TEST_F(ApplicationObjectTest, AProjectReadReportsNodesWhoseDescriptionTheFileLacks) {
+  EdsFile* eds = DigitalIo();
+  ASSERT_NE(eds, nullptr);
+  for (uint32_t id : {2u, 3u}) ASSERT_NE(myApp.myProject.AddNode(nullptr, eds, id, nullptr), nullptr);
+  uint32_t size = 0;
+  uint8_t* data = nullptr;
+  DYX_BinaryStream out;
+  ASSERT_TRUE(out.OpenMemory(DYX_STREAM_WRITE, &size, &data));
+  ASSERT_TRUE(myApp.WriteProject(&out));
+  ASSERT_TRUE(out.Close());
+  std::vector<uint8_t> file(data, data + size);
+  DYX_Free(data);
+  // Each reference (position 0 here) follows the node's 128 concise DCF flags, all set.
+  std::vector<uint8_t> prefix = {0x80, 0, 0, 0};
+  prefix.insert(prefix.end(), 128, 1);
+  prefix.insert(prefix.end(), {4, 0, 0, 0, 0, 0, 0, 0});
+  int patched = 0;
+  for (auto at = file.begin(); (at = std::search(at, file.end(), prefix.begin(), prefix.end())) != file.end(); ++at) {
+    *(at + std::ptrdiff_t(prefix.size()) - 4) = 9;
+    ++patched;
+  }
+  ASSERT_EQ(patched, 2);
+  DYX_WriteLe32(file.data() + 4, RIV_Adler32(file.data() + 8, uint32_t(file.size() - 8)));
+
+  uint32_t readSize = uint32_t(file.size());
+  uint8_t* readData = file.data();
+  DYX_BinaryStream in;
+  ASSERT_TRUE(in.OpenMemory(DYX_STREAM_READ, &readSize, &readData));
+  ASSERT_TRUE(myApp.ReadProject(&in)) << std::hex << DYX_GetLastError();
+  ASSERT_EQ(myApp.myProject.myNodes.Count(), 2);
+  EXPECT_EQ(myApp.myProject.myNodes[0]->myEds, nullptr);
+  const char16_t* args[3] = {u"2", u"2", myApp.myProject.myNodes[0]->myName.Text()};
+  char16_t line[512];
+  ASSERT_NE(DYX_GlobalLocalization->FormatText("LOC_ERROR_PROJECT_DESCRIPTION_MISSING", args, 3, line, 512), nullptr);
+  EXPECT_EQ(Log(), std::vector<std::string>{Utf8(line)});
 }
 
 TEST(ApplicationRepository, TheLastApplicationToGoDeletesTheRepository) {

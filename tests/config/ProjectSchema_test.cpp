@@ -24,6 +24,7 @@
 #include "core/DYX_String.h"
 #include "config/ParameterValue.h"
 #include "eds/EdsFile.h"
+#include "eds/EdsStoredCopy.h"
 #include "tests/core/WrittenBytes.h"
 
 namespace {
@@ -34,7 +35,8 @@ const char kSchemaTexts[] =
     "LOC_ERROR_PROJECT_NODE_ID_REPEATED\tNode id %1 is used by more than one node.\n"
     "LOC_ERROR_PROJECT_LIST_DAMAGED\tThe project list %1 is damaged.\n"
     "LOC_ERROR_PROJECT_NODE_LIST_DAMAGED\tThe list %1 of node %2 is damaged.\n"
-    "LOC_ERROR_PROJECT_VALUES_DROPPED\t%1 values dropped, the first at %3 of node %2.\n";
+    "LOC_ERROR_PROJECT_VALUES_DROPPED\t%1 values dropped, the first at %3 of node %2.\n"
+    "LOC_ERROR_PROJECT_DESCRIPTION_MISSING\t%1 nodes without their description, the first node %2 (%3).\n";
 
 // Little-endian bytes built field by field.
 class Bytes {
@@ -453,13 +455,17 @@ TEST_F(ProjectSchemaTest, EachStreamTakesOnlyItsMembers) {
       {"locked object", [](CanOpenConfig& p) { p.myNodes[2]->myLockedObjects[0] = 0x1A01; }},
       {"group name", [](CanOpenConfig& p) { p.myGroups[1]->myName.Assign(u"Cabinet C"); }},
       {"mapping flag", [](CanOpenConfig& p) { p.myPdoMappingChangeInProgressFlag = false; }},
+      {"a node's description", [](CanOpenConfig& p) { p.myNodes[0]->myEds = p.myNodes[2]->myEds; }},
   };
+  uint32_t previous = checksum;
   for (const Change& change : kChanges) {
     SCOPED_TRACE(change.name);
     change.apply(config);
     uint32_t changed = DYX_ComputeChecksum(&config);
     EXPECT_NE(changed, checksum);
+    EXPECT_NE(changed, previous);  // this change alone counts
     EXPECT_NE(changed, 0u);
+    previous = changed;
   }
 }
 
@@ -741,6 +747,151 @@ TEST_F(ProjectSchemaTest, StoredValuesTheDescriptionRefusesAreDroppedAndReported
   const std::vector<uint8_t> snapshot = Save(myNet.myConfig, DYX_REFLECT_UNDO);
   ASSERT_TRUE(Load(snapshot, &myNet.myConfig, DYX_REFLECT_UNDO));
   EXPECT_EQ(myNet.Node(7)->myParamValues.Count(), int32_t(std::size(kCases)));
+}
+
+// ---------------------------------------------------------------------------------------
+// The project's description list
+
+// An undo snapshot does not carry the list: whatever the project's list was before, the
+// snapshot's nodes decide it afterwards, and a file written then holds every description a
+// node uses (the lost description of an undone delete).
+TEST_F(ProjectSchemaTest, AnUndoSnapshotLeavesTheDescriptionListToTheNodesItRestores) {
+  EdsFile* a = DescriptionA();
+  EdsFile* b = DescriptionB();
+  ASSERT_TRUE(a && b);
+  // As in the program, the project owns the descriptions the repository does not hold.
+  for (auto& entry : myNet.myDescriptions) ASSERT_TRUE(myNet.myConfig.AdoptOutsideEds(entry.second));
+  myNet.myDescriptions.clear();
+  CanOpenConfig& config = myNet.myConfig;
+  struct Case {
+    const char* name;
+    std::function<void()> before;  // the project of the snapshot
+    std::function<void()> edit;    // what the snapshot undoes
+    std::vector<EdsFile*> listed;  // the list after the undo
+  };
+  const Case kCases[] = {
+      {"a delete",
+       [&] { ASSERT_NE(myNet.Add(a, 1), nullptr); ASSERT_NE(myNet.Add(b, 2), nullptr); },
+       [&] { config.DeleteNode(config.FindNodeSlot(2), &myNet.myHost); ASSERT_TRUE(config.RebuildProjectEdsFiles()); },
+       {a, b}},
+      {"an add", [&] { ASSERT_NE(myNet.Add(a, 1), nullptr); }, [&] { ASSERT_NE(myNet.Add(b, 2), nullptr); }, {a}},
+      {"a new description",
+       [&] { ASSERT_NE(myNet.Add(a, 1), nullptr); },
+       [&] { myNet.Node(1)->SetEds(&myNet.myHost, b, &config); },
+       {a}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    config.Clear(true);
+    config.myProjectEdsFiles.Clear();
+    ASSERT_NO_FATAL_FAILURE(c.before());
+    const std::vector<uint8_t> snapshot = Save(config, DYX_REFLECT_UNDO);
+    ASSERT_NO_FATAL_FAILURE(c.edit());
+    ASSERT_TRUE(Load(snapshot, &config, DYX_REFLECT_UNDO)) << std::hex << DYX_GetLastError();
+    std::vector<EdsFile*> listed(config.myProjectEdsFiles.begin(), config.myProjectEdsFiles.end());
+    std::vector<EdsFile*> expected = c.listed;
+    std::sort(expected.begin(), expected.end(), std::less<EdsFile*>());
+    EXPECT_EQ(listed, expected);
+    // The file holds each node's description: read back, every node has its own again.
+    CanOpenConfig loaded;
+    ASSERT_TRUE(Load(Save(config, DYX_REFLECT_FILE), &loaded, DYX_REFLECT_FILE)) << std::hex << DYX_GetLastError();
+    ASSERT_EQ(loaded.myNodes.Count(), config.myNodes.Count());
+    for (int32_t i = 0; i < config.myNodes.Count(); ++i) {
+      ASSERT_NE(loaded.myNodes[i]->myEds, nullptr) << "node " << config.myNodes[i]->myNodeId;
+      EXPECT_TRUE(EdsSameDescription(loaded.myNodes[i]->myEds, config.myNodes[i]->myEds));
+    }
+    EXPECT_EQ(loaded.myProjectEdsFiles.Count(), int32_t(expected.size()));
+  }
+  config.Clear(false);
+}
+
+// A list that already holds the nodes' descriptions keeps its order through a snapshot and a
+// save (a project file's order is not the list's sorting); one that does not is built anew
+// before the save, so that the file holds each description a node uses and no other.
+TEST_F(ProjectSchemaTest, ASaveBringsTheDescriptionListInLineWithTheNodes) {
+  EdsFile* a = DescriptionA();
+  EdsFile* b = DescriptionB();
+  ASSERT_TRUE(a && b);
+  for (auto& entry : myNet.myDescriptions) ASSERT_TRUE(myNet.myConfig.AdoptOutsideEds(entry.second));
+  myNet.myDescriptions.clear();
+  CanOpenConfig& config = myNet.myConfig;
+  ASSERT_NE(myNet.Add(a, 1), nullptr);
+  ASSERT_NE(myNet.Add(b, 2), nullptr);
+  EdsFile* first = config.myProjectEdsFiles[1];
+  EdsFile* second = config.myProjectEdsFiles[0];
+  config.myProjectEdsFiles[0] = first;  // the other order, as a file may hold it
+  config.myProjectEdsFiles[1] = second;
+  ASSERT_TRUE(Load(Save(config, DYX_REFLECT_UNDO), &config, DYX_REFLECT_UNDO));
+  Save(config, DYX_REFLECT_FILE);
+  EXPECT_EQ(config.myProjectEdsFiles[0], first);
+  EXPECT_EQ(config.myProjectEdsFiles[1], second);
+
+  // Node 2's description missing from the list, one no node uses in it.
+  config.myProjectEdsFiles.Clear();
+  ASSERT_TRUE(config.myProjectEdsFiles.Append(a));
+  ASSERT_TRUE(config.myProjectEdsFiles.Append(a));
+  EXPECT_FALSE(config.ProjectEdsFilesMatchNodes());
+  CanOpenConfig loaded;
+  ASSERT_TRUE(Load(Save(config, DYX_REFLECT_FILE), &loaded, DYX_REFLECT_FILE)) << std::hex << DYX_GetLastError();
+  EXPECT_TRUE(config.ProjectEdsFilesMatchNodes());
+  EXPECT_EQ(loaded.myProjectEdsFiles.Count(), 2);
+  ASSERT_EQ(loaded.myNodes.Count(), 2);
+  ASSERT_NE(loaded.myNodes[1]->myEds, nullptr);
+  EXPECT_TRUE(EdsSameDescription(loaded.myNodes[1]->myEds, b));
+}
+
+// A node whose stored position names no description of the file (beyond the list) opens
+// without one, and the read says so once, naming the first such node; a node stored without
+// a description is not one of them.
+TEST_F(ProjectSchemaTest, NodesWhoseDescriptionTheFileLacksAreReportedOnce) {
+  EdsFile* a = DescriptionA();
+  EdsFile* b = DescriptionB();
+  ASSERT_TRUE(a && b);
+  CanOpenConfig& config = myNet.myConfig;
+  ASSERT_NE(myNet.Add(a, 3), nullptr);
+  ASSERT_NE(myNet.Add(b, 4), nullptr);
+  ASSERT_NE(myNet.Add(b, 5), nullptr);
+  ASSERT_NE(myNet.Add(nullptr, 6), nullptr);
+  myNet.Node(4)->myName.Assign(u"Left drive");
+  std::vector<uint8_t> file = Save(config, DYX_REFLECT_FILE);
+  // Each reference follows the node's 128 concise DCF flags (all set for a new node).
+  Bytes prefix;
+  prefix.U32(128).Fill(128, 1).U32(4);
+  const uint32_t positionOfB = uint32_t(config.myProjectEdsFiles.IndexOf(b));
+  int patched = 0;
+  for (auto at = file.begin();
+       (at = std::search(at, file.end(), prefix.myBytes.begin(), prefix.myBytes.end())) != file.end(); ++at) {
+    uint8_t* reference = &*(at + std::ptrdiff_t(prefix.myBytes.size()));
+    if (DYX_ReadLe32(reference) != positionOfB) continue;
+    DYX_WriteLe32(reference, 7);
+    ++patched;
+  }
+  ASSERT_EQ(patched, 2);
+
+  auto* root = dynamic_cast<ProjectRootType*>(DYX_ReflectionRegistry::Instance()->Lookup("RIV_Config"));
+  ASSERT_NE(root, nullptr);
+  FakeConfigHost log;
+  root->myReadLog = &log;
+  CanOpenConfig loaded;
+  bool read = Load(file, &loaded, DYX_REFLECT_FILE);
+  root->myReadLog = nullptr;
+  ASSERT_TRUE(read) << std::hex << DYX_GetLastError();
+  ASSERT_EQ(loaded.myNodes.Count(), 4);
+  EXPECT_NE(loaded.GetNode(3)->myEds, nullptr);
+  EXPECT_EQ(loaded.GetNode(4)->myEds, nullptr);
+  EXPECT_EQ(loaded.GetNode(5)->myEds, nullptr);
+  EXPECT_EQ(root->myMissingDescriptionCount, 2u);
+  EXPECT_EQ(log.LogLines(), std::vector<std::string>{"2 nodes without their description, the first node 4 (Left drive)."});
+
+  // An intact file reports nothing.
+  root->myReadLog = &log;
+  log.myCalls.clear();
+  CanOpenConfig intact;
+  read = Load(Save(config, DYX_REFLECT_FILE), &intact, DYX_REFLECT_FILE);
+  root->myReadLog = nullptr;
+  ASSERT_TRUE(read);
+  EXPECT_EQ(root->myMissingDescriptionCount, 0u);
+  EXPECT_TRUE(log.LogLines().empty());
 }
 
 // A save keeps the description records it wrote and writes them again; a description that

@@ -139,6 +139,20 @@ class EdsProjectRecordTest : public ::testing::Test {
     });
   }
 
+  // Whether the write succeeds, for one that must fail (nothing written is kept).
+  static bool WriteResult(const char* typeName, const void* object, uint32_t context) {
+    uint32_t size = 0;
+    uint8_t* data = nullptr;
+    DYX_BinaryStream stream;
+    EXPECT_TRUE(stream.OpenMemory(DYX_STREAM_WRITE, &size, &data));
+    DYX_ReflectionContextMask = context | DYX_REFLECT_READ_WRITE;
+    bool ok = DYX_ReflectionRegistry::Instance()->Lookup(typeName)->Write(&stream, object);
+    DYX_ReflectionContextMask = 0;
+    stream.Discard();
+    DYX_Free(data);
+    return ok;
+  }
+
   static EdsFile* Stored(int i) { return gEdsRepository->myEdsFiles[i]; }
 
   static inline std::unique_ptr<ScopedDataHome> theHome;
@@ -205,7 +219,6 @@ TEST_F(EdsProjectRecordTest, NullDescriptionsAndReferencesStoreTheirMarkers) {
   };
   const Case kCases[] = {
       {"no description", nullptr, 0xFFFFFFFFu},
-      {"a description the project does not list", Stored(1), 0xFFFFFFFFu},
       {"the first listed description", Stored(0), 0},
   };
   for (const Case& c : kCases) {
@@ -217,11 +230,30 @@ TEST_F(EdsProjectRecordTest, NullDescriptionsAndReferencesStoreTheirMarkers) {
     ASSERT_TRUE(ReadWith("EdsFile * REFERENCE", bytes, &back, DYX_REFLECT_FILE));
     EXPECT_EQ(back, c.stored == 0 ? Stored(0) : nullptr);
   }
-  // A position beyond the list reads as no description.
-  std::vector<uint8_t> beyond = {5, 0, 0, 0};
-  EdsFile* back = Stored(1);
-  ASSERT_TRUE(ReadWith("EdsFile * REFERENCE", beyond, &back, DYX_REFLECT_FILE));
-  EXPECT_EQ(back, nullptr);
+  auto* reference = static_cast<EdsFileReferenceReflection*>(DYX_ReflectionRegistry::Instance()->Lookup("EdsFile * REFERENCE"));
+  EXPECT_EQ(reference->myUnresolved.Count(), 0) << "none and a listed description are no loss";
+
+  // A description the project does not list is never written as none: the node would lose it.
+  EdsFile* unlisted = Stored(1);
+  EXPECT_FALSE(WriteResult("EdsFile * REFERENCE", &unlisted, DYX_REFLECT_FILE));
+  EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_CFG_NOT_VALID);
+  EXPECT_NE(std::u16string(DYX_GetLastErrorText().myText).find(Stored(1)->myProductName.Str()), std::u16string::npos);
+
+  // Positions that name no description (beyond the list, or a record stored empty) read as
+  // none and are kept for the report.
+  ASSERT_TRUE(project.myProjectEdsFiles.Append(nullptr));
+  for (uint32_t position : {1u, 5u}) {
+    SCOPED_TRACE(position);
+    reference->myUnresolved.Clear();
+    std::vector<uint8_t> bytes(4);
+    DYX_WriteLe32(bytes.data(), position);
+    EdsFile* back = Stored(1);
+    ASSERT_TRUE(ReadWith("EdsFile * REFERENCE", bytes, &back, DYX_REFLECT_FILE));
+    EXPECT_EQ(back, nullptr);
+    ASSERT_EQ(reference->myUnresolved.Count(), 1);
+    EXPECT_EQ(reference->myUnresolved[0], static_cast<const void*>(&back));
+  }
+  reference->myUnresolved.Clear();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -368,19 +400,42 @@ TEST_F(EdsProjectRecordTest, ParameterValueClaimingMoreBytesThanTheStreamIsRefus
   EXPECT_EQ(back.myData, nullptr);
 }
 
-TEST_F(EdsProjectRecordTest, DescriptionsTakeNoPartInTheChecksum) {
-  int calls = 0;
-  static int* theCalls;
-  theCalls = &calls;
-  auto count = [](const void*, int32_t, DYX_ReflectionType*) {
-    ++*theCalls;
+TEST_F(EdsProjectRecordTest, TheChecksumCoversTheIdentityOfANodesDescriptionOnly) {
+  static std::vector<uint8_t>* theBytes;
+  std::vector<uint8_t> visited;
+  theBytes = &visited;
+  auto collect = [](const void* data, int32_t size, DYX_ReflectionType*) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    theBytes->insert(theBytes->end(), bytes, bytes + size);
     return true;
   };
-  EdsFile* eds = Stored(0);
   DYX_ReflectionRegistry* registry = DYX_ReflectionRegistry::Instance();
-  EXPECT_TRUE(registry->Lookup("EdsFile *")->Visit(&eds, count));
-  EXPECT_TRUE(registry->Lookup("EdsFile * REFERENCE")->Visit(&eds, count));
-  EXPECT_EQ(calls, 0);
+  // A description of the project's list takes no part.
+  EdsFile* eds = Stored(0);
+  EXPECT_TRUE(registry->Lookup("EdsFile *")->Visit(&eds, collect));
+  EXPECT_TRUE(visited.empty());
+  // A node's reference: the four words a file stores beside the description, zero for none.
+  struct Case {
+    const char* what;
+    EdsFile* eds;
+  };
+  const Case kCases[] = {{"none", nullptr}, {"first", Stored(0)}, {"second", Stored(1)}};
+  std::vector<std::vector<uint8_t>> seen;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    visited.clear();
+    EXPECT_TRUE(registry->Lookup("EdsFile * REFERENCE")->Visit(&c.eds, collect));
+    std::vector<uint8_t> expected(16, 0);
+    if (c.eds) {
+      DYX_WriteLe32(expected.data(), c.eds->myIdentity.myVendorId);
+      DYX_WriteLe32(expected.data() + 4, c.eds->myIdentity.myProductCode);
+      DYX_WriteLe32(expected.data() + 8, c.eds->myFileVersion);
+      DYX_WriteLe32(expected.data() + 12, c.eds->myCompressedText.myAdler32);
+    }
+    EXPECT_EQ(visited, expected);
+    for (const std::vector<uint8_t>& other : seen) EXPECT_NE(visited, other);
+    seen.push_back(visited);
+  }
 }
 
 }  // namespace
