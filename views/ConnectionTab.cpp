@@ -337,6 +337,10 @@ bool TextMap::RegenerateMapping() {
   ++myGeneratorRuns;
   myGenerating = 0;
   if (ok) {
+    // The edit has been dealt with, written or not: a run that could not place every row
+    // leaves the project's PDOs as they were, and a flag left set would be saved with the
+    // project and cleared by the next run after it is opened again (a change nobody made).
+    myProject->myPdoMappingChangeInProgressFlag = false;
     if (myList) myList->ScrollToFirstProblem(myRowAdded != 0);
     if (myList) myList->Invalidate();
     return true;
@@ -527,8 +531,9 @@ void TextMap::GetCellText(int32_t rowIndex, int32_t column, char16_t* buffer, bo
       return;
     case kColCobId:
       if (!applies || row->myCobId == 0) return;
-      // A generated COB-ID is shown only beside the PDOs that carry it.
-      if (row->HasGeneratedCobId() && (myCollapsedPdoAssignFlag || !myLinks.myMappingValid)) return;
+      // A generated COB-ID is shown once the generator's run has given it to the PDOs (the
+      // list draws it greyed); after a run that failed no PDO carries it.
+      if (row->HasGeneratedCobId() && !myLinks.myMappingValid) return;
       DYX_FormatWide(buffer, kCellText, u"0x%X", row->CobIdValue());
       return;
     case kColTpdo:

@@ -200,18 +200,53 @@ TEST_F(ConnectionTabTest, ASourceObjectFillsInTheOnlyOtherNodeTakingPartThatCanR
   }
 }
 
-TEST_F(ConnectionTabTest, AGeneratedCobIdShowsOnlyWithTheAssignmentColumnsAndAUserOneAlways) {
+// A new link shows the COB-ID the generator gave its PDOs at once, whichever columns are
+// shown, as it does once the rows are read back from the project; a run that failed gave
+// none; a user COB-ID shows always.
+TEST_F(ConnectionTabTest, AGeneratedCobIdShowsAsSoonAsTheGeneratorGaveItAndAUserOneAlways) {
   ThreeNodes();
   Link(5, 0x2010, 7, 0x2010);
   ASSERT_TRUE(RowAt(0).HasGeneratedCobId());
-  myTab.myCollapsedPdoAssignFlag = true;
-  EXPECT_EQ(Cell(0, kColCobId), "");
+  char allocated[16];
+  std::snprintf(allocated, sizeof allocated, "0x%X", myConfig.GetNode(5)->GetValueU32(0x1800, 1) & 0x7FF);
+  for (bool collapsed : {true, false}) {
+    SCOPED_TRACE(collapsed);
+    myTab.myCollapsedPdoAssignFlag = collapsed;
+    EXPECT_EQ(Cell(0, kColCobId), allocated);
+  }
   EXPECT_EQ(Cell(0, kColTpdo), "1");
-  myTab.myCollapsedPdoAssignFlag = false;
-  EXPECT_EQ(Cell(0, kColCobId).rfind("0x", 0), 0u);
+  ASSERT_TRUE(myTab.Rebuild());  // read back from the project: the same text
+  EXPECT_EQ(Cell(0, kColCobId), allocated);
+  Link(5, 0x2011, 9, 0x2011);
+  myTab.myLinks.myMappingValid = 0;  // as after a run that could not be carried through
+  EXPECT_EQ(Cell(1, kColCobId), "");
+  myTab.myLinks.myMappingValid = 1;
   myTab.myCollapsedPdoAssignFlag = true;
   ASSERT_TRUE(myTab.myEdits.CommitEdit(0, kColCobId, u"0x300"));
   EXPECT_EQ(Cell(0, kColCobId), "0x300");
+}
+
+// The project holds an edit in progress only while it is applied: a run that cannot place
+// every row leaves the project's PDOs as they were and the project as it was, so that the
+// flag is neither saved nor cleared by a later run as a change nobody made.
+TEST_F(ConnectionTabTest, ARunThatCannotPlaceEveryRowLeavesNoEditInProgress) {
+  // Node 5 sends one object in one TPDO at most.
+  EdsFile* small = Generator(genfixture::OneSmallTpdo());
+  EdsFile* plain = Generator();
+  ASSERT_TRUE(small && plain);
+  ASSERT_NE(Add(small, 5), nullptr);
+  ASSERT_NE(Add(plain, 7), nullptr);
+  Attach();
+  Link(5, 0x2000, 7, 0x2000);
+  ASSERT_EQ(RowAt(0).myStatus, 0u);
+  ASSERT_FALSE(myConfig.myPdoMappingChangeInProgressFlag);
+  Link(5, 0x2001, 7, 0x2001);  // no room for a second object
+  EXPECT_NE(RowAt(1).myStatus, 0u);
+  EXPECT_FALSE(myTab.myLinks.myMappingValid);
+  // Nothing was written: the TPDO still carries the first object alone.
+  EXPECT_EQ(myConfig.GetNode(5)->GetValueU32(0x1A00, 0), 1u);
+  EXPECT_EQ(myConfig.GetNode(5)->GetValueU32(0x1A00, 1), 0x20000008u);
+  EXPECT_FALSE(myConfig.myPdoMappingChangeInProgressFlag);
 }
 
 TEST_F(ConnectionTabTest, CobIdTextsAreCheckedAgainstTheAllowedIdentifiersAndTheRow) {
