@@ -150,10 +150,10 @@ EdsFile* EdsCompileFile(const char16_t* path, EdsDocument** document) {
   return eds;
 }
 
-void EdsRepository::StoreCopy(const EdsFile* eds, const EdsPackedBlock* packed) const {
+bool EdsRepository::StoreCopy(const EdsFile* eds, const EdsPackedBlock* packed) const {
   const char16_t* copy = CopyPath(eds);
   DYX_String target;
-  if (!copy || !target.Assign(copy)) return;
+  if (!copy || !target.Assign(copy)) return false;
   if (DYX_FileExists(target.Str())) {
     EdsFile* stored;
     {
@@ -164,10 +164,10 @@ void EdsRepository::StoreCopy(const EdsFile* eds, const EdsPackedBlock* packed) 
     // text (the same base name and Adler-32) it is another description's.
     bool intact = stored != nullptr;
     EdsFile::Delete(stored);
-    if (intact) return;
+    if (intact) return true;
   }
   // Through a temporary file renamed over the damaged copy; a failure leaves it as it was.
-  EdsWriteStoredCopy(eds, target.Str(), packed);
+  return EdsWriteStoredCopy(eds, target.Str(), packed);
 }
 
 bool EdsRepository::ImportEds(const char16_t* path, EdsDocument** document) {
@@ -178,11 +178,22 @@ bool EdsRepository::ImportEds(const char16_t* path, EdsDocument** document) {
 bool EdsRepository::AddCompiledEds(EdsFile* eds, const EdsPackedBlock* packed) {
   EdsFile* stored = nullptr;
   bool admitted = AdmitCompiledEds(eds, &stored);
-  // The copy is a convenience for later runs: failing to write it does not stop the import.
+  if (admitted) {
+    // An import stores a copy for the next runs; one whose copy cannot be written is not
+    // imported.
+    if (StoreCopy(eds, packed)) return true;
+    Withdraw(eds);
+    return false;
+  }
   // A duplicate's copy is written again only when it is damaged or missing.
-  if (admitted || stored) StoreCopy(admitted ? eds : stored, admitted ? packed : nullptr);
-  if (stored) DYX_RecordError(EDS_ERR_ALREADY_IN_REPOSITORY);
-  return admitted;
+  if (stored) {
+    {
+      DYX_QuietScope quiet;
+      StoreCopy(stored, nullptr);
+    }
+    DYX_RecordError(EDS_ERR_ALREADY_IN_REPOSITORY);
+  }
+  return false;
 }
 
 bool EdsRepository::AdmitCompiledEds(EdsFile* eds, EdsFile** stored) {
@@ -192,10 +203,24 @@ bool EdsRepository::AdmitCompiledEds(EdsFile* eds, EdsFile** stored) {
     DYX_RecordError(EDS_ERR_ALREADY_IN_REPOSITORY);
     return false;
   }
+  // A description without a place for its copy (a path too long, no folder) is refused now.
+  if (!CopyPath(eds)) {
+    EdsFile::Delete(eds);
+    return false;
+  }
   if (myEdsFiles.Append(eds)) return true;
   EdsFile::Delete(eds);
   DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
   return false;
+}
+
+void EdsRepository::Withdraw(EdsFile* eds) {
+  uint32_t error = DYX_GetLastError();
+  DYX_StaticString<256> detail = DYX_GetLastErrorText();
+  int32_t at = myEdsFiles.IndexOf(eds);
+  if (at >= 0) myEdsFiles.RemoveAt(at);
+  EdsFile::Delete(eds);
+  DYX_SetLastError(error, detail.Text());
 }
 
 namespace {
@@ -329,6 +354,11 @@ void EdsRepository::ImportBatchFile(const char16_t* path, BatchFile* file) {
     file->myDuplicateOf = stored;
     return Succeed(file->myResult, EDS_IMPORT_DUPLICATE);
   }
+  // A description without a place for its copy (a path too long, no folder) is refused now.
+  if (!CopyPath(eds)) {
+    EdsFile::Delete(eds);
+    return Fail(file->myResult);
+  }
   if (!myEdsFiles.Append(eds)) {
     EdsFile::Delete(eds);
     DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
@@ -345,20 +375,20 @@ void EdsRepository::StoreBatchCopies(BatchFile* files, size_t count) {
     if (file.myDuplicateOf) {
       // A duplicate of a file of this chunk is stored with it; one held before may need repair.
       bool inChunk = std::any_of(files, files + count, [&](const BatchFile& f) { return f.myEds == file.myDuplicateOf; });
+      DYX_QuietScope quiet;
       if (!inChunk) StoreCopy(file.myDuplicateOf, nullptr);
       continue;
     }
     if (!file.myEds) continue;
     if (file.myTextPacked && file.myBlockPacked) {
-      StoreCopy(file.myEds, &file.myBlock);
-      continue;
+      if (StoreCopy(file.myEds, &file.myBlock)) continue;
+    } else {
+      DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
     }
-    // Without its packed text the description can be neither stored nor kept.
-    myEdsFiles.RemoveAt(myEdsFiles.IndexOf(file.myEds));
-    EdsFile::Delete(file.myEds);
-    file.myEds = nullptr;
-    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    // Without its packed text, or without a copy, the description is not imported.
     Fail(file.myResult);
+    Withdraw(file.myEds);
+    file.myEds = nullptr;
   }
 }
 

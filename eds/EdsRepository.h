@@ -69,8 +69,8 @@ class EdsRepository : public EdsReferenceData {
 
   // Loads and validates the EDS file with all checks, compiles it, refuses a duplicate
   // (last error EDS_ERR_ALREADY_IN_REPOSITORY, recorded quietly), writes its copy and adds
-  // it. A failure to write the copy is logged but not passed on: the description stays for
-  // this run. With document given, the loaded document (validation messages included, also
+  // it. A description whose copy cannot be written is not imported (false with the
+  // error): an import always leaves its copy for the next run. With document given, the loaded document (validation messages included, also
   // of a file that failed) is handed to the caller, who deletes it; null when none loaded.
   // A duplicate means that an intact copy of the same text is stored: a damaged or missing
   // copy of it is written again, from the description this repository holds.
@@ -81,14 +81,19 @@ class EdsRepository : public EdsReferenceData {
   // duplicate's is deleted (last error EDS_ERR_ALREADY_IN_REPOSITORY, recorded quietly).
   bool AddCompiledEds(EdsFile* eds, const EdsPackedBlock* packed);
   // AddCompiledEds without the copy: true when the description joined the list; a duplicate
-  // is deleted and *stored names the description held (false, last error 6). The caller
-  // then writes the copy of the one or the other with StoreCopy.
+  // is deleted and *stored names the description held (false, last error 6), and one
+  // without a place for its copy (a path too long, no folder) is deleted (false). The
+  // caller then writes the copy of the one or the other with StoreCopy, and withdraws an
+  // admitted description whose copy could not be written.
   bool AdmitCompiledEds(EdsFile* eds, EdsFile** stored);
   // Writes the description's copy unless an intact copy of the same text is stored there;
   // an intact copy of another text (same base name and Adler-32) is never replaced. Reads
   // only the description, the block and the folder, so a worker thread may write copies
-  // while the descriptions stay in the repository.
-  void StoreCopy(const EdsFile* eds, const EdsPackedBlock* packed) const;
+  // while the descriptions stay in the repository. True when an intact copy is there.
+  bool StoreCopy(const EdsFile* eds, const EdsPackedBlock* packed) const;
+  // Takes a description admitted just now out of the list again and frees it (its copy
+  // could not be written); the last error stays.
+  void Withdraw(EdsFile* eds);
   // ImportEds for several files, one result per file (see EdsImportResult), with the same
   // outcome, descriptions, order and copies as importing them one after the other; the
   // texts and dictionary blocks are packed on worker threads meanwhile.

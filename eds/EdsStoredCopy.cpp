@@ -210,9 +210,38 @@ bool RebuildFromText(EdsFile* eds) {
 
 bool EdsMakeSafeBaseName(DYX_String* name) { return DYX_MakeSafeFileName(name); }
 
+namespace {
+
+// Bytes a file name may take in a folder, and what "_%08X.qeds" adds to the base name.
+constexpr uint32_t kMaxFileNameBytes = 255;
+constexpr uint32_t kCopySuffixBytes = 14;
+
+// Cuts the text where its file-system name would pass maxBytes, never inside a character.
+void CutToNameBytes(DYX_String* text, uint32_t maxBytes) {
+  char16_t* units = text->myText;
+  if (!units) return;
+  uint32_t bytes = 0;
+  for (size_t i = 0; units[i]; ++i) {
+    bool pair = units[i] >= 0xD800 && units[i] <= 0xDBFF && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF;
+    std::u16string one(units + i, pair ? 2 : 1);
+    uint32_t size = uint32_t(DYX_ToUtf8(one.c_str()).size());
+    if (bytes + size > maxBytes) {
+      units[i] = 0;
+      return;
+    }
+    bytes += size;
+    if (pair) ++i;
+  }
+}
+
+}  // namespace
+
 const char16_t* EdsStoredCopyPath(const EdsFile* eds, const char16_t* folder) {
   DYX_String safe;
   if (!safe.Assign(eds->myCompressedText.myBaseName.Str()) || !EdsMakeSafeBaseName(&safe)) return nullptr;
+  // A file name holds at most 255 bytes: a longer base name is stored, and found again,
+  // under its beginning. The record keeps the whole name.
+  CutToNameBytes(&safe, kMaxFileNameBytes - kCopySuffixBytes);
   char16_t path[DYX_PathCapacity];
   if (!DYX_FormatWide(path, DYX_PathCapacity, u"%ls/%ls_%08X.qeds", folder, safe.Str(),
                       eds->myCompressedText.myAdler32)) {

@@ -33,7 +33,8 @@ inline constexpr const char16_t* EDS_REPOSITORY_SUBFOLDER = u"Tarvo/ZEK CANopen/
 bool EdsMakeSafeBaseName(DYX_String* name);
 
 // The copy's path in folder: "<folder>/<safe base name>_<Adler-32 as %08X>.qeds", in the
-// path buffer DYX_PathBufferW (copy it at once). Too long: null with
+// path buffer DYX_PathBufferW (copy it at once). A base name whose file name would pass
+// 255 bytes is cut to fit (the record keeps it whole). Too long a path: null with
 // RIV_LOC_ERR_PATH_TOO_COMPLEX.
 const char16_t* EdsStoredCopyPath(const EdsFile* eds, const char16_t* folder);
 

@@ -91,10 +91,15 @@ void EdsImportBatch::WriteCopies() {
       myCopies.pop_front();
       ++myCopiesWriting;
     }
-    // A copy that cannot be written is reported and skipped: the description stays for
-    // this run, as with a single import.
-    if (myRepository) myRepository->StoreCopy(copy.myEds, copy.myPacked);
+    // An import whose copy cannot be written is not imported: the GUI thread takes it out
+    // again once the batch is done. A repair that fails leaves the old copy.
+    DYX_SetLastError(0);
+    bool stored = myRepository && myRepository->StoreCopy(copy.myEds, copy.myPacked);
     std::lock_guard<std::mutex> lock(myCopyLock);
+    if (!stored && !copy.myPath.empty()) {
+      uint32_t error = DYX_GetLastError();
+      myFailedCopies.push_back({const_cast<EdsFile*>(copy.myEds), copy.myPath, error ? error : RIV_LOC_ERR_FAILED_TO_WRITE_FILE});
+    }
     --myCopiesWriting;
   }
 }
@@ -102,20 +107,27 @@ void EdsImportBatch::WriteCopies() {
 void EdsImportBatch::QueueRepair(const EdsFile* stored) {
   // Two workers must never write one copy at once.
   if (myAdmitted.count(stored)) return;
-  PushCopy(stored, nullptr);
+  PushCopy(stored, nullptr, std::u16string());
 }
 
-void EdsImportBatch::QueueCopy(const EdsFile* eds, const EdsPackedBlock* packed) {
+void EdsImportBatch::QueueCopy(const EdsFile* eds, const EdsPackedBlock* packed, const std::u16string& path) {
   myAdmitted.insert(eds);
-  PushCopy(eds, packed);
+  PushCopy(eds, packed, path.empty() ? u"?" : path);
 }
 
-void EdsImportBatch::PushCopy(const EdsFile* eds, const EdsPackedBlock* packed) {
+void EdsImportBatch::PushCopy(const EdsFile* eds, const EdsPackedBlock* packed, const std::u16string& path) {
   {
     std::lock_guard<std::mutex> lock(myCopyLock);
-    myCopies.push_back({eds, packed});
+    myCopies.push_back({eds, packed, path});
   }
   myCopyWake.notify_one();
+}
+
+std::vector<EdsImportBatch::FailedCopy> EdsImportBatch::TakeFailedCopies() {
+  std::lock_guard<std::mutex> lock(myCopyLock);
+  std::vector<FailedCopy> failed;
+  failed.swap(myFailedCopies);
+  return failed;
 }
 
 void EdsImportBatch::CloseCopies() {

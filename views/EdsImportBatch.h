@@ -49,9 +49,17 @@ class EdsImportBatch {
   // The next file in order when it is ready (its description then belongs to the caller),
   // else null.
   File* TakeReady();
-  // A description admitted to the repository: a worker writes its copy. It must stay in
-  // the repository until IsDone.
-  void QueueCopy(const EdsFile* eds, const EdsPackedBlock* packed);
+  // A description admitted to the repository from the file at path: a worker writes its
+  // copy. It must stay in the repository until IsDone.
+  void QueueCopy(const EdsFile* eds, const EdsPackedBlock* packed, const std::u16string& path);
+  // A description whose copy could not be written: it is not imported.
+  struct FailedCopy {
+    EdsFile* myEds = nullptr;
+    std::u16string myPath;
+    uint32_t myError = 0;
+  };
+  // The copies of admitted descriptions that could not be written (once IsDone).
+  std::vector<FailedCopy> TakeFailedCopies();
   // The description held for a duplicate: its copy is checked and written again when
   // damaged, unless this batch admitted it (its copy is being written already).
   void QueueRepair(const EdsFile* stored);
@@ -72,10 +80,11 @@ class EdsImportBatch {
   struct Copy {
     const EdsFile* myEds;
     const EdsPackedBlock* myPacked;
+    std::u16string myPath;   // of an import; empty for a repair
   };
   bool AllTaken() const { return myNextTaken == myFiles.size(); }
   void WriteCopies();
-  void PushCopy(const EdsFile* eds, const EdsPackedBlock* packed);
+  void PushCopy(const EdsFile* eds, const EdsPackedBlock* packed, const std::u16string& path);
   void CloseCopies();
 
   std::vector<std::unique_ptr<File>> myFiles;
@@ -84,10 +93,11 @@ class EdsImportBatch {
   std::atomic<bool> myCancel{false};
   size_t myNextTaken = 0;
   const EdsRepository* myRepository = nullptr;
-  std::mutex myCopyLock;              // guards the three below
+  std::mutex myCopyLock;              // guards the four below
   std::condition_variable myCopyWake;
   std::deque<Copy> myCopies;          // queued by the GUI thread, written by the workers
   size_t myCopiesWriting = 0;
   bool myCopiesClosed = false;        // no more copies come; workers end when the queue is empty
+  std::vector<FailedCopy> myFailedCopies;
   std::unordered_set<const EdsFile*> myAdmitted;  // GUI thread only
 };

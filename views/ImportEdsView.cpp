@@ -446,7 +446,7 @@ bool ImportEdsView::TakeFile() {
     file->myEds = nullptr;
     imported = gEdsRepository->AdmitCompiledEds(eds, &stored);
     error = imported ? 0 : DYX_GetLastError();
-    if (imported) myBatch->QueueCopy(eds, file->myPacked ? &file->myBlock : nullptr);
+    if (imported) myBatch->QueueCopy(eds, file->myPacked ? &file->myBlock : nullptr, file->myPath);
     if (stored) myBatch->QueueRepair(stored);
   } else if (file->myEds) {
     error = RIV_LOC_ERR_INTERNAL;  // no repository to take it
@@ -470,6 +470,17 @@ void ImportEdsView::ContinueBatch() {
     if (std::chrono::steady_clock::now() - start >= budget) break;
   }
   if (!myBatch->IsDone()) return;
+  // A description whose copy could not be written is not imported after all: the project
+  // keeps it for a node that took it meanwhile, and the file is listed as failed.
+  for (EdsImportBatch::FailedCopy& failed : myBatch->TakeFailedCopies()) {
+    if (gEdsRepository) {
+      DYX_QuietScope quiet;  // there is no copy to delete
+      gEdsRepository->RemoveEds(failed.myEds);
+    }
+    if (myImportedCount > 0) --myImportedCount;
+    ++myFailedCount;
+    myFailedFiles.push_back(failed.myPath.substr(0, 511));
+  }
   myBatch.reset();
   myBatchStarted = false;
   EndBatch();

@@ -235,6 +235,72 @@ TEST_F(EdsRepositoryTest, RemovalDeletesTheCopyAndHandsTheDescriptionToTheProjec
   EXPECT_EQ(gEdsRepository->FindDuplicate(removed), nullptr);
 }
 
+// A base name whose copy name would pass 255 bytes is stored under its beginning (never cut
+// inside a character) and found again after a restart; the record keeps the whole name.
+TEST_F(EdsRepositoryTest, ALongBaseNameIsStoredUnderANameThatFitsAndFoundAgain) {
+  struct Case {
+    const char* what;
+    std::string base;
+    std::string stored;  // the base name in the copy's name
+  };
+  std::string two;  // 125 two-byte characters, 250 bytes
+  for (int i = 0; i < 125; ++i) two += "\xC3\xA9";
+  const std::string emoji = "\xF0\x9F\x98\x80";
+  const Case kCases[] = {
+      {"250 ASCII characters", std::string(250, 'a'), std::string(241, 'a')},
+      {"125 two-byte characters", two, two.substr(0, 240)},
+      {"a four-byte character at the cut", std::string(239, 'b') + emoji, std::string(239, 'b')},
+  };
+  std::string folder = myHome.Path() + "/long";
+  mkdir(folder.c_str(), 0700);
+  const std::vector<FixtureDescription> fixtures = FixtureDescriptions();
+  ASSERT_GE(fixtures.size(), std::size(kCases));
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    const Case& c = kCases[i];
+    SCOPED_TRACE(c.what);
+    std::string path = WriteFileIn(folder, c.base + ".eds", fixtures[i].myText);
+    ASSERT_TRUE(gEdsRepository->ImportEds(Wide(path).c_str())) << std::hex << DYX_GetLastError();
+    EdsFile* eds = gEdsRepository->myEdsFiles[gEdsRepository->myEdsFiles.myCount - 1];
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, "_%08X.qeds", eds->myCompressedText.myAdler32);
+    std::vector<std::string> copies = Copies(myFolder);
+    EXPECT_NE(std::find(copies.begin(), copies.end(), c.stored + suffix), copies.end());
+
+    // After a restart: the description with its whole name, at the same copy.
+    EdsRepository reloaded;
+    ASSERT_TRUE(reloaded.Load());
+    EdsFile* again = reloaded.FindDuplicate(eds);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(Narrow(again->myCompressedText.myBaseName.Str()), c.base);
+    EXPECT_EQ(Narrow(reloaded.CopyPath(again)), myFolder + "/" + c.stored + suffix);
+    EXPECT_FALSE(gEdsRepository->ImportEds(Wide(path).c_str()));
+    EXPECT_EQ(DYX_GetLastError(), EDS_ERR_ALREADY_IN_REPOSITORY);
+  }
+  EXPECT_EQ(Copies(myFolder).size(), std::size(kCases));
+}
+
+// A description whose copy cannot be stored (its path would pass 511 characters) is not
+// imported: the import fails with the reason and nothing is added or written.
+TEST_F(EdsRepositoryTest, ADescriptionWhoseCopyCannotBeStoredIsNotImported) {
+  std::string deep = myHome.Path() + "/" + std::string(200, 'd') + "/" + std::string(200, 'e');
+  EdsRepository repository(Wide(deep).c_str());
+  ASSERT_TRUE(repository.Load());
+  std::string folder = myHome.Path() + "/named";
+  mkdir(folder.c_str(), 0700);
+  std::string path = WriteFileIn(folder, std::string(120, 'n') + ".eds", FixtureDescriptions()[0].myText);
+  std::u16string wide = Wide(path);
+  EXPECT_FALSE(repository.ImportEds(wide.c_str()));
+  EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_PATH_TOO_COMPLEX);
+  EXPECT_EQ(repository.myEdsFiles.myCount, 0);
+  EdsImportResult result;
+  const char16_t* paths[] = {wide.c_str()};
+  repository.ImportEdsFiles(paths, 1, &result);
+  EXPECT_EQ(result.myOutcome, EDS_IMPORT_FAILED);
+  EXPECT_EQ(result.myError, RIV_LOC_ERR_PATH_TOO_COMPLEX);
+  EXPECT_EQ(repository.myEdsFiles.myCount, 0);
+  EXPECT_TRUE(Copies(deep).empty());
+}
+
 TEST_F(EdsRepositoryTest, ImportFilesReportsEachOutcome) {
   std::vector<std::string> accepted = ImportFixtures();
   ASSERT_FALSE(accepted.empty());

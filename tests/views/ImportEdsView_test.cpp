@@ -3,6 +3,9 @@
 // ticks, Remove and Export with their log lines, and a finding picked in the list.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -194,6 +197,25 @@ TEST_F(ImportEdsViewTest, ABatchIsHandedOverAcrossTicksAndClosingTheViewMidwayKe
   myApp->CloseView(myView->myId);
   EXPECT_FALSE(myView->IsImporting());
   EXPECT_EQ(RepositoryCount(), 3);
+}
+
+// A file whose copy cannot be written (a folder stands where the copy goes) is not imported:
+// the batch lists it as failed and the repository does not keep it.
+TEST_F(ImportEdsViewTest, AFileWhoseCopyCannotBeWrittenIsListedAsFailedAndNotKept) {
+  std::string text = Product(7);
+  std::string path = WriteFile("in/blocked.eds", text);
+  std::string good = WriteFile("in/good.eds", Product(8));
+  char name[64];
+  std::snprintf(name, sizeof name, "/blocked_%08X.qeds",
+                uint32_t(adler32(1, reinterpret_cast<const Bytef*>(text.data()), uInt(text.size()))));
+  std::filesystem::create_directories(DYX_ToUtf8(gEdsRepository->Folder()) + name);
+  Open();
+  PLT_ScriptFileDialogAnswer({U16(path), U16(good)});
+  myView->RunToolbarCommand(ImportEdsCommandImport);
+  TickUntilIdle();
+  EXPECT_EQ(RepositoryCount(), 1);
+  ASSERT_EQ(myView->myFailedFiles.size(), 1u);
+  EXPECT_EQ(myView->myFailedFiles[0], U16(path));
 }
 
 TEST_F(ImportEdsViewTest, ExportWritesTheSelectedTextOnceAndRemoveTakesTheEntryAwayEachWithItsLogLine) {
