@@ -143,12 +143,13 @@ const char16_t* FormatDuration(uint64_t microseconds) {
 // ---- Content text ----
 
 void LineLogDecoder::Content::Add(const char16_t* text) {
-  if (!text) return;
+  if (!text || myDiscard) return;
   while (*text && myLength < kLineLogContentCapacity - 1) myText[myLength++] = *text++;
   myText[myLength] = 0;
 }
 
 void LineLogDecoder::Content::Add(const char16_t* text, int length) {
+  if (myDiscard) return;
   int room = kLineLogContentCapacity - 1 - myLength;
   if (length > room) length = room;
   for (int i = 0; i < length; ++i) myText[myLength + i] = text[i];
@@ -207,29 +208,38 @@ constexpr int kTemplateCapacity = 256;
 }  // namespace
 
 void LineLogDecoder::LookUpTexts() {
-  for (const KeyOfText& k : kTextKeys) myTexts[k.myId] = DYX_GetText(k.myKey);
-  for (int i = 0; i < kTemplateCount; ++i)
-    myTemplates[i] = DYX_GlobalLocalization ? DYX_GlobalLocalization->FindEntry(kTemplates[i].myKey) : nullptr;
+  for (const KeyOfText& k : kTextKeys) {
+    myTextCopies[k.myId] = DYX_GetText(k.myKey);
+    myTexts[k.myId] = myTextCopies[k.myId].c_str();
+  }
+  for (int i = 0; i < kTemplateCount; ++i) {
+    const DYX_LocEntry* entry =
+        DYX_GlobalLocalization ? DYX_GlobalLocalization->FindEntry(kTemplates[i].myKey) : nullptr;
+    Template& t = myTemplates[i];
+    t.myFound = entry != nullptr;
+    t.myText = entry ? entry->myText.Str() : u"";
+    t.myPlaceholders.assign(entry ? entry->myPlaceholders : nullptr,
+                            entry ? entry->myPlaceholders + entry->myPlaceholderCount : nullptr);
+  }
   LookUpSdoStateTexts();
 }
 
 void LineLogDecoder::AddTemplate(TemplateId id, const char16_t* const* args, int count, const char16_t* prefix,
                                  Content* out) const {
-  const DYX_LocEntry* entry = myTemplates[id];
-  if (!entry || entry->myPlaceholderCount != uint32_t(count)) return;
-  const char16_t* text = entry->myText.Str();
-  int32_t textLength = int32_t(DYX_WLen(text));
+  const Template& entry = myTemplates[id];
+  if (!entry.myFound || entry.myPlaceholders.size() != size_t(count)) return;
+  const char16_t* text = entry.myText.c_str();
+  int32_t textLength = int32_t(entry.myText.size());
   // The whole text first: what does not fit is not shown at all.
   int32_t total = textLength;
-  for (uint32_t i = 0; i < entry->myPlaceholderCount; ++i) {
-    const char16_t* arg = args[entry->myPlaceholders[i].myArgument];
+  for (const DYX_LocPlaceholder& ph : entry.myPlaceholders) {
+    const char16_t* arg = args[ph.myArgument];
     total += int32_t(DYX_WLen(arg ? arg : u"")) - 2;
   }
   if (total >= kTemplateCapacity) return;
   out->Add(prefix);
   uint32_t done = 0;
-  for (uint32_t i = 0; i < entry->myPlaceholderCount; ++i) {
-    const DYX_LocPlaceholder& ph = entry->myPlaceholders[i];
+  for (const DYX_LocPlaceholder& ph : entry.myPlaceholders) {
     const char16_t* arg = args[ph.myArgument] ? args[ph.myArgument] : u"";
     out->Add(text + done, int(ph.myPosition - done));
     out->Add(arg);
@@ -255,6 +265,39 @@ void LineLogDecoder::End() {
   myUseTexts.clear();
   myMadeUpTexts.clear();
   myPdoLayouts.clear();
+  myNames.clear();
+  for (int node = 0; node < 128; ++node) {
+    std::vector<uint32_t>().swap(mySdoFrames[node]);
+    std::vector<SdoTransfer>().swap(myCheckpoints[node]);
+  }
+}
+
+void LineLogDecoder::Learn(const LineLogRecord& record, uint32_t index, LineLogRowFacts* facts) {
+  char16_t none[1] = {0};
+  Content content{none};
+  content.myDiscard = true;
+  *facts = LineLogRowFacts();
+  myLearnIndex = index;
+  myLearnFacts = facts;
+  if (DecodeContent(record, &content)) facts->myNodeId = uint8_t(content.myNodeId);
+  myLearnFacts = nullptr;
+}
+
+void LineLogDecoder::ReleaseProject() {
+  std::fill(std::begin(myDevices), std::end(myDevices), nullptr);
+  for (SdoTransfer*& transfer : myTransfers) {
+    delete transfer;
+    transfer = nullptr;
+  }
+}
+
+void LineLogDecoder::FillRowAt(const std::vector<LineLogRecord>& records, uint32_t index,
+                               const LineLogRowFacts& facts, LineLogRowTexts* row) {
+  myReplayRecords = &records;
+  myReplayFacts = &facts;
+  FillRow(records[index], row);
+  myReplayRecords = nullptr;
+  myReplayFacts = nullptr;
 }
 
 bool LineLogDecoder::Begin(const CanOpenConfig* project) {
@@ -425,9 +468,10 @@ const LineLogDecoder::PdoLayout& LineLogDecoder::PdoLayoutOf(const CobIdUsage& u
 
 void LineLogDecoder::DecodePdo(const LineLogRecord& record, const CobIdUsage& use, int32_t position, Content* out) {
   CanOpenDevice* device = use.myNode < 128 ? myDevices[use.myNode] : nullptr;
-  if (!device) return;
+  // Once the project is let go, the layouts the pass read stand for the devices.
+  if (!device && !myPdoLayouts[size_t(position)].myRead) return;
   const PdoLayout& layout = PdoLayoutOf(use, position, device);
-  if (!layout.myDecoded) return;
+  if (!layout.myDecoded || out->myDiscard) return;
   if (record.myLength != layout.myBytes) {
     out->Add(u": ");
     out->Add(Text(kTextPdoSizeMismatch));

@@ -6,13 +6,14 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "config/CobIdUsage.h"
+#include "core/DYX_Localization.h"
 
 class CanOpenConfig;
 class CanOpenDevice;
-struct DYX_LocEntry;
 
 // One recorded frame.
 struct LineLogRecord {
@@ -54,6 +55,14 @@ inline constexpr int kLineLogAbortColour = 0x0064C8; // an SDO abort
 inline constexpr uint32_t kLineLogNotDecoded = 128;
 inline constexpr int kLineLogContentCapacity = 1024;
 
+// What the refill learned of a row to make its texts later, in any order: the node its
+// content names (kLineLogNotDecoded when none) and, for an SDO frame, its place among its
+// node's SDO frames.
+struct LineLogRowFacts {
+  uint32_t mySdoStep = UINT32_MAX;
+  uint8_t myNodeId = kLineLogNotDecoded;
+};
+
 // The texts of one row, columns 0 to 9 of the list.
 struct LineLogRowTexts {
   char16_t myLine[12];
@@ -70,18 +79,24 @@ struct LineLogRowTexts {
 };
 
 // The decoding context of one refill: the project's COB-ID uses, the nodes with a
-// description, and per node the SDO transfer in progress. Rows must be decoded in log order.
+// description, and per node the SDO transfer in progress. FillRow decodes the rows in log
+// order. Or Learn goes through them once in log order, ReleaseProject lets go of the
+// project, and FillRowAt makes any row's texts afterwards, in any order, as FillRow would
+// have made them: the rows of a long recording are made only when they are shown.
 class LineLogDecoder {
  public:
+  // The objects an SDO transfer names: index << 8 | sub-index, or one of these.
+  static constexpr int32_t kUnknownObject = -1;  // the "unknown object" text
+  static constexpr int32_t kNoObject = -2;       // nothing
   // One node's SDO transfer as the frames so far tell it.
   struct SdoTransfer {
-    int32_t myExpectedState = 0;   // 0 nothing seen, 1 idle, else the next state awaited
     int64_t myPreviousLine = -1;   // the node's previous SDO frame
     uint64_t myPreviousTime = 0;
     int64_t myExpectedSize = -1;   // bytes; -1 not stated
     int64_t myTransferredSize = -1;
-    char16_t myNames[2][256] = {};
-    int myCurrentName = 0;
+    int32_t myExpectedState = 0;   // 0 nothing seen, 1 idle, else the next state awaited
+    int32_t myNames[2] = {kUnknownObject, kNoObject};
+    int32_t myCurrentName = 0;
     int32_t myIndex = -1;
     int32_t mySubIndex = -1;
     uint32_t myStartLine = 0;
@@ -101,8 +116,18 @@ class LineLogDecoder {
   // Frees the context.
   void End();
 
-  // All texts of the record's row.
+  // All texts of the record's row; the rows in log order.
   void FillRow(const LineLogRecord& record, LineLogRowTexts* row);
+
+  // The pass of a refill over every record in log order (index: the record's place in the
+  // records that FillRowAt will be given): what its texts will need.
+  void Learn(const LineLogRecord& record, uint32_t index, LineLogRowFacts* facts);
+  // After the pass: nothing of the project is read any more (the project may change or go);
+  // what the rows need of it was read by the pass.
+  void ReleaseProject();
+  // The texts of records[index], whose facts the pass learned, in any order.
+  void FillRowAt(const std::vector<LineLogRecord>& records, uint32_t index, const LineLogRowFacts& facts,
+                 LineLogRowTexts* row);
 
   // The reduced uses (each COB-ID looked up finds one), for tests.
   const CobIdUsageList& Uses() const { return myUses; }
@@ -133,13 +158,21 @@ class LineLogDecoder {
   // The texts with placeholders, formatted by hand into the row.
   enum TemplateId : int { kTemplateTransfer1, kTemplateTransfer2, kTemplatePrevRequest, kTemplateCount };
 
+  // The text looked up by Begin (u"" when the key is missing); the decoder keeps its copy.
+  const char16_t* Text(TextId id) const { return myTexts[id]; }
+
+  // An SDO frame's place in its node's list keeps a checkpoint of the transfer this often.
+  static constexpr uint32_t kSdoCheckpointEvery = 16;
+
  private:
   // The content text being built, cut at its capacity, with the row's colour and node id.
+  // A discarding content only takes the colour and node id (the pass of Learn).
   struct Content {
     char16_t* myText;
     int myLength = 0;
     int myColour = kLineLogDefaultColour;
     uint32_t myNodeId = kLineLogNotDecoded;
+    bool myDiscard = false;
     void Add(const char16_t* text);
     void Add(const char16_t* text, int length);
     void AddChar(char16_t c);
@@ -160,8 +193,12 @@ class LineLogDecoder {
     uint32_t myBytes = 0;        // the mapped bits rounded up to bytes
     std::vector<PdoEntry> myEntries;
   };
-  // The text looked up by Begin (u"" when the key is missing).
-  const char16_t* Text(TextId id) const { return myTexts[id]; }
+  // A template as the language table had it when Begin looked it up.
+  struct Template {
+    bool myFound = false;
+    std::u16string myText;
+    std::vector<DYX_LocPlaceholder> myPlaceholders;
+  };
   // The template with args in place of %1, %2 added to the content as the language index
   // formats it into 256 units: nothing when the key is missing, its placeholders do not
   // match the arguments, or the result would not fit.
@@ -179,8 +216,15 @@ class LineLogDecoder {
   void DecodePdo(const LineLogRecord& record, const CobIdUsage& use, int32_t position, Content* out);
   void DecodeHeartbeat(const LineLogRecord& record, Content* out);
   void DecodeSdo(const LineLogRecord& record, uint32_t nodeId, bool request, Content* out);
-  void SdoObjectName(const LineLogRecord& record, uint32_t nodeId, SdoTransfer* transfer, char rule,
-                     bool* wrongObject);
+  // One SDO frame of a node against the transfer as it stood before the frame.
+  void StepSdo(const LineLogRecord& record, uint32_t nodeId, bool request, SdoTransfer* t, Content* out);
+  // The transfer as it stood before the SDO frame FillRowAt makes: the checkpoint before it,
+  // then the node's frames from there on; false when the facts do not fit the pass.
+  bool ReplayTransfer(uint32_t nodeId, SdoTransfer* t);
+  void SdoObjectName(const LineLogRecord& record, SdoTransfer* transfer, char rule, bool* wrongObject);
+  // The name an SDO row shows for a named object (kUnknownObject, or index << 8 | sub-index),
+  // made once per refill.
+  const char16_t* NameText(uint32_t nodeId, int32_t object);
   void ObjectName(uint32_t nodeId, uint32_t index, uint32_t subIndex, char16_t* name);
 
   CobIdUsageList myUses;
@@ -191,8 +235,24 @@ class LineLogDecoder {
   std::vector<std::u16string> myUseTexts;
   std::vector<std::u16string> myMadeUpTexts;
   std::vector<PdoLayout> myPdoLayouts;  // by use position
+  // The texts of the language tables, copied: rows made later must not read tables that a
+  // language change has replaced.
+  std::u16string myTextCopies[kTextCount];
   const char16_t* myTexts[kTextCount] = {};
   static constexpr int32_t kSdoTextStates = 24;
+  std::u16string myStateTextCopies[kSdoTextStates];
   const char16_t* myStateTexts[kSdoTextStates] = {};  // by SDO text state
-  const DYX_LocEntry* myTemplates[kTemplateCount] = {};
+  Template myTemplates[kTemplateCount];
+  // Object names by node << 24 | index << 8 | sub-index.
+  std::unordered_map<uint32_t, std::u16string> myNames;
+  // Per node: its SDO frames in log order (the record's place, bit 31 set for a request)
+  // and the transfer before every kSdoCheckpointEvery-th of them.
+  std::vector<uint32_t> mySdoFrames[128];
+  std::vector<SdoTransfer> myCheckpoints[128];
+  // While Learn runs: the record's place and its facts. While FillRowAt runs: the records and
+  // the row's facts.
+  uint32_t myLearnIndex = 0;
+  LineLogRowFacts* myLearnFacts = nullptr;
+  const std::vector<LineLogRecord>* myReplayRecords = nullptr;
+  const LineLogRowFacts* myReplayFacts = nullptr;
 };

@@ -171,8 +171,20 @@ const char* AbortCodeKey(uint32_t abortCode) {
 void LineLogDecoder::LookUpSdoStateTexts() {
   for (int32_t i = 0; i < kSdoTextStates; ++i) {
     const SdoTextState* state = TextState(i);
-    myStateTexts[i] = state ? DYX_GetText(state->myKey) : u"";
+    myStateTextCopies[i] = state ? DYX_GetText(state->myKey) : u"";
+    myStateTexts[i] = myStateTextCopies[i].c_str();
   }
+}
+
+const char16_t* LineLogDecoder::NameText(uint32_t nodeId, int32_t object) {
+  if (object == kUnknownObject) return Text(kTextSdoUnknownObject);
+  if (object < 0) return u"";
+  uint32_t key = (nodeId & 0x7F) << 24 | uint32_t(object);
+  auto found = myNames.find(key);
+  if (found != myNames.end()) return found->second.c_str();
+  char16_t name[256];
+  ObjectName(nodeId, uint32_t(object) >> 8, uint32_t(object) & 0xFF, name);
+  return myNames.emplace(key, name).first->second.c_str();
 }
 
 void LineLogDecoder::ObjectName(uint32_t nodeId, uint32_t index, uint32_t subIndex, char16_t* name) {
@@ -200,14 +212,13 @@ void LineLogDecoder::ObjectName(uint32_t nodeId, uint32_t index, uint32_t subInd
   *at = 0;
 }
 
-void LineLogDecoder::SdoObjectName(const LineLogRecord& record, uint32_t nodeId, SdoTransfer* transfer, char rule,
-                                   bool* wrongObject) {
+void LineLogDecoder::SdoObjectName(const LineLogRecord& record, SdoTransfer* transfer, char rule, bool* wrongObject) {
   int32_t index = DYX_ReadLe16(record.myData + 1);
   int32_t subIndex = record.myData[3];
   if (rule == 'N' || (rule == 'M' && transfer->myExpectedState == 0)) {
     transfer->myIndex = index;
     transfer->mySubIndex = subIndex;
-    ObjectName(nodeId, uint32_t(index), uint32_t(subIndex), transfer->myNames[0]);
+    transfer->myNames[0] = index << 8 | subIndex;
     transfer->myCurrentName = 0;
     return;
   }
@@ -217,8 +228,26 @@ void LineLogDecoder::SdoObjectName(const LineLogRecord& record, uint32_t nodeId,
     return;
   }
   *wrongObject = true;
-  ObjectName(nodeId, uint32_t(index), uint32_t(subIndex), transfer->myNames[1]);
+  transfer->myNames[1] = index << 8 | subIndex;
   transfer->myCurrentName = 1;
+}
+
+bool LineLogDecoder::ReplayTransfer(uint32_t nodeId, SdoTransfer* t) {
+  const std::vector<uint32_t>& frames = mySdoFrames[nodeId];
+  const std::vector<SdoTransfer>& checkpoints = myCheckpoints[nodeId];
+  const uint32_t step = myReplayFacts->mySdoStep;
+  const uint32_t checkpoint = step / kSdoCheckpointEvery;
+  if (step >= frames.size() || checkpoint >= checkpoints.size()) return false;
+  *t = checkpoints[checkpoint];
+  char16_t none[1] = {0};
+  Content discard{none};
+  discard.myDiscard = true;
+  for (uint32_t i = checkpoint * kSdoCheckpointEvery; i < step; ++i) {
+    uint32_t index = frames[i] & 0x7FFFFFFFu;
+    if (index >= myReplayRecords->size()) return false;
+    StepSdo((*myReplayRecords)[index], nodeId, (frames[i] >> 31) != 0, t, &discard);
+  }
+  return true;
 }
 
 void LineLogDecoder::DecodeSdo(const LineLogRecord& record, uint32_t nodeId, bool request, Content* out) {
@@ -229,24 +258,39 @@ void LineLogDecoder::DecodeSdo(const LineLogRecord& record, uint32_t nodeId, boo
     return;
   }
   nodeId &= 0x7F;
-  SdoTransfer*& slot = myTransfers[nodeId];
-  if (!slot) {
-    slot = new SdoTransfer;
-    DYX_WCopy(slot->myNames[0], 256, Text(kTextSdoUnknownObject));
+  if (myReplayFacts) {
+    // A row made after the pass: the transfer as it stood before this frame.
+    SdoTransfer replayed;
+    if (ReplayTransfer(nodeId, &replayed)) StepSdo(record, nodeId, request, &replayed, out);
+    return;
   }
-  SdoTransfer* t = slot;
+  SdoTransfer*& slot = myTransfers[nodeId];
+  if (!slot) slot = new SdoTransfer;
+  if (myLearnFacts) {
+    // The pass notes the frame among its node's and, now and then, the transfer before it.
+    std::vector<uint32_t>& frames = mySdoFrames[nodeId];
+    if (frames.size() % kSdoCheckpointEvery == 0) myCheckpoints[nodeId].push_back(*slot);
+    myLearnFacts->mySdoStep = uint32_t(frames.size());
+    frames.push_back(myLearnIndex | (request ? 0x80000000u : 0u));
+  }
+  StepSdo(record, nodeId, request, slot, out);
+}
+
+void LineLogDecoder::StepSdo(const LineLogRecord& record, uint32_t nodeId, bool request, SdoTransfer* t,
+                             Content* out) {
   int32_t expected = t->myExpectedState;  // as it stood before this frame
   SdoStep step = request ? DecodeRequest(record.myData, t) : DecodeResponse(record.myData, t);
 
   const SdoTextState* text = TextState(step.myText);
   bool wrongObject = false;
-  if (text && text->myRule) SdoObjectName(record, nodeId, t, text->myRule, &wrongObject);
+  if (text && text->myRule) SdoObjectName(record, t, text->myRule, &wrongObject);
   if (text) {
     out->Add(u": ");
     out->Add(myStateTexts[step.myText]);
     if (text->myObject) {
       out->Add(u" ");
-      out->Add(t->myNames[t->myCurrentName]);
+      // Also while learning: the name is read from the project now, for the rows made later.
+      out->Add(NameText(nodeId, t->myNames[t->myCurrentName]));
     }
     if (step.myText == 23) {
       uint32_t abortCode = DYX_ReadLe32(record.myData + 4);

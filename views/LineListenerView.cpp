@@ -12,8 +12,8 @@
 #include "core/DYX_Text.h"
 #include "core/DYX_TextFile.h"
 #include "canopen/Application.h"
-#include "gui/GOW_TextList.h"
 #include "gui/GOW_Toolbar.h"
+#include "gui/GOW_VirtualTextList.h"
 #include "platform/PLT_Loop.h"
 
 namespace {
@@ -24,10 +24,6 @@ constexpr int kHelpContext = 8000;
 constexpr int kNodeIdColumn = 9;
 // Columns written to the saved file (the hidden node id column stays out).
 constexpr int kSavedColumns = 9;
-// Rows whose content text is measured as it is filled in; the rows of a longer recording
-// widen the content column when they come into view.
-constexpr int kEagerFitRows = 2000;
-
 struct ToolbarButtonSpec {
   int myId;
   int myImage;
@@ -42,61 +38,45 @@ constexpr ToolbarButtonSpec kButtons[] = {
     {LoggingView::kButtonBrowse, 113, "LOC_TOOLBAR_BROWSESAVEFOLDER", 0},
 };
 
-// How a column sorts: by its text, by its number, by another column's number, or not.
-enum class SortKind { kText, kNumber, kNone };
 struct ColumnSpec {
   const char* myTitle;  // null: no title
   int myWidth;          // pixels; 0 fits the widest text
   int myAlignment;
-  SortKind mySort;
-  int myKeyColumn;      // the column whose cells are compared
+  int myKeyColumn;      // the column whose key orders it; -1 not sortable
 };
 constexpr ColumnSpec kColumns[LoggingView::kColumnCount] = {
-    {"LOC_LINELISTENER_LINE", 50, GOW_ALIGN_RIGHT, SortKind::kNumber, 0},
-    {"LOC_LINELISTENER_TXRX", 50, GOW_ALIGN_CENTER, SortKind::kText, 1},
-    {"LOC_LINELISTENER_TIME", 90, GOW_ALIGN_RIGHT, SortKind::kNumber, 2},
-    {"LOC_LINELISTENER_CANID", 120, GOW_ALIGN_RIGHT, SortKind::kText, 3},
-    {"LOC_LINELISTENER_RTR", 50, GOW_ALIGN_CENTER, SortKind::kText, 4},
-    {"LOC_LINELISTENER_DATALENGTH", 50, GOW_ALIGN_CENTER, SortKind::kNumber, 5},
-    {"LOC_LINELISTENER_DATAHEX", 190, GOW_ALIGN_LEFT, SortKind::kNone, 6},
-    {"LOC_LINELISTENER_DATASTRING", 110, GOW_ALIGN_LEFT, SortKind::kNone, 7},
-    {"LOC_LINELISTENER_CONTENT", 0, GOW_ALIGN_LEFT, SortKind::kNumber, kNodeIdColumn},
-    {nullptr, 1, GOW_ALIGN_LEFT, SortKind::kNone, 9},
+    {"LOC_LINELISTENER_LINE", 50, GOW_ALIGN_RIGHT, 0},
+    {"LOC_LINELISTENER_TXRX", 50, GOW_ALIGN_CENTER, 1},
+    {"LOC_LINELISTENER_TIME", 90, GOW_ALIGN_RIGHT, 2},
+    {"LOC_LINELISTENER_CANID", 120, GOW_ALIGN_RIGHT, 3},
+    {"LOC_LINELISTENER_RTR", 50, GOW_ALIGN_CENTER, 4},
+    {"LOC_LINELISTENER_DATALENGTH", 50, GOW_ALIGN_CENTER, 5},
+    {"LOC_LINELISTENER_DATAHEX", 190, GOW_ALIGN_LEFT, -1},
+    {"LOC_LINELISTENER_DATASTRING", 110, GOW_ALIGN_LEFT, -1},
+    {"LOC_LINELISTENER_CONTENT", 0, GOW_ALIGN_LEFT, kNodeIdColumn},
+    {nullptr, 1, GOW_ALIGN_LEFT, -1},
 };
 
-const GOW_TextCell& CellOf(const void* row, int column) { return static_cast<const GOW_TextCell*>(row)[column]; }
-
-int64_t NumberOf(const GOW_TextCell& cell) {
-  int64_t value = 0;
-  for (int32_t i = 0; i < cell.myLength && cell.myText[i] >= u'0' && cell.myText[i] <= u'9'; ++i)
-    value = value * 10 + (cell.myText[i] - u'0');
-  return value;
-}
-
-// Equal keys keep the frames in line order.
-int CompareLines(const void* a, const void* b) {
-  int64_t x = NumberOf(CellOf(a, 0));
-  int64_t y = NumberOf(CellOf(b, 0));
-  return x < y ? -1 : (x > y ? 1 : 0);
-}
-
-int CompareNumber(const void* a, const void* b, void* data) {
-  int column = int(reinterpret_cast<intptr_t>(data));
-  int64_t x = NumberOf(CellOf(a, column));
-  int64_t y = NumberOf(CellOf(b, column));
-  if (x != y) return x < y ? -1 : 1;
-  return CompareLines(a, b);
-}
-
-int CompareText(const void* a, const void* b, void* data) {
-  int column = int(reinterpret_cast<intptr_t>(data));
-  const GOW_TextCell& x = CellOf(a, column);
-  const GOW_TextCell& y = CellOf(b, column);
-  int32_t n = x.myLength < y.myLength ? x.myLength : y.myLength;
-  for (int32_t i = 0; i < n; ++i)
-    if (x.myText[i] != y.myText[i]) return x.myText[i] < y.myText[i] ? -1 : 1;
-  if (x.myLength != y.myLength) return x.myLength < y.myLength ? -1 : 1;
-  return CompareLines(a, b);
+// The CAN id's text ("%03X / %d", a 29-bit one "%08X / %d") orders as its first twelve
+// units do, and two identifiers' texts differ within them (the hexadecimal part, or for an
+// 11-bit identifier the decimal part, of up to six digits). Each unit takes five bits, in
+// the order of the characters the text may hold: its end, blank, slash, digits, A to F.
+uint64_t CanIdKey(const LineLogRecord& record) {
+  char16_t text[32];
+  int n = LineLogWriteHex(text, record.myIdentifier, record.myExtended ? 8 : 3);
+  text[n++] = u' ';
+  text[n++] = u'/';
+  text[n++] = u' ';
+  LineLogWriteDecimal(text + n, record.myIdentifier);
+  uint64_t key = 0;
+  bool ended = false;
+  for (int i = 0; i < 12; ++i) {
+    char16_t c = ended ? 0 : text[i];
+    ended = ended || c == 0;
+    uint64_t rank = c == 0 ? 0 : c == u' ' ? 1 : c == u'/' ? 2 : c <= u'9' ? 3 + (c - u'0') : 13 + (c - u'A');
+    key = key << 5 | rank;
+  }
+  return key;
 }
 
 // Creates a folder and the missing ones above it.
@@ -116,7 +96,7 @@ LoggingView::LoggingView(Application* application)
   myFlags |= ViewFlagOffline;
 }
 
-LoggingView::~LoggingView() { myDecoder.End(); }
+LoggingView::~LoggingView() = default;
 
 bool LoggingView::CreateContents(GOW_Core* parent) {
   myLastPoll = GetTickCount();
@@ -131,8 +111,9 @@ bool LoggingView::CreateContents(GOW_Core* parent) {
   return RebuildRows();
 }
 
-GOW_TextList* LoggingView::CreateFrameList(GOW_Core* parent) {
-  GOW_TextList* list = GOW_TextList::Create(parent, kColumnCount, parent->myWidth, parent->myHeight, GOW_STYLE_CLIENT_EDGE);
+GOW_VirtualTextList* LoggingView::CreateFrameList(GOW_Core* parent) {
+  GOW_VirtualTextList* list =
+      GOW_VirtualTextList::Create(parent, kColumnCount, parent->myWidth, parent->myHeight, GOW_STYLE_CLIENT_EDGE);
   if (!list) return nullptr;
   list->myRightAnchor = GOW_Anchor{&parent->myWidth, 0};
   list->myBottomAnchor = GOW_Anchor{&parent->myHeight, 0};
@@ -144,15 +125,11 @@ GOW_TextList* LoggingView::CreateFrameList(GOW_Core* parent) {
     spec.myWidthMode = c.myWidth ? GOW_WIDTH_PIXELS : GOW_WIDTH_AUTO_FIT;
     spec.myWidth = c.myWidth;
     spec.myAlignment = c.myAlignment;
-    if (c.mySort != SortKind::kNone) {
-      spec.myCompare = c.mySort == SortKind::kText ? CompareText : CompareNumber;
-      spec.myCompareData = reinterpret_cast<void*>(intptr_t(c.myKeyColumn));
-    }
     // The parent deletes the list with itself.
     if (!list->SetColumn(spec, i)) return nullptr;
+    if (c.myKeyColumn >= 0) list->SetColumnSortKey(i, c.myKeyColumn);
   }
   list->SetVisibleColumns((1u << kNodeIdColumn) - 1);  // the node id column stays hidden
-  list->SetEagerFitRows(kEagerFitRows);
   list->mySortColumn = 0;
   return list;
 }
@@ -161,6 +138,7 @@ void LoggingView::DestroyContents() {
   RIV_BusyScope busy(myApplication);
   // The list's rows go with the window; the records stay, so that reopening shows them.
   if (myList) myList->ClearRows();
+  myRows.Forget();
   myList = nullptr;
   myToolbar = nullptr;
   if (myMode != LoggingModeNone) {
@@ -214,15 +192,17 @@ void LoggingView::StopLogging(bool skipFetch) {
 }
 
 bool LoggingView::FetchLog() {
+  // The rows stand for the records about to be replaced.
+  ClearRows();
   uint32_t count = 0;
   uint8_t* bytes = nullptr;
   bool read = myOnlineApplication->ReadLineLog(&count, &bytes);
   uint32_t readError = DYX_GetLastError();
-  myRecords.clear();
+  myRows.myRecords.clear();
   bool parsed = true;
   if (bytes) {
     try {
-      parsed = ParseLineLog(bytes, count, &myRecords);
+      parsed = ParseLineLog(bytes, count, &myRows.myRecords);
     } catch (const std::bad_alloc&) {
       DYX_Free(bytes);
       DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
@@ -240,46 +220,80 @@ bool LoggingView::FetchLog() {
 
 void LoggingView::ClearRows() {
   if (myList) myList->ClearRows();
-}
-
-bool LoggingView::AddRowTexts(GOW_TextList* list, const LineLogRowTexts& texts) {
-  GOW_TextListRow row;
-  if (!list->AddRow(&row, 0)) return false;
-  const char16_t* cells[kColumnCount] = {texts.myLine,    texts.myDirection, texts.myTime,  texts.myCanId,
-                                         texts.myRemote,  texts.myLength,    texts.myHex,   texts.myString,
-                                         texts.myContent, texts.myNodeId};
-  for (int i = 0; i < kColumnCount; ++i) {
-    if (!cells[i][0]) continue;
-    if (!list->SetCellText(row, i, cells[i])) return false;
-  }
-  if (texts.myColour != kLineLogDefaultColour)
-    for (int i = 0; i < kColumnCount; ++i) list->SetCellColour(row, i, texts.myColour);
-  return true;
-}
-
-bool LoggingView::FillRow(const LineLogRecord& record, LineLogRowTexts* texts) {
-  myDecoder.FillRow(record, texts);
-  return AddRowTexts(myList, *texts);
+  myRows.Forget();
 }
 
 bool LoggingView::RebuildRows() {
   if (!myList) return true;
-  myList->ClearRows();
-  if (!myDecoder.Begin(&myOnlineApplication->myProject)) {
+  return myRows.Refill(&myOnlineApplication->myProject, myList);
+}
+
+// ---- The rows ---------------------------------------------------------------------------------------
+
+bool LineLogRows::Refill(const CanOpenConfig* project, GOW_VirtualTextList* list) {
+  list->ClearRows();
+  Forget();
+  if (!myDecoder.Begin(project)) {
     myDecoder.End();
     return false;
   }
-  bool ok = true;
-  LineLogRowTexts texts;
-  for (const LineLogRecord& record : myRecords) {
-    if (!FillRow(record, &texts)) {
-      ok = false;
-      break;
-    }
+  try {
+    myFacts.resize(myRecords.size());
+  } catch (const std::bad_alloc&) {
+    Forget();
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    return false;
   }
+  for (size_t i = 0; i < myRecords.size(); ++i) myDecoder.Learn(myRecords[i], uint32_t(i), &myFacts[i]);
+  myDecoder.ReleaseProject();
+  const std::u16string tx = myDecoder.Text(LineLogDecoder::kTextTx);
+  const std::u16string rx = myDecoder.Text(LineLogDecoder::kTextRx);
+  myTxKey = tx > rx ? 1 : 0;
+  myRxKey = rx > tx ? 1 : 0;
+  list->SetSource(RowTexts, RowKey, this);
+  if (!list->SetRecordCount(uint32_t(myRecords.size()))) {
+    Forget();
+    return false;
+  }
+  list->Invalidate();
+  return true;
+}
+
+void LineLogRows::Forget() {
   myDecoder.End();
-  myList->Invalidate();
-  return ok;
+  std::vector<LineLogRowFacts>().swap(myFacts);
+}
+
+const LineLogRowTexts& LineLogRows::TextsOf(uint32_t record) {
+  myDecoder.FillRowAt(myRecords, record, myFacts[record], &myTexts);
+  return myTexts;
+}
+
+void LineLogRows::RowTexts(uint32_t record, GOW_VirtualRow* row, void* data) {
+  auto* rows = static_cast<LineLogRows*>(data);
+  if (record >= rows->myFacts.size() || record >= rows->myRecords.size()) return;
+  const LineLogRowTexts& t = rows->TextsOf(record);
+  const char16_t* cells[LoggingView::kColumnCount] = {t.myLine,   t.myDirection, t.myTime,    t.myCanId,
+                                                      t.myRemote, t.myLength,    t.myHex,     t.myString,
+                                                      t.myContent, t.myNodeId};
+  for (int i = 0; i < LoggingView::kColumnCount; ++i) row->myTexts[i] = cells[i];
+  row->myColour = t.myColour;
+}
+
+uint64_t LineLogRows::RowKey(uint32_t record, int keyColumn, void* data) {
+  auto* rows = static_cast<LineLogRows*>(data);
+  if (record >= rows->myFacts.size() || record >= rows->myRecords.size()) return 0;
+  const LineLogRecord& r = rows->myRecords[record];
+  switch (keyColumn) {
+    case 0: return r.myLine;
+    case 1: return r.mySent ? rows->myTxKey : rows->myRxKey;
+    case 2: return r.myDelta;
+    case 3: return CanIdKey(r);
+    case 4: return r.myRemoteRequest ? 1 : 0;
+    case 5: return r.myLength;
+    case kNodeIdColumn: return rows->myFacts[record].myNodeId;
+    default: return 0;
+  }
 }
 
 std::u16string LoggingView::LogFolder() const {
@@ -310,11 +324,13 @@ bool LoggingView::SaveLogFile(std::u16string* path) {
   }
   if (!file.AppendLine(line.c_str())) return false;
   int rows = myList ? myList->GetRowCount() : 0;
+  GOW_VirtualRow texts;
   for (int r = 0; r < rows; ++r) {
     line.clear();
+    myList->RowTexts(r, &texts);
     for (int c = 0; c < kSavedColumns; ++c) {
       if (c) line += u'\t';
-      line += myList->CellText(r, c);
+      if (texts.myTexts[c]) line += texts.myTexts[c];
     }
     if (!file.AppendLine(line.c_str())) return false;
   }

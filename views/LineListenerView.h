@@ -11,14 +11,45 @@
 #include "views/LineListenerDecoding.h"
 
 class Application;
-class GOW_TextList;
+class CanOpenConfig;
 class GOW_Toolbar;
+class GOW_VirtualTextList;
+struct GOW_VirtualRow;
 
 // What the module is recording.
 enum LoggingModeType : uint32_t {
   LoggingModeNone = 0,
   LoggingModeSingle = 1,
   LoggingModeCyclic = 2,
+};
+
+// The frames of a recording as the frame list shows them: the records, what the refill
+// learned of each, and the decoding that makes a row's texts when the list paints, measures
+// or saves the row. A million frames cost their records and a few bytes each.
+class LineLogRows {
+ public:
+  // Decodes every record against the project once (in log order) and gives the list one
+  // row per record, in line order; the project is not read afterwards. False with the last
+  // error (the list left empty) when the decoding context or the memory fails.
+  bool Refill(const CanOpenConfig* project, GOW_VirtualTextList* list);
+  // The rows' texts and facts go (the records stay).
+  void Forget();
+  // The texts of a record's row (columns 0 to 9 and its colour).
+  const LineLogRowTexts& TextsOf(uint32_t record);
+
+  std::vector<LineLogRecord> myRecords;  // the frames of the last fetch
+
+ private:
+  static void RowTexts(uint32_t record, GOW_VirtualRow* row, void* data);
+  // The order of the list's columns: the line, direction, time, CAN id and RTR as their
+  // texts order, the data length and the content's node id as numbers.
+  static uint64_t RowKey(uint32_t record, int keyColumn, void* data);
+
+  LineLogDecoder myDecoder;
+  std::vector<LineLogRowFacts> myFacts;  // by record, from the last refill
+  LineLogRowTexts myTexts;               // the row made last
+  uint64_t myTxKey = 0;                  // the direction texts' order
+  uint64_t myRxKey = 0;
 };
 
 class LoggingView : public RIV_View {
@@ -62,25 +93,21 @@ class LoggingView : public RIV_View {
 
   // The frame list with its ten columns (the node id hidden), filling parent to its right
   // and bottom edges; null with the last error (the parent deletes what was made).
-  static GOW_TextList* CreateFrameList(GOW_Core* parent);
-  // Appends one row of decoded texts (columns 0 to 9, the row's colour) to a frame list.
-  static bool AddRowTexts(GOW_TextList* list, const LineLogRowTexts& texts);
+  static GOW_VirtualTextList* CreateFrameList(GOW_Core* parent);
 
   uint32_t Mode() const { return myMode; }
-  const std::vector<LineLogRecord>& Records() const { return myRecords; }
-  GOW_TextList* List() const { return myList; }
+  const std::vector<LineLogRecord>& Records() const { return myRows.myRecords; }
+  GOW_VirtualTextList* List() const { return myList; }
   GOW_Toolbar* Toolbar() const { return myToolbar; }
 
  private:
-  bool FillRow(const LineLogRecord& record, LineLogRowTexts* texts);
   void SetLogButtons(int down);
   void BrowseLogFolder();
 
   Application* myOnlineApplication;
-  GOW_TextList* myList = nullptr;       // while open
-  GOW_Toolbar* myToolbar = nullptr;     // while open
-  std::vector<LineLogRecord> myRecords; // the frames of the last fetch; outlive the window
-  uint32_t myMode = LoggingModeNone;    // LoggingModeType
-  uint32_t myLastPoll = 0;              // tick count of the last status poll
-  LineLogDecoder myDecoder;             // rebuilt for every refill
+  GOW_VirtualTextList* myList = nullptr;  // while open
+  GOW_Toolbar* myToolbar = nullptr;       // while open
+  LineLogRows myRows;                     // the records outlive the window
+  uint32_t myMode = LoggingModeNone;      // LoggingModeType
+  uint32_t myLastPoll = 0;                // tick count of the last status poll
 };

@@ -1,9 +1,13 @@
 // The Line Listener's work on a long recording: one million recorded frames (an SDO
 // download in segments with its responses, heartbeats, PDOs and frames outside the project)
-// parsed and decoded into row texts, filled into the frame list, and the list scrolled by a
-// page with the page painted. Goals: the decoding under 1 s, a page under 16 ms.
+// parsed and decoded into row texts; shown in the frame list (parsed, learned once, the
+// rows given to the list, the first page painted); and the list scrolled by a page with the
+// page painted. Goals: the decoding and the showing each under 1 s and 200 MB, a page
+// under 16 ms.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,7 +17,7 @@
 #include "eds/EdsFile.h"
 #include "eds/EdsRepository.h"
 #include "config/CanOpenConfig.h"
-#include "gui/GOW_TextList.h"
+#include "gui/GOW_VirtualTextList.h"
 #include "views/LineListenerDecoding.h"
 #include "views/LineListenerView.h"
 
@@ -95,52 +99,97 @@ void BM_DecodeMillionFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeMillionFrames)->Unit(benchmark::kMillisecond);
 
-// The frame list of the view, filled with the decoded recording once.
+// Resident memory of the process in KiB: now (VmRSS) and at its peak (VmHWM), which writing
+// 5 to /proc/self/clear_refs starts anew.
+long StatusKib(const char* field) {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  long kib = -1;
+  size_t length = std::strlen(field);
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, field, length) == 0 && std::sscanf(line + length, ": %ld kB", &kib) == 1) break;
+  std::fclose(f);
+  return kib;
+}
+void ResetPeak() {
+  if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
+
+// The frame list of the view with the recording's rows, as the view shows a fetched log:
+// the module's bytes parsed into records, every record learned once, the list given one row
+// per record, and the first page painted.
 struct ListBench {
   bool Start() {
     dialog = StartBenchDialog(u"Line Listener", 1200, 800);
     if (!dialog) return false;
     list = LoggingView::CreateFrameList(dialog);
+    log = MakeRecording();
     return list != nullptr;
   }
-  void Fill(Project* project) {
-    if (list->GetRowCount()) return;
-    std::vector<uint8_t> log = MakeRecording();
-    std::vector<LineLogRecord> records;
-    ParseLineLog(log.data(), uint32_t(log.size()), &records);
-    LineLogDecoder decoder;
-    decoder.Begin(&project->config);
-    LineLogRowTexts texts;
-    for (const LineLogRecord& record : records) {
-      decoder.FillRow(record, &texts);
-      LoggingView::AddRowTexts(list, texts);
-    }
-    // The next tick applies the fill: the order by line is checked, the bars and the
-    // content column follow the rows in view.
+  bool Fill(Project* project) {
+    if (list->GetRowCount()) return true;
+    rows.myRecords.clear();
+    if (!ParseLineLog(log.data(), uint32_t(log.size()), &rows.myRecords)) return false;
+    if (!rows.Refill(&project->config, list)) return false;
+    // The next tick applies the fill (the order by line is checked, the bars follow the
+    // rows), and the page is painted: the content column fits the rows in view.
     list->Tick();
     PLT_ProcessPending();
+    HBITMAP page = PLT_TestCaptureWindow(list->myWindow);
+    if (!page) return false;
+    DeleteObject(page);
+    return true;
   }
   GOW_Dialog* dialog = nullptr;
-  GOW_TextList* list = nullptr;
+  GOW_VirtualTextList* list = nullptr;
+  std::vector<uint8_t> log;
+  LineLogRows rows;
 };
 
+// Reported: the resident memory at the peak of the fill, and what stays while the rows are
+// shown, both above what the process held before (the module's bytes of the recording
+// included, as the view holds them while it parses).
 void BM_FillListWithMillionFrames(benchmark::State& state) {
   Project* project = TheProject(state);
   ListBench* b = project ? SharedBench<ListBench>(state) : nullptr;
   if (!b) return;
+  long before = 0;
+  long peak = 0;
+  long after = 0;
   for (auto _ : state) {
+    state.PauseTiming();
     b->list->ClearRows();
-    b->Fill(project);
+    b->rows.Forget();
+    std::vector<LineLogRecord>().swap(b->rows.myRecords);
+    ResetPeak();
+    before = StatusKib("VmRSS");
+    state.ResumeTiming();
+    if (!b->Fill(project)) state.SkipWithError("the recording was not shown");
+    state.PauseTiming();
+    peak = StatusKib("VmHWM");
+    after = StatusKib("VmRSS");
+    state.ResumeTiming();
   }
+  state.counters["frames"] = double(b->rows.myRecords.size());
+  state.counters["peak_MB"] = double(peak - before) * 1024 / 1e6;
+  state.counters["kept_MB"] = double(after - before) * 1024 / 1e6;
+  state.counters["process_peak_MB"] = double(peak) * 1024 / 1e6;
 }
-BENCHMARK(BM_FillListWithMillionFrames)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FillListWithMillionFrames)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ScrollAPageOfMillionFrames(benchmark::State& state) {
   Project* project = TheProject(state);
   ListBench* b = project ? SharedBench<ListBench>(state) : nullptr;
   if (!b) return;
-  b->Fill(project);
-  GOW_TextList* list = b->list;
+  if (!b->Fill(project)) {
+    state.SkipWithError("the recording was not shown");
+    return;
+  }
+  GOW_VirtualTextList* list = b->list;
   list->ScrollTo(GOW_SCROLL_VERTICAL, 0);
   for (auto _ : state) {
     // Page Down as the scroll bar and the keys do it, through rows not shown before (their
@@ -156,5 +205,27 @@ void BM_ScrollAPageOfMillionFrames(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ScrollAPageOfMillionFrames)->Unit(benchmark::kMillisecond);
+
+// A click on a title of the million frames' list: by CAN id (a text) and by the content
+// (the node its frame names), each the other way round at every click, the page repainted.
+void BM_SortMillionFrames(benchmark::State& state) {
+  Project* project = TheProject(state);
+  ListBench* b = project ? SharedBench<ListBench>(state) : nullptr;
+  if (!b) return;
+  if (!b->Fill(project)) {
+    state.SkipWithError("the recording was not shown");
+    return;
+  }
+  const int column = int(state.range(0));
+  bool ascending = true;
+  for (auto _ : state) {
+    b->list->SortRows(column, ascending);
+    ascending = !ascending;
+    HBITMAP page = PLT_TestCaptureWindow(b->list->myWindow);
+    if (!page) state.SkipWithError("the list's window could not be painted");
+    DeleteObject(page);
+  }
+}
+BENCHMARK(BM_SortMillionFrames)->Arg(3)->Arg(8)->ArgName("column")->Unit(benchmark::kMillisecond);
 
 }  // namespace

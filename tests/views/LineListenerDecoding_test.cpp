@@ -2,6 +2,8 @@
 // logs), and records into row texts and colours for NMT, heartbeat, PDO, SDO and aborts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -310,4 +312,74 @@ TEST_F(LineLogRowsTest, RemoteRequestsAreNotDecoded) {
   EXPECT_EQ(Narrow(row.myHex), "");
   EXPECT_EQ(Narrow(row.myContent), "");
   EXPECT_EQ(Narrow(row.myNodeId), "128");
+}
+
+// A recording of every kind of frame, node 5's SDO transfers long enough to pass several
+// checkpoints: the rows made after the pass, in any order and after the project has gone,
+// are the rows the decoding in log order makes.
+TEST_F(LineLogRowsTest, RowsMadeLaterInAnyOrderAreTheRowsOfTheDecodingInOrder) {
+  std::vector<uint8_t> log;
+  auto add = [&](const std::vector<uint8_t>& entry) { log.insert(log.end(), entry.begin(), entry.end()); };
+  for (int round = 0; round < 12; ++round) {
+    add(Entry(0x605, {0x21, 0x03, 0x20, 0x00, 21, 0, 0, 0}, 1, false));  // a download of 21 bytes
+    add(Entry(0x585, {0x60, 0x03, 0x20, 0x00, 0, 0, 0, 0}, 30));
+    for (uint8_t toggle : {0x00, 0x10, 0x01}) {
+      add(Entry(0x605, {toggle, 'p', 'a', 'r', 'a', 'm', 'e', 't'}, 2, false));
+      add(Entry(0x585, {uint8_t(0x20 | (toggle & 0x10)), 0, 0, 0, 0, 0, 0, 0}, 40));
+    }
+    add(Entry(0x605, {0x40, 0x02, 0x20, 0x00, 0, 0, 0, 0}, 3, false));  // an expedited upload
+    add(Entry(0x585, {0x43, 0x02, 0x20, 0x00, 0x34, 0x12, 0, 0}, 1500));
+    add(Entry(0x585, {0x4F, 0x09, 0x20, 0x00, 7, 0, 0, 0}));  // no request before it
+    add(Entry(0x605, {0x40, 0x01, 0x20, 0x00, 0, 0, 0, 0}, 1, false));
+    add(Entry(0x585, {0x4F, 0x02, 0x20, 0x00, 7, 0, 0, 0}));  // the answer of another object
+    add(Entry(0x585, {0x80, 0x09, 0x20, 0x00, 0x00, 0x00, 0x02, 0x06}, 20));  // an abort
+    add(Entry(0x185, {9, 0x34, 0x12}));
+    add(Entry(0x185, {9}));  // the mapping's size does not match
+    add(Entry(0x705, {uint8_t(round % 2 ? 0x05 : 0x7F)}));
+    add(Entry(0x187, {1, 2}));  // a node outside the project
+    add(Entry(0x607, {0x40, 0x00, 0x10, 0x00, 0, 0, 0, 0}, 1, false));
+    add(Entry(0x587, {0x43, 0x00, 0x10, 0x00, 1, 2, 3, 4}));
+    add(Entry(0x80000123u, {1}));
+    add(Entry(0x705, {0}, 1, true, true));
+    add(Entry(0x605, {0x40, 0x01}, 1, false));  // too short
+  }
+  std::vector<LineLogRecord> records;
+  ASSERT_TRUE(ParseLineLog(log.data(), uint32_t(log.size()), &records));
+  std::vector<LineLogRowTexts> inOrder(records.size());
+  for (size_t i = 0; i < records.size(); ++i) myDecoder.FillRow(records[i], &inOrder[i]);
+
+  LineLogDecoder later;
+  ASSERT_TRUE(later.Begin(&myProject));
+  std::vector<LineLogRowFacts> facts(records.size());
+  for (size_t i = 0; i < records.size(); ++i) later.Learn(records[i], uint32_t(i), &facts[i]);
+  later.ReleaseProject();
+  uint32_t lastStep = 0;
+  for (const LineLogRowFacts& f : facts)
+    if (f.mySdoStep != UINT32_MAX) lastStep = std::max(lastStep, f.mySdoStep);
+  EXPECT_GT(lastStep, 3 * LineLogDecoder::kSdoCheckpointEvery);
+  EXPECT_NE(Narrow(inOrder[7].myContent).find("(21 of 21 bytes)"), std::string::npos) << Narrow(inOrder[7].myContent);
+  myDecoder.End();
+  myProject.Clear(false);  // the rows do not read the project any more
+
+  std::vector<uint32_t> order(records.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = uint32_t(order.size() - 1 - i);
+  std::mt19937 random(3);
+  std::vector<uint32_t> shuffled = order;
+  std::shuffle(shuffled.begin(), shuffled.end(), random);
+  order.insert(order.end(), shuffled.begin(), shuffled.end());
+  for (uint32_t i : order) {
+    LineLogRowTexts row;
+    later.FillRowAt(records, i, facts[i], &row);
+    const LineLogRowTexts& want = inOrder[i];
+    SCOPED_TRACE(testing::Message() << "line " << records[i].myLine << ": " << Narrow(want.myContent));
+    EXPECT_EQ(Narrow(row.myContent), Narrow(want.myContent));
+    EXPECT_EQ(row.myColour, want.myColour);
+    EXPECT_EQ(Narrow(row.myNodeId), Narrow(want.myNodeId));
+    EXPECT_EQ(std::to_string(facts[i].myNodeId), Narrow(want.myNodeId));
+    const char16_t* made[] = {row.myLine, row.myDirection, row.myTime, row.myCanId, row.myRemote, row.myLength,
+                              row.myHex, row.myString};
+    const char16_t* wanted[] = {want.myLine, want.myDirection, want.myTime, want.myCanId, want.myRemote,
+                                want.myLength, want.myHex, want.myString};
+    for (size_t c = 0; c < std::size(made); ++c) EXPECT_EQ(Narrow(made[c]), Narrow(wanted[c])) << "column " << c;
+  }
 }

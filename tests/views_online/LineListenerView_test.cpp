@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "core/DYX_Error.h"
-#include "gui/GOW_TextList.h"
+#include "gui/GOW_VirtualTextList.h"
 #include "gui/GOW_Toolbar.h"
 #include "platform/PLT_Dialogs.h"
 #include "platform/PLT_Window.h"
@@ -84,6 +84,52 @@ TEST_F(LineListenerTest, ASingleRecordingFillsTheListWhenTheModuleHasFinished) {
   EXPECT_FALSE(Checked(LoggingView::kButtonLog));
   EXPECT_FALSE(Enabled(LoggingView::kButtonStop));
   EXPECT_TRUE(Enabled(LoggingView::kButtonSave));
+}
+
+// A click on a column's title orders the frames as the column's texts (or numbers) order
+// them, equal ones by line; a second click turns the order round. The content sorts by the
+// node its frame names (the hidden column).
+TEST_F(LineListenerTest, TitleClicksOrderTheFramesByTheColumnWithEqualOnesByLine) {
+  Press(LoggingView::kButtonLog);
+  Traffic(3);
+  Press(LoggingView::kButtonStop);
+  GOW_VirtualTextList* list = myLogging.List();
+  ASSERT_GE(Rows(), 6);
+  struct Column {
+    int shown;
+    int key;      // the column whose text orders it
+    bool number;
+  };
+  const Column kColumns[] = {{3, 3, false}, {1, 1, false}, {5, 5, true}, {8, 9, true}, {2, 2, true}, {0, 0, true}};
+  for (const Column& c : kColumns) {
+    for (bool ascending : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "column " << c.shown << (ascending ? " ascending" : " descending"));
+      if (list->mySortColumn != c.shown || list->mySortAscending != ascending) list->OnHeaderClick(c.shown);
+      if (list->mySortAscending != ascending) list->OnHeaderClick(c.shown);
+      Tick(&myLogging);
+      ASSERT_EQ(list->mySortColumn, c.shown);
+      ASSERT_EQ(list->mySortAscending != 0, ascending);
+      std::u16string previous;
+      long previousLine = 0;
+      for (int r = 0; r < Rows(); ++r) {
+        std::u16string key = list->CellText(r, c.key);
+        long line = std::stol(DYX_ToUtf8(list->CellText(r, 0)));
+        if (r > 0) {
+          long a = c.number ? std::stol(DYX_ToUtf8(previous.c_str())) : 0;
+          long b = c.number ? std::stol(DYX_ToUtf8(key.c_str())) : 0;
+          int order = c.number ? (a < b ? -1 : (a > b ? 1 : 0)) : previous.compare(key);
+          order = order < 0 ? -1 : (order > 0 ? 1 : 0);
+          if (!ascending) order = -order;
+          EXPECT_LE(order, 0) << "row " << r;
+          if (order == 0) {
+            EXPECT_EQ(line > previousLine, ascending) << "row " << r;
+          }
+        }
+        previous = key;
+        previousLine = line;
+      }
+    }
+  }
 }
 
 TEST_F(LineListenerTest, ACyclicRecordingPollsEveryEightSecondsAndShowsFramesOnlyAfterStop) {

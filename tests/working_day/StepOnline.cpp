@@ -27,7 +27,7 @@
 #include "eds/EdsProjectRecord.h"
 #include "gui/GOW_Button.h"
 #include "gui/GOW_Form.h"
-#include "gui/GOW_TextList.h"
+#include "gui/GOW_VirtualTextList.h"
 #include "gui/GOW_Toolbar.h"
 #include "gui/GOW_Tree.h"
 #include "platform/PLT_Dialogs.h"
@@ -386,7 +386,7 @@ struct FrameRow {
   std::string myContent;
 };
 
-std::vector<FrameRow> FrameRows(GOW_TextList* list) {
+std::vector<FrameRow> FrameRows(GOW_VirtualTextList* list) {
   std::vector<FrameRow> rows;
   for (int r = 0; r < list->GetRowCount(); ++r)
     rows.push_back({std::stoi(DYX_ToUtf8(list->CellText(r, 0))), DYX_ToUtf8(list->CellText(r, 3)),
