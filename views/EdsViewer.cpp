@@ -22,6 +22,26 @@ namespace {
 constexpr char16_t kFontFace[] = u"Lucida Console";
 constexpr int kFontHeight = -11;
 
+// A device context for measuring with the viewer's font, outside painting.
+class MeasureDC {
+ public:
+  explicit MeasureDC(const GOW_Font* font) : myDC(CreateCompatibleDC(nullptr)) {
+    if (myDC && font) myOld = SelectObject(myDC, font->myFont);
+  }
+  ~MeasureDC() {
+    if (!myDC) return;
+    if (myOld) SelectObject(myDC, myOld);
+    DeleteDC(myDC);
+  }
+  MeasureDC(const MeasureDC&) = delete;
+  MeasureDC& operator=(const MeasureDC&) = delete;
+  HDC Get() const { return myDC; }
+
+ private:
+  HDC myDC = nullptr;
+  HGDIOBJ myOld = nullptr;
+};
+
 void FillBox(HDC dc, const RECT& box, COLORREF colour) {
   HBRUSH brush = CreateSolidBrush(colour);
   if (!brush) return;
@@ -57,6 +77,11 @@ EdsViewer* EdsViewer::Create(GOW_Core* parent, RIV_View* owner, int x, int y, in
   if (viewer->myFont) {
     viewer->myLineHeight = viewer->myFont->myHeight > 0 ? viewer->myFont->myHeight : 1;
     viewer->myCharWidth = viewer->myFont->myCharWidth > 0 ? viewer->myFont->myCharWidth : 1;
+    MeasureDC dc(viewer->myFont);
+    SIZE blank{};
+    viewer->myBlankWidth = dc.Get() && GetTextExtentPoint32(dc.Get(), u" ", 1, &blank) && blank.cx > 0
+                               ? int(blank.cx)
+                               : viewer->myCharWidth;
   }
   viewer->Show(true);
   return viewer;
@@ -158,7 +183,7 @@ bool EdsViewer::TakeText(const char* bytes, uint32_t length) {
   myLineCount = (lines > 1 && myLineStarts[lines - 1] == length) ? lines - 1 : lines;
   myLineStarts[myLineCount] = length;
 
-  int width = kLeftMargin + int(longest) * myCharWidth;
+  int width = kLeftMargin + WidestLine(longest);
   int height = kTopMargin + myLineCount * myLineHeight;
   myContentWidth = width;
   myContentHeight = height;
@@ -167,6 +192,25 @@ bool EdsViewer::TakeText(const char* bytes, uint32_t length) {
   ScrollTo(GOW_SCROLL_VERTICAL, 0);
   Invalidate();
   return true;
+}
+
+int EdsViewer::WidestLine(uint32_t longest) const {
+  MeasureDC dc(myFont);
+  if (!dc.Get()) return int(longest) * myCharWidth;
+  // Measured as drawn, line by line; a line whose characters could not reach the widest
+  // so far even at the font's widest character is skipped.
+  TEXTMETRIC metrics;
+  int widestCharacter = GetTextMetrics(dc.Get(), &metrics) && metrics.tmMaxCharWidth > 0 ? metrics.tmMaxCharWidth : 0;
+  int widest = 0;
+  for (int32_t line = 0; line < myLineCount; ++line) {
+    uint32_t start = myLineStarts[line];
+    uint32_t end = myLineStarts[line + 1];
+    while (end > start && (myText[end - 1] == u'\n' || myText[end - 1] == u'\r')) --end;
+    if (widestCharacter && int64_t(end - start) * widestCharacter <= widest) continue;
+    int width = Advance(dc.Get(), start, end);
+    if (width > widest) widest = width;
+  }
+  return widest;
 }
 
 void EdsViewer::GoToLine(int32_t line) {
@@ -197,7 +241,32 @@ void EdsViewer::VisibleLines(int32_t* first, int32_t* end) const {
   *end = bottom;
 }
 
+int EdsViewer::Advance(HDC dc, uint32_t from, uint32_t to) const {
+  int x = 0;
+  uint32_t i = from;
+  while (i < to) {
+    if (myText[i] < 32) {
+      // Not drawn: it keeps a blank's room, as a column of its own.
+      x += myBlankWidth;
+      ++i;
+      continue;
+    }
+    uint32_t run = i;
+    while (run < to && myText[run] >= 32) ++run;
+    SIZE size{};
+    if (dc && GetTextExtentPoint32(dc, myText + i, int(run - i), &size)) x += size.cx;
+    else x += int(run - i) * myCharWidth;
+    i = run;
+  }
+  return x;
+}
+
 bool EdsViewer::GetMessageBox(int32_t message, RECT* box) const {
+  MeasureDC dc(myFont);
+  return GetMessageBox(dc.Get(), message, box);
+}
+
+bool EdsViewer::GetMessageBox(HDC dc, int32_t message, RECT* box) const {
   if (!myDocument || !myText || message < 0 || message >= myDocument->myMessages.Count()) return false;
   uint32_t line = 0, column = 0;
   myDocument->GetMessageLine(message, &line, &column);
@@ -215,9 +284,13 @@ bool EdsViewer::GetMessageBox(int32_t message, RECT* box) const {
   if (at < end && myText[at] > 32) {
     while (stop < end && myText[stop] >= 32) ++stop;
   }
-  int firstColumn = myScrollX / myCharWidth;
-  box->left = kLeftMargin + (int(at - start) - firstColumn) * myCharWidth;
-  box->right = box->left + int(stop - at) * myCharWidth;
+  // At the measured advance of the text before it, as the text is drawn (a fixed-pitch
+  // font's advance is rarely a whole pixel: 6.6 pixels put column 72 at 477, not at 504).
+  int lineEnd = int(end);
+  while (lineEnd > int(start) && (myText[lineEnd - 1] == u'\n' || myText[lineEnd - 1] == u'\r')) --lineEnd;
+  uint32_t last = stop < uint32_t(lineEnd) ? stop : uint32_t(lineEnd);
+  box->left = kLeftMargin + Advance(dc, start, at) - myScrollX;
+  box->right = box->left + (last > at ? Advance(dc, at, last) : myBlankWidth);
   box->top = kTopMargin + int(line) * myLineHeight - myScrollY;
   box->bottom = box->top + myLineHeight;
   return true;
@@ -234,6 +307,7 @@ void EdsViewer::Paint(HDC dc, const RECT*) {
     int top = kTopMargin + myHighlightedLine * myLineHeight - myScrollY;
     FillBox(dc, RECT{0, top, myViewportWidth, top + myLineHeight}, kHighlightColour);
   }
+  if (myFont) SelectObject(dc, myFont->myFont);
   if (myDocument) {
     // Messages are in offset order: only those of the lines in view are placed.
     uint32_t firstOffset = myLineStarts[first];
@@ -243,29 +317,31 @@ void EdsViewer::Paint(HDC dc, const RECT*) {
       if (message.myOffset < firstOffset) continue;
       if (message.myOffset > endOffset) break;
       RECT box;
-      if (!GetMessageBox(i, &box)) continue;
+      if (!GetMessageBox(dc, i, &box)) continue;
       FillBox(dc, box, message.Severity() == EDS_SEVERITY_ERROR ? kErrorColour : kWarningColour);
     }
   }
 
-  if (myFont) SelectObject(dc, myFont->myFont);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(myEnabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
-  int firstColumn = myScrollX / myCharWidth;
+  // Each run of printable characters is drawn where the measured advance of the line before
+  // it ends, the one way the boxes are placed too; runs left of the view are only measured.
   for (int32_t line = first; line < end; ++line) {
     int y = kTopMargin + line * myLineHeight - myScrollY;
-    uint32_t start = myLineStarts[line];
+    uint32_t at = myLineStarts[line];
     uint32_t stop = myLineStarts[line + 1];
-    uint32_t at = start + uint32_t(firstColumn);
-    while (at < stop) {
+    int x = kLeftMargin - myScrollX;
+    while (at < stop && x < myViewportWidth) {
       if (myText[at] < 32) {
+        x += myBlankWidth;
         ++at;
         continue;
       }
       uint32_t runEnd = at;
       while (runEnd < stop && myText[runEnd] >= 32) ++runEnd;
-      int x = kLeftMargin + (int(at - start) - firstColumn) * myCharWidth;
-      TextOut(dc, x, y, myText + at, int(runEnd - at));
+      int width = Advance(dc, at, runEnd);
+      if (x + width > 0) TextOut(dc, x, y, myText + at, int(runEnd - at));
+      x += width;
       at = runEnd;
     }
   }

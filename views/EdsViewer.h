@@ -58,7 +58,8 @@ class EdsViewer : public GOW_ScrollableComponent {
 
   GOW_Font* myFont = nullptr;           //: own reference
   int myLineHeight = 1;                 //: pixels, from the font
-  int myCharWidth = 1;
+  int myCharWidth = 1;                  //: the font's average, for what cannot be measured
+  int myBlankWidth = 1;                 //: a blank's measured advance
   int32_t myHighlightedLine = -1;       //: -1 none
   int32_t myScrollTarget = 0;           //: vertical position the scroll ends at
   int32_t myScrollStart = 0;
@@ -73,6 +74,13 @@ class EdsViewer : public GOW_ScrollableComponent {
   bool TakeText(const char* bytes, uint32_t length);
   // The first and the last line (exclusive) of the text in view.
   void VisibleLines(int32_t* first, int32_t* end) const;
+  // The measured advance of the text from one offset to another on one line, in pixels,
+  // with the viewer's font selected in dc: runs of printable characters by their extent, a
+  // character below 32 (not drawn) by a blank's advance.
+  int Advance(HDC dc, uint32_t from, uint32_t to) const;
+  bool GetMessageBox(HDC dc, int32_t message, RECT* box) const;
+  // The widest line of the text, measured; longest is its most characters.
+  int WidestLine(uint32_t longest) const;
 
   EdsDocument* myDocument = nullptr;    //: owned; null while nothing is shown
   char16_t* myText = nullptr;           //: owned (DYX_Alloc), terminated

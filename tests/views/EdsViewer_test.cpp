@@ -2,10 +2,12 @@
 // byte, the eased scroll to a picked line, and the boxes of the findings as painted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/DYX_Text.h"
 #include "eds/EdsCompressedText.h"
@@ -45,6 +47,16 @@ class EdsViewerTest : public GuiFixture {
     std::ofstream(path, std::ios::binary) << bytes;
     return DYX_FromUtf8(path.c_str());
   }
+  // The extent of a text in the viewer's font, as the viewer measures what it draws.
+  int Extent(const std::u16string& text) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, myViewer->myFont->myFont);
+    SIZE size{};
+    GetTextExtentPoint32(dc, text.c_str(), int(text.size()), &size);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return int(size.cx);
+  }
   // Loads the text from a file; the viewer then has no pending scroll.
   void Load(const std::string& text) { ASSERT_TRUE(myViewer->LoadFile(Write("viewer.eds", text).c_str())); }
   int32_t AddFinding(uint32_t offset, uint32_t severity) {
@@ -69,9 +81,10 @@ TEST_F(EdsViewerTest, ShowsEveryByteAsTheCharacterOfItsCodeWithOneLinePerLineFee
   ASSERT_NE(text, nullptr);
   EXPECT_NE(std::u16string(text).find(u"Temp 20\u00B0C\r\n"), std::u16string::npos);
   EXPECT_EQ(myViewer->LineCount(), 50);
-  // The content is as high as its lines and as wide as the longest (line ends not shown).
+  // The content is as high as its lines and as wide as the widest as drawn (line ends not
+  // shown).
   EXPECT_EQ(myViewer->myContentHeight, EdsViewer::kTopMargin + 50 * myViewer->myLineHeight);
-  EXPECT_EQ(myViewer->myContentWidth, EdsViewer::kLeftMargin + 21 * myViewer->myCharWidth);
+  EXPECT_EQ(myViewer->myContentWidth, EdsViewer::kLeftMargin + Extent(u"Description=Temp 20\u00B0C"));
   EXPECT_TRUE(myViewer->myVBarShown);
 }
 
@@ -130,24 +143,26 @@ TEST_F(EdsViewerTest, GoingToALineScrollsInThirtyEasedStepsToAQuarterPageAboveIt
 
 TEST_F(EdsViewerTest, AFindingsBoxCoversItsWordAndOnlyItsCharacterAtABlankOrControlByte) {
   Load(LongText(30));
-  const int cw = myViewer->myCharWidth;
   const int lh = myViewer->myLineHeight;
-  // Line 2 is "Description=Temp 20°C\r\n" and starts at offset 33.
+  // Line 2 is "Description=Temp 20°C\r\n" and starts at offset 33. A box starts at the
+  // measured advance of the text before it and is as wide as what it covers (a control
+  // byte, not drawn, as a blank).
+  const std::u16string text = u"Description=Temp 20\u00B0C";
   struct Case {
     uint32_t offset;
     int column;
-    int width;  // in characters
+    int width;  // in characters; 0 for the carriage return
   };
   for (Case c : {Case{33 + 12, 12, 9},   // at "Temp": the rest of the line
                  Case{33 + 16, 16, 1},   // at the blank between "Temp" and "20"
-                 Case{33 + 21, 21, 1}}) {  // at the carriage return
+                 Case{33 + 21, 21, 0}}) {  // at the carriage return
     SCOPED_TRACE(c.offset);
     int32_t message = AddFinding(c.offset, EDS_SEVERITY_WARNING);
     ASSERT_GE(message, 0);
     RECT box;
     ASSERT_TRUE(myViewer->GetMessageBox(message, &box));
-    EXPECT_EQ(box.left, EdsViewer::kLeftMargin + c.column * cw);
-    EXPECT_EQ(box.right - box.left, c.width * cw);
+    EXPECT_EQ(box.left, EdsViewer::kLeftMargin + Extent(text.substr(0, size_t(c.column))));
+    EXPECT_EQ(box.right - box.left, c.width ? Extent(text.substr(size_t(c.column), size_t(c.width))) : Extent(u" "));
     EXPECT_EQ(box.top, EdsViewer::kTopMargin + 2 * lh);
     EXPECT_EQ(box.bottom - box.top, lh);
   }
@@ -168,7 +183,7 @@ TEST_F(EdsViewerTest, ATextThatStopsTokenizingIsShownWithItsErrorBoxedInRedAndTh
   RECT box;
   ASSERT_TRUE(myViewer->GetMessageBox(stop, &box));
   EXPECT_EQ(box.top, EdsViewer::kTopMargin + 2 * myViewer->myLineHeight);
-  EXPECT_EQ(box.right - box.left, myViewer->myCharWidth);
+  EXPECT_EQ(box.right - box.left, Extent(u" "));  // the control byte, as a blank
 
   myViewer->GoToLine(4);
   InvalidateRect(myViewer->myWindow, nullptr, TRUE);
@@ -188,4 +203,76 @@ TEST_F(EdsViewerTest, ATextThatStopsTokenizingIsShownWithItsErrorBoxedInRedAndTh
   EXPECT_EQ(at(myViewer->myViewportWidth - 3, lineTop + myViewer->myLineHeight / 2), RGB(224, 224, 240));
   EXPECT_EQ(at(myViewer->myViewportWidth - 3, lineTop - 2), GetSysColor(COLOR_WINDOW));
   DeleteObject(shot);
+}
+
+// This test also runs at twice the scale (QT_SCALE_FACTOR=2, its own entry of the suite):
+// a finding far into a line is boxed on the characters the font draws there, by pixels, at
+// the start of the line and scrolled sideways.
+TEST_F(EdsViewerTest, AFindingAtColumn70IsBoxedOnItsCharactersByPixels) {
+  std::string line = "Description=";
+  while (line.size() < 69) line += "mi";
+  line.resize(69);
+  // The finding at column 70 covers "Wrong"; the tab after it ends the box.
+  line += " Wrong\tzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz";
+  Load("[FileInfo]\r\n" + line + "\r\n");
+  myViewer->Document()->myMessages.Clear();  // this finding alone
+  int32_t message = AddFinding(12 + 70, EDS_SEVERITY_ERROR);
+  ASSERT_GE(message, 0);
+  // A window wide enough for the finding, too narrow for the whole line.
+  SetWindowPos(myFrame, nullptr, 0, 0, 760, 300, SWP_NOMOVE | SWP_NOZORDER);
+  PumpMessages();
+  GOW_Dialog::FitToParent(nullptr);
+  myViewer->myRightAnchor = GOW_Anchor{&myDialog->myWidth, -200};
+  myViewer->UpdatePosition();
+  for (int scroll : {0, 100}) {
+    SCOPED_TRACE(scroll);
+    myViewer->ScrollTo(GOW_SCROLL_HORIZONTAL, scroll);
+    ASSERT_EQ(myViewer->myScrollX, scroll);
+    InvalidateRect(myViewer->myWindow, nullptr, TRUE);
+    PumpMessagesThenPending();
+    HBITMAP shot = PLT_TestCaptureWindow(myViewer->myWindow);
+    ASSERT_NE(shot, nullptr);
+    DIBSECTION dib;
+    ASSERT_EQ(GetObject(shot, sizeof(DIBSECTION), &dib), int(sizeof(DIBSECTION)));
+    RECT client;
+    GetClientRect(myViewer->myWindow, &client);
+    const int scale = dib.dsBm.bmWidth / client.right;  // device pixels per pixel
+    ASSERT_GE(scale, 1);
+    auto at = [&](int x, int y) {
+      const uint8_t* p = static_cast<const uint8_t*>(dib.dsBm.bmBits) + size_t(y) * size_t(dib.dsBm.bmWidthBytes) +
+                         size_t(x) * 4;
+      return RGB(p[2], p[1], p[0]);
+    };
+    auto red = [](COLORREF c) { return GetRValue(c) > 200 && GetGValue(c) < 80 && GetBValue(c) < 80; };
+    auto ink = [](COLORREF c) { return GetRValue(c) < 110 && GetGValue(c) < 110 && GetBValue(c) < 110; };
+    // The band of the line (line 1), in device pixels.
+    const int top = (EdsViewer::kTopMargin + myViewer->myLineHeight - myViewer->myScrollY) * scale;
+    const int bottom = top + myViewer->myLineHeight * scale;
+    const int width = myViewer->myViewportWidth * scale;
+    int boxLeft = -1, boxRight = -1;
+    for (int x = 0; x < width; ++x)
+      if (red(at(x, top + 1))) {
+        if (boxLeft < 0) boxLeft = x;
+        boxRight = x;
+      }
+    ASSERT_GE(boxLeft, 0) << "no box";
+    std::vector<bool> inked(size_t(width), false);
+    for (int x = 0; x < width; ++x)
+      for (int y = top; y < bottom && !inked[size_t(x)]; ++y) inked[size_t(x)] = ink(at(x, y));
+    auto anyInk = [&](int from, int to) {  // [from, to)
+      bool any = false;
+      for (int x = std::max(0, from); x < std::min(width, to); ++x) any = any || inked[size_t(x)];
+      return any;
+    };
+    // The blank before "Wrong" and the tab after it are ink-free; "Wrong" starts within the
+    // box's first character and reaches into its last; the text before it lies further left.
+    // The box's edges are whole pixels, the glyphs' may be fractions: one pixel of slack.
+    const int advance = myViewer->myCharWidth * scale;
+    EXPECT_FALSE(anyInk(boxLeft - 3 * scale, boxLeft - scale)) << boxLeft;
+    EXPECT_TRUE(anyInk(boxLeft, boxLeft + advance)) << boxLeft;
+    EXPECT_TRUE(anyInk(boxRight + 1 - advance, boxRight + 1)) << boxRight;
+    EXPECT_FALSE(anyInk(boxRight + 1 + scale, boxRight + 1 + 3 * scale)) << boxRight;
+    EXPECT_TRUE(anyInk(0, boxLeft - advance));
+    DeleteObject(shot);
+  }
 }
