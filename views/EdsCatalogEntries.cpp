@@ -37,6 +37,21 @@ std::u16string Format(const char* key, std::initializer_list<std::u16string> arg
   return buffer;
 }
 
+// The vendor folder of a description: the vendor table's name, else the description's own;
+// a description without a visible name goes under its vendor id ("Vendor ID: 0x99"), or under
+// the "not given" text when that is unknown too, never into a folder without a name.
+std::u16string VendorFolderName(const EdsFile& eds, const char* tableName) {
+  std::u16string name = tableName ? Ascii(tableName) : std::u16string(eds.myVendorName.Str());
+  bool visible = false;
+  for (char16_t c : name) visible = visible || c > u' ';
+  if (visible) return name;
+  uint32_t id = eds.myIdentity.myVendorId;
+  if (id == 0xFFFFFFFFu) return DYX_GetText("LOC_NW_TOOLTIP_VENDOR_NA");
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%X", id);
+  return Format("LOC_NW_TOOLTIP_VENDOR_ID", {Ascii(hex)});
+}
+
 }  // namespace
 
 std::u16string CatalogVersionText(uint32_t value) {
@@ -87,7 +102,7 @@ std::vector<EdsCatalogEntry> BuildCatalogEntries(const EdsCatalogSource& source)
     entry.myRepository = p < repositoryCount;
     entry.myPosition = uint32_t(entry.myRepository ? p : p - repositoryCount);
     entry.myLongLabel = longLabel[p];
-    entry.myVendor = tableName ? Ascii(tableName) : std::u16string(eds->myVendorName.Str());
+    entry.myVendor = VendorFolderName(*eds, tableName);
     if (entry.myVendor.size() > 127) entry.myVendor.resize(127);
     if (!source.myHideProfiles) entry.myProfile = CatalogProfileName(eds->myDeviceProfile);
     std::u16string product = eds->myProductName.Str();

@@ -101,6 +101,23 @@ TEST_F(EdsCatalogEntriesTest, VendorsWithoutTableEntryGroupByTheirOwnNameWithout
   EXPECT_TRUE(entries[2].myLongLabel);
 }
 
+TEST_F(EdsCatalogEntriesTest, AVendorWithoutANameGetsAVisibleFolderName) {
+  struct Case {
+    uint32_t vendor;
+    const char16_t* name;  // the description's own vendor name
+    std::u16string folder;
+  } cases[] = {{0x99, u"", u"Vendor ID: 0x99"},
+               {0x99, u"   ", u"Vendor ID: 0x99"},
+               {0xFFFFFFFFu, u"", u"Vendor: not given"},
+               {0x10, u"", u"Table Vendor"},  // the table still names it
+               {0x99, u"Maker", u"Maker"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.vendor);
+    EdsPointer eds = Eds(c.vendor, c.name, u"IO", 0x00010000, 401, u"io");
+    EXPECT_EQ(Entries({eds.get()}, nullptr)[0].myVendor, c.folder);
+  }
+}
+
 TEST_F(EdsCatalogEntriesTest, ProfileFoldersNameTheProfileOrAreLeftOut) {
   struct Case {
     uint32_t profile;
