@@ -18,6 +18,7 @@
 #include "eds/EdsRepository.h"
 #include "eds/EdsValidation.h"
 #include "gui/GOW_Splitter.h"
+#include "platform/PLT_Scale.h"
 #include "gui/GOW_TextList.h"
 #include "gui/GOW_Toolbar.h"
 #include "gui/GOW_Tree.h"
@@ -171,17 +172,21 @@ bool ImportEdsView::CreateContents(GOW_Core* parent) {
     if (!myToolbar->AddResourceButton(flags, row.myId, row.myImage, DYX_GetText(row.myTooltipKey))) return false;
   }
   int top = myToolbar->myHeight;
+  // The bars' positions are kept in logical pixels and placed in the display's.
+  const int bar = PLT_Scaled(kSplitterWidth);
+  const int catalogWidth = PLT_Scaled(mySplitterPos);
+  const int findingsHeight = PLT_Scaled(myLogSplitterPos);
 
   // The vertical bar keeps its distance from the left edge; the catalog fills the left side.
-  myVerticalSplitter = GOW_Splitter::Create(parent, mySplitterPos, top, kSplitterWidth, parent->myHeight - top,
+  myVerticalSplitter = GOW_Splitter::Create(parent, catalogWidth, top, bar, parent->myHeight - top,
                                             GOW_SPLITTER_VERTICAL, GOW_SPLITTER_KEEP_POSITION);
   if (!myVerticalSplitter) return false;
-  myVerticalSplitter->myLeftAnchor = GOW_Anchor{&myOrigin, mySplitterPos};
+  myVerticalSplitter->myLeftAnchor = GOW_Anchor{&myOrigin, catalogWidth};
   myVerticalSplitter->myTopAnchor = GOW_Anchor{&myToolbar->myBottom, 0};
   myVerticalSplitter->myBottomAnchor = GOW_Anchor{&parent->myHeight, 0};
-  myVerticalSplitter->SetLimits(&myOrigin, 150, &parent->myWidth, 50);
+  myVerticalSplitter->SetLimits(&myOrigin, PLT_Scaled(150), &parent->myWidth, PLT_Scaled(50));
 
-  myCatalog = GOW_Tree::Create(parent, mySplitterPos);
+  myCatalog = GOW_Tree::Create(parent, catalogWidth);
   if (!myCatalog) return false;
   DragAcceptFiles(myCatalog->myWindow, TRUE);
   theTreeProc = PLT_AsProc(SetWindowLongPtr(myCatalog->myWindow, GWLP_WNDPROC, PLT_FromProc(CatalogDropProc)));
@@ -191,15 +196,15 @@ bool ImportEdsView::CreateContents(GOW_Core* parent) {
   myCatalog->myBottomAnchor = GOW_Anchor{&parent->myHeight, 0};
 
   // On the right: the text above, the findings below a bar kept at its distance from the bottom.
-  int right = mySplitterPos + kSplitterWidth;
-  int barTop = parent->myHeight - myLogSplitterPos;
-  myLogSplitter = GOW_Splitter::Create(parent, right, barTop, parent->myWidth - right, kSplitterWidth,
+  int right = catalogWidth + bar;
+  int barTop = parent->myHeight - findingsHeight;
+  myLogSplitter = GOW_Splitter::Create(parent, right, barTop, parent->myWidth - right, bar,
                                        GOW_SPLITTER_HORIZONTAL, GOW_SPLITTER_KEEP_POSITION);
   if (!myLogSplitter) return false;
   myLogSplitter->myLeftAnchor = GOW_Anchor{&myVerticalSplitter->myRight, 0};
-  myLogSplitter->myTopAnchor = GOW_Anchor{&parent->myHeight, -myLogSplitterPos};
+  myLogSplitter->myTopAnchor = GOW_Anchor{&parent->myHeight, -findingsHeight};
   myLogSplitter->myRightAnchor = GOW_Anchor{&parent->myWidth, 0};
-  myLogSplitter->SetLimits(&myToolbar->myBottom, 30, &parent->myHeight, 30);
+  myLogSplitter->SetLimits(&myToolbar->myBottom, PLT_Scaled(30), &parent->myHeight, PLT_Scaled(30));
 
   myViewer = EdsViewer::Create(parent, this, right, top, parent->myWidth - right, barTop - top);
   if (!myViewer) return false;
@@ -208,7 +213,7 @@ bool ImportEdsView::CreateContents(GOW_Core* parent) {
   myViewer->myRightAnchor = GOW_Anchor{&parent->myWidth, 0};
   myViewer->myBottomAnchor = GOW_Anchor{&myLogSplitter->myTop, 0};
 
-  myMessages = GOW_TextList::Create(parent, 3, parent->myWidth - right, myLogSplitterPos, GOW_STYLE_CLIENT_EDGE);
+  myMessages = GOW_TextList::Create(parent, 3, parent->myWidth - right, findingsHeight, GOW_STYLE_CLIENT_EDGE);
   if (!myMessages) return false;
   myMessages->myLeftAnchor = GOW_Anchor{&myVerticalSplitter->myRight, 0};
   myMessages->myTopAnchor = GOW_Anchor{&myLogSplitter->myBottom, 0};
@@ -249,8 +254,8 @@ void ImportEdsView::DestroyContents() {
   if (theDropView == this) theDropView = nullptr;
   if (myViewer) myViewer->Clear();
   // The bars keep their positions in their anchors' offsets.
-  if (myVerticalSplitter) mySplitterPos = myVerticalSplitter->myLeftAnchor.myOffset;
-  if (myLogSplitter) myLogSplitterPos = -myLogSplitter->myTopAnchor.myOffset;
+  if (myVerticalSplitter) mySplitterPos = PLT_Logical(myVerticalSplitter->myLeftAnchor.myOffset);
+  if (myLogSplitter) myLogSplitterPos = PLT_Logical(-myLogSplitter->myTopAnchor.myOffset);
   myToolbar = nullptr;
   myVerticalSplitter = nullptr;
   myLogSplitter = nullptr;

@@ -6,6 +6,7 @@
 #include "core/DYX_String.h"
 #include "gui/GOW_Dialog.h"
 #include "gui/GOW_Splitter.h"
+#include "platform/PLT_Scale.h"
 #include "gui/GOW_TabControl.h"
 #include "app/RIV_Dialog.h"
 #include "app/RIV_MemberOffset.h"
@@ -65,12 +66,14 @@ bool MainView::RegisterSettingsFields() {
 
 bool MainView::CreateContents(GOW_Core* parent) {
   myContentParent = parent;
-  // The splitter hangs from the bottom edge, so it keeps its distance when the window grows.
-  myInfoSplitter = GOW_Splitter::Create(parent, 0, parent->myHeight - myInfoSplitterPos, parent->myWidth,
-                                        kInfoBarHeight, GOW_SPLITTER_HORIZONTAL,
+  // The splitter hangs from the bottom edge, so it keeps its distance when the window grows;
+  // that distance is kept in logical pixels and placed in the display's.
+  const int logHeight = PLT_Scaled(myInfoSplitterPos);
+  myInfoSplitter = GOW_Splitter::Create(parent, 0, parent->myHeight - logHeight, parent->myWidth,
+                                        PLT_Scaled(kInfoBarHeight), GOW_SPLITTER_HORIZONTAL,
                                         GOW_SPLITTER_KEEP_POSITION);
   if (!myInfoSplitter) return false;
-  myInfoSplitter->myTopAnchor = GOW_Anchor{&parent->myHeight, -myInfoSplitterPos};
+  myInfoSplitter->myTopAnchor = GOW_Anchor{&parent->myHeight, -logHeight};
   myInfoSplitter->myRightAnchor = GOW_Anchor{&parent->myWidth, 0};
 
   myLogWindow = LogWindow::Create(parent);
@@ -84,7 +87,8 @@ bool MainView::CreateContents(GOW_Core* parent) {
   if (!myTabControl) return false;
   myTabControl->myRightAnchor = GOW_Anchor{&parent->myWidth, 0};
   myTabControl->myBottomAnchor = GOW_Anchor{&myInfoSplitter->myTop, 0};
-  if (!myInfoSplitter->SetLimits(&myTabControl->myTop, kInfoSplitterMargin, &parent->myHeight, kInfoSplitterMargin))
+  const int margin = PLT_Scaled(kInfoSplitterMargin);
+  if (!myInfoSplitter->SetLimits(&myTabControl->myTop, margin, &parent->myHeight, margin))
     DYX_SetLastError(0);  // an area too low for the limits keeps the bar where it is
   myTabControl->mySwitchCallback = OnTabChange;
   myTabControl->mySwitchData = this;
@@ -108,7 +112,8 @@ bool MainView::CreateContents(GOW_Core* parent) {
 
 void MainView::DestroyContents() {
   for (MainViewTab* tab : myTabs) tab->Release();
-  if (myInfoSplitter && myContentParent) myInfoSplitterPos = myContentParent->myHeight - myInfoSplitter->myTop;
+  if (myInfoSplitter && myContentParent)
+    myInfoSplitterPos = PLT_Logical(myContentParent->myHeight - myInfoSplitter->myTop);
   myInfoSplitter = nullptr;
   myLogWindow = nullptr;
   myTabControl = nullptr;

@@ -5,6 +5,7 @@
 #include "gui/GOW_Form.h"
 #include "gui/GOW_Menu.h"
 #include "gui/GOW_Splitter.h"
+#include "platform/PLT_Scale.h"
 #include "app/TEM_Application.h"
 #include "config/CanOpenConfig.h"
 #include "core/DYX_Localization.h"
@@ -49,15 +50,19 @@ NetworkTab::~NetworkTab() = default;
 bool NetworkTab::Create(GOW_Container* page) {
   myTabPage = page;
   int width = page->myWidth;
-  mySplitter1 = GOW_Splitter::Create(page, myMainTabSplitter1Pos, 0, kBar, page->myHeight, GOW_SPLITTER_VERTICAL,
+  // The positions are kept in logical pixels and placed in the display's.
+  const int bar = PLT_Scaled(kBar);
+  const int catalogWidth = PLT_Scaled(myMainTabSplitter1Pos);
+  const int gridWidth = PLT_Scaled(myMainTabSplitter2Pos);
+  mySplitter1 = GOW_Splitter::Create(page, catalogWidth, 0, bar, page->myHeight, GOW_SPLITTER_VERTICAL,
                                      GOW_SPLITTER_KEEP_POSITION);
-  mySplitter2 = GOW_Splitter::Create(page, width - myMainTabSplitter2Pos, 0, kBar, page->myHeight,
-                                     GOW_SPLITTER_VERTICAL, GOW_SPLITTER_KEEP_POSITION);
+  mySplitter2 = GOW_Splitter::Create(page, width - gridWidth, 0, bar, page->myHeight, GOW_SPLITTER_VERTICAL,
+                                     GOW_SPLITTER_KEEP_POSITION);
   if (!mySplitter1 || !mySplitter2) return false;
-  mySplitter1->myLeftAnchor = GOW_Anchor{&myOrigin, myMainTabSplitter1Pos};
+  mySplitter1->myLeftAnchor = GOW_Anchor{&myOrigin, catalogWidth};
   mySplitter1->myBottomAnchor = GOW_Anchor{&page->myHeight, 0};
   // The grid keeps its width when the tab is resized: the bar hangs from the right edge.
-  mySplitter2->myLeftAnchor = GOW_Anchor{&page->myWidth, -myMainTabSplitter2Pos};
+  mySplitter2->myLeftAnchor = GOW_Anchor{&page->myWidth, -gridWidth};
   mySplitter2->myBottomAnchor = GOW_Anchor{&page->myHeight, 0};
 
   myCatalog = EdsCatalog::Create(false, myApplication, page, GOW_STYLE_NO_AUTO_ANCHORS);
@@ -79,8 +84,9 @@ bool NetworkTab::Create(GOW_Container* page) {
   AnchorPane(myGrid, page, &mySplitter2->myRight, &page->myWidth);
 
   // Catalog and grid keep 20 pixels, the diagram 30.
-  if (!mySplitter1->SetLimits(&myOrigin, kSidePaneMinimum, &mySplitter2->myLeft, kMiddlePaneMinimum) ||
-      !mySplitter2->SetLimits(&mySplitter1->myRight, kMiddlePaneMinimum, &page->myWidth, kSidePaneMinimum))
+  const int side = PLT_Scaled(kSidePaneMinimum), middle = PLT_Scaled(kMiddlePaneMinimum);
+  if (!mySplitter1->SetLimits(&myOrigin, side, &mySplitter2->myLeft, middle) ||
+      !mySplitter2->SetLimits(&mySplitter1->myRight, middle, &page->myWidth, side))
     DYX_SetLastError(0);  // a tab too narrow for the limits keeps the bars where they are
   page->UpdatePosition();
   ReloadSelection();
@@ -88,8 +94,8 @@ bool NetworkTab::Create(GOW_Container* page) {
 }
 
 void NetworkTab::Release() {
-  if (mySplitter1) myMainTabSplitter1Pos = mySplitter1->myLeft;
-  if (mySplitter2 && myTabPage) myMainTabSplitter2Pos = myTabPage->myWidth - mySplitter2->myLeft;
+  if (mySplitter1) myMainTabSplitter1Pos = PLT_Logical(mySplitter1->myLeft);
+  if (mySplitter2 && myTabPage) myMainTabSplitter2Pos = PLT_Logical(myTabPage->myWidth - mySplitter2->myLeft);
   myCatalog = nullptr;
   myNetworkWindow = nullptr;
   myGrid = nullptr;

@@ -104,8 +104,8 @@ class NetworkTab : public MainViewTab, public CatalogDropTarget {
   GOW_Splitter* mySplitter1 = nullptr;
   GOW_Splitter* mySplitter2 = nullptr;
   GOW_Container* myTabPage = nullptr;
-  int32_t myMainTabSplitter1Pos = 200;  // width of the catalog pane
-  int32_t myMainTabSplitter2Pos = 200;  // width of the grid pane, from the tab's right edge
+  int32_t myMainTabSplitter1Pos = 200;  // width of the catalog pane, logical pixels
+  int32_t myMainTabSplitter2Pos = 200;  // width of the grid pane, from the tab's right edge, logical
   uint32_t myPageBuilds = 0;            // device parameter pages built so far
 
   uint32_t PageBuildCount() const { return myPageBuilds; }

@@ -19,6 +19,7 @@
 #include "gui/GOW_PathEdit.h"
 #include "gui/GOW_Splitter.h"
 #include "gui/GOW_Tree.h"
+#include "platform/PLT_Scale.h"
 #include "views/ObjectAccessValue.h"
 #include "views/ValueEntry.h"
 
@@ -69,14 +70,16 @@ uint32_t ObjectAccessPanel::CurrentKey() const { return ObjectAccessKey(myNodeId
 
 bool ObjectAccessPanel::Create(GOW_Core* parent, bool embedded) {
   myEmbedded = embedded;
-  mySplitter = GOW_Splitter::Create(parent, mySplitterPos, 0, kSplitterWidth, parent->myHeight,
+  // The tree pane's width is kept in logical pixels and placed in the display's.
+  const int treeWidth = PLT_Scaled(mySplitterPos);
+  mySplitter = GOW_Splitter::Create(parent, treeWidth, 0, PLT_Scaled(kSplitterWidth), parent->myHeight,
                                     GOW_SPLITTER_VERTICAL, GOW_SPLITTER_KEEP_POSITION);
   if (!mySplitter) return false;
-  mySplitter->myLeftAnchor = GOW_Anchor{&myOrigin, mySplitterPos};
+  mySplitter->myLeftAnchor = GOW_Anchor{&myOrigin, treeWidth};
   mySplitter->myBottomAnchor = GOW_Anchor{&parent->myHeight, 0};
-  mySplitter->SetLimits(nullptr, 100, &parent->myWidth, 200);
+  mySplitter->SetLimits(nullptr, PLT_Scaled(100), &parent->myWidth, PLT_Scaled(200));
 
-  myTree = GOW_Tree::Create(parent, mySplitterPos);
+  myTree = GOW_Tree::Create(parent, treeWidth);
   if (!myTree) return false;
   myTree->myRightAnchor = GOW_Anchor{&mySplitter->myLeft, 0};
   myTree->myBottomAnchor = GOW_Anchor{&parent->myHeight, 0};
@@ -104,7 +107,7 @@ bool ObjectAccessPanel::Create(GOW_Core* parent, bool embedded) {
   }
   myForm = GOW_Form::Create(0, parent);
   if (!myForm) return false;
-  myForm->myLeftAnchor = GOW_Anchor{&mySplitter->myRight, kSplitterWidth};
+  myForm->myLeftAnchor = GOW_Anchor{&mySplitter->myRight, PLT_Scaled(kSplitterWidth)};
   myForm->myTopAnchor = GOW_Anchor{&myOrigin, 0};
   myForm->myRightAnchor = GOW_Anchor{&parent->myWidth, 0};
   myForm->myBottomAnchor = GOW_Anchor{&parent->myHeight, -formBottom};
@@ -114,7 +117,7 @@ bool ObjectAccessPanel::Create(GOW_Core* parent, bool embedded) {
 }
 
 void ObjectAccessPanel::Destroy() {
-  if (mySplitter) mySplitterPos = mySplitter->myLeft;
+  if (mySplitter) mySplitterPos = PLT_Logical(mySplitter->myLeft);
   myValueCache.clear();
   myFileNameCache.clear();
   mySplitter = nullptr;

@@ -21,6 +21,7 @@
 #include "views/EdsImportBatch.h"
 #include "views/EdsMessageRows.h"
 #include "views/EdsViewer.h"
+#include "platform/PLT_Scale.h"
 #include "views/ImportEdsView.h"
 
 namespace {
@@ -273,4 +274,19 @@ TEST_F(ImportEdsViewTest, PickingAFindingScrollsTheTextToItsLineAndTheSplittersA
   myApp->CloseView(myView->myId);
   EXPECT_EQ(myView->mySplitterPos, 240);
   EXPECT_EQ(myView->myLogSplitterPos, 150);
+}
+
+TEST_F(ImportEdsViewTest, OnADisplayOfTwiceTheScaleThePanesKeepTheirLookAndTheBarsAreKeptLogical) {
+  PLT_SetTestDisplayScale(2.0);
+  Open();
+  ASSERT_NE(myView->myVerticalSplitter, nullptr);
+  GOW_Core* area = myView->myLogSplitter->myParent;
+  EXPECT_EQ(myView->myVerticalSplitter->myLeft, 600);
+  EXPECT_EQ(myView->myVerticalSplitter->myWidth, 8);
+  EXPECT_EQ(area->myHeight - myView->myLogSplitter->myTop, 200);
+  myApp->CloseView(myView->myId);
+  Tick();
+  PLT_SetTestDisplayScale(0);
+  EXPECT_EQ(myView->mySplitterPos, 300);
+  EXPECT_EQ(myView->myLogSplitterPos, 100);
 }

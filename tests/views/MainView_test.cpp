@@ -10,6 +10,8 @@
 #include "gui/GOW_Form.h"
 #include "gui/GOW_Splitter.h"
 #include "gui/GOW_TabControl.h"
+#include "gui/GOW_Tree.h"
+#include "platform/PLT_Scale.h"
 #include "tests/views/MainViewFixture.h"
 
 namespace {
@@ -181,4 +183,34 @@ TEST_F(MainViewTest, TheLayoutComesBackFromTheSettingsFile) {
   EXPECT_EQ(View().myNetworkTab.myMainTabSplitter2Pos, 180);
   EXPECT_TRUE(View().myConnectionTab.myLinkCobIdsFlag);
   EXPECT_EQ(View().myObjectAccess.myPanel.mySplitterPos, 321);
+}
+
+TEST_F(MainViewTest, OnADisplayOfTwiceTheScaleThePanesKeepTheirLookAndTheLayoutIsKeptLogical) {
+  // A display that draws every text twice as large (192 dpi): the panes are twice as wide
+  // in its pixels, and what is kept for the next start is the same as at 96 dpi.
+  RIV_View::DestroyDialog(&View());
+  PLT_SetTestDisplayScale(2.0);
+  ResizeFrame(1200, 800);
+  ASSERT_TRUE(RIV_View::CreateDialog(&View(), myFrame));
+  PumpMessages();
+  GOW_Core* area = View().myContentParent;
+  NetworkTab& tab = View().myNetworkTab;
+  ASSERT_NE(tab.mySplitter1, nullptr);
+  EXPECT_EQ(area->myHeight - View().myInfoSplitter->myTop, 220);
+  EXPECT_EQ(View().myInfoSplitter->myHeight, 8);
+  EXPECT_EQ(tab.mySplitter1->myLeft, 400);
+  EXPECT_EQ(tab.mySplitter1->myWidth, 8);
+  EXPECT_EQ(tab.myTabPage->myWidth - tab.mySplitter2->myLeft, 400);
+  RequestTab(MainViewTabObjectDictionary);
+  ASSERT_EQ(View().CurrentTab(), MainViewTabObjectDictionary);
+  ASSERT_NE(View().myObjectAccess.myPanel.Tree(), nullptr);
+  EXPECT_EQ(View().myObjectAccess.myPanel.Tree()->myWidth, 600);
+  RequestTab(MainViewTabNetwork);
+
+  View().DestroyContents();
+  PLT_SetTestDisplayScale(0);
+  EXPECT_EQ(View().myInfoSplitterPos, 110);
+  EXPECT_EQ(tab.myMainTabSplitter1Pos, 200);
+  EXPECT_EQ(tab.myMainTabSplitter2Pos, 200);
+  EXPECT_EQ(View().myObjectAccess.myPanel.mySplitterPos, 300);
 }
