@@ -136,6 +136,7 @@ void Application::OnConnectionStateChanged(bool online) {
     myNetworkStatus.Stop(true);
     myNetworkScan.myRunning = false;
   }
+  ++myConnectionCount;
   myOnlineFlag = online;
   if (!online) WakeBootWaits();
   for (CanOpenDevice* device : myProject.myNodes) device->myOnlineState = DEVICE_ONLINE_UNKNOWN;

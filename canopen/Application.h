@@ -156,9 +156,16 @@ class Application : public RIV_Application {
   bool NmtCommandSucceeded() const { return myNmtOk; }
   // The worker's progress: text (kept in myStatus) at a percent, to the progress view.
   void ShowProgress(const char16_t* text, int32_t percent, bool done);
-  // The operation step's test: true (and the user abort recorded without a log line) when
-  // the operation was cancelled.
+  // The operation step's test: true when the operation was cancelled (the user abort
+  // recorded without a log line) or its connection went (RIV_LOC_ERR_NOT_CONNECTED recorded).
   bool IsCancelled();
+  // Whether the connection the running operation started on has gone (offline, or another
+  // connection made since).
+  bool ConnectionLost() const;
+  // Ties the calling thread's module exchanges to one connection (a value of
+  // myConnectionCount; 0 unties): once that connection goes, they fail with
+  // RIV_LOC_ERR_NOT_CONNECTED before anything is sent, also on a new connection.
+  static void TieThreadToConnection(uint32_t connection);
   // One write of an operation: SdoDownload with its failure logged. *refused tells whether
   // the node refused the entry (an SDO abort it answered with) rather than the module or the
   // connection failing.
@@ -182,8 +189,9 @@ class Application : public RIV_Application {
   // written[manager id] is set for each manager written.
   bool DownloadDcfToManagers(uint8_t nodeId, DYX_BinaryStream* stream,
                              const DYX_GrowingArray<CanOpenDevice*, 16>& managers, bool* written);
-  // The upload inside the fence: the devices found online are read; on failure every one
-  // of them gets its old values back, on success the next tick runs the change path.
+  // The upload inside the fence: the devices StartUpload chose (with a description, found
+  // online) are read; on failure every one of them gets its old values back, on success the
+  // next tick runs the change path.
   bool UploadOperation();
   // Reads the read-write objects of the devices into their (emptied) value lists.
   bool UploadConfiguration(const DYX_GrowingArray<CanOpenDevice*, 16>& devices);
@@ -226,6 +234,7 @@ class Application : public RIV_Application {
   NetworkScan myNetworkScan{this};
   ConfigChecker myChecker;                           // its list is the application's problem list
   std::atomic<bool> myOnlineFlag{false};             // a connection is open
+  std::atomic<uint32_t> myConnectionCount{0};        // raised whenever a connection opens or closes
   std::atomic<bool> myTransferRunning{false};        // a download or upload body runs
   std::atomic<bool> myRefreshPending{false};         // a worker asks the tick for the change path
   std::atomic<bool> myProblemListValid{false};       // false whenever the project changed
@@ -233,6 +242,9 @@ class Application : public RIV_Application {
   DYX_StaticString<256> myProgressText;              // the worker formats its progress lines here
   OnlineWorker myWorker;                             // the "Communication" thread
   OnlineWorker myNmtWorker;                          // the "NmtCommand" thread
+  // The devices an upload reads: chosen by StartUpload on the GUI thread before the worker
+  // starts, read by it only.
+  DYX_GrowingArray<CanOpenDevice*, 16> myUploadDevices;
   std::thread::id myGuiThread;                       // the thread that made the application
 
  private:

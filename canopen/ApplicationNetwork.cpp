@@ -132,11 +132,16 @@ void Application::MergeNodeStatus() {
       if (!IsValidNodeId(device->myNodeId)) continue;
       myNetworkStatus.myPolled[device->myNodeId] = true;
       const NodeStatusEntry& entry = myNetworkStatus.myEntries[device->myNodeId];
-      if (device->myOnlineState != entry.myState) changed = true;
-      device->myOnlineState = entry.myState;
+      // Written only when it changes: the tick runs while workers read the project.
+      if (device->myOnlineState != entry.myState) {
+        changed = true;
+        device->myOnlineState = entry.myState;
+      }
       if (entry.myState != NodeStatusFound) continue;
-      if (!SameIdentity(device->myOnlineIdentityData, entry.myIdentity)) changed = true;
-      device->myOnlineIdentityData = entry.myIdentity;
+      if (std::memcmp(&device->myOnlineIdentityData, &entry.myIdentity, sizeof entry.myIdentity) != 0) {
+        if (!SameIdentity(device->myOnlineIdentityData, entry.myIdentity)) changed = true;
+        device->myOnlineIdentityData = entry.myIdentity;
+      }
       if (device->myEds) continue;
       // A node without a description takes what it reports, and the best description for it.
       device->myIdentityData = entry.myIdentity;

@@ -19,7 +19,23 @@
 
 bool Application::StartDownload() { return RunInBackground(&Application::DownloadOperation); }
 
-bool Application::StartUpload() { return RunInBackground(&Application::UploadOperation); }
+bool Application::StartUpload() {
+  if (myStatus.myRunning.load()) {
+    DYX_ReportError(RIV_LOC_ERR_COMMUNICATION_IN_PROGRESS);
+    return false;
+  }
+  // The devices to read are chosen here: the online states belong to the GUI thread, whose
+  // tick merges them while the worker reads.
+  myUploadDevices.Clear();
+  for (CanOpenDevice* device : myProject.myNodes) {
+    if (!device->myEds || device->myOnlineState != DEVICE_ONLINE_FOUND) continue;
+    if (!myUploadDevices.Append(device)) {
+      DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+      return false;
+    }
+  }
+  return RunInBackground(&Application::UploadOperation);
+}
 
 bool Application::RunInBackground(OperationBody body) {
   if (myStatus.myRunning.load()) {
@@ -28,6 +44,7 @@ bool Application::RunInBackground(OperationBody body) {
     return false;
   }
   myStatus.Reset();
+  myStatus.myConnection = myConnectionCount.load();
   myStatus.myRunning = true;
   if (myWorker.Start([this, body] { WorkerThreadMain(body); })) return true;
   myStatus.myRunning = false;
@@ -36,7 +53,17 @@ bool Application::RunInBackground(OperationBody body) {
 
 void Application::WorkerThreadMain(OperationBody body) {
   DYX_SetThreadName("Communication");
-  ReportWorkerEnd((this->*body)());
+  TieThreadToConnection(myStatus.myConnection.load());
+  bool ok = (this->*body)();
+  bool lost = ConnectionLost();
+  if (lost && ok) {
+    // Whatever the body did, an operation whose connection went has not finished.
+    DYX_ReportError(RIV_LOC_ERR_NOT_CONNECTED);
+    ok = false;
+  }
+  ReportWorkerEnd(ok);
+  // A failure the body logged itself left no error; the record still says why it ended.
+  if (lost && myStatus.myError.load() == 0) myStatus.myError = RIV_LOC_ERR_NOT_CONNECTED;
   myStatus.myRunning = false;
   OnlineWorker::WakeWait();
 }
@@ -81,9 +108,17 @@ void Application::ShowProgress(const char16_t* text, int32_t percent, bool done)
 }
 
 bool Application::IsCancelled() {
-  if (!myStatus.myCancel.load()) return false;
-  DYX_RecordError(RIV_LOC_ERR_USER_ABORT);
+  if (myStatus.myCancel.load()) {
+    DYX_RecordError(RIV_LOC_ERR_USER_ABORT);
+    return true;
+  }
+  if (!ConnectionLost()) return false;
+  DYX_ReportError(RIV_LOC_ERR_NOT_CONNECTED);
   return true;
+}
+
+bool Application::ConnectionLost() const {
+  return !myOnlineFlag.load() || myStatus.myConnection.load() != myConnectionCount.load();
 }
 
 bool Application::WriteEntry(uint8_t nodeId, uint16_t index, uint8_t subIndex, const uint8_t* data,
@@ -122,8 +157,14 @@ bool Application::BeginOnlineOperation(bool* savedPolling) {
   }
   SetPollingEnabled(false);
   // The status thread starts no new pass now; one in progress is waited for, with the
-  // windows alive when this is the GUI thread (a network reset).
+  // windows alive when this is the GUI thread.
   OnlineWorker::WaitKeepingGuiAlive([this] { return !myNetworkStatus.myInPass.load(); });
+  // The connection may have gone meanwhile; the refusal leaves polling as it was.
+  if (!myOnlineFlag.load()) {
+    SetPollingEnabled(*savedPolling);
+    DYX_ReportError(RIV_LOC_ERR_NOT_CONNECTED);
+    return false;
+  }
   return true;
 }
 
@@ -187,8 +228,10 @@ bool Application::StartNmtCommand(uint8_t command, bool reset) {
   myNmtReset = reset;
   myNmtRunning = true;
   if (reset) BeginBusy();
-  if (myNmtWorker.Start([this, command, reset] {
+  uint32_t connection = myConnectionCount.load();
+  if (myNmtWorker.Start([this, command, reset, connection] {
         DYX_SetThreadName("NmtCommand");
+        TieThreadToConnection(connection);
         bool ok = RunNmtCommand(command, reset);
         myNmtOk = ok;
         myNmtError = ok ? 0 : DYX_GetLastError();

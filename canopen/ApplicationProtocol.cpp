@@ -18,6 +18,9 @@
 
 namespace {
 
+// The connection the calling thread's exchanges belong to (0: any).
+thread_local uint32_t tConnection = 0;
+
 // A growing upload steps by 2097152 bits (256 KiB), a log read by 65536 bytes.
 constexpr uint32_t kUploadGrowthBytes = 262144;
 constexpr uint32_t kLogGrowthBytes = 65536;
@@ -142,12 +145,19 @@ bool Application::ModuleTransaction(const uint8_t* request, uint32_t requestLeng
     DYX_RecordError(RIV_LOC_ERR_USER_ABORT);
     return false;
   }
+  // An operation's worker whose connection went sends nothing, not even on a new one.
+  if (tConnection != 0 && (tConnection != myConnectionCount.load() || !myOnlineFlag.load())) {
+    DYX_ReportError(RIV_LOC_ERR_NOT_CONNECTED);
+    return false;
+  }
   if (!SendData(request, requestLength)) return false;
   uint32_t received = room;
   if (!ReceiveData(reply, &received)) return false;
   *replyLength = received;
   return QmodJudgeReply(DYX_ReadLe16(request), reply, received);
 }
+
+void Application::TieThreadToConnection(uint32_t connection) { tConnection = connection; }
 
 // ---- Log commands ----
 

@@ -37,11 +37,12 @@ class UploadedDevices {
   UploadedDevices(const UploadedDevices&) = delete;
   UploadedDevices& operator=(const UploadedDevices&) = delete;
 
-  // The devices with a description that were found online, taken once: the tick may merge
-  // a new status meanwhile. Each gets an empty list; its own is kept aside.
-  bool Take(CanOpenConfig& project) {
-    for (CanOpenDevice* device : project.myNodes)
-      if (device->myEds && device->myOnlineState == DEVICE_ONLINE_FOUND && !myDevices.Append(device)) return false;
+  // The devices the GUI thread chose when the upload started (with a description, found
+  // online): the online states are the tick's, which merges them while the upload runs.
+  // Each gets an empty list; its own is kept aside.
+  bool Take(const DYX_GrowingArray<CanOpenDevice*, 16>& chosen) {
+    for (CanOpenDevice* device : chosen)
+      if (!myDevices.Append(device)) return false;
     if (myDevices.Count() == 0) return true;
     mySaved = new (std::nothrow) ValueList[size_t(myDevices.Count())];
     if (!mySaved) {
@@ -211,7 +212,13 @@ bool Application::UploadOperation() {
   myTransferRunning = true;
   myStatus.myTotal = 0;
   UploadedDevices devices;
-  bool ok = devices.Take(myProject) && UploadConfiguration(devices.myDevices);
+  bool ok = devices.Take(myUploadDevices) && UploadConfiguration(devices.myDevices);
+  // Values read from a connection that went before the end are not taken: the upload ends
+  // with "not connected" and every device keeps its own.
+  if (ok && ConnectionLost()) {
+    DYX_ReportError(RIV_LOC_ERR_NOT_CONNECTED);
+    ok = false;
+  }
   devices.Finish(ok);
   if (ok) myRefreshPending = true;
   myTransferRunning = false;

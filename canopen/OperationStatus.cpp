@@ -9,6 +9,7 @@ void OperationStatus::Reset() {
   myRunning = false;
   myCancel = false;
   myPassedOver = 0;
+  myConnection = 0;
 }
 
 uint32_t OperationStatus::Percent(uint32_t scale) const {

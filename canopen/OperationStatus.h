@@ -23,6 +23,9 @@ struct OperationStatus {
   // Entries the nodes refused that the operation passed over (the continue setting): its
   // end is then "finished with errors", with the count logged.
   std::atomic<uint32_t> myPassedOver{0};
+  // The connection the operation was started on (the application's connection count then):
+  // once the connection goes, the operation ends with "not connected" whatever it did.
+  std::atomic<uint32_t> myConnection{0};
   // Re-entrant per thread: a caller may hold it across several exchanges. The node status
   // table lock may be held while taking it, never the reverse.
   DYX_Lock* myModuleLock = nullptr;

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
 #include "core/DYX_Error.h"
+#include "core/DYX_Lock.h"
 #include "core/DYX_Localization.h"
 #include "core/DYX_Text.h"
 #include "eds/DataTypeInfo.h"
@@ -173,6 +176,30 @@ TEST_F(ConfigurationUploadTest, ContinuingPassesOverARefusedReadAndEndsAtAFailed
     EXPECT_EQ(myApp.myRefreshPending.exchange(false), c.myPassedOver);
     Control("fault clear");
   }
+}
+
+TEST_F(ConfigurationUploadTest, TheTickMergesTheNodeStatusWhileAnUploadRuns) {
+  // The GUI thread keeps merging the status table into the devices' online states while the
+  // worker uploads: the worker reads only the devices chosen when it started. (Under the
+  // thread sanitizer the worker's own look at the online states was a data race.)
+  for (uint32_t nodeId : {3u, 4u, 5u}) Node(nodeId)->myOnlineState = DEVICE_ONLINE_FOUND;
+  {
+    DYX_LockScope lock(myApp.myNetworkStatus.myTableLock);
+    for (uint32_t nodeId : {3u, 4u, 5u}) myApp.myNetworkStatus.myEntries[nodeId].myState = NodeStatusFound;
+    myApp.myNetworkStatus.myEntries[4].myState = NodeStatusMissing;  // the merge changes node 4
+  }
+  ASSERT_TRUE(myApp.StartUpload());
+  while (myApp.myStatus.myRunning.load()) {
+    myApp.Tick();
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  myApp.WaitForWorkerEnd();
+  EXPECT_EQ(LastProgress(), Utf8(DYX_GetText("LOC_PROGRESS_FINISHED")));
+  EXPECT_EQ(Node(4)->myOnlineState, uint32_t(DEVICE_ONLINE_MISSING));
+  // Node 4 was chosen before the merge and read whole.
+  std::set<uint32_t> nodesRead;
+  for (const SentRead& r : ReadsOf(TakeSentRequests())) nodesRead.insert(r.myNode);
+  EXPECT_EQ(nodesRead, (std::set<uint32_t>{3, 4, 5}));
 }
 
 TEST_F(ConfigurationUploadTest, DownloadedProjectUploadsIntoAnEmptyCopyWithTheSameValues) {
