@@ -405,6 +405,14 @@ bool ProjectRootType::Write(DYX_BinaryStream* stream, const void* object) {
   return ok;
 }
 
+bool ProjectRootType::Visit(const void* object, DYX_ReflectionVisitor visitor) {
+  CanOpenConfig* previous = myHost.myProject;
+  myHost.myProject = const_cast<CanOpenConfig*>(static_cast<const CanOpenConfig*>(object));
+  bool ok = DYX_ReflectionClassType::Visit(object, visitor);
+  myHost.myProject = previous;
+  return ok;
+}
+
 // ---- ProjectEdsFileType ----
 
 struct ProjectEdsFileType::Record {
@@ -634,6 +642,19 @@ bool ProjectSharedPointerType::Read(DYX_BinaryStream* stream, void* object) {
   std::memset(object, 0, sizeof made);
   myPointee->DeleteInstance(made);
   return false;
+}
+
+bool ProjectSharedPointerType::Visit(const void* object, DYX_ReflectionVisitor visitor) {
+  const CanOpenConfig* project = myRoot ? myRoot->myHost.myProject : nullptr;
+  if (myKind == PROJECT_OBJECT_GROUP && project) {
+    ConfigGroup* group;
+    std::memcpy(&group, object, sizeof group);
+    int32_t at = group ? project->myGroups.IndexOf(group) : -1;
+    uint8_t place[4];
+    DYX_WriteLe32(place, uint32_t(at));
+    if (!visitor(place, int32_t(sizeof place), this)) return false;
+  }
+  return DYX_ReflectionPtrToType::Visit(object, visitor);
 }
 
 // ---- registration ----

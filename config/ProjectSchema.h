@@ -81,6 +81,8 @@ class ProjectRootType : public DYX_ReflectionClassType {
 
   bool Read(DYX_BinaryStream* stream, void* object) override;
   bool Write(DYX_BinaryStream* stream, const void* object) override;
+  // The checksum pass, with the stream host's project set as for reading and writing.
+  bool Visit(const void* object, DYX_ReflectionVisitor visitor) override;
 
   // Shared-table entries made by the project's shared pointers during a read.
   bool IsStreamObjectOfKind(int32_t index, ProjectObjectKind kind) const;
@@ -101,13 +103,17 @@ class ProjectRootType : public DYX_ReflectionClassType {
 // A shared pointer of the project schema ("ConfigGroup *", "CanOpenDevice *"). The stream's
 // shared-object table holds groups and devices alike, so a number is taken only when it
 // names an object that this pointer type made in the same project read: a damaged stream
-// cannot make a group pass for a device. Otherwise RIV_LOC_ERR_FAILED_TO_READ_FILE.
+// cannot make a group pass for a device. Otherwise RIV_LOC_ERR_FAILED_TO_READ_FILE. A file
+// stores a node's group as its place among the project's groups, so the checksum pass
+// visits that place (u32, all ones for none) before the group: a node moved between two
+// groups of one name is a change.
 class ProjectSharedPointerType : public DYX_ReflectionPtrToType {
  public:
   ProjectSharedPointerType(const char* name, DYX_ReflectionType* pointee, ProjectRootType* root,
                            ProjectObjectKind kind);
 
   bool Read(DYX_BinaryStream* stream, void* object) override;
+  bool Visit(const void* object, DYX_ReflectionVisitor visitor) override;
 
   ProjectRootType* myRoot = nullptr;  // not owned (the registry owns both)
   ProjectObjectKind myKind = PROJECT_OBJECT_UNKNOWN;

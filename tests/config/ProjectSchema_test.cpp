@@ -469,6 +469,24 @@ TEST_F(ProjectSchemaTest, EachStreamTakesOnlyItsMembers) {
   }
 }
 
+// A file stores a node's group as its place among the groups: a node moved between two
+// groups of one name (as "Group 2" twice after deleting "Group 1" and adding a group) is
+// written differently, so it is a change that undo and the unsaved-changes question see.
+TEST_F(ProjectSchemaTest, ANodeMovedBetweenTwoGroupsOfOneNameChangesTheChecksum) {
+  CanOpenConfig& config = myNet.myConfig;
+  ASSERT_NE(myNet.Add(DescriptionA(), 1), nullptr);
+  auto* twin = new ConfigGroup;
+  twin->myName = config.myGroups[0]->myName;
+  ASSERT_TRUE(config.myGroups.Append(twin));
+  const uint32_t before = DYX_ComputeChecksum(&config);
+  const std::vector<uint8_t> file = Save(config, DYX_REFLECT_FILE);
+  myNet.Node(1)->myGroup = twin;
+  EXPECT_NE(Save(config, DYX_REFLECT_FILE), file);
+  EXPECT_NE(DYX_ComputeChecksum(&config), before);
+  myNet.Node(1)->myGroup = config.myGroups[0];
+  EXPECT_EQ(DYX_ComputeChecksum(&config), before);
+}
+
 TEST_F(ProjectSchemaTest, NodeWithoutDescriptionStoresNoPositionAndReadsBackEmpty) {
   CanOpenDevice* empty = myNet.Add(nullptr, 4);
   ASSERT_NE(empty, nullptr);
