@@ -135,6 +135,7 @@ class ProjectRoundTripProperty : public testing::Test {
   }
   void TearDown() override {
     myTab.Clear();
+    myTab.Attach(nullptr, nullptr, nullptr);  // the tab outlives the project it served
     if (myApp) myApp->myProject.Clear(false);
     myApp.reset();  // the last application takes the repository with it
     EdsRepository::Destroy();
