@@ -9,6 +9,7 @@
 #include "core/DYX_Error.h"
 #include "core/DYX_Format.h"
 #include "core/DYX_Text.h"
+#include "gui/GOW_KeySort.h"
 #include "gui/GOW_Label.h"
 #include "gui/GOW_System.h"
 #include "gui/GOW_TextMeasure.h"
@@ -193,15 +194,14 @@ bool GOW_TextList::SetCellText(const GOW_TextListRow& row, int column, const cha
     DYX_ReportError(RIV_LOC_ERR_ILLEGAL);
     return false;
   }
-  int length = text ? int(DYX_WLen(text)) : 0;
   GOW_TextCell& cell = row.myCells[column];
-  if (!myStore->SetText(cell, text, length)) {
+  if (!myStore->SetText(cell, text)) {
     DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
     return false;
   }
-  myStore->CompactIfWasteful(myRows);
+  if (myStore->MayCompact()) myStore->CompactIfWasteful(myRows);
   cell.myWidth = -1;
-  if (int(myRows.size()) <= myEagerFitRows) FitCell(cell, column);
+  if ((myColumns[column].myFlags & GOW_COLUMN_AUTO_FIT) && int(myRows.size()) <= myEagerFitRows) FitCell(cell, column);
   mySortPending = 1;
   myRedrawPending = 1;
   return true;
@@ -328,15 +328,21 @@ void GOW_TextList::SortRows(int column, bool ascending) {
   myRedrawPending = 1;
 }
 
-// The ready-made comparisons read every row's key once, in memory order, and sort the keys.
+// The ready-made comparisons read every row's key once, in memory order, and sort the keys
+// by radix: a number is one key; a text's first four units are, and the texts that agree
+// in them are sorted by the rest. Descending is the ascending order turned round.
 void GOW_TextList::SortByNumber(int column, bool ascending) {
-  std::vector<std::pair<int64_t, GOW_TextCell*>> keyed;
+  std::vector<GOW_KeyedRow> keyed;
   keyed.reserve(myRows.size());
-  myStore->ForEachRow([&](GOW_TextCell* row) { keyed.emplace_back(NumberOf(row[column]), row); });
+  myStore->ForEachRow([&](GOW_TextCell* row) {
+    keyed.push_back(GOW_KeyedRow{GOW_SignedKey(NumberOf(row[column])), uint64_t(reinterpret_cast<uintptr_t>(row))});
+  });
   if (keyed.size() != myRows.size()) return;
-  if (ascending) std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  else std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-  for (size_t i = 0; i < keyed.size(); ++i) myRows[i] = keyed[i].second;
+  std::vector<GOW_KeyedRow> scratch;
+  GOW_SortByKey(keyed, scratch);
+  const size_t n = keyed.size();
+  for (size_t i = 0; i < n; ++i)
+    myRows[ascending ? i : n - 1 - i] = reinterpret_cast<GOW_TextCell*>(uintptr_t(keyed[i].myRow));
 }
 
 void GOW_TextList::SortByText(int column, bool ascending) {
@@ -344,10 +350,25 @@ void GOW_TextList::SortByText(int column, bool ascending) {
   keyed.reserve(myRows.size());
   myStore->ForEachRow([&](GOW_TextCell* row) { keyed.push_back(TextKeyOf(row, column)); });
   if (keyed.size() != myRows.size()) return;
+  const size_t n = keyed.size();
+  // Units 5 to 8 first, then (keeping that order among equals) units 1 to 4.
+  std::vector<GOW_KeyedRow> order(n);
+  std::vector<GOW_KeyedRow> scratch;
+  for (size_t i = 0; i < n; ++i) order[i] = GOW_KeyedRow{keyed[i].low, i};
+  GOW_SortByKey(order, scratch);
+  for (GOW_KeyedRow& o : order) o.myKey = keyed[size_t(o.myRow)].high;
+  GOW_SortByKey(order, scratch);
+  std::vector<TextKey> sorted(n);
+  for (size_t i = 0; i < n; ++i) sorted[i] = keyed[size_t(order[i].myRow)];
+  // Texts that agree in their first eight units: their lengths and the rest decide.
   TextKeyLess less{column};
-  if (ascending) std::sort(keyed.begin(), keyed.end(), less);
-  else std::sort(keyed.begin(), keyed.end(), [&less](const TextKey& a, const TextKey& b) { return less(b, a); });
-  for (size_t i = 0; i < keyed.size(); ++i) myRows[i] = keyed[i].row;
+  for (size_t start = 0; start < n;) {
+    size_t end = start + 1;
+    while (end < n && sorted[end].high == sorted[start].high && sorted[end].low == sorted[start].low) ++end;
+    if (end - start > 1) std::sort(sorted.begin() + ptrdiff_t(start), sorted.begin() + ptrdiff_t(end), less);
+    start = end;
+  }
+  for (size_t i = 0; i < n; ++i) myRows[ascending ? i : n - 1 - i] = sorted[i].row;
 }
 
 // ---- Mouse -----------------------------------------------------------------------------------------

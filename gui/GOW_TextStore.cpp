@@ -11,9 +11,6 @@
 namespace {
 
 constexpr int kChunkUnits = 64 * 1024;
-// Compaction waits until the waste is at least this large, so that a small log that keeps
-// dropping its oldest line does not copy its texts again and again.
-constexpr int64_t kMinWasteToCompact = 256 * 1024;
 constexpr size_t kSpareChunksAfterCompaction = 4;
 
 }  // namespace
@@ -128,6 +125,38 @@ char16_t* GOW_TextStore::Allocate(int units) {
   return text;
 }
 
+bool GOW_TextStore::SetText(GOW_TextCell& cell, const char16_t* text) {
+  if (!text || !text[0]) return SetText(cell, text, 0);
+  // Copied into the rest of the chunk being filled as far as it holds the text; a text that
+  // does not fit there is measured and placed as any other.
+  if (!myChunks.empty()) {
+    Chunk& chunk = myChunks.back();
+    char16_t* at = chunk.myUnits + myChunkUsed;
+    const int room = chunk.mySize - myChunkUsed;
+    int n = 0;
+    while (n < room && text[n]) {
+      at[n] = text[n];
+      ++n;
+    }
+    if (n < room) {
+      at[n] = 0;
+      myChunkUsed += n + 1;
+      myLiveUnits += n + 1;
+      if (cell.myText) {
+        myLiveUnits -= cell.myLength + 1;
+        myWasteUnits += cell.myLength + 1;
+      }
+      cell.myText = at;
+      cell.myLength = n;
+      return true;
+    }
+  }
+  size_t length = 0;
+  while (text[length]) ++length;
+  if (length >= size_t(INT32_MAX)) return false;
+  return SetText(cell, text, int(length));
+}
+
 bool GOW_TextStore::SetText(GOW_TextCell& cell, const char16_t* text, int length) {
   char16_t* copy = nullptr;
   if (length > 0) {
@@ -147,7 +176,7 @@ bool GOW_TextStore::SetText(GOW_TextCell& cell, const char16_t* text, int length
 }
 
 void GOW_TextStore::CompactIfWasteful(const std::vector<GOW_TextCell*>& rows) {
-  if (myWasteUnits < kMinWasteToCompact || myWasteUnits < myLiveUnits) return;
+  if (!MayCompact()) return;
   // One chunk takes every live text; without the memory for it nothing changes.
   int64_t live = 0;
   for (GOW_TextCell* row : rows) {

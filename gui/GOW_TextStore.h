@@ -23,6 +23,8 @@ class GOW_TextStore {
   // Copies length units and a terminator; the cell's previous text becomes waste. False
   // when memory runs out (the cell keeps its text).
   bool SetText(GOW_TextCell& cell, const char16_t* text, int length);
+  // The same for a terminated text, copied and measured in one pass.
+  bool SetText(GOW_TextCell& cell, const char16_t* text);
   // Every row handed out is gone. The memory stays for the next rows: a list emptied and
   // filled again (a trace fetched anew) does not pay for fresh pages each time.
   void Clear();
@@ -41,9 +43,14 @@ class GOW_TextStore {
   // When the waste outweighs the live texts, moves every live row's texts into fresh
   // chunks and frees the old ones. rows are all rows not freed.
   void CompactIfWasteful(const std::vector<GOW_TextCell*>& rows);
+  // Whether CompactIfWasteful might do anything (the check a filling list makes per cell).
+  bool MayCompact() const { return myWasteUnits >= kMinWasteToCompact && myWasteUnits >= myLiveUnits; }
 
  private:
   static constexpr int kRowsPerBlock = 1024;
+  // Compaction waits until the waste is at least this large, so that a small log that keeps
+  // dropping its oldest line does not copy its texts again and again.
+  static constexpr int64_t kMinWasteToCompact = 256 * 1024;
   // A row handed back is marked by a length of -1 in its first cell.
   static bool IsFreeRow(const GOW_TextCell* row);
 

@@ -128,6 +128,10 @@ TEST_F(TextListTest, TheReadyMadeComparisonsOrderTextsByUnitsAndNumbersByValue) 
   };
   const Case cases[] = {
       {GOW_TextList::CompareRowsText, {u"b", u"B", u"a", u"ab", u"abcdef", u"abcde"}, {u"B", u"a", u"ab", u"abcde", u"abcdef", u"b"}},
+      // Texts that agree in their first eight units, and a unit above the ASCII ones.
+      {GOW_TextList::CompareRowsText,
+       {u"abcdefghiz", u"\u00e9", u"abcdefghij", u"abcdefgh", u"abcdefghi", u"abcdefgi"},
+       {u"abcdefgh", u"abcdefghi", u"abcdefghij", u"abcdefghiz", u"abcdefgi", u"\u00e9"}},
       {GOW_TextList::CompareRowsNumeric, {u"10", u"9", u"-3", u"", u"100"}, {u"-3", u"", u"9", u"10", u"100"}},
   };
   for (const Case& c : cases) {
