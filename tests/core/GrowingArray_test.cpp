@@ -210,7 +210,9 @@ TEST_F(GrowingArrayTest, GrowingTouchesOnlyTheSlotsInUse) {
     ASSERT_TRUE(c.grow(a)) << c.name;
     long faults = MinorFaults() - before;
     EXPECT_EQ(a.RoundedCapacity(a.myCount), 2 * int64_t(kHalf)) << c.name;
-    EXPECT_LT(faults, kHalfPages * 3 / 2) << c.name << ": the unused half was touched";
+    // The copy faults in one half (and a sanitizer its shadow of the block, an eighth);
+    // zero-filling the other half too faults in the whole doubled buffer.
+    EXPECT_LT(faults, kHalfPages * 7 / 4) << c.name << ": the unused half was touched";
   }
   DYX_GrowingArray<PartlyConstructed, 4> records;
   ASSERT_TRUE(records.SetSize(3));
