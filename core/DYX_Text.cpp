@@ -70,6 +70,16 @@ int DYX_CompareNoCaseN(const char* a, const char* b, size_t n) { return CompareF
 bool DYX_EqualsNoCase(const char* a, const char* b) { return DYX_CompareNoCase(a, b) == 0; }
 bool DYX_EqualsNoCase(const char16_t* a, const char16_t* b) { return DYX_CompareNoCase(a, b) == 0; }
 
+namespace {
+
+// A byte b of a name that is no UTF-8 (0x80..0xFF) stands in UTF-16 as the lone low
+// surrogate U+DC00 + b, which no valid text holds, so the name's bytes come back unchanged.
+constexpr uint32_t kEscapedByteBase = 0xDC00;
+constexpr uint32_t kEscapedByteFirst = 0xDC80;
+constexpr uint32_t kEscapedByteLast = 0xDCFF;
+
+}  // namespace
+
 std::string DYX_ToUtf8(const char16_t* text) {
   std::string out;
   if (!text) return out;
@@ -78,6 +88,9 @@ std::string DYX_ToUtf8(const char16_t* text) {
     if (c >= 0xD800 && c <= 0xDBFF && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       ++i;
+    } else if (c >= kEscapedByteFirst && c <= kEscapedByteLast) {
+      out += char(c - kEscapedByteBase);  // a byte that was no UTF-8, given back as it was
+      continue;
     } else if (c >= 0xD800 && c <= 0xDFFF) {
       c = 0xFFFD;
     }
@@ -107,19 +120,29 @@ std::u16string DYX_FromUtf8(const char* text) {
   while (*p) {
     uint32_t c = *p;
     int extra = 0;
-    if (c < 0x80) extra = 0;
-    else if ((c & 0xE0) == 0xC0) { extra = 1; c &= 0x1F; }
-    else if ((c & 0xF0) == 0xE0) { extra = 2; c &= 0x0F; }
-    else if ((c & 0xF8) == 0xF0) { extra = 3; c &= 0x07; }
-    else { out += u'\xFFFD'; ++p; continue; }
-    ++p;
-    bool ok = true;
-    for (int k = 0; k < extra; ++k) {
-      if ((*p & 0xC0) != 0x80) { ok = false; break; }
-      c = (c << 6) | (*p & 0x3F);
+    uint32_t least = 0;  // the smallest code point of the sequence's length: shorter is no UTF-8
+    if (c < 0x80) {
+      out += char16_t(c);
       ++p;
+      continue;
     }
-    if (!ok) { out += u'\xFFFD'; continue; }
+    if ((c & 0xE0) == 0xC0) { extra = 1; c &= 0x1F; least = 0x80; }
+    else if ((c & 0xF0) == 0xE0) { extra = 2; c &= 0x0F; least = 0x800; }
+    else if ((c & 0xF8) == 0xF0) { extra = 3; c &= 0x07; least = 0x10000; }
+    bool ok = extra > 0;
+    for (int k = 1; ok && k <= extra; ++k) {
+      if ((p[k] & 0xC0) != 0x80) ok = false;
+      else c = (c << 6) | (p[k] & 0x3F);
+    }
+    // Only the shortest form of a scalar value is UTF-8: an overlong form, an encoded
+    // surrogate or a value above U+10FFFF is escaped byte by byte like any other.
+    ok = ok && c >= least && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+    if (!ok) {
+      out += char16_t(kEscapedByteBase + *p);
+      ++p;
+      continue;
+    }
+    p += 1 + extra;
     if (c >= 0x10000) {
       c -= 0x10000;
       out += char16_t(0xD800 + (c >> 10));

@@ -26,8 +26,11 @@ int DYX_CompareNoCaseN(const char* a, const char* b, size_t n);
 bool DYX_EqualsNoCase(const char* a, const char* b);
 bool DYX_EqualsNoCase(const char16_t* a, const char16_t* b);
 
-// UTF-16 to UTF-8 for file names handed to the system (lone surrogates become U+FFFD),
-// and back (invalid bytes become U+FFFD).
+// UTF-8 to UTF-16 and back, for names and paths of the system. A byte that is no part of
+// valid UTF-8 (a stray or missing continuation byte, an overlong form, an encoded
+// surrogate) becomes the lone surrogate U+DC00 + byte, and turns back into that byte, so a
+// path of any bytes survives the way through UTF-16: every file a listing names can be
+// opened. Other lone surrogates become U+FFFD.
 std::string DYX_ToUtf8(const char16_t* text);
 std::u16string DYX_FromUtf8(const char* text);
 

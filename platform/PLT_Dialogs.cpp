@@ -3,10 +3,14 @@
 #include "platform/PLT_Dialogs.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QUrl>
+
+#include <dirent.h>
 
 #include <algorithm>
 #include <deque>
@@ -14,6 +18,7 @@
 #include <mutex>
 
 #include "core/DYX_Path.h"
+#include "core/DYX_Text.h"
 #include "platform/PLT_Internal.h"
 #include "platform/PLT_Loop.h"
 
@@ -212,7 +217,7 @@ BOOL ShowQtFileDialog(OPENFILENAME* ofn, bool save, const std::vector<std::u16st
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   if (RunModalDialog(&dialog) != QDialog::Accepted) return FALSE;
   std::vector<std::u16string> paths;
-  for (const QString& f : dialog.selectedFiles()) paths.push_back(f.toStdU16String());
+  for (const QString& f : dialog.selectedFiles()) paths.push_back(PLT_PathOfQtName(f.toStdU16String().c_str()));
   if (paths.empty()) return FALSE;
   DWORD index = DWORD(filters.indexOf(dialog.selectedNameFilter()) + 1);
   return FillResult(ofn, paths, index ? index : ofn->nFilterIndex);
@@ -250,6 +255,44 @@ BOOL FileDialog(OPENFILENAME* ofn, bool save) {
 }
 
 }  // namespace
+
+std::u16string PLT_PathOfUrl(const char* encodedUrl) {
+  QUrl url = QUrl::fromEncoded(QByteArray(encodedUrl ? encodedUrl : ""));
+  if (!url.isLocalFile()) return std::u16string();
+  // The encoded path keeps every byte of the name; its decoding by Qt does not.
+  QByteArray raw = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toUtf8());
+  return DYX_FromUtf8(raw.constData());
+}
+
+std::u16string PLT_PathOfQtName(const char16_t* name) {
+  QString path = QString::fromUtf16(name ? name : u"");
+  const QChar replacement(0xFFFD);
+  if (!path.contains(replacement)) return path.toStdU16String();
+  std::string raw;
+  const QStringList parts = path.split(QLatin1Char('/'));
+  for (int i = 0; i < parts.size(); ++i) {
+    if (i > 0) raw += '/';
+    const QString& part = parts[i];
+    if (part.contains(replacement)) {
+      std::string found;
+      int matches = 0;
+      if (DIR* folder = opendir(raw.empty() ? "." : raw.c_str())) {
+        while (dirent* entry = readdir(folder)) {
+          if (QFile::decodeName(entry->d_name) != part) continue;
+          found = entry->d_name;
+          ++matches;
+        }
+        closedir(folder);
+      }
+      if (matches == 1) {
+        raw += found;
+        continue;
+      }
+    }
+    raw += QFile::encodeName(part).toStdString();
+  }
+  return DYX_FromUtf8(raw.c_str());
+}
 
 int MessageBox(HWND owner, const char16_t* text, const char16_t* caption, UINT type) {
   {

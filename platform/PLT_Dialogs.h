@@ -78,6 +78,17 @@ constexpr UINT HH_HELP_CONTEXT = 0x000F;
 // the file's default topic. Returns a non-null value when the opener was started.
 HWND HtmlHelp(HWND caller, const char16_t* file, UINT command, uintptr_t data);
 
+// ---- File names handed over by the desktop ----------------------------------------------
+// Qt names a file whose name is no UTF-8 with U+FFFD in place of each such byte, which
+// opens nothing; the system's bytes are kept instead (as the escapes of DYX_FromUtf8).
+// The path of a local file URL in its encoded form ("file:///tmp/caf%E9.eds"), empty for
+// any other URL.
+std::u16string PLT_PathOfUrl(const char* encodedUrl);
+// The path of a file as Qt names it: every component with U+FFFD is looked up among the
+// folder's entries by the name Qt gives them; one that matches exactly one entry takes
+// that entry's bytes. Any other path comes back as it is.
+std::u16string PLT_PathOfQtName(const char16_t* name);
+
 // ---- Test hooks -------------------------------------------------------------------------------
 // While scripting is on, no dialog is shown: each box or file dialog takes the next
 // scripted answer and is recorded; without an answer left, a box gives 0 and a file

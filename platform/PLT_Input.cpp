@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "platform/PLT_ControlHost.h"
+#include "platform/PLT_Dialogs.h"
 #include "platform/PLT_Gdi.h"
 #include "platform/PLT_Internal.h"
 
@@ -348,7 +349,7 @@ bool PLT_DropInput(QWidget* receiver, QDropEvent* event) {
   }
   std::vector<std::u16string> names;
   for (const QUrl& url : event->mimeData()->urls()) {
-    if (url.isLocalFile()) names.push_back(url.toLocalFile().toStdU16String());
+    if (url.isLocalFile()) names.push_back(PLT_PathOfUrl(url.toEncoded().constData()));
   }
   if (names.empty()) return true;
   event->acceptProposedAction();

@@ -552,6 +552,28 @@ TEST_F(PathTest, ReadersRefuseANamedPipeWithoutWaiting) {
   EXPECT_EQ(stream.Size(), 3u);
 }
 
+// Every file a listing names can be opened and deleted, whatever bytes its name holds.
+TEST_F(PathTest, AListedNameThatIsNoUtf8OpensAndDeletes) {
+  fs::create_directories(myRoot / "names");
+  const std::string kNames[] = {"caf\xE9.eds", "\xFF\xFE.eds", "ok\xC3\xA9.eds", "\xC0\xAF.eds"};
+  for (const std::string& name : kNames) WriteFile(myRoot / "names" / name, name);
+  DYX_DirectoryListingW listing;
+  ASSERT_TRUE(DYX_ListDirectoryW(&listing, At("names/*.eds").c_str()));
+  ASSERT_EQ(listing.Count(), int32_t(std::size(kNames)));
+  for (const DYX_DirectoryEntryW* entry : listing) {
+    std::u16string path = At("names/") + entry->myName.Str();
+    SCOPED_TRACE(DYX_ToUtf8(path.c_str()));
+    DYX_BinaryStream stream;
+    ASSERT_TRUE(stream.Open(path.c_str(), DYX_STREAM_READ)) << std::hex << DYX_GetLastError();
+    std::string content(reinterpret_cast<const char*>(stream.Data()), stream.Size());
+    EXPECT_EQ(DYX_ToUtf8(entry->myName.Str()), content);  // the name it was written under
+    stream.Close();
+    EXPECT_TRUE(DYX_FileExists(path.c_str()));
+    EXPECT_TRUE(DYX_DeleteFile(path.c_str(), false));
+  }
+  EXPECT_TRUE(fs::is_empty(myRoot / "names"));
+}
+
 TEST_F(PathTest, SpecialFolderFilePathComposesItsParts) {
   std::string data = (myRoot / "data").string();
   struct Case {

@@ -1,5 +1,6 @@
 // Heap and fixed texts, their raw bytes and truncation, and the hex text converters.
 #include "core/DYX_String.h"
+#include "core/DYX_Text.h"
 
 #include <gtest/gtest.h>
 
@@ -168,6 +169,42 @@ TEST_F(StringTest, HexTextToBytes) {
       EXPECT_EQ(bytes[1], 0x1B);
     }
   }
+}
+
+// Names of the system are bytes: whatever they hold survives the way through UTF-16 and
+// back, valid UTF-8 as its characters, every other byte as an escape of its own.
+TEST_F(StringTest, NameBytesSurviveTheWayThroughUtf16) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::u16string wide;  // empty: only the way back is checked
+  };
+  const Case kCases[] = {
+      {"ASCII", "plain.eds", u"plain.eds"},
+      {"two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", u"\u00E9\u20AC\U0001F600"},
+      {"a Latin-1 byte", "caf\xE9.eds", u"caf\xDCE9.eds"},
+      {"a stray continuation byte", "a\x80z", u"a\xDC80z"},
+      {"a lead byte at the end", "a\xC3", u"a\xDCC3"},
+      {"an overlong slash", "\xC0\xAF", u"\xDCC0\xDCAF"},
+      {"an encoded surrogate", "\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", u"\xDCF4\xDC90\xDC80\xDC80"},
+      {"an escape after a four-byte character", "\xF0\x9F\x98\x80\xFF", u"\U0001F600\xDCFF"},
+      {"every byte from 1 to 255", "", u""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = c.bytes;
+    if (bytes.empty()) {
+      for (int b = 1; b < 256; ++b) bytes += char(b);
+    }
+    std::u16string wide = DYX_FromUtf8(bytes.c_str());
+    if (!c.wide.empty()) {
+      EXPECT_EQ(wide, c.wide);
+    }
+    EXPECT_EQ(DYX_ToUtf8(wide.c_str()), bytes);
+  }
+  // A lone surrogate that is no escape has no bytes of its own.
+  EXPECT_EQ(DYX_ToUtf8(u"a\xD800z\xDC10"), "a\xEF\xBF\xBDz\xEF\xBF\xBD");
 }
 
 }  // namespace

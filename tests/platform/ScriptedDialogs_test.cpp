@@ -2,10 +2,15 @@
 // asked recorded, results written in the system's buffer layout, from workers too.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 #include <thread>
 
 #include "core/DYX_Path.h"
+#include "core/DYX_Text.h"
 #include "platform/PLT_Dialogs.h"
 
 namespace {
@@ -118,6 +123,48 @@ std::vector<std::u16string> gOpened;
 bool RecordOpen(const char16_t* target) {
   gOpened.push_back(target);
   return true;
+}
+
+// A file the desktop hands over (dropped as a URL, or chosen in Qt's dialog, which names a
+// byte that is no UTF-8 U+FFFD) keeps the bytes of its name, so it opens.
+TEST(DesktopFileNames, NamesThatAreNoUtf8KeepTheirBytes) {
+  struct UrlCase {
+    const char* url;
+    std::u16string path;
+  };
+  const UrlCase kUrls[] = {
+      {"file:///tmp/caf%E9.eds", u"/tmp/caf\xDCE9.eds"},
+      {"file:///tmp/ok%C3%A9.eds", u"/tmp/ok\u00E9.eds"},
+      {"file:///tmp/a%20b/c.eds", u"/tmp/a b/c.eds"},
+      {"http://example.org/x.eds", u""},
+  };
+  for (const UrlCase& c : kUrls) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(PLT_PathOfUrl(c.url), c.path);
+  }
+
+  char folder[] = "/tmp/plt-names-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  std::string base(folder);
+  for (const char* name : {"caf\xE9.eds", "\xE8x.eds", "\xE9x.eds"}) std::fclose(std::fopen((base + "/" + name).c_str(), "w"));
+  std::u16string wide = DYX_FromUtf8(folder);
+  struct NameCase {
+    const char* what;
+    std::u16string qtName;
+    std::u16string path;
+  };
+  const NameCase kNames[] = {
+      {"one entry matches", wide + u"/caf\uFFFD.eds", wide + u"/caf\xDCE9.eds"},
+      {"a valid name", wide + u"/caf\u00E9.eds", wide + u"/caf\u00E9.eds"},
+      {"two entries match: left as Qt names it", wide + u"/\uFFFDx.eds", wide + u"/\uFFFDx.eds"},
+      {"no entry matches", wide + u"/none\uFFFD.eds", wide + u"/none\uFFFD.eds"},
+  };
+  for (const NameCase& c : kNames) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(PLT_PathOfQtName(c.qtName.c_str()), c.path);
+  }
+  for (const char* name : {"caf\xE9.eds", "\xE8x.eds", "\xE9x.eds"}) std::remove((base + "/" + name).c_str());
+  rmdir(folder);
 }
 
 TEST(HtmlHelp, OpensTheHelpFileWithTheDesktopOpener) {

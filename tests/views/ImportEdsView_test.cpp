@@ -180,6 +180,27 @@ TEST_F(ImportEdsViewTest, AFolderDroppedImportsEveryEdsFileOfItsSubfoldersWhatev
   EXPECT_EQ(DYX_GetLastError(), uint32_t(EDS_MSG_NOT_A_VALID_EDS_FILE));
 }
 
+// A file whose name is no UTF-8 (a Latin-1 "é" here) imports like any other, dropped alone
+// or inside a folder: its path keeps its bytes on the way through the framework.
+TEST_F(ImportEdsViewTest, AFileWhoseNameIsNoUtf8Imports) {
+  std::string single = WriteFile("latin/caf\xE9.eds", Product(1));
+  WriteFile("latin/folder/\xFF\xFEslave.eds", Product(2));
+  Open();
+  std::u16string file = U16(single);
+  std::u16string folder = U16(myFolder + "/latin/folder");
+  const char16_t* dropped[] = {file.c_str(), folder.c_str()};
+  PLT_TakeMessageBoxRecords();
+  PLT_TestDropFiles(myView->myCatalog->myWindow, dropped, 2, 20, 20);
+  Tick();
+  TickUntilIdle();
+  EXPECT_EQ(RepositoryCount(), 2);
+  EXPECT_TRUE(myView->myFailedFiles.empty());
+  EXPECT_TRUE(PLT_TakeMessageBoxRecords().empty());
+  std::vector<std::string> bases;
+  for (EdsFile* eds : gEdsRepository->myEdsFiles) bases.push_back(DYX_ToUtf8(eds->myCompressedText.myBaseName.Str()));
+  EXPECT_EQ(bases, (std::vector<std::string>{"caf\xE9", "\xFF\xFEslave"}));
+}
+
 TEST_F(ImportEdsViewTest, ABatchIsHandedOverAcrossTicksAndClosingTheViewMidwayKeepsWhatWasTaken) {
   for (int i = 0; i < 6; ++i) WriteFile("many/f" + std::to_string(i) + ".eds", Product(i));
   Open();
