@@ -150,6 +150,9 @@ class RIV_ApplicationDataManager : public RIV_ViewContainer {
 
  private:
   bool RestoreSnapshot(RIV_UndoSnapshot& record, int32_t userValue);
+  // A failure of the file's content without a detail gets the file's absolute name as its
+  // detail (the code and the system's reason kept); false.
+  static bool NameTheFile(const char16_t* fileName);
   // The plug-in's text for the code, copied into the calling thread's buffer; null for none.
   const char16_t* PluginErrorText(uint32_t code);
   bool ReadViewRecords(DYX_BinaryStream* stream);

@@ -3,11 +3,13 @@
 #include "app/RIV_ApplicationDataManager.h"
 
 #include <mutex>
+#include <string>
 
 #include "app/RIV_ErrorTable.h"
 #include "app/RIV_FrameworkErrorTable.h"
 #include "core/DYX_Error.h"
 #include "core/DYX_Localization.h"
+#include "core/DYX_Text.h"
 
 namespace {
 
@@ -66,11 +68,21 @@ const char16_t* RIV_ApplicationDataManager::PluginErrorText(uint32_t code) {
 
 const char16_t* RIV_ApplicationDataManager::GetErrorText(uint32_t code, const char16_t* detail) {
   DYX_StaticString<256> lastDetail;
+  std::u16string withReason;
   if (code == 0) {
     code = DYX_GetLastError();
     if (code == 0) return u"";
     lastDetail = DYX_GetLastErrorText();
     detail = lastDetail.Text();
+    // The system's reason follows the file's name: "Failed to open the file. (/p/a.kvt:
+    // Permission denied)".
+    if (int systemError = DYX_GetLastSystemError()) {
+      char reason[128];
+      withReason = detail;
+      if (!withReason.empty()) withReason += u": ";
+      withReason += DYX_FromUtf8(DYX_SystemErrorText(systemError, reason, sizeof reason));
+      detail = withReason.c_str();
+    }
   }
   const char16_t* text = TableText(myApplicationErrorTable, myApplicationErrorCount, code);
   if (!text) text = TableText(myFrameworkErrorTable, myFrameworkErrorCount, code);

@@ -12,6 +12,7 @@
 #include "core/DYX_BinaryStream.h"
 #include "core/DYX_Error.h"
 #include "core/DYX_ObjectStream.h"
+#include "core/DYX_Path.h"
 #include "core/DYX_Reflection.h"
 #include "core/DYX_String.h"
 #include "app/RIV_Config.h"
@@ -123,7 +124,7 @@ bool RIV_ApplicationDataManager::WriteProjectFile(const char16_t* fileName) {
   if (!WriteProject(&stream)) {
     // The previous file stays: only the temporary copy goes.
     stream.Discard();
-    return false;
+    return NameTheFile(fileName);
   }
   if (!stream.Close()) return false;
   return MarkSaved(false);
@@ -134,5 +135,18 @@ bool RIV_ApplicationDataManager::ReadProjectFile(const char16_t* fileName) {
   if (!stream.Open(fileName, DYX_STREAM_READ | DYX_STREAM_SCRAMBLED)) return false;
   bool ok = ReadProject(&stream);
   stream.Close();
-  return ok;
+  return ok || NameTheFile(fileName);
+}
+
+bool RIV_ApplicationDataManager::NameTheFile(const char16_t* fileName) {
+  // What the content's readers report (an end of file, a checksum, a wrong header) does not
+  // know the file; the user must see which one it was.
+  if (DYX_IsQuiet() || DYX_GetLastError() == 0 || !DYX_GetLastErrorText().IsEmpty()) return false;
+  const char16_t* absolute;
+  {
+    DYX_QuietScope quiet;
+    absolute = DYX_AbsolutePathW(fileName);
+  }
+  DYX_SetLastError(DYX_GetLastError(), absolute ? absolute : fileName, DYX_GetLastSystemError());
+  return false;
 }

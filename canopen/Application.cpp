@@ -90,17 +90,15 @@ Application::~Application() {
 
 void Application::ShowError(uint32_t code, const char16_t* detail, RIV_View* owner, int32_t spare) {
   if (!IsShownError(code)) return;
-  DYX_StaticString<256> lastDetail;
-  if (code == 0) {
-    code = DYX_GetLastError();
-    lastDetail = DYX_GetLastErrorText();
-    detail = lastDetail.Text();
-  }
+  // The last error (code 0) is shown with its detail and the system's reason.
+  bool last = code == 0;
+  if (last) code = DYX_GetLastError();
+  DYX_StaticString<512> full;
+  full.Assign(last ? GetErrorText(0, nullptr) : GetErrorText(code, detail));
   DYX_StaticString<512> text;
   text.Assign(GetErrorText(code, nullptr));
   if (text.Text()[0]) Log(u"%ls: %ls", DYX_GetText("LOC_ERROR"), text.Text());
-  const char16_t* full = GetErrorText(code, detail);
-  if (full && full[0]) ShowMessageBox(full, owner, spare);
+  if (full.Text()[0]) ShowMessageBox(full.Text(), owner, spare);
 }
 
 DYX_ReflectionClassType* Application::CreateConfigType() { return CreateApplicationProjectType(); }

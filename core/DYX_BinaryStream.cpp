@@ -76,7 +76,7 @@ bool DYX_BinaryStream::OpenFile(const char16_t* absoluteName, uint32_t mode) {
     // Read and write together opens or creates: a missing file is an empty stream.
     bool missingIsEmpty = (mode & DYX_STREAM_WRITE) && fd < 0 && errno == ENOENT;
     if (fd < 0 && !missingIsEmpty) {
-      DYX_SetFileError(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, absoluteName, true);
+      DYX_SetSystemFileError(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, absoluteName, errno, true);
       return false;
     }
     if (fd >= 0) {
@@ -90,23 +90,35 @@ bool DYX_BinaryStream::OpenFile(const char16_t* absoluteName, uint32_t mode) {
       close(myFile);
       myFile = -1;
     }
-    if (!mySave.Begin(path)) {
-      bool retry = (mode & DYX_STREAM_CREATE_FOLDERS) && errno == ENOENT;
-      if (!retry || !DYX_CreateDirectories(nullptr, absoluteName, true) || !mySave.Begin(path)) {
-        DYX_SetFileError(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, absoluteName, true);
-        return false;
-      }
-    }
+    if (!mySave.Begin(path) && !BeginInNewFolders(absoluteName, path, mode)) return false;
   }
   myPosition = 0;
   myMode = mode;
   return true;
 }
 
+bool DYX_BinaryStream::BeginInNewFolders(const char16_t* absoluteName, const std::string& path, uint32_t mode) {
+  int reason = errno;
+  if ((mode & DYX_STREAM_CREATE_FOLDERS) && reason == ENOENT) {
+    if (DYX_CreateDirectories(nullptr, absoluteName, true)) {
+      if (mySave.Begin(path)) return true;
+      reason = errno;
+    } else if (DYX_GetLastSystemError()) {
+      reason = DYX_GetLastSystemError();  // why the folder could not be made
+    }
+  }
+  DYX_SetSystemFileError(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, absoluteName, reason, true);
+  return false;
+}
+
 bool DYX_BinaryStream::ReadWholeFile(int fd, const char16_t* absoluteName) {
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    DYX_SetFileError(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, absoluteName, true);
+  if (fstat(fd, &st) != 0) {
+    DYX_SetSystemFileError(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, absoluteName, errno, true);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    DYX_SetSystemFileError(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, absoluteName, S_ISDIR(st.st_mode) ? EISDIR : 0, true);
     return false;
   }
   if (st.st_size > off_t(DYX_StreamMaxFileSize)) {
@@ -126,7 +138,7 @@ bool DYX_BinaryStream::ReadWholeFile(int fd, const char16_t* absoluteName) {
     ssize_t n = read(fd, myData + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {  // an error, or the file shrank while it was read
-      DYX_SetFileError(RIV_LOC_ERR_FAILED_TO_READ_FILE, absoluteName, true);
+      DYX_SetSystemFileError(RIV_LOC_ERR_FAILED_TO_READ_FILE, absoluteName, n < 0 ? errno : 0, true);
       return false;
     }
     done += uint32_t(n);
@@ -193,8 +205,9 @@ void DYX_BinaryStream::Discard() { Release(); }
 bool DYX_BinaryStream::WriteFileAtClose() {
   if (myMode & DYX_STREAM_SCRAMBLED) DYX_Scramble(myData, mySize);
   // Only a complete copy replaces the file; until then the old one stays untouched.
+  errno = 0;
   if (WriteAll(mySave.Descriptor(), myData, mySize) && mySave.Commit()) return true;
-  DYX_SetFileError(RIV_LOC_ERR_FAILED_TO_WRITE_FILE, myName.c_str(), true);
+  DYX_SetSystemFileError(RIV_LOC_ERR_FAILED_TO_WRITE_FILE, myName.c_str(), errno, true);
   return false;  // Release removes the temporary file
 }
 

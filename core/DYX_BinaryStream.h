@@ -110,6 +110,9 @@ class DYX_BinaryStream {
  private:
   bool OpenFile(const char16_t* absoluteName, uint32_t mode);
   bool ReadWholeFile(int fd, const char16_t* absoluteName);
+  // After a save that could not begin: with DYX_STREAM_CREATE_FOLDERS and a missing folder,
+  // the folders made and the save begun again; otherwise the failure with its reason.
+  bool BeginInNewFolders(const char16_t* absoluteName, const std::string& path, uint32_t mode);
   bool Reserve(uint64_t end);
   bool WriteFileAtClose();
   void Release();

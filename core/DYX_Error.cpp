@@ -31,6 +31,7 @@ LastError& TheLastError() {
 struct ThreadError {
   uint32_t code = 0;
   DYX_StaticString<256> text;
+  int systemError = 0;  // the errno behind a file error, 0 none
   int32_t quietLevel = 0;
 };
 
@@ -65,9 +66,10 @@ constexpr const char* kFrameworkKeys[] = {
     "RIV_LOC_ERR_CSV_INVALID_INDEX",
 };
 
-void Record(uint32_t code, const char16_t* text) {
+void Record(uint32_t code, const char16_t* text, int systemError = 0) {
   tError.code = code;
   tError.text.Assign(text);
+  tError.systemError = systemError;
   LastError& last = TheLastError();
   std::lock_guard<std::mutex> guard(last.lock);
   last.code = code;
@@ -97,7 +99,9 @@ DYX_StaticString<256> DYX_GetProcessLastErrorText() {
   return last.text;
 }
 
-void DYX_SetLastError(uint32_t code, const char16_t* text) { Record(code, text); }
+void DYX_SetLastError(uint32_t code, const char16_t* text, int systemError) { Record(code, text, systemError); }
+
+int DYX_GetLastSystemError() { return tError.systemError; }
 
 bool DYX_IsQuiet() { return tError.quietLevel > 0; }
 
@@ -122,6 +126,21 @@ void DYX_SetFileErrorA(uint32_t code, const char* name, bool log) {
   if (DYX_IsQuiet()) return;
   // 8-bit names are UTF-8 here, as every file name on the system is.
   DYX_SetFileError(code, DYX_FromUtf8(name ? name : "").c_str(), log);
+}
+
+void DYX_SetSystemFileError(uint32_t code, const char16_t* name, int systemError, bool log) {
+  if (DYX_IsQuiet()) return;
+  Record(code, name, systemError);
+  if (!log) return;
+  char reason[128];
+  DYX_LogWide(DYX_ErrorLogger, 3, u"ERROR: %x (%ls: %hs)", code, name ? name : u"",
+              DYX_SystemErrorText(systemError, reason, sizeof reason));
+}
+
+const char* DYX_SystemErrorText(int systemError, char* buffer, int size) {
+  // The GNU strerror_r: the text may be a constant of the library or written into buffer.
+  const char* text = strerror_r(systemError, buffer, size_t(size));
+  return text ? text : "";
 }
 
 DYX_QuietScope::DYX_QuietScope() { ++tError.quietLevel; }

@@ -84,9 +84,12 @@ DYX_StaticString<256> DYX_GetLastErrorText();
 // a lock; the last writer wins.
 uint32_t DYX_GetProcessLastError();
 DYX_StaticString<256> DYX_GetProcessLastErrorText();
-// Sets code and detail text directly, for this thread and process-wide (a worker hands its
-// error back, tests reset it).
-void DYX_SetLastError(uint32_t code, const char16_t* text = nullptr);
+// Sets code and detail text (and the system's reason, DYX_GetLastSystemError) directly, for
+// this thread and process-wide (a worker hands its error back, tests reset it).
+void DYX_SetLastError(uint32_t code, const char16_t* text = nullptr, int systemError = 0);
+// The system's reason for this thread's last error, an errno value recorded with a file
+// error (DYX_SetSystemFileError); 0 when the last error came without one.
+int DYX_GetLastSystemError();
 
 // The failure report: unless quiet, records the code with an empty detail and logs "ERROR: %x".
 void DYX_ReportError(uint32_t code);
@@ -97,6 +100,12 @@ void DYX_RecordError(uint32_t code);
 void DYX_SetFileError(uint32_t code, const char16_t* name, bool log);
 // The same with an 8-bit (UTF-8) name.
 void DYX_SetFileErrorA(uint32_t code, const char* name, bool log);
+// A file error with the system's reason (an errno value; 0: none known), which the error
+// texts show after the name ("name: Permission denied"); with log set, logs
+// "ERROR: %x (%ls: %hs)".
+void DYX_SetSystemFileError(uint32_t code, const char16_t* name, int systemError, bool log);
+// The system's text of an errno value ("Permission denied").
+const char* DYX_SystemErrorText(int systemError, char* buffer, int size);
 
 // True while a quiet scope is active on the calling thread.
 bool DYX_IsQuiet();

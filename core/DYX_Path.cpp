@@ -191,8 +191,9 @@ bool EnsureFolder(const std::u16string& path) {
   if (stat(system.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
   if (mkdir(system.c_str(), 0777) == 0) return true;
   // Another process may have created it in the meantime.
-  if (errno == EEXIST && stat(system.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
-  DYX_SetFileError(RIV_LOC_ERR_FAILED_TO_ACCESS_DIRECTORY, path.c_str(), true);
+  int reason = errno;
+  if (reason == EEXIST && stat(system.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  DYX_SetSystemFileError(RIV_LOC_ERR_FAILED_TO_ACCESS_DIRECTORY, path.c_str(), reason, true);
   return false;
 }
 

@@ -61,7 +61,7 @@ const char16_t* FindComment(const char16_t* begin, const char16_t* end) {
 bool ReadWhole(int fd, const char16_t* name, uint8_t** data, uint32_t* count) {
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    DYX_SetFileError(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, name, true);
+    DYX_SetSystemFileError(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, name, S_ISDIR(st.st_mode) ? EISDIR : errno, true);
     return false;
   }
   if (uint64_t(st.st_size) > kMaxTextFileSize) {
@@ -75,15 +75,17 @@ bool ReadWhole(int fd, const char16_t* name, uint8_t** data, uint32_t* count) {
     return false;
   }
   uint32_t got = 0;
+  int reason = 0;
   while (got < size) {
     ssize_t n = read(fd, buffer + got, size - got);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) reason = errno;
     if (n <= 0) break;
     got += uint32_t(n);
   }
   if (got < size) {
     DYX_Free(buffer);
-    DYX_SetFileError(RIV_LOC_ERR_FAILED_TO_READ_FILE, name, true);
+    DYX_SetSystemFileError(RIV_LOC_ERR_FAILED_TO_READ_FILE, name, reason, true);
     return false;
   }
   buffer[size] = 0;
@@ -130,7 +132,7 @@ bool DYX_TextFile::OpenRead(const char16_t* absoluteName, DYX_TextEncodingType e
   std::string path = DYX_ToUtf8(absoluteName);
   int fd = DYX_OpenRegularFile(path.c_str());
   if (fd < 0) {
-    DYX_SetFileError(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, absoluteName, true);
+    DYX_SetSystemFileError(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, absoluteName, errno, true);
     return false;
   }
   uint8_t* data = nullptr;
@@ -167,7 +169,7 @@ bool DYX_TextFile::OpenWrite(const char16_t* absoluteName, DYX_TextEncodingType 
   // The file is replaced at Close, so a target that could not be written is refused now;
   // a symbolic link leads to the file that is replaced.
   if (!mySave.Begin(DYX_ToUtf8(absoluteName))) {
-    DYX_SetFileError(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, absoluteName, true);
+    DYX_SetSystemFileError(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, absoluteName, errno, true);
     return false;
   }
   myFile = mySave.Descriptor();
@@ -214,11 +216,16 @@ bool DYX_TextFile::Close() {
   return true;
 }
 
+bool DYX_TextFile::ReportWriteFailure() {
+  int reason = errno;
+  DYX_SetSystemFileError(RIV_LOC_ERR_FAILED_TO_WRITE_FILE, DYX_FromUtf8(mySave.Target().c_str()).c_str(), reason,
+                         true);
+  return false;
+}
+
 bool DYX_TextFile::WriteLines() {
-  if (lseek(myFile, 0, SEEK_SET) != 0) {
-    DYX_ReportError(RIV_LOC_ERR_FAILED_TO_WRITE_FILE);
-    return false;
-  }
+  errno = 0;
+  if (lseek(myFile, 0, SEEK_SET) != 0) return ReportWriteFailure();
   if (uint32_t(myEncoding) > DYX_TEXT_DETECT) {
     DYX_ReportError(RIV_LOC_ERR_ILLEGAL);
     return false;
@@ -227,7 +234,7 @@ bool DYX_TextFile::WriteLines() {
   if (myEncoding == DYX_TEXT_UTF8) ok = DYX_WriteAll(kBomUtf8, myFile, sizeof kBomUtf8);
   if (myEncoding == DYX_TEXT_UTF16LE_BOM) ok = DYX_WriteAll(kBomUtf16Le, myFile, sizeof kBomUtf16Le);
   if (myEncoding == DYX_TEXT_UTF16BE) ok = DYX_WriteAll(kBomUtf16Be, myFile, sizeof kBomUtf16Be);
-  if (!ok) return false;
+  if (!ok) return ReportWriteFailure();
 
   std::u16string line;
   for (int32_t i = 0; i < myLines.Count(); ++i) {
@@ -238,13 +245,14 @@ bool DYX_TextFile::WriteLines() {
     if (!DYX_EncodeText(line.c_str(), myEncoding, &bytes, &count)) return false;
     ok = DYX_WriteAll(bytes, myFile, count);
     DYX_Free(bytes);
-    if (!ok) return false;
+    if (!ok) return ReportWriteFailure();
   }
   off_t end = lseek(myFile, 0, SEEK_CUR);
   if (end < 0 || ftruncate(myFile, end) != 0 || !mySave.Commit()) {
+    int reason = errno;
     myFile = mySave.Descriptor();
-    DYX_ReportError(RIV_LOC_ERR_FAILED_TO_WRITE_FILE);
-    return false;
+    errno = reason;
+    return ReportWriteFailure();
   }
   return true;
 }
@@ -502,7 +510,9 @@ bool DYX_WriteAll(const void* buffer, int file, uint32_t count) {
     done += uint32_t(n);
   }
   if (done < count || gFailWrites) {
+    int reason = errno;  // the report may log, and logging may change errno
     DYX_ReportError(RIV_LOC_ERR_FAILED_TO_WRITE_FILE);
+    errno = reason;
     return false;
   }
   return true;

@@ -89,6 +89,8 @@ class DYX_TextFile {
   bool SplitLines(const char16_t* text);
   bool AppendCopy(const char16_t* begin, const char16_t* end);
   bool WriteLines();
+  // Records the failed write of the file with errno as the system's reason; false.
+  bool ReportWriteFailure();
   void DropLines();
   // The line at the cursor with the options before copying applied: [*begin, *end).
   bool TakeLine(uint32_t options, const char16_t** begin, const char16_t** end);

@@ -100,12 +100,16 @@ std::vector<std::u16string> SplitFilter(const char16_t* filter) {
   return parts;
 }
 
+// Qt reads a filter's patterns from the parentheses at its end; a description that ends in
+// them already ("Project files (*.kvt)") is not given them a second time.
 QStringList QtFilters(const std::vector<std::u16string>& parts) {
   QStringList out;
   for (size_t i = 0; i + 1 < parts.size(); i += 2) {
     QString patterns = QString::fromStdU16String(parts[i + 1]);
     patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-    out << QString::fromStdU16String(parts[i]) + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    QString description = QString::fromStdU16String(parts[i]).trimmed();
+    QString shown = QStringLiteral("(") + patterns + QLatin1Char(')');
+    out << (description.endsWith(shown) ? description : description + QLatin1Char(' ') + shown);
   }
   return out;
 }
@@ -292,6 +296,12 @@ std::u16string PLT_PathOfQtName(const char16_t* name) {
     raw += QFile::encodeName(part).toStdString();
   }
   return DYX_FromUtf8(raw.c_str());
+}
+
+std::vector<std::u16string> PLT_FileDialogNameFilters(const char16_t* filter) {
+  std::vector<std::u16string> out;
+  for (const QString& name : QtFilters(SplitFilter(filter))) out.push_back(name.toStdU16String());
+  return out;
 }
 
 int MessageBox(HWND owner, const char16_t* text, const char16_t* caption, UINT type) {

@@ -118,3 +118,7 @@ struct PLT_FileDialogRecord {
 
 std::vector<PLT_MessageBoxRecord> PLT_TakeMessageBoxRecords();
 std::vector<PLT_FileDialogRecord> PLT_TakeFileDialogRecords();
+// The name filters the file dialog shows for a filter list (description and patterns
+// alternating, each ended by a zero): "Projects (*.kvt)". A description that shows its
+// patterns already keeps them once.
+std::vector<std::u16string> PLT_FileDialogNameFilters(const char16_t* filter);

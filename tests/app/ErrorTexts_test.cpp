@@ -3,6 +3,7 @@
 // the show-error path, and the language change that every text and listener follows.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <thread>
 #include <vector>
@@ -152,6 +153,14 @@ TEST_F(ErrorTexts, CodeZeroStandsForTheLastErrorWithItsDetail) {
 
   DYX_ReportError(RIV_LOC_ERR_NOT_CONNECTED);
   EXPECT_EQ(TextOf(0), u"Not connected.");
+
+  // The system's reason follows the name; a later failure without one drops it.
+  DYX_SetSystemFileError(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, u"/ro/net.kvt", EACCES, false);
+  EXPECT_EQ(TextOf(0), u"Failed to open the file. (/ro/net.kvt: Permission denied)");
+  DYX_SetSystemFileError(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, u"", ENOSPC, false);
+  EXPECT_EQ(TextOf(0), u"Failed to open the file. (No space left on device)");
+  DYX_SetFileError(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, u"/data/net.kvt", false);
+  EXPECT_EQ(TextOf(0), u"Failed to open the file. (/data/net.kvt)");
 }
 
 TEST_F(ErrorTexts, AnOverlongTextIsCutToTheBufferNotLost) {

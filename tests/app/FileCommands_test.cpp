@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -186,6 +187,48 @@ TEST_F(FileCommandsTest, ADamagedFileFallsBackToANewProjectAndShowsItsErrorOnce)
   EXPECT_EQ(RecentFiles(), std::vector<std::u16string>{Path("good.kvt")});
   std::vector<std::string> calls = myApp.TakeCalls();
   EXPECT_EQ(calls.front(), "ShowQuestion");
+}
+
+// Every failed open or save names the file, and the system's reason when there is one.
+// /sys refuses new files to every user, root included.
+TEST_F(FileCommandsTest, FailedSavesAndOpensShowTheFileAndTheSystemsReason) {
+  ASSERT_TRUE(myApp.LoadErrorTables());
+  EXPECT_EQ(std::u16string(myApp.GetErrorText(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, nullptr)), u"Failed to open the file.");
+  SaveAs(Path("good.kvt"));
+  std::vector<uint8_t> good = ReadRaw(myFolder + "/good.kvt");
+  WriteRaw(myFolder + "/empty.kvt", {});
+  WriteRaw(myFolder + "/cut.kvt", std::vector<uint8_t>(good.begin(), good.begin() + 3));
+  WriteRaw(myFolder + "/short.kvt", std::vector<uint8_t>(good.begin(), good.end() - 1));
+  std::filesystem::create_directory(myFolder + "/folder.kvt");
+  struct Case {
+    const char* what;
+    int32_t command;
+    std::u16string name;
+    uint32_t code;
+    std::u16string detail;
+  };
+  const Case cases[] = {
+      {"save refused", ShellCommandSaveAs, u"/sys/zek-denied.kvt", RIV_LOC_ERR_FAILED_TO_OPEN_FILE,
+       u"/sys/zek-denied.kvt: Permission denied"},
+      {"save into a missing folder", ShellCommandSaveAs, Path("none/x.kvt"), RIV_LOC_ERR_FAILED_TO_OPEN_FILE,
+       Path("none/x.kvt") + u": No such file or directory"},
+      {"open of a missing file", ShellCommandOpen, Path("gone.kvt"), RIV_LOC_ERR_FAILED_TO_OPEN_FILE,
+       Path("gone.kvt") + u": No such file or directory"},
+      {"open of a folder", ShellCommandOpen, Path("folder.kvt"), RIV_LOC_ERR_FAILED_TO_OPEN_FILE,
+       Path("folder.kvt") + u": Is a directory"},
+      {"an empty file", ShellCommandOpen, Path("empty.kvt"), RIV_LOC_ERR_FILE_EOF, Path("empty.kvt")},
+      {"a file cut in its header", ShellCommandOpen, Path("cut.kvt"), RIV_LOC_ERR_FILE_EOF, Path("cut.kvt")},
+      {"a file cut in its content", ShellCommandOpen, Path("short.kvt"), RIV_LOC_ERR_CFG_CHECKSUM_FAILED,
+       Path("short.kvt")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PLT_ScriptFileDialogAnswer({c.name});
+    EXPECT_FALSE(myApp.ExecuteOrShowError(c.command));
+    std::vector<PLT_MessageBoxRecord> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, std::u16string(myApp.GetErrorText(c.code, nullptr)) + u" (" + c.detail + u")");
+  }
 }
 
 TEST_F(FileCommandsTest, AFailedOpenKeepsTheOpensErrorAsTheLastError) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #include <memory>
@@ -80,12 +81,19 @@ TEST_F(ApplicationObjectTest, AnErrorIsLoggedWithoutItsDetailAndShownWithIt) {
   boxes = PLT_TakeMessageBoxRecords();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(Utf8(boxes[0].text), Utf8(DYX_GetText("LOC_ERROR_COP_CANT_READ_WO_OBJECT")) + " (06010001)");
+  // A file's failure shows its name and the system's reason; the log has neither.
+  DYX_SetSystemFileError(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, u"/ro/net.kvt", EACCES, false);
+  myApp.ShowError(0, nullptr, nullptr, 0);
+  boxes = PLT_TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(Utf8(boxes[0].text), "Failed to open the file. (/ro/net.kvt: Permission denied)");
+  EXPECT_EQ(Log().back(), "Error: Failed to open the file.");
   DYX_SetLastError(RIV_LOC_ERR_USER_ABORT);
   myApp.ShowError(0, nullptr, nullptr, 0);
   DYX_SetLastError(0);
   myApp.ShowError(0, nullptr, nullptr, 0);
   EXPECT_TRUE(PLT_TakeMessageBoxRecords().empty());
-  EXPECT_EQ(Log().size(), 2u);
+  EXPECT_EQ(Log().size(), 3u);
 }
 
 TEST_F(ApplicationObjectTest, TheProblemListIsKeptUntilTheProjectChanges) {

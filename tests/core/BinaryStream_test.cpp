@@ -3,6 +3,8 @@
 #include "core/DYX_BinaryStream.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -448,6 +450,37 @@ TEST_F(BinaryStreamTest, OpenFailuresNameTheFile) {
     EXPECT_EQ(std::u16string(DYX_GetLastErrorText().Text()), name);
     EXPECT_FALSE(stream.IsOpen());
   }
+}
+
+// Where the system says why a file failed, its reason goes with the name. /sys refuses new
+// files to every user, root included.
+TEST_F(BinaryStreamTest, FailuresKeepTheSystemsReason) {
+  fs::create_directory(myRoot / "folder");
+  struct Case {
+    const char* what;
+    std::u16string name;
+    uint32_t mode;
+    uint32_t code;
+    int reason;
+  };
+  const Case kCases[] = {
+      {"missing file", At("none.bin"), DYX_STREAM_READ, RIV_LOC_ERR_FAILED_TO_OPEN_FILE, ENOENT},
+      {"a folder read", At("folder"), DYX_STREAM_READ, RIV_LOC_ERR_FAILED_TO_OPEN_FILE, EISDIR},
+      {"missing folder", At("new/x.bin"), DYX_STREAM_WRITE, RIV_LOC_ERR_FAILED_TO_OPEN_FILE, ENOENT},
+      {"a folder that takes no files", u"/sys/zek-test.bin", DYX_STREAM_WRITE, RIV_LOC_ERR_FAILED_TO_OPEN_FILE, EACCES},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    DYX_SetLastError(0);
+    DYX_BinaryStream stream;
+    EXPECT_FALSE(stream.Open(c.name.c_str(), c.mode));
+    EXPECT_EQ(DYX_GetLastError(), c.code);
+    EXPECT_EQ(std::u16string(DYX_GetLastErrorText().Text()), c.name);
+    EXPECT_EQ(DYX_GetLastSystemError(), c.reason);
+  }
+  // A failure without a system call behind it carries none.
+  DYX_ReportError(RIV_LOC_ERR_FILE_EOF);
+  EXPECT_EQ(DYX_GetLastSystemError(), 0);
 }
 
 TEST_F(BinaryStreamTest, WriteWithFoldersCreatesThem) {

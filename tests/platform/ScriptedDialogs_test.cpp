@@ -179,3 +179,27 @@ TEST(HtmlHelp, OpensTheHelpFileWithTheDesktopOpener) {
 }
 
 }  // namespace
+
+namespace {
+
+// A description that shows its patterns already keeps them once; one without them gets them.
+TEST(FileDialogFilters, EachPatternIsShownOnce) {
+  struct Case {
+    const char* what;
+    std::u16string filter;  // as the dialog is given it, zeros between the parts
+    std::vector<std::u16string> shown;
+  };
+  const Case cases[] = {
+      {"the project files' text", std::u16string(u"Project files (*.kvt)\0*.kvt\0All files (*)\0*\0", 44),
+       {u"Project files (*.kvt)", u"All files (*)"}},
+      {"descriptions without patterns", std::u16string(u"Projects\0*.kvt\0", 15), {u"Projects (*.kvt)"}},
+      {"several patterns", std::u16string(u"EDS files (*.eds *.EDS)\0*.eds;*.EDS\0", 36), {u"EDS files (*.eds *.EDS)"}},
+      {"other patterns in the text", std::u16string(u"Old (*.qeds)\0*.kvt\0", 19), {u"Old (*.qeds) (*.kvt)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(PLT_FileDialogNameFilters(c.filter.c_str()), c.shown);
+  }
+}
+
+}  // namespace
