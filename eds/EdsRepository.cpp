@@ -161,10 +161,12 @@ bool EdsRepository::StoreCopy(const EdsFile* eds, const EdsPackedBlock* packed) 
       stored = EdsReadStoredCopy(target.Str());
     }
     // An intact copy is kept: of this text it is what would be written, and of another
-    // text (the same base name and Adler-32) it is another description's.
-    bool intact = stored != nullptr;
+    // text (the same base name and Adler-32) it is another description's. A copy of this
+    // text whose identity differs from the one compiled from it (damage that an older copy
+    // has no checksum against) is written anew.
+    bool keep = stored && (!EdsSameText(stored, eds) || !IsDamagedCopyOf(stored, eds, target.Str()));
     EdsFile::Delete(stored);
-    if (intact) return true;
+    if (keep) return true;
   }
   // Through a temporary file renamed over the damaged copy; a failure leaves it as it was.
   return EdsWriteStoredCopy(eds, target.Str(), packed);
@@ -196,7 +198,51 @@ bool EdsRepository::AddCompiledEds(EdsFile* eds, const EdsPackedBlock* packed) {
   return false;
 }
 
+bool EdsRepository::IsDamagedCopyOf(const EdsFile* copy, const EdsFile* eds, const char16_t* path) const {
+  if (EdsSameIdentity(copy, eds, false)) {
+    if (EdsSameIdentity(copy, eds, true)) return false;
+    // Only the base name differs: the same text under another name is no damage, unless
+    // the copy's own name is not the one its record gives.
+    const char16_t* own = CopyPath(copy);
+    return !own || DYX_WCompare(own, path) != 0;
+  }
+  return true;
+}
+
+void EdsRepository::RetireDamagedTwin(const EdsFile* eds) {
+  const char16_t* path = CopyPath(eds);
+  DYX_String target;
+  if (!path || !target.Assign(path)) return;
+  EdsFile* copy;
+  {
+    DYX_QuietScope quiet;  // a missing or unreadable copy is simply written anew
+    copy = DYX_FileExists(target.Str()) ? EdsReadStoredCopy(target.Str()) : nullptr;
+  }
+  if (copy && EdsSameText(copy, eds) && IsDamagedCopyOf(copy, eds, target.Str())) {
+    // The description loaded from that copy carries its damage: it leaves the list (a
+    // project that uses it keeps it), so that the one compiled now takes its place.
+    for (int32_t i = 0; i < myEdsFiles.myCount;) {
+      EdsFile* held = myEdsFiles[i];
+      if (!EdsSameText(held, copy) || !EdsSameIdentity(held, copy)) {
+        ++i;
+        continue;
+      }
+      myEdsFiles.RemoveAt(i);
+      if (!myProjectHost || !myProjectHost->AdoptOutsideEds(held)) {
+        if (myProjectHost) {
+          myEdsFiles.InsertAt(held, i);  // the project cannot take it: it stays as it is
+          ++i;
+          continue;
+        }
+        EdsFile::Delete(held);
+      }
+    }
+  }
+  EdsFile::Delete(copy);
+}
+
 bool EdsRepository::AdmitCompiledEds(EdsFile* eds, EdsFile** stored) {
+  RetireDamagedTwin(eds);
   *stored = FindDuplicate(eds);
   if (*stored) {
     EdsFile::Delete(eds);
@@ -349,6 +395,7 @@ void EdsRepository::ImportBatchFile(const char16_t* path, BatchFile* file) {
   delete document;
   if (!eds) return Fail(file->myResult);
   TakeCompressedText(&eds->myCompressedText, &compressed);
+  RetireDamagedTwin(eds);
   if (EdsFile* stored = FindDuplicate(eds)) {
     EdsFile::Delete(eds);
     file->myDuplicateOf = stored;

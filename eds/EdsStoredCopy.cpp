@@ -81,13 +81,19 @@ bool WriteFacts(const EdsFile& eds, DYX_BinaryStream* stream) {
          WriteU16List(stream, eds.myDummyTypes);
 }
 
-// The whole record, with the dictionary block packed already.
+// The Adler-32 of the stream's bytes from start to its position.
+uint32_t RecordChecksum(const DYX_BinaryStream& stream, uint32_t start) {
+  return uint32_t(adler32(1, stream.Data() + start, stream.Position() - start));
+}
+
+// The whole record, with the dictionary block packed already, sealed by its checksum.
 bool WriteRecord(const EdsFile& eds, DYX_BinaryStream* stream, const EdsPackedBlock& packed) {
+  uint32_t start = stream->Position();
   return WriteText(eds, stream) && WriteFacts(eds, stream) && stream->WriteU32(eds.myObjectCount) &&
          stream->WriteU32(eds.mySuppliedValueCount) && stream->WriteU32(eds.mySuppliedValueTable) &&
          stream->WriteU32(eds.mySubObjectNameCount) && stream->WriteU32(eds.mySubObjectNameTable) &&
          stream->WriteU32(eds.myDictionarySize) && stream->WriteU32(packed.mySize) &&
-         stream->Write(packed.mySize, packed.myData);
+         stream->Write(packed.mySize, packed.myData) && stream->WriteU32(RecordChecksum(*stream, start));
 }
 
 // ---- reading ----
@@ -254,13 +260,22 @@ const char16_t* EdsStoredCopyPath(const EdsFile* eds, const char16_t* folder) {
 
 bool EdsReadStoredRecord(EdsFile* eds, DYX_BinaryStream* stream, const char16_t* rewritePath, bool* converted) {
   if (converted) *converted = false;
+  uint32_t start = stream->Position();
   uint8_t head[4];
   if (!stream->Read(head, 4)) return false;
   if (std::memcmp(head, kMagic, 3) != 0) return Damaged();
   // The text must match its Adler-32 whatever the version: an older record rebuilt from a
   // text that does not would be rewritten with a checksum that no reader accepts.
   if (!ReadText(eds, stream) || !CheckText(eds->myCompressedText)) return false;
-  if (head[3] == EDS_STORED_FORMAT_VERSION) return ReadFacts(eds, stream) && ReadDictionary(eds, stream);
+  if (head[3] == EDS_STORED_FORMAT_VERSION_UNSEALED) return ReadFacts(eds, stream) && ReadDictionary(eds, stream);
+  if (head[3] == EDS_STORED_FORMAT_VERSION) {
+    if (!ReadFacts(eds, stream) || !ReadDictionary(eds, stream)) return false;
+    // Every byte before the checksum counts: a changed name, id, list or flag is damage.
+    uint32_t expected = RecordChecksum(*stream, start);
+    uint32_t stored;
+    if (!stream->ReadU32(&stored)) return false;
+    return stored == expected || Damaged();
+  }
 
   // Only fields 1 to 7 are common to every version; the rest is compiled anew.
   if (!RebuildFromText(eds)) return false;
@@ -390,6 +405,37 @@ bool SameBytes(const uint8_t* a, const uint8_t* b, uint32_t size) {
 }
 
 }  // namespace
+
+bool EdsSameIdentity(const EdsFile* a, const EdsFile* b, bool withBaseName) {
+  const EdsIdentityData& x = a->myIdentity;
+  const EdsIdentityData& y = b->myIdentity;
+  return (!withBaseName || SameText(a->myCompressedText.myBaseName, b->myCompressedText.myBaseName)) &&
+         SameText(a->myProductName, b->myProductName) && SameText(a->myVendorName, b->myVendorName) &&
+         x.myVendorId == y.myVendorId && x.myProductCode == y.myProductCode &&
+         x.myFirmwareRevision == y.myFirmwareRevision && x.myMatchData.myMatchFlags == y.myMatchData.myMatchFlags &&
+         std::memcmp(x.myModuleName.myText, y.myModuleName.myText, 64) == 0 &&
+         std::memcmp(x.mySoftwareVer.myText, y.mySoftwareVer.myText, 64) == 0 &&
+         a->myFileVersion == b->myFileVersion && SameText(a->myDescription, b->myDescription) &&
+         a->myDeviceProfile == b->myDeviceProfile && SameList(a->myRxPdoNumbers, b->myRxPdoNumbers) &&
+         SameList(a->myTxPdoNumbers, b->myTxPdoNumbers) && a->myCompactPdo == b->myCompactPdo &&
+         a->myGranularity == b->myGranularity && a->myGroupMessaging == b->myGroupMessaging &&
+         a->myLssSupported == b->myLssSupported && a->myHasMemoryOffsets == b->myHasMemoryOffsets &&
+         SameList(a->myDummyTypes, b->myDummyTypes);
+}
+
+bool EdsSameText(const EdsFile* a, const EdsFile* b) {
+  const EdsCompressedText& s = a->myCompressedText;
+  const EdsCompressedText& t = b->myCompressedText;
+  if (s.myAdler32 != t.myAdler32 || s.myTextSize != t.myTextSize || !s.myBuffer || !t.myBuffer) return false;
+  if (s.myPackedSize == t.myPackedSize && std::memcmp(s.myBuffer, t.myBuffer, s.myPackedSize) == 0) return true;
+  // Packed differently (another encoder): the texts themselves decide.
+  Buffer x(s.myTextSize), y(t.myTextSize);
+  if (!x.myData || !y.myData) return false;
+  uint32_t producedX = s.myTextSize, producedY = t.myTextSize;
+  return DYX_LzmaDecompress(s.myPackedSize, s.myBuffer, &producedX, x.myData) &&
+         DYX_LzmaDecompress(t.myPackedSize, t.myBuffer, &producedY, y.myData) && producedX == s.myTextSize &&
+         producedY == t.myTextSize && std::memcmp(x.myData, y.myData, s.myTextSize) == 0;
+}
 
 bool EdsSameDescription(const EdsFile* a, const EdsFile* b) {
   const EdsIdentityData& x = a->myIdentity;

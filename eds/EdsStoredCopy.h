@@ -4,7 +4,7 @@
 // implemented here; the helpers below serve the repository and the developer tools.
 //
 // Record (little-endian; a wide string is a u16 unit count and the UTF-16 units):
-//   "QED", u8 format version (12), base name, u32 text Adler-32, u32 text size,
+//   "QED", u8 format version (13), base name, u32 text Adler-32, u32 text size,
 //   u32 packed text size P1, P1 bytes LZMA text,
 //   product name, vendor name, u32 vendor id, u32 product code, u32 revision,
 //   u32 match flags, 64 bytes module name, 64 bytes software version, u32 file version,
@@ -12,7 +12,8 @@
 //   indexes, u32 CompactPDO, u32 Granularity, u8 GroupMessaging, u8 LSS, u8 memory offsets,
 //   u32 m + m x u16 dummy types, u32 object count, u32 supplied value count and table
 //   offset, u32 sub-object name count and table offset, u32 block size, u32 packed block
-//   size P2, P2 bytes LZMA dictionary block.
+//   size P2, P2 bytes LZMA dictionary block, u32 Adler-32 of every byte of the record
+//   before it (version 13; version 12 ends with the block and is read as well).
 // A record of another format version is read up to its text and rebuilt by compiling it.
 #pragma once
 
@@ -22,8 +23,13 @@ class DYX_BinaryStream;
 class DYX_String;
 class EdsFile;
 
-// The format version this build writes and reads field by field.
-inline constexpr uint8_t EDS_STORED_FORMAT_VERSION = 12;
+// The format version this build writes: version 12's fields, then the Adler-32 of the
+// whole record before it, so that damage anywhere in it (identity fields and base name
+// included) is found when it is read.
+inline constexpr uint8_t EDS_STORED_FORMAT_VERSION = 13;
+// The older version read field by field as well (its copies stay readable; they carry no
+// checksum of their own).
+inline constexpr uint8_t EDS_STORED_FORMAT_VERSION_UNSEALED = 12;
 // The repository folder below the common application data folder.
 inline constexpr const char16_t* EDS_REPOSITORY_SUBFOLDER = u"Tarvo/ZEK CANopen/Repository";
 
@@ -74,3 +80,10 @@ EdsFile* EdsReadStoredCopy(const char16_t* path);
 // True when both descriptions hold the same facts, texts, compressed text and dictionary
 // block byte for byte, so that every lookup answers the same.
 bool EdsSameDescription(const EdsFile* a, const EdsFile* b);
+// True when both descriptions hold the same identity: the facts a record stores beside its
+// dictionary (names, ids, PDO lists, flags, dummy types), and the base name unless
+// withBaseName is false.
+bool EdsSameIdentity(const EdsFile* a, const EdsFile* b, bool withBaseName = true);
+// True when both hold the same EDS text (its size, Adler-32 and bytes). False also when a
+// text cannot be decoded.
+bool EdsSameText(const EdsFile* a, const EdsFile* b);

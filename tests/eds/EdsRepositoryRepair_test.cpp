@@ -15,6 +15,7 @@
 
 #include "core/DYX_Error.h"
 #include "core/DYX_Path.h"
+#include "core/DYX_Text.h"
 #include "eds/EdsFile.h"
 #include "eds/EdsMessage.h"
 #include "eds/EdsStoredCopy.h"
@@ -84,6 +85,88 @@ TEST_F(EdsRepositoryRepairTest, ImportingAgainWritesADamagedCopyAnew) {
     EXPECT_EQ(size_t(gEdsRepository->myEdsFiles.myCount), count);
     EXPECT_EQ(gEdsRepository->mySkippedCopies.myCount, 0);
   }
+}
+
+// Offsets of identity fields in a record, found by walking it.
+struct IdentityOffsets {
+  size_t myBaseName = 0, myProductName = 0, myVendorId = 0, myModuleName = 0, myLss = 0;
+};
+
+IdentityOffsets WalkIdentity(const std::vector<uint8_t>& record) {
+  IdentityOffsets o;
+  auto u16 = [&](size_t at) { return size_t(record[at] | record[at + 1] << 8); };
+  auto u32 = [&](size_t at) { return size_t(DYX_ReadLe32(record.data() + at)); };
+  size_t at = 4;
+  o.myBaseName = at + 2;
+  at += 2 + 2 * u16(at);
+  at += 12 + u32(at + 8);  // Adler-32, text size, packed size and the packed text
+  o.myProductName = at + 2;
+  at += 2 + 2 * u16(at);
+  at += 2 + 2 * u16(at);   // vendor name
+  o.myVendorId = at;
+  at += 16;                // vendor id, product code, revision, match flags
+  o.myModuleName = at;
+  at += 128 + 4;           // module name, software version, file version
+  at += 2 + 2 * u16(at);   // description
+  at += 4;                 // device profile
+  at += 4 + 2 * u32(at);   // RPDO list
+  at += 4 + 2 * u32(at);   // TPDO list
+  at += 8 + 1;             // CompactPDO, Granularity, GroupMessaging
+  o.myLss = at;
+  return o;
+}
+
+// A copy of the older version (no checksum of its own) whose identity was damaged loads
+// without complaint; importing its file again finds the damage, writes the copy anew and
+// puts the right description in its place, for this run and after the next start.
+TEST_F(EdsRepositoryRepairTest, ImportingAgainRepairsAnOlderCopyWhoseIdentityWasDamaged) {
+  struct Case {
+    const char* what;
+    size_t IdentityOffsets::*field;
+    uint8_t flip;
+  };
+  const Case kCases[] = {
+      {"vendor id", &IdentityOffsets::myVendorId, 0x01},
+      {"product name", &IdentityOffsets::myProductName, 0x01},
+      {"base name", &IdentityOffsets::myBaseName, 0x02},
+      {"module name", &IdentityOffsets::myModuleName, 0x20},
+      {"LSS flag", &IdentityOffsets::myLss, 0x01},
+  };
+  const size_t count = myFixtures.size();
+  EdsFile* right = EdsCompileFile(Wide(myFixtures[0]).c_str());
+  ASSERT_NE(right, nullptr);
+  const uint32_t adler = right->myCompressedText.myAdler32;
+  auto described = [&]() {
+    std::vector<const EdsFile*> found;
+    for (const EdsFile* eds : gEdsRepository->myEdsFiles)
+      if (eds->myCompressedText.myAdler32 == adler) found.push_back(eds);
+    return found;
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::string copy = FirstCopy();
+    std::vector<uint8_t> good = ReadFileBytes(copy);
+    ASSERT_EQ(good[3], EDS_STORED_FORMAT_VERSION);
+    std::vector<uint8_t> older(good.begin(), good.end() - 4);
+    older[3] = EDS_STORED_FORMAT_VERSION_UNSEALED;
+    older[WalkIdentity(older).*c.field] ^= c.flip;
+    WriteFileBytes(copy, older);
+    Restart();
+    ASSERT_EQ(size_t(gEdsRepository->myEdsFiles.myCount), count);  // the damage goes unseen
+    ASSERT_EQ(described().size(), 1u);
+    EXPECT_FALSE(EdsSameIdentity(described()[0], right));
+
+    DYX_SetLastError(0);
+    EXPECT_TRUE(gEdsRepository->ImportEds(Wide(myFixtures[0]).c_str())) << std::hex << DYX_GetLastError();
+    EXPECT_EQ(ReadFileBytes(copy), good);
+    ASSERT_EQ(described().size(), 1u);
+    EXPECT_TRUE(EdsSameIdentity(described()[0], right));
+    Restart();
+    EXPECT_EQ(size_t(gEdsRepository->myEdsFiles.myCount), count);
+    ASSERT_EQ(described().size(), 1u);
+    EXPECT_TRUE(EdsSameIdentity(described()[0], right));
+  }
+  EdsFile::Delete(right);
 }
 
 // A duplicate means that an intact copy of the same text is stored: a damaged one is

@@ -206,7 +206,7 @@ TEST_F(EdsRepositoryTest, OlderCopyIsConvertedWhenLoaded) {
   EXPECT_EQ(gEdsRepository->myEdsFiles.myCount, count);
   std::vector<uint8_t> converted = ReadFileBytes(path);
   ASSERT_GE(converted.size(), 4u);
-  EXPECT_EQ(converted[3], 12);
+  EXPECT_EQ(converted[3], EDS_STORED_FORMAT_VERSION);
   EXPECT_EQ(Copies(myFolder).size(), copies.size());
 }
 

@@ -51,7 +51,7 @@ EdsFile* ReadRecord(std::vector<uint8_t> bytes, uint32_t* positionAfter = nullpt
   return nullptr;
 }
 
-// Field offsets of a version-12 record, found by walking it.
+// Field offsets of a record of the current version, found by walking it.
 struct Layout {
   size_t myAdler = 0, myTextSize = 0, myPackedText = 0, myModuleName = 0, myRxCount = 0, myDummyCount = 0;
   size_t myObjectCount = 0, mySuppliedCount = 0, mySuppliedTable = 0, myNamesCount = 0, myNamesTable = 0;
@@ -95,6 +95,14 @@ Layout Walk(const std::vector<uint8_t>& b) {
   return l;
 }
 
+// A record whose bytes a test changed, sealed again with the checksum of the current
+// version, so that the change meets the reader's own checks of that field.
+std::vector<uint8_t> Sealed(std::vector<uint8_t> record) {
+  if (record.size() < 8 || record[3] != EDS_STORED_FORMAT_VERSION) return record;
+  SetLe32(record, record.size() - 4, uint32_t(adler32(1, record.data(), uInt(record.size() - 4))));
+  return record;
+}
+
 // Replaces the dictionary block of a record with another block.
 std::vector<uint8_t> WithBlock(const std::vector<uint8_t>& record, const std::vector<uint8_t>& block) {
   Layout l = Walk(record);
@@ -105,7 +113,8 @@ std::vector<uint8_t> WithBlock(const std::vector<uint8_t>& record, const std::ve
   SetLe32(out, l.myBlockSize, uint32_t(block.size()));
   SetLe32(out, l.myPackedBlockSize, packedSize);
   out.insert(out.end(), packed.begin(), packed.begin() + packedSize);
-  return out;
+  out.resize(out.size() + 4);  // the checksum
+  return Sealed(out);
 }
 
 std::vector<uint8_t> BlockOf(const EdsFile* eds) {
@@ -188,7 +197,7 @@ class EdsStoredCopyTest : public ::testing::Test {
     std::vector<uint8_t> record = Record(eds);
     ASSERT_GE(record.size(), 4u);
     EXPECT_EQ(0, std::memcmp(record.data(), "QED", 3));
-    EXPECT_EQ(record[3], 12);
+    EXPECT_EQ(record[3], EDS_STORED_FORMAT_VERSION);
     uint32_t after = 0;
     EdsFile* back = ReadRecord(record, &after);
     ASSERT_NE(back, nullptr) << std::hex << DYX_GetLastError();
@@ -301,7 +310,7 @@ TEST_F(EdsStoredCopyTest, OlderVersionIsRebuiltFromItsTextAndItsCopyRewritten) {
 
   std::vector<uint8_t> converted = ReadFileBytes(copy);
   ASSERT_GE(converted.size(), 4u);
-  EXPECT_EQ(0, std::memcmp(converted.data(), "QED\x0C", 4));
+  EXPECT_EQ(0, std::memcmp(converted.data(), "QED\x0D", 4));
   EdsFile* again = ReadRecord(converted);
   ASSERT_NE(again, nullptr);
   EXPECT_TRUE(EdsSameDescription(again, &rebuilt));
@@ -374,17 +383,47 @@ TEST_F(EdsStoredCopyTest, DamagedFieldsAreRefusedWithCfgNotValid) {
     std::vector<uint8_t> bad = record;
     SetLe32(bad, c.at, c.value);
     if (c.at == l.myNamesTable && Le32(bad, l.myNamesCount) == 0) SetLe32(bad, l.myNamesCount, 1);
-    EXPECT_EQ(ReadRecord(bad), nullptr);
+    EXPECT_EQ(ReadRecord(Sealed(bad)), nullptr);
     uint32_t error = DYX_GetLastError();
     EXPECT_TRUE(error == RIV_LOC_ERR_CFG_NOT_VALID || error == RIV_LOC_ERR_FILE_EOF) << std::hex << error;
   }
+}
+
+// Every single bit changed anywhere in a record is found when it is read: the identity
+// fields and the base name as well as the text and the block. (A changed version byte
+// gives a record read as another version, which yields the same description.) A record of
+// the older version, which has no checksum of its own, still reads.
+TEST_F(EdsStoredCopyTest, EveryChangedBitOfARecordIsFound) {
+  const EdsFile* eds = Smallest().myEds;
+  const std::vector<uint8_t> record = Record(eds);
+  size_t unnoticed = 0;
+  std::string first;
+  for (size_t at = 0; at < record.size(); ++at) {
+    for (int bit = 0; bit < 8; ++bit) {
+      std::vector<uint8_t> bad = record;
+      bad[at] ^= uint8_t(1u << bit);
+      EdsFile* back = ReadRecord(bad);
+      if (!back) continue;
+      if (!EdsSameDescription(eds, back) && !unnoticed++)
+        first = "byte " + std::to_string(at) + " bit " + std::to_string(bit);
+      EdsFile::Delete(back);
+    }
+  }
+  EXPECT_EQ(unnoticed, 0u) << "first at " << first << " of " << record.size() << " bytes";
+
+  std::vector<uint8_t> older(record.begin(), record.end() - 4);
+  older[3] = EDS_STORED_FORMAT_VERSION_UNSEALED;
+  EdsFile* back = ReadRecord(older);
+  ASSERT_NE(back, nullptr) << std::hex << DYX_GetLastError();
+  EXPECT_TRUE(EdsSameDescription(eds, back));
+  EdsFile::Delete(back);
 }
 
 TEST_F(EdsStoredCopyTest, UnterminatedFixedTextIsRefused) {
   std::vector<uint8_t> record = Record(Smallest().myEds);
   Layout l = Walk(record);
   std::memset(record.data() + l.myModuleName, 'A', 64);
-  EXPECT_EQ(ReadRecord(record), nullptr);
+  EXPECT_EQ(ReadRecord(Sealed(record)), nullptr);
   EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_CFG_NOT_VALID);
 }
 
@@ -452,7 +491,7 @@ TEST_F(EdsStoredCopyTest, HostileBaseNamesStayOnePathComponent) {
     record.erase(record.begin() + 4, record.begin() + 4 + long(2 + 2 * oldUnits));
     record.insert(record.begin() + 4, name.begin(), name.end());
 
-    EdsFile* back = ReadRecord(record);
+    EdsFile* back = ReadRecord(Sealed(record));
     ASSERT_NE(back, nullptr) << std::hex << DYX_GetLastError();
     EXPECT_EQ(Narrow(back->myCompressedText.myBaseName.Str()), c.safe);
     std::string copy = Narrow(back->GetRepositoryPath());

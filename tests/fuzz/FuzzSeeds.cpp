@@ -17,6 +17,7 @@
 #include "core/DYX_Text.h"
 #include "core/DYX_TextFile.h"
 #include "eds/EdsFile.h"
+#include "eds/EdsStoredCopy.h"
 #include "eds/EdsRepository.h"
 #include "tests/eds/EdsTestSupport.h"
 #include "tests/fuzz/FuzzSupport.h"
@@ -72,6 +73,13 @@ void DescriptionSeeds() {
     compiled.push_back(eds);
     std::vector<uint8_t> record = Written([eds](DYX_BinaryStream* s) { return eds->Write(s); });
     Seed("EdsStoredCopy", name + ".qeds", record.data(), record.size());
+    // The same record in the older version without a checksum, so that changed fields
+    // reach the reader's own checks rather than stopping at the checksum.
+    if (record.size() > 8 && record[3] == EDS_STORED_FORMAT_VERSION) {
+      std::vector<uint8_t> older(record.begin(), record.end() - 4);
+      older[3] = EDS_STORED_FORMAT_VERSION_UNSEALED;
+      Seed("EdsStoredCopy", name + "_unsealed.qeds", older.data(), older.size());
+    }
   }
 
   // A project of a few nodes over the fixtures, as a file and as a snapshot; the first byte
