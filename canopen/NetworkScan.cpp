@@ -1,14 +1,13 @@
 // NetworkScan: the scan thread's begin and its polling of the module.
 #include "canopen/NetworkScan.h"
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "core/DYX_Error.h"
 #include "platform/PLT_Loop.h"
 #include "canopen/Application.h"
 #include "canopen/ModuleScan.h"
+#include "canopen/OnlineWorker.h"
 #include "canopen/QmodProtocol.h"
 
 bool NetworkScan::OnStart() {
@@ -16,13 +15,14 @@ bool NetworkScan::OnStart() {
   myFoundCount = 0;
   myStartTime = GetTickCount();
   // The status thread starts no pass while the running flag is set; one already under way
-  // is waited for, so the two never drive the module's scan at once.
-  while (myApplication->myNetworkStatus.myInPass.load()) {
-    if (State() == DYX_THREAD_STOP_REQUESTED) {
-      DYX_RecordError(RIV_LOC_ERR_USER_ABORT);
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // is waited for (the status thread announces the end of every pass), so the two never
+  // drive the module's scan at once.
+  OnlineWorker::WaitKeepingGuiAlive([this] {
+    return !myApplication->myNetworkStatus.myInPass.load() || State() == DYX_THREAD_STOP_REQUESTED;
+  });
+  if (State() == DYX_THREAD_STOP_REQUESTED) {
+    DYX_RecordError(RIV_LOC_ERR_USER_ABORT);
+    return false;
   }
   uint8_t all[kNodeBitmapBytes];
   std::memset(all, 0xFF, sizeof all);

@@ -3,9 +3,7 @@
 #include "canopen/NetworkStatus.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "core/DYX_Error.h"
 #include "core/DYX_Lock.h"
@@ -154,16 +152,6 @@ bool NetworkStatus::ScanPolled(const uint8_t* polled, uint8_t* found) {
     if (done) break;
   }
   return ModuleScanResult(myApplication, found);
-}
-
-bool NetworkStatus::SleepUnlessStopped(uint32_t ms) {
-  // Short slices, so that going offline never waits for a whole poll period.
-  constexpr uint32_t kSliceMs = 5;
-  for (uint32_t slept = 0; slept < ms; slept += kSliceMs) {
-    if (StopRequested()) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(kSliceMs));
-  }
-  return !StopRequested();
 }
 
 // ---- Identity ----

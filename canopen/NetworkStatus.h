@@ -89,6 +89,4 @@ class NetworkStatus : public DYX_Thread {
   bool TakePolled(uint8_t* polled);
   // The module's scan of the polled ids: start, status every 100 ms until done, result.
   bool ScanPolled(const uint8_t* polled, uint8_t* found);
-  // Sleeps up to ms milliseconds; false when a stop was asked for meanwhile.
-  bool SleepUnlessStopped(uint32_t ms);
 };

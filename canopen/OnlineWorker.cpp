@@ -2,6 +2,8 @@
 #include "canopen/OnlineWorker.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <new>
 #include <system_error>
 
@@ -25,12 +27,32 @@ void OnlineWorker::Join() {
   if (myThread.joinable()) myThread.join();
 }
 
+namespace {
+
+// The waits of threads other than the GUI thread: WakeWait notifies them.
+std::mutex theWaitMutex;
+std::condition_variable theWaitWake;
+
+// Whoever ends such a wait calls WakeWait after changing what done() looks at; a condition
+// that is not announced (a stop request) is still seen within this long.
+constexpr auto kUnannouncedCheck = std::chrono::milliseconds(50);
+
+}  // namespace
+
 void OnlineWorker::WaitKeepingGuiAlive(const std::function<bool()>& done) {
   if (PLT_IsGuiThread()) {
     PLT_PumpUntil(done);
     return;
   }
-  while (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::unique_lock<std::mutex> lock(theWaitMutex);
+  while (!done()) theWaitWake.wait_for(lock, kUnannouncedCheck);
 }
 
-void OnlineWorker::WakeWait() { PLT_WakeWait(); }
+void OnlineWorker::WakeWait() {
+  {
+    // Taking the mutex orders the wake-up after a waiter's look at done().
+    std::lock_guard<std::mutex> lock(theWaitMutex);
+  }
+  theWaitWake.notify_all();
+  PLT_WakeWait();
+}

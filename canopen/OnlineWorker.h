@@ -20,10 +20,11 @@ class OnlineWorker {
   void Join();
 
   // Waits on the calling thread until done() is true. The GUI thread dispatches its window
-  // messages meanwhile (so it paints and the worker may post to it); other threads look
-  // again every millisecond.
+  // messages meanwhile (so it paints and the worker may post to it); other threads block on
+  // a condition variable, looking again at every WakeWait (and every 50 ms).
   static void WaitKeepingGuiAlive(const std::function<bool()>& done);
-  // Ends a GUI thread's wait early, so it looks at done() at once; any thread.
+  // Ends the waits in progress early, so they look at done() at once; any thread, after
+  // changing what they wait for.
   static void WakeWait();
 
  private:

@@ -196,6 +196,12 @@ void DYX_Thread::SleepInterval() {
                        [this] { return myState.load() != DYX_THREAD_RUNNING; });
 }
 
+bool DYX_Thread::SleepUnlessStopped(uint32_t ms) {
+  std::unique_lock<std::mutex> lock(mySleepMutex);
+  return !mySleepWake.wait_for(lock, std::chrono::milliseconds(ms),
+                               [this] { return myState.load() == DYX_THREAD_STOP_REQUESTED; });
+}
+
 void DYX_Thread::Join() {
   if (tRunningHere == this || !myThread.joinable()) return;
   myThread.join();

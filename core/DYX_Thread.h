@@ -73,6 +73,10 @@ class DYX_Thread {
   // True on a worker whose owner has asked it to stop.
   static bool CurrentStopRequested();
 
+  // On the thread itself: sleeps up to ms milliseconds, woken at once by a stop request;
+  // false when the stop was asked for.
+  bool SleepUnlessStopped(uint32_t ms);
+
   // The last error of the failed OnStart or Step of the last run, taken on the worker
   // thread; RIV_LOC_ERR_INTERNAL when the failure recorded none; 0 = success. Written by
   // the thread before it sets finished, so the owner reads it once State() is finished.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <tuple>
 
@@ -72,13 +73,22 @@ void SimNetwork::AdvanceTo(uint64_t nowUs) {
     myNowUs = nowUs;
   }
   nowUs = std::max(nowUs, myNowUs);
-  for (;;) {
+  while (myBootsChanged || nowUs >= myEarliestBootEndUs) {
+    // The earliest boot that ends by now, and the earliest one that ends later.
     SimNode* next = nullptr;
-    for (auto& n : myNodes)
-      if (n && n->State() == SimNmtState::Booting && n->BootEndUs() <= nowUs &&
-          (!next || n->BootEndUs() < next->BootEndUs()))
-        next = n.get();
+    myBootsChanged = false;
+    myEarliestBootEndUs = UINT64_MAX;
+    for (auto& n : myNodes) {
+      if (!n || n->State() != SimNmtState::Booting) continue;
+      if (n->BootEndUs() > nowUs) {
+        myEarliestBootEndUs = std::min(myEarliestBootEndUs, n->BootEndUs());
+        continue;
+      }
+      if (!next || n->BootEndUs() < next->BootEndUs()) next = n.get();
+    }
     if (!next) break;
+    // Ending this boot may start others (a master's slaves): look again.
+    myBootsChanged = true;
     uint64_t t = std::max(next->BootEndUs(), myNowUs);
     Heartbeats(t);
     myNowUs = t;
@@ -90,12 +100,21 @@ void SimNetwork::AdvanceTo(uint64_t nowUs) {
   myBus.SetNow(nowUs);
 }
 
+void SimNetwork::NoteHeartbeat(const SimNode& node) {
+  myEarliestBeatUs = std::min(myEarliestBeatUs, node.NextHeartbeatUs());
+}
+
 void SimNetwork::Heartbeats(uint64_t untilUs) {
+  if (untilUs < myEarliestBeatUs) return;
   std::vector<std::tuple<uint64_t, uint8_t, uint8_t>> beats;  // time, node, state
+  myEarliestBeatUs = UINT64_MAX;
   for (auto& n : myNodes) {
     if (!n || !n->ProducesHeartbeat()) continue;
     uint64_t period = n->HeartbeatUs(), next = n->NextHeartbeatUs();
-    if (next > untilUs) continue;
+    if (next > untilUs) {
+      myEarliestBeatUs = std::min(myEarliestBeatUs, next);
+      continue;
+    }
     if (!myBus.Recording() || untilUs - next > kMaxHeartbeatCatchUpUs) {
       uint64_t skip = myBus.Recording() ? (untilUs - next - kMaxHeartbeatCatchUpUs) / period + 1
                                         : (untilUs - next) / period + 1;
@@ -103,6 +122,7 @@ void SimNetwork::Heartbeats(uint64_t untilUs) {
     }
     for (; next <= untilUs; next += period) beats.emplace_back(next, n->Id(), HeartbeatState(n->State()));
     n->SetNextHeartbeatUs(next);
+    myEarliestBeatUs = std::min(myEarliestBeatUs, next);
   }
   std::sort(beats.begin(), beats.end());
   for (const auto& [t, id, state] : beats) myBus.Frame(0x700u + id, id != myModuleId, {state}, t);
@@ -112,6 +132,7 @@ void SimNetwork::Heartbeats(uint64_t untilUs) {
 // that answer; a slave that boots while a master is up is configured and started by it.
 void SimNetwork::EndBoot(SimNode& node) {
   node.FinishBoot(myNowUs);
+  NoteHeartbeat(node);
   myBus.Frame(0x700u + node.Id(), node.Id() != myModuleId, {0x00});
   if (!node.IsNmtMaster()) {
     if (SimNode* master = ActiveMaster()) BootSlave(*master, node);
@@ -149,7 +170,10 @@ void SimNetwork::BootSlave(SimNode& master, SimNode& slave) {
 }
 
 void SimNetwork::ApplyEffects(SimNode& writer, const SimWriteEffects& effects) {
-  if (effects.heartbeat) writer.SetNextHeartbeatUs(myNowUs + writer.HeartbeatUs());
+  if (effects.heartbeat) {
+    writer.SetNextHeartbeatUs(myNowUs + writer.HeartbeatUs());
+    NoteHeartbeat(writer);
+  }
   if (effects.nmt) Nmt(writer.Id(), effects.nmtTarget, effects.nmtCommand);
 }
 
@@ -169,6 +193,7 @@ void SimNetwork::Nmt(uint8_t master, uint8_t target, uint8_t command) {
 
 void SimNetwork::NmtOne(SimNode& node, uint8_t command) {
   if (node.State() == SimNmtState::Off) return;
+  myBootsChanged = true;
   if (command == 6) return node.ResetNode(myNowUs);
   if (command == 7) return node.ResetCommunication(myNowUs);
   if (node.State() == SimNmtState::Booting) return;
@@ -234,6 +259,7 @@ bool SimNetwork::Control(const std::vector<std::string>& w) {
       n.PowerOff();
     } else if (n.State() == SimNmtState::Off) {
       n.ResetNode(myNowUs);  // powered on: boots from its stored values
+      myBootsChanged = true;
     }
     return true;
   }

@@ -47,7 +47,17 @@ class SimNetwork : public SimNodes {
   SimNode* ActiveMaster();
   void Heartbeats(uint64_t untilUs);
 
+  // A node's heartbeats begin (its boot ended, or its 0x1017 was written): the next beat
+  // may come before the earliest the last look found.
+  void NoteHeartbeat(const SimNode& node);
+
   std::array<std::unique_ptr<SimNode>, 128> myNodes;
+  // The clock moves on every exchange and every tick: the nodes are looked at only when a
+  // boot may end or a heartbeat is due. Earliest boot end and beat the last look found
+  // (none: the largest value); a reset or power-on since then forces a look.
+  uint64_t myEarliestBootEndUs = 0;
+  uint64_t myEarliestBeatUs = 0;
+  bool myBootsChanged = true;
   uint8_t myModuleId = 0;
   bool myStrict = false;
   int64_t myScanTimeUs = -1;

@@ -48,6 +48,12 @@ SimNode::SimNode(uint8_t id, std::shared_ptr<const SimEdsDictionary> eds, uint64
     }
     v.current = v.stored = v.byDefault;
   }
+  myHeartbeatPosition = myEds->Find(0x1017, 0);
+}
+
+uint64_t SimNode::HeartbeatUs() const {
+  if (myHeartbeatPosition < 0) return 0;
+  return uint64_t{Le32Of(myValues[static_cast<size_t>(myHeartbeatPosition)].current)} * 1000;
 }
 
 uint32_t SimNode::Locate(uint16_t index, uint8_t sub, int* position) const {

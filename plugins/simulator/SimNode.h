@@ -76,7 +76,7 @@ class SimNode {
   // The concise DCF this node (a manager) holds for a slave in 0x1F22, null for none.
   const std::vector<uint8_t>* ConciseDcf(uint8_t slave) const;
   // Heartbeat producer time in microseconds (0x1017), 0 for none.
-  uint64_t HeartbeatUs() const { return uint64_t{U32(0x1017, 0)} * 1000; }
+  uint64_t HeartbeatUs() const;
   uint64_t NextHeartbeatUs() const { return myNextHeartbeatUs; }
   void SetNextHeartbeatUs(uint64_t t) { myNextHeartbeatUs = t; }
   bool ProducesHeartbeat() const { return myState != SimNmtState::Off && myState != SimNmtState::Booting && HeartbeatUs() > 0; }
@@ -105,4 +105,6 @@ class SimNode {
   uint64_t myBootTimeUs;
   uint64_t myBootEndUs = 0;
   uint64_t myNextHeartbeatUs = 0;
+  // Where 0x1017 is in the dictionary (-1: none): looked at on every step of the clock.
+  int myHeartbeatPosition = -1;
 };
