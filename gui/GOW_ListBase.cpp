@@ -120,6 +120,7 @@ int GOW_ListBase::LayoutColumns(bool updateScrollBars) {
     if (c.myHidden || c.myWidthSpec >= 0) continue;
     int width = i == lastPercent ? AtLeastZero((percentSum * free + 50) / 100 - given) : (free * -c.myWidthSpec + 50) / 100;
     given += width;
+    if (width < c.myMinimumWidth) width = c.myMinimumWidth;
     c.myActualWidth = AtLeastZero(width + c.myUserOffset);
     content += c.myActualWidth;
   }
@@ -175,6 +176,14 @@ void GOW_ListBase::SetColumnWidth(int column, int widthType, int width) {
     case GOW_WIDTH_PIXELS: c->myWidthSpec = AtLeastZero(width); break;
     default: c->myWidthSpec = -AtLeastZero(width); break;
   }
+  c->myActualWidth = -1;
+  myColumnLayoutPending = 1;
+}
+
+void GOW_ListBase::SetColumnMinimumWidth(int column, int width) {
+  GOW_ListColumn* c = Column(column);
+  if (!c || c->myMinimumWidth == AtLeastZero(width)) return;
+  c->myMinimumWidth = AtLeastZero(width);
   c->myActualWidth = -1;
   myColumnLayoutPending = 1;
 }

@@ -17,6 +17,7 @@
 #include "eds/EdsFile.h"
 #include "eds/MappableObjectTable.h"
 #include "gui/GOW_Dialog.h"
+#include "platform/PLT_Scale.h"
 #include "views/NumberText.h"
 #include "views/PdoLinkList.h"
 
@@ -162,7 +163,8 @@ bool TextMap::CreatePage(GOW_Core* parent, int width, int height) {
     GOW_ListColumnSpec c;
     c.myTitle = spec.key ? DYX_GetText(spec.key) : u"";
     c.myWidthMode = spec.widthMode;
-    c.myWidth = spec.width;
+    // Pixel widths are logical pixels, placed at the display's scale.
+    c.myWidth = spec.widthMode == GOW_WIDTH_PIXELS ? PLT_Scaled(spec.width) : spec.width;
     if (!list->SetColumn(c, column)) {
       Clear();
       return false;

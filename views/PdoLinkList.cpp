@@ -19,6 +19,7 @@
 #include "gui/GOW_Theme.h"
 #include "platform/PLT_Gdi.h"
 #include "platform/PLT_Resources.h"
+#include "platform/PLT_Scale.h"
 #include "platform/PLT_Window.h"
 #include "views/ConnectionTab.h"
 #include "views/NumberText.h"
@@ -132,12 +133,36 @@ void ConnectList::RecomputeContentHeight() {
 void ConnectList::OnRowsReset() {
   EndEdit();
   RecomputeContentHeight();
+  FitObjectColumns();
   Invalidate();
 }
 
 void ConnectList::OnRowsChanged() {
   RecomputeContentHeight();
+  FitObjectColumns();
   Invalidate();
+}
+
+void ConnectList::FitObjectColumns() {
+  if (!myController || !gGuiSystem || !gGuiSystem->myDefaultFont) return;
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc) return;
+  HGDIOBJ old = SelectObject(dc, gGuiSystem->myDefaultFont->myFont);
+  const int rows = Edits().RowCount();
+  for (int column : {kColSourceObject, kColDestinationObject}) {
+    int widest = 0;
+    char16_t text[256];
+    for (int row = 0; row < rows; ++row) {
+      myController->GetCellText(row, column, text, false);
+      SIZE size{};
+      int length = 0;
+      while (length < 255 && text[length]) ++length;
+      if (length && GetTextExtentPoint32(dc, text, length, &size) && size.cx > widest) widest = size.cx;
+    }
+    SetColumnMinimumWidth(column, widest ? widest + kTextIndent + GetSystemMetrics(SM_CXVSCROLL) + 2 : 0);
+  }
+  SelectObject(dc, old);
+  DeleteDC(dc);
 }
 
 int ConnectList::RowAt(int x, int y) const {
@@ -162,7 +187,7 @@ void ConnectList::SetVisibleColumns(uint32_t mask) {
   myRequestedColumns = mask;
   bool show = myController->myShowParameters != 0;
   for (int c : {kColSourceNode, kColDestinationNode})
-    SetColumnWidth(c, show ? GOW_WIDTH_PIXELS : GOW_WIDTH_PERCENT, show ? 40 : 25);
+    SetColumnWidth(c, show ? GOW_WIDTH_PIXELS : GOW_WIDTH_PERCENT, show ? PLT_Scaled(40) : 25);
   for (int c : {kColSourceObject, kColDestinationObject})
     SetColumnWidth(c, GOW_WIDTH_PERCENT, show ? 50 : 25);
   if (myController->myCollapsedPdoParamsFlag) mask &= ~0xFC0u;   // columns 6 to 11
@@ -302,7 +327,10 @@ void ConnectList::ApplyEditors() {
   if (myCombo && myCombo->myChanged && edits.myChoiceRow >= 0) {
     myCombo->Show(false);
     edits.myEditRow = edits.myEditColumn = -1;
-    if (edits.ApplyChoice(edits.myChoiceRow, edits.myChoiceColumn, uint32_t(myChoiceKey) & 0xFFFFFFu)) Invalidate();
+    if (edits.ApplyChoice(edits.myChoiceRow, edits.myChoiceColumn, uint32_t(myChoiceKey) & 0xFFFFFFu)) {
+      FitObjectColumns();
+      Invalidate();
+    }
   } else if (myCombo && myCombo->myClosedThisTick && myCombo->myVisible) {
     myCombo->Show(false);
     edits.myEditRow = edits.myEditColumn = -1;

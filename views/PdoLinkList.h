@@ -85,4 +85,7 @@ class ConnectList : public GOW_ListBase {
   void ShowContextMenu(int x, int y, int row, int column);
   void PaintRow(HDC dc, int row, int top);
   void RecomputeContentHeight();
+  // The object columns at least as wide as their widest text (with the cell's indent and
+  // drop-down button); a list narrower than its columns then scrolls sideways.
+  void FitObjectColumns();
 };

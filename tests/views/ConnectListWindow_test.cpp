@@ -4,6 +4,9 @@
 // Enter moves the edit box on, the context menu, and tooltips found by their ids.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "LinkNetwork.h"
 #include "gui/GOW_ComboBox.h"
 #include "gui/GOW_Edit.h"
@@ -176,6 +179,38 @@ TEST_F(ConnectListWindowTest, AnEmptiedNumberCellKeepsItsValueAndSaysWhy) {
   EXPECT_EQ(DYX_ToUtf8(myList->myEdit->Text()), std::to_string(old)) << "the cell shows the value it keeps";
   ASSERT_EQ(myHost.myLog.size(), 1u);
   EXPECT_EQ(myHost.myLog[0], "No value was entered; the old value stays.");
+}
+
+TEST_F(ConnectListWindowTest, ObjectColumnsFitTheirTextAndANarrowListScrollsSideways) {
+  myList->OnHeaderClick(kColExpand);  // the parameter columns shown
+  ASSERT_FALSE(myTab.myCollapsedPdoParamsFlag);
+  myList->myRightAnchor = GOW_Anchor{};
+  myList->myBottomAnchor = GOW_Anchor{};
+  myList->SetBounds(0, 0, 700, 380);
+  Tick();
+  // The widest object text of each side, as the cells draw it.
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, gGuiSystem->myDefaultFont->myFont);
+  for (int column : {kColSourceObject, kColDestinationObject}) {
+    SCOPED_TRACE(column);
+    int widest = 0;
+    for (int32_t row = 0; row < myTab.myLinks.myVisibleRows.Count(); ++row) {
+      char16_t text[256];
+      myTab.GetCellText(row, column, text, false);
+      SIZE size{};
+      GetTextExtentPoint32(dc, text, int(std::u16string(text).size()), &size);
+      widest = std::max(widest, int(size.cx));
+    }
+    ASSERT_GT(widest, 0);
+    int left = 0, top = 0, right = 0, bottom = 0;
+    myList->GetCellRect(0, column, &left, &top, &right, &bottom, false);
+    // The text, its indent and the cell's drop-down button fit.
+    EXPECT_GE(right - left, widest + 5 + GetSystemMetrics(SM_CXVSCROLL));
+  }
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  EXPECT_GT(myList->myContentWidth, myList->myViewportWidth);
+  EXPECT_TRUE(myList->myHBarShown);
 }
 
 TEST_F(ConnectListWindowTest, TheContextMenuOpensOverARowAndItsChoiceIsCarriedOut) {
