@@ -28,6 +28,9 @@ namespace {
 constexpr int kDefaultBitmapSize = 48;
 // Room kept around an edited item when the window scrolls it into view.
 constexpr int kEditMargin = 20;
+// An in-place edit reaches 3 pixels beyond its item; its frame is 2 pixels thick.
+constexpr int kEditPad = 3;
+constexpr int kEditFrame = 2;
 // A problem's icon: 16 x 16, 2 pixels inside the picture's top left corner.
 constexpr int kProblemIconSize = 16;
 
@@ -735,7 +738,9 @@ bool NetworkWindow::BeginEdit(int index) {
   const bool centred = item.myType == NETWORK_ITEM_CENTRED_TEXT;
   GOW_Edit*& edit = centred ? myCentredEdit : myTextEdit;
   if (!edit) {
-    uint32_t style = GOW_STYLE_NO_AUTO_ANCHORS | GOW_STYLE_HIDDEN | (centred ? uint32_t(GOW_EDIT_ALIGN_CENTER) : 0u);
+    // Framed, so that an open edit never looks like the label under it.
+    uint32_t style = GOW_STYLE_NO_AUTO_ANCHORS | GOW_STYLE_HIDDEN | GOW_STYLE_CLIENT_EDGE |
+                     (centred ? uint32_t(GOW_EDIT_ALIGN_CENTER) : 0u);
     edit = GOW_Edit::Create(style, GOW_EDIT_TEXT, this, 0, 0, 100, 0);
     if (!edit) return false;
     edit->myValidator = CommitEdit;
@@ -775,8 +780,9 @@ bool NetworkWindow::BeginEdit(int index) {
   }
   myEditedItem = index;
   myEditClosed = 0;
-  EnsureVisible(GOW_SCROLL_HORIZONTAL, item.myLeft - kEditMargin, item.myRight + kEditMargin);
-  EnsureVisible(GOW_SCROLL_VERTICAL, item.myTop - kEditMargin, item.myBottom + kEditMargin);
+  RECT bounds = EditBounds(item, text);
+  EnsureVisible(GOW_SCROLL_HORIZONTAL, bounds.left - kEditMargin, bounds.right + kEditMargin);
+  EnsureVisible(GOW_SCROLL_VERTICAL, bounds.top - kEditMargin, bounds.bottom + kEditMargin);
   PlaceEdit();
   edit->myCaretPosition = GOW_EDIT_CARET_SELECT_ALL;
   edit->Show(true);
@@ -784,16 +790,47 @@ bool NetworkWindow::BeginEdit(int index) {
   return true;
 }
 
+RECT NetworkWindow::EditBounds(const NetworkItem& item, const char16_t* text) const {
+  const int h = myFont ? myFont->myHeight : 18;
+  const int itemWidth = item.myRight - item.myLeft;
+  // The text as the item draws it: one line, or the name wrapped into the item's width.
+  int textWidth = 0, textHeight = h;
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (dc) {
+    HGDIOBJ old = myFont ? SelectObject(dc, myFont->myFont) : nullptr;
+    SIZE size{};
+    int length = 0;
+    while (text && text[length]) ++length;
+    if (length && GetTextExtentPoint32(dc, text, length, &size)) textWidth = size.cx;
+    if (item.myType == NETWORK_ITEM_CENTRED_TEXT && length) {
+      RECT wrapped{0, 0, itemWidth, 0};
+      DrawText(dc, text, length, &wrapped, DT_CALCRECT | DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
+      textHeight = std::max(h, int(wrapped.bottom - wrapped.top));
+    }
+    if (old) SelectObject(dc, old);
+    DeleteDC(dc);
+  }
+  // The edit's margins: 3 pixels around the item; inside its frame the whole text and room
+  // for a few more characters, so the text's start never scrolls out of view.
+  const int charWidth = myFont ? myFont->myCharWidth : 8;
+  int width = std::max({itemWidth + 2 * kEditPad, textWidth + 2 * (kEditFrame + kEditPad) + 2 * charWidth, 40});
+  int left = item.myLeft - kEditPad;
+  if (item.myType == NETWORK_ITEM_CENTRED_TEXT) left = (item.myLeft + item.myRight) / 2 - width / 2;
+  // Over a wrapped name the edit is as tall as all its lines, so none shows under it.
+  int height = std::max(h, textHeight) + 2 * kEditPad;
+  // Within the visible part of the diagram.
+  width = std::min(width, std::max(40, myViewportWidth));
+  left = std::max(left, myScrollX);
+  if (left + width > myScrollX + myViewportWidth) left = std::max(myScrollX, myScrollX + myViewportWidth - width);
+  return RECT{left, item.myTop - kEditPad, left + width, item.myTop - kEditPad + height};
+}
+
 void NetworkWindow::PlaceEdit() {
   GOW_Edit* edit = ActiveEdit();
   if (!edit || myEditTarget == kEditNone) return;
-  const NetworkItem& item = myItems[size_t(myEditedItem)];
-  const int h = myFont ? myFont->myHeight : 18;
-  // The edit's own margins: 3 pixels around the text.
-  int left = item.myLeft - 3 - myScrollX;
-  int top = item.myTop - 3 - myScrollY;
-  int width = std::max(item.myRight - item.myLeft + 6, 40);
-  edit->SetBounds(left, top, width, h + 6);
+  RECT bounds = EditBounds(myItems[size_t(myEditedItem)], edit->Text());
+  edit->SetBounds(bounds.left - myScrollX, bounds.top - myScrollY, bounds.right - bounds.left,
+                  bounds.bottom - bounds.top);
 }
 
 void NetworkWindow::HideEdit() {

@@ -129,6 +129,10 @@ class NetworkWindow : public GOW_ScrollableComponent {
   static void RevertEdit(GOW_Edit* edit, void* data);
   void HideEdit();
   void PlaceEdit();
+  // Where the edit of an item goes, in diagram coordinates: over the item with its margins,
+  // wide enough for the whole text (a name centred on its item) and as tall as the item
+  // draws it (all lines of a wrapped name), within the visible part of the diagram.
+  RECT EditBounds(const NetworkItem& item, const char16_t* text) const;
   int NextTextItem(int after) const;
   // The item of the current layout that shows what wanted showed (same kind, device, group),
   // -1 none.

@@ -2,6 +2,8 @@
 // place of the drop-down, choosing by mouse and keys, and items with images.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -384,4 +386,29 @@ TEST_F(ComboBoxTest, AClickOutsideTheDropDownClosesItAndLeavesNoHookBehind) {
   ClickItem(second, 1);
   EXPECT_EQ(second->mySelected, second->Item(1));
   EXPECT_EQ(GOW_PopupPanel::HookUsers(), 0);
+}
+
+TEST_F(ComboBoxTest, TheDropDownIsAsWideAsItsWidestItemWithinTheScreen) {
+  Start();
+  GOW_ComboBox* combo = Make(0, 60);
+  Fill(combo, {u"Short", u"Read input 1h to 8h of the second module [6000,01]", u"Mid length item"});
+  int widest = 0;
+  for (int i = 0; i < combo->ItemCount(); ++i) widest = std::max(widest, combo->MeasureItem(combo->Item(i)));
+  ASSERT_GT(widest, 60);
+  ClickFace(combo);
+  ASSERT_NE(combo->myPanel, nullptr);
+  EXPECT_GE(combo->myPanel->myWidth, widest);
+  EXPECT_GE(combo->myList->myViewportWidth, widest);
+  // A screen narrower than the widest item bounds it.
+  combo->RemoveAllItems();
+  Fill(combo, {std::u16string(300, u'W').c_str()});
+  RECT face;
+  GetWindowRect(combo->myWindow, &face);
+  RECT work{face.left, face.top - 300, face.left + 400, face.bottom + 300};
+  PLT_SetTestWorkArea(&work);
+  ClickFace(combo);
+  PLT_SetTestWorkArea(nullptr);
+  ASSERT_NE(combo->myPanel, nullptr);
+  EXPECT_LE(combo->myPanel->myWidth, 400);
+  delete combo;
 }

@@ -511,3 +511,47 @@ TEST_F(NetworkWindowTest, TheTooltipOfADeletedNodeGoesWithIt) {
   EXPECT_EQ(gGuiSystem->myTipComponent, nullptr);
   PLT_SetTestClock(false);
 }
+
+TEST_F(NetworkWindowTest, AnInPlaceEditIsFramedAndCoversTheWholeTextItEdits) {
+  Fill();
+  myApp->myProject.GetNode(3)->myName.Assign(u"Conveyor infeed drive left side");
+  Open();
+  struct Case {
+    const char* what;
+    int item;
+    const char16_t* text;
+  } cases[] = {
+      {"a name wrapped over three lines", Find(NETWORK_ITEM_CENTRED_TEXT, 3), u"Conveyor infeed drive left side"},
+      {"a node id", FindNodeIdText(5), u"5"},
+  };
+  HDC dc = CreateCompatibleDC(nullptr);
+  GOW_Font* font = GOW_System::GetFont(0);
+  HGDIOBJ old = SelectObject(dc, font->myFont);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_GE(c.item, 0);
+    const NetworkItem item = myWindow->Items()[size_t(c.item)];
+    Click(Centre(c.item));
+    GOW_Edit* edit = myWindow->ActiveEdit();
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(edit->myVisible);
+    EXPECT_NE(edit->myStyle & GOW_STYLE_CLIENT_EDGE, 0u);  // a frame: it looks like an edit
+    // The text as the diagram draws it, on one line and wrapped into the item.
+    int length = int(std::u16string(c.text).size());
+    SIZE line{};
+    GetTextExtentPoint32(dc, c.text, length, &line);
+    RECT wrapped{0, 0, item.myRight - item.myLeft, 0};
+    DrawText(dc, c.text, length, &wrapped, DT_CALCRECT | DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
+    const int left = edit->myLeft + myWindow->myScrollX, top = edit->myTop + myWindow->myScrollY;
+    // The whole text fits on the edit's line, inside its frame ...
+    EXPECT_GE(edit->myWidth, line.cx + 2 * 2);
+    // ... and the edit hides every line of the label under it.
+    EXPECT_LE(top, item.myTop);
+    EXPECT_GE(top + edit->myHeight, item.myTop + (wrapped.bottom - wrapped.top));
+    EXPECT_LE(left, item.myLeft + 1);
+    Key(VK_ESCAPE);
+  }
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  font->Release();
+}
