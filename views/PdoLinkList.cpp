@@ -145,6 +145,14 @@ void ConnectList::OnRowsChanged() {
 
 void ConnectList::FitObjectColumns() {
   if (!myController || !gGuiSystem || !gGuiSystem->myDefaultFont) return;
+  // While the parameter columns are hidden the four endpoint columns share the list's
+  // width as they always did (the expand sign stays in view); shown, the object columns
+  // keep their texts whole and the list scrolls sideways.
+  if (!myController->myShowParameters) {
+    SetColumnMinimumWidth(kColSourceObject, 0);
+    SetColumnMinimumWidth(kColDestinationObject, 0);
+    return;
+  }
   HDC dc = CreateCompatibleDC(nullptr);
   if (!dc) return;
   HGDIOBJ old = SelectObject(dc, gGuiSystem->myDefaultFont->myFont);
@@ -195,6 +203,7 @@ void ConnectList::SetVisibleColumns(uint32_t mask) {
   // The expand sign's heading: "<" while the parameters are collapsed, ">" while shown.
   SetColumnTitle(kColExpand, myController->myCollapsedPdoParamsFlag ? u"<" : u">");
   GOW_ListBase::SetVisibleColumns(mask);
+  FitObjectColumns();
 }
 
 void ConnectList::SortRows(int column, bool ascending) {
@@ -277,10 +286,15 @@ void ConnectList::BeginEdit(int row, int column) {
   edits.myEditColumn = column;
   myEdit->BindText(256, myEditText);
   myEdit->SetText(myEditText, true);
-  // Step 5: the cell with some room around it, then the editor over it.
+  // Step 5: the cell with some room around it, then the editor over it; a list wider than
+  // its view also scrolls sideways to the cell (Enter and Tab move the edit on to the right).
   int top = 0, height = 0;
   GetRowExtent(row, &top, &height);
   EnsureVisible(1, top - kEditMargin, top + height + kEditMargin);
+  int left = 0, cellTop = 0, right = 0, bottom = 0;
+  GetCellRect(row, column, &left, &cellTop, &right, &bottom, false);
+  const int offset = myScrollX - ClientEdgeX();
+  EnsureVisible(0, left + offset, right + offset);
   PlaceEditors();
   myEdit->Show(true);
   myEdit->TakeFocus();

@@ -289,6 +289,12 @@ ConnectList* LinkList(WorkingDay& day) { return day.Main().myConnectionTab.myLis
 POINT CellPoint(ConnectList* list, int row, int column) {
   int left = 0, top = 0, right = 0, bottom = 0;
   list->GetCellRect(row, column, &left, &top, &right, &bottom, false);
+  // A cell beside the view (the list scrolls sideways when its columns are wider) is
+  // scrolled into it first, as the user does with the scroll bar.
+  if (left < 0 || right > list->myViewportWidth) {
+    list->EnsureVisible(GOW_SCROLL_HORIZONTAL, left + list->myScrollX, right + list->myScrollX);
+    list->GetCellRect(row, column, &left, &top, &right, &bottom, false);
+  }
   return POINT{(left + right) / 2, (top + bottom) / 2};
 }
 
