@@ -59,5 +59,5 @@ bool RIV_AboutView::CreateContents(GOW_Core* parent) {
 }
 
 void RIV_AboutView::Update() {
-  if (myLinkLabel && myLinkLabel->myClicked) DYX_ShellOpen(myProductAddress);
+  if (myLinkLabel && myLinkLabel->myClicked && !DYX_ShellOpen(myProductAddress)) ShowError(0, nullptr);
 }

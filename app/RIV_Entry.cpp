@@ -7,6 +7,7 @@
 #include "core/DYX_Error.h"
 #include "core/DYX_Lock.h"
 #include "core/DYX_SaveFile.h"
+#include "core/DYX_Text.h"
 #include "app/RIV_View.h"
 #include "app/RIV_WorkArea.h"
 #include "app/TEM_Application.h"
@@ -92,26 +93,35 @@ RIV_View* FirstMainView(TEM_Application* application) {
 
 }  // namespace
 
-bool RIV_AcquireInstanceGuard() {
+bool RIV_AcquireInstanceGuard(std::string* problem) {
+  bool failed = false;  // a lock that could not be made says nothing about its slot
   for (int n = RIV_MaxInstances - 1; n >= 0; --n) {
     char name[64];
     std::snprintf(name, sizeof name, "%s_%d", RIV_InstanceGuardName, n);
     HANDLE guard = CreateMutex(nullptr, FALSE, name);
-    if (!guard) continue;
+    if (!guard) {
+      failed = true;
+      continue;
+    }
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
       CloseHandle(guard);
       continue;
     }
     return true;  // the handle stays open, unreferenced, for the life of the process
   }
+  if (failed && problem) *problem = PLT_LockProblem();
   return false;
 }
 
 int RIV_WinMain(const char* commandLine, RIV_ApplicationFactory factory) {
   // A save beyond the file-size limit fails with its error rather than ending the program.
   DYX_IgnoreFileSizeSignal();
-  if (!RIV_AcquireInstanceGuard()) {
-    ShowStartupError(u"Too many instances of the application is running!");
+  std::string problem;
+  if (!RIV_AcquireInstanceGuard(&problem)) {
+    if (problem.empty())
+      ShowStartupError(u"Too many instances of the application is running!");
+    else
+      ShowStartupError((RIV_LockFailureText + DYX_FromUtf8(problem.c_str())).c_str());
     return RIV_TooManyInstancesExitCode;
   }
   RIV_ApplicationHost::SetApplicationFactory(factory);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "app/RIV_ApplicationHost.h"
 #include "platform/PLT_Types.h"
@@ -16,12 +17,16 @@ inline constexpr const char* RIV_InstanceGuardName = "ZEK CANopen";
 
 // The whole run: the instance guard, InitApplication, the main loop, the settings written,
 // ShutdownApplication. commandLine: the arguments after the program's name, as one line.
-// Returns the process exit code: WM_QUIT's code, -1 with too many instances, else the last
-// error of a failed start-up (after "Unable to initialize the application!").
+// Returns the process exit code: WM_QUIT's code, -1 with too many instances or without an
+// instance lock, else the last error of a failed start-up (after "Unable to initialize the
+// application!").
 int RIV_WinMain(const char* commandLine, RIV_ApplicationFactory factory);
 // Takes the first free name of "ZEK CANopen_7" down to "ZEK CANopen_0" and keeps it for
-// the life of the process; false when all eight are taken.
-bool RIV_AcquireInstanceGuard();
+// the life of the process; false when all eight are taken, or when a lock could not be made
+// at all: then *problem (when given) says why, the folder or file and the system's reason.
+bool RIV_AcquireInstanceGuard(std::string* problem = nullptr);
+// The message when the instance lock cannot be made (the problem follows it).
+inline constexpr const char16_t* RIV_LockFailureText = u"Unable to create the instance lock: ";
 // Start-up: 1 run, 0 failed (the caller shows the message), -1 end without a message.
 int InitApplication(const char* commandLine);
 // The main window of the main view at its saved place (else centred, 800 x 600), the main

@@ -124,7 +124,7 @@ LRESULT StandaloneWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
       break;
     case WM_HELP:
       if (view->myDialog && !view->myDialog->myHelpFile.IsEmpty()) {
-        HtmlHelp(hwnd, view->myDialog->myHelpFile.Str(), HH_DISPLAY_TOPIC, 0);
+        if (!HtmlHelp(hwnd, view->myDialog->myHelpFile.Str(), HH_DISPLAY_TOPIC, 0)) view->ShowError(0, nullptr);
         return 1;
       }
       break;

@@ -109,10 +109,14 @@ void RIV_View::TickButtons(RIV_View* view) {
   }
   if (!Clicked(view->myStandardButtons[ViewButtonSlotHelp])) return;
   const DYX_String& helpFile = view->myDialog->myHelpFile;
+  // Help that no program shows is said over the view.
+  bool shown;
   if (helpFile.IsEmpty()) {
-    DYX_ShellOpen(view->myApplication->mySupportAddress);
-    return;
+    shown = DYX_ShellOpen(view->myApplication->mySupportAddress);
+  } else {
+    uint32_t context = uint32_t(view->myHelpContext);
+    shown = HtmlHelp(view->myDialog->myWindow, helpFile.Text(), context ? HH_HELP_CONTEXT : HH_DISPLAY_TOPIC,
+                     context) != nullptr;
   }
-  uint32_t context = uint32_t(view->myHelpContext);
-  HtmlHelp(view->myDialog->myWindow, helpFile.Text(), context ? HH_HELP_CONTEXT : HH_DISPLAY_TOPIC, context);
+  if (!shown) view->ShowError(0, nullptr);
 }

@@ -126,13 +126,14 @@ class TEM_Application : public RIV_ApplicationDataManager {
   // A Yes/No/Cancel box; QuestionAnswerType.
   virtual int32_t ShowQuestion(const char16_t* caption, const char16_t* text);
   // ---- The summary writer (TEM_ProjectSummary.cpp) ----
-  // Writes the filled summary as "<yymmdd HHMMSS>.html" in the private summary folder, the
-  // logo beside it, and the page's path into fileName (512 characters).
+  // Writes the filled summary as "<yymmdd HHMMSS>.html" in this instance's private summary
+  // folder (made on the first summary), the logo beside it, and the page's path into
+  // fileName (512 characters).
   virtual bool WriteProjectSummary(struct PrintDocument* document, char16_t* fileName);
   // The logo as "logo.gif" in the folder; one there already stays.
   bool WriteLogo(const char16_t* folder);
-  // The Exit command's clean-up: the summary folder and its files go. False only when there
-  // is no private folder to look in.
+  // The Exit command's clean-up: this instance's summary folder and its files go; other
+  // instances' folders stay. True.
   virtual bool RemoveSummaryFolder();
   // The empty summary the main view fills, and its release.
   virtual struct PrintDocument* NewPrintDocument();
@@ -244,6 +245,7 @@ class TEM_Application : public RIV_ApplicationDataManager {
   DYX_GrowingArray<TEM_ViewWindow, 8> myWindowList;
   HCURSOR mySavedCursor = nullptr;              // what the wait cursor replaced
   const char16_t* myDroppedFileName = nullptr;  // for ShellCommandOpenDropped
+  char16_t mySummaryFolder[512] = {};           // this instance's summary folder; empty before the first summary
   bool myKeepSettingsFile = false;              // a damaged settings file could not be moved aside
   const char16_t* mySupportAddress = TEM_DefaultSupportAddress;  // opened by Help without a help file
   DYX_GrowingArray<TEM_ConnectionInfo*, 4> myConnections;  // the plug-ins found, in listing order

@@ -9,6 +9,7 @@
 #include "app/TEM_Application.h"
 
 #include <algorithm>
+#include <string>
 
 #include "core/DYX_Error.h"
 #include "core/DYX_Localization.h"
@@ -94,6 +95,13 @@ void TEM_Application::ProcessDeferredCommands() {
   }
   // The toolbar publishes a clicked button for one tick.
   if (myToolbar && myToolbar->myClickedId != -1) ExecuteOrShowError(myToolbar->myClickedId);
+  // A desktop opener that ended with a failure (the page, help or address it was given
+  // stays unshown) is said once.
+  std::u16string failed;
+  while (DYX_TakeFailedShellOpen(&failed)) {
+    failed += u": xdg-open";
+    ShowError(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, failed.c_str(), nullptr, 0);
+  }
   UpdateConnection();
 }
 
@@ -160,8 +168,9 @@ bool TEM_Application::RunProjectSummary() {
   BeginBusy();
   PrintDocument* document = NewPrintDocument();
   char16_t fileName[512] = {};
-  bool ok = document && myMainView->FillPrintDocument(document) && WriteProjectSummary(document, fileName);
-  if (ok) DYX_ShellOpen(fileName);
+  // A page that no program opens is said, not written silently.
+  bool ok = document && myMainView->FillPrintDocument(document) && WriteProjectSummary(document, fileName) &&
+            DYX_ShellOpen(fileName);
   if (document) DeletePrintDocument(document);
   EndBusy();
   return ok;
@@ -210,11 +219,10 @@ bool TEM_Application::RunDisconnect() {
 
 bool TEM_Application::RunHelp() {
   if (!myMainView || !myMainView->myDialog) return true;
+  // Help that no program shows is said, as for the summary.
   if (!myHelpFileName.IsEmpty())
-    HtmlHelp(myMainView->myDialog->myWindow, myHelpFileName.Text(), HH_DISPLAY_TOPIC, 0);
-  else
-    DYX_ShellOpen(mySupportAddress);
-  return true;
+    return HtmlHelp(myMainView->myDialog->myWindow, myHelpFileName.Text(), HH_DISPLAY_TOPIC, 0) != nullptr;
+  return DYX_ShellOpen(mySupportAddress);
 }
 
 bool TEM_Application::RunShellCommand(int32_t id) {

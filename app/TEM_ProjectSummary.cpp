@@ -3,6 +3,7 @@
 #include "app/TEM_ProjectSummary.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <new>
 #include <string>
 #include <vector>
@@ -118,21 +119,27 @@ std::u16string TEM_EscapeHtml(const char16_t* text) {
   return out;
 }
 
-bool TEM_SummaryFolder(char16_t* folder, bool create) {
+bool TEM_MakeSummaryFolder(char16_t* folder) {
   std::string runtime = PLT_PrivateRuntimeFolder();
   if (runtime.empty()) {
     DYX_ReportError(RIV_LOC_ERR_FAILED_WINDOWS_FUNC);
     return false;
   }
-  std::u16string path = DYX_FromUtf8(runtime.c_str()) + u"/" + TEM_ProductTitle;
-  if (path.size() >= DYX_PathCapacity) {
+  // A new name each time, made with mode 0700 in one step: no other instance shares it, and
+  // no one can put anything in its place first.
+  std::string pattern = runtime + "/" + DYX_ToUtf8(TEM_ProductTitle) + "-XXXXXX";
+  if (pattern.size() >= size_t(DYX_PathCapacity)) {
     DYX_ReportError(RIV_LOC_ERR_PATH_TOO_COMPLEX);
     return false;
   }
-  DYX_WCopy(folder, DYX_PathCapacity, path.c_str());
-  if (!create || PLT_MakePrivateFolder(DYX_ToUtf8(folder))) return true;
-  DYX_SetFileError(RIV_LOC_ERR_FAILED_TO_ACCESS_DIRECTORY, folder, true);
-  return false;
+  if (!mkdtemp(pattern.data())) {
+    int reason = errno;
+    DYX_SetSystemFileError(RIV_LOC_ERR_FAILED_TO_ACCESS_DIRECTORY, DYX_FromUtf8(pattern.c_str()).c_str(), reason,
+                           true);
+    return false;
+  }
+  DYX_WCopy(folder, DYX_PathCapacity, DYX_FromUtf8(pattern.c_str()).c_str());
+  return true;
 }
 
 bool TEM_WriteSummaryPage(const char16_t* fileName, const PrintDocument* document, const std::tm& now) {
@@ -182,8 +189,13 @@ bool TEM_Application::WriteProjectSummary(PrintDocument* document, char16_t* fil
   std::time_t clock = std::time(nullptr);
   std::tm now{};
   localtime_r(&clock, &now);
-  char16_t folder[DYX_PathCapacity];
-  if (!TEM_SummaryFolder(folder, true)) return false;
+  if (!mySummaryFolder[0] && !TEM_MakeSummaryFolder(mySummaryFolder)) return false;
+  // This instance's folder; one removed meanwhile is made again under its name, private.
+  const char16_t* folder = mySummaryFolder;
+  if (!PLT_MakePrivateFolder(DYX_ToUtf8(folder))) {
+    DYX_SetFileError(RIV_LOC_ERR_FAILED_TO_ACCESS_DIRECTORY, folder, true);
+    return false;
+  }
   std::u16string name = std::u16string(folder) + u"/" + TimeText(now, "%y%m%d %H%M%S") + u".html";
   if (name.size() >= DYX_PathCapacity) {
     DYX_ReportError(RIV_LOC_ERR_PATH_TOO_COMPLEX);
@@ -210,9 +222,9 @@ bool TEM_Application::WriteLogo(const char16_t* folder) {
 }
 
 bool TEM_Application::RemoveSummaryFolder() {
-  char16_t folder[DYX_PathCapacity];
-  if (!TEM_SummaryFolder(folder, false)) return false;
-  TEM_RemovePrivateFolder(folder);  // what cannot be removed stays, unreported
+  if (!mySummaryFolder[0]) return true;  // no summary written by this instance
+  TEM_RemovePrivateFolder(mySummaryFolder);  // what cannot be removed stays, unreported
+  mySummaryFolder[0] = 0;
   return true;
 }
 

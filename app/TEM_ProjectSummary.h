@@ -1,8 +1,9 @@
 // TEM_ProjectSummary: the project summary page: the HTML written from a filled
 // PrintDocument, the logo beside it, and the folder they live in.
 //
-// The folder is private to the user: "Corrin Configuration Manager - CANopen" in the user's
-// private runtime folder, mode 0700, refused when it is a symbolic link or not the user's.
+// Each instance of the program writes into a folder of its own, made on its first summary:
+// "Corrin Configuration Manager - CANopen-XXXXXX" in the user's private runtime folder, mode
+// 0700, made in one step with a name no one can take first. Exit removes that folder only.
 // Every text from the document (project, node, vendor and product names) is HTML-escaped,
 // so a crafted description cannot put markup into the page.
 #pragma once
@@ -15,11 +16,10 @@ struct PrintDocument;
 // The version shown on the page (the %1 of RIV_LOC_VERSION).
 inline constexpr const char16_t* TEM_ProductVersion = u"1.3.1.3";
 
-// The summary folder's path into folder (512 units). create: made private when missing, and
-// checked to be a real folder of the user's. No private runtime folder:
-// RIV_LOC_ERR_FAILED_WINDOWS_FUNC; a folder that is not ours (a link, another owner, rights
-// for others): RIV_LOC_ERR_FAILED_TO_ACCESS_DIRECTORY with the path.
-bool TEM_SummaryFolder(char16_t* folder, bool create);
+// A new private summary folder into folder (512 units). No private runtime folder:
+// RIV_LOC_ERR_FAILED_WINDOWS_FUNC; a folder that cannot be made:
+// RIV_LOC_ERR_FAILED_TO_ACCESS_DIRECTORY with its path and the system's reason.
+bool TEM_MakeSummaryFolder(char16_t* folder);
 // The page of the document as it stands at the local time now, written to fileName in
 // UTF-16LE with a BOM. An entry of that name that is not a folder is replaced, never
 // written through. False with the file error set.

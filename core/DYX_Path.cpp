@@ -10,9 +10,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <new>
 #include <string>
 #include <thread>
@@ -542,25 +545,71 @@ int DYX_CompareDirEntryW(const void* a, const void* b, int flags) {
 
 void DYX_SetShellOpenHook(DYX_ShellOpenHook hook) { theShellOpenHook = hook; }
 
+namespace {
+
+// The openers started and not ended yet, and the targets of those that ended with a failure,
+// until the application takes them. Made once and never destroyed: a reaper may still wait
+// for its opener while the process ends.
+struct ShellOpeners {
+  std::mutex lock;
+  std::condition_variable ended;
+  int running = 0;
+  std::deque<std::u16string> failed;
+};
+
+ShellOpeners& TheShellOpeners() {
+  static ShellOpeners* openers = new ShellOpeners;
+  return *openers;
+}
+
+}  // namespace
+
 bool DYX_ShellOpen(const char16_t* target) {
   if (theShellOpenHook) return theShellOpenHook(target);
-  std::string argument = DYX_ToUtf8(target ? target : u"");
+  std::u16string name = target ? target : u"";
+  std::string argument = DYX_ToUtf8(name.c_str());
   // A name beginning with '-' would be taken for an option of the opener.
   if (!argument.empty() && argument[0] == '-') argument.insert(0, "./");
   char program[] = "xdg-open";
   char* argv[] = {program, argument.data(), nullptr};
   pid_t pid;
-  if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) {
-    DYX_SetFileError(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, target ? target : u"", true);
+  if (int error = posix_spawnp(&pid, program, nullptr, nullptr, argv, environ)) {
+    // No opener on this system (or none that could be started): said with the target.
+    DYX_SetSystemFileError(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, (name + u": xdg-open").c_str(), error, true);
     return false;
   }
-  // The opener hands the document on and ends; reap it so that it leaves no zombie.
-  std::thread([pid] {
-    int status;
+  ShellOpeners& openers = TheShellOpeners();
+  {
+    std::lock_guard<std::mutex> lock(openers.lock);
+    ++openers.running;
+  }
+  // The opener hands the document on and ends; it is reaped so that it leaves no zombie, and
+  // an opener that fails (no program for the document, say) is noted for the application.
+  std::thread([pid, name, &openers] {
+    int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    std::lock_guard<std::mutex> lock(openers.lock);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) openers.failed.push_back(name);
+    --openers.running;
+    openers.ended.notify_all();
   }).detach();
   return true;
+}
+
+bool DYX_TakeFailedShellOpen(std::u16string* target) {
+  ShellOpeners& openers = TheShellOpeners();
+  std::lock_guard<std::mutex> lock(openers.lock);
+  if (openers.failed.empty()) return false;
+  *target = openers.failed.front();
+  openers.failed.pop_front();
+  return true;
+}
+
+void DYX_WaitForShellOpeners() {
+  ShellOpeners& openers = TheShellOpeners();
+  std::unique_lock<std::mutex> lock(openers.lock);
+  openers.ended.wait(lock, [&] { return openers.running == 0; });
 }
 
 const char* DYX_CopyPathA(const char* path) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/DYX_GrowingArray.h"
 #include "core/DYX_String.h"
@@ -122,8 +123,14 @@ int DYX_CompareDirEntryA(const void* a, const void* b, int flags);
 int DYX_CompareDirEntryW(const void* a, const void* b, int flags);
 
 // Opens a file or address with the desktop's opener (xdg-open, started without a shell).
-// True when the opener was started.
+// True when the opener was started; false with RIV_LOC_ERR_FAILED_TO_OPEN_FILE and the
+// system's reason when there is none. An opener that ends with a failure later is noted for
+// DYX_TakeFailedShellOpen.
 bool DYX_ShellOpen(const char16_t* target);
+// The target of an opener that ended with a failure, oldest first; false when there is none.
+bool DYX_TakeFailedShellOpen(std::u16string* target);
+// Test hook: waits until every opener started has ended.
+void DYX_WaitForShellOpeners();
 // Test hook: when set, DYX_ShellOpen calls it instead of starting the opener and returns
 // its result. Null restores the opener.
 using DYX_ShellOpenHook = bool (*)(const char16_t* target);

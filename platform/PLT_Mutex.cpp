@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -20,13 +21,52 @@ std::mutex gLock;
 std::map<uintptr_t, int> gLocks;  // handle -> file descriptor holding the lock (-1: none)
 uintptr_t gNextHandle = 0x50000;
 std::string gFolderOverride;
+std::mutex gProblemLock;
+std::string gProblem;  // why the last folder or lock could not be had
 
-// A folder only this user can enter: a real directory (no link), owned by the user,
-// without rights for group and others.
-bool IsPrivateFolder(const std::string& path) {
+void NoteProblem(const std::string& path, const std::string& why) {
+  std::lock_guard<std::mutex> lock(gProblemLock);
+  gProblem = path + ": " + why;
+}
+
+// Why the folder is not a folder only this user can enter: a real directory (no link), owned
+// by the user, without rights for group and others; empty when it is one.
+std::string WhyNotPrivate(const std::string& path) {
   struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return false;
-  return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) == 0;
+  if (lstat(path.c_str(), &st) != 0) return std::strerror(errno);
+  if (S_ISLNK(st.st_mode)) return "is a symbolic link";
+  if (!S_ISDIR(st.st_mode)) return "is not a folder";
+  if (st.st_uid != getuid()) return "belongs to another user";
+  if (st.st_mode & 077) return "gives rights to other users";
+  return std::string();
+}
+
+bool IsPrivateFolder(const std::string& path) { return WhyNotPrivate(path).empty(); }
+
+// An absolute folder named by the variable, else the fallback; empty when neither is had.
+std::string FolderFromEnvironment(const char* variable, const char* fallbackBelowHome) {
+  const char* value = getenv(variable);
+  if (value && value[0] == '/') return value;
+  const char* home = getenv("HOME");
+  if (home && home[0] == '/') return std::string(home) + fallbackBelowHome;
+  return std::string();
+}
+
+// Makes the missing levels of the user's own folder (mode 0700 for new ones); true when it
+// is a folder then.
+bool MakeUserFolder(const std::string& path) {
+  for (size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
+    std::string level = slash == std::string::npos ? path : path.substr(0, slash);
+    if (mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) {
+      NoteProblem(level, std::strerror(errno));
+      return false;
+    }
+    if (slash == std::string::npos) break;
+  }
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  NoteProblem(path, "is not a folder");
+  return false;
 }
 
 std::string LockFolder() {
@@ -39,14 +79,38 @@ std::string LockFolder() {
 std::string PLT_PrivateRuntimeFolder() {
   const char* runtime = getenv("XDG_RUNTIME_DIR");
   if (runtime && runtime[0] == '/' && IsPrivateFolder(runtime)) return runtime;
-  // Without a runtime folder: one of our own under /tmp, made private when new.
-  std::string fallback = "/tmp/zek-runtime-" + std::to_string(getuid());
-  return PLT_MakePrivateFolder(fallback) ? fallback : std::string();
+  // Without a runtime folder: one of our own in the shared temporary folder, made private
+  // when new. Any local user can take that name first; then one in the user's own cache.
+  const char* temporary = getenv("TMPDIR");
+  std::string shared = std::string(temporary && temporary[0] == '/' ? temporary : "/tmp") + "/zek-runtime-" +
+                       std::to_string(getuid());
+  if (PLT_MakePrivateFolder(shared)) return shared;
+  std::string cache = FolderFromEnvironment("XDG_CACHE_HOME", "/.cache");
+  if (cache.empty()) return std::string();  // the shared folder's problem stays noted
+  std::string sharedProblem = PLT_LockProblem();
+  std::string own = cache + "/zek-runtime";
+  if (MakeUserFolder(cache) && PLT_MakePrivateFolder(own)) return own;
+  // Both places are said.
+  std::lock_guard<std::mutex> lock(gProblemLock);
+  gProblem = sharedProblem + "; " + gProblem;
+  return std::string();
 }
 
 bool PLT_MakePrivateFolder(const std::string& path) {
-  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  return IsPrivateFolder(path);
+  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+    NoteProblem(path, std::strerror(errno));
+    return false;
+  }
+  // Checked after it is made: a name another user or a link took first is not ours.
+  std::string why = WhyNotPrivate(path);
+  if (why.empty()) return true;
+  NoteProblem(path, why);
+  return false;
+}
+
+std::string PLT_LockProblem() {
+  std::lock_guard<std::mutex> lock(gProblemLock);
+  return gProblem;
 }
 
 namespace {
@@ -87,6 +151,7 @@ HANDLE CreateMutex(void*, BOOL, const char* name) {
   std::string path = folder + "/" + FileNameOf(name);
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
+    NoteProblem(path, std::strerror(errno));
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
   }

@@ -586,7 +586,7 @@ void ImportEdsView::ExportSelected() {
 void ImportEdsView::BrowseExportFolder() {
   bool ok = false;
   CreateExportFolder(&ok);
-  if (ok) DYX_ShellOpen(myOwner->myVeluntSettings.myExportPath.Text());
+  if (ok && !DYX_ShellOpen(myOwner->myVeluntSettings.myExportPath.Text())) ShowError(0, nullptr);
 }
 
 void ImportEdsView::RemoveSelected() {

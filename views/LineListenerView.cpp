@@ -345,7 +345,7 @@ void LoggingView::BrowseLogFolder() {
     myOnlineApplication->Log(u"%ls", DYX_GetText("LOC_EXPORT_FOLDER_NOT_CORRECT"));
     return;
   }
-  DYX_ShellOpen(folder.c_str());
+  if (!DYX_ShellOpen(folder.c_str())) ShowError(0, nullptr);  // no opener on this system
 }
 
 void LoggingView::Update() {

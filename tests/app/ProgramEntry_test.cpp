@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -168,6 +169,8 @@ TEST(ProgramEntryChild, DISABLED_RunsAsTheTestAsks) {
     }
     return;
   }
+  // A run without a runtime folder: the locks find a private folder of their own.
+  if (!Env("ZEK_ENTRY_NO_RUNTIME").empty()) unsetenv("XDG_RUNTIME_DIR");
   // A settings file the parent wrote becomes this run's.
   if (!Env("ZEK_ENTRY_SETTINGS").empty()) {
     std::string folder = Env("XDG_CONFIG_HOME") + "/Tarvo/ZEK CANopen";
@@ -200,8 +203,12 @@ TEST(ProgramEntryChild, DISABLED_RunsAsTheTestAsks) {
     Say("BOX " + DYX_ToUtf8(box.text.c_str()) + "|" + DYX_ToUtf8(box.caption.c_str()) + "|" +
         std::to_string(box.type));
   Say(std::string("MAIN WINDOW ") + (gMainWindow ? "1" : "0"));
-  std::string summary = Env("XDG_RUNTIME_DIR") + "/Corrin Configuration Manager - CANopen";
-  Say(std::string("SUMMARY FOLDER ") + (fs::exists(summary) ? "1" : "0"));
+  // Every summary folder of this run is gone.
+  int summaries = 0;
+  if (!Env("XDG_RUNTIME_DIR").empty())
+    for (const fs::directory_entry& entry : fs::directory_iterator(Env("XDG_RUNTIME_DIR")))
+      if (entry.path().filename().string().rfind("Corrin Configuration Manager - CANopen", 0) == 0) ++summaries;
+  Say(std::string("SUMMARY FOLDER ") + std::to_string(summaries));
   Say("EXIT " + std::to_string(code));
   ASSERT_TRUE(DYX_Localization::Create());  // for the test program's own end
 }
@@ -420,6 +427,68 @@ TEST_F(ProgramEntryTest, APluginThatDoesNotLoadIsPassedOverAndWithoutAnyTheProgr
     SCOPED_TRACE(c.what);
     Child child = Run(c.variables);
     EXPECT_EQ(Lines(child, {"BOX", "LOG No", "PLUGIN", "MAIN WINDOW", "EXIT"}), c.expected);
+  }
+}
+
+// Without a runtime folder the locks go into "zek-runtime-<uid>" of the temporary folder.
+// When another user or a link took that name first, the program starts all the same with a
+// private folder in the user's cache; when no lock can be made at all it says so, and does
+// not claim that too many instances run.
+TEST_F(ProgramEntryTest, ALockFolderTakenByAnotherIsPassedOverAndALockThatCannotBeMadeIsSaid) {
+  struct Case {
+    const char* what;
+    void (*take)(const std::string& shared, const std::string& outside);
+    bool cacheUsable;
+  };
+  std::vector<Case> cases = {
+      {"a link in its place", [](const std::string& shared, const std::string& outside) {
+         fs::create_directory_symlink(outside, shared);
+       }, true},
+      {"rights for others", [](const std::string& shared, const std::string&) {
+         fs::create_directory(shared);
+         fs::permissions(shared, fs::perms::all);
+       }, true},
+      {"and no cache folder either", [](const std::string& shared, const std::string& outside) {
+         fs::create_directory_symlink(outside, shared);
+       }, false},
+  };
+  // Only root can give a folder to another user.
+  if (geteuid() == 0)
+    cases.push_back({"another user's", [](const std::string& shared, const std::string&) {
+                       fs::create_directory(shared);
+                       fs::permissions(shared, fs::perms::owner_all);
+                       ASSERT_EQ(chown(shared.c_str(), 65534, 65534), 0);
+                     }, true});
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string root = myFolder + "/lock-" + std::to_string(++round);
+    std::string outside = root + "/outside";
+    fs::create_directories(root + "/tmp");
+    fs::create_directories(outside);
+    std::string shared = root + "/tmp/zek-runtime-" + std::to_string(getuid());
+    c.take(shared, outside);
+    std::string cache = root + "/cache";
+    if (!c.cacheUsable) WriteRaw(cache, {'x'});  // a file where the cache folder would be
+    Child child = Run({"ZEK_ENTRY_APP=quit", "ZEK_ENTRY_LOCKS=", "ZEK_ENTRY_NO_RUNTIME=1", "TMPDIR=" + root + "/tmp",
+                       "XDG_CACHE_HOME=" + cache});
+    std::vector<std::string> lines = Lines(child, {"BOX", "EXIT"});
+    if (c.cacheUsable) {
+      EXPECT_EQ(lines, std::vector<std::string>{"EXIT 0"});
+      struct stat st;
+      ASSERT_EQ(lstat((cache + "/zek-runtime").c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0700u);
+      EXPECT_TRUE(fs::exists(cache + "/zek-runtime/ZEK CANopen_7.lock"));
+    } else {
+      ASSERT_EQ(lines.size(), 2u);
+      EXPECT_EQ(lines[0].rfind("BOX Unable to create the instance lock: " + shared + ": is a symbolic link; " + cache +
+                                   ": is not a folder|Error|",
+                               0),
+                0u)
+          << lines[0];
+      EXPECT_EQ(lines[1], "EXIT -1");
+    }
+    EXPECT_TRUE(fs::is_empty(outside));  // nothing went through the link
   }
 }
 

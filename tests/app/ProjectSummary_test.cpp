@@ -43,8 +43,9 @@ std::tm FixedTime() {
   return time;
 }
 
-std::string SummaryFolder() {
-  return std::string(std::getenv("XDG_RUNTIME_DIR")) + "/Corrin Configuration Manager - CANopen";
+// The summary folders of every instance start so, in the private runtime folder.
+std::string SummaryFolderStart() {
+  return std::string(std::getenv("XDG_RUNTIME_DIR")) + "/Corrin Configuration Manager - CANopen-";
 }
 
 class ProjectSummaryTest : public AppTest {
@@ -52,23 +53,27 @@ class ProjectSummaryTest : public AppTest {
   void SetUp() override {
     AppTest::SetUp();
     PLT_SetResourceFolder(DYX_FromUtf8(ZEK_SOURCE_DIR "/resources").c_str());
-    fs::remove_all(SummaryFolder());
   }
   void TearDown() override {
-    std::error_code ignored;
-    fs::remove(SummaryFolder(), ignored);  // a planted link
-    fs::remove_all(SummaryFolder(), ignored);
+    for (TestApplication* application : {&myApplication, &myOther}) Remove(application);
     PLT_SetResourceFolder(nullptr);
     AppTest::TearDown();
   }
 
   // The application's own summary operations (the test application scripts them).
-  bool Write(PrintDocument* document, char16_t* fileName) {
-    return myApplication.TEM_Application::WriteProjectSummary(document, fileName);
+  bool Write(PrintDocument* document, char16_t* fileName, TestApplication* application = nullptr) {
+    return (application ? application : &myApplication)->TEM_Application::WriteProjectSummary(document, fileName);
   }
-  bool Remove() { return myApplication.TEM_Application::RemoveSummaryFolder(); }
+  bool Remove(TestApplication* application = nullptr) {
+    return (application ? application : &myApplication)->TEM_Application::RemoveSummaryFolder();
+  }
+  // The folder of the application's summaries; empty before its first.
+  std::string SummaryFolder(TestApplication* application = nullptr) {
+    return DYX_ToUtf8((application ? application : &myApplication)->mySummaryFolder);
+  }
 
   TestApplication myApplication;
+  TestApplication myOther;  // a second instance of the program
 };
 
 TEST_F(ProjectSummaryTest, PageHoldsTheTemplatesInOrder) {
@@ -140,6 +145,8 @@ TEST_F(ProjectSummaryTest, SummaryGoesIntoAPrivateFolderWithOneLogo) {
   ASSERT_TRUE(Write(&document, first));
 
   std::string folder = SummaryFolder();
+  EXPECT_EQ(folder.rfind(SummaryFolderStart(), 0), 0u);
+  EXPECT_EQ(folder.size(), SummaryFolderStart().size() + 6);
   struct stat st;
   ASSERT_EQ(lstat(folder.c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -171,11 +178,12 @@ TEST_F(ProjectSummaryTest, RemovalTakesFilesAndLinksButNeverFollowsThem) {
   PrintDocument document;
   char16_t page[512] = {};
   ASSERT_TRUE(Write(&document, page));
-  fs::create_symlink(outside + "/keep.txt", SummaryFolder() + "/link.txt");
-  fs::create_directory_symlink(outside, SummaryFolder() + "/link-folder");
+  std::string folder = SummaryFolder();
+  fs::create_symlink(outside + "/keep.txt", folder + "/link.txt");
+  fs::create_directory_symlink(outside, folder + "/link-folder");
 
   EXPECT_TRUE(Remove());
-  EXPECT_FALSE(fs::exists(fs::symlink_status(SummaryFolder())));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder)));
   EXPECT_EQ(ReadRaw(outside + "/keep.txt"), (std::vector<uint8_t>{'k'}));
   EXPECT_TRUE(Remove());  // nothing there: true
 }
@@ -184,24 +192,73 @@ TEST_F(ProjectSummaryTest, FolderWithASubFolderLosesItsFilesOnly) {
   PrintDocument document;
   char16_t page[512] = {};
   ASSERT_TRUE(Write(&document, page));
-  fs::create_directory(SummaryFolder() + "/sub");
+  std::string folder = SummaryFolder();
+  fs::create_directory(folder + "/sub");
   EXPECT_TRUE(Remove());
-  EXPECT_TRUE(fs::is_directory(SummaryFolder() + "/sub"));
+  EXPECT_TRUE(fs::is_directory(folder + "/sub"));
   EXPECT_FALSE(fs::exists(DYX_ToUtf8(page)));
-  EXPECT_FALSE(fs::exists(SummaryFolder() + "/logo.gif"));
+  EXPECT_FALSE(fs::exists(folder + "/logo.gif"));
+  fs::remove_all(folder);
+}
+
+// Two instances of the program at once: each writes into its own folder, and one's exit
+// leaves the other's summary.
+TEST_F(ProjectSummaryTest, TwoInstancesKeepTheirOwnSummaryFolders) {
+  PrintDocument document;
+  char16_t first[512] = {};
+  char16_t second[512] = {};
+  ASSERT_TRUE(Write(&document, first));
+  ASSERT_TRUE(Write(&document, second, &myOther));
+  EXPECT_NE(SummaryFolder(), SummaryFolder(&myOther));
+  EXPECT_EQ(SummaryFolder(&myOther).rfind(SummaryFolderStart(), 0), 0u);
+
+  std::string mine = SummaryFolder();
+  EXPECT_TRUE(Remove());
+  EXPECT_FALSE(fs::exists(mine));
+  EXPECT_TRUE(fs::is_regular_file(DYX_ToUtf8(second)));
+  EXPECT_TRUE(fs::is_regular_file(SummaryFolder(&myOther) + "/logo.gif"));
+  std::string theirs = SummaryFolder(&myOther);
+  EXPECT_TRUE(Remove(&myOther));
+  EXPECT_FALSE(fs::exists(theirs));
+}
+
+// The folder of a summary removed meanwhile (a clean-up of the runtime folder) comes back,
+// private, under its name.
+TEST_F(ProjectSummaryTest, AFolderRemovedMeanwhileIsMadeAgain) {
+  PrintDocument document;
+  char16_t page[512] = {};
+  ASSERT_TRUE(Write(&document, page));
+  std::string folder = SummaryFolder();
+  fs::remove_all(folder);
+  ASSERT_TRUE(Write(&document, page));
+  EXPECT_EQ(SummaryFolder(), folder);
+  struct stat st;
+  ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_TRUE(fs::is_regular_file(DYX_ToUtf8(page)));
 }
 
 TEST_F(ProjectSummaryTest, PlantedLinkInPlaceOfTheFolderIsRefusedAndLeftAlone) {
   std::string outside = NewTestFolder("planted");
   WriteRaw(outside + "/keep.txt", {'k'});
-  fs::create_directory_symlink(outside, SummaryFolder());
+  // At the one name every instance would once have shared: passed by.
+  std::string shared = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/Corrin Configuration Manager - CANopen";
+  fs::create_directory_symlink(outside, shared);
   PrintDocument document;
   char16_t page[512] = {};
+  ASSERT_TRUE(Write(&document, page));
+  EXPECT_NE(SummaryFolder(), shared);
+  // In place of this instance's own folder: refused, and left as it is.
+  std::string folder = SummaryFolder();
+  fs::remove_all(folder);
+  fs::create_directory_symlink(outside, folder);
   EXPECT_FALSE(Write(&document, page));
   EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_FAILED_TO_ACCESS_DIRECTORY);
   EXPECT_TRUE(Remove());
   EXPECT_EQ(ReadRaw(outside + "/keep.txt"), (std::vector<uint8_t>{'k'}));
   EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+  fs::remove(folder);
+  fs::remove(shared);
 }
 
 TEST_F(ProjectSummaryTest, PageNamedByALinkReplacesTheLinkNotItsTarget) {

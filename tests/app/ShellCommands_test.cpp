@@ -2,6 +2,9 @@
 // question, connect and disconnect, and errors shown once (a cancel never).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <cerrno>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -205,6 +208,43 @@ TEST_F(ShellCommandsTest, TheDispatcherRoutesEachCommandId) {
   }
   EXPECT_EQ(theOrder, std::vector<std::string>{"A"});
   EXPECT_TRUE(theShellOpened);  // the summary, and Help without a help file
+}
+
+bool NoOpener(const char16_t* target) {
+  DYX_SetSystemFileError(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, target, ENOENT, false);
+  return false;
+}
+
+// A summary that no program opens is said: at once when there is no opener, at the next
+// tick when the opener ends with a failure.
+TEST_F(ShellCommandsTest, ASummaryThatNoProgramOpensIsSaid) {
+  DYX_SetShellOpenHook(NoOpener);
+  EXPECT_FALSE(myApp.ExecuteOrShowError(ShellCommandProjectSummary));
+  std::vector<PLT_MessageBoxRecord> boxes = PLT_TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find(u"(/tmp/summary.html: No such file or directory)"), std::u16string::npos);
+  EXPECT_EQ(myApp.myBusyCount, 0);
+  // Help without a help file goes the same way.
+  EXPECT_FALSE(myApp.ExecuteCommand(ShellCommandHelp));
+
+  // The real opener, played by a script that finds no program for the page.
+  std::string bin = NewTestFolder("opener");
+  WriteRaw(bin + "/xdg-open", {'#', '!', '/', 'b', 'i', 'n', '/', 's', 'h', '\n', 'e', 'x', 'i', 't', ' ', '3', '\n'});
+  std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+  std::string path = std::getenv("PATH");
+  setenv("PATH", bin.c_str(), 1);
+  DYX_SetShellOpenHook(nullptr);
+  EXPECT_TRUE(myApp.ExecuteOrShowError(ShellCommandProjectSummary));
+  DYX_WaitForShellOpeners();
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_TRUE(PLT_TakeMessageBoxRecords().empty());
+  myApp.ProcessDeferredCommands();
+  boxes = PLT_TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, std::u16string(myApp.GetErrorText(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, nullptr)) +
+                               u" (/tmp/summary.html: xdg-open)");
+  myApp.ProcessDeferredCommands();
+  EXPECT_TRUE(PLT_TakeMessageBoxRecords().empty());  // once
 }
 
 TEST_F(ShellCommandsTest, SaveOfAnUntitledProjectAsksForANameAndATitledOneDoesNot) {

@@ -2,6 +2,8 @@
 // the About view, and the set-up view that makes no dialog.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <atomic>
 #include <memory>
 #include <string>
@@ -21,6 +23,7 @@
 #include "platform/PLT_Loop.h"
 #include "platform/PLT_Progress.h"
 #include "platform/PLT_Window.h"
+#include "platform/PLT_Dialogs.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/platform/MessagePump.h"
 
@@ -225,6 +228,16 @@ TEST_F(StandardViewsTest, AboutShowsLogoTitleVersionAndOpensTheLink) {
   Click(link);
   Tick(&about);
   EXPECT_EQ(theOpened, std::vector<std::u16string>{RIV_DefaultProductAddress});
+
+  // An address that no program opens is said.
+  PLT_TakeMessageBoxRecords();
+  DYX_SetShellOpenHook([](const char16_t* target) {
+    DYX_SetSystemFileError(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, target, ENOENT, false);
+    return false;
+  });
+  Click(link);
+  Tick(&about);
+  EXPECT_EQ(PLT_TakeMessageBoxRecords().size(), 1u);
 }
 
 }  // namespace

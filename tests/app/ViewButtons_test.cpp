@@ -4,6 +4,8 @@
 // clicks reach the dispatcher.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -20,6 +22,7 @@
 #include "gui/GOW_Toolbar.h"
 #include "platform/PLT_Loop.h"
 #include "platform/PLT_Window.h"
+#include "platform/PLT_Dialogs.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/platform/MessagePump.h"
 
@@ -277,6 +280,23 @@ TEST_F(ViewButtonsTest, HelpOpensTheHelpFileOrWithoutOneTheSupportPage) {
   ASSERT_EQ(theOpened.size(), 2u);
   EXPECT_EQ(theOpened[1], u"/opt/zek/Languages/help.html");
   EXPECT_TRUE(myView->IsOpen());
+
+  // Help that no program shows is said over the view, for the file and the page alike.
+  PLT_TakeMessageBoxRecords();
+  DYX_SetShellOpenHook([](const char16_t* target) {
+    DYX_SetSystemFileError(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, target, ENOENT, false);
+    return false;
+  });
+  for (const char16_t* help : {u"/opt/zek/Languages/help.html", u""}) {
+    ASSERT_TRUE(myApp.myHelpFileName.Assign(help));
+    RIV_View::SetDialogHelp(myView.get());
+    Click(Standard(0));
+    RunTick(myView.get());
+    std::vector<PLT_MessageBoxRecord> boxes = PLT_TakeMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].owner, myApp.FrameWindowOf(myView.get()));
+    EXPECT_NE(boxes[0].text.find(u": No such file or directory)"), std::u16string::npos);
+  }
 }
 
 TEST_F(ViewButtonsTest, TheMainViewsToolbarIsFilledAndItsClicksReachTheDispatcher) {

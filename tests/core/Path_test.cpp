@@ -2,6 +2,8 @@
 #include "core/DYX_Path.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -627,6 +629,46 @@ TEST_F(PathTest, ShellOpenGoesThroughTheHook) {
   EXPECT_TRUE(DYX_ShellOpen(u"/tmp/help.html"));
   EXPECT_TRUE(DYX_ShellOpen(u"https://example.org/a b"));
   EXPECT_EQ(theOpened, (std::vector<std::u16string>{u"/tmp/help.html", u"https://example.org/a b"}));
+}
+
+// The desktop's opener, played by a script on the path: one that is missing fails at once
+// with the system's reason; one that ends with a failure is noted for the application.
+TEST_F(PathTest, ShellOpenSaysWhenNoOpenerExistsOrTheOpenerFails) {
+  const char* path = std::getenv("PATH");
+  std::string savedPath = path ? path : "";
+  fs::path bin = myRoot / "bin";
+  fs::create_directories(bin);
+  setenv("PATH", bin.c_str(), 1);
+  std::u16string failed;
+  while (DYX_TakeFailedShellOpen(&failed)) {
+  }
+
+  DYX_SetLastError(0);
+  EXPECT_FALSE(DYX_ShellOpen(u"/tmp/summary.html"));
+  EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_FAILED_TO_OPEN_FILE);
+  EXPECT_EQ(Utf8(DYX_GetLastErrorText().Text()), "/tmp/summary.html: xdg-open");
+  EXPECT_EQ(DYX_GetLastSystemError(), ENOENT);
+
+  struct Case {
+    const char* script;
+    bool noted;
+  };
+  for (const Case& c : {Case{"#!/bin/sh\nexit 3\n", true}, Case{"#!/bin/sh\nexit 0\n", false}}) {
+    SCOPED_TRACE(c.script);
+    {
+      std::ofstream opener(bin / "xdg-open");
+      opener << c.script;
+    }
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    EXPECT_TRUE(DYX_ShellOpen(u"/tmp/page one.html"));
+    DYX_WaitForShellOpeners();
+    EXPECT_EQ(DYX_TakeFailedShellOpen(&failed), c.noted);
+    if (c.noted) {
+      EXPECT_EQ(failed, u"/tmp/page one.html");
+    }
+    EXPECT_FALSE(DYX_TakeFailedShellOpen(&failed));
+  }
+  setenv("PATH", savedPath.c_str(), 1);
 }
 
 TEST_F(PathTest, PathBuffersBelongToTheirThread) {

@@ -80,11 +80,7 @@ int32_t IntOf(const Members& members, const std::string& name) {
   return int32_t(Le(it->second, 0, 4));
 }
 
-std::string SummaryFolder() {
-  char16_t folder[512] = {};
-  if (!TEM_SummaryFolder(folder, false)) return {};
-  return DYX_ToUtf8(folder);
-}
+std::string SummaryFolder(WorkingDay& day) { return DYX_ToUtf8(day.App().mySummaryFolder); }
 
 }  // namespace
 
@@ -92,7 +88,7 @@ void StepExit(WorkingDay& day) {
   ASSERT_TRUE(day.Running());
   // The scan of the online step added node 5 and the export step wrote the summary.
   ASSERT_TRUE(day.App().HasUnsavedChanges());
-  std::string summary = SummaryFolder();
+  std::string summary = SummaryFolder(day);
   ASSERT_FALSE(summary.empty());
   ASSERT_TRUE(fs::exists(summary)) << "no summary folder before Exit";
 
