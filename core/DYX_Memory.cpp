@@ -9,6 +9,7 @@
 
 namespace {
 std::atomic<int> gSuccessesLeft{-1};
+std::atomic<size_t> gLargestAllocation{0};
 
 // Readers grow their buffers by doubling and free the old ones. By default the C library
 // maps every block above 128 KiB on its own and hands it back when freed, and it gives the
@@ -34,9 +35,14 @@ void* DYX_Alloc(size_t bytes) {
     if (left == 0) return nullptr;
     gSuccessesLeft.store(left - 1, std::memory_order_relaxed);
   }
+  size_t largest = gLargestAllocation.load(std::memory_order_relaxed);
+  while (bytes > largest && !gLargestAllocation.compare_exchange_weak(largest, bytes, std::memory_order_relaxed)) {
+  }
   return std::malloc(bytes ? bytes : 1);
 }
 
 void DYX_Free(void* p) { std::free(p); }
 
 void DYX_TestFailAllocationsAfter(int successes) { gSuccessesLeft.store(successes); }
+
+size_t DYX_TestTakeLargestAllocation() { return gLargestAllocation.exchange(0); }

@@ -8,6 +8,7 @@
 
 #include "core/DYX_BinaryStream.h"
 #include "core/DYX_Error.h"
+#include "core/DYX_Reflection.h"
 #include "core/DYX_Localization.h"
 #include "core/DYX_Text.h"
 #include "eds/EdsFile.h"
@@ -28,6 +29,13 @@ void StoreSlot(void* object, EdsFile* eds) { std::memcpy(object, &eds, sizeof ed
 
 bool InSnapshot() { return (DYX_ReflectionContextMask & DYX_REFLECT_UNDO) != 0; }
 
+// What a description decodes counts against the allocation budget of the object stream
+// being read, like every object the stream makes.
+bool ChargeStreamBudget(uint64_t bytes) {
+  DYX_ReflectionRegistry* registry = DYX_ReflectionRegistry::Instance();
+  return !registry || registry->ChargeRead(bytes);
+}
+
 // A stored record is read from a stream of exactly its body, so its reader stops at the
 // body's end whatever the record claims.
 EdsFile* ReadBody(DYX_BinaryStream* stream, uint32_t length) {
@@ -35,7 +43,7 @@ EdsFile* ReadBody(DYX_BinaryStream* stream, uint32_t length) {
   uint8_t* data = const_cast<uint8_t*>(stream->Data() + stream->Position());
   DYX_BinaryStream body;
   if (!body.OpenMemory(DYX_STREAM_READ, &size, &data)) return nullptr;
-  return EdsReadNewStoredRecord(&body);
+  return EdsReadNewStoredRecord(&body, ChargeStreamBudget);
 }
 
 // A node's description that the project's list lacks: RIV_LOC_ERR_CFG_NOT_VALID, its

@@ -28,11 +28,38 @@ constexpr uint8_t kMagic[3] = {'Q', 'E', 'D'};
 // A description's text and dictionary never exceed what a file read may hold; a larger
 // size in a record is damage, and nothing of that size is allocated.
 constexpr uint32_t kMaxStoredSize = DYX_StreamMaxFileSize;
+// What a record may claim to decode, so that a small record cannot claim much memory (a
+// block padded with zeros packs to almost nothing):
+// - an LZMA block decodes to at most kMaxPackRatio times its size, plus kUnpackFloor (EDS
+//   texts pack 3 to 20 times, dictionary blocks 1 to 5 times);
+// - a dictionary holds, per object, its index and position table entries and a record
+//   (generated PDO records take about 14 bytes, written ones about 100), and what the text
+//   gives it (default values, limits and names come from the text).
+constexpr uint64_t kMaxPackRatio = 256;
+constexpr uint64_t kUnpackFloor = 64 * 1024;
+constexpr uint64_t kBlockBytesPerObject = 6 + 512;
 
 bool Damaged() {
   DYX_ReportError(RIV_LOC_ERR_CFG_NOT_VALID);
   return false;
 }
+
+bool TooLarge() {
+  DYX_ReportError(RIV_LOC_ERR_FILE_TOO_LARGE);
+  return false;
+}
+
+bool UnpacksWithin(uint64_t decoded, uint64_t packed) { return decoded <= kMaxPackRatio * packed + kUnpackFloor; }
+
+// Whether a record of these sizes may be stored and read: its text and block unpack within
+// their bounds, and the block within what its objects and text can need.
+bool SizesFit(uint32_t textSize, uint32_t packedText, uint32_t objectCount, uint32_t blockSize, uint32_t packedBlock) {
+  return textSize <= kMaxStoredSize && blockSize <= kMaxStoredSize && UnpacksWithin(textSize, packedText) &&
+         UnpacksWithin(blockSize, packedBlock) && blockSize <= kBlockBytesPerObject * objectCount + textSize;
+}
+
+// Charges what reading is about to allocate (none given: no budget).
+bool Charge(EdsReadCharge charge, uint64_t bytes) { return !charge || charge(bytes); }
 
 // An owned DYX_Alloc buffer freed on every path.
 struct Buffer {
@@ -86,8 +113,12 @@ uint32_t RecordChecksum(const DYX_BinaryStream& stream, uint32_t start) {
   return uint32_t(adler32(1, stream.Data() + start, stream.Position() - start));
 }
 
-// The whole record, with the dictionary block packed already, sealed by its checksum.
+// The whole record, with the dictionary block packed already, sealed by its checksum. A
+// description whose sizes a reader would refuse is not written.
 bool WriteRecord(const EdsFile& eds, DYX_BinaryStream* stream, const EdsPackedBlock& packed) {
+  const EdsCompressedText& text = eds.myCompressedText;
+  if (!SizesFit(text.myTextSize, text.myPackedSize, eds.myObjectCount, eds.myDictionarySize, packed.mySize))
+    return TooLarge();
   uint32_t start = stream->Position();
   return WriteText(eds, stream) && WriteFacts(eds, stream) && stream->WriteU32(eds.myObjectCount) &&
          stream->WriteU32(eds.mySuppliedValueCount) && stream->WriteU32(eds.mySuppliedValueTable) &&
@@ -127,6 +158,7 @@ bool ReadText(EdsFile* eds, DYX_BinaryStream* stream) {
     return false;
   // Five LZMA property bytes come first in every packed block, even of an empty text.
   if (packedSize < 5 || packedSize > stream->Remaining() || text.myTextSize > kMaxStoredSize) return Damaged();
+  if (!UnpacksWithin(text.myTextSize, packedSize)) return TooLarge();
   Buffer packed(packedSize);
   if (!packed.myData || !stream->Read(packed.myData, packedSize)) return false;
   text.myBuffer = packed.Release();
@@ -144,7 +176,8 @@ bool DecodeExactly(const uint8_t* block, uint32_t blockSize, uint8_t* output, ui
   return produced == size || Damaged();
 }
 
-bool CheckText(const EdsCompressedText& text) {
+bool CheckText(const EdsCompressedText& text, EdsReadCharge charge) {
+  if (!Charge(charge, text.myTextSize)) return false;
   Buffer decoded(text.myTextSize);
   if (!decoded.myData) return false;
   if (!DecodeExactly(text.myBuffer, text.myPackedSize, decoded.myData, text.myTextSize)) return false;
@@ -175,7 +208,7 @@ bool TableFits(uint32_t offset, uint32_t count, uint32_t blockSize) {
 }
 
 // Fields 30 to 37, then the dictionary block decoded and validated.
-bool ReadDictionary(EdsFile* eds, DYX_BinaryStream* stream) {
+bool ReadDictionary(EdsFile* eds, DYX_BinaryStream* stream, EdsReadCharge charge) {
   uint32_t objectCount, suppliedCount, suppliedTable, namesCount, namesTable, blockSize, packedSize;
   if (!stream->ReadU32(&objectCount) || !stream->ReadU32(&suppliedCount) || !stream->ReadU32(&suppliedTable) ||
       !stream->ReadU32(&namesCount) || !stream->ReadU32(&namesTable) || !stream->ReadU32(&blockSize) ||
@@ -186,6 +219,11 @@ bool ReadDictionary(EdsFile* eds, DYX_BinaryStream* stream) {
   if (uint64_t(objectCount) * 6 > blockSize || objectCount > 0x10000) return Damaged();
   if (!TableFits(suppliedTable, suppliedCount, blockSize) || !TableFits(namesTable, namesCount, blockSize))
     return Damaged();
+  // A block larger than its objects and text can need, or than its packed bytes can hold,
+  // is refused before it is allocated; the one kept counts against the reader's budget.
+  const EdsCompressedText& text = eds->myCompressedText;
+  if (!SizesFit(text.myTextSize, text.myPackedSize, objectCount, blockSize, packedSize)) return TooLarge();
+  if (!Charge(charge, blockSize)) return false;
 
   Buffer block(blockSize);
   if (!block.myData || !DecodeExactly(stream->Data() + stream->Position(), packedSize, block.myData, blockSize))
@@ -258,7 +296,8 @@ const char16_t* EdsStoredCopyPath(const EdsFile* eds, const char16_t* folder) {
   return DYX_PathBufferW;
 }
 
-bool EdsReadStoredRecord(EdsFile* eds, DYX_BinaryStream* stream, const char16_t* rewritePath, bool* converted) {
+bool EdsReadStoredRecord(EdsFile* eds, DYX_BinaryStream* stream, const char16_t* rewritePath, bool* converted,
+                         EdsReadCharge charge) {
   if (converted) *converted = false;
   uint32_t start = stream->Position();
   uint8_t head[4];
@@ -266,10 +305,11 @@ bool EdsReadStoredRecord(EdsFile* eds, DYX_BinaryStream* stream, const char16_t*
   if (std::memcmp(head, kMagic, 3) != 0) return Damaged();
   // The text must match its Adler-32 whatever the version: an older record rebuilt from a
   // text that does not would be rewritten with a checksum that no reader accepts.
-  if (!ReadText(eds, stream) || !CheckText(eds->myCompressedText)) return false;
-  if (head[3] == EDS_STORED_FORMAT_VERSION_UNSEALED) return ReadFacts(eds, stream) && ReadDictionary(eds, stream);
+  if (!ReadText(eds, stream) || !CheckText(eds->myCompressedText, charge)) return false;
+  if (head[3] == EDS_STORED_FORMAT_VERSION_UNSEALED)
+    return ReadFacts(eds, stream) && ReadDictionary(eds, stream, charge);
   if (head[3] == EDS_STORED_FORMAT_VERSION) {
-    if (!ReadFacts(eds, stream) || !ReadDictionary(eds, stream)) return false;
+    if (!ReadFacts(eds, stream) || !ReadDictionary(eds, stream, charge)) return false;
     // Every byte before the checksum counts: a changed name, id, list or flag is damage.
     uint32_t expected = RecordChecksum(*stream, start);
     uint32_t stored;
@@ -312,13 +352,13 @@ bool EdsWriteStoredCopy(const EdsFile* eds, const char16_t* path, const EdsPacke
   return stream.Close();
 }
 
-EdsFile* EdsReadNewStoredRecord(DYX_BinaryStream* stream) {
+EdsFile* EdsReadNewStoredRecord(DYX_BinaryStream* stream, EdsReadCharge charge) {
   EdsFile* eds = new EdsFile;
   if (!eds) {
     DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
     return nullptr;
   }
-  if (EdsReadStoredRecord(eds, stream, nullptr)) return eds;
+  if (EdsReadStoredRecord(eds, stream, nullptr, nullptr, charge)) return eds;
   EdsFile::Delete(eds);
   return nullptr;
 }

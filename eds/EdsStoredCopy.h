@@ -44,17 +44,25 @@ bool EdsMakeSafeBaseName(DYX_String* name);
 // RIV_LOC_ERR_PATH_TOO_COMPLEX.
 const char16_t* EdsStoredCopyPath(const EdsFile* eds, const char16_t* folder);
 
+// Charges memory that reading a record is about to allocate (its text and dictionary block)
+// against the reader's budget; false refuses the record, with the error reported.
+using EdsReadCharge = bool (*)(uint64_t bytes);
+
 // Reads one record into an empty description. When the record has an older format version
 // and rewritePath is not null, the rebuilt description is written over the file at
 // rewritePath (through a temporary file; a failure leaves the old file as it was). A
 // damaged record: false with RIV_LOC_ERR_CFG_NOT_VALID (or the stream's error); the
 // description is left partly filled for the caller to delete. *converted (when given) tells
 // whether the record was of an older format version.
+// A record whose text or dictionary block claims more than its packed bytes can hold, or a
+// block more than its objects and text can need, is refused with RIV_LOC_ERR_FILE_TOO_LARGE
+// before anything of that size is allocated; with charge given, what is decoded is charged
+// first.
 bool EdsReadStoredRecord(EdsFile* eds, DYX_BinaryStream* stream, const char16_t* rewritePath,
-                         bool* converted = nullptr);
+                         bool* converted = nullptr, EdsReadCharge charge = nullptr);
 // Reads one record of the current or an older format version into a new description (an
 // older one is rebuilt, never rewritten); null with the last error set.
-EdsFile* EdsReadNewStoredRecord(DYX_BinaryStream* stream);
+EdsFile* EdsReadNewStoredRecord(DYX_BinaryStream* stream, EdsReadCharge charge = nullptr);
 
 // A description's dictionary block LZMA-packed for its record. Packing touches nothing but
 // the description's block and this buffer, so worker threads may pack several at once.

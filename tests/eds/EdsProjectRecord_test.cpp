@@ -12,6 +12,7 @@
 
 #include "core/DYX_BinaryStream.h"
 #include "core/DYX_Error.h"
+#include "core/DYX_Memory.h"
 #include "core/DYX_ObjectStream.h"
 #include "core/DYX_Text.h"
 #include "eds/EdsFile.h"
@@ -19,6 +20,7 @@
 #include "eds/EdsStoredCopy.h"
 #include "tests/core/WrittenBytes.h"
 #include "tests/eds/EdsTestSupport.h"
+#include "tests/eds/StoredRecordLayout.h"
 
 namespace {
 
@@ -390,6 +392,59 @@ TEST_F(EdsProjectRecordTest, DamagedDescriptionRecordsFailWithoutLeavingAnything
         << std::hex << error;
     EXPECT_EQ(theHost.myOutside.myCount, 0);
   }
+}
+
+// A description record that stays small because its block packs to almost nothing is
+// refused before its size is allocated; records that each stay within their bounds still
+// count against the allocation budget of the stream they come in, so that many of them
+// cannot claim more than the stream's size allows.
+TEST_F(EdsProjectRecordTest, PaddedDescriptionsCannotClaimMemoryBeyondTheStreamsBudget) {
+  constexpr size_t kBound = 1 << 20;  // the most a padded record may ask for at once
+  EdsFile* source = Stored(0);
+  std::vector<uint8_t> member = WriteWith("EdsFile *", &source, DYX_REFLECT_FILE);
+  DYX_WriteLe32(member.data() + 12, DYX_ReadLe32(member.data() + 12) ^ 1);  // not the repository's
+  std::vector<uint8_t> record(member.begin() + 20, member.end());
+  std::vector<uint8_t> padded = WithPaddedBlock(record, source, 2 << 20);
+  member.resize(16);
+  std::vector<uint8_t> length(4);
+  DYX_WriteLe32(length.data(), uint32_t(padded.size()));
+  member.insert(member.end(), length.begin(), length.end());
+  member.insert(member.end(), padded.begin(), padded.end());
+  DYX_TestTakeLargestAllocation();
+  EdsFile* read = nullptr;
+  EXPECT_FALSE(ReadWith("EdsFile *", member, &read, DYX_REFLECT_FILE));
+  EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_FILE_TOO_LARGE);
+  EXPECT_LE(DYX_TestTakeLargestAllocation(), kBound);
+  EXPECT_EQ(theHost.myOutside.myCount, 0);
+
+  // A description of 1026 objects (generated PDOs) whose block, padded to about 530 KB,
+  // stays within what its objects can need: one reads, 48 in one project exceed the budget.
+  std::string text = Replace(PdoEds(), "NrOfTXPDO=6", "NrOfTXPDO=511");
+  std::string path = WriteFileIn(theHome->Path(), "many_pdos.eds", text);
+  EdsFile* many = EdsCompileFile(Wide(path).c_str());
+  ASSERT_NE(many, nullptr) << std::hex << DYX_GetLastError();
+  std::vector<uint8_t> large = WithPaddedBlock(WrittenBytes([&](DYX_BinaryStream* stream) { return many->Write(stream); }),
+                                               many, 518 * many->myObjectCount - many->myDictionarySize);
+  uint32_t size = uint32_t(large.size());
+  uint8_t* data = large.data();
+  DYX_BinaryStream stream;
+  ASSERT_TRUE(stream.OpenMemory(DYX_STREAM_READ, &size, &data));
+  EdsFile* big = EdsReadNewStoredRecord(&stream);
+  ASSERT_NE(big, nullptr) << std::hex << DYX_GetLastError();
+  TestProject project;
+  for (int i = 0; i < 48; ++i) ASSERT_TRUE(project.myProjectEdsFiles.Append(big));
+  std::vector<uint8_t> saved = Save(&project, DYX_REFLECT_FILE);
+  ASSERT_FALSE(saved.empty());
+  TestProject back;
+  EXPECT_FALSE(Load(saved, &back, DYX_REFLECT_FILE));
+  EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_FAILED_TO_READ_FILE);
+  theHost.Clear();
+  TestProject one;
+  ASSERT_TRUE(one.myProjectEdsFiles.Append(big));
+  TestProject oneBack;
+  EXPECT_TRUE(Load(Save(&one, DYX_REFLECT_FILE), &oneBack, DYX_REFLECT_FILE)) << std::hex << DYX_GetLastError();
+  EdsFile::Delete(big);
+  EdsFile::Delete(many);
 }
 
 TEST_F(EdsProjectRecordTest, ParameterValueClaimingMoreBytesThanTheStreamIsRefused) {

@@ -12,10 +12,13 @@
 #include <vector>
 
 #include "core/DYX_Error.h"
+#include "core/DYX_Memory.h"
 #include "core/DYX_Path.h"
 #include "eds/EdsFile.h"
 #include "eds/EdsStoredCopy.h"
+#include "tests/core/WrittenBytes.h"
 #include "tests/eds/EdsTestSupport.h"
+#include "tests/eds/StoredRecordLayout.h"
 
 namespace {
 
@@ -188,6 +191,24 @@ TEST_F(EdsRepositoryTest, DamagedCopiesAreSkippedAndTheRestLoads) {
     EXPECT_TRUE(skipped->myError == RIV_LOC_ERR_CFG_NOT_VALID || skipped->myError == RIV_LOC_ERR_FILE_EOF)
         << std::hex << skipped->myError;
   }
+}
+
+// Copies that stay small because their block packs to almost nothing cannot claim memory
+// at start-up: each is skipped as too large before its size is asked for.
+TEST_F(EdsRepositoryTest, PaddedCopiesAreSkippedWithoutClaimingTheirSize) {
+  ImportFixtures();
+  const size_t count = size_t(gEdsRepository->myEdsFiles.myCount);
+  const EdsFile* eds = gEdsRepository->myEdsFiles[0];
+  std::vector<uint8_t> record = WrittenBytes([eds](DYX_BinaryStream* stream) { return eds->Write(stream); });
+  std::vector<uint8_t> padded = WithPaddedBlock(record, eds, 2 << 20);
+  for (int i = 0; i < 10; ++i) WriteFileBytes(myFolder + "/padded" + std::to_string(i) + "_00000000.qeds", padded);
+  EdsRepository::Destroy();
+  DYX_TestTakeLargestAllocation();
+  ASSERT_TRUE(EdsRepository::Create());
+  EXPECT_LE(DYX_TestTakeLargestAllocation(), size_t(1) << 20);
+  EXPECT_EQ(size_t(gEdsRepository->myEdsFiles.myCount), count);
+  ASSERT_EQ(gEdsRepository->mySkippedCopies.myCount, 10);
+  for (const EdsSkippedCopy* skipped : gEdsRepository->mySkippedCopies) EXPECT_EQ(skipped->myError, RIV_LOC_ERR_FILE_TOO_LARGE);
 }
 
 TEST_F(EdsRepositoryTest, OlderCopyIsConvertedWhenLoaded) {

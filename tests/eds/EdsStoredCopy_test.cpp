@@ -23,6 +23,7 @@
 #include "eds/EdsRepository.h"
 #include "tests/core/WrittenBytes.h"
 #include "tests/eds/EdsTestSupport.h"
+#include "tests/eds/StoredRecordLayout.h"
 
 namespace {
 
@@ -49,72 +50,6 @@ EdsFile* ReadRecord(std::vector<uint8_t> bytes, uint32_t* positionAfter = nullpt
   if (ok) return eds;
   EdsFile::Delete(eds);
   return nullptr;
-}
-
-// Field offsets of a record of the current version, found by walking it.
-struct Layout {
-  size_t myAdler = 0, myTextSize = 0, myPackedText = 0, myModuleName = 0, myRxCount = 0, myDummyCount = 0;
-  size_t myObjectCount = 0, mySuppliedCount = 0, mySuppliedTable = 0, myNamesCount = 0, myNamesTable = 0;
-  size_t myBlockSize = 0, myPackedBlockSize = 0, myPackedBlock = 0;
-};
-
-uint32_t Le32(const std::vector<uint8_t>& b, size_t at) { return DYX_ReadLe32(b.data() + at); }
-void SetLe32(std::vector<uint8_t>& b, size_t at, uint32_t v) { DYX_WriteLe32(b.data() + at, v); }
-
-Layout Walk(const std::vector<uint8_t>& b) {
-  Layout l;
-  size_t at = 4;
-  auto wide = [&] { at += 2 + 2 * size_t(DYX_ReadLe16(b.data() + at)); };
-  auto list = [&] { at += 4 + 2 * size_t(Le32(b, at)); };
-  wide();
-  l.myAdler = at;
-  l.myTextSize = at + 4;
-  l.myPackedText = at + 8;
-  at += 12 + Le32(b, at + 8);
-  wide();
-  wide();
-  at += 16;
-  l.myModuleName = at;
-  at += 128 + 4;
-  wide();
-  at += 4;
-  l.myRxCount = at;
-  list();
-  list();
-  at += 8 + 3;
-  l.myDummyCount = at;
-  list();
-  l.myObjectCount = at;
-  l.mySuppliedCount = at + 4;
-  l.mySuppliedTable = at + 8;
-  l.myNamesCount = at + 12;
-  l.myNamesTable = at + 16;
-  l.myBlockSize = at + 20;
-  l.myPackedBlockSize = at + 24;
-  l.myPackedBlock = at + 28;
-  return l;
-}
-
-// A record whose bytes a test changed, sealed again with the checksum of the current
-// version, so that the change meets the reader's own checks of that field.
-std::vector<uint8_t> Sealed(std::vector<uint8_t> record) {
-  if (record.size() < 8 || record[3] != EDS_STORED_FORMAT_VERSION) return record;
-  SetLe32(record, record.size() - 4, uint32_t(adler32(1, record.data(), uInt(record.size() - 4))));
-  return record;
-}
-
-// Replaces the dictionary block of a record with another block.
-std::vector<uint8_t> WithBlock(const std::vector<uint8_t>& record, const std::vector<uint8_t>& block) {
-  Layout l = Walk(record);
-  std::vector<uint8_t> packed(DYX_LzmaBound(uint32_t(block.size())));
-  uint32_t packedSize = uint32_t(packed.size());
-  EXPECT_TRUE(DYX_LzmaCompress(block.data(), uint32_t(block.size()), packed.data(), &packedSize));
-  std::vector<uint8_t> out(record.begin(), record.begin() + long(l.myPackedBlock));
-  SetLe32(out, l.myBlockSize, uint32_t(block.size()));
-  SetLe32(out, l.myPackedBlockSize, packedSize);
-  out.insert(out.end(), packed.begin(), packed.begin() + packedSize);
-  out.resize(out.size() + 4);  // the checksum
-  return Sealed(out);
 }
 
 std::vector<uint8_t> BlockOf(const EdsFile* eds) {
@@ -417,6 +352,40 @@ TEST_F(EdsStoredCopyTest, EveryChangedBitOfARecordIsFound) {
   ASSERT_NE(back, nullptr) << std::hex << DYX_GetLastError();
   EXPECT_TRUE(EdsSameDescription(eds, back));
   EdsFile::Delete(back);
+}
+
+// A record that stays small because its text or block packs to almost nothing cannot claim
+// memory: what a record may decode is bounded by its packed bytes and, for the block, by
+// what its objects and text can need. Beyond that it is refused before anything of that
+// size is asked for; a few padding bytes within the bounds still read.
+TEST_F(EdsStoredCopyTest, PaddedRecordsAreRefusedBeforeTheirSizeIsAllocated) {
+  const EdsFile* eds = Smallest().myEds;
+  const std::vector<uint8_t> record = Record(eds);
+  constexpr size_t kBound = 1 << 20;  // the most one read of this record may ask for at once
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    uint32_t error;  // 0: the record reads
+  };
+  const Case kCases[] = {
+      {"block padded with 16 MiB of zeros", WithPaddedBlock(record, eds, 16 << 20), RIV_LOC_ERR_FILE_TOO_LARGE},
+      {"block padded with 4 MiB of zeros", WithPaddedBlock(record, eds, 4 << 20), RIV_LOC_ERR_FILE_TOO_LARGE},
+      {"text padded with 16 MiB of line ends", WithPaddedText(record, eds, 16 << 20), RIV_LOC_ERR_FILE_TOO_LARGE},
+      {"block padded with 64 zero bytes", WithPaddedBlock(record, eds, 64), 0},
+      {"text padded with 64 line ends", WithPaddedText(record, eds, 64), 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    DYX_SetLastError(0);
+    DYX_TestTakeLargestAllocation();
+    EdsFile* back = ReadRecord(c.bytes);
+    EXPECT_LE(DYX_TestTakeLargestAllocation(), kBound);
+    EXPECT_EQ(back != nullptr, c.error == 0) << std::hex << DYX_GetLastError();
+    if (c.error) {
+      EXPECT_EQ(DYX_GetLastError(), c.error);
+    }
+    EdsFile::Delete(back);
+  }
 }
 
 TEST_F(EdsStoredCopyTest, UnterminatedFixedTextIsRefused) {
