@@ -332,7 +332,11 @@ void GOW_Form::Refresh(bool focus) {
     Invalidate();
   }
   myLaidOut = 1;
-  if (focus && myFocusTarget) myFocusTarget->TakeFocus();
+  if (focus && myFocusTarget) {
+    // A row that the rebuild moved out of view comes into view for the focus.
+    if (!myFocusTarget->myVisible && myVisible) RevealControl(myFocusTarget);
+    myFocusTarget->TakeFocus();
+  }
 }
 
 void GOW_Form::ToggleGroup(int index, bool relayout) {
@@ -366,6 +370,18 @@ void GOW_Form::RevealRow(GOW_ComponentList* list, int row, void* data) {
       return;
     }
     if (group->myExpanded) top += group->myListHeight;
+  }
+}
+
+void GOW_Form::RevealControl(GOW_Component* control) {
+  for (GOW_FormGroup* group : myGroups) {
+    if (!group->myExpanded || !IsComponentList(group->myList)) continue;
+    auto* list = static_cast<GOW_ComponentList*>(group->myList);
+    for (int32_t r = 0; r < list->myRows.Count(); ++r) {
+      if (list->myRows[r]->myCells[1].myComponent != control) continue;
+      RevealRow(list, r, this);
+      return;
+    }
   }
 }
 

@@ -125,6 +125,8 @@ class GOW_Form : public GOW_ScrollableComponent {
 
   // Scrolls the form so that a group list's row is in view (the Tab order goes there).
   static void RevealRow(GOW_ComponentList* list, int row, void* data);
+  // The same for the row of a row control.
+  void RevealControl(GOW_Component* control);
 
   DYX_GrowingArray<SavedGroup*, 8> mySavedGroups;
   GOW_Font* myHeaderFont = nullptr;             //: one reference to the headers' bold font

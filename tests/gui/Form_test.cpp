@@ -256,6 +256,32 @@ TEST_F(FormTest, TabGoesOnToTheRowBelowTheViewAndScrollsItIn) {
   }
 }
 
+// A rebuild that puts rows before the focused one keeps the focus on it and scrolls it into
+// view: the focus never stays in a row nobody sees.
+TEST_F(FormTest, ARebuildThatMovesTheFocusedRowBelowTheViewScrollsItIn) {
+  Start();
+  GOW_Form* form = MakeForm();
+  Build(form, 2);
+  form->Refresh(true);
+  Tick();
+  GOW_Component* focused = form->FindControl(mySettings.names[1]);
+  ASSERT_TRUE(focused && focused->myVisible);
+  focused->TakeFocus();
+  form->RemoveAll(true);
+  for (int i = 100; i < 140; ++i)
+    ASSERT_NE(form->AddEditRow(u"Before", mySettings.names[i], 32, u"Added", 0, nullptr, nullptr, 0), nullptr);
+  Build(form, 2);
+  form->Refresh(true);
+  Tick();
+  GOW_Component* again = form->FindControl(mySettings.names[1]);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(myDialog->myFocusedComponent, again);
+  EXPECT_TRUE(again->myVisible);
+  EXPECT_GT(form->myScrollY, 0);
+  ASSERT_NE(again->myWindow, nullptr);
+  EXPECT_EQ(GetFocus(), again->myWindow);
+}
+
 TEST_F(FormTest, RowsAreBoundToTheirVariables) {
   Start();
   GOW_Form* form = MakeForm();
