@@ -9,7 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "core/DYX_Path.h"
@@ -22,22 +22,18 @@ namespace {
 
 constexpr int kExchanges = 1000;
 
-// The simulator selected from the build's Connections/ on its default network, connected.
+// The simulator selected from the build's Connections/ on its default network, connected;
+// disconnected and gone at the end of the benchmark.
 struct Setup {
-  Setup() {
-    myFolder = MakeBenchFolder("zek_exchange_bench");
-    if (myFolder.empty()) return;
+  Setup() : myFolder("zek_exchange_bench") {
+    if (!myFolder.Made()) return;
     unsetenv("ZEK_SIM_NETWORK");
     DYX_SetBaseDirectory(ZEK_BIN_DIR);
-    myApp = new ShellStubApplication();
-    if (!ConnectSimulator(myApp, "version=1\nlatency=0\nscantime=0\n", "manual")) return;
-    myReady = true;
+    myApp = std::make_unique<ShellStubApplication>();
+    myReady = ConnectSimulator(myApp.get(), "version=1\nlatency=0\nscantime=0\n", "manual");
   }
   ~Setup() {
     if (myApp) myApp->Disconnect();
-    delete myApp;
-    std::error_code ignored;
-    if (!myFolder.empty()) std::filesystem::remove_all(myFolder, ignored);
   }
 
   // One exchange with the plug-in's own entry points: the request, then polls until the
@@ -53,15 +49,10 @@ struct Setup {
     }
   }
 
-  std::string myFolder;
-  ShellStubApplication* myApp = nullptr;
+  BenchFolder myFolder;
+  std::unique_ptr<ShellStubApplication> myApp;
   bool myReady = false;
 };
-
-Setup& TheSetup() {
-  static Setup setup;
-  return setup;
-}
 
 double MicrosecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
@@ -69,7 +60,7 @@ double MicrosecondsSince(std::chrono::steady_clock::time_point start) {
 
 // Node 2 of the default network (the digital I/O module): its device type, 0x1000, 32 bits.
 void BM_ThousandExpeditedUploads(benchmark::State& state) {
-  Setup& setup = TheSetup();
+  Setup setup;
   if (!setup.myReady) {
     state.SkipWithError("the simulator plug-in could not be connected");
     return;

@@ -1,18 +1,21 @@
 // A scan of a full network: 127 simulated nodes (the manager module at node 1, then the
 // simulator's digital I/O modules and drives by turns), from the scan command to the tick
-// that has read every node's identity and added all 127 devices with their descriptions from
-// the repository, with the change path and its undo snapshot. The simulator's scan takes
-// 1000 ms of real time, latency 0; the tick runs every 50 ms as the main loop runs it.
-// Goal: the whole scan within the simulator's scan time plus 10 % (1100 ms). Counters:
-// scan_ms (command to handled end), thread_ms (the scan thread alone), end_ms (the tick that
-// handled the end), nodes (devices added). The tick's period alone may add up to 50 ms
-// between the thread's end and its handling.
+// whose merge has given all 127 devices, added with their descriptions from the repository
+// (change path and undo snapshot included), their online state. The simulator's scan takes
+// 1000 ms of real time; the replies come at once (latency 0) or after the simulator's
+// default latency of 2 ms, where the scan's end reads 635 identity fields. The tick runs
+// every 50 ms as the main loop runs it.
+// Goals: at latency 0 the whole scan within the scan time plus 10 % (1100 ms); at every
+// latency no tick longer than a frame of the main loop (50 ms): the identity reads run on
+// the scan thread. Counters: scan_ms (command to merged status), thread_ms (the scan thread
+// alone), end_ms (the tick that handled the end), longest_tick_ms, nodes (devices found).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -30,60 +33,71 @@ namespace {
 constexpr uint32_t kScanTimeMs = 1000;
 constexpr auto kTickPeriod = std::chrono::milliseconds(50);
 
+// The network, the application with its registries and repository, connected with the
+// latency given; all of it gone at the end of the benchmark.
 struct Setup {
-  Setup() {
-    myFolder = MakeBenchFolder("zek_scan_bench");
-    if (myFolder.empty()) return;
+  explicit Setup(uint32_t latencyMs) : myFolder("zek_scan_bench") {
+    if (!myFolder.Made()) return;
     std::string simulator = std::string(ZEK_BIN_DIR) + "/Simulator/";
-    std::ofstream network(myFolder + "/network.ini");
+    std::ofstream network(myFolder.myPath + "/network.ini");
     network << "[Module]\nNodeId=1\nScanTime=" << kScanTimeMs << "\n[Node 1]\nEDS=" << simulator << "Manager.eds\n";
     for (int id = 2; id <= 127; ++id)
       network << "[Node " << id << "]\nEDS=" << simulator << (id % 2 ? "Drive.eds" : "DigitalIO.eds") << "\n";
     network.close();
-    setenv("ZEK_SIM_NETWORK", (myFolder + "/network.ini").c_str(), 1);
+    setenv("ZEK_SIM_NETWORK", (myFolder.myPath + "/network.ini").c_str(), 1);
     DYX_SetBaseDirectory(ZEK_BIN_DIR);
-    myApp = new ShellStubApplication();
     std::string table = std::string(ZEK_BIN_DIR) + "/Languages/English.loc";
-    if (!DYX_Localization::Create() || !DYX_GlobalLocalization->LoadTable(table.c_str())) return;
-    if (!DYX_ReflectionRegistry::Create() || !myApp->RegisterTypes() || !myApp->SetupAfterCreate()) return;
+    if (!DYX_Localization::Create()) return;
+    myLocalization = true;
+    if (!DYX_GlobalLocalization->LoadTable(table.c_str()) || !DYX_ReflectionRegistry::Create()) return;
+    myRegistry = true;
+    myApp = std::make_unique<ShellStubApplication>();
+    if (!myApp->RegisterTypes() || !myApp->SetupAfterCreate()) return;
     for (const char* eds : {"Manager.eds", "DigitalIO.eds", "Drive.eds"})
       if (!gEdsRepository->ImportEds(DYX_FromUtf8((simulator + eds).c_str()).c_str())) return;
-    if (!ConnectSimulator(myApp, "version=1\nlatency=0\n", "real")) return;
-    myReady = true;
+    std::string block = "version=1\nlatency=" + std::to_string(latencyMs) + "\n";
+    myReady = ConnectSimulator(myApp.get(), block, "real");
   }
   ~Setup() {
-    if (myApp) myApp->Disconnect();
-    delete myApp;
-    DYX_ReflectionRegistry::Destroy();
-    std::error_code ignored;
-    if (!myFolder.empty()) std::filesystem::remove_all(myFolder, ignored);
+    if (myApp) {
+      myApp->Disconnect();
+      myApp->myProject.Clear(false);
+    }
+    myApp.reset();  // the last application deletes the repository
+    if (myRegistry) DYX_ReflectionRegistry::Destroy();
+    if (myLocalization) DYX_Localization::Destroy();
   }
 
-  std::string myFolder;
-  ShellStubApplication* myApp = nullptr;
+  bool AllMerged() const {
+    if (myApp->myProject.myNodes.Count() == 0) return false;
+    for (const CanOpenDevice* device : myApp->myProject.myNodes)
+      if (device->myOnlineState != DEVICE_ONLINE_FOUND) return false;
+    return true;
+  }
+
+  BenchFolder myFolder;
+  bool myLocalization = false;
+  bool myRegistry = false;
+  std::unique_ptr<ShellStubApplication> myApp;
   bool myReady = false;
 };
-
-Setup& TheSetup() {
-  static Setup setup;
-  return setup;
-}
 
 double MillisecondsBetween(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
 void BM_ScanOf127Nodes(benchmark::State& state) {
-  Setup& setup = TheSetup();
+  Setup setup(uint32_t(state.range(0)));
   if (!setup.myReady) {
     state.SkipWithError("the simulator plug-in could not be connected");
     return;
   }
-  Application* app = setup.myApp;
-  double scanMs = 0, threadMs = 0, endMs = 0, nodes = 0;
+  Application* app = setup.myApp.get();
+  double scanMs = 0, threadMs = 0, endMs = 0, longestTickMs = 0, nodes = 0;
   for (auto _ : state) {
     state.PauseTiming();
     app->myProject.Clear(false);
+    app->Tick();  // the empty project merged: nothing is polled any more
     state.ResumeTiming();
     auto start = std::chrono::steady_clock::now();
     if (!app->StartNetworkScan()) {
@@ -92,34 +106,50 @@ void BM_ScanOf127Nodes(benchmark::State& state) {
     }
     auto threadEnd = start;
     bool threadEnded = false;
-    auto endTick = start;
+    double endTick = 0;
     auto nextTick = start + kTickPeriod;
-    while (app->IsScanRunning()) {
+    auto until = start + std::chrono::seconds(60);
+    // Until the scan's end was handled and the next merge gave every device its state.
+    while (app->IsScanRunning() || !setup.AllMerged()) {
       // The thread's end to the millisecond; the tick on the main loop's period.
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       auto now = std::chrono::steady_clock::now();
+      if (now > until) {
+        state.SkipWithError("the scan did not end within a minute");
+        return;
+      }
       if (!threadEnded && app->myNetworkScan.State() == DYX_THREAD_FINISHED) {
         threadEnded = true;
         threadEnd = now;
       }
       if (now < nextTick) continue;
       nextTick += kTickPeriod;
-      endTick = now;
+      bool handles = app->IsScanRunning();
+      auto tickStart = std::chrono::steady_clock::now();
       app->Tick();
+      double tick = MillisecondsBetween(tickStart, std::chrono::steady_clock::now());
+      longestTickMs = std::max(longestTickMs, tick);
+      if (handles && !app->IsScanRunning()) endTick = tick;
     }
-    auto end = std::chrono::steady_clock::now();
-    scanMs += MillisecondsBetween(start, end);
+    scanMs += MillisecondsBetween(start, std::chrono::steady_clock::now());
     threadMs += MillisecondsBetween(start, threadEnd);
-    endMs += MillisecondsBetween(endTick, end);
+    endMs += endTick;
     nodes += app->myProject.myNodes.Count();
   }
   double n = double(state.iterations());
   state.counters["scan_ms"] = scanMs / n;
   state.counters["thread_ms"] = threadMs / n;
   state.counters["end_ms"] = endMs / n;
+  state.counters["longest_tick_ms"] = longestTickMs;
   state.counters["nodes"] = nodes / n;
-  state.counters["goal_ms"] = kScanTimeMs * 1.1;
+  if (state.range(0) == 0) state.counters["goal_ms"] = kScanTimeMs * 1.1;
 }
-BENCHMARK(BM_ScanOf127Nodes)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ScanOf127Nodes)
+    ->ArgName("latency_ms")
+    ->Arg(0)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The project file and undo through the application framework with the real project model:
-// 127 nodes of one sample description, each with 32 stored values. Saving writes the
+// 127 nodes of one description, each with 32 stored values. Saving writes the
 // scrambled file through its temporary copy (flushed to disk, then renamed); opening reads,
 // unscrambles, checks and rebuilds the project and pushes its first undo snapshot.
 #include <benchmark/benchmark.h>
@@ -19,7 +19,7 @@
 #include "config/CanOpenConfig.h"
 #include "config/ParameterValue.h"
 #include "tests/canopen/ShellStubApplication.h"
-#include "tests/core/SampleEdsFolder.h"
+#include "bench/config/BenchNetwork.h"
 
 namespace {
 
@@ -28,19 +28,17 @@ constexpr uint32_t kValuesPerNode = 32;
 // The application itself; the shell's parts it leaves to others are never reached here.
 using BenchApplication = ShellStubApplication;
 
-// The registry, the description, the project and a private folder, made once.
+// The registry, the description, the project and a private folder of one benchmark; all of
+// it gone at its end. The description is written here (an I/O device of the configuration
+// benchmarks), so the benchmark needs nothing from outside the project.
 struct Network {
   Network() {
-    char pattern[] = "/tmp/zek_project_bench_XXXXXX";
-    if (!mkdtemp(pattern)) return;
-    myFolder = pattern;
-    setenv("XDG_DOCUMENTS_DIR", myFolder.c_str(), 1);
-    DYX_SetBaseDirectory(ZEK_BIN_DIR);
-    myReference.LoadReferenceData();
-    gEdsReferenceData = &myReference;
-    if (!DYX_ReflectionRegistry::Create() || !myApp.RegisterTypes()) return;
-    std::u16string edsPath = DYX_FromUtf8((SampleEdsFolder() + "/systec_IoX1_16DI_8DO.eds").c_str());
-    myEds = EdsCompileFile(edsPath.c_str());
+    if (myFolder.myPath.empty()) return;
+    setenv("XDG_DOCUMENTS_DIR", myFolder.myPath.c_str(), 1);
+    if (!DYX_ReflectionRegistry::Create()) return;
+    myRegistry = true;
+    if (!myApp.RegisterTypes()) return;
+    myEds = myFolder.Compile(bench::DeviceText(0), "bench_io");
     if (!myEds) return;
     for (uint32_t id = 1; id <= 127; ++id) {
       CanOpenDevice* device = myApp.myProject.AddNode(nullptr, myEds, id, nullptr);
@@ -52,42 +50,33 @@ struct Network {
         if (!value || !device->myParamValues.InsertSortedByKey(value, int32_t(value->myKey))) return;
       }
     }
-    myPath = DYX_FromUtf8((myFolder + "/network.kvt").c_str());
+    myPath = DYX_FromUtf8((myFolder.myPath + "/network.kvt").c_str());
     myReady = myApp.WriteProjectFile(myPath.c_str());
   }
   ~Network() {
     myApp.myProject.Clear(false);
     EdsFile::Delete(myEds);
-    gEdsReferenceData = nullptr;
-    DYX_ReflectionRegistry::Destroy();
-    std::string remove = myFolder + "/network.kvt";
-    unlink(remove.c_str());
-    rmdir(myFolder.c_str());
+    if (myRegistry) DYX_ReflectionRegistry::Destroy();
   }
 
-  EdsReferenceData myReference;
+  bench::BenchFolder myFolder;  // also the reference data and the program folder
+  bool myRegistry = false;
   EdsFile* myEds = nullptr;
   BenchApplication myApp;
-  std::string myFolder;
   std::u16string myPath;
   bool myReady = false;
 };
 
-Network& TheNetwork() {
-  static Network network;
-  return network;
-}
-
 void BM_SaveProjectFile(benchmark::State& state) {
-  Network& network = TheNetwork();
-  if (!network.myReady) return state.SkipWithError("network not built (sample description missing?)");
+  Network network;
+  if (!network.myReady) return state.SkipWithError("the network could not be built");
   for (auto _ : state)
     if (!network.myApp.WriteProjectFile(network.myPath.c_str())) return state.SkipWithError("save failed");
 }
 
 void BM_OpenProjectFile(benchmark::State& state) {
-  Network& network = TheNetwork();
-  if (!network.myReady) return state.SkipWithError("network not built (sample description missing?)");
+  Network network;
+  if (!network.myReady) return state.SkipWithError("the network could not be built");
   BenchApplication reader;
   for (auto _ : state)
     if (!reader.ReadProjectFile(network.myPath.c_str())) return state.SkipWithError("open failed");
@@ -96,8 +85,8 @@ void BM_OpenProjectFile(benchmark::State& state) {
 
 // One changed value per push, so that every push stores a snapshot.
 void BM_PushUndoSnapshot(benchmark::State& state) {
-  Network& network = TheNetwork();
-  if (!network.myReady) return state.SkipWithError("network not built (sample description missing?)");
+  Network network;
+  if (!network.myReady) return state.SkipWithError("the network could not be built");
   ParameterValue* value = network.myApp.myProject.GetNode(64)->myParamValues[0];
   uint32_t round = 0;
   for (auto _ : state) {

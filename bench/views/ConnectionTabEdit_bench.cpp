@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "bench/config/BenchNetwork.h"
-#include "bench/gui/BenchDialog.h"
+#include "bench/views/ViewsBench.h"
 #include "config/CanOpenConfig.h"
 #include "config/ConfigHost.h"
 #include "config/PdoLinkList.h"
@@ -42,7 +42,7 @@ class TabHost : public OfflineConfigHost {
   TextMap* myTab = nullptr;
 };
 
-struct Bench {
+struct Bench : ViewsBench {
   GOW_Dialog* dialog = nullptr;
   EdsReferenceData reference;
   EdsFile* eds = nullptr;
@@ -50,15 +50,17 @@ struct Bench {
   TabHost host;
   TextMap tab;
 
+  ~Bench() override {
+    project.Clear(false);
+    EdsFile::Delete(eds);
+    if (gEdsReferenceData == &reference) gEdsReferenceData = nullptr;
+  }
+
   bool Start() {
-    DYX_SetBaseDirectory(ZEK_BIN_DIR);
-    if (!DYX_Localization::Create()) return false;
-    std::string table = std::string(ZEK_BIN_DIR) + "/Languages/English.loc";
-    if (!DYX_GlobalLocalization->LoadTable(table.c_str())) return false;
+    if (!StartBase(u"connection tab", 1200, 800)) return false;
     reference.LoadReferenceData();
     gEdsReferenceData = &reference;
-    dialog = StartBenchDialog(u"connection tab", 1200, 800);
-    if (!dialog) return false;
+    dialog = myDialog;
     if (!BuildNetwork()) return false;
     host.myTab = &tab;
     tab.Attach(&project, &host, nullptr);
@@ -119,10 +121,9 @@ struct Bench {
   }
 };
 
-Bench* TheBench(benchmark::State& state) { return SharedBench<Bench>(state); }
-
 void BM_ConnectionTabEditToRepaint(benchmark::State& state) {
-  Bench* b = TheBench(state);
+  OwnBench<Bench> own(state);
+  Bench* b = own.get();
   if (!b) return;
   uint32_t timer = 100;
   for (auto _ : state) {

@@ -5,7 +5,7 @@
 // rebuild includes that pass.
 #include <benchmark/benchmark.h>
 
-#include "bench/gui/BenchDialog.h"
+#include "bench/views/ViewsBench.h"
 #include "config/CanOpenDeviceComm.h"
 #include "gui/GOW_Form.h"
 #include "tests/platform/MessagePump.h"
@@ -16,15 +16,20 @@ namespace {
 
 // A full network: node 1 a manager, nodes 2 to 127 slaves of it with guarding and heartbeat
 // values that differ, so that the page shows mixed boxes and empty texts.
-struct PageBench {
+struct PageBench : ViewsBench {
   GOW_Dialog* dialog = nullptr;
   GOW_Form* form = nullptr;
   PageNetwork net;
   DeviceParameterPage* page = nullptr;
 
+  ~PageBench() override {
+    if (page) page->Attach(nullptr);
+    delete page;
+  }
+
   bool Start() {
-    dialog = StartBenchDialog(u"page", 420, 800);
-    if (!dialog) return false;
+    if (!StartBase(u"page", 420, 800)) return false;
+    dialog = myDialog;
     form = GOW_Form::Create(GOW_STYLE_CLIENT_EDGE, dialog);
     if (!form) return false;
     form->myRightAnchor = GOW_Anchor{&dialog->myWidth, 0};
@@ -56,7 +61,8 @@ struct PageBench {
 // type, heartbeat and SYNC), 2 the 126 slaves (their settings in the manager, guarding and
 // life guarding as well), 127 one slave (the page with its PDO section).
 void BM_PageRebuild(benchmark::State& state) {
-  PageBench* bench = SharedBench<PageBench>(state);
+  OwnBench<PageBench> own(state);
+  PageBench* bench = own.get();
   if (!bench) return;
   bench->Select(uint32_t(state.range(0)));
   PumpMessagesThenPending();
@@ -74,7 +80,8 @@ BENCHMARK(BM_PageRebuild)->Arg(1)->Arg(2)->Arg(127)->Unit(benchmark::kMillisecon
 // The same selections with the rows read from the project only, without the grid: how much
 // of a rebuild is the page's own reading.
 void BM_PageRowsOnly(benchmark::State& state) {
-  PageBench* bench = SharedBench<PageBench>(state);
+  OwnBench<PageBench> own(state);
+  PageBench* bench = own.get();
   if (!bench) return;
   bench->Select(uint32_t(state.range(0)));
   bench->page->Attach(nullptr);

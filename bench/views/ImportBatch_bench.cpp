@@ -28,6 +28,7 @@
 #include "platform/PLT_Gdi.h"
 #include "platform/PLT_Loop.h"
 #include "platform/PLT_Window.h"
+#include "bench/views/ViewsBench.h"
 #include "tests/canopen/ShellStubApplication.h"
 #include "views/ImportEdsView.h"
 
@@ -189,32 +190,28 @@ std::string MakeFiles(const std::string& folder) {
   return files;
 }
 
-struct Environment {
+// The application with a main view of its own in the program's view window, the import view,
+// and the 500 files; one benchmark's, gone at its end.
+struct Environment : ViewsBench {
+  ~Environment() override {
+    if (myApp && myView && myView->IsOpen()) myApp->CloseView(myView->myId);
+    myView.reset();
+    if (myApp && myApp->myMainWindow) DestroyWindow(myApp->myMainWindow);
+    myMain.reset();
+    myApp.reset();  // the last application deletes the repository
+    PLT_ProcessPending();
+    if (myClass) UnregisterClass(TEM_ViewWindowClass, nullptr);
+    PLT_SetDialogScripting(false);
+  }
   bool Start() {
-    static int argc = 1;
-    static char name[] = "views_bench";
-    static char* argv[] = {name, nullptr};
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    char pattern[] = "/tmp/views-bench-XXXXXX";
-    if (!mkdtemp(pattern)) return false;
-    myFolder = pattern;
-    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "XDG_RUNTIME_DIR"}) {
-      std::string folder = myFolder + "/" + variable;
-      std::filesystem::create_directories(folder);
-      std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
-      setenv(variable, folder.c_str(), 1);
-    }
-    DYX_SetBaseDirectory(ZEK_BIN_DIR);
-    if (!PLT_Initialize(argc, argv) || !GOW_System::Initialize()) return false;
-    if (!DYX_Localization::Create() || !DYX_ReflectionRegistry::Create()) return false;
-    std::string table = std::string(ZEK_BIN_DIR) + "/Languages/English.loc";
-    DYX_GlobalLocalization->LoadTable(table.c_str());
+    if (!StartBase(nullptr, 0, 0, true)) return false;
     PLT_SetDialogScripting(true);
     WNDCLASSEX wc;
     wc.lpfnWndProc = BenchViewProc;
     wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
     wc.lpszClassName = TEM_ViewWindowClass;
     if (!RegisterClassEx(&wc)) return false;
+    myClass = true;
     myFiles = MakeFiles(myFolder);
     myApp = std::make_unique<ShellStubApplication>();
     myMain = std::make_unique<BenchMainView>(myApp.get());
@@ -243,7 +240,7 @@ struct Environment {
       if (view->IsOpen()) RIV_View::Tick(view);
   }
 
-  std::string myFolder;
+  bool myClass = false;
   std::string myFiles;
   int myRuns = 0;
   std::unique_ptr<ShellStubApplication> myApp;
@@ -251,17 +248,9 @@ struct Environment {
   std::unique_ptr<ImportEdsView> myView;
 };
 
-Environment* Shared(benchmark::State& state) {
-  static Environment* environment = [] {
-    auto* e = new Environment();
-    return e->Start() ? e : nullptr;
-  }();
-  if (!environment) state.SkipWithError("the window system or the application did not start");
-  return environment;
-}
-
 void BM_ImportViewBatchTicking(benchmark::State& state) {
-  Environment* e = Shared(state);
+  OwnBench<Environment> own(state);
+  Environment* e = own.get();
   if (!e) return;
   if (!e->myApp->OpenView(e->myView.get())) {
     state.SkipWithError("the view did not open");
@@ -306,7 +295,8 @@ BENCHMARK(BM_ImportViewBatchTicking)->Iterations(3)->Unit(benchmark::kMillisecon
 
 // The repository's own batch of the same files, for comparison: one call on the GUI thread.
 void BM_RepositoryBatchImport(benchmark::State& state) {
-  Environment* e = Shared(state);
+  OwnBench<Environment> own(state);
+  Environment* e = own.get();
   if (!e) return;
   std::vector<std::u16string> paths;
   for (int i = 0; i < kFiles; ++i)

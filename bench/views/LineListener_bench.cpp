@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/gui/BenchDialog.h"
+#include "bench/views/ViewsBench.h"
 #include "core/DYX_Localization.h"
 #include "core/DYX_Text.h"
 #include "eds/EdsFile.h"
@@ -56,31 +56,31 @@ std::vector<uint8_t> MakeRecording() {
   return log;
 }
 
-// The English table and a project whose node 5 has the views' fixture description.
-struct Project {
-  Project() {
-    DYX_Localization::Create();
-    std::string table = std::string(ZEK_SOURCE_DIR_FOR_BENCH) + "/data/Languages/English.loc";
-    DYX_GlobalLocalization->LoadTable(table.c_str());
+// The English table and a project whose node 5 has the views' fixture description; with a
+// title, a window too.
+struct Project : ViewsBench {
+  ~Project() override {
+    config.Clear(false);
+    EdsFile::Delete(eds);
+  }
+  bool StartProject(const char16_t* title) {
+    if (!StartBase(title, 1200, 800)) return false;
     std::string fixture = std::string(ZEK_SOURCE_DIR_FOR_BENCH) + "/tests/views/fixtures/online_node.eds";
     eds = EdsCompileFile(DYX_FromUtf8(fixture.c_str()).c_str());
-    if (!eds) return;
+    if (!eds) return false;
     auto* device = new CanOpenDevice(nullptr, eds, 5);
     device->myName.Assign(u"Drive");
-    config.InsertNodeSorted(device, 5);
+    return config.InsertNodeSorted(device, 5);
   }
+  bool Start() { return StartProject(nullptr); }
+
   EdsFile* eds = nullptr;
   CanOpenConfig config;
 };
 
-Project* TheProject(benchmark::State& state) {
-  static Project* project = new Project();
-  if (!project->eds) state.SkipWithError("the fixture description did not compile");
-  return project->eds ? project : nullptr;
-}
-
 void BM_DecodeMillionFrames(benchmark::State& state) {
-  Project* project = TheProject(state);
+  OwnBench<Project> own(state);
+  Project* project = own.get();
   if (!project) return;
   std::vector<uint8_t> log = MakeRecording();
   std::vector<LineLogRecord> records;
@@ -122,10 +122,10 @@ void ResetPeak() {
 // The frame list of the view with the recording's rows, as the view shows a fetched log:
 // the module's bytes parsed into records, every record learned once, the list given one row
 // per record, and the first page painted.
-struct ListBench {
+struct ListBench : Project {
   bool Start() {
-    dialog = StartBenchDialog(u"Line Listener", 1200, 800);
-    if (!dialog) return false;
+    if (!StartProject(u"Line Listener")) return false;
+    dialog = myDialog;
     list = LoggingView::CreateFrameList(dialog);
     log = MakeRecording();
     return list != nullptr;
@@ -154,9 +154,10 @@ struct ListBench {
 // shown, both above what the process held before (the module's bytes of the recording
 // included, as the view holds them while it parses).
 void BM_FillListWithMillionFrames(benchmark::State& state) {
-  Project* project = TheProject(state);
-  ListBench* b = project ? SharedBench<ListBench>(state) : nullptr;
+  OwnBench<ListBench> own(state);
+  ListBench* b = own.get();
   if (!b) return;
+  Project* project = b;
   long before = 0;
   long peak = 0;
   long after = 0;
@@ -182,9 +183,10 @@ void BM_FillListWithMillionFrames(benchmark::State& state) {
 BENCHMARK(BM_FillListWithMillionFrames)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ScrollAPageOfMillionFrames(benchmark::State& state) {
-  Project* project = TheProject(state);
-  ListBench* b = project ? SharedBench<ListBench>(state) : nullptr;
+  OwnBench<ListBench> own(state);
+  ListBench* b = own.get();
   if (!b) return;
+  Project* project = b;
   if (!b->Fill(project)) {
     state.SkipWithError("the recording was not shown");
     return;
@@ -209,9 +211,10 @@ BENCHMARK(BM_ScrollAPageOfMillionFrames)->Unit(benchmark::kMillisecond);
 // A click on a title of the million frames' list: by CAN id (a text) and by the content
 // (the node its frame names), each the other way round at every click, the page repainted.
 void BM_SortMillionFrames(benchmark::State& state) {
-  Project* project = TheProject(state);
-  ListBench* b = project ? SharedBench<ListBench>(state) : nullptr;
+  OwnBench<ListBench> own(state);
+  ListBench* b = own.get();
   if (!b) return;
+  Project* project = b;
   if (!b->Fill(project)) {
     state.SkipWithError("the recording was not shown");
     return;

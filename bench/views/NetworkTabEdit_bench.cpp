@@ -8,9 +8,10 @@
 #include <benchmark/benchmark.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
 
-#include "bench/gui/BenchDialog.h"
+#include "bench/views/ViewsBench.h"
 #include "core/DYX_Localization.h"
 #include "core/DYX_Reflection.h"
 #include "core/DYX_Text.h"
@@ -24,15 +25,25 @@
 
 namespace {
 
-struct Bench {
+struct Bench : ViewsBench {
   PageNetwork net;  // a private temporary folder and the English texts
-  ViewsApplication* app = nullptr;
+  std::unique_ptr<ViewsApplication> app;
+
+  ~Bench() override {
+    if (!app) return;
+    if (app->myMain.myDialog) {
+      app->myMain.DestroyContents();
+      RIV_View::DestroyDialog(&app->myMain);
+    }
+    app->myProject.Clear(false);
+    app.reset();
+    PumpMessagesThenPending();
+  }
 
   bool Start() {
-    GOW_Dialog* dialog = StartBenchDialog(u"network tab", 1200, 800);
-    if (!dialog || !DYX_ReflectionRegistry::Create()) return false;
-    RIV_LocString::RefreshAll();
-    app = new ViewsApplication();
+    if (!StartBase(u"network tab", 1200, 800, true)) return false;
+    GOW_Dialog* dialog = myDialog;
+    app = std::make_unique<ViewsApplication>();
     if (!app->RegisterTypes() || !app->LoadErrorTables()) return false;
     app->myMainView = nullptr;  // no toolbar: the contents fill the dialog
     HWND frame = GetParent(dialog->myWindow);
@@ -98,10 +109,9 @@ struct Bench {
   }
 };
 
-Bench* TheBench(benchmark::State& state) { return SharedBench<Bench>(state); }
-
 void BM_HeartbeatEditOn127SelectedNodes(benchmark::State& state) {
-  Bench* b = TheBench(state);
+  OwnBench<Bench> own(state);
+  Bench* b = own.get();
   if (!b) return;
   b->SelectFrom(uint32_t(state.range(0)));
   bool odd = false;
@@ -123,7 +133,8 @@ void BM_HeartbeatEditOn127SelectedNodes(benchmark::State& state) {
 BENCHMARK(BM_HeartbeatEditOn127SelectedNodes)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_UndoOn127SelectedNodes(benchmark::State& state) {
-  Bench* b = TheBench(state);
+  OwnBench<Bench> own(state);
+  Bench* b = own.get();
   if (!b) return;
   b->SelectFrom(uint32_t(state.range(0)));
   bool was250 = b->app->myProject.myNodes[1]->GetValueU32(0x1017, 0) == 250;

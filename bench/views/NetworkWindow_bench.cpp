@@ -3,7 +3,9 @@
 // frame of dragging the selection: the move handled and the window painted (goal: under 8 ms).
 #include <benchmark/benchmark.h>
 
-#include "bench/gui/BenchDialog.h"
+#include <memory>
+
+#include "bench/views/ViewsBench.h"
 #include "config/CanOpenConfig.h"
 #include "config/CanOpenDevice.h"
 #include "config/ConfigChecker.h"
@@ -17,16 +19,23 @@ namespace {
 constexpr int kWidth = 1200;
 constexpr int kHeight = 800;
 
-struct Bench {
-  ShellStubApplication* app = nullptr;
+struct Bench : ViewsBench {
+  std::unique_ptr<ShellStubApplication> app;
   NetworkWindowOwner owner;
-  NetworkWindow* window = nullptr;
+  NetworkWindow* window = nullptr;  // the dialog's
   HDC dc = nullptr;
+  HBITMAP target = nullptr;
+
+  ~Bench() override {
+    if (dc) DeleteDC(dc);
+    if (target) DeleteObject(target);
+    if (app) app->myProject.Clear(false);
+  }
 
   bool Start() {
-    GOW_Dialog* dialog = StartBenchDialog(u"network", kWidth, kHeight);
-    if (!dialog) return false;
-    app = new ShellStubApplication();
+    if (!StartBase(u"network", kWidth, kHeight)) return false;
+    GOW_Dialog* dialog = myDialog;
+    app = std::make_unique<ShellStubApplication>();
     CanOpenConfig& project = app->myProject;
     for (int g = 0; g < 8; ++g) {
       auto* group = new ConfigGroup();
@@ -51,7 +60,7 @@ struct Bench {
       if (!app->myChecker.myProblems.Append(problem)) return false;
     }
     app->myProblemListValid = true;
-    owner.myApplication = app;
+    owner.myApplication = app.get();
     window = NetworkWindow::Create(dialog, &owner, 0, 0, kWidth - 20, kHeight - 40);
     if (!window) return false;
     dialog->Show();
@@ -61,7 +70,7 @@ struct Bench {
     info.bmiHeader.biHeight = -kHeight;
     info.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    HBITMAP target = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    target = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     dc = target ? CreateCompatibleDC(nullptr) : nullptr;
     if (!dc) return false;
     SelectObject(dc, target);
@@ -70,17 +79,17 @@ struct Bench {
   }
 };
 
-Bench* TheBench(benchmark::State& state) { return SharedBench<Bench>(state); }
-
 void BM_PaintNetworkOf127Devices(benchmark::State& state) {
-  Bench* b = TheBench(state);
+  OwnBench<Bench> own(state);
+  Bench* b = own.get();
   if (!b) return;
   for (auto _ : state) b->window->Paint(b->dc, nullptr);
 }
 BENCHMARK(BM_PaintNetworkOf127Devices)->Unit(benchmark::kMillisecond);
 
 void BM_DragFrameOverNetworkOf127Devices(benchmark::State& state) {
-  Bench* b = TheBench(state);
+  OwnBench<Bench> own(state);
+  Bench* b = own.get();
   if (!b) return;
   // Pressed on a selected device (node 10) and moved onto its neighbour: the drag is on.
   const NetworkItem* pressed = nullptr;

@@ -5,7 +5,83 @@
 
 #include "SimBytes.h"
 
+namespace {
+
+// The fields of a frame that bit stuffing covers, most significant bit first, and the CRC
+// computed over them as they go in.
+class FrameBits {
+ public:
+  void Put(uint32_t value, int count) {
+    for (int i = count - 1; i >= 0; --i) Bit((value >> i) & 1);
+  }
+  // The CRC goes in as it stands once the fields above it are in.
+  void PutCrc() { Put(myCrc, 15); }
+  uint32_t Stuffed() const { return myCount; }
+
+ private:
+  void Bit(uint32_t bit) {
+    // CAN's CRC-15, polynomial 0x4599, over the unstuffed bits from the start of frame.
+    uint32_t next = bit ^ ((myCrc >> 14) & 1);
+    myCrc = (myCrc << 1) & 0x7FFF;
+    if (next) myCrc ^= 0x4599;
+    // After five equal bits the sender adds one of the other level, which starts a new run.
+    ++myCount;
+    if (myRun > 0 && bit == myLast) {
+      if (++myRun == 5) {
+        ++myCount;
+        myLast = bit ^ 1;
+        myRun = 1;
+      }
+      return;
+    }
+    myLast = bit;
+    myRun = 1;
+  }
+
+  uint32_t myCrc = 0;
+  uint32_t myCount = 0;
+  uint32_t myLast = 0;
+  int myRun = 0;
+};
+
+// CRC delimiter, acknowledge slot and delimiter, seven bits of end of frame, three of
+// intermission: never stuffed.
+constexpr uint32_t kFrameTailBits = 1 + 1 + 1 + 7 + 3;
+
+}  // namespace
+
+uint32_t SimCanFrameBits(uint32_t id, bool extended, bool remote, const uint8_t* data, uint8_t length) {
+  if (length > 8) length = 8;
+  FrameBits bits;
+  bits.Put(0, 1);  // start of frame
+  if (extended) {
+    bits.Put(id >> 18, 11);
+    bits.Put(1, 1);  // substitute remote request
+    bits.Put(1, 1);  // identifier extension
+    bits.Put(id & 0x3FFFF, 18);
+    bits.Put(remote ? 1 : 0, 1);
+    bits.Put(0, 2);  // r1, r0
+  } else {
+    bits.Put(id & 0x7FF, 11);
+    bits.Put(remote ? 1 : 0, 1);
+    bits.Put(0, 2);  // identifier extension, r0
+  }
+  bits.Put(length, 4);
+  if (!remote)
+    for (uint8_t i = 0; i < length; ++i) bits.Put(data[i], 8);
+  bits.PutCrc();
+  return bits.Stuffed() + kFrameTailBits;
+}
+
 void SimBus::Frame(uint32_t id, bool received, const uint8_t* data, uint8_t length, uint64_t atUs) {
+  ++myFrames;
+  myBits += SimCanFrameBits(id, false, false, data, length);
+  Record(id, received, data, length, atUs);
+}
+
+void SimBus::Beat(uint32_t id, bool received, uint8_t state, uint64_t atUs) { Record(id, received, &state, 1, atUs); }
+
+void SimBus::Record(uint32_t id, bool received, const uint8_t* data, uint8_t length, uint64_t atUs) {
   if (!Recording()) return;
   SimCanFrame f;
   f.timeUs = std::max(atUs, myNowUs);
@@ -45,7 +121,6 @@ bool SimBus::Aborted(uint32_t response, bool fromServer, uint16_t index, uint8_t
 
 void SimBus::SdoUpload(uint8_t node, bool clientIsModule, bool serverIsModule, uint16_t index, uint8_t sub, bool answered,
                        uint32_t abort, const std::vector<uint8_t>& value) {
-  if (!Recording()) return;
   const uint32_t request = 0x600u + node, response = 0x580u + node;
   const bool fromClient = !clientIsModule, fromServer = !serverIsModule;
   uint8_t f[8] = {};
@@ -81,7 +156,6 @@ void SimBus::SdoUpload(uint8_t node, bool clientIsModule, bool serverIsModule, u
 
 void SimBus::SdoDownload(uint8_t node, bool clientIsModule, bool serverIsModule, uint16_t index, uint8_t sub, bool answered,
                          uint32_t abort, const uint8_t* data, size_t size) {
-  if (!Recording()) return;
   const uint32_t request = 0x600u + node, response = 0x580u + node;
   const bool fromClient = !clientIsModule, fromServer = !serverIsModule;
   const bool expedited = size >= 1 && size <= 4;

@@ -139,7 +139,13 @@ bool SimConnection::Send(uint32_t handle, const uint8_t* data, uint32_t length, 
   DebugLocked("send", data, length);
   // Whatever is left of the previous reply is dropped: the host has given up on it.
   uint64_t now = myClock.NowUs();
+  uint64_t bitsBefore = myNetwork->BusBits();
   myReply = myModule->Handle(data, length, now);
+  if (myBusBitRate) {
+    // Rounded up: a reply never comes before its last frame has ended.
+    uint64_t bits = myNetwork->BusBits() - bitsBefore;
+    myReplyLatencyUs = (bits * 1'000'000 + myBusBitRate - 1) / myBusBitRate;
+  }
   myDelivered = 0;
   mySentUs = now;
   myOutstanding = true;
@@ -158,7 +164,9 @@ bool SimConnection::Receive(uint32_t handle, uint8_t* buffer, uint32_t* count, u
     return false;
   }
   const uint64_t timeoutUs = uint64_t{mySettings.timeoutMs} * 1000;
-  const uint64_t latencyUs = myLatencyUs ? myLatencyUs : uint64_t{mySettings.latencyMs} * 1000;
+  const uint64_t latencyUs = myBusBitRate ? myReplyLatencyUs
+                             : myLatencyUs ? myLatencyUs
+                                           : uint64_t{mySettings.latencyMs} * 1000;
   // A reply that would arrive only after the time-out counts as none at all.
   bool arrives = !myReply.none && latencyUs < timeoutUs;
   auto ready = [&](uint64_t now) { return arrives && now - mySentUs >= latencyUs; };
@@ -200,6 +208,20 @@ bool SimConnection::Receive(uint32_t handle, uint8_t* buffer, uint32_t* count, u
   *count = static_cast<uint32_t>(n);
   if (myDelivered >= myReply.bytes.size()) myOutstanding = false;
   return true;
+}
+
+bool SimConnection::Query(std::string_view name, uint64_t* value) {
+  std::lock_guard lock(myMutex);
+  if (!myNetwork || !value) return false;
+  if (name == "bus-frames") {
+    *value = myNetwork->BusFrames();
+    return true;
+  }
+  if (name == "bus-bits") {
+    *value = myNetwork->BusBits();
+    return true;
+  }
+  return false;
 }
 
 void SimConnection::Update() {

@@ -45,6 +45,9 @@ class SimConnection {
   void Update();
   // One test command; see SimControl.cpp for the language.
   bool Control(std::string_view command);
+  // A test's look at a counter: "bus-frames" and "bus-bits" of the network since it was
+  // loaded. False for an unknown name or without a network.
+  bool Query(std::string_view name, uint64_t* value);
   void SetDebugLog(uint32_t flags, const char* path);
 
   // The network file a connect would load, and why the last load failed (empty if not).
@@ -71,6 +74,10 @@ class SimConnection {
   // "latency-us": a reply latency finer than the settings' milliseconds (a modelled bus's
   // frame times); 0 uses the settings' latency.
   uint64_t myLatencyUs = 0;
+  // "latency-bus": each reply comes after the time the frames of its exchange take on a bus
+  // of this many bits per second (0: not modelled); the current reply's latency.
+  uint64_t myBusBitRate = 0;
+  uint64_t myReplyLatencyUs = 0;
   std::unique_ptr<SimNodes> myNetwork;
   std::unique_ptr<SimModule> myModule;
   std::string myLoadedPath;

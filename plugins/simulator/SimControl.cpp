@@ -4,6 +4,9 @@
 //   advance <ms>                     moves a manual clock forward
 //   latency <ms> | timeout <ms> | scantime <ms>   the settings of the same names
 //   latency-us <us>                  a finer reply latency in its place (0: the setting's)
+//   latency-bus <bit/s>              each reply after the time its exchange's frames take on
+//                                    a bus of that rate (exchanges with the module's own
+//                                    node: none); 0 ends it
 //   expiry <ms>                      idle transfers and log reads are forgotten after this
 //   logtime <ms>                     how long a single log recording runs
 //   fault <kind> [value] [command <word> | object <node> <index> <sub>] [times <n>]
@@ -74,6 +77,11 @@ bool SimConnection::ControlLocked(const std::vector<std::string>& w) {
     myClock.SetManual(w[1] == "manual");
     return true;
   }
+  // CAN runs at 10 kbit/s to 1 Mbit/s (CAN FD's data phase faster): at most 10 Mbit/s.
+  if (verb == "latency-bus" && w.size() == 2 && SimParseNumber(w[1], 10'000'000, &v)) {
+    myBusBitRate = v;
+    return true;
+  }
   if (w.size() == 2 && SimParseNumber(w[1], SimSettings::kMaxMs, &v)) {
     if (verb == "advance") {
       if (!myClock.IsManual()) return false;
@@ -90,6 +98,7 @@ bool SimConnection::ControlLocked(const std::vector<std::string>& w) {
       myLatencyUs = v;
       return true;
     }
+
     if (verb == "timeout" && v > 0) {
       mySettings.timeoutMs = v;
       return true;

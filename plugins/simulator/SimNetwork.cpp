@@ -125,7 +125,7 @@ void SimNetwork::Heartbeats(uint64_t untilUs) {
     myEarliestBeatUs = std::min(myEarliestBeatUs, next);
   }
   std::sort(beats.begin(), beats.end());
-  for (const auto& [t, id, state] : beats) myBus.Frame(0x700u + id, id != myModuleId, {state}, t);
+  for (const auto& [t, id, state] : beats) myBus.Beat(0x700u + id, id != myModuleId, state, t);
 }
 
 // A boot ends with the boot-up message. A master then configures and starts the slaves

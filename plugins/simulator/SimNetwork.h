@@ -29,6 +29,8 @@ class SimNetwork : public SimNodes {
   uint32_t Download(uint8_t node, uint16_t index, uint8_t sub, const uint8_t* data, size_t size) override;
   void Scan(const uint8_t requested[16], uint8_t found[16]) override;
   int64_t ScanTimeUs() const override { return myScanTimeUs; }
+  uint64_t BusFrames() const override { return myBus.Frames(); }
+  uint64_t BusBits() const override { return myBus.Bits(); }
   // "power <node> on|off", "strict on|off".
   bool Control(const std::vector<std::string>& words) override;
 

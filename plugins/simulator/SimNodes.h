@@ -43,6 +43,10 @@ class SimNodes {
   // Asks every node id whose bit is set in requested (bit k of byte k/8 = node id k+1)
   // whether it answers; found gets the same layout.
   virtual void Scan(const uint8_t requested[16], uint8_t found[16]) = 0;
+  // The frames exchanges, NMT commands and boot-ups put on the bus so far, and their exact
+  // bits (heartbeats not counted).
+  virtual uint64_t BusFrames() const { return 0; }
+  virtual uint64_t BusBits() const { return 0; }
   // The scan time the network's own description gives, -1 when it gives none.
   virtual int64_t ScanTimeUs() const { return -1; }
   // A test's command for the network (TEMSIM_Control), split into words; false when the

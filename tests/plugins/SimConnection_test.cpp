@@ -41,6 +41,34 @@ TEST_F(SimConnectionTest, MicrosecondLatencyTakesThePlaceOfTheSettingUntilTheSet
   EXPECT_TRUE(got.empty()) << "the setting's 3 ms again";
 }
 
+TEST_F(SimConnectionTest, BusLatencyIsTheTimeOfTheExchangesOwnFrames) {
+  // Each access of the fake network puts 1,500 bits on the bus: at 1 Mbit/s an upload's
+  // reply comes after 1.5 ms; a scan command puts nothing on the bus and comes at once.
+  fake->values[{5, 0x1000, 0}] = {1, 2, 3, 4};
+  ASSERT_TRUE(connection.Control("latency 50"));
+  ASSERT_TRUE(connection.Control("latency-bus 1000000"));
+  ASSERT_TRUE(Send({0x5C, 0x02, 5, 0x00, 0x10, 0}));
+  Bytes got;
+  ASSERT_TRUE(connection.Control("advance 1"));
+  ASSERT_TRUE(Poll(&got));
+  EXPECT_TRUE(got.empty()) << "in flight at 1,000 us";
+  ASSERT_TRUE(connection.Control("advance 1"));
+  ASSERT_TRUE(Poll(&got));
+  EXPECT_EQ(got.size(), 9u);
+  ASSERT_TRUE(Send({0x5F, 0x02}));
+  ASSERT_TRUE(Poll(&got));
+  EXPECT_FALSE(got.empty()) << "no frame, no wait";
+  uint64_t bits = 0;
+  ASSERT_TRUE(connection.Query("bus-bits", &bits));
+  EXPECT_EQ(bits, SimFakeNodes::kFrameBits);
+  EXPECT_FALSE(connection.Query("bus-time", &bits));
+  ASSERT_TRUE(connection.Control("latency-bus 0"));
+  ASSERT_TRUE(Send({0x5C, 0x02, 5, 0x00, 0x10, 0}));
+  ASSERT_TRUE(connection.Control("advance 2"));
+  ASSERT_TRUE(Poll(&got));
+  EXPECT_TRUE(got.empty()) << "the setting's 50 ms again";
+}
+
 TEST_F(SimConnectionTest, NoReplyFailsAtTheTimeOut) {
   ASSERT_TRUE(connection.Control("timeout 3000"));
   ASSERT_TRUE(connection.Control("fault no-reply"));

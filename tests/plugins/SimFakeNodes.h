@@ -48,14 +48,20 @@ class SimFakeNodes : public SimNodes {
     for (int i = 0; i < 16; ++i) found[i] = requested[i] & answering[i];
   }
 
+  // Every frame counts this many bits on the bus.
+  static constexpr uint64_t kFrameBits = 1500;
+  uint64_t BusFrames() const override { return uint64_t(myFrames); }
+  uint64_t BusBits() const override { return uint64_t(myFrames) * kFrameBits; }
+
   // One frame with the given identifier and a counter in its first byte.
   void Emit(uint32_t id) {
+    ++myFrames;
     if (!sink || !sink->WantsFrames()) return;
     SimCanFrame f;
     f.timeUs = now;
     f.id = id;
     f.length = 1;
-    f.data[0] = static_cast<uint8_t>(++myFrames);
+    f.data[0] = static_cast<uint8_t>(myFrames);
     sink->OnFrame(f);
   }
 

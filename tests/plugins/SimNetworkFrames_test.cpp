@@ -105,6 +105,70 @@ TEST_F(SimNetworkFramesTest, SegmentedDownloadAlternatesItsToggle) {
   EXPECT_EQ(f[5].data[0], 0x30);
 }
 
+// The bits of a frame as a plain list: the fields of the frame, its CRC and its stuff bits
+// done one after the other, to check the counting that does all three at once.
+uint32_t ReferenceFrameBits(uint32_t id, const Bytes& data) {
+  std::vector<int> bits = {0};  // start of frame
+  auto put = [&bits](uint32_t value, int count) {
+    for (int i = count - 1; i >= 0; --i) bits.push_back(int((value >> i) & 1));
+  };
+  put(id, 11);
+  put(0, 3);  // data frame, standard identifier, r0
+  put(uint32_t(data.size()), 4);
+  for (uint8_t byte : data) put(byte, 8);
+  uint32_t crc = 0;
+  for (int bit : bits) {
+    bool top = (crc >> 14) & 1;
+    crc = (crc << 1) & 0x7FFF;
+    if (bool(bit) != top) crc ^= 0x4599;
+  }
+  put(crc, 15);
+  size_t stuffed = bits.size();
+  int run = 0, last = -1;
+  for (size_t i = 0; i < bits.size(); ++i) {
+    run = bits[i] == last ? run + 1 : 1;
+    last = bits[i];
+    if (run == 5) {
+      ++stuffed;
+      last = 1 - last;
+      run = 1;
+    }
+  }
+  return uint32_t(stuffed) + 13;
+}
+
+TEST(SimCanFrameBitsTest, FieldsCrcAndStuffBitsOfEachFrame) {
+  struct Case {
+    uint32_t myId;
+    Bytes myData;
+    uint32_t myBits;  // 0: as the reference says
+  };
+  const Case kCases[] = {
+      {0x000, {}, 53},        // 34 zero bits, a stuff bit after every fifth: 6
+      {0x555, {0x55}, 0},     // alternating: no stuff bit in the fields
+      {0x605, {0x40, 0x00, 0x10, 0x00, 0, 0, 0, 0}, 0},
+      {0x585, {0x43, 0x00, 0x10, 0x00, 0x91, 0x01, 0x03, 0x00}, 0},
+      {0x7FF, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 0},
+      {0x000, {0, 0, 0, 0, 0, 0, 0, 0}, 0},
+      {0x705, {0x05}, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.myId);
+    uint32_t bits = SimCanFrameBits(c.myId, false, false, c.myData.data(), uint8_t(c.myData.size()));
+    EXPECT_EQ(bits, c.myBits ? c.myBits : ReferenceFrameBits(c.myId, c.myData));
+    // Never fewer than the unstuffed frame, never more than a stuff bit per four.
+    uint32_t plain = 47 + 8 * uint32_t(c.myData.size());
+    EXPECT_GE(bits, plain);
+    EXPECT_LE(bits, plain + (plain - 13 - 1) / 4);
+  }
+  // An extended identifier adds 20 bits before stuffing; a remote frame has no data.
+  uint8_t eight[8] = {};
+  EXPECT_GE(SimCanFrameBits(0x1234567, true, false, eight, 8), 131u);
+  uint32_t remote = SimCanFrameBits(0x100, false, true, eight, 8);
+  EXPECT_GE(remote, 47u);
+  EXPECT_LT(remote, SimCanFrameBits(0x100, false, false, eight, 8));
+}
+
 TEST_F(SimNetworkFramesTest, NmtBootUpAndHeartbeats) {
   ASSERT_EQ(Write(5, 0x1017, 0, Le16(100)), 0u);
   StartLog();
