@@ -72,7 +72,8 @@ bool GOW_Label::MeasureText() {
     myLineHeight = myFont ? myFont->myHeight : 0;
     return true;
   }
-  GOW_TextMeasure measure(myFont, myWindow);
+  // A font's extents are the same in any device context: a memory one is the cheapest.
+  GOW_TextMeasure measure(myFont, nullptr);
   bool ok = measure.Measure(myText.Str(), myTextLength, &myTextWidth, &myLineHeight);
   if (!ok) DYX_ReportError(GOW_ERR_CONTROL_CALL);
   return ok;
