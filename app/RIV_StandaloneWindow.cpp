@@ -39,15 +39,16 @@ void OnSize(HWND hwnd, RIV_View* view) {
   bool visible = IsWindowVisible(hwnd);
   if (visible) SendMessage(hwnd, WM_SETREDRAW, FALSE, 0);
   TEM_Application* application = view->myApplication;
-  if (application && application->HasConnectionPlugin()) application->ResizeConnectionConfig();
   if (gGuiSystem) {
     if (view->myDialog) {
       GOW_Dialog::FitToParent(view->myDialog);
     } else {
-      // A view without a dialog (the plug-in's set-up page) fits whatever dialogs live.
+      // A view without a dialog fits whatever dialogs live.
       for (GOW_Dialog* dialog : gGuiSystem->myDialogs) GOW_Dialog::FitToParent(dialog);
     }
   }
+  // After the dialogs: the plug-in's page fills the set-up view's page area at its new size.
+  if (application && application->HasConnectionPlugin()) application->ResizeConnectionConfig();
   if (visible) {
     SendMessage(hwnd, WM_SETREDRAW, TRUE, 0);
     RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);

@@ -21,6 +21,7 @@ class DYX_Lock;
 class GOW_Menu;
 class GOW_Toolbar;
 class RIV_View;
+class TEM_CommDtmView;
 
 // The command ids of the shell.
 enum ShellCommandType : int32_t {
@@ -168,7 +169,7 @@ class TEM_Application : public RIV_ApplicationDataManager {
   bool ShowConnectionConfig();
   // The set-up window changed size (every WM_SIZE of a shell window while a plug-in is loaded).
   void ResizeConnectionConfig();
-  // The page widget the plug-in draws into: the set-up window's client area, null without one.
+  // The page widget the plug-in draws into: the set-up view's page area, null without one.
   void* ConnectionPageWidget() const;
   // The saved block of the selected id to the plug-in, and the plug-in's block into the saved
   // ones. A failed pull keeps the block saved before.
@@ -229,7 +230,7 @@ class TEM_Application : public RIV_ApplicationDataManager {
   RIV_View* mySelectConnectionView = nullptr;
   RIV_View* myProgressView = nullptr;
   RIV_View* myAboutView = nullptr;
-  RIV_View* mySetupView = nullptr;              // hosts the plug-in's page; creates no dialog
+  TEM_CommDtmView* mySetupView = nullptr;       // hosts the plug-in's page above its Close button
 
   int32_t myBusyCount = 0;
   HWND myMainWindow = nullptr;
@@ -254,6 +255,8 @@ class TEM_Application : public RIV_ApplicationDataManager {
 
  private:
   void RemoveWindowOf(RIV_View* view);
+  // The open view's contents, accelerators and dialog go; its window stays.
+  void CloseDialogOf(RIV_View* view);
   // The frame window's normal (restored) rectangle as the view's saved placement, with
   // whether it is maximised (the size and the maximised state only for a resizable view; a
   // fixed one reopens at its preferred size).

@@ -187,15 +187,14 @@ bool TEM_Application::CloseView(int32_t viewId) {
   if (view->myDialog || setupPage) RecordPlacement(view, setupPage ? mySetupWindow : frame);
   if (setupPage) {
     RemoveWindowOf(view);
-    HideConnectionConfig();
+    HideConnectionConfig();  // the plug-in takes its page out before the area goes
+    if (view->myDialog) CloseDialogOf(view);
     DestroyWindow(mySetupWindow);
     mySetupWindow = nullptr;
     return true;
   }
   if (view->myDialog) {
-    view->DestroyContents();
-    view->myAccelerators.DeleteAll();
-    RIV_View::DestroyDialog(view);
+    CloseDialogOf(view);
     RemoveWindowOf(view);
   }
   if (view == myMainView || !myMainView) {
@@ -207,6 +206,12 @@ bool TEM_Application::CloseView(int32_t viewId) {
     DestroyWindow(frame);
   }
   return true;
+}
+
+void TEM_Application::CloseDialogOf(RIV_View* view) {
+  view->DestroyContents();
+  view->myAccelerators.DeleteAll();
+  RIV_View::DestroyDialog(view);
 }
 
 void TEM_Application::RemoveWindowOf(RIV_View* view) {

@@ -1,21 +1,24 @@
-// TEM_CommDtmView: the connection set-up view. Its frame window is the set-up window in which
-// the connection plug-in draws its own configuration page; the view makes no dialog and no
-// buttons, and closing it hides the plug-in's page (TEM_Application::CloseView).
+// TEM_CommDtmView: the connection set-up view. The connection plug-in draws its own
+// configuration page into the area that fills the view above its Close button; the button,
+// Escape and the window's close close the view, and closing it hides the plug-in's page
+// (TEM_Application::CloseView).
 #pragma once
 
 #include "app/RIV_View.h"
 
+class GOW_Container;
+
 class TEM_CommDtmView : public RIV_View {
  public:
-  explicit TEM_CommDtmView(TEM_Application* application)
-      : RIV_View("TEM_CommDtmView", "RIV_LOC_VIEW_SETUPCON", "RIV_LOC_VIEW_SETUPCON", application, ViewTypeFramework, 0,
-                 -1) {
-    myPreferredWidth = 480;
-    myPreferredHeight = 350;
-    myFlags |= ViewFlagModal;
-    myCreatesDialog = false;
-  }
+  explicit TEM_CommDtmView(TEM_Application* application);
 
-  bool CreateContents(GOW_Core*) override { return true; }
+  // The page area: a plain container that follows the dialog's width and the top of the
+  // button row.
+  bool CreateContents(GOW_Core* parent) override;
+  void DestroyContents() override { myPageArea = nullptr; }
   void Update() override {}
+  // The widget the plug-in's page goes into (the page area's client), null while closed.
+  void* PageWidget() const;
+
+  GOW_Container* myPageArea = nullptr;  // owned by the dialog; null while closed
 };

@@ -20,6 +20,7 @@
 #include "app/RIV_View.h"
 #include "app/TEM_Application.h"
 #include "app/TEM_ApplicationSettings.h"
+#include "app/TEM_CommDtmView.h"
 #include "platform/PLT_Theme.h"
 #include "platform/PLT_Window.h"
 
@@ -455,7 +456,7 @@ bool TEM_Application::ShowConnectionConfig() {
 }
 
 void* TEM_Application::ConnectionPageWidget() const {
-  return mySetupWindow ? PLT_ClientWidgetOf(mySetupWindow) : nullptr;
+  return mySetupWindow && mySetupView ? mySetupView->PageWidget() : nullptr;
 }
 
 void TEM_Application::ResizeConnectionConfig() {

@@ -15,6 +15,7 @@
 #include "core/DYX_Error.h"
 #include "core/DYX_Path.h"
 #include "app/TEM_ApplicationSettings.h"
+#include "app/TEM_CommDtmView.h"
 #include "app/TEM_ConnectionHost.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/plugins/TestPlugin.h"
@@ -45,15 +46,10 @@ class HostApplication : public TestApplication {
   }
 };
 
-// The shell's connection set-up view as the host uses it: modal, 480 x 350, no dialog of its
-// own (the plug-in draws into its window); made the application's set-up view.
-class SetupView : public TestView {
+// The shell's connection set-up view, made the application's set-up view.
+class SetupView : public TEM_CommDtmView {
  public:
-  explicit SetupView(HostApplication* application) : TestView(application, "TEM_CommDtmView", ViewTypeFramework, 0) {
-    myCreatesDialog = false;
-    myFlags |= ViewFlagModal;
-    myPreferredWidth = 480;
-    myPreferredHeight = 350;
+  explicit SetupView(HostApplication* application) : TEM_CommDtmView(application) {
     application->mySetupView = this;
   }
 };

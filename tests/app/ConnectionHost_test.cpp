@@ -418,16 +418,15 @@ TEST_F(ConnectionPageTest, ThePageLivesInTheSetupWindowUntilTheViewCloses) {
   ASSERT_TRUE(myApp.EnumerateConnections());
   ASSERT_TRUE(myApp.SelectConnection("A"));
   a->TakeCalls();
+  int windows = PLT_LiveWindowCount();
   ASSERT_TRUE(myApp.ShowConnectionConfig());
   ASSERT_NE(myApp.mySetupWindow, nullptr);
-  EXPECT_EQ(a->myShowParent, PLT_ClientWidgetOf(myApp.mySetupWindow));
+  EXPECT_EQ(a->myShowParent, mySetupView.PageWidget());  // the area above the Close button
   EXPECT_NE(a->myShowParent, nullptr);
-  EXPECT_EQ(mySetupView.myCreateContents, 0);  // the window hosts the page, not a dialog
   myApp.ResizeConnectionConfig();
-  int windows = PLT_LiveWindowCount();
   EXPECT_TRUE(myApp.CloseView(mySetupView.myId));
   EXPECT_EQ(myApp.mySetupWindow, nullptr);
-  EXPECT_EQ(PLT_LiveWindowCount(), windows - 1);
+  EXPECT_EQ(PLT_LiveWindowCount(), windows);  // the frame, its dialog, the page area and the button
   EXPECT_EQ(a->TakeCalls(), (Calls{"Show", "Resize", "Hide"}));
 }
 

@@ -2,6 +2,8 @@
 // the set-up page on top, and Cancel that loads the plug-in selected before again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 
@@ -11,6 +13,10 @@
 #include "gui/GOW_TextList.h"
 #include "platform/PLT_Dialogs.h"
 #include "platform/PLT_Window.h"
+#include "app/RIV_Dialog.h"
+#include "app/TEM_CommDtmView.h"
+#include "gui/GOW_Dialog.h"
+#include "platform/PLT_Loop.h"
 #include "tests/app/ConnectionHostFixture.h"
 #include "tests/platform/MessagePump.h"
 
@@ -114,6 +120,53 @@ TEST_F(SelectConnectionViewTest, ConfigureThenOkKeepsTheConfiguredPlugin) {
   EXPECT_FALSE(View().IsOpen());
   EXPECT_EQ(myApp.SelectedId(), "B");
   EXPECT_NE(myApp.SavedBlock("B"), nullptr);  // its settings block is stored
+}
+
+// The set-up view that Configure opens over the list has its way out: its Close button,
+// Escape and its window's close each close it, hide the plug-in's page and leave the list.
+TEST_F(SelectConnectionViewTest, TheSetupViewClosesByItsButtonEscapeAndItsWindow) {
+  enum Way { kButton, kEscape, kWindow };
+  for (Way way : {kButton, kEscape, kWindow}) {
+    SCOPED_TRACE(way);
+    Open();
+    ClickAndTick(View().myConfigureButton);
+    TEM_CommDtmView& setup = myViews->mySetupView;
+    HWND window = myApp.mySetupWindow;
+    ASSERT_NE(window, nullptr);
+    GOW_Button* close = setup.myStandardButtons[ViewButtonSlotClose];
+    ASSERT_NE(close, nullptr);
+    // The page fills the view above the button row.
+    ASSERT_NE(setup.myPageArea, nullptr);
+    EXPECT_EQ(myA->myShowParent, setup.PageWidget());
+    EXPECT_LE(setup.myPageArea->myBottom, close->myTop);
+    EXPECT_EQ(setup.myPageArea->myWidth, setup.myDialog->myWidth);
+    myA->TakeCalls();
+    switch (way) {
+      case kButton:
+        ClickAndTick(close);
+        break;
+      case kEscape:
+        PLT_TestKey(VK_ESCAPE, true);
+        PLT_TestKey(VK_ESCAPE, false);
+        PLT_ProcessPending();
+        Tick();
+        Tick();  // the button pressed by the key reports its click on the next tick
+        break;
+      case kWindow:
+        PLT_TestClose(window);
+        Tick();
+        break;
+    }
+    EXPECT_EQ(myApp.mySetupWindow, nullptr);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_FALSE(setup.IsOpen());
+    std::vector<std::string> calls = myA->TakeCalls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Hide"), 1);
+    EXPECT_TRUE(View().IsOpen());  // the list it was opened from stays
+    ClickAndTick(View().myStandardButtons[ViewButtonSlotCancel]);
+    EXPECT_FALSE(View().IsOpen());
+  }
+  EXPECT_TRUE(PLT_TakeMessageBoxRecords().empty());
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST_F(StandardViewsTest, StandardViewsAreFrameworkViewsWithTheirSizesAndButtons
     int myWidth, myHeight, myButtons;
     uint32_t myOrder;
   } cases[] = {{&Progress(), 380, 115, ViewButtonClose | ViewButtonCancel, 0},
-               {&myViews->mySetupView, 480, 350, 0, 0},
+               {&myViews->mySetupView, 480, 350, ViewButtonClose, 0},
                {&myViews->myAboutView, 425, 350, ViewButtonClose, 99}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.myView->TypeName());
@@ -105,7 +105,7 @@ TEST_F(StandardViewsTest, StandardViewsAreFrameworkViewsWithTheirSizesAndButtons
     EXPECT_EQ(c.myView->myPreferredHeight, c.myHeight);
     EXPECT_EQ(c.myView->myButtonMask, c.myButtons);
   }
-  EXPECT_FALSE(myViews->mySetupView.myCreatesDialog);
+  EXPECT_TRUE(myViews->mySetupView.myCreatesDialog);  // the page area above its Close button
   EXPECT_FALSE(Progress().myFlags & ViewFlagResizable);
 }
 
