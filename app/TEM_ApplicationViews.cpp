@@ -50,17 +50,20 @@ bool NormalScreenRect(HWND window, RECT* rect, bool* maximised) {
   return true;
 }
 
+// Raised and activated, so that the keyboard (Escape, Enter, Tab) reaches it again.
 void BringToFront(HWND window) {
-  if (window) SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  if (!window) return;
+  SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  SetForegroundWindow(window);
 }
 
 // The view's dialog becomes the toolkit's active one; a keyboard focus in another window
-// is dropped.
+// is dropped first (its loss would leave no dialog active).
 void ActivateDialogOf(RIV_View* view, HWND frame) {
   if (!gGuiSystem || !view || !view->myDialog) return;
-  GOW_System::SetActiveDialog(view->myDialog);
   HWND focus = GetFocus();
   if (focus && GetAncestor(focus, GA_ROOT) != frame) SetFocus(nullptr);
+  GOW_System::SetActiveDialog(view->myDialog);
 }
 
 }  // namespace
@@ -158,8 +161,14 @@ void TEM_Application::ReleaseViewDisabling(RIV_View* view) {
   if (view->myFlags & ViewFlagModal) {
     for (RIV_View* other = myFirstView; other; other = other->myNext)
       if (other != view) LowerCount(other);
-    BringToFront(myMainWindow);
-    ActivateDialogOf(myMainView, myMainWindow);
+    // The window it was opened over comes forward: its parent's when that is open (a modal
+    // view over another, as the set-up page over the Select connection list), else the main
+    // window. Raising the main window over an open parent would hide that parent behind it.
+    HWND owner = view->myParentView && view->myParentView != myMainView ? FrameWindowOf(view->myParentView) : nullptr;
+    RIV_View* ownerView = owner ? view->myParentView : myMainView;
+    if (!owner) owner = myMainWindow;
+    BringToFront(owner);
+    ActivateDialogOf(ownerView, owner);
     UpdateWindowsEnabled();
     return;
   }

@@ -162,7 +162,10 @@ TEST_F(SelectConnectionViewTest, TheSetupViewClosesByItsButtonEscapeAndItsWindow
     EXPECT_FALSE(setup.IsOpen());
     std::vector<std::string> calls = myA->TakeCalls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "Hide"), 1);
-    EXPECT_TRUE(View().IsOpen());  // the list it was opened from stays
+    // The list it was opened over stays, and comes forward with the keyboard.
+    EXPECT_TRUE(View().IsOpen());
+    EXPECT_EQ(gGuiSystem->myActiveDialog, static_cast<GOW_Dialog*>(View().myDialog));
+    EXPECT_TRUE(IsWindowEnabled(myApp.FrameWindowOf(&View())));
     ClickAndTick(View().myStandardButtons[ViewButtonSlotCancel]);
     EXPECT_FALSE(View().IsOpen());
   }
