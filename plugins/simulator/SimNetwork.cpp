@@ -21,8 +21,11 @@ struct NmtCommand {
 };
 constexpr NmtCommand kNmtCommands[] = {{5, 0x01}, {4, 0x02}, {127, 0x80}, {6, 0x81}, {7, 0x82}};
 
+constexpr uint8_t kStartupStartAll = 0x02;      // 0x1F80 bit 1: the slaves started at once, node 0
 constexpr uint8_t kStartupNoSelfStart = 0x04;   // 0x1F80 bit 2: the master stays pre-operational
 constexpr uint8_t kStartupNoSlaveStart = 0x08;  // 0x1F80 bit 3: the master starts no slave
+constexpr uint32_t kAssignedSlave = 0x01;       // 0x1F81 sub k bit 0: node k is the master's NMT slave
+constexpr uint32_t kKeepAlive = 0x10;           // 0x1F81 sub k bit 4: an operational slave is not reset
 
 // Heartbeat state bytes.
 uint8_t HeartbeatState(SimNmtState s) {
@@ -128,19 +131,47 @@ void SimNetwork::Heartbeats(uint64_t untilUs) {
   for (const auto& [t, id, state] : beats) myBus.Beat(0x700u + id, id != myModuleId, state, t);
 }
 
-// A boot ends with the boot-up message. A master then configures and starts the slaves
-// that answer; a slave that boots while a master is up is configured and started by it.
+// A boot ends with the boot-up message. A master then boots its NMT slaves (0x1F81) that
+// answer; a slave of it that boots while it is up is booted by it then (CiA 302). A slave
+// that runs already is configured only after a reset of its communication (the master sends
+// it, unless 0x1F81 keeps the slave alive), when its boot-up comes. Nodes it was not given as
+// slaves it leaves alone.
 void SimNetwork::EndBoot(SimNode& node) {
   node.FinishBoot(myNowUs);
   NoteHeartbeat(node);
   myBus.Frame(0x700u + node.Id(), node.Id() != myModuleId, {0x00});
   if (!node.IsNmtMaster()) {
-    if (SimNode* master = ActiveMaster()) BootSlave(*master, node);
+    SimNode* master = ActiveMaster();
+    if (master && AssignedSlave(*master, node) && BootSlave(*master, node)) StartSlave(*master, node);
     return;
   }
   if (!(node.NmtStartup() & kStartupNoSelfStart)) node.SetState(SimNmtState::Operational);
-  for (auto& slave : myNodes)
-    if (slave && slave.get() != &node && slave->Answers()) BootSlave(node, *slave);
+  std::vector<SimNode*> configured;
+  bool allConfigured = true;
+  for (auto& slave : myNodes) {
+    if (!slave || slave.get() == &node || !slave->Answers() || !AssignedSlave(node, *slave)) continue;
+    if (slave->State() != SimNmtState::PreOperational) {
+      if (!(node.SlaveAssignment(slave->Id()) & kKeepAlive)) Nmt(node.Id(), slave->Id(), 7);
+      continue;
+    }
+    if (BootSlave(node, *slave))
+      configured.push_back(slave.get());
+    else
+      allConfigured = false;
+  }
+  if (node.NmtStartup() & kStartupNoSlaveStart) return;
+  if ((node.NmtStartup() & kStartupStartAll) && allConfigured && !configured.empty()) {
+    // One start for all nodes once every slave is configured.
+    myBus.Frame(0x000, node.Id() != myModuleId, {0x01, 0x00});
+    for (auto& other : myNodes)
+      if (other && other.get() != &node) NmtOne(*other, 5);
+    return;
+  }
+  for (SimNode* slave : configured) StartSlave(node, *slave);
+}
+
+bool SimNetwork::AssignedSlave(const SimNode& master, const SimNode& slave) const {
+  return (master.SlaveAssignment(slave.Id()) & kAssignedSlave) != 0;
 }
 
 SimNode* SimNetwork::ActiveMaster() {
@@ -151,21 +182,28 @@ SimNode* SimNetwork::ActiveMaster() {
   return nullptr;
 }
 
-// The slave's concise DCF from the master's 0x1F22, entry by entry by SDO; the first
-// refused entry ends it and the slave is not started.
-void SimNetwork::BootSlave(SimNode& master, SimNode& slave) {
+// The slave's concise DCF from the master's 0x1F22, entry by entry by SDO, while the slave
+// is pre-operational; the first refused entry ends it: false, and the slave is not started.
+// A slave already operational is not configured again.
+bool SimNetwork::BootSlave(SimNode& master, SimNode& slave) {
+  if (slave.State() != SimNmtState::PreOperational) return false;
   if (const std::vector<uint8_t>* dcf = master.ConciseDcf(slave.Id())) {
     std::vector<SimDcfEntry> entries;
-    if (!SimParseConciseDcf(dcf->data(), dcf->size(), &entries)) return;
+    if (!SimParseConciseDcf(dcf->data(), dcf->size(), &entries)) return false;
     for (const SimDcfEntry& e : entries) {
       SimWriteEffects effects;
       uint32_t abort = slave.Write(e.index, e.sub, e.data.data(), e.data.size(), myStrict, &effects);
       myBus.SdoDownload(slave.Id(), master.Id() == myModuleId, slave.Id() == myModuleId, e.index, e.sub, true,
                         abort, e.data.data(), e.data.size());
-      if (abort) return;
+      if (abort) return false;
       ApplyEffects(slave, effects);
     }
   }
+  return true;
+}
+
+// A configured slave goes operational, unless the master's 0x1F80 leaves that to others.
+void SimNetwork::StartSlave(SimNode& master, SimNode& slave) {
   if (!(master.NmtStartup() & kStartupNoSlaveStart)) Nmt(master.Id(), slave.Id(), 5);
 }
 

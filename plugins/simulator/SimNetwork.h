@@ -1,7 +1,7 @@
 // SimNetwork: the simulated CANopen network behind the module: its nodes, NMT through an
-// NMT master's 0x1F82, boot times, the master's boot-up that configures each slave from
-// its concise DCF in 0x1F22 and starts it, heartbeats, and the frames of all of it on a
-// microsecond clock.
+// NMT master's 0x1F82, boot times, the master's boot-up that configures each of its NMT
+// slaves (0x1F81) from its concise DCF in 0x1F22 while it is pre-operational and then starts
+// it as 0x1F80 says (CiA 302), heartbeats, and the frames of all of it on a microsecond clock.
 #pragma once
 
 #include <array>
@@ -45,7 +45,9 @@ class SimNetwork : public SimNodes {
   void Nmt(uint8_t master, uint8_t target, uint8_t command);
   void NmtOne(SimNode& node, uint8_t command);
   void EndBoot(SimNode& node);
-  void BootSlave(SimNode& master, SimNode& slave);
+  bool AssignedSlave(const SimNode& master, const SimNode& slave) const;
+  bool BootSlave(SimNode& master, SimNode& slave);
+  void StartSlave(SimNode& master, SimNode& slave);
   SimNode* ActiveMaster();
   void Heartbeats(uint64_t untilUs);
 

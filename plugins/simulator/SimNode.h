@@ -73,6 +73,8 @@ class SimNode {
   // The node is an NMT master: 0x1F80 bit 0.
   bool IsNmtMaster() const { return (U32(0x1F80, 0) & 1) != 0; }
   uint32_t NmtStartup() const { return U32(0x1F80, 0); }
+  // The master's slave assignment of node k (0x1F81 sub k); 0 without one.
+  uint32_t SlaveAssignment(uint8_t slave) const { return U32(0x1F81, slave); }
   // The concise DCF this node (a manager) holds for a slave in 0x1F22, null for none.
   const std::vector<uint8_t>* ConciseDcf(uint8_t slave) const;
   // Heartbeat producer time in microseconds (0x1017), 0 for none.

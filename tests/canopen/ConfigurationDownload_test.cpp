@@ -14,6 +14,8 @@
 #include "core/DYX_Localization.h"
 #include "core/DYX_Text.h"
 #include "eds/DataTypeInfo.h"
+#include "eds/EdsFile.h"
+#include "eds/MappableObjectTable.h"
 #include "canopen/ApplicationErrorTable.h"
 #include "tests/canopen/TransferTestSupport.h"
 
@@ -397,6 +399,69 @@ TEST_F(ConfigurationDownloadTest, StrictPdoRulesAcceptTheWholeDownloadInExportOr
       TakeSentRequests();
     }
   }
+}
+
+TEST_F(ConfigurationDownloadTest, TheManagersProcessImageTakesTheDrivesStatusAndGivesItsControlWord) {
+  // The shipped manager offers PDOs and a process image: inputs its RPDOs may receive,
+  // outputs its TPDOs may send, of 8, 16 and 32 bits.
+  MappableObjectTable table;
+  ASSERT_TRUE(Node(1)->myEds->BuildMappableObjectTable(&table));
+  struct Mappable {
+    uint16_t myIndex;
+    uint8_t mySub;
+    uint8_t myBits;
+    uint8_t myFlags;
+  };
+  for (const Mappable& m : {Mappable{0x2000, 32, 8, MAPPABLE_RECEIVE}, Mappable{0x2001, 1, 16, MAPPABLE_RECEIVE},
+                            Mappable{0x2002, 16, 32, MAPPABLE_RECEIVE}, Mappable{0x2100, 1, 8, MAPPABLE_TRANSMIT},
+                            Mappable{0x2101, 16, 16, MAPPABLE_TRANSMIT}, Mappable{0x2102, 1, 32, MAPPABLE_TRANSMIT}}) {
+    SCOPED_TRACE(std::to_string(m.myIndex) + " sub " + std::to_string(m.mySub));
+    int32_t entry = table.Find(m.myIndex, m.mySub);
+    ASSERT_GE(entry, 0);
+    EXPECT_EQ(table.myEntries[entry].myBitSize, m.myBits);
+    EXPECT_EQ(table.myEntries[entry].myAccessFlags, m.myFlags);
+  }
+  EXPECT_EQ(Node(1)->myEds->myRxPdoNumbers.Count(), 8);
+  EXPECT_EQ(Node(1)->myEds->myTxPdoNumbers.Count(), 8);
+
+  // The manager's first RPDO receives the drive's first TPDO (status word and position into
+  // its inputs); its first TPDO sends an output to the drive's control word.
+  Control("strict on");
+  CanOpenDevice* manager = Node(1);
+  CanOpenDevice* drive = Node(4);
+  ASSERT_TRUE(manager->SetValueU32(0x1400, 1, 0x184));
+  ASSERT_TRUE(manager->SetTypedValue(0, 2, DATATYPE_UNSIGNED8, 0x1600));
+  ASSERT_TRUE(manager->SetValueU32(0x1600, 1, 0x20010110));
+  ASSERT_TRUE(manager->SetValueU32(0x1600, 2, 0x20020120));
+  ASSERT_TRUE(manager->SetValueU32(0x1800, 1, 0x181));
+  ASSERT_TRUE(manager->SetTypedValue(0, 1, DATATYPE_UNSIGNED8, 0x1A00));
+  ASSERT_TRUE(manager->SetValueU32(0x1A00, 1, 0x21010110));
+  ASSERT_TRUE(drive->SetValueU32(0x1800, 1, 0x184));
+  ASSERT_TRUE(drive->SetValueU32(0x1A00, 1, 0x60410010));
+  ASSERT_TRUE(drive->SetValueU32(0x1A00, 2, 0x60640020));
+  ASSERT_TRUE(drive->SetTypedValue(0, 2, DATATYPE_UNSIGNED8, 0x1A00));
+  ASSERT_TRUE(drive->SetValueU32(0x1400, 1, 0x181));
+  ASSERT_TRUE(drive->SetTypedValue(0, 1, DATATYPE_UNSIGNED8, 0x1600));
+  ASSERT_TRUE(drive->SetValueU32(0x1600, 1, 0x60400010));
+  myApp.OnConfigChanged(true);
+  ASSERT_TRUE(myApp.CheckConfigProblems(true));
+  myApp.myVeluntSettings.myDownloadOption = DownloadToNetwork;
+  for (bool reset : {true, false}) {
+    SCOPED_TRACE(reset ? "with reset" : "without reset");
+    myApp.myVeluntSettings.myResetToDefaultPriorToConfigDownload = reset;
+    EXPECT_TRUE(RunDownload()) << LastProgress() << (LogLines().empty() ? "" : " " + LogLines().back());
+    EXPECT_EQ(ReadU32(1, 0x1400, 1), 0x184u);
+    EXPECT_EQ(ReadU32(1, 0x1600, 0, 8), 2u);
+    EXPECT_EQ(ReadU32(1, 0x1600, 1), 0x20010110u);
+    EXPECT_EQ(ReadU32(1, 0x1600, 2), 0x20020120u);
+    EXPECT_EQ(ReadU32(1, 0x1A00, 1), 0x21010110u);
+    EXPECT_EQ(ReadU32(1, 0x1800, 1), 0x181u);
+    EXPECT_EQ(ReadU32(4, 0x1400, 1), 0x181u);
+    TakeSentRequests();
+  }
+  // The process image answers like any object.
+  EXPECT_EQ(ReadU32(1, 0x2001, 1, 16), 0u);
+  EXPECT_EQ(ReadU32(1, 0x2102, 16), 0u);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ TEST_F(SimNetworkTest, MalformedConciseDcfIsRefused) {
 TEST_F(SimNetworkTest, UnsavedConciseDcfIsGoneAfterTheManagersReset) {
   ASSERT_EQ(Write(1, 0x1F22, 5, Dcf({{0x2000, 0, {0xF4, 0x01}}})), 0u);
   ASSERT_EQ(Nmt(1, 6), 0u);
-  Advance(300);
+  Advance(800);  // the manager's boot, then node 5's after the reset of its communication
   EXPECT_EQ(Value(5, 0x2000, 0), Le16(100));
 }
 
@@ -48,7 +48,11 @@ TEST_F(SimNetworkTest, ConciseDcfIsAppliedWhenTheManagerStartsTheSlave) {
   EXPECT_EQ(Value(5, 0x2000, 0), Le16(100)) << "held by the manager, not yet applied";
   ASSERT_EQ(Write(1, 0x1010, 1, {'s', 'a', 'v', 'e'}), 0u);  // or its reset forgets it
   ASSERT_EQ(Nmt(1, 6), 0u);                                  // the manager resets itself
+  // Node 5 runs: once up (300 ms), the manager resets its communication, and configures and
+  // starts it at its boot-up (500 ms later).
   Advance(300);
+  EXPECT_EQ(State(5), SimNmtState::Booting);
+  Advance(500);
   EXPECT_EQ(Value(5, 0x2000, 0), Le16(500));
   EXPECT_EQ(Value(5, 0x2003, 0), (Bytes{'n', 'e', 'w'}));
   EXPECT_EQ(State(5), SimNmtState::Operational);

@@ -212,3 +212,68 @@ TEST_F(SimNetworkFramesTest, ScanAsksEveryRequestedNode) {
   EXPECT_EQ(f[2].id, 0x606u);
   EXPECT_EQ(f[3].id, 0x607u);
 }
+
+// A manager's boot-up as CiA 302 has it: only its NMT slaves (0x1F81 bit 0) are booted; a
+// slave is configured from the concise DCF while it is pre-operational and started after
+// that, one by one, all at once (0x1F80 bit 1) or not at all (0x1F80 bit 3); a slave that
+// runs already is reset to its boot-up first, unless kept alive (0x1F81 bit 4).
+TEST_F(SimNetworkFramesTest, TheManagerBootsItsSlavesAsItsStartUpAndAssignmentSay) {
+  // One entry for node 5: 0x2001 = 3.
+  const Bytes kDcf = {1, 0, 0, 0, 0x01, 0x20, 0x00, 1, 0, 0, 0, 0x03};
+  struct Case {
+    const char* myWhat;
+    uint32_t myStartup;     // the manager's 0x1F80
+    uint32_t myAssignment;  // its 0x1F81 sub 5
+    bool myManagerAlone;    // the manager reset alone, else every node
+    bool myPreOperational;  // node 5 sent to pre-operational before
+    bool myConfigured;      // node 5 got its DCF entry
+    Bytes myStart;          // the manager's start after the entry (empty: none)
+    SimNmtState myState;
+  };
+  const Case kCases[] = {
+      {"a slave", 0x01, 0x05, false, false, true, {0x01, 5}, SimNmtState::Operational},
+      {"not a slave", 0x01, 0x00, false, false, false, {}, SimNmtState::PreOperational},
+      {"slaves not started", 0x09, 0x05, false, false, true, {}, SimNmtState::PreOperational},
+      {"slaves started at once", 0x03, 0x05, true, true, true, {0x01, 0}, SimNmtState::Operational},
+      {"a running slave reset first", 0x01, 0x05, true, false, true, {0x01, 5}, SimNmtState::Operational},
+      {"a running slave kept alive", 0x01, 0x15, true, false, false, {}, SimNmtState::Operational},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.myWhat);
+    ASSERT_TRUE(Load(kSimTestNetwork));
+    Advance(1000);  // node 5 runs, started by the manager of the fixture
+    ASSERT_EQ(State(5), SimNmtState::Operational);
+    ASSERT_EQ(Write(5, 0x2001, 0, {0xFE}), 0u);
+    ASSERT_EQ(Write(5, 0x1010, 1, {'s', 'a', 'v', 'e'}), 0u);
+    ASSERT_EQ(Write(1, 0x1F22, 5, kDcf), 0u);
+    ASSERT_EQ(Write(1, 0x1F80, 0, Le32(c.myStartup)), 0u);
+    ASSERT_EQ(Write(1, 0x1F81, 5, Le32(c.myAssignment)), 0u);
+    ASSERT_EQ(Write(1, 0x1010, 1, {'s', 'a', 'v', 'e'}), 0u);
+    if (c.myPreOperational) {
+      ASSERT_EQ(Nmt(5, 127), 0u);
+    }
+    StartLog();
+    ASSERT_EQ(Nmt(c.myManagerAlone ? 1 : 128, 6), 0u);
+    Advance(2000);
+    std::vector<LoggedFrame> f = ReadLog();
+    int entry = -1, start = -1, bootUp = -1, resetComm = -1;
+    for (size_t i = 0; i < f.size(); ++i) {
+      if (f[i].id == 0x605 && f[i].data.size() == 8 && f[i].data[1] == 0x01 && f[i].data[2] == 0x20) entry = int(i);
+      if (f[i].id == 0x000 && f[i].data.size() == 2 && f[i].data[0] == 0x01) start = int(i);
+      if (f[i].id == 0x000 && f[i].data == Bytes{0x82, 5}) resetComm = int(i);
+      if (f[i].id == 0x705 && f[i].data == Bytes{0x00}) bootUp = int(i);
+    }
+    EXPECT_EQ(entry >= 0, c.myConfigured);
+    EXPECT_EQ(Value(5, 0x2001, 0), Bytes{uint8_t(c.myConfigured ? 0x03 : 0xFE)});
+    if (c.myConfigured) {
+      EXPECT_GT(entry, bootUp) << "configured after its boot-up, while pre-operational";
+    }
+    EXPECT_EQ(start >= 0, !c.myStart.empty());
+    if (start >= 0) {
+      EXPECT_EQ(f[size_t(start)].data, c.myStart);
+      EXPECT_GT(start, entry) << "started after its configuration";
+    }
+    EXPECT_EQ(resetComm >= 0, c.myManagerAlone && c.myConfigured && !c.myPreOperational);
+    EXPECT_EQ(State(5), c.myState);
+  }
+}

@@ -17,19 +17,21 @@
 #include "SimNetworkFile.h"
 #include "tests/plugins/SimModuleTest.h"
 
-// A manager: NMT master (0x1F80 bit 0) that starts its slaves, with 0x1F22 and 0x1F82.
+// A manager: NMT master (0x1F80 bit 0) that starts its slaves, nodes 5 and 6 (0x1F81), with
+// 0x1F22 and 0x1F82.
 inline const char* kSimManagerEds = R"([MandatoryObjects]
 SupportedObjects=3
 1=0x1000
 2=0x1001
 3=0x1018
 [OptionalObjects]
-SupportedObjects=5
+SupportedObjects=6
 1=0x1010
 2=0x1011
 3=0x1F22
 4=0x1F80
-5=0x1F82
+5=0x1F81
+6=0x1F82
 [1000]
 ParameterName=Device type
 DataType=0x0007
@@ -79,6 +81,17 @@ ParameterName=NMT startup
 DataType=0x0007
 AccessType=rw
 DefaultValue=0x00000001
+[1F81]
+ParameterName=NMT slave assignment
+ObjectType=0x8
+CompactSubObj=127
+DataType=0x0007
+AccessType=rw
+DefaultValue=0
+[1F81Value]
+NrOfEntries=2
+5=0x00000005
+6=0x00000005
 [1F82]
 ParameterName=Request NMT
 ObjectType=0x8
