@@ -107,7 +107,41 @@ GOW_TreeItem* EdsCatalog::RootItem(bool repository) {
   return Root()->FindByValue(int(repository ? myRootValues[0] : myRootValues[1]));
 }
 
+std::u16string EdsCatalog::CatalogInputs(bool showErrorRoot) const {
+  std::u16string inputs;
+  auto add = [&inputs](const EdsFile* eds) {
+    uint64_t fields[] = {reinterpret_cast<uintptr_t>(eds), eds->myIdentity.myVendorId, eds->myIdentity.myProductCode,
+                         eds->myIdentity.myFirmwareRevision, eds->myFileVersion, eds->myDeviceProfile};
+    for (uint64_t field : fields)
+      for (int shift = 0; shift < 64; shift += 16) inputs += char16_t((field >> shift) & 0xFFFF);
+    inputs += eds->myVendorName.Str();
+    inputs += u'\0';
+    inputs += eds->myProductName.Str();
+    inputs += u'\0';
+  };
+  if (gEdsRepository)
+    for (EdsFile* eds : gEdsRepository->myEdsFiles) add(eds);
+  inputs += u'\1';
+  if (!myAcceptsDrops && myApplication)
+    for (EdsFile* eds : DistinctProjectDescriptions(myApplication->myProject.myNodes)) add(eds);
+  inputs += showErrorRoot ? u'\2' : u'\3';
+  inputs += myApplication && myApplication->myVeluntSettings.myShowCiaProfiles == HideEdsProfile ? u'\4' : u'\5';
+  for (const char* key : {"LOC_EDS_ROOT_PROJECT", "LOC_EDS_ROOT_REPOSITORY", "LOC_EDS_ROOT_ERROR",
+                          "LOC_EDS_EDS_TREE_ENTRY", "LOC_EDS_EDS_TREE_ENTRY_NAME", "LOC_EDS_NO_PROFILE"}) {
+    inputs += DYX_GetText(key);
+    inputs += u'\0';
+  }
+  return inputs;
+}
+
+bool EdsCatalog::RebuildIfChanged(bool showErrorRoot) {
+  if (Root() && Root()->myChildren.Count() && CatalogInputs(showErrorRoot) == myShownInputs) return false;
+  Rebuild(showErrorRoot);
+  return true;
+}
+
 void EdsCatalog::Rebuild(bool showErrorRoot) {
+  myShownInputs = CatalogInputs(showErrorRoot);
   SaveState();
   RemoveAll();
   myFolders.clear();

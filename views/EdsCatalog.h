@@ -61,6 +61,11 @@ class EdsCatalog : public GOW_Tree {
   // Refills the tree, keeping expansion, selection and scroll position. The import
   // view's catalog may show a root for the files that failed to import.
   void Rebuild(bool showErrorRoot);
+  // Rebuild, but only when what the tree shows may differ from the last rebuild: other
+  // descriptions (or others in their places), profile folders shown or hidden, another
+  // language. A project change that keeps every node's description rebuilds nothing.
+  // True when it rebuilt.
+  bool RebuildIfChanged(bool showErrorRoot);
   // The description behind an entry's value (-1: the selected item), or null
   // (RIV_LOC_ERR_NOT_FOUND, recorded quietly).
   EdsFile* GetEdsFile(int value);
@@ -98,12 +103,16 @@ class EdsCatalog : public GOW_Tree {
   GOW_TreeItem* myHoveredItem = nullptr;      // set by GetIdAt
   std::vector<EdsFile*> myRepositoryList;     // the repository's descriptions at the last rebuild
   std::vector<EdsFile*> myProjectDescriptions;// distinct descriptions of the nodes (project flavour)
+  std::u16string myShownInputs;               // what the last rebuild showed, as CatalogInputs gives it
   bool myAcceptsDrops = false;                // repository flavour
   CatalogDropTarget* myDropTarget = nullptr;  // the diagram (project flavour)
   EdsCatalogImportFn myImport;                // null: straight into the repository
 
  private:
   bool AddEdsEntry(const struct EdsCatalogEntry& entry);
+  // Everything a rebuild shows, in one comparable text: each description's place and
+  // identity, the flavour's roots and options, and the texts of the current language.
+  std::u16string CatalogInputs(bool showErrorRoot) const;
   GOW_TreeItem* RootItem(bool repository);
   HWND DropWindow() const;
   WNDPROC myPreviousProc = nullptr;

@@ -123,7 +123,8 @@ void NetworkTab::Refresh(bool) {
   myPdoSectionRebuildFlag = true;
   // The diagram's items point at devices: laid out again from the project as it is now.
   if (myNetworkWindow) static_cast<NetworkWindow*>(myNetworkWindow)->Layout(true);
-  if (myCatalog) myCatalog->Rebuild(false);
+  // The catalog only when what it lists changed: most edits keep every node's description.
+  if (myCatalog) myCatalog->RebuildIfChanged(false);
   ReloadSelection();
 }
 

@@ -3,10 +3,12 @@
 // to the tab settled again: the handler, the tab's change path with its undo snapshot, the
 // refreshed diagram, catalog and page, and the window system's work the next pass of the
 // loop does. Also the undo of such an edit. Argument 1: all 127 nodes selected; 2: the 126
-// slaves. Goal: under 16 ms (one frame). The counter "builds" is the number of page builds
-// per edit (one is enough).
+// slaves. The repository holds 100 descriptions, which the catalog beside the diagram lists.
+// Goal: under 16 ms (one frame). The counter "builds" is the number of page builds per edit
+// (one is enough).
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -15,6 +17,7 @@
 #include "core/DYX_Localization.h"
 #include "core/DYX_Reflection.h"
 #include "core/DYX_Text.h"
+#include "eds/EdsRepository.h"
 #include "app/RIV_LocString.h"
 #include "gui/GOW_Edit.h"
 #include "gui/GOW_Form.h"
@@ -24,6 +27,8 @@
 #include "views/ViewsApplication.h"
 
 namespace {
+
+constexpr uint32_t kRepositoryDescriptions = 100;
 
 struct Bench : ViewsBench {
   PageNetwork net;  // a private temporary folder and the English texts
@@ -38,6 +43,7 @@ struct Bench : ViewsBench {
     app->myProject.Clear(false);
     app.reset();
     PumpMessagesThenPending();
+    if (myRepository) EdsRepository::Destroy();
   }
 
   bool Start() {
@@ -46,6 +52,7 @@ struct Bench : ViewsBench {
     app = std::make_unique<ViewsApplication>();
     if (!app->RegisterTypes() || !app->LoadErrorTables()) return false;
     app->myMainView = nullptr;  // no toolbar: the contents fill the dialog
+    if (!FillRepository()) return false;
     HWND frame = GetParent(dialog->myWindow);
     if (!RIV_View::CreateDialog(&app->myMain, frame)) return false;
     // The project holds its descriptions, so that undo snapshots carry them.
@@ -68,6 +75,21 @@ struct Bench : ViewsBench {
     Settle();
     return Heartbeat() != nullptr;
   }
+  // A repository of a working machine: the catalog beside the diagram lists 100 descriptions.
+  bool FillRepository() {
+    if (gEdsRepository) return false;  // another set-up's, not torn down
+    std::string folder = net.myFolder + "/repository";
+    std::filesystem::create_directories(folder);
+    if (!EdsRepository::Create(std::u16string(folder.begin(), folder.end()).c_str())) return false;
+    myRepository = true;
+    for (uint32_t i = 0; i < kRepositoryDescriptions; ++i) {
+      std::string path = net.myFolder + "/stored_" + std::to_string(i) + ".eds";
+      std::ofstream(path) << PageEdsText({.productCode = 0x1000 + i});
+      if (!gEdsRepository->ImportEds(std::u16string(path.begin(), path.end()).c_str())) return false;
+    }
+    return true;
+  }
+  bool myRepository = false;  // this set-up made the repository
   EdsFile* Compile(const PageEdsOptions& options) {
     std::string path = net.myFolder + "/tab_" + std::to_string(options.productCode) + ".eds";
     std::ofstream(path) << PageEdsText(options);

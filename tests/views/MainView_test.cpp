@@ -188,6 +188,7 @@ TEST_F(MainViewTest, TheLayoutComesBackFromTheSettingsFile) {
 TEST_F(MainViewTest, OnADisplayOfTwiceTheScaleThePanesKeepTheirLookAndTheLayoutIsKeptLogical) {
   // A display that draws every text twice as large (192 dpi): the panes are twice as wide
   // in its pixels, and what is kept for the next start is the same as at 96 dpi.
+  View().DestroyContents();
   RIV_View::DestroyDialog(&View());
   PLT_SetTestDisplayScale(2.0);
   ResizeFrame(1200, 800);
