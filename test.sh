@@ -5,4 +5,8 @@ cd "$(dirname "$0")"
 scripts/install-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release
-ctest --preset release
+status=0
+ctest --preset release || status=$?
+# ctest lists skipped tests by name only; each one's own reason follows.
+scripts/skip-reasons.sh build/release
+exit "$status"

@@ -26,9 +26,6 @@ namespace {
 RIV_ApplicationFactory theFactory = nullptr;
 std::string theProgramFolder;  // test hook; empty: the running program's folder
 
-// The folder the user's files live in, under documents and local application data.
-constexpr const char16_t* kUserSubFolder = u"Tarvo/ZEK CANopen";
-
 // A view ticks while it has a window, or always with ViewFlagAlwaysTick.
 bool TicksNow(const RIV_View* view) { return view->myDialog || (view->myFlags & ViewFlagAlwaysTick); }
 
@@ -75,8 +72,8 @@ bool InitFramework() {
   bool based = theProgramFolder.empty() ? DYX_InitBaseDirectory() : DYX_SetBaseDirectory(theProgramFolder.c_str());
   if (!based) return false;
   // The user's folders are a convenience here: whoever writes into them reports failures.
-  DYX_CreateSpecialFolderPath(DYX_FOLDER_DOCUMENTS, kUserSubFolder);
-  DYX_CreateSpecialFolderPath(DYX_FOLDER_LOCAL_APPDATA, kUserSubFolder);
+  DYX_CreateSpecialFolderPath(DYX_FOLDER_DOCUMENTS, DYX_ProductFolder);
+  DYX_CreateSpecialFolderPath(DYX_FOLDER_LOCAL_APPDATA, DYX_ProductFolder);
   if (!DYX_ReflectionRegistry::Create()) return false;
   if (!RIV_Language::InitLanguages()) return false;
   GOW_System::ourInstance = gInstance;

@@ -31,8 +31,6 @@ constexpr UINT kErrorBoxType = MB_OK | MB_ICONERROR | MB_TOPMOST | MB_SETFOREGRO
 
 void ShowStartupError(const char16_t* text) { MessageBox(nullptr, text, u"Error", kErrorBoxType); }
 
-bool IsSet(int32_t value) { return value != RIV_NotSet; }
-
 // Steps 3 to 5 of the start-up: the plug-ins listed, the settings read (a missing or damaged
 // file is not fatal), the saved plug-in loaded, else the first listed one that loads. When
 // none loads the program starts offline, the error logged; a plug-in can be chosen later.
@@ -68,14 +66,14 @@ bool RegisterFrameClass() {
 // clamped into the work area, else the preferred (or default) size centred on it.
 RECT MainWindowRect(const RIV_View* view) {
   LONG width = view->myViewWidth, height = view->myViewHeight;
-  if (!IsSet(width) || !IsSet(height)) {
-    width = IsSet(view->myPreferredWidth) ? view->myPreferredWidth : kDefaultWidth;
-    height = IsSet(view->myPreferredHeight) ? view->myPreferredHeight : kDefaultHeight;
+  if (!RIV_IsSet(width) || !RIV_IsSet(height)) {
+    width = RIV_IsSet(view->myPreferredWidth) ? view->myPreferredWidth : kDefaultWidth;
+    height = RIV_IsSet(view->myPreferredHeight) ? view->myPreferredHeight : kDefaultHeight;
   } else {
     RIV_GrowToMinimumSize(&width, &height);
   }
   RECT rect;
-  if (!IsSet(view->myViewX) || !IsSet(view->myViewY)) {
+  if (!RIV_IsSet(view->myViewX) || !RIV_IsSet(view->myViewY)) {
     rect = RECT{0, 0, width, height};
     CentreOnWorkArea(&rect);
     return rect;

@@ -94,10 +94,8 @@ bool RIV_ApplicationDataManager::ReadConfigObject(DYX_BinaryStream* stream, bool
   DYX_ReflectionType* type = DYX_FindType(registry, "RIV_Config", false);
   if (type && DYX_Deserialize(flags, stream, registry, myConfig->ConfigObject(), type)) return true;
   // The reason outlives the clearing, which may record errors of its own.
-  uint32_t code = DYX_GetLastError();
-  DYX_StaticString<256> text = DYX_GetLastErrorText();
+  DYX_LastErrorKeeper keep;
   myConfig->Clear(false, 0);
-  DYX_SetLastError(code, text.myText);
   return false;
 }
 

@@ -39,8 +39,6 @@ constexpr uint32_t kSettingsContentOffset = 12;
 // of 127 characters is the longest that reads back.
 constexpr uint32_t kViewNameCapacity = 128;
 
-const char16_t* const kSettingsFolder = u"Tarvo/ZEK CANopen";
-
 void* ObjectOf(RIV_ApplicationSettingsBase* settings) { return dynamic_cast<void*>(settings); }
 void* ObjectOf(RIV_View* view) { return dynamic_cast<void*>(view); }
 
@@ -150,7 +148,7 @@ namespace {
 // settings.dat under the user's configuration folder, default.lng under the data folder;
 // copied out of the shared path buffer.
 bool SettingsFilePath(DYX_SpecialFolderType folder, const char16_t* fileName, char16_t* path) {
-  const char16_t* built = DYX_SpecialFolderFilePathW(folder, kSettingsFolder, fileName);
+  const char16_t* built = DYX_SpecialFolderFilePathW(folder, DYX_ProductFolder, fileName);
   if (!built) return false;
   DYX_WCopy(path, DYX_PathCapacity, built);
   return true;
@@ -201,13 +199,12 @@ bool TEM_Application::LoadSettings() {
     stream.Close();
     if (ok) return true;
     // A file that cannot be read never stops the start: the defaults apply, and the file is
-    // kept aside (or, when it cannot be moved, not overwritten at exit).
-    uint32_t code = DYX_GetLastError();
-    DYX_StaticString<256> text = DYX_GetLastErrorText();
+    // kept aside (or, when it cannot be moved, not overwritten at exit). The read's failure
+    // is what the caller learns.
+    DYX_LastErrorKeeper keep;
     ResetSettingsToDefaults();
     myKeepSettingsFile = !KeepDamagedFile(path);
     SetLanguage(mySettings->myLanguageId);
-    DYX_SetLastError(code, text.myText);
     return false;
   }
   if (!SettingsFilePath(DYX_FOLDER_COMMON_APPDATA, u"default.lng", path)) return false;

@@ -57,6 +57,7 @@ enum ViewButtonSlot : int32_t {
 
 // A position or size that is not set.
 inline constexpr int32_t RIV_NotSet = 9999999;
+inline constexpr bool RIV_IsSet(int32_t value) { return value != RIV_NotSet; }
 
 // The work of an accelerator or a view's callback: a member of the view, reached through the
 // view (a derived view casts it back).

@@ -50,12 +50,7 @@ void TEM_Application::SetLanguage(uint32_t lcid) {
 }
 
 bool TEM_Application::RegisterSettingsTypes(DYX_ReflectionClassType* settingsType) {
-  auto* settings = dynamic_cast<TEM_ApplicationSettings*>(mySettings);
-  if (!settings) {
-    DYX_ReportError(RIV_LOC_ERR_INTERNAL);
-    return false;
-  }
-  return settings->RegisterMembers(settingsType);
+  return ShellSettings()->RegisterMembers(settingsType);
 }
 
 bool TEM_Application::AfterConfigChanged(bool) { return true; }
@@ -127,9 +122,8 @@ bool TEM_Application::SetupMainView() {
     return false;
   if (!RIV_View::CreateDialog(myMainView, myMainWindow)) return false;
   // A failed open falls back to a new project and shows nothing here.
-  auto* settings = dynamic_cast<TEM_ApplicationSettings*>(mySettings);
-  if (settings && settings->myRecentFiles.Count() > 0)
-    OpenProject(settings->myRecentFiles[0].myText);
+  if (ShellSettings()->myRecentFiles.Count() > 0)
+    OpenProject(ShellSettings()->myRecentFiles[0].myText);
   else
     NewProject();
   DragAcceptFiles(myMainWindow, TRUE);

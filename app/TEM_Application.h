@@ -13,6 +13,7 @@
 #include "core/DYX_GrowingArray.h"
 #include "app/DeferredCommand.h"
 #include "app/RIV_ApplicationDataManager.h"
+#include "app/TEM_ApplicationSettings.h"
 #include "app/TEM_ConnectionHost.h"
 #include "platform/PLT_Theme.h"
 #include "platform/PLT_Types.h"
@@ -73,6 +74,15 @@ class TEM_Application : public RIV_ApplicationDataManager {
   // Unloads the plug-in (its page hidden, its connection closed first), frees the plug-in
   // list, the deferred queue and its lock, the window list and the user commands.
   ~TEM_Application() override;
+
+  // The shell's settings (recent files, connection data, plug-in id, view placements). Every
+  // application of this shell keeps one; the derived class hands it over here, so the type
+  // is known at the only place that sets it.
+  void UseSettings(TEM_ApplicationSettings* settings) { mySettings = settings; }
+  TEM_ApplicationSettings* ShellSettings() const { return static_cast<TEM_ApplicationSettings*>(mySettings); }
+  // The recent files that have a command id: never more than the shell keeps, so that the
+  // ids 4099 + i stay below Save's.
+  int32_t RecentFileCount() const;
 
   // ---- Virtual operations of the chain ----
   void UpdateWindowsEnabled() override;

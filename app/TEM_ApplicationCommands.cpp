@@ -23,27 +23,7 @@
 
 namespace {
 
-// Keeps the last error across a call that may record its own.
-class LastErrorKeeper {
- public:
-  LastErrorKeeper() : myCode(DYX_GetLastError()), myText(DYX_GetLastErrorText()) {}
-  ~LastErrorKeeper() { DYX_SetLastError(myCode, myText.myText); }
-  LastErrorKeeper(const LastErrorKeeper&) = delete;
-  LastErrorKeeper& operator=(const LastErrorKeeper&) = delete;
-
- private:
-  uint32_t myCode;
-  DYX_StaticString<256> myText;
-};
-
 static_assert(ShellCommandRecentFile + TEM_MaxRecentFiles <= ShellCommandSave, "recent-file ids reach Save");
-
-// The recent files that have a command id: never more than the shell keeps, so that the ids
-// 4099 + i stay below Save's.
-int32_t RecentFileCount(RIV_ApplicationSettingsBase* settings) {
-  auto* shell = dynamic_cast<TEM_ApplicationSettings*>(settings);
-  return shell ? std::min(shell->myRecentFiles.Count(), TEM_MaxRecentFiles) : 0;
-}
 
 bool IsRecentFileCommand(int32_t id, int32_t recentCount) {
   return id >= ShellCommandRecentFile && id < ShellCommandRecentFile + recentCount;
@@ -113,11 +93,15 @@ bool TEM_Application::ExecuteOrShowError(int32_t id) {
 
 // ---- The dispatcher ----
 
+int32_t TEM_Application::RecentFileCount() const {
+  return std::min(ShellSettings()->myRecentFiles.Count(), TEM_MaxRecentFiles);
+}
+
 bool TEM_Application::ExecuteCommand(int32_t id) {
   // A recent file is taken by its place before the question: saving first moves the list.
   DYX_StaticString<512> recentFile;
-  bool recent = IsRecentFileCommand(id, RecentFileCount(mySettings));
-  if (recent) recentFile = static_cast<TEM_ApplicationSettings*>(mySettings)->myRecentFiles[id - ShellCommandRecentFile];
+  bool recent = IsRecentFileCommand(id, RecentFileCount());
+  if (recent) recentFile = ShellSettings()->myRecentFiles[id - ShellCommandRecentFile];
   bool drop = false;
   if (!AskAboutUnsavedChanges(id, &drop)) return false;
   if (drop) return true;
@@ -136,7 +120,7 @@ bool TEM_Application::ExecuteCommand(int32_t id) {
 bool TEM_Application::AskAboutUnsavedChanges(int32_t id, bool* drop) {
   *drop = false;
   bool asks = id == ShellCommandNew || id == ShellCommandOpen || id == ShellCommandOpenDropped ||
-              id == ShellCommandExit || id == ShellCommandUpload || IsRecentFileCommand(id, RecentFileCount(mySettings));
+              id == ShellCommandExit || id == ShellCommandUpload || IsRecentFileCommand(id, RecentFileCount());
   if (!asks || !HasUnsavedChanges()) return true;
   int32_t answer = ShowQuestion(DYX_GetText("RIV_LOC_WARNING"), DYX_GetText("RIV_LOC_CONFIG_NEEDS_SAVE"));
   if (answer == QuestionCancel) {
@@ -192,7 +176,7 @@ bool TEM_Application::RunConnect() {
   BeginBusy();
   if (!Connect()) {
     {
-      LastErrorKeeper keep;  // the connection's failure is what the user sees
+      DYX_LastErrorKeeper keep;  // the connection's failure is what the user sees
       Disconnect();
     }
     EndBusy();

@@ -18,17 +18,11 @@
 namespace {
 
 constexpr int32_t kFileNameCapacity = 512;
-// The folder under the user's documents that the file dialogs start in without a recent file.
-constexpr const char16_t* kDocumentsSubFolder = u"Tarvo/ZEK CANopen";
 constexpr const char16_t* kProjectExtension = u"kvt";
 // The filter text separates description and patterns with '|' ("Projects (*.kvt)|*.kvt|");
 // the dialog takes them separated by zeros and ended by an empty text.
 constexpr char16_t kFilterSeparator = u'|';
 constexpr int32_t kFilterCapacity = 512;
-
-TEM_ApplicationSettings* ShellSettings(RIV_ApplicationSettingsBase* settings) {
-  return dynamic_cast<TEM_ApplicationSettings*>(settings);
-}
 
 void DialogFilter(char16_t* filter, int32_t size) {
   const char16_t* text = DYX_GetText("RIV_LOC_FILEEXTENSIONS");
@@ -41,10 +35,9 @@ void DialogFilter(char16_t* filter, int32_t size) {
 
 // The folder of the most recent file when it still exists, else the program's folder under
 // the user's documents.
-void InitialFolder(RIV_ApplicationSettingsBase* settings, char16_t* folder) {
+void InitialFolder(const TEM_ApplicationSettings* shell, char16_t* folder) {
   folder[0] = 0;
-  TEM_ApplicationSettings* shell = ShellSettings(settings);
-  if (shell && shell->myRecentFiles.Count() > 0) {
+  if (shell->myRecentFiles.Count() > 0) {
     const char16_t* recentFolder = DYX_DirectoryPartW(shell->myRecentFiles[0].myText);
     DYX_QuietScope quiet;  // a folder that went away is no failure
     if (recentFolder && recentFolder[0] && DYX_DirectoryExists(recentFolder)) {
@@ -52,7 +45,7 @@ void InitialFolder(RIV_ApplicationSettingsBase* settings, char16_t* folder) {
       return;
     }
   }
-  const char16_t* documents = DYX_SpecialFolderFilePathW(DYX_FOLDER_DOCUMENTS, kDocumentsSubFolder, nullptr);
+  const char16_t* documents = DYX_SpecialFolderFilePathW(DYX_FOLDER_DOCUMENTS, DYX_ProductFolder, nullptr);
   if (documents) DYX_WCopy(folder, kFileNameCapacity, documents);
 }
 
@@ -63,7 +56,7 @@ bool TEM_Application::AskFileName(char16_t* buffer, bool open) {
   char16_t filter[kFilterCapacity];
   DialogFilter(filter, kFilterCapacity);
   char16_t folder[kFileNameCapacity];
-  InitialFolder(mySettings, folder);
+  InitialFolder(ShellSettings(), folder);
 
   OPENFILENAME ofn;
   ofn.hwndOwner = myMainWindow;
@@ -132,8 +125,7 @@ bool TEM_Application::OpenDroppedFile(const char16_t* fileName) {
 }
 
 void TEM_Application::AddRecentFile(const char16_t* fileName) {
-  TEM_ApplicationSettings* settings = ShellSettings(mySettings);
-  if (!settings) return;
+  TEM_ApplicationSettings* settings = ShellSettings();
   const char16_t* absolute = DYX_AbsolutePathW(fileName);
   DYX_StaticString<kFileNameCapacity> name;
   name.Assign(absolute ? absolute : fileName);  // cut to 511 characters

@@ -198,17 +198,10 @@ void MenuTextOfPath(const char16_t* path, char16_t* text, int32_t size) {
   text[out] = 0;
 }
 
-int32_t RecentFileCount(RIV_ApplicationSettingsBase* settings) {
-  auto* shell = dynamic_cast<TEM_ApplicationSettings*>(settings);
-  return shell ? std::min(shell->myRecentFiles.Count(), TEM_MaxRecentFiles) : 0;
-}
-
-bool AddRecentFileItems(GOW_Menu* menu, RIV_ApplicationSettingsBase* settings, int32_t level) {
-  auto* shell = dynamic_cast<TEM_ApplicationSettings*>(settings);
-  if (!shell) return true;
-  for (int32_t i = 0; i < RecentFileCount(settings); ++i) {
+bool AddRecentFileItems(GOW_Menu* menu, const TEM_Application* application, int32_t level) {
+  for (int32_t i = 0; i < application->RecentFileCount(); ++i) {
     char16_t text[2 * 512];
-    MenuTextOfPath(shell->myRecentFiles[i].myText, text, 2 * 512);
+    MenuTextOfPath(application->ShellSettings()->myRecentFiles[i].myText, text, 2 * 512);
     if (!menu->AddItem(text, ShellCommandRecentFile + i, level, -1, 0)) return false;
   }
   return true;
@@ -254,11 +247,11 @@ bool FillMenu(TEM_Application* application, GOW_Menu* menu) {
   for (const MenuRow& row : kMenuRows) {
     bool ok;
     if (row.myId == kRecentFilesPlaceholder)
-      ok = AddRecentFileItems(menu, application->mySettings, row.myLevel);
+      ok = AddRecentFileItems(menu, application, row.myLevel);
     else if (row.myId == kToolsPlaceholder)
       ok = AddToolItems(menu, tools, row.myLevel);
     else
-      ok = AddMenuRow(menu, row, application->myOnline, RecentFileCount(application->mySettings));
+      ok = AddMenuRow(menu, row, application->myOnline, application->RecentFileCount());
     if (!ok) return false;
   }
   return true;
@@ -271,11 +264,9 @@ bool TEM_Application::BuildMenu() {
   if (!menu) return false;
   if (!FillMenu(this, menu) || !menu->SetAsMenuBar(myMainWindow)) {
     // The window keeps the bar it had; the new one never reached it.
-    uint32_t code = DYX_GetLastError();
-    DYX_StaticString<256> text = DYX_GetLastErrorText();
+    DYX_LastErrorKeeper keep;
     menu->myWindow = nullptr;
     delete menu;
-    DYX_SetLastError(code, text.myText);
     return false;
   }
   delete myMenuBar;

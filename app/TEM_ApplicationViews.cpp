@@ -23,8 +23,6 @@ constexpr LONG kDefaultOffsetY = 30;
 constexpr LONG kDefaultShrinkX = 40;
 constexpr LONG kDefaultShrinkY = 50;
 
-bool IsSet(int32_t value) { return value != RIV_NotSet; }
-
 void RaiseCount(RIV_View* view) { ++view->myDisabledCount; }
 
 // A count that is 0 already records RIV_LOC_ERR_INTERNAL and stays 0.
@@ -140,14 +138,14 @@ RECT TEM_Application::InitialViewRect(const RIV_View* view) {
   RECT reference;
   if (!myMainWindow || !GetWindowRect(myMainWindow, &reference)) reference = kDefaultReference;
   RECT rect;
-  bool placed = IsSet(view->myViewX) && IsSet(view->myViewY);
+  bool placed = RIV_IsSet(view->myViewX) && RIV_IsSet(view->myViewY);
   rect.left = placed ? view->myViewX : reference.left + kDefaultOffsetX;
   rect.top = placed ? view->myViewY : reference.top + kDefaultOffsetY;
   LONG width = view->myViewWidth, height = view->myViewHeight;
-  if (!IsSet(width) || !IsSet(height)) {
-    width = IsSet(view->myPreferredWidth) ? view->myPreferredWidth : reference.right - reference.left - kDefaultShrinkX;
+  if (!RIV_IsSet(width) || !RIV_IsSet(height)) {
+    width = RIV_IsSet(view->myPreferredWidth) ? view->myPreferredWidth : reference.right - reference.left - kDefaultShrinkX;
     height =
-        IsSet(view->myPreferredHeight) ? view->myPreferredHeight : reference.bottom - reference.top - kDefaultShrinkY;
+        RIV_IsSet(view->myPreferredHeight) ? view->myPreferredHeight : reference.bottom - reference.top - kDefaultShrinkY;
   } else {
     RIV_GrowToMinimumSize(&width, &height);
   }

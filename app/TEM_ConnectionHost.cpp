@@ -61,12 +61,6 @@ void TerminateInfo(TEM_ConnectionInfo* info) {
   info->myId[TEM_CONNECTION_ID_CHARS - 1] = 0;
 }
 
-TEM_ApplicationSettings* ShellSettings(RIV_ApplicationSettingsBase* settings) {
-  auto* shell = dynamic_cast<TEM_ApplicationSettings*>(settings);
-  if (!shell) DYX_ReportError(RIV_LOC_ERR_INTERNAL);
-  return shell;
-}
-
 TEM_ConnectionData* FindConnectionData(TEM_ApplicationSettings* settings, const char* id) {
   for (TEM_ConnectionData* record : settings->myConnectionSettings)
     if (std::strcmp(record->myId.myText, id) == 0) return record;
@@ -187,8 +181,7 @@ const TEM_ConnectionInfo* TEM_Application::FindConnection(const char* id) const 
 }
 
 bool TEM_Application::SelectConnection(const char* requested) {
-  TEM_ApplicationSettings* settings = ShellSettings(mySettings);
-  if (!settings) return false;
+  TEM_ApplicationSettings* settings = ShellSettings();
   DYX_StaticAsciiString<TEM_CONNECTION_ID_CHARS> id;
   id.Assign(requested);
   if (!settings->mySelectedConnectionId.myText[0]) {
@@ -241,8 +234,7 @@ bool TEM_Application::SelectConnection(const char* requested) {
 }
 
 bool TEM_Application::SelectSavedConnection() {
-  TEM_ApplicationSettings* settings = ShellSettings(mySettings);
-  if (!settings) return false;
+  TEM_ApplicationSettings* settings = ShellSettings();
   DYX_StaticAsciiString<TEM_CONNECTION_ID_CHARS> saved;
   saved.Assign(settings->mySelectedConnectionId.myText);
   // The saved plug-in first, then every listed one in order: one that does not load (an
@@ -303,8 +295,7 @@ void TEM_Application::ReportPluginError(uint32_t fallback) {
 // ---- Settings block ----
 
 bool TEM_Application::PushConnectionData() {
-  TEM_ApplicationSettings* settings = ShellSettings(mySettings);
-  if (!settings) return false;
+  TEM_ApplicationSettings* settings = ShellSettings();
   const TEM_ConnectionData* record = FindConnectionData(settings, settings->mySelectedConnectionId.myText);
   if (!record || record->mySize == 0) return true;
   if (!myConnectionApi.mySetConnectionData) {
@@ -317,8 +308,7 @@ bool TEM_Application::PushConnectionData() {
 }
 
 bool TEM_Application::PullConnectionData() {
-  TEM_ApplicationSettings* settings = ShellSettings(mySettings);
-  if (!settings) return false;
+  TEM_ApplicationSettings* settings = ShellSettings();
   if (!myConnectionApi.myGetConnectionData) {
     DYX_ReportError(RIV_LOC_ERR_CONNECTION_NOT_VALID);
     return false;
@@ -492,8 +482,7 @@ const TEM_ConnectionInfo* RowInfo(TEM_Application* application, int32_t row) {
 int32_t TEM_ConnectionChoice::Begin(TEM_Application* application) {
   myInitialIndex = -1;
   myConfiguredIndex = -1;
-  auto* settings = dynamic_cast<TEM_ApplicationSettings*>(application->mySettings);
-  if (!settings) return -1;
+  TEM_ApplicationSettings* settings = application->ShellSettings();
   for (int32_t row = 0; row < application->myConnections.Count(); ++row)
     if (std::strcmp(application->myConnections[row]->myId, settings->mySelectedConnectionId.myText) == 0) {
       myInitialIndex = row;

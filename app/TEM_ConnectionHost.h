@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "core/DYX_Path.h"
 #include "plugins/tem_connection.h"
 
 class TEM_Application;
@@ -23,7 +24,7 @@ inline constexpr uint32_t TEM_ErrNoSendEntryPoint = 0x10000021u;
 // log file's name in the program's folder under the user's documents folder.
 inline constexpr uint32_t TEM_ComLogFlags = 6;
 inline constexpr const char* TEM_ComLogSwitch = "/COMLOG";
-inline constexpr const char16_t* TEM_ComLogFolder = u"Tarvo/ZEK CANopen";
+inline constexpr const char16_t* TEM_ComLogFolder = DYX_ProductFolder;
 inline constexpr const char16_t* TEM_ComLogFileName = u"_comlog.txt";
 
 // One plug-in found by the listing.

@@ -57,7 +57,7 @@ constexpr NetworkCommand kNetworkCommands[] = {
 
 Application::Application() : myGuiThread(std::this_thread::get_id()) {
   myConfig = &myProjectLink;
-  mySettings = &myVeluntSettings;
+  UseSettings(&myVeluntSettings);
   ++theLivingApplications;
   myStatus.myModuleLock = DYX_Lock::Create();
   if (!myStatus.myModuleLock) DYX_ReportError(APP_ERR_WIN_INIT);

@@ -73,7 +73,7 @@ void VeluntSettings::SetOwnDefaults() {
   myPrintAllObjectsFlag = false;
   // The export folder last of the texts; a folder that cannot be named leaves it empty.
   DYX_QuietScope quiet;
-  myExportPath.Assign(DYX_SpecialFolderFilePathW(DYX_FOLDER_DOCUMENTS, u"Tarvo/ZEK CANopen", u"Export"));
+  myExportPath.Assign(DYX_SpecialFolderFilePathW(DYX_FOLDER_DOCUMENTS, DYX_ProductFolder, u"Export"));
 }
 
 bool VeluntSettings::RegisterSettingsMembers(DYX_ReflectionClassType* settingsType) {

@@ -110,6 +110,21 @@ const char* DYX_SystemErrorText(int systemError, char* buffer, int size);
 // True while a quiet scope is active on the calling thread.
 bool DYX_IsQuiet();
 
+// Keeps the calling thread's last error (code, detail and the system's reason) across a
+// scope whose calls may record failures of their own: the failure the caller reports stays.
+class DYX_LastErrorKeeper {
+ public:
+  DYX_LastErrorKeeper();
+  ~DYX_LastErrorKeeper();
+  DYX_LastErrorKeeper(const DYX_LastErrorKeeper&) = delete;
+  DYX_LastErrorKeeper& operator=(const DYX_LastErrorKeeper&) = delete;
+
+ private:
+  uint32_t myCode;
+  char16_t myText[256];
+  int mySystemError;
+};
+
 // Mutes the failure reports of its own thread while it lives; scopes nest. Other threads'
 // failures are still recorded and logged.
 class DYX_QuietScope {

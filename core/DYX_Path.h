@@ -16,6 +16,12 @@
 // Units of a path buffer: 511 characters and the terminator.
 inline constexpr int DYX_PathCapacity = 512;
 
+// The program's own folder under each of the user's special folders (documents,
+// configuration, data): settings.dat, default.lng, the repository, exports and logs live in
+// it. A literal, so that sub-folders can be written beside it (DYX_PRODUCT_FOLDER u"/Export").
+#define DYX_PRODUCT_FOLDER u"Tarvo/ZEK CANopen"
+inline constexpr const char16_t* DYX_ProductFolder = DYX_PRODUCT_FOLDER;
+
 // The program's folder with a trailing '/', UTF-8; set once at start-up.
 extern char DYX_BaseDirectory[DYX_PathCapacity];
 

@@ -19,6 +19,8 @@
 
 #include <cstdint>
 
+#include "core/DYX_Path.h"
+
 class DYX_BinaryStream;
 class DYX_String;
 class EdsFile;
@@ -31,7 +33,7 @@ inline constexpr uint8_t EDS_STORED_FORMAT_VERSION = 13;
 // checksum of their own).
 inline constexpr uint8_t EDS_STORED_FORMAT_VERSION_UNSEALED = 12;
 // The repository folder below the common application data folder.
-inline constexpr const char16_t* EDS_REPOSITORY_SUBFOLDER = u"Tarvo/ZEK CANopen/Repository";
+inline constexpr const char16_t* EDS_REPOSITORY_SUBFOLDER = DYX_PRODUCT_FOLDER u"/Repository";
 
 // Makes a base name read from outside (a copy, a project file, a file name) one harmless
 // path component: '/', '\', control characters and DEL become '_', leading dots go, and an

@@ -62,7 +62,7 @@ class DemoApplication : public RIV_Application {
         myListener(this, "DemoLineListener", "DEMO_LINE_LISTENER", ViewTypeOnlineTool, 10, 130),
         myOptions(this, "DemoOptions", "DEMO_OPTIONS", ViewTypeTool, 100, -1) {
     myConfig = &myProject;
-    mySettings = &mySettingsObject;
+    UseSettings(&mySettingsObject);
     myMainView = &myMain;
   }
   ~DemoApplication() override { StopWorker(); }

@@ -521,7 +521,7 @@ bool ImportEdsView::ShowOpenDialog() {
     previous = !myPreviousDirectory.IsEmpty() && DYX_DirectoryExists(myPreviousDirectory.Text());
   }
   const char16_t* initial = previous ? myPreviousDirectory.Text()
-                                     : DYX_SpecialFolderFilePathW(DYX_FOLDER_DOCUMENTS, u"Tarvo/ZEK CANopen", nullptr);
+                                     : DYX_SpecialFolderFilePathW(DYX_FOLDER_DOCUMENTS, DYX_ProductFolder, nullptr);
   DYX_FormatWide(thread->myInitialFolder, 512, u"%ls", initial ? initial : u"");
   thread->myOwner = myApplication ? myApplication->FrameWindowOf(this) : nullptr;
   if (!thread->Start("EdsOpenDialog")) return false;

@@ -27,7 +27,7 @@ namespace {
 // The shell with the host's connection operations; nothing else of it is reached.
 class WaitApplication : public RIV_Application {
  public:
-  WaitApplication() { mySettings = &myShellSettings; }
+  WaitApplication() { UseSettings(&myShellSettings); }
   bool RegisterConfigTypes(DYX_ReflectionClassType*, DYX_ReflectionClassType*) override { return true; }
   bool GetErrorTable(const RIV_ErrorTableEntry**, int32_t* count) override { return *count = 0, true; }
   void CancelOperation(int32_t) override {}

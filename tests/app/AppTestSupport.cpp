@@ -157,7 +157,7 @@ bool TestView::FillPrintDocument(PrintDocument*) {
 
 TestApplication::TestApplication() {
   myConfig = &myProject;
-  mySettings = &myTestSettings;
+  UseSettings(&myTestSettings);
 }
 
 TestApplication::~TestApplication() = default;

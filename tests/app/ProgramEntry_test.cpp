@@ -94,8 +94,7 @@ class EntryApplication : public TestApplication {
   bool RemoveSummaryFolder() override { return TEM_Application::RemoveSummaryFolder(); }
   std::string SelectedPlugin() const { return SavedPlugin(); }
   std::string SavedPlugin() const {
-    auto* settings = dynamic_cast<TEM_ApplicationSettings*>(mySettings);
-    return settings ? settings->mySelectedConnectionId.myText : "?";
+    return ShellSettings()->mySelectedConnectionId.myText;
   }
 
   // Saves a project, then a larger one under a file-size limit between the two sizes, and

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <string>
 #include <thread>
 #include <vector>
@@ -121,6 +123,26 @@ TEST_F(ErrorTest, AnOverlongLogLineIsDroppedAndReported) {
   EXPECT_EQ(lines[0].size(), 4095u);
   EXPECT_EQ(lines[1], "ERROR: 80000006\n");
   EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_BUFFER_TOO_SMALL);
+}
+
+// What a scope's own calls record is forgotten at its end: the failure before it stays whole,
+// the system's reason and the log line of the file error included.
+TEST_F(ErrorTest, TheKeeperRestoresTheLastErrorWithItsReason) {
+  std::vector<std::string> lines;
+  DYX_ErrorLogger = new DYX_Logger;
+  DYX_ErrorLogger->AddSink(new RecordingSink(0, &lines));
+  DYX_SetSystemFileError(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, u"/ro/a.kvt", EACCES, true);
+  {
+    DYX_LastErrorKeeper keep;
+    DYX_SetFileError(RIV_LOC_ERR_NOT_FOUND, u"other", false);
+    DYX_ReportError(RIV_LOC_ERR_INTERNAL);
+    EXPECT_EQ(DYX_GetLastSystemError(), 0);
+  }
+  EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_FAILED_TO_OPEN_FILE);
+  EXPECT_TRUE(DYX_GetLastErrorText() == u"/ro/a.kvt");
+  EXPECT_EQ(DYX_GetLastSystemError(), EACCES);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "ERROR: 80000009 (/ro/a.kvt: Permission denied)\n");
 }
 
 TEST_F(ErrorTest, FrameworkKeysFollowTheirCodes) {

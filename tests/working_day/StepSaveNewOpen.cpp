@@ -134,8 +134,7 @@ void StepSaveNewOpen(WorkingDay& day) {
   EXPECT_FALSE(app.HasUnsavedChanges());
   EXPECT_EQ(day.ProjectChecksum(), checksum);
   EXPECT_EQ(Title(day), ExpectedTitle(u"day.kvt"));
-  auto* settings = dynamic_cast<TEM_ApplicationSettings*>(app.mySettings);
-  ASSERT_NE(settings, nullptr);
+  TEM_ApplicationSettings* settings = app.ShellSettings();
   ASSERT_GT(settings->myRecentFiles.Count(), 0);
   EXPECT_EQ(Utf8(settings->myRecentFiles[0].myText), file);
 

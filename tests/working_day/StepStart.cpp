@@ -47,7 +47,7 @@ void StepStart(WorkingDay& day) {
   EXPECT_EQ(DYX_ToUtf8(app.myConnections[0]->myName), "Simulated manager module");
   EXPECT_STREQ(app.myConnections[0]->myId, "SIMULATOR");
   EXPECT_NE(app.myConnectionModule, nullptr) << "no connection plug-in loaded";
-  auto* settings = static_cast<TEM_ApplicationSettings*>(app.mySettings);
+  TEM_ApplicationSettings* settings = app.ShellSettings();
   EXPECT_STREQ(settings->mySelectedConnectionId.myText, "SIMULATOR");
   EXPECT_FALSE(app.myOnline);
 
