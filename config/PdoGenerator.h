@@ -131,6 +131,9 @@ struct PdoMapDestinationGroup {
   DYX_GrowingArray<PdoLink*, 16> myRows;
   PdoMapGeneratorNode* myNode = nullptr;
   PdoMapDestinationGroup* myLinked = nullptr;    // the linked key group's group of the same node
+  // The RPDO number its rows had on that node (a COB-ID group's rows as read back or as the
+  // last run placed them), or kPdoNoNumber: taken again when it is free.
+  uint32_t myPreviousRpdo = kPdoNoNumber;
   // Working state of one TPDO choice and of one first-fit list.
   PdoCapability* myChosen = nullptr;
   uint32_t myCapacity = 0;                       // entries a limited group can still take
@@ -157,6 +160,9 @@ class SortGroupNoCobId {
   DYX_GrowingArray<PdoCapability*, 8> myTpdoCandidates;
   SortGroupNoCobId* myLinked = nullptr;                          // COB-ID groups: the key group of the same key
   uint32_t myCobId = 0;                                          // 0 for key groups
+  // COB-ID groups: the TPDO number the rows had (as read back or as the last run placed
+  // them), or kPdoNoNumber; the PDO is taken again when it is free.
+  uint32_t myPreviousTpdo = kPdoNoNumber;
   uint8_t myFinishedFlag = 0;
 };
 

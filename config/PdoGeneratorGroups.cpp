@@ -317,6 +317,11 @@ bool PdoMapGenerator::SplitByDestination(SortGroupNoCobId* group) {
       if (!destination || !group->myDestinations.Append(destination)) return false;
     }
     if (!destination->myRows.Append(row)) return false;
+    // The rows of one COB-ID were carried by one PDO of each end: a run over them places
+    // them there again, so that a project read back and run again stays as it was.
+    if (!group->myCobId) continue;
+    if (group->myPreviousTpdo == kPdoNoNumber && row->HasTpdo()) group->myPreviousTpdo = row->TpdoNumber();
+    if (destination->myPreviousRpdo == kPdoNoNumber && row->HasRpdo()) destination->myPreviousRpdo = row->RpdoNumber();
   }
   // Step 2: the same node's rows without COB-ID may join this group's PDOs.
   if (group->myLinked)

@@ -198,10 +198,25 @@ bool FixedRpdoTakes(PdoMapDestinationGroup* destination, const PdoMapCandidate& 
   return at == list.Count() && uint32_t(fixed.Count()) <= candidate.myCapability->myMaxMappedObjects;
 }
 
-// The lowest free position of a class, taken.
-uint32_t TakeFirstFree(PdoCapability* capability) {
-  uint32_t position = capability->myFreePdoNumbers[0];
-  capability->myFreePdoNumbers.RemoveAt(0);
+// Where a class's free positions hold the PDO numbered previous (0x1800 + n or 0x1400 + n
+// on the node), else 0: the next PDO the class hands out is the one the rows had, when it is
+// still free, else its lowest free one.
+int32_t NextFreeAt(const PdoMapGeneratorNode* node, const PdoCapability* capability, bool isTpdo, uint32_t previous) {
+  if (previous == kPdoNoNumber) return 0;
+  const EdsFile* eds = node->myDevice->myEds;
+  const DYX_GrowingArray<uint16_t, 16>& list = isTpdo ? eds->myTxPdoNumbers : eds->myRxPdoNumbers;
+  for (int32_t at = 0; at < capability->myFreePdoNumbers.Count(); ++at) {
+    uint32_t position = capability->myFreePdoNumbers[at];
+    if (position < uint32_t(list.Count()) && (list[int32_t(position)] & kPdoNoNumber) == previous) return at;
+  }
+  return 0;
+}
+
+// The next position of a class (NextFreeAt), taken.
+uint32_t TakeNextFree(const PdoMapGeneratorNode* node, PdoCapability* capability, bool isTpdo, uint32_t previous) {
+  int32_t at = NextFreeAt(node, capability, isTpdo, previous);
+  uint32_t position = capability->myFreePdoNumbers[at];
+  capability->myFreePdoNumbers.RemoveAt(at);
   return position;
 }
 
@@ -236,6 +251,29 @@ bool SameList(const DYX_GrowingArray<uint32_t, 8>& fixed, const ObjectList& list
   if (fixed.Count() != list.Count()) return false;
   for (int32_t i = 0; i < list.Count(); ++i)
     if (fixed[i] != list[i]) return false;
+  return true;
+}
+
+// Adds to passedOver the linked key group's rows whose first object is in the list but that
+// no chosen receiver takes from it. False when memory runs out.
+bool PassOverUndelivered(const SortGroupNoCobId* group, const ObjectList& list,
+                         DYX_GrowingArray<const PdoLink*, 8>* passedOver) {
+  if (!group->myLinked) return true;
+  uint8_t delivered[kPdoMapMaxEntries] = {};
+  for (PdoMapDestinationGroup* destination : group->myDestinations) {
+    if (!destination->myChosen) continue;
+    for (int32_t i = 0; i < list.Count() && i < int32_t(kPdoMapMaxEntries);) {
+      const PdoLink* row = FindRowSending(destination, list[i], nullptr);
+      int32_t count = row ? int32_t(RowSourceCount(*row)) : 1;
+      for (int32_t k = i; row && k < i + count && k < int32_t(kPdoMapMaxEntries); ++k) delivered[k] = 1;
+      i += count;
+    }
+  }
+  for (int32_t i = 0; i < list.Count() && i < int32_t(kPdoMapMaxEntries); ++i) {
+    if (delivered[i]) continue;
+    for (const PdoLink* row : group->myLinked->myRows)
+      if (row->SourceEntry() == list[i] && passedOver->IndexOf(row) < 0 && !passedOver->Append(row)) return false;
+  }
   return true;
 }
 
@@ -317,9 +355,12 @@ uint32_t PdoMapGenerator::FilterFixedMappings(SortGroupNoCobId* group) {
   }
   // Step 2.
   if (!candidates->Count()) return NoTpdoCode(group->mySourceNode);
-  // Steps 3 and 4: RPDO classes of every receiver.
+  // Steps 3 and 4: RPDO classes of every receiver. A receiver whose rows all went with a
+  // COB-ID group's PDO has nothing left to place here: its RPDOs may have run out meanwhile,
+  // and that must not end the group while other receivers' rows still wait.
   bool finished = false;
   for (PdoMapDestinationGroup* destination : group->myDestinations) {
+    if (!destination->myRows.Count()) continue;
     for (int32_t j = 0; j < destination->myCandidates.Count();) {
       PdoMapCandidate* candidate = &destination->myCandidates[j];
       bool keep = candidate->myCapability->myFreePdoNumbers.Count() > 0;
@@ -425,7 +466,9 @@ bool PdoMapGenerator::PackFirstFit(SortGroupNoCobId* group, uint32_t* code) {
       destination->myLimited = destination->myNode->myDevice->myEds->myGranularity * maxEntries < kPdoMapMaxEntries;
       destination->myCapacity = maxEntries;
     }
-    // Step 2.2: largest rows first.
+    // Step 2.2: largest rows first. The rows of a COB-ID that a PDO carried already (read
+    // back from the project, or placed by the last run) come first, in their order there, so
+    // that a run over what a run made makes it again; new rows follow.
     auto byLength = [source](const PdoLink* a, const PdoLink* b) {
       uint32_t bitsA = RowBits(source, *a), bitsB = RowBits(source, *b);
       if (bitsA != bitsB) return bitsA > bitsB;
@@ -433,58 +476,80 @@ bool PdoMapGenerator::PackFirstFit(SortGroupNoCobId* group, uint32_t* code) {
       if (a->SourceEntry() != b->SourceEntry()) return a->SourceEntry() < b->SourceEntry();
       return a->DestinationEntry() < b->DestinationEntry();
     };
-    std::sort(group->myRows.begin(), group->myRows.end(), byLength);
+    const uint32_t previous = group->myCobId ? group->myPreviousTpdo : kPdoNoNumber;
+    auto byPlace = [&byLength, previous](const PdoLink* a, const PdoLink* b) {
+      bool placedA = previous != kPdoNoNumber && a->TpdoNumber() == previous;
+      bool placedB = previous != kPdoNoNumber && b->TpdoNumber() == previous;
+      if (placedA != placedB) return placedA;
+      if (placedA && a->TpdoPosition() != b->TpdoPosition()) return a->TpdoPosition() < b->TpdoPosition();
+      return byLength(a, b);
+    };
+    std::sort(group->myRows.begin(), group->myRows.end(), byPlace);
     if (group->myLinked) std::sort(group->myLinked->myRows.begin(), group->myLinked->myRows.end(), byLength);
-    // Step 2.3: first fit, the group's own rows, then the linked key group's.
+    // Rows of the linked key group that this PDO could not deliver: their receiver got no
+    // RPDO for it, so their objects would be sent for nobody (and sent again by the PDO that
+    // does carry them). The list is made again without them.
+    DYX_GrowingArray<const PdoLink*, 8> passedOver;
     ObjectList list;
-    uint32_t bits = 0;
-    for (SortGroupNoCobId* g : {group, group->myLinked}) {
-      if (!g) continue;
-      for (const PdoLink* row : g->myRows) {
-        if (bits == kMaxPdoBits || uint32_t(list.Count()) >= maxObjects) break;
-        int32_t before = list.Count();
-        uint32_t rowBits = RowBits(source, *row);
-        if (bits + rowBits > kMaxPdoBits || uint32_t(list.Count()) + RowSourceCount(*row) > maxObjects) continue;
-        bool fits = true;
-        for (uint32_t i = 0; fits && i < RowSourceCount(*row); ++i) fits = !InList(list, RowSourceAt(*row, i));
-        for (uint32_t i = 0; fits && i < RowSourceCount(*row); ++i)
-          if (!list.Append(RowSourceAt(*row, i))) return false;
-        // Every receiver must still be able to take the list: a limited one within its
-        // entries, any one with its objects in order and a dummy fill for every gap.
-        for (PdoMapDestinationGroup* destination : group->myDestinations) {
-          if (!fits) break;
-          int32_t needed = EntriesNeeded(destination, source, list);
-          fits = needed >= 0 && (!destination->myLimited || uint32_t(needed) <= destination->myCapacity);
-        }
-        if (!fits) {
-          while (list.Count() > before) list.RemoveAt(list.Count() - 1);
-          continue;
-        }
-        bits += rowBits;
-      }
-    }
-    // A row that fits no PDO even alone ends here with its status; the group's other rows
-    // have been placed by now, so nothing else is held up and the loop cannot go round
-    // without placing something.
-    if (!list.Count()) {
-      for (PdoLink* row : group->myRows) {
-        PdoMapDestinationGroup* destination = nullptr;
-        for (PdoMapDestinationGroup* d : group->myDestinations)
-          if (d->myRows.IndexOf(row) >= 0) destination = d;
-        bool receiverFull = destination && !destination->myCandidates.Count();
-        SetRowStatus(row, receiverFull ? NoRpdoCode(destination->myNode) : NoTpdoCode(source));
-      }
-      *code = 1;
-      return true;
-    }
-    // Steps 2.4 and 2.5.
-    uint32_t cobId = group->myCobId;
+    uint32_t cobId = 0;
     PdoCapability* tpdo = nullptr;
-    if (!ChooseTpdo(group, list, &cobId, true, &tpdo)) {
-      if (myAbortFlag) return false;
-      *code = 1;
-      return true;
+    for (;;) {
+      // Step 2.3: first fit, the group's own rows, then the linked key group's.
+      RemoveEmptyDestinations(group);  // receivers a previous choice added for linked rows
+      list.Clear();
+      uint32_t bits = 0;
+      for (SortGroupNoCobId* g : {group, group->myLinked}) {
+        if (!g) continue;
+        for (const PdoLink* row : g->myRows) {
+          if (bits == kMaxPdoBits || uint32_t(list.Count()) >= maxObjects) break;
+          if (g != group && passedOver.IndexOf(row) >= 0) continue;
+          int32_t before = list.Count();
+          uint32_t rowBits = RowBits(source, *row);
+          if (bits + rowBits > kMaxPdoBits || uint32_t(list.Count()) + RowSourceCount(*row) > maxObjects) continue;
+          bool fits = true;
+          for (uint32_t i = 0; fits && i < RowSourceCount(*row); ++i) fits = !InList(list, RowSourceAt(*row, i));
+          for (uint32_t i = 0; fits && i < RowSourceCount(*row); ++i)
+            if (!list.Append(RowSourceAt(*row, i))) return false;
+          // Every receiver must still be able to take the list: a limited one within its
+          // entries, any one with its objects in order and a dummy fill for every gap.
+          for (PdoMapDestinationGroup* destination : group->myDestinations) {
+            if (!fits) break;
+            int32_t needed = EntriesNeeded(destination, source, list);
+            fits = needed >= 0 && (!destination->myLimited || uint32_t(needed) <= destination->myCapacity);
+          }
+          if (!fits) {
+            while (list.Count() > before) list.RemoveAt(list.Count() - 1);
+            continue;
+          }
+          bits += rowBits;
+        }
+      }
+      // A row that fits no PDO even alone ends here with its status; the group's other rows
+      // have been placed by now, so nothing else is held up and the loop cannot go round
+      // without placing something.
+      if (!list.Count()) {
+        for (PdoLink* row : group->myRows) {
+          PdoMapDestinationGroup* destination = nullptr;
+          for (PdoMapDestinationGroup* d : group->myDestinations)
+            if (d->myRows.IndexOf(row) >= 0) destination = d;
+          bool receiverFull = destination && !destination->myCandidates.Count();
+          SetRowStatus(row, receiverFull ? NoRpdoCode(destination->myNode) : NoTpdoCode(source));
+        }
+        *code = 1;
+        return true;
+      }
+      // Step 2.4.
+      cobId = group->myCobId;
+      if (!ChooseTpdo(group, list, &cobId, true, &tpdo)) {
+        if (myAbortFlag) return false;
+        *code = 1;
+        return true;
+      }
+      int32_t passed = passedOver.Count();
+      if (!PassOverUndelivered(group, list, &passedOver)) return false;
+      if (passedOver.Count() == passed) break;
     }
+    // Step 2.5.
     if (!AssignPdo(group, tpdo, cobId, list)) return false;
   }
   *code = 1;
@@ -602,11 +667,11 @@ std::pair<const PdoMapKeptCobId*, const PdoMapKeptCobId*> KeptOn(const DYX_Growi
 }
 
 // The communication object of the PDO a class hands out next on its node (0 when none).
-uint32_t NextComm(const PdoMapGeneratorNode* node, const PdoCapability* capability, bool isTpdo) {
+uint32_t NextComm(const PdoMapGeneratorNode* node, const PdoCapability* capability, bool isTpdo, uint32_t previous) {
   if (!capability || !capability->myFreePdoNumbers.Count()) return 0;
   const EdsFile* eds = node->myDevice->myEds;
   const DYX_GrowingArray<uint16_t, 16>& list = isTpdo ? eds->myTxPdoNumbers : eds->myRxPdoNumbers;
-  uint32_t position = capability->myFreePdoNumbers[0];
+  uint32_t position = capability->myFreePdoNumbers[NextFreeAt(node, capability, isTpdo, previous)];
   return position < uint32_t(list.Count()) ? list[int32_t(position)] : 0;
 }
 
@@ -621,13 +686,16 @@ bool PdoMapGenerator::CanSendOn(const SortGroupNoCobId* group, const PdoCapabili
   for (; at != end; ++at) {
     if (at->myIsTpdo) {
       // Only the chosen TPDO itself may be the kept sender of its COB-ID.
-      if (at->myNodeId != source->myDevice->myNodeId || NextComm(source, tpdo, true) != at->myComm) return false;
+      if (at->myNodeId != source->myDevice->myNodeId ||
+          NextComm(source, tpdo, true, group->myPreviousTpdo) != at->myComm)
+        return false;
       continue;
     }
     // A kept receiver must be the RPDO this list fills on its node.
     bool filled = false;
     for (const PdoMapDestinationGroup* d : group->myDestinations)
-      filled = filled || (d->myNode->myDevice->myNodeId == at->myNodeId && NextComm(d->myNode, d->myChosen, false) == at->myComm);
+      filled = filled || (d->myNode->myDevice->myNodeId == at->myNodeId &&
+                          NextComm(d->myNode, d->myChosen, false, d->myPreviousRpdo) == at->myComm);
     if (!filled) return false;
   }
   return true;
@@ -646,7 +714,8 @@ bool PdoMapGenerator::MayFixCobId(const SortGroupNoCobId* group, const PdoMapDes
       continue;
     }
     if (at->myNodeId == nodeId) {
-      if (at->myComm != NextComm(destination->myNode, rpdo, false)) return false;  // a second RPDO on it
+      // A second RPDO on it.
+      if (at->myComm != NextComm(destination->myNode, rpdo, false, destination->myPreviousRpdo)) return false;
       continue;
     }
     bool receiver = false;
@@ -686,7 +755,7 @@ bool PdoMapGenerator::ChooseRpdo(SortGroupNoCobId* group, PdoMapDestinationGroup
 bool PdoMapGenerator::AssignPdo(SortGroupNoCobId* group, PdoCapability* tpdo, uint32_t cobId, const ObjectList& list) {
   // Step 1: the TPDO.
   PdoMapGeneratorNode* source = group->mySourceNode;
-  PdoMapTpdoSlot* slot = &source->myTpdoSlots[int32_t(TakeFirstFree(tpdo))];
+  PdoMapTpdoSlot* slot = &source->myTpdoSlots[int32_t(TakeNextFree(source, tpdo, true, group->myPreviousTpdo))];
   if (!source->myUsedTpdos.Append(slot)) return false;
   uint64_t key = group->myKey;
   slot->myTransmissionType = uint8_t(key);
@@ -705,7 +774,8 @@ bool PdoMapGenerator::AssignPdo(SortGroupNoCobId* group, PdoCapability* tpdo, ui
     PdoMapDestinationGroup* destination = group->myDestinations[i];
     if (!destination->myChosen) continue;
     PdoMapGeneratorNode* node = destination->myNode;
-    PdoMapRpdoSlot* rpdo = &node->myRpdoSlots[int32_t(TakeFirstFree(destination->myChosen))];
+    uint32_t position = TakeNextFree(node, destination->myChosen, false, destination->myPreviousRpdo);
+    PdoMapRpdoSlot* rpdo = &node->myRpdoSlots[int32_t(position)];
     if (!node->myUsedRpdos.Append(rpdo)) return false;
     rpdo->myTpdo = slot;
     rpdo->myTransmissionType = slot->myTransmissionType;

@@ -1,6 +1,6 @@
 // The PDO mapping generator against the configuration checker: a run that succeeds leaves a
-// network the checker accepts for every PDO the run wrote, and writes only values the
-// descriptions allow. Shown for PDOs whose COB-ID the run cannot rewrite (locked, read-only,
+// network the checker accepts for every PDO the run wrote, writes only values the
+// descriptions allow, and sends no object that no receiver takes. Shown for PDOs whose COB-ID the run cannot rewrite (locked, read-only,
 // fixed by their limits: switched off or kept in use), user COB-IDs that meet them, COB-ID
 // limits, and as a property over seeded random networks of the project's fixtures and of the
 // outside corpus.
@@ -22,6 +22,7 @@
 #include "config/CobIdUsage.h"
 #include "config/ConfigChecker.h"
 #include "config/ParameterValue.h"
+#include "config/PdoReadBack.h"
 #include "eds/EdsObjectInfo.h"
 #include "tests/eds/EdsTestFiles.h"
 
@@ -107,6 +108,7 @@ class RunVerdict {
     }
     DeleteCobIdUsages(&uses);
     CheckWrittenValues(&failures);
+    CheckEveryObjectIsTaken(&failures);
     return failures;
   }
 
@@ -159,6 +161,40 @@ class RunVerdict {
             !info.CheckValue(value->myBitLength, value->myData))
           failures->push_back(std::string(text) + " against its description");
       }
+    }
+  }
+
+  // Every object of a TPDO a row was placed in is taken by some receiver as an object, not
+  // only into a dummy: a PDO sends nothing for nobody.
+  void CheckEveryObjectIsTaken(std::vector<std::string>* failures) {
+    std::set<PdoId> placed;
+    for (const PdoLink& row : myNet->list.myVisibleRows)
+      if (row.HasTpdo()) placed.insert({myNet->list.DeviceOfSlot(row.SourceSlot())->myNodeId, 0x1800 + row.TpdoNumber()});
+    ConfiguredPdoGroupList groups;
+    SingleObjectLinkList singles;
+    MultiObjectLinkList multis;
+    bool read = CollectConfiguredPdos(&groups, &myNet->net.myConfig) && MatchConfiguredPdos(&groups, &singles, &multis);
+    FreeConfiguredPdos(&groups);
+    std::set<std::tuple<uint32_t, uint32_t, uint32_t>> taken;  // node, TPDO, position
+    for (const SingleObjectLink& l : singles)
+      if (l.myDestinationIndex >= 0x1000) taken.insert({l.mySourceNodeId, l.myTpdoCommIndex, l.mySourcePosition});
+    for (const MultiObjectLink* l : multis) {
+      bool object = false;
+      for (const LinkObject& o : l->myDestinationObjects) object = object || o.myIndex >= 0x1000;
+      for (int32_t k = 0; object && k < l->mySourceObjects.Count(); ++k)
+        taken.insert({l->mySourceObjects[k].myNodeId, l->myTpdoCommIndex, uint32_t(l->mySourcePosition) + uint32_t(k)});
+    }
+    FreeMultiObjectLinks(&multis);
+    if (!read) {
+      failures->push_back("the written PDOs do not read back as links");
+      return;
+    }
+    for (const PdoId& pdo : placed) {
+      const CanOpenDevice* device = myNet->net.Node(pdo.first);
+      uint32_t count = device->GetValueU32(pdo.second + 0x200, 0);
+      for (uint32_t k = 0; k < count; ++k)
+        if (!taken.count({pdo.first, pdo.second, k}))
+          failures->push_back(PdoName(pdo) + " sends its object " + std::to_string(k + 1) + " for no receiver");
     }
   }
 

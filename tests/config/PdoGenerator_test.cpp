@@ -35,6 +35,21 @@ namespace {
 
 using namespace genfixture;
 
+// A receiver whose RPDOs take only the COB-IDs 0x200..0x2FF.
+GenEds NarrowRpdos() {
+  GenEds o = Plain();
+  o.product = 0x611;
+  o.rpdoCobIdLimits = "LowLimit=0x200\nHighLimit=0x800002FF\n";
+  return o;
+}
+// A receiver with a single RPDO.
+GenEds OneRpdo() {
+  GenEds o = Plain();
+  o.product = 0x614;
+  o.rpdos = 1;
+  return o;
+}
+
 class PdoGeneratorTest : public ::testing::Test {
  protected:
   void SetUp() override { DYX_SetLastError(0); }
@@ -131,6 +146,31 @@ TEST_F(PdoGeneratorTest, ScenariosGiveTheExpectedPdosAndRowResults) {
         {{2, 0x1400}, "0x181 t10 [20010008]"},
         {{2, 0x1401}, "0x281 t254 [20000008]"}},
        "1:1800 1:1801 2:1400 2:1401"},
+      // Node 4 takes only COB-IDs 0x200..0x2FF, so the second row cannot join the PDO of 0x181
+      // that its parameters would share: its object gets a PDO of its own and is not sent on
+      // 0x181 as well, where node 2 would take it into a dummy.
+      {"an object goes only where a receiver takes it",
+       {{1, Plain()}, {2, Plain()}, {4, NarrowRpdos()}},
+       {{1, 0x2004, 2, 0x2004, 255, 0, 0, 0, 0x181}, {1, 0x2021, 4, 0x2020}},
+       {"0x00000181 T0@0 R0@0", "0x40000281 T1@0 R0@0"},
+       {{{1, 0x1800}, "0x181 t255 i0 e0 s0 [20040008]"},
+        {{2, 0x1400}, "0x181 t255 [20040008]"},
+        {{1, 0x1801}, "0x281 t255 i0 e0 s0 [20210020]"},
+        {{4, 0x1400}, "0x281 t255 [20200020]"}},
+       "1:1800 1:1801 2:1400 4:1400"},
+      // The second row goes with the PDO of 0x181 and takes node 2's only RPDO; the third does
+      // not fit there any more and waits for a PDO of its own, which node 2 having no RPDO
+      // left must not hold up.
+      {"a receiver with no RPDO left holds up no other receiver's row",
+       {{1, Plain()}, {2, OneRpdo()}, {3, Plain()}},
+       {{1, 0x2020, 3, 0x2020, 255, 0, 0, 0, 0x181}, {1, 0x2021, 2, 0x2021}, {1, 0x2010, 3, 0x2010}},
+       {"0x00000181 T0@0 R0@0", "0x40000181 T0@0 R0@0", "0x40000281 T1@0 R1@0"},
+       {{{1, 0x1800}, "0x181 t255 i0 e0 s0 [20200020 20210020]"},
+        {{2, 0x1400}, "0x181 t255 [00070020 20210020]"},
+        {{3, 0x1400}, "0x181 t255 [20200020 00070020]"},
+        {{1, 0x1801}, "0x281 t255 i0 e0 s0 [20100010]"},
+        {{3, 0x1401}, "0x281 t255 [20100010]"}},
+       "1:1800 1:1801 2:1400 3:1400 3:1401"},
       {"an incomplete row is a warning and the others are written",
        {{1, Plain()}, {2, Plain()}},
        {{1, 0x2000, 2, 0x2000}, {1, 0x2001, 0, 0}},

@@ -4,9 +4,15 @@
 // write-back causes skipped once, the failure path, and what a choice does to the row.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "LinkNetwork.h"
 #include "config/PdoCapability.h"
 #include "config/PdoLinkList.h"
+#include "config/ParameterValue.h"
 #include "eds/DataTypeInfo.h"
 #include "views/ConnectionTab.h"
 
@@ -298,6 +304,91 @@ TEST_F(ConnectionTabTest, ChoiceListsOfferWhatTheRowAllowsAndColourUsedObjects) 
   EXPECT_EQ(items.back().myKey, kNoNodeKey);
   ASSERT_TRUE(myTab.FillEditList(blank, kColDestinationNode, &items, &selected));
   for (const TextMapChoice& item : items) EXPECT_NE(item.myKey, int32_t(Slot(5)));
+}
+
+// A network the generator made, read back from the project (as after any change from
+// elsewhere, or after opening the saved file) and run over again, stays exactly as it was:
+// each PDO keeps its number on both ends and its objects their order, and no PDO sends an
+// object that nobody takes from it. Each case adds its last link after the earlier ones were
+// read back, so that the run places the new row beside rows that carry their PDOs.
+TEST_F(ConnectionTabTest, ARunOverTheLinksReadBackFromItsOwnResultChangesNothing) {
+  genfixture::GenEds narrowReceiver;
+  narrowReceiver.product = 0x611;
+  narrowReceiver.rpdoCobIdLimits = "LowLimit=0x200\nHighLimit=0x800002FF\n";
+  EdsFile* plain = Generator();
+  EdsFile* narrow = Generator(narrowReceiver);
+  ASSERT_TRUE(plain && narrow);
+  struct LinkInput {
+    uint32_t source, sourceIndex, destination, destinationIndex;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::pair<uint32_t, EdsFile*>> nodes;
+    std::vector<LinkInput> links;
+    struct Mapping {
+      uint32_t node, object;
+      std::vector<uint32_t> entries;
+    };
+    std::vector<Mapping> mappings;  // what the links made, checked before the run again
+  };
+  const Case kCases[] = {
+      // Node 5's PDO took the receiver's first RPDO, node 2's the second; a run that packs by
+      // node id alone would swap them.
+      {"RPDOs of a receiver fed by two senders", {{1, plain}, {2, plain}, {5, plain}},
+       {{5, 0x2000, 1, 0x2000}, {2, 0x2001, 1, 0x2001}},
+       {{1, 0x1600, {0x20000008}}, {1, 0x1601, {0x20010008}}}},
+      // The 32-bit object joined the PDO after the 16-bit one; a run that sorts by size alone
+      // would put it first.
+      {"objects of one PDO in the order they were added", {{1, plain}, {2, plain}},
+       {{1, 0x2010, 2, 0x2010}, {1, 0x2020, 2, 0x2020}},
+       {{1, 0x1A00, {0x20100010, 0x20200020}}, {2, 0x1600, {0x20100010, 0x20200020}}}},
+      // The second link has the first one's parameters but its receiver cannot take the first
+      // one's COB-ID: its object gets a PDO of its own, never a place in the first one that
+      // only a dummy of node 1 would take.
+      {"an object whose receiver cannot take the PDO", {{1, plain}, {2, plain}, {4, narrow}},
+       {{2, 0x2004, 1, 0x2004}, {2, 0x2021, 4, 0x2020}},
+       {{2, 0x1A00, {0x20040008}}, {1, 0x1600, {0x20040008}}, {2, 0x1A01, {0x20210020}}, {4, 0x1600, {0x20200020}}}},
+  };
+  auto stored = [this]() {
+    std::string text;
+    for (const CanOpenDevice* device : myConfig.myNodes)
+      for (const ParameterValue* value : device->myParamValues) {
+        char line[64];
+        std::snprintf(line, sizeof line, "node %u %08X/%u:", device->myNodeId, value->myKey, value->myBitLength);
+        text += line;
+        for (uint32_t i = 0; i < ParameterByteCount(value->myBitLength); ++i) {
+          std::snprintf(line, sizeof line, "%02X", value->myData[i]);
+          text += line;
+        }
+        text += "\n";
+      }
+    return text;
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    myTab.Clear();
+    myConfig.Clear(false);
+    for (const auto& [id, eds] : c.nodes) ASSERT_NE(Add(eds, id), nullptr);
+    Attach();
+    for (const LinkInput& link : c.links) {
+      ASSERT_NO_FATAL_FAILURE(Link(link.source, link.sourceIndex, link.destination, link.destinationIndex));
+      ASSERT_TRUE(myTab.myLinks.myMappingValid);
+      ASSERT_TRUE(myTab.Rebuild());
+    }
+    ASSERT_EQ(Rows(), int32_t(c.links.size()) + 1);
+    for (const Case::Mapping& m : c.mappings) {
+      const CanOpenDevice* device = myConfig.GetNode(m.node);
+      std::vector<uint32_t> entries;
+      for (uint32_t k = 1; k <= device->GetValueU32(m.object, 0); ++k) entries.push_back(device->GetValueU32(m.object, k));
+      EXPECT_EQ(entries, m.entries) << "node " << m.node << " " << std::hex << m.object;
+    }
+    const std::string made = stored();
+    uint32_t runs = myTab.myGeneratorRuns;
+    myTab.MarkDirty();
+    myTab.ProcessPendingChanges();
+    ASSERT_EQ(myTab.myGeneratorRuns, runs + 1);
+    EXPECT_EQ(stored(), made);
+  }
 }
 
 TEST_F(ConnectionTabTest, ClearingTheSourceNodeDeletesTheRowButNeverTheBlankRow) {

@@ -4,7 +4,8 @@
 // descriptions holds exactly the descriptions its nodes use; after every sequence the project
 // is saved, emptied by New and opened again, and what comes back is the project that was in
 // memory, whole: groups, nodes, their descriptions and the list's order, values, names,
-// locks and links, with the same checksum and nothing unsaved.
+// locks and links, with the same checksum and nothing unsaved; and where the last edit was a
+// generator run, running it again over the reopened project changes nothing.
 //
 // The seeds are ZEK_ROUNDTRIP_SEED (1 unless set) and the ones after it, ZEK_ROUNDTRIP_COUNT
 // sequences (300 unless set), so that a longer run is one command:
@@ -407,11 +408,12 @@ class ProjectRoundTripProperty : public testing::Test {
 
 TEST_F(ProjectRoundTripProperty, RandomEditsUndosAndRedosSaveAndReopenAsTheProjectInMemory) { RunSequences(false); }
 
-// Not yet true: the generator places rows by their grouping and size, and the links read
-// back from a file come with their COB-IDs as the user's (grouped by COB-ID, not by
-// parameters) and without the links that end in a dummy, so for some networks a run after
-// opening numbers the PDOs or orders their objects differently (seeds 46, 614 and 672).
-TEST_F(ProjectRoundTripProperty, DISABLED_TheGeneratorsOwnResultReadBackFromTheFileIsWhatItMakesAgain) {
+// Opening a project must give back exactly what was saved, also to the generator: the links
+// read back from the file come with their COB-IDs as the user's and their PDOs as placed, and
+// a run over them makes the very PDOs it made before the save (numbers on both ends, the
+// order of their objects, nothing sent for no receiver), so the reopened project stays
+// unchanged and nothing asks to be saved.
+TEST_F(ProjectRoundTripProperty, TheGeneratorsOwnResultReadBackFromTheFileIsWhatItMakesAgain) {
   RunSequences(true);
 }
 
