@@ -111,6 +111,20 @@ inline GenEds NoDummies() { GenEds o; o.product = 0x601; o.dummies = false; retu
 inline GenEds NoTimers() { GenEds o; o.product = 0x602; o.timers = false; return o; }
 inline GenEds OneSmallTpdo() { GenEds o; o.product = 0x603; o.tpdos = 1; o.entries = 1; return o; }
 inline GenEds NoRpdos() { GenEds o; o.product = 0x604; o.rpdos = 0; return o; }
+// Narrow COB-ID limits that share no identifier: TPDOs only on 0x181..0x1FF, RPDOs only on
+// 0x200..0x2FF (switched off: bit 31 set).
+inline GenEds NarrowTpdoCobIds() {
+  GenEds o;
+  o.product = 0x610;
+  o.tpdoCobIdLimits = "LowLimit=0x181\nHighLimit=0x800001FF\n";
+  return o;
+}
+inline GenEds NarrowRpdoCobIds() {
+  GenEds o;
+  o.product = 0x611;
+  o.rpdoCobIdLimits = "LowLimit=0x200\nHighLimit=0x800002FF\n";
+  return o;
+}
 
 // --- Rows ---
 

@@ -231,21 +231,6 @@ void LockPdo(CanOpenDevice* device, uint32_t comm, uint32_t cobId, uint32_t entr
   }
 }
 
-// Narrow COB-ID limits that share no identifier: TPDOs only on 0x181..0x1FF, RPDOs only on
-// 0x200..0x2FF (switched off: bit 31 set).
-GenEds NarrowTpdoCobIds() {
-  GenEds o = Plain();
-  o.product = 0x610;
-  o.tpdoCobIdLimits = "LowLimit=0x181\nHighLimit=0x800001FF\n";
-  return o;
-}
-GenEds NarrowRpdoCobIds() {
-  GenEds o = Plain();
-  o.product = 0x611;
-  o.rpdoCobIdLimits = "LowLimit=0x200\nHighLimit=0x800002FF\n";
-  return o;
-}
-
 class GeneratorCheckerTest : public ::testing::Test {
  protected:
   void SetUp() override { DYX_SetLastError(0); }

@@ -35,13 +35,6 @@ namespace {
 
 using namespace genfixture;
 
-// A receiver whose RPDOs take only the COB-IDs 0x200..0x2FF.
-GenEds NarrowRpdos() {
-  GenEds o = Plain();
-  o.product = 0x611;
-  o.rpdoCobIdLimits = "LowLimit=0x200\nHighLimit=0x800002FF\n";
-  return o;
-}
 // A receiver with a single RPDO.
 GenEds OneRpdo() {
   GenEds o = Plain();
@@ -150,7 +143,7 @@ TEST_F(PdoGeneratorTest, ScenariosGiveTheExpectedPdosAndRowResults) {
       // that its parameters would share: its object gets a PDO of its own and is not sent on
       // 0x181 as well, where node 2 would take it into a dummy.
       {"an object goes only where a receiver takes it",
-       {{1, Plain()}, {2, Plain()}, {4, NarrowRpdos()}},
+       {{1, Plain()}, {2, Plain()}, {4, NarrowRpdoCobIds()}},
        {{1, 0x2004, 2, 0x2004, 255, 0, 0, 0, 0x181}, {1, 0x2021, 4, 0x2020}},
        {"0x00000181 T0@0 R0@0", "0x40000281 T1@0 R0@0"},
        {{{1, 0x1800}, "0x181 t255 i0 e0 s0 [20040008]"},
