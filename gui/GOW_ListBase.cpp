@@ -102,8 +102,11 @@ int GOW_ListBase::LayoutColumns(bool updateScrollBars) {
     GOW_ListColumn& c = myColumns[i];
     if (c.myHidden) continue;
     if (c.myWidthSpec >= 0) {
-      c.myActualWidth = AtLeastZero(c.myWidthSpec + c.myUserOffset);
-      fixed += c.myWidthSpec;
+      // A fitting column is never narrower than its least width (none unless set).
+      int spec = c.myWidthSpec;
+      if ((c.myFlags & GOW_COLUMN_AUTO_FIT) && spec < c.myMinimumWidth) spec = c.myMinimumWidth;
+      c.myActualWidth = AtLeastZero(spec + c.myUserOffset);
+      fixed += spec;
       content += c.myActualWidth;
       continue;
     }

@@ -49,7 +49,7 @@ struct GOW_ListColumn {
   int myWidthSpec = 0;       //: > 0 pixels, < 0 minus a percentage, auto-fit: the widest cell (0 empty)
   int myActualWidth = -1;    //: -1 while it must be recomputed
   int myUserOffset = 0;      //: the user's divider drags, added to the computed width
-  int myMinimumWidth = 0;    //: a percent column's least width: its text fits, the list scrolls sideways
+  int myMinimumWidth = 0;    //: a percent or fitting column's least width: its text fits, the list scrolls sideways
   uint32_t myFlags = 0;      //: ListColumnFlagType
   GOW_ListCompareFn myCompare = nullptr;  //: none: the column cannot be sorted
   void* myCompareData = nullptr;
@@ -107,8 +107,9 @@ class GOW_ListBase : public GOW_ScrollableComponent {
   bool SetColumn(const GOW_ListColumnSpec& spec, int column);
   bool SetColumnTitle(int column, const char16_t* title);
   void SetColumnWidth(int column, int widthType, int width);
-  // A percent column never gets less than this (pixels): wider columns than the view make
-  // the list scroll sideways instead of cutting their texts.
+  // A percent or fitting column never gets less than this (pixels): wider columns than the
+  // view make the list scroll sideways instead of cutting their texts; a fitting column is
+  // this wide until a text needs more.
   void SetColumnMinimumWidth(int column, int width);
   void SetColumnAlignment(int column, int alignment);
   void SetColumnCompare(int column, GOW_ListCompareFn compare, void* userData);

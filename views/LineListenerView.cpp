@@ -43,9 +43,12 @@ struct ColumnSpec {
   int myWidth;          // pixels; 0 fits the widest text
   int myAlignment;
   int myKeyColumn;      // the column whose key orders it; -1 not sortable
+  bool myGrows = false; // myWidth is the least: a wider text in view widens the column
 };
+// The line number grows past what 50 pixels show (a recording of a million frames has
+// seven digits); its column widens rather than cut the leading digits.
 constexpr ColumnSpec kColumns[LoggingView::kColumnCount] = {
-    {"LOC_LINELISTENER_LINE", 50, GOW_ALIGN_RIGHT, 0},
+    {"LOC_LINELISTENER_LINE", 50, GOW_ALIGN_RIGHT, 0, true},
     {"LOC_LINELISTENER_TXRX", 50, GOW_ALIGN_CENTER, 1},
     {"LOC_LINELISTENER_TIME", 90, GOW_ALIGN_RIGHT, 2},
     {"LOC_LINELISTENER_CANID", 120, GOW_ALIGN_RIGHT, 3},
@@ -122,11 +125,12 @@ GOW_VirtualTextList* LoggingView::CreateFrameList(GOW_Core* parent) {
     const ColumnSpec& c = kColumns[i];
     GOW_ListColumnSpec spec;
     spec.myTitle = c.myTitle ? DYX_GetText(c.myTitle) : u"";
-    spec.myWidthMode = c.myWidth ? GOW_WIDTH_PIXELS : GOW_WIDTH_AUTO_FIT;
+    spec.myWidthMode = c.myWidth && !c.myGrows ? GOW_WIDTH_PIXELS : GOW_WIDTH_AUTO_FIT;
     spec.myWidth = c.myWidth;
     spec.myAlignment = c.myAlignment;
     // The parent deletes the list with itself.
     if (!list->SetColumn(spec, i)) return nullptr;
+    if (c.myGrows) list->SetColumnMinimumWidth(i, c.myWidth);
     if (c.myKeyColumn >= 0) list->SetColumnSortKey(i, c.myKeyColumn);
   }
   list->SetVisibleColumns((1u << kNodeIdColumn) - 1);  // the node id column stays hidden

@@ -95,6 +95,32 @@ TEST_F(VirtualTextListTest, OnlyTheRowsInViewAreMadeWhenPaintedOrMeasured) {
   EXPECT_EQ(list->Column(1)->myWidthSpec, longest + 2 * list->myHorizontalMargin);
 }
 
+// A fitting column with a least width is that wide while the texts in view are narrower,
+// and widens to a text in view that needs more instead of cutting it.
+TEST_F(VirtualTextListTest, AFittingColumnWithALeastWidthGrowsOnlyForAWiderText) {
+  const uint32_t count = 1000;
+  GOW_VirtualTextList* list = MakeList(count);
+  GOW_TextMeasure measure(nullptr);
+  int word = 0;
+  int longest = 0;
+  measure.Measure(u"row", -1, &word, nullptr);
+  measure.Measure(u"the last record's much longer text", -1, &longest, nullptr);
+  const int least = word + 2 * list->myHorizontalMargin + 20;
+  ASSERT_LT(least, longest + 2 * list->myHorizontalMargin);
+  list->SetColumnMinimumWidth(1, least);
+  Start();
+  Tick();
+  Paint(list);
+  EXPECT_EQ(list->Column(1)->myActualWidth, least);
+
+  list->ScrollTo(GOW_SCROLL_VERTICAL, list->myContentHeight);
+  Paint(list);
+  EXPECT_EQ(list->Column(1)->myActualWidth, longest + 2 * list->myHorizontalMargin);
+  // Emptied, the column goes back to its least width, not to nothing.
+  list->ClearRows();
+  EXPECT_EQ(list->Column(1)->myActualWidth, least);
+}
+
 // Rows sort by their records' keys; rows of equal keys keep the records' order, and the
 // descending order is the ascending one turned round. The selection stays on its record.
 TEST_F(VirtualTextListTest, RowsSortByTheKeysAndEqualKeysKeepTheRecordOrder) {
