@@ -34,8 +34,6 @@ class GOW_TabControl : public GOW_Component {
   bool AddPage(const char16_t* title, GOW_Component* page);
   int PageCount() const { return myPages.Count(); }
   GOW_Component* Page(int index) const { return index >= 0 && index < myPages.Count() ? myPages[index]->myPage : nullptr; }
-  // Makes the page current at once, without asking the switch callback.
-  bool SelectPage(int index);
 
   bool AddChild(GOW_Component* child) override;
   void RemoveChild(GOW_Component* child) override;
