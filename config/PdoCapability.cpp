@@ -13,7 +13,6 @@
 namespace {
 
 constexpr uint32_t kMappingOffset = 0x200;   // mapping object = communication object + 0x200
-constexpr uint32_t kUnknown = 0xFFFFFFFFu;
 
 // Sub-indexes of a PDO communication object.
 constexpr uint32_t kSubCobId = 1;

@@ -14,7 +14,6 @@ constexpr EdsValueType kBoolean = EDS_VALUE_BOOLEAN;
 constexpr EdsValueType kUnsigned = EDS_VALUE_UNSIGNED;
 
 constexpr uint32_t kWarnIfMissing = EDS_KEY_REQUIRED_WARNING;
-constexpr uint32_t kErrorIfMissing = EDS_KEY_REQUIRED_ERROR;
 constexpr uint32_t kOptional = EDS_KEY_OPTIONAL;
 constexpr uint32_t kObsolete = EDS_KEY_OBSOLETE;
 constexpr uint32_t kFuture = EDS_KEY_FUTURE;

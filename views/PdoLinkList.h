@@ -38,6 +38,9 @@ class ConnectList : public GOW_ListBase {
 
   // --- Editing ---
   void BeginEdit(int row, int column);
+  // A command of the list (its context menu, the expand button) on a cell; the component's
+  // own notification handler stays beside it.
+  using GOW_ListBase::OnCommand;
   void OnCommand(int command, int row, int column);
 
   // --- Component ---
