@@ -134,6 +134,9 @@ class Application : public RIV_Application {
   // *savedPolling) and a status pass in progress is waited for. The caller restores the
   // setting with EndOnlineOperation whatever its result.
   bool BeginOnlineOperation(bool* savedPolling);
+  // The fence's refusals alone: connected (else RIV_LOC_ERR_NOT_CONNECTED) and no
+  // scan running (else 733), reported; nothing paused or waited for.
+  bool MayBeginOnlineOperation() const;
   void EndOnlineOperation(bool savedPolling);
   // The download body inside the fence, with transfer running set.
   bool DownloadOperation();

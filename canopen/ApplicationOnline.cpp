@@ -145,8 +145,7 @@ void Application::CancelOperation(int32_t) {
 
 // ---- The fence ----
 
-bool Application::BeginOnlineOperation(bool* savedPolling) {
-  *savedPolling = IsPollingEnabled();
+bool Application::MayBeginOnlineOperation() const {
   if (!myOnlineFlag.load()) {
     DYX_ReportError(RIV_LOC_ERR_NOT_CONNECTED);
     return false;
@@ -155,6 +154,12 @@ bool Application::BeginOnlineOperation(bool* savedPolling) {
     DYX_ReportError(APP_ERR_RESET_NETWORK_SCAN_IN_PROGRESS);
     return false;
   }
+  return true;
+}
+
+bool Application::BeginOnlineOperation(bool* savedPolling) {
+  *savedPolling = IsPollingEnabled();
+  if (!MayBeginOnlineOperation()) return false;
   SetPollingEnabled(false);
   // The status thread starts no new pass now; one in progress is waited for, with the
   // windows alive when this is the GUI thread.
@@ -204,14 +209,7 @@ bool Application::SetNetworkPreOperational() { return StartNmtCommand(NmtCommand
 
 bool Application::ResetNetwork() {
   // The fence's refusals are given at once; its wait for a status pass runs on the worker.
-  if (!myOnlineFlag.load()) {
-    DYX_ReportError(RIV_LOC_ERR_NOT_CONNECTED);
-    return false;
-  }
-  if (myNetworkScan.myRunning.load()) {
-    DYX_ReportError(APP_ERR_RESET_NETWORK_SCAN_IN_PROGRESS);
-    return false;
-  }
+  if (!MayBeginOnlineOperation()) return false;
   return StartNmtCommand(NmtCommandResetNode, true);
 }
 
