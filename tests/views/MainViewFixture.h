@@ -20,20 +20,15 @@
 #include "tests/gui/GuiTestFrame.h"
 #include "tests/platform/MessagePump.h"
 #include "tests/views/TestTexts.h"
+#include "tests/views/UserFolders.h"
 #include "views/ViewsApplication.h"
 
 class MainViewFixture : public testing::Test {
  protected:
   void SetUp() override {
     DYX_SetLastError(0);
-    char pattern[] = "/tmp/views-main-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    myFolder = pattern;
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "XDG_DOCUMENTS_DIR"}) {
-      std::string path = myFolder + "/" + name;
-      std::filesystem::create_directory(path);
-      setenv(name, path.c_str(), 1);
-    }
+    myFolder = MakeTestUserFolders("views-main");
+    ASSERT_FALSE(myFolder.empty());
     ASSERT_TRUE(DYX_ReflectionRegistry::Create());
     if (!DYX_GlobalLocalization) {
       ASSERT_TRUE(DYX_Localization::Create());

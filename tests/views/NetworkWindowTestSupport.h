@@ -28,6 +28,7 @@
 #include "tests/gui/GuiTestFrame.h"
 #include "tests/platform/MessagePump.h"
 #include "tests/views/TestTexts.h"
+#include "tests/views/UserFolders.h"
 #include "views/NetworkWindow.h"
 
 // The views as the network tab will serve them: a refresh lays the window out again.
@@ -63,14 +64,8 @@ class NetworkWindowFixture : public testing::Test {
  public:  // the tables of cases reach the fixture through a pointer
   void SetUp() override {
     DYX_SetLastError(0);
-    char pattern[] = "/tmp/views-netwin-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    myFolder = pattern;
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "XDG_RUNTIME_DIR"}) {
-      std::string folder = myFolder + "/" + name;
-      std::filesystem::create_directories(folder);
-      setenv(name, folder.c_str(), 1);
-    }
+    myFolder = MakeTestUserFolders("views-netwin");
+    ASSERT_FALSE(myFolder.empty());
     DYX_SetBaseDirectory(ZEK_BIN_DIR);  // the export order table lies beside the program
     ASSERT_TRUE(DYX_Localization::Create());
     std::string table = std::string(ZEK_SOURCE_DIR) + "/data/Languages/English.loc";

@@ -37,6 +37,7 @@
 #include "tests/config/CommFixture.h"
 #include "tests/config/GeneratorNetwork.h"
 #include "tests/views/TestTexts.h"
+#include "tests/views/UserFolders.h"
 #include "views/ConnectionTab.h"
 #include "views/NetworkCommands.h"
 #include "views/PdoLinkListEdits.h"
@@ -106,14 +107,8 @@ class ProjectRoundTripProperty : public testing::Test {
  protected:
   void SetUp() override {
     DYX_SetLastError(0);
-    char pattern[] = "/tmp/views-roundtrip-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    myFolder = pattern;
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "XDG_RUNTIME_DIR"}) {
-      std::string folder = myFolder + "/" + name;
-      std::filesystem::create_directories(folder);
-      setenv(name, folder.c_str(), 1);
-    }
+    myFolder = MakeTestUserFolders("views-roundtrip");
+    ASSERT_FALSE(myFolder.empty());
     ASSERT_TRUE(DYX_Localization::Create());
     std::string table = std::string(ZEK_SOURCE_DIR) + "/data/Languages/English.loc";
     ASSERT_TRUE(DYX_GlobalLocalization->LoadTable(table.c_str()));

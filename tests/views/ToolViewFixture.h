@@ -32,6 +32,7 @@
 #include "tests/canopen/ShellStubApplication.h"
 #include "tests/platform/MessagePump.h"
 #include "tests/views/TestTexts.h"
+#include "tests/views/UserFolders.h"
 
 // The text of the small slave description the import tests start from.
 inline std::string ExportSlaveText() {
@@ -95,15 +96,8 @@ class ToolViewFixture : public testing::Test {
   virtual void MakeViews() {}
 
   void SetUp() override {
-    char pattern[] = "/tmp/views-tool-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    myFolder = pattern;
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "XDG_RUNTIME_DIR"}) {
-      std::string folder = myFolder + "/" + name;
-      std::filesystem::create_directories(folder);
-      std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
-      setenv(name, folder.c_str(), 1);
-    }
+    myFolder = MakeTestUserFolders("views-tool");
+    ASSERT_FALSE(myFolder.empty());
     DYX_SetBaseDirectory(ZEK_BIN_DIR);
     DYX_SetLastError(0);
     if (!DYX_GlobalLocalization) {
