@@ -85,10 +85,7 @@ struct TextKeyLess {
 
 }  // namespace
 
-GOW_TextList::GOW_TextList() : GOW_ListBase(GOW_KIND_TEXT_LIST) {
-  int fontHeight = gGuiSystem && gGuiSystem->myDefaultFont ? gGuiSystem->myDefaultFont->myHeight : 18;
-  myRowHeight = fontHeight + 2 * myVerticalMargin;
-}
+GOW_TextList::GOW_TextList() = default;
 
 GOW_TextList::~GOW_TextList() {
   myRows.clear();
@@ -167,12 +164,11 @@ void GOW_TextList::SetEagerFitRows(int rows) { myEagerFitRows = rows < 0 ? 0 : r
 void GOW_TextList::FitRowsInView() {
   if (int(myRows.size()) <= myEagerFitRows || myViewportHeight <= 0) return;
   int first = std::max(FirstRowBelow(myScrollY), myEagerFitRows);
-  const int viewBottom = myScrollY + myViewportHeight;
   bool grown = false;
   for (int column = 0; column < myColumnCount; ++column) {
     GOW_ListColumn& c = myColumns[column];
     if (!(c.myFlags & GOW_COLUMN_AUTO_FIT)) continue;
-    for (int row = first; row < int(myRows.size()) && row * RowPitch() + myRowSpacing / 2 < viewBottom; ++row) {
+    for (int row = first; row < int(myRows.size()) && RowStartsInView(row); ++row) {
       int wanted = WantedWidth(myRows[size_t(row)][column]);
       if (wanted <= c.myWidthSpec) continue;
       c.myWidthSpec = wanted;
@@ -266,13 +262,6 @@ void GOW_TextList::ClearRows() {
   if (myStore) myStore->Clear();
   GOW_ListBase::ClearRows();
 }
-
-void GOW_TextList::GetRowExtent(int row, int* top, int* height) {
-  *top = row * RowPitch() + myRowSpacing / 2;
-  *height = RowPitch();
-}
-
-bool GOW_TextList::CanTakeFocus() { return !myRows.empty() && myEnabled && myVisible; }
 
 // ---- Sorting -------------------------------------------------------------------------------------
 
@@ -371,75 +360,15 @@ void GOW_TextList::SortByText(int column, bool ascending) {
   for (size_t i = 0; i < n; ++i) myRows[ascending ? i : n - 1 - i] = sorted[i].row;
 }
 
-// ---- Mouse -----------------------------------------------------------------------------------------
-
-int GOW_TextList::RowAt(int x, int y) const {
-  if (y < myHeaderHeight || x >= myViewportWidth) return -1;
-  int offset = y - myRowSpacing / 2 - myHeaderHeight;
-  int row = (myScrollY + (offset > 0 ? offset : 0)) / RowPitch();
-  return row < int(myRows.size()) ? row : -1;
-}
-
-void GOW_TextList::SetHotRow(int row) {
-  if (row == myHotRow) return;
-  myHotRow = row;
-  if (!(myStyle & GOW_LIST_NO_HOT_TRACKING)) myRedrawPending = 1;
-}
-
-void GOW_TextList::OnMouse(int x, int y, int type, uint32_t state) {
-  switch (type) {
-    case GOW_MOUSE_MOVE: SetHotRow(RowAt(x, y)); break;
-    case GOW_MOUSE_LEAVE: SetHotRow(-1); break;
-    case GOW_MOUSE_LEFT_DOWN: {
-      int row = RowAt(x, y);
-      SetHotRow(row);
-      if (row >= 0) SetSelection(true, row, false);
-      break;
-    }
-    default: GOW_ListBase::OnMouse(x, y, type, state); break;
-  }
-}
-
 // ---- Painting --------------------------------------------------------------------------------------
 
 void GOW_TextList::PaintRowTexts(HDC dc, int row) {
   const GOW_TextCell* cells = myRows[size_t(row)];
-  const int top = myHeaderHeight - myScrollY + row * RowPitch() + myRowSpacing + myVerticalMargin;
-  const int textBottom = top + myRowHeight - 2 * myVerticalMargin;
-  int left = myColumnSpacing - myScrollX;
-  for (int i = 0; i < myColumnCount; ++i) {
-    const GOW_ListColumn& c = myColumns[i];
-    if (c.myHidden) continue;
-    int width = c.myActualWidth > 0 ? c.myActualWidth : 0;
-    int cellLeft = left;
-    left += width + myColumnSpacing;
-    const GOW_TextCell& cell = cells[i];
-    if (!cell.myText || cellLeft + width <= 0 || cellLeft >= myViewportWidth) continue;
-    RECT clip{cellLeft + myHorizontalMargin, top, cellLeft + width - myHorizontalMargin, textBottom};
-    if (clip.right <= clip.left) continue;
-    UINT format = DT_SINGLELINE | DT_NOPREFIX | DT_TOP;
-    int align = int(c.myFlags & GOW_COLUMN_ALIGN_MASK);
-    if (align == GOW_ALIGN_CENTER) format |= DT_CENTER;
-    else if (align == GOW_ALIGN_RIGHT) format |= DT_RIGHT;
-    SetTextColor(dc, myEnabled ? GOW_TextColour(cell.myColour) : GetSysColor(COLOR_GRAYTEXT));
-    DrawText(dc, cell.myText, cell.myLength, &clip, format);
-  }
-}
-
-void GOW_TextList::Paint(HDC dc, const RECT*) {
-  int first = FirstRowBelow(myScrollY);
-  int last = first - 1;
-  const int viewBottom = myScrollY + myViewportHeight;
-  for (int row = first; row < int(myRows.size()); ++row) {
-    if (row * RowPitch() + myRowSpacing / 2 >= viewBottom) break;
-    last = row;
-  }
-  PaintRowBackgrounds(dc, first, last, RowPitch());
-  if (last < first) return;
-  int saved = SaveDC(dc);
-  if (gGuiSystem && gGuiSystem->myDefaultFont) SelectObject(dc, gGuiSystem->myDefaultFont->myFont);
-  SetBkMode(dc, TRANSPARENT);
-  IntersectClipRect(dc, 0, myHeaderHeight, myViewportWidth, myHeaderHeight + myViewportHeight);
-  for (int row = first; row <= last; ++row) PaintRowTexts(dc, row);
-  RestoreDC(dc, saved);
+  DrawRowCells(dc, row, [cells](int column, const char16_t** text, int* length, int* colour) {
+    const GOW_TextCell& cell = cells[column];
+    *text = cell.myText;
+    *length = cell.myLength;
+    *colour = cell.myColour;
+    return true;
+  });
 }

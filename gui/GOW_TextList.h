@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "gui/GOW_ListBase.h"
+#include "gui/GOW_TextRowList.h"
 
 class GOW_TextList;
 class GOW_TextStore;
@@ -25,7 +25,7 @@ struct GOW_TextListRow {
   GOW_TextList* myList = nullptr;
 };
 
-class GOW_TextList : public GOW_ListBase {
+class GOW_TextList : public GOW_TextRowList {
  public:
   GOW_TextList();
   ~GOW_TextList() override;
@@ -56,39 +56,27 @@ class GOW_TextList : public GOW_ListBase {
   static int CompareRowsText(const void* rowA, const void* rowB, void* userData);
   static int CompareRowsNumeric(const void* rowA, const void* rowB, void* userData);
 
-  void Paint(HDC dc, const RECT* update) override;
-  void OnMouse(int x, int y, int type, uint32_t state) override;
-  bool CanTakeFocus() override;
-  bool PaintsItself() override { return true; }
   void ClearRows() override;
   void SortRows(int column, bool ascending) override;
   int GetRowCount() override { return int(myRows.size()); }
-  void GetRowExtent(int row, int* top, int* height) override;
   // Also measures the rows that came into view beyond the eager ones.
   void OnScrolled(uint32_t what) override;
 
-  int myRowHeight = 0;                //: default font height + 2 x vertical margin
   std::vector<GOW_TextCell*> myRows;  //: each row's cell array, one cell per column
   GOW_TextStore* myStore = nullptr;   //: where the cells and texts live; made with the first row
-  int myHorizontalMargin = 4;
-  int myVerticalMargin = 4;
   int myEagerFitRows = INT32_MAX;     //: rows measured as their cells are set (SetEagerFitRows)
 
  protected:
   void OnAutoFitColumn(int column) override;
+  void PaintRowTexts(HDC dc, int row) override;
 
  private:
-  int RowPitch() const { return myRowHeight + myRowSpacing; }
-  // The row under client y, -1 none.
-  int RowAt(int x, int y) const;
-  void SetHotRow(int row);
   // Measures the cell when its column fits its text; grows the column when it is wider.
   void FitCell(GOW_TextCell& cell, int column);
   // Measures the cell when it has not been; the width it wants in its column.
   int WantedWidth(GOW_TextCell& cell);
   // Grows the fitting columns to the widest cells of the rows in view.
   void FitRowsInView();
-  void PaintRowTexts(HDC dc, int row);
   void SortByNumber(int column, bool ascending);
   void SortByText(int column, bool ascending);
 };

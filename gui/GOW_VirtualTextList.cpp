@@ -28,10 +28,7 @@ int KeyColumnOf(const GOW_ListColumn& c) { return int(reinterpret_cast<intptr_t>
 
 }  // namespace
 
-GOW_VirtualTextList::GOW_VirtualTextList() : GOW_ListBase(GOW_KIND_TEXT_LIST) {
-  int fontHeight = gGuiSystem && gGuiSystem->myDefaultFont ? gGuiSystem->myDefaultFont->myHeight : 18;
-  myRowHeight = fontHeight + 2 * myVerticalMargin;
-}
+GOW_VirtualTextList::GOW_VirtualTextList() = default;
 
 GOW_VirtualTextList* GOW_VirtualTextList::Create(GOW_Core* parent, int columnCount, int width, int height,
                                                  uint32_t style) {
@@ -108,13 +105,6 @@ void GOW_VirtualTextList::ClearRows() {
   GOW_ListBase::ClearRows();
 }
 
-void GOW_VirtualTextList::GetRowExtent(int row, int* top, int* height) {
-  *top = row * RowPitch() + myRowSpacing / 2;
-  *height = RowPitch();
-}
-
-bool GOW_VirtualTextList::CanTakeFocus() { return !myOrder.empty() && myEnabled && myVisible; }
-
 // ---- Sorting ---------------------------------------------------------------------------------------
 
 void GOW_VirtualTextList::SortRows(int column, bool ascending) {
@@ -156,11 +146,10 @@ void GOW_VirtualTextList::FitRowsInView() {
   for (int i = 0; i < myColumnCount; ++i) fitting |= (myColumns[i].myFlags & GOW_COLUMN_AUTO_FIT) != 0;
   if (!fitting) return;
   const int first = FirstRowBelow(myScrollY);
-  const int viewBottom = myScrollY + myViewportHeight;
   GOW_TextMeasure measure(nullptr, myWindow);
   bool grown = false;
   GOW_VirtualRow texts;
-  for (int row = first; row < int(myOrder.size()) && row * RowPitch() + myRowSpacing / 2 < viewBottom; ++row) {
+  for (int row = first; row < int(myOrder.size()) && RowStartsInView(row); ++row) {
     if (!RowTexts(row, &texts)) break;
     for (int column = 0; column < myColumnCount; ++column) {
       GOW_ListColumn& c = myColumns[column];
@@ -185,77 +174,16 @@ void GOW_VirtualTextList::OnScrolled(uint32_t what) {
   FitRowsInView();
 }
 
-// ---- Mouse -----------------------------------------------------------------------------------------
-
-int GOW_VirtualTextList::RowAt(int x, int y) const {
-  if (y < myHeaderHeight || x >= myViewportWidth) return -1;
-  int offset = y - myRowSpacing / 2 - myHeaderHeight;
-  int row = (myScrollY + (offset > 0 ? offset : 0)) / RowPitch();
-  return row < int(myOrder.size()) ? row : -1;
-}
-
-void GOW_VirtualTextList::SetHotRow(int row) {
-  if (row == myHotRow) return;
-  myHotRow = row;
-  if (!(myStyle & GOW_LIST_NO_HOT_TRACKING)) myRedrawPending = 1;
-}
-
-void GOW_VirtualTextList::OnMouse(int x, int y, int type, uint32_t state) {
-  switch (type) {
-    case GOW_MOUSE_MOVE: SetHotRow(RowAt(x, y)); break;
-    case GOW_MOUSE_LEAVE: SetHotRow(-1); break;
-    case GOW_MOUSE_LEFT_DOWN: {
-      int row = RowAt(x, y);
-      SetHotRow(row);
-      if (row >= 0) SetSelection(true, row, false);
-      break;
-    }
-    default: GOW_ListBase::OnMouse(x, y, type, state); break;
-  }
-}
-
 // ---- Painting --------------------------------------------------------------------------------------
 
-void GOW_VirtualTextList::PaintRowTexts(HDC dc, int row, const GOW_VirtualRow& texts) {
-  const int top = myHeaderHeight - myScrollY + row * RowPitch() + myRowSpacing + myVerticalMargin;
-  const int textBottom = top + myRowHeight - 2 * myVerticalMargin;
-  SetTextColor(dc, myEnabled ? GOW_TextColour(texts.myColour) : GetSysColor(COLOR_GRAYTEXT));
-  int left = myColumnSpacing - myScrollX;
-  for (int i = 0; i < myColumnCount; ++i) {
-    const GOW_ListColumn& c = myColumns[i];
-    if (c.myHidden) continue;
-    int width = c.myActualWidth > 0 ? c.myActualWidth : 0;
-    int cellLeft = left;
-    left += width + myColumnSpacing;
-    const char16_t* text = texts.myTexts[i];
-    if (!text || !text[0] || cellLeft + width <= 0 || cellLeft >= myViewportWidth) continue;
-    RECT clip{cellLeft + myHorizontalMargin, top, cellLeft + width - myHorizontalMargin, textBottom};
-    if (clip.right <= clip.left) continue;
-    UINT format = DT_SINGLELINE | DT_NOPREFIX | DT_TOP;
-    int align = int(c.myFlags & GOW_COLUMN_ALIGN_MASK);
-    if (align == GOW_ALIGN_CENTER) format |= DT_CENTER;
-    else if (align == GOW_ALIGN_RIGHT) format |= DT_RIGHT;
-    DrawText(dc, text, int(DYX_WLen(text)), &clip, format);
-  }
-}
-
-void GOW_VirtualTextList::Paint(HDC dc, const RECT*) {
-  int first = FirstRowBelow(myScrollY);
-  int last = first - 1;
-  const int viewBottom = myScrollY + myViewportHeight;
-  for (int row = first; row < int(myOrder.size()); ++row) {
-    if (row * RowPitch() + myRowSpacing / 2 >= viewBottom) break;
-    last = row;
-  }
-  PaintRowBackgrounds(dc, first, last, RowPitch());
-  if (last < first) return;
-  int saved = SaveDC(dc);
-  if (gGuiSystem && gGuiSystem->myDefaultFont) SelectObject(dc, gGuiSystem->myDefaultFont->myFont);
-  SetBkMode(dc, TRANSPARENT);
-  IntersectClipRect(dc, 0, myHeaderHeight, myViewportWidth, myHeaderHeight + myViewportHeight);
+void GOW_VirtualTextList::PaintRowTexts(HDC dc, int row) {
   GOW_VirtualRow texts;
-  for (int row = first; row <= last; ++row) {
-    if (RowTexts(row, &texts)) PaintRowTexts(dc, row, texts);
-  }
-  RestoreDC(dc, saved);
+  if (!RowTexts(row, &texts)) return;
+  DrawRowCells(dc, row, [&texts](int column, const char16_t** text, int* length, int* colour) {
+    *text = texts.myTexts[column];
+    if (!*text) return false;
+    *length = int(DYX_WLen(*text));
+    *colour = texts.myColour;
+    return true;
+  });
 }

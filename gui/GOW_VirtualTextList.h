@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gui/GOW_KeySort.h"
-#include "gui/GOW_ListBase.h"
+#include "gui/GOW_TextRowList.h"
 
 // The most columns a virtual list has.
 constexpr int GOW_VIRTUAL_MAX_COLUMNS = 16;
@@ -26,7 +26,7 @@ using GOW_RowTextsFn = void (*)(uint32_t record, GOW_VirtualRow* row, void* data
 // rows sort by it, and rows of equal keys keep the records' order.
 using GOW_RowKeyFn = uint64_t (*)(uint32_t record, int keyColumn, void* data);
 
-class GOW_VirtualTextList : public GOW_ListBase {
+class GOW_VirtualTextList : public GOW_TextRowList {
  public:
   GOW_VirtualTextList();
 
@@ -48,33 +48,23 @@ class GOW_VirtualTextList : public GOW_ListBase {
   // One cell's text (u"" when empty or out of range), valid until the list is asked again.
   const char16_t* CellText(int row, int column);
 
-  void Paint(HDC dc, const RECT* update) override;
-  void OnMouse(int x, int y, int type, uint32_t state) override;
-  bool CanTakeFocus() override;
-  bool PaintsItself() override { return true; }
   void ClearRows() override;
   // By the keys of the column's key column; descending is the ascending order turned round.
   void SortRows(int column, bool ascending) override;
   int GetRowCount() override { return int(myOrder.size()); }
-  void GetRowExtent(int row, int* top, int* height) override;
   // Also widens the columns that fit their text to the rows now in view.
   void OnScrolled(uint32_t what) override;
 
-  int myRowHeight = 0;              //: default font height + 2 x vertical margin
-  int myHorizontalMargin = 4;
-  int myVerticalMargin = 4;
   std::vector<uint32_t> myOrder;    //: the record of each row
 
  protected:
   void OnAutoFitColumn(int column) override;
+  // The row's texts as the owner makes them.
+  void PaintRowTexts(HDC dc, int row) override;
 
  private:
-  int RowPitch() const { return myRowHeight + myRowSpacing; }
-  int RowAt(int x, int y) const;
-  void SetHotRow(int row);
   // Measures the fitting columns' texts of the rows in view; grows the columns to them.
   void FitRowsInView();
-  void PaintRowTexts(HDC dc, int row, const GOW_VirtualRow& texts);
 
   GOW_RowTextsFn myTextsFn = nullptr;
   GOW_RowKeyFn myKeyFn = nullptr;
