@@ -16,21 +16,13 @@
 #include "platform/PLT_Menu.h"
 #include "platform/PLT_Window.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/platform/MenuItemText.h"
 
 namespace {
 
 constexpr int kSeparator = -2;  // what MenuIds lists for a separator
 constexpr int kToolsMenu = 3;   // File, Edit, Online, Tools, Help
 
-std::u16string ItemText(HMENU menu, int position) {
-  char16_t text[1100] = {};
-  MENUITEMINFO info;
-  info.fMask = MIIM_STRING;
-  info.dwTypeData = text;
-  info.cch = 1100;
-  if (!GetMenuItemInfo(menu, UINT(position), TRUE, &info)) return u"?";
-  return text;
-}
 
 // The ids of a menu's items in order; kSeparator for a separator.
 std::vector<int> MenuIds(HMENU menu) {
@@ -127,7 +119,7 @@ TEST_F(ShellMenusTest, MenuRowsFollowTheOnlineState) {
     EXPECT_EQ(MenuIds(onlineMenu), (std::vector<int>{ShellCommandSelectConnection, kSeparator,
                                                      online ? ShellCommandDisconnect : ShellCommandConnect, kSeparator,
                                                      ShellCommandUpload, ShellCommandDownload}));
-    EXPECT_EQ(ItemText(onlineMenu, 2), online ? u"&Disconnect" : u"C&onnect");
+    EXPECT_EQ(MenuItemText(onlineMenu, 2), online ? u"&Disconnect" : u"C&onnect");
   }
 }
 
@@ -175,8 +167,8 @@ TEST_F(ShellMenusTest, ToolsMergeViewsAndUserCommandsByOrderWithTiesToTheView) {
   const int user1 = RIV_UserCommandBase + 1, user2 = RIV_UserCommandBase + 2, user3 = RIV_UserCommandBase + 3;
   EXPECT_EQ(MenuIds(ToolsMenu()), (std::vector<int>{view5, user1, kSeparator, viewOnline, user2, kSeparator, view20,
                                                     user3, kSeparator, ShellCommandProjectSummary}));
-  EXPECT_EQ(ItemText(ToolsMenu(), 0), five->myNameText.Text());
-  EXPECT_EQ(ItemText(ToolsMenu(), 1), u"&New");
+  EXPECT_EQ(MenuItemText(ToolsMenu(), 0), five->myNameText.Text());
+  EXPECT_EQ(MenuItemText(ToolsMenu(), 1), u"&New");
 
   // Offline: enabled by the offline bit of the flags or the state mask.
   EXPECT_TRUE(ItemEnabled(view5));
@@ -222,9 +214,9 @@ TEST_F(ShellMenusTest, RecentFilesFillTheirSubmenuWithLiteralNames) {
   GOW_MenuItem* first = myApp.myMenuBar->FindItem(ShellCommandRecentFile);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(MenuIds(first->myMenu), (std::vector<int>{ShellCommandRecentFile, ShellCommandRecentFile + 1}));
-  EXPECT_EQ(ItemText(first->myMenu, 0), u"/p/one.kvt");
+  EXPECT_EQ(MenuItemText(first->myMenu, 0), u"/p/one.kvt");
   // An ampersand of a file name is shown, not taken as a mnemonic.
-  EXPECT_EQ(ItemText(first->myMenu, 1), u"/p/R&&D.kvt");
+  EXPECT_EQ(MenuItemText(first->myMenu, 1), u"/p/R&&D.kvt");
 }
 
 TEST_F(ShellMenusTest, WithoutRecentFilesTheirEntryIsDisabled) {
@@ -255,7 +247,7 @@ TEST_F(ShellMenusTest, ItemsWithAnAcceleratorShowItsKeyAfterATab) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.menu << "/" << c.position);
-    EXPECT_EQ(ItemText(GetSubMenu(bar, c.menu), c.position), c.text);
+    EXPECT_EQ(MenuItemText(GetSubMenu(bar, c.menu), c.position), c.text);
     if (!c.key) continue;
     bool registered = false;
     for (const RIV_ViewAccelerator* a : myMain->myAccelerators) {

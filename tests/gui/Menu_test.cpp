@@ -11,19 +11,11 @@
 #include "platform/PLT_Menu.h"
 #include "platform/PLT_Resources.h"
 #include "platform/PLT_Window.h"
+#include "tests/platform/MenuItemText.h"
 #include "GuiTestProbe.h"
 
 namespace {
 
-std::u16string ItemText(HMENU menu, int position) {
-  char16_t text[128] = {};
-  MENUITEMINFO info;
-  info.fMask = MIIM_STRING;
-  info.dwTypeData = text;
-  info.cch = 128;
-  GetMenuItemInfo(menu, UINT(position), TRUE, &info);
-  return text;
-}
 
 UINT ItemState(HMENU menu, int position) {
   MENUITEMINFO info;
@@ -60,11 +52,11 @@ TEST_F(MenuTest, LevelsZeroOneOneTwoTwoOneZeroOneBuildTwoMenusWithASubmenu) {
   ASSERT_NE(file, nullptr);
   ASSERT_NE(help, nullptr);
   EXPECT_EQ(GetMenuItemCount(file), 3);
-  EXPECT_EQ(ItemText(file, 2), u"Exit");
+  EXPECT_EQ(MenuItemText(file, 2), u"Exit");
   HMENU recent = GetSubMenu(file, 1);
   ASSERT_NE(recent, nullptr);
   EXPECT_EQ(GetMenuItemCount(recent), 2);
-  EXPECT_EQ(ItemText(recent, 1), u"b.kvt");
+  EXPECT_EQ(MenuItemText(recent, 1), u"b.kvt");
   EXPECT_EQ(GetMenuItemCount(help), 2);
   EXPECT_EQ(bar->myItems.Count(), 8);  // the separator has no record
   EXPECT_EQ(bar->FindItem(13)->myParent, bar->FindItem(11));

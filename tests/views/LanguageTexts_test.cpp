@@ -14,25 +14,11 @@
 #include "gui/GOW_Form.h"
 #include "gui/GOW_Label.h"
 #include "platform/PLT_Menu.h"
+#include "tests/platform/MenuItemText.h"
 #include "tests/views/DevicePageFixture.h"
 #include "tests/views/MainViewFixture.h"
 #include "views/NetworkTab.h"
 #include "views/ProjectSummaryContent.h"
-
-namespace {
-
-// The text of a menu's item at a position.
-std::u16string ItemText(HMENU menu, int position) {
-  char16_t text[1100] = {};
-  MENUITEMINFO info;
-  info.fMask = MIIM_STRING;
-  info.dwTypeData = text;
-  info.cch = 1100;
-  if (!GetMenuItemInfo(menu, UINT(position), TRUE, &info)) return u"?";
-  return text;
-}
-
-}  // namespace
 
 class LanguageTextsTest : public MainViewFixture {
  protected:
@@ -113,7 +99,7 @@ TEST_F(LanguageTextsTest, TextsWithoutAByteOrderMarkReachMenusPageAndSummaryWhol
 
   myApp->myMainWindow = myFrame;
   ASSERT_TRUE(myApp->BuildMenu());
-  EXPECT_EQ(ItemText(GetMenu(myFrame), 0), kCases[0].text);
+  EXPECT_EQ(MenuItemText(GetMenu(myFrame), 0), kCases[0].text);
   View().RefreshCurrentTab(true);
   Tick();
   std::vector<std::u16string> labels = PageLabels();
