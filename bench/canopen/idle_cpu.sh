@@ -10,13 +10,7 @@
 set -euo pipefail
 bin="$(cd "${1:?usage: bench/canopen/idle_cpu.sh <bin folder> [seconds]}" && pwd)"
 seconds="${2:-30}"
-root="$(mktemp -d)"
-trap 'rm -rf "$root"' EXIT
-mkdir -p "$root/home" "$root/config" "$root/data" "$root/cache" "$root/run" "$root/documents"
-chmod 700 "$root/run"
-export HOME="$root/home" XDG_CONFIG_HOME="$root/config" XDG_DATA_HOME="$root/data" \
-       XDG_CACHE_HOME="$root/cache" XDG_RUNTIME_DIR="$root/run" XDG_DOCUMENTS_DIR="$root/documents"
-unset QT_QPA_PLATFORM
+source "$(cd "$(dirname "$0")" && pwd)/../../scripts/user-root.sh"
 # The manager module at node 1, then the simulator's digital I/O modules and drives by turns.
 {
   printf '[Module]\nNodeId=1\n[Node 1]\nEDS=%s/Simulator/Manager.eds\n' "$bin"

@@ -8,13 +8,7 @@
 set -euo pipefail
 bin="$(cd "${1:?usage: tests/smoke/run.sh <bin folder> [screenshot.png]}" && pwd)"
 shot="${2:-$bin/smoke.png}"
-root="$(mktemp -d)"
-trap 'rm -rf "$root"' EXIT
-mkdir -p "$root/home" "$root/config" "$root/data" "$root/cache" "$root/run" "$root/documents"
-chmod 700 "$root/run"
-export HOME="$root/home" XDG_CONFIG_HOME="$root/config" XDG_DATA_HOME="$root/data" \
-       XDG_CACHE_HOME="$root/cache" XDG_RUNTIME_DIR="$root/run" XDG_DOCUMENTS_DIR="$root/documents"
-unset QT_QPA_PLATFORM
+source "$(cd "$(dirname "$0")" && pwd)/../../scripts/user-root.sh"
 # In a sanitizer build: reports fail the run, except leaks inside the desktop's own libraries.
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
