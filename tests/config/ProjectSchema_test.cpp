@@ -122,6 +122,20 @@ bool Load(const std::vector<uint8_t>& bytes, CanOpenConfig* project, uint32_t bi
   return ReadProjectObject(bits, &stream, project);
 }
 
+ProjectRootType* ProjectRoot() {
+  return dynamic_cast<ProjectRootType*>(DYX_ReflectionRegistry::Instance()->Lookup("RIV_Config"));
+}
+
+// Reads a project file with the reader's log pointed at log for this read only.
+bool LoadLogged(const std::vector<uint8_t>& bytes, CanOpenConfig* project, ConfigHost* log) {
+  ProjectRootType* root = ProjectRoot();
+  if (!root) return false;
+  root->myReadLog = log;
+  bool read = Load(bytes, project, DYX_REFLECT_FILE);
+  root->myReadLog = nullptr;
+  return read;
+}
+
 bool Contains(const std::vector<uint8_t>& bytes, const char* text) {
   std::string haystack(bytes.begin(), bytes.end());
   return haystack.find(text) != std::string::npos;
@@ -741,14 +755,11 @@ TEST_F(ProjectSchemaTest, StoredValuesTheDescriptionRefusesAreDroppedAndReported
   }
   const std::vector<uint8_t> file = Save(myNet.myConfig, DYX_REFLECT_FILE);
 
-  auto* root = dynamic_cast<ProjectRootType*>(DYX_ReflectionRegistry::Instance()->Lookup("RIV_Config"));
+  ProjectRootType* root = ProjectRoot();
   ASSERT_NE(root, nullptr);
   FakeConfigHost log;
-  root->myReadLog = &log;
   CanOpenConfig loaded;
-  bool read = Load(file, &loaded, DYX_REFLECT_FILE);
-  root->myReadLog = nullptr;
-  ASSERT_TRUE(read) << std::hex << DYX_GetLastError();
+  ASSERT_TRUE(LoadLogged(file, &loaded, &log)) << std::hex << DYX_GetLastError();
   ASSERT_EQ(loaded.myNodes.Count(), 1);
   const CanOpenDevice* back = loaded.myNodes[0];
   for (const Case& c : kCases) {
@@ -886,14 +897,11 @@ TEST_F(ProjectSchemaTest, NodesWhoseDescriptionTheFileLacksAreReportedOnce) {
   }
   ASSERT_EQ(patched, 2);
 
-  auto* root = dynamic_cast<ProjectRootType*>(DYX_ReflectionRegistry::Instance()->Lookup("RIV_Config"));
+  ProjectRootType* root = ProjectRoot();
   ASSERT_NE(root, nullptr);
   FakeConfigHost log;
-  root->myReadLog = &log;
   CanOpenConfig loaded;
-  bool read = Load(file, &loaded, DYX_REFLECT_FILE);
-  root->myReadLog = nullptr;
-  ASSERT_TRUE(read) << std::hex << DYX_GetLastError();
+  ASSERT_TRUE(LoadLogged(file, &loaded, &log)) << std::hex << DYX_GetLastError();
   ASSERT_EQ(loaded.myNodes.Count(), 4);
   EXPECT_NE(loaded.GetNode(3)->myEds, nullptr);
   EXPECT_EQ(loaded.GetNode(4)->myEds, nullptr);
@@ -902,12 +910,9 @@ TEST_F(ProjectSchemaTest, NodesWhoseDescriptionTheFileLacksAreReportedOnce) {
   EXPECT_EQ(log.LogLines(), std::vector<std::string>{"2 nodes without their description, the first node 4 (Left drive)."});
 
   // An intact file reports nothing.
-  root->myReadLog = &log;
   log.myCalls.clear();
   CanOpenConfig intact;
-  read = Load(Save(config, DYX_REFLECT_FILE), &intact, DYX_REFLECT_FILE);
-  root->myReadLog = nullptr;
-  ASSERT_TRUE(read);
+  ASSERT_TRUE(LoadLogged(Save(config, DYX_REFLECT_FILE), &intact, &log));
   EXPECT_EQ(root->myMissingDescriptionCount, 0u);
   EXPECT_TRUE(log.LogLines().empty());
 }
