@@ -76,12 +76,17 @@ GOW_TextCell* GOW_TextStore::NewRow() {
 
 bool GOW_TextStore::IsFreeRow(const GOW_TextCell* row) { return row->myLength < 0; }
 
+void GOW_TextStore::RetireText(const GOW_TextCell& cell) {
+  if (!cell.myText) return;
+  myLiveUnits -= cell.myLength + 1;
+  myWasteUnits += cell.myLength + 1;
+}
+
 void GOW_TextStore::FreeRow(GOW_TextCell* row) {
   if (!row) return;
   for (int i = 0; i < myCellsPerRow; ++i) {
     if (!row[i].myText) continue;
-    myLiveUnits -= row[i].myLength + 1;
-    myWasteUnits += row[i].myLength + 1;
+    RetireText(row[i]);
     row[i].myText = nullptr;
     row[i].myLength = 0;
   }
@@ -142,10 +147,7 @@ bool GOW_TextStore::SetText(GOW_TextCell& cell, const char16_t* text) {
       at[n] = 0;
       myChunkUsed += n + 1;
       myLiveUnits += n + 1;
-      if (cell.myText) {
-        myLiveUnits -= cell.myLength + 1;
-        myWasteUnits += cell.myLength + 1;
-      }
+      RetireText(cell);
       cell.myText = at;
       cell.myLength = n;
       return true;
@@ -166,10 +168,7 @@ bool GOW_TextStore::SetText(GOW_TextCell& cell, const char16_t* text, int length
     copy[length] = 0;
     myLiveUnits += length + 1;
   }
-  if (cell.myText) {
-    myLiveUnits -= cell.myLength + 1;
-    myWasteUnits += cell.myLength + 1;
-  }
+  RetireText(cell);
   cell.myText = copy;
   cell.myLength = length;
   return true;

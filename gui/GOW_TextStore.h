@@ -53,6 +53,8 @@ class GOW_TextStore {
   static constexpr int64_t kMinWasteToCompact = 256 * 1024;
   // A row handed back is marked by a length of -1 in its first cell.
   static bool IsFreeRow(const GOW_TextCell* row);
+  // A cell's text (when it has one) stops counting as live and becomes waste.
+  void RetireText(const GOW_TextCell& cell);
 
   struct Chunk {
     char16_t* myUnits = nullptr;
