@@ -144,6 +144,12 @@ struct ListBench : Project {
     DeleteObject(page);
     return true;
   }
+  // The recording shown, else the benchmark skipped with the reason.
+  bool ShowOrSkip(benchmark::State& state) {
+    if (Fill(this)) return true;
+    state.SkipWithError("the recording was not shown");
+    return false;
+  }
   GOW_Dialog* dialog = nullptr;
   GOW_VirtualTextList* list = nullptr;
   std::vector<uint8_t> log;
@@ -186,11 +192,7 @@ void BM_ScrollAPageOfMillionFrames(benchmark::State& state) {
   OwnBench<ListBench> own(state);
   ListBench* b = own.get();
   if (!b) return;
-  Project* project = b;
-  if (!b->Fill(project)) {
-    state.SkipWithError("the recording was not shown");
-    return;
-  }
+  if (!b->ShowOrSkip(state)) return;
   GOW_VirtualTextList* list = b->list;
   list->ScrollTo(GOW_SCROLL_VERTICAL, 0);
   for (auto _ : state) {
@@ -214,11 +216,7 @@ void BM_SortMillionFrames(benchmark::State& state) {
   OwnBench<ListBench> own(state);
   ListBench* b = own.get();
   if (!b) return;
-  Project* project = b;
-  if (!b->Fill(project)) {
-    state.SkipWithError("the recording was not shown");
-    return;
-  }
+  if (!b->ShowOrSkip(state)) return;
   const int column = int(state.range(0));
   bool ascending = true;
   for (auto _ : state) {
