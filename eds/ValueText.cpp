@@ -504,11 +504,14 @@ bool ParseValueText(uint32_t dataType, const char16_t* text, uint8_t* bytes, uin
   }
 }
 
-bool IsEmptyEnteredValue(uint32_t dataType, const char16_t* text) {
-  if (DataTypeBitSize(dataType) == 0) return false;
+bool IsBlankText(const char16_t* text) {
   if (!text) return true;
   while (IsBlank(*text)) ++text;
   return *text == 0;
+}
+
+bool IsEmptyEnteredValue(uint32_t dataType, const char16_t* text) {
+  return DataTypeBitSize(dataType) != 0 && IsBlankText(text);
 }
 
 bool ParseEnteredValueText(uint32_t dataType, const char16_t* text, uint8_t* bytes, uint32_t* bitLength) {

@@ -46,6 +46,8 @@ bool ParseEnteredValueText(uint32_t dataType, const char16_t* text, uint8_t* byt
 // Whether a typed text holds no value for the data type: blanks only, for a type of fixed
 // size (a string may be empty).
 bool IsEmptyEnteredValue(uint32_t dataType, const char16_t* text);
+// Whether a text holds nothing but blanks (spaces, tabs, line ends); null counts as blank.
+bool IsBlankText(const char16_t* text);
 
 // Whether the value fits the object: its size (objectBitLength, or kTypeBitLength for the
 // data type's bit size) and the limits given (null = none). Failure reports code 8, 9 or 10.

@@ -40,12 +40,6 @@ std::u16string LimitText(const uint8_t* limit, uint32_t dataType, uint32_t index
 
 }  // namespace
 
-bool IsBlankText(const char16_t* text) {
-  if (!text) return true;
-  while (*text == u' ' || (*text >= u'\t' && *text <= u'\r')) ++text;
-  return *text == 0;
-}
-
 std::u16string EmptyValueLine(uint32_t index, uint32_t subIndex) {
   ObjectText object(index, subIndex);
   const char16_t* args[] = {object.myIndex, object.mySubIndex};

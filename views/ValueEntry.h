@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "eds/ValueText.h"  // IsBlankText, for the views that read numbers themselves
+
 class GOW_Edit;
 
 // A line's sub-index when the refused value has none of its own (the object as a whole).
@@ -33,8 +35,6 @@ std::u16string OutOfRangeValueLine(const char16_t* text, uint32_t low, uint32_t 
 // "The text <text> is no value of object <index>h sub-index <sub>h; the old value stays."
 std::u16string InvalidValueLine(const char16_t* text, uint32_t index, uint32_t subIndex);
 
-// Whether a text the views read as a number holds nothing but blanks.
-bool IsBlankText(const char16_t* text);
 // Shows the edit's last committed text again, for a validator that refused an emptied field:
 // the field shows at once the value it keeps, and losing the focus finds nothing to refuse.
 void ShowKeptValue(GOW_Edit* edit);
