@@ -212,6 +212,12 @@ class ProjectSchemaTest : public ::testing::Test {
   void SetUp() override { DYX_SetLastError(0); }
 
   EdsFile* DescriptionA() { return myNet.Slave(); }
+  // As in the program, the project owns the descriptions the repository does not hold: the
+  // test network's descriptions made so far go to the project.
+  void HandDescriptionsToProject() {
+    for (auto& entry : myNet.myDescriptions) ASSERT_TRUE(myNet.myConfig.AdoptOutsideEds(entry.second));
+    myNet.myDescriptions.clear();
+  }
   EdsFile* DescriptionB() {
     TestEdsOptions options;
     options.myBaseName = "test_panel";
@@ -411,10 +417,8 @@ TEST_F(ProjectSchemaTest, SaveLoadSaveGivesIdenticalBytesAndChecksum) {
 
 TEST_F(ProjectSchemaTest, SnapshotRoundTripRestoresSelectionAndKeepsDescriptions) {
   ASSERT_NO_FATAL_FAILURE(BuildGolden());
-  // As in the program, the project owns the descriptions the repository does not hold.
   EdsFile* a = DescriptionA();
-  for (auto& entry : myNet.myDescriptions) ASSERT_TRUE(myNet.myConfig.AdoptOutsideEds(entry.second));
-  myNet.myDescriptions.clear();
+  ASSERT_NO_FATAL_FAILURE(HandDescriptionsToProject());
   const std::vector<uint8_t> snapshot = Save(myNet.myConfig, DYX_REFLECT_UNDO);
   ASSERT_TRUE(Load(snapshot, &myNet.myConfig, DYX_REFLECT_UNDO)) << std::hex << DYX_GetLastError();
   EXPECT_EQ(myNet.myConfig.myProjectEdsFiles.Count(), 2);  // kept, not read
@@ -788,9 +792,7 @@ TEST_F(ProjectSchemaTest, AnUndoSnapshotLeavesTheDescriptionListToTheNodesItRest
   EdsFile* a = DescriptionA();
   EdsFile* b = DescriptionB();
   ASSERT_TRUE(a && b);
-  // As in the program, the project owns the descriptions the repository does not hold.
-  for (auto& entry : myNet.myDescriptions) ASSERT_TRUE(myNet.myConfig.AdoptOutsideEds(entry.second));
-  myNet.myDescriptions.clear();
+  ASSERT_NO_FATAL_FAILURE(HandDescriptionsToProject());
   CanOpenConfig& config = myNet.myConfig;
   struct Case {
     const char* name;
@@ -841,8 +843,7 @@ TEST_F(ProjectSchemaTest, ASaveBringsTheDescriptionListInLineWithTheNodes) {
   EdsFile* a = DescriptionA();
   EdsFile* b = DescriptionB();
   ASSERT_TRUE(a && b);
-  for (auto& entry : myNet.myDescriptions) ASSERT_TRUE(myNet.myConfig.AdoptOutsideEds(entry.second));
-  myNet.myDescriptions.clear();
+  ASSERT_NO_FATAL_FAILURE(HandDescriptionsToProject());
   CanOpenConfig& config = myNet.myConfig;
   ASSERT_NE(myNet.Add(a, 1), nullptr);
   ASSERT_NE(myNet.Add(b, 2), nullptr);
