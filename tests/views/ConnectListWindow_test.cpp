@@ -213,6 +213,60 @@ TEST_F(ConnectListWindowTest, ObjectColumnsFitTheirTextAndANarrowListScrollsSide
   EXPECT_TRUE(myList->myHBarShown);
 }
 
+TEST_F(ConnectListWindowTest, RenamingOpensTheEditBoxWithTheObjectsNameNotItsChoices) {
+  for (int column : {kColSourceObject, kColDestinationObject}) {
+    SCOPED_TRACE(column);
+    myList->OnCommand(CONNECT_CMD_RENAME, 0, column);
+    EXPECT_TRUE(myList->myEdit->myVisible);
+    EXPECT_FALSE(myList->myCombo->myVisible);
+    EXPECT_NE(std::u16string(myList->myEdit->Text()), u"");
+    myList->EndEdit();
+  }
+}
+
+TEST_F(ConnectListWindowTest, AnOpenEditorStaysOverItsCellWhenTheColumnsChange) {
+  // Showing or hiding columns moves the cells; the editor moves with its cell at once, so a
+  // value typed next goes to the cell the user sees it over.
+  struct Case {
+    const char* name;
+    bool paramsShownBefore;
+    int command;  // what changes the columns
+    int column;   // the edited cell's column in row 0
+  };
+  const Case cases[] = {
+      {"object name, parameters shown (>)", false, CONNECT_CMD_SHOW_PARAMS, kColDestinationObject},
+      {"object name, parameters hidden (<)", true, CONNECT_CMD_SHOW_PARAMS, kColDestinationObject},
+      {"node choice, parameters shown (>)", false, CONNECT_CMD_SHOW_PARAMS, kColDestinationNode},
+      {"node choice, parameters hidden (<)", true, CONNECT_CMD_SHOW_PARAMS, kColDestinationNode},
+      {"object name, assignment columns toggled", true, CONNECT_CMD_SHOW_ASSIGN, kColDestinationObject},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!myTab.myCollapsedPdoParamsFlag != c.paramsShownBefore) myList->OnHeaderClick(kColExpand);
+    Tick();
+    ASSERT_EQ(!myTab.myCollapsedPdoParamsFlag, c.paramsShownBefore);
+    bool combo = c.column == kColDestinationNode;
+    if (combo) myList->BeginEdit(0, c.column);
+    else myList->OnCommand(CONNECT_CMD_RENAME, 0, c.column);
+    GOW_Component* editor = combo ? static_cast<GOW_Component*>(myList->myCombo) : myList->myEdit;
+    ASSERT_TRUE(editor->myVisible);
+    int before = editor->myLeft;
+    myList->OnCommand(c.command, -1, -1);
+    for (int pass = 0; pass < 2; ++pass) {
+      SCOPED_TRACE(pass == 0 ? "at once" : "after a tick");
+      int left = 0, top = 0, right = 0, bottom = 0;
+      myList->GetCellRect(0, c.column, &left, &top, &right, &bottom, false);
+      EXPECT_NE(left, before) << "the case moves no cell";
+      EXPECT_TRUE(editor->myVisible);
+      EXPECT_EQ(editor->myLeft, left);
+      EXPECT_EQ(editor->myRight, right);
+      EXPECT_EQ(editor->myTop, top);
+      Tick();
+    }
+    myList->EndEdit();
+  }
+}
+
 TEST_F(ConnectListWindowTest, TheContextMenuOpensOverARowAndItsChoiceIsCarriedOut) {
   PLT_SetDialogScripting(true);
   PLT_TakePopupMenuRecords();
