@@ -102,9 +102,11 @@ int GOW_ListBase::LayoutColumns(bool updateScrollBars) {
     GOW_ListColumn& c = myColumns[i];
     if (c.myHidden) continue;
     if (c.myWidthSpec >= 0) {
-      // A fitting column is never narrower than its least width (none unless set).
+      // A fitting column is never narrower than its least width (none unless set), and no
+      // column narrower than its heading.
       int spec = c.myWidthSpec;
-      if ((c.myFlags & GOW_COLUMN_AUTO_FIT) && spec < c.myMinimumWidth) spec = c.myMinimumWidth;
+      int least = LeastWidth(i, (c.myFlags & GOW_COLUMN_AUTO_FIT) != 0);
+      if (spec < least) spec = least;
       c.myActualWidth = AtLeastZero(spec + c.myUserOffset);
       fixed += spec;
       content += c.myActualWidth;
@@ -123,7 +125,7 @@ int GOW_ListBase::LayoutColumns(bool updateScrollBars) {
     if (c.myHidden || c.myWidthSpec >= 0) continue;
     int width = i == lastPercent ? AtLeastZero((percentSum * free + 50) / 100 - given) : (free * -c.myWidthSpec + 50) / 100;
     given += width;
-    if (width < c.myMinimumWidth) width = c.myMinimumWidth;
+    if (width < LeastWidth(i, true)) width = LeastWidth(i, true);
     c.myActualWidth = AtLeastZero(width + c.myUserOffset);
     content += c.myActualWidth;
   }
@@ -204,6 +206,7 @@ void GOW_ListBase::SetColumnCompare(int column, GOW_ListCompareFn compare, void*
   if (!c) return;
   c->myCompare = compare;
   c->myCompareData = userData;
+  MeasureHeading(column);
   if (compare && mySortColumn < 0) {
     mySortColumn = column;
     mySortPending = 1;
@@ -220,6 +223,7 @@ bool GOW_ListBase::SetColumnTitle(int column, const char16_t* title) {
   if (!myHeaderWindow && !CreateHeader()) return false;
   UpdateHeaderItem(column, false, true);
   PositionHeader();
+  MeasureHeading(column);
   return true;
 }
 

@@ -223,7 +223,7 @@ bool ImportEdsView::CreateContents(GOW_Core* parent) {
     const ColumnRow& c = kColumns[column];
     myMessages->SetColumnTitle(column, DYX_GetText(c.myTitleKey));
     if (c.myWidth > 0) {
-      myMessages->SetColumnWidth(column, GOW_WIDTH_PIXELS, c.myWidth);
+      myMessages->SetColumnWidth(column, GOW_WIDTH_PIXELS, PLT_Scaled(c.myWidth));
     } else {
       myMessages->SetColumnWidth(column, GOW_WIDTH_PERCENT, 100);
     }

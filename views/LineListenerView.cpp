@@ -15,6 +15,7 @@
 #include "gui/GOW_Toolbar.h"
 #include "gui/GOW_VirtualTextList.h"
 #include "platform/PLT_Loop.h"
+#include "platform/PLT_Scale.h"
 
 namespace {
 
@@ -125,12 +126,13 @@ GOW_VirtualTextList* LoggingView::CreateFrameList(GOW_Core* parent) {
     const ColumnSpec& c = kColumns[i];
     GOW_ListColumnSpec spec;
     spec.myTitle = c.myTitle ? DYX_GetText(c.myTitle) : u"";
+    // Widths are logical pixels, placed in the display's.
     spec.myWidthMode = c.myWidth && !c.myGrows ? GOW_WIDTH_PIXELS : GOW_WIDTH_AUTO_FIT;
-    spec.myWidth = c.myWidth;
+    spec.myWidth = PLT_Scaled(c.myWidth);
     spec.myAlignment = c.myAlignment;
     // The parent deletes the list with itself.
     if (!list->SetColumn(spec, i)) return nullptr;
-    if (c.myGrows) list->SetColumnMinimumWidth(i, c.myWidth);
+    if (c.myGrows) list->SetColumnMinimumWidth(i, PLT_Scaled(c.myWidth));
     if (c.myKeyColumn >= 0) list->SetColumnSortKey(i, c.myKeyColumn);
   }
   list->SetVisibleColumns((1u << kNodeIdColumn) - 1);  // the node id column stays hidden

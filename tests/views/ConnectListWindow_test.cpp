@@ -26,7 +26,7 @@ class ConnectListWindowTest : public LinkTest {
   void SetUp() override {
     LinkTest::SetUp();
     ASSERT_TRUE(GOW_System::Initialize());
-    myFrame = MakeTestFrame(u"links", 1000, 400);
+    myFrame = MakeTestFrame(u"links", 1100, 400);
     myDialog = new GOW_Dialog();
     ASSERT_TRUE(myDialog->InitWindow(myFrame));
     EdsFile* eds = Generator();
@@ -35,7 +35,7 @@ class ConnectListWindowTest : public LinkTest {
     Attach();
     Link(5, 0x2010, 7, 0x2010);
     Link(5, 0x2011, 7, 0x2011);
-    ASSERT_TRUE(myTab.CreatePage(myDialog, 980, 380));
+    ASSERT_TRUE(myTab.CreatePage(myDialog, 1080, 380));
     myList = myTab.myList;
     ASSERT_NE(myList, nullptr);
     myDialog->Show();
@@ -238,7 +238,7 @@ TEST_F(ConnectListWindowTest, AnOpenEditorStaysOverItsCellWhenTheColumnsChange) 
       {"object name, parameters hidden (<)", true, CONNECT_CMD_SHOW_PARAMS, kColDestinationObject},
       {"node choice, parameters shown (>)", false, CONNECT_CMD_SHOW_PARAMS, kColDestinationNode},
       {"node choice, parameters hidden (<)", true, CONNECT_CMD_SHOW_PARAMS, kColDestinationNode},
-      {"object name, assignment columns toggled", true, CONNECT_CMD_SHOW_ASSIGN, kColDestinationObject},
+      {"object name, assignment columns toggled", false, CONNECT_CMD_SHOW_ASSIGN, kColDestinationObject},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

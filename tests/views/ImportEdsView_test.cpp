@@ -305,6 +305,8 @@ TEST_F(ImportEdsViewTest, OnADisplayOfTwiceTheScaleThePanesKeepTheirLookAndTheBa
   EXPECT_EQ(myView->myVerticalSplitter->myLeft, 600);
   EXPECT_EQ(myView->myVerticalSplitter->myWidth, 8);
   EXPECT_EQ(area->myHeight - myView->myLogSplitter->myTop, 200);
+  EXPECT_EQ(myView->myMessages->Column(0)->myWidthSpec, 100);
+  EXPECT_EQ(myView->myMessages->Column(1)->myWidthSpec, 160);
   myApp->CloseView(myView->myId);
   Tick();
   PLT_SetTestDisplayScale(0);

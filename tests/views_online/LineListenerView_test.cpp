@@ -10,6 +10,7 @@
 #include "gui/GOW_VirtualTextList.h"
 #include "gui/GOW_Toolbar.h"
 #include "platform/PLT_Dialogs.h"
+#include "platform/PLT_Scale.h"
 #include "platform/PLT_Window.h"
 #include "tests/views_online/OnlineViewsFixture.h"
 
@@ -130,6 +131,20 @@ TEST_F(LineListenerTest, TitleClicksOrderTheFramesByTheColumnWithEqualOnesByLine
       }
     }
   }
+}
+
+TEST_F(LineListenerTest, OnADisplayOfTwiceTheScaleTheColumnsAreTwiceAsWide) {
+  // Widths in logical pixels: the time column (90), the CAN id (120) and the least width of
+  // the line column (50).
+  myApp.CloseView(myLogging.myId);
+  PLT_SetTestDisplayScale(2.0);
+  ASSERT_NE(myApp.OpenView(&myLogging), nullptr);
+  Tick(&myLogging);
+  PLT_SetTestDisplayScale(0);
+  GOW_VirtualTextList* list = myLogging.List();
+  EXPECT_EQ(list->Column(2)->myWidthSpec, 180);
+  EXPECT_EQ(list->Column(3)->myWidthSpec, 240);
+  EXPECT_EQ(list->Column(0)->myMinimumWidth, 100);
 }
 
 TEST_F(LineListenerTest, ACyclicRecordingPollsEveryEightSecondsAndShowsFramesOnlyAfterStop) {
