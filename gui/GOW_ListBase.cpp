@@ -4,6 +4,7 @@
 #include "gui/GOW_ListBase.h"
 
 #include <new>
+#include <vector>
 
 #include "core/DYX_Error.h"
 #include "gui/GOW_Dialog.h"
@@ -117,18 +118,8 @@ int GOW_ListBase::LayoutColumns(bool updateScrollBars) {
   }
   const int free = AtLeastZero(myViewportWidth - fixed);
 
-  // Pass 2: percent columns share the free width; the last one takes what rounding left,
-  // so that together they fill exactly their share (33/33/34 % of 100 give 33, 33, 34).
-  int given = 0;
-  for (int i = 0; i < myColumnCount; ++i) {
-    GOW_ListColumn& c = myColumns[i];
-    if (c.myHidden || c.myWidthSpec >= 0) continue;
-    int width = i == lastPercent ? AtLeastZero((percentSum * free + 50) / 100 - given) : (free * -c.myWidthSpec + 50) / 100;
-    given += width;
-    if (width < LeastWidth(i, true)) width = LeastWidth(i, true);
-    c.myActualWidth = AtLeastZero(width + c.myUserOffset);
-    content += c.myActualWidth;
-  }
+  // Pass 2: percent columns share the free width.
+  if (lastPercent >= 0) content += SharePercentColumns(free, percentSum);
 
   myRowPaintWidth = myViewportWidth;
   if (content < myViewportWidth && !(myLook & GOW_LIST_LOOK_FULL_WIDTH)) myRowPaintWidth = content;
@@ -139,6 +130,51 @@ int GOW_ListBase::LayoutColumns(bool updateScrollBars) {
   for (int i = 0; i < myColumnCount; ++i) {
     if (i < remembered && oldWidths[i] == myColumns[i].myActualWidth) continue;
     if (!myColumns[i].myHidden) UpdateHeaderItem(i, true, false);
+  }
+  return content;
+}
+
+int GOW_ListBase::SharePercentColumns(int free, int percentSum) {
+  // Together the columns fill exactly their share: the last one takes what rounding left
+  // (33/33/34 % of 100 give 33, 33, 34). A column whose part is below its least width takes
+  // that width and the others share what is left, until none is below: 60/40 % of 300 with
+  // a least of 200 for the first give 200 and 100.
+  const int total = (percentSum * free + 50) / 100;
+  std::vector<uint8_t> pinned(size_t(myColumnCount), 0);
+  for (bool changed = true; changed;) {
+    changed = false;
+    int rest = total;
+    int sum = 0;
+    int last = -1;
+    for (int i = 0; i < myColumnCount; ++i) {
+      const GOW_ListColumn& c = myColumns[i];
+      if (c.myHidden || c.myWidthSpec >= 0) continue;
+      if (pinned[size_t(i)]) {
+        rest -= LeastWidth(i, true);
+        continue;
+      }
+      sum += -c.myWidthSpec;
+      last = i;
+    }
+    rest = AtLeastZero(rest);
+    int given = 0;
+    for (int i = 0; i <= last; ++i) {
+      GOW_ListColumn& c = myColumns[i];
+      if (c.myHidden || c.myWidthSpec >= 0 || pinned[size_t(i)]) continue;
+      int part = rest == total ? (free * -c.myWidthSpec + 50) / 100 : (sum ? (rest * -c.myWidthSpec + sum / 2) / sum : 0);
+      int width = i == last ? AtLeastZero(rest - given) : part;
+      given += width;
+      c.myActualWidth = width;
+      if (width < LeastWidth(i, true)) pinned[size_t(i)] = changed = true;
+    }
+  }
+  int content = 0;
+  for (int i = 0; i < myColumnCount; ++i) {
+    GOW_ListColumn& c = myColumns[i];
+    if (c.myHidden || c.myWidthSpec >= 0) continue;
+    int width = pinned[size_t(i)] ? LeastWidth(i, true) : c.myActualWidth;
+    c.myActualWidth = AtLeastZero(width + c.myUserOffset);
+    content += c.myActualWidth;
   }
   return content;
 }

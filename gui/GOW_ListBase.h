@@ -176,6 +176,8 @@ class GOW_ListBase : public GOW_ScrollableComponent {
   // Measures the header item the column's title needs (myHeadingWidth); a change lays the
   // columns out again.
   void MeasureHeading(int column);
+  // Gives the visible percent columns their widths from the free width; returns their sum.
+  int SharePercentColumns(int free, int percentSum);
   // The least width of a visible column: room for its heading, and with withMinimum its
   // least width (percent and fitting columns).
   int LeastWidth(int column, bool withMinimum) const;
