@@ -216,15 +216,15 @@ TEST_F(MainViewTest, OnADisplayOfTwiceTheScaleThePanesKeepTheirLookAndTheLayoutI
   EXPECT_EQ(View().myObjectAccess.myPanel.mySplitterPos, 300);
 }
 
-TEST_F(MainViewTest, SavedPaneWidthsPlacedIntoANarrowerTabLeaveTheDiagramItsUsefulWidth) {
-  // Widths saved in a wide window come back at twice the scale in a window of 1200 pixels:
-  // the side panes give way in proportion, the diagram keeps 150 logical pixels.
+TEST_F(MainViewTest, SavedPaneSizesPlacedIntoASmallerWindowLeaveTheDiagramAndTheTabsTheirUsefulSize) {
+  // Widths saved in a wide window come back in a narrower one or at twice the scale: the
+  // side panes give way in proportion, the diagram keeps 150 logical pixels.
   struct Case {
     double scale;
-    int frameWidth;
-    int catalog, grid;  // saved, logical
+    int frameWidth, frameHeight;
+    int catalog, grid, log;  // saved, logical
   };
-  const Case cases[] = {{2.0, 1200, 250, 400}, {1.0, 700, 250, 400}, {2.0, 900, 20, 600}};
+  const Case cases[] = {{2.0, 1200, 800, 250, 400, 110}, {1.0, 700, 500, 250, 400, 300}, {2.0, 900, 800, 20, 600, 250}};
   NetworkTab& tab = View().myNetworkTab;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.scale << "x in " << c.frameWidth);
@@ -233,7 +233,8 @@ TEST_F(MainViewTest, SavedPaneWidthsPlacedIntoANarrowerTabLeaveTheDiagramItsUsef
     PLT_SetTestDisplayScale(c.scale);
     tab.myMainTabSplitter1Pos = c.catalog;
     tab.myMainTabSplitter2Pos = c.grid;
-    ResizeFrame(c.frameWidth, 800);
+    View().myInfoSplitterPos = c.log;
+    ResizeFrame(c.frameWidth, c.frameHeight);
     ASSERT_TRUE(RIV_View::CreateDialog(&View(), myFrame));
     PumpMessages();
     const int catalog = tab.mySplitter1->myLeft;
@@ -244,6 +245,8 @@ TEST_F(MainViewTest, SavedPaneWidthsPlacedIntoANarrowerTabLeaveTheDiagramItsUsef
     EXPECT_GE(grid, PLT_Scaled(20));
     EXPECT_LE(catalog, PLT_Scaled(c.catalog));
     EXPECT_LE(grid, PLT_Scaled(c.grid));
+    // The tabs above the info log likewise keep 200.
+    EXPECT_GE(View().myInfoSplitter->myTop, PLT_Scaled(200));
   }
   View().DestroyContents();
   PLT_SetTestDisplayScale(0);
