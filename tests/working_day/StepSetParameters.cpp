@@ -169,4 +169,8 @@ void StepSetParameters(WorkingDay& day) {
   ASSERT_NO_FATAL_FAILURE(ProduceSync(day));
   ASSERT_NO_FATAL_FAILURE(TimeTheDrivesTpdo(day, axis));
   day.Screenshot("04-device-page-tpdo");
+  // The page's end: the TPDO's mapping lines.
+  Grid(day)->ScrollTo(GOW_SCROLL_VERTICAL, Grid(day)->myContentHeight);
+  day.Pass();
+  day.Screenshot("04-device-page-mapping");
 }
