@@ -444,11 +444,17 @@ bool PdoMapGenerator::PackFixed(SortGroupNoCobId* group, uint32_t* code) {
         k += int32_t(RowDestinationCount(*row));
       }
     }
-    // Steps 4 and 5: a class that cannot be used now is dropped for this group.
+    // Steps 4 and 5: a class that cannot be used now is dropped for this group. So is one
+    // with an object whose row of the linked key group found no RPDO for it here: a fixed list
+    // cannot leave that object out (as first fit does), so this PDO would send it for nobody
+    // while its row goes to another TPDO.
     uint32_t cobId = group->myCobId;
     PdoCapability* tpdo = nullptr;
-    if (!ChooseTpdo(group, list, &cobId, false, &tpdo)) {
-      if (myAbortFlag) return false;
+    bool fits = ChooseTpdo(group, list, &cobId, false, &tpdo);
+    if (!fits && myAbortFlag) return false;
+    DYX_GrowingArray<const PdoLink*, 8> undelivered;
+    if (fits && !PassOverUndelivered(group, list, &undelivered)) return false;
+    if (!fits || undelivered.Count()) {
       if (bestTpdo)
         group->myTpdoCandidates.Remove(bestTpdo);
       else

@@ -491,6 +491,42 @@ TEST_F(GeneratorCheckerTest, AFixedMappingThatNamesAnObjectTwiceCarriesNoRow) {
   }
 }
 
+// A locked TPDO mapping takes the rows of a user COB-ID only when every object of it reaches
+// a receiver: here its second object goes to node 3, which has no dummy to skip the first.
+// Carrying the first row, it would send the second object for nobody (its row going to
+// another TPDO): the COB-ID of a TPDO locked in use then finds no TPDO; one that is free goes
+// to a free TPDO.
+TEST_F(GeneratorCheckerTest, AFixedTpdoCarriesRowsOnlyWhenEveryObjectReachesAReceiver) {
+  struct Case {
+    const char* name;
+    bool lockCobId;
+    std::vector<std::string> texts;
+    bool succeeds;
+  };
+  const Case kCases[] = {
+      {"its COB-ID locked in use", true, {"!0x40000008", "-"}, false},
+      {"its COB-ID free", false, {"0x000001C1 T0@0 R0@0", "0x40000381 T2@0 R0@0"}, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    GenNet g;
+    ASSERT_NE(g.Add(Plain(), 1), nullptr);
+    ASSERT_NE(g.Add(Plain(), 2), nullptr);
+    ASSERT_NE(g.Add(NoDummies(), 3), nullptr);
+    CanOpenDevice* sender = g.net.Node(1);
+    LockPdo(sender, 0x1801, c.lockCobId ? 0x1C1 : 0x80000281, 0x20000008, c.lockCobId, true);
+    ASSERT_TRUE(CanOpenDevice::InsertArrayEntry(sender, 0x1A01, 2, 0x20010008));
+    g.Refresh();
+    RowInput first{1, 0x2000, 2, 0x2000};
+    first.cobId = 0x1C1;
+    bool succeeded = false;
+    std::vector<std::string> failures = RunAndJudge(&g, {g.Row(first), g.Row({1, 0x2001, 3, 0x2000})}, &succeeded);
+    EXPECT_EQ(succeeded, c.succeeds);
+    EXPECT_EQ(failures, std::vector<std::string>{});
+    EXPECT_EQ(g.RowTexts(), c.texts);
+  }
+}
+
 // --- The property over random networks ---
 
 // Seeded random networks: nodes of the given descriptions, some PDOs locked (switched off or
