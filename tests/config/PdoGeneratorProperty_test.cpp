@@ -254,6 +254,20 @@ void LockTwice(CanOpenDevice* device, uint32_t comm, uint32_t cobId) {
   ASSERT_TRUE(CanOpenDevice::SetObjectLocked(device, comm + 0x200, true));
 }
 
+// Runs the rows over the network as it stands: the verdict finds nothing, the rows read
+// texts, and the run succeeded when no row carries an error.
+void ExpectRun(GenNet* g, const std::vector<RowInput>& inputs, const std::vector<std::string>& texts) {
+  g->Refresh();
+  std::vector<PdoLink> rows;
+  for (const RowInput& row : inputs) rows.push_back(g->Row(row));
+  bool succeeded = false;
+  EXPECT_EQ(RunAndJudge(g, rows, &succeeded), std::vector<std::string>{});
+  EXPECT_EQ(g->RowTexts(), texts);
+  bool errors = false;
+  for (const std::string& text : texts) errors = errors || text[0] == '!';
+  EXPECT_EQ(succeeded, !errors);
+}
+
 class GeneratorCheckerTest : public ::testing::Test {
  protected:
   void SetUp() override { DYX_SetLastError(0); }
@@ -427,13 +441,7 @@ TEST_F(GeneratorCheckerTest, AFixedCobIdOfOneEndServesTheWholeList) {
     ASSERT_NE(g.Add(c.second, 2), nullptr);
     for (uint32_t id : {3u, 5u}) ASSERT_NE(g.Add(Plain(), id), nullptr);
     c.setUp(&g);
-    g.Refresh();
-    std::vector<PdoLink> rows;
-    for (const RowInput& row : c.rows) rows.push_back(g.Row(row));
-    bool succeeded = false;
-    std::vector<std::string> failures = RunAndJudge(&g, rows, &succeeded);
-    EXPECT_EQ(failures, std::vector<std::string>{});
-    EXPECT_EQ(g.RowTexts(), c.texts);
+    ExpectRun(&g, c.rows, c.texts);
   }
 }
 
@@ -451,7 +459,6 @@ TEST_F(GeneratorCheckerTest, AFixedMappingThatNamesAnObjectTwiceCarriesNoRow) {
     void (*setUp)(GenNet* g);
     std::vector<RowInput> rows;
     std::vector<std::string> texts;
-    bool succeeds = true;
   };
   // Node 1's TPDO 2 or node 2's RPDO 1, in use on its own COB-ID, maps 0x2000 twice.
   auto twiceInTpdo = [](GenNet* g) { LockTwice(g->net.Node(1), 0x1801, 0x1C1); };
@@ -471,7 +478,7 @@ TEST_F(GeneratorCheckerTest, AFixedMappingThatNamesAnObjectTwiceCarriesNoRow) {
          LockPdo(node, 0x1400, 0x1D2, 0x20000008, true, true);
          ASSERT_TRUE(CanOpenDevice::InsertArrayEntry(node, 0x1600, 2, 0x20010008));
        },
-       {{1, 0x2000, 2, 0x2000, 255, 0, 0, 0, 0x1D2}, {1, 0x2000, 2, 0x2001}}, {"!0x40000010", "-"}, false},
+       {{1, 0x2000, 2, 0x2000, 255, 0, 0, 0, 0x1D2}, {1, 0x2000, 2, 0x2001}}, {"!0x40000010", "-"}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -480,14 +487,7 @@ TEST_F(GeneratorCheckerTest, AFixedMappingThatNamesAnObjectTwiceCarriesNoRow) {
     ASSERT_NE(g.Add(c.receivers, 2), nullptr);
     ASSERT_NE(g.Add(c.receivers, 3), nullptr);
     c.setUp(&g);
-    g.Refresh();
-    std::vector<PdoLink> rows;
-    for (const RowInput& row : c.rows) rows.push_back(g.Row(row));
-    bool succeeded = false;
-    std::vector<std::string> failures = RunAndJudge(&g, rows, &succeeded);
-    EXPECT_EQ(succeeded, c.succeeds);
-    EXPECT_EQ(failures, std::vector<std::string>{});
-    EXPECT_EQ(g.RowTexts(), c.texts);
+    ExpectRun(&g, c.rows, c.texts);
   }
 }
 
@@ -501,11 +501,10 @@ TEST_F(GeneratorCheckerTest, AFixedTpdoCarriesRowsOnlyWhenEveryObjectReachesARec
     const char* name;
     bool lockCobId;
     std::vector<std::string> texts;
-    bool succeeds;
   };
   const Case kCases[] = {
-      {"its COB-ID locked in use", true, {"!0x40000008", "-"}, false},
-      {"its COB-ID free", false, {"0x000001C1 T0@0 R0@0", "0x40000381 T2@0 R0@0"}, true},
+      {"its COB-ID locked in use", true, {"!0x40000008", "-"}},
+      {"its COB-ID free", false, {"0x000001C1 T0@0 R0@0", "0x40000381 T2@0 R0@0"}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -516,14 +515,9 @@ TEST_F(GeneratorCheckerTest, AFixedTpdoCarriesRowsOnlyWhenEveryObjectReachesARec
     CanOpenDevice* sender = g.net.Node(1);
     LockPdo(sender, 0x1801, c.lockCobId ? 0x1C1 : 0x80000281, 0x20000008, c.lockCobId, true);
     ASSERT_TRUE(CanOpenDevice::InsertArrayEntry(sender, 0x1A01, 2, 0x20010008));
-    g.Refresh();
     RowInput first{1, 0x2000, 2, 0x2000};
     first.cobId = 0x1C1;
-    bool succeeded = false;
-    std::vector<std::string> failures = RunAndJudge(&g, {g.Row(first), g.Row({1, 0x2001, 3, 0x2000})}, &succeeded);
-    EXPECT_EQ(succeeded, c.succeeds);
-    EXPECT_EQ(failures, std::vector<std::string>{});
-    EXPECT_EQ(g.RowTexts(), c.texts);
+    ExpectRun(&g, {first, {1, 0x2001, 3, 0x2000}}, c.texts);
   }
 }
 
