@@ -215,6 +215,7 @@ void NetworkTab::Update() {
   }
   // A refusal was logged when the edit refused its text; the box comes now, after the edit
   // has finished with its key.
+  TellRefusal(&myWindowOwner.myRefusal);
   if (myPage) {
     std::u16string why = myPage->TakeRefusal();
     TellRefusal(&why);
