@@ -93,8 +93,10 @@ int32_t DefaultChosenPdo(const CanOpenDevice* device, int64_t rememberedCobId) {
   if (items.empty()) return -1;
   for (const PdoChooserItem& item : items) {
     if (!IsValidCobId(device, uint32_t(item.myKey))) continue;
-    if (rememberedCobId < 0 || device->GetValueU32(uint32_t(item.myKey), kCobIdSub) == uint64_t(rememberedCobId))
-      return item.myKey;
+    // The identifier alone: a TPDO without remote requests (bit 30) is still what the RPDO
+    // listens to, 0x40000282 is 0x282.
+    uint32_t identifier = device->GetValueU32(uint32_t(item.myKey), kCobIdSub) & kCobIdMask29;
+    if (rememberedCobId < 0 || identifier == (uint64_t(rememberedCobId) & kCobIdMask29)) return item.myKey;
   }
   for (const PdoChooserItem& item : items)
     if (IsValidCobId(device, uint32_t(item.myKey))) return item.myKey;
@@ -350,7 +352,7 @@ bool DeviceParameterPage::OnPdoChosen(int key) {
   if (!myCurrentDevice || key <= 0) return false;
   myPdo.myChosenIndex = key;
   uint32_t cobId = myCurrentDevice->GetValueU32(uint32_t(key), kCobIdSub);
-  myPdo.myRememberedCobId = (cobId & kCobIdInvalidBit) ? -1 : int64_t(cobId);
+  myPdo.myRememberedCobId = (cobId & kCobIdInvalidBit) ? -1 : int64_t(cobId & kCobIdMask29);
   myPdoSectionRebuildFlag = true;
   myPageRebuildFlag = true;
   return true;
