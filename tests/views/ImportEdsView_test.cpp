@@ -358,10 +358,10 @@ TEST_F(ImportEdsViewTest, AFailedFilesLongPathIsShortenedInTheMiddleToTheCatalog
   GOW_Tree* tree = myView->myCatalog;
   GOW_TreeItem* item = tree->Root()->FindByValue(int(ImportEdsView::FailedItemValue(0)));
   ASSERT_NE(item, nullptr);
-  for (int width : {300, 220}) {
+  for (int width : {400, 300}) {
     SCOPED_TRACE(width);
     myView->myVerticalSplitter->myLeftAnchor.myOffset = width;
-    static_cast<GOW_Component*>(myView->myVerticalSplitter->myParent)->UpdatePosition();
+    myView->myDialog->Relayout();
     Tick();
     std::u16string shown = item->myText.Str();
     const std::u16string name = u"/not quite a description.eds";
