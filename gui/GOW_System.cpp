@@ -340,7 +340,30 @@ bool GOW_System::QueueKeyEvent(bool up, GOW_Component* component, int vk) {
   if (vk == VK_SHIFT) bit = GOW_MODIFIER_SHIFT;
   if (up) s->myModifiers &= ~bit;
   else s->myModifiers |= bit;
-  return s->myKeyQueue.Append(event);
+  if (!s->myKeyQueue.Append(event)) return false;
+  // The tick may move the focus on this key: what is typed after it waits for the move.
+  if (!up && (vk == VK_TAB || vk == VK_RETURN || vk == VK_ESCAPE)) {
+    s->myHoldingKeys = 1;
+    s->myHoldOwnChar = vk == VK_TAB ? u'\t' : (vk == VK_RETURN ? u'\r' : char16_t(0x1B));
+  }
+  return true;
+}
+
+bool GOW_System::HoldTypedAhead(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  GOW_System* s = gGuiSystem;
+  if (!s || !s->myHoldingKeys || (message != WM_KEYDOWN && message != WM_KEYUP && message != WM_CHAR)) return false;
+  // The character of the key that started the hold is still that key's (an edit that takes
+  // Tab or Enter types it where the key was pressed).
+  bool ownChar = message == WM_CHAR && s->myHoldOwnChar && wParam == WPARAM(s->myHoldOwnChar);
+  s->myHoldOwnChar = 0;
+  if (ownChar) return false;
+  GOW_HeldKey held;
+  held.myWindow = hwnd;
+  held.myMessage = message;
+  held.myWParam = wParam;
+  held.myLParam = lParam;
+  // Out of memory the key is handled where it was typed, as without a hold.
+  return s->myHeldKeys.Append(held);
 }
 
 // ---- The per-tick pump -------------------------------------------------------------------
@@ -364,6 +387,22 @@ void GOW_System::ProcessInput() {
   s->RepairModifiers();
   s->RunTooltip(moved);
   s->TickDialogs();
+  if (gGuiSystem) gGuiSystem->ReleaseTypedAhead();
+}
+
+void GOW_System::ReleaseTypedAhead() {
+  // The keys held this tick go, in the order typed, to where the focus is now: the field a
+  // Tab or Enter moved on to. A Tab among them holds the rest again until the next tick.
+  myHoldingKeys = 0;
+  myHoldOwnChar = 0;
+  if (myHeldKeys.Count() == 0) return;
+  DYX_GrowingArray<GOW_HeldKey, 8> held(static_cast<DYX_GrowingArray<GOW_HeldKey, 8>&&>(myHeldKeys));
+  HWND focus = GetFocus();
+  for (const GOW_HeldKey& key : held) {
+    // Without a focus window they stay with the window they were typed into, if it lives.
+    HWND target = focus ? focus : key.myWindow;
+    PostMessage(target, key.myMessage, key.myWParam, key.myLParam);
+  }
 }
 
 void GOW_System::DispatchMouse(bool* moved) {
