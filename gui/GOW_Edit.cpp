@@ -267,7 +267,7 @@ LRESULT GOW_Edit::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
                    : DefWindowProc(hwnd, message, wParam, lParam);
   }
   // Typed after a Tab, Enter or Escape the tick has yet to act on: for the next field.
-  if (GOW_System::HoldTypedAhead(hwnd, message, wParam, lParam)) return 0;
+  if (GOW_System::HandleTypedAhead(hwnd, message, wParam, lParam)) return 0;
   bool keyMessage = message == WM_KEYDOWN || message == WM_KEYUP;
   if ((keyMessage && IsWithheldKey(wParam)) || (message == WM_CHAR && IsWithheldChar(wParam))) {
     // Tab is typed with style 0x100000; Enter makes a new line in a multi-line edit (its

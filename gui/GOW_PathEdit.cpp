@@ -245,7 +245,7 @@ LRESULT GOW_PathEdit::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
   auto* edit = reinterpret_cast<GOW_PathEdit*>(GetWindowLongPtr(hwnd, GWLP_USERDATA));
   WNDPROC next = edit && edit->myEditProc ? edit->myEditProc : GOW_Edit::WindowProc;
   if (!edit) return CallWindowProc(next, hwnd, message, wParam, lParam);
-  if (GOW_System::HoldTypedAhead(hwnd, message, wParam, lParam)) return 0;
+  if (GOW_System::HandleTypedAhead(hwnd, message, wParam, lParam)) return 0;
   switch (message) {
     case WM_SETFOCUS:
       if (edit->myCaretPosition != GOW_EDIT_CARET_KEEP_SELECTION) edit->myCaretPosition = 0;  // the end

@@ -349,9 +349,14 @@ bool GOW_System::QueueKeyEvent(bool up, GOW_Component* component, int vk) {
   return true;
 }
 
-bool GOW_System::HoldTypedAhead(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+bool GOW_System::HandleTypedAhead(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   GOW_System* s = gGuiSystem;
-  if (!s || !s->myHoldingKeys || (message != WM_KEYDOWN && message != WM_KEYUP && message != WM_CHAR)) return false;
+  if (!s) return false;
+  if (message == GOW_WM_RELEASE_KEYS) {
+    s->ReleaseHeldKeys();
+    return true;
+  }
+  if (!s->myHoldingKeys || (message != WM_KEYDOWN && message != WM_KEYUP && message != WM_CHAR)) return false;
   // The character of the key that started the hold is still that key's (an edit that takes
   // Tab or Enter types it where the key was pressed).
   bool ownChar = message == WM_CHAR && s->myHoldOwnChar && wParam == WPARAM(s->myHoldOwnChar);
@@ -364,6 +369,29 @@ bool GOW_System::HoldTypedAhead(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
   held.myLParam = lParam;
   // Out of memory the key is handled where it was typed, as without a hold.
   return s->myHeldKeys.Append(held);
+}
+
+void GOW_System::PostKeyRelease() {
+  myHoldingKeys = 0;
+  myHoldOwnChar = 0;
+  if (myHeldKeys.Count() == 0) return;
+  // The release goes behind whatever the rest of the host tick does (a view's update may
+  // close the field the Tab opened, Enter may close the view); a lost one is posted again
+  // by the next tick.
+  GOW_Dialog* dialog = myActiveDialog ? myActiveDialog : (myDialogs.Count() > 0 ? myDialogs[0] : nullptr);
+  if (!dialog || !PostMessage(dialog->myWindow, GOW_WM_RELEASE_KEYS, 0, 0)) myHeldKeys.Clear();
+}
+
+void GOW_System::ReleaseHeldKeys() {
+  // Held again meanwhile (a later Tab's hold): these go first, after that tick.
+  if (myHoldingKeys) return;
+  DYX_GrowingArray<GOW_HeldKey, 8> held(static_cast<DYX_GrowingArray<GOW_HeldKey, 8>&&>(myHeldKeys));
+  // Through the procedures as typed: a Tab among them holds the rest again, until the next
+  // tick has moved the focus on.
+  for (const GOW_HeldKey& key : held) {
+    HWND focus = GetFocus();
+    SendMessage(focus ? focus : key.myWindow, key.myMessage, key.myWParam, key.myLParam);
+  }
 }
 
 // ---- The per-tick pump -------------------------------------------------------------------
@@ -387,23 +415,9 @@ void GOW_System::ProcessInput() {
   s->RepairModifiers();
   s->RunTooltip(moved);
   s->TickDialogs();
-  if (gGuiSystem) gGuiSystem->ReleaseTypedAhead();
+  if (gGuiSystem) gGuiSystem->PostKeyRelease();
 }
 
-void GOW_System::ReleaseTypedAhead() {
-  // The keys held this tick go, in the order typed, to where the focus is now: the field a
-  // Tab or Enter moved on to. A Tab among them holds the rest again until the next tick.
-  myHoldingKeys = 0;
-  myHoldOwnChar = 0;
-  if (myHeldKeys.Count() == 0) return;
-  DYX_GrowingArray<GOW_HeldKey, 8> held(static_cast<DYX_GrowingArray<GOW_HeldKey, 8>&&>(myHeldKeys));
-  HWND focus = GetFocus();
-  for (const GOW_HeldKey& key : held) {
-    // Without a focus window they stay with the window they were typed into, if it lives.
-    HWND target = focus ? focus : key.myWindow;
-    PostMessage(target, key.myMessage, key.myWParam, key.myLParam);
-  }
-}
 
 void GOW_System::DispatchMouse(bool* moved) {
   myDispatchingMouse = true;
