@@ -418,7 +418,6 @@ void GOW_System::ProcessInput() {
   if (gGuiSystem) gGuiSystem->PostKeyRelease();
 }
 
-
 void GOW_System::DispatchMouse(bool* moved) {
   myDispatchingMouse = true;
   // Handlers may queue more events (a scrolled component queues a move); they run in
