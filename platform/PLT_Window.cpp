@@ -905,8 +905,10 @@ HWND SetFocus(HWND hwnd) {
   if (!hwnd || gFocus != hwnd) return old;
   PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
   if (!rec) return old;
+  // A window that takes no activation (a popup) gets the keyboard through its owner's.
   QWidget* top = rec->client->window();
-  if (top->isVisible() && !top->isActiveWindow()) top->activateWindow();
+  bool activates = !(top->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+  if (activates && top->isVisible() && !top->isActiveWindow()) top->activateWindow();
   rec->client->setFocus(Qt::OtherFocusReason);
   SendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
   return old;
@@ -1039,9 +1041,37 @@ void PLT_OnTopLevelClose(HWND hwnd, QCloseEvent* event) {
   if (PLT_FindWindow(hwnd)) PostMessage(hwnd, WM_CLOSE, 0, 0);
 }
 
+namespace {
+
+// The window the user works in while the given one is disabled by a modal window over it:
+// its latest shown, enabled owned window (not a popup), or that one's own, and so on.
+HWND ModalWindowOver(HWND hwnd) {
+  for (PLT_WindowRecord* rec = PLT_FindWindow(hwnd); rec && (rec->style & WS_DISABLED);) {
+    PLT_WindowRecord* owned = nullptr;
+    for (const auto& [id, other] : gWindows) {
+      const PLT_WindowRecord* o = other.get();
+      if (o->parent != rec->handle || IsChildStyle(o) || !(o->style & WS_VISIBLE)) continue;
+      if (o->outer->windowType() == Qt::ToolTip) continue;
+      if (!owned || id > Id(owned->handle)) owned = other.get();
+    }
+    if (!owned) return nullptr;
+    if (!(owned->style & WS_DISABLED)) return owned->handle;
+    rec = owned;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 void PLT_OnActivationChange(HWND hwnd, QWidget* widget) {
   if (!widget->isWindow() || !PLT_FindWindow(hwnd)) return;
   if (widget->isActiveWindow()) {
+    // A window disabled by a modal window hands the activation on to that window (a click
+    // on it does so on the window system): the keyboard stays where the user can use it.
+    if (HWND modal = ModalWindowOver(hwnd)) {
+      PLT_FindWindow(modal)->outer->activateWindow();
+      return;
+    }
     PLT_NoteApplicationActivation();
     if (IsWindow(hwnd)) SendMessage(hwnd, WM_ACTIVATE, WA_ACTIVE, 0);
     return;

@@ -97,4 +97,37 @@ TEST_F(WindowKindsTest, AWindowWithoutASizingFrameTakesTheSizeItsProgramGives) {
   DestroyWindow(about);
 }
 
+// A click on the main window while a modal window over it has disabled it activates the
+// modal window, also when that one has a modal window of its own over it.
+TEST_F(WindowKindsTest, ActivatingADisabledOwnerActivatesTheModalWindowOverIt) {
+  HWND options = Create(WS_EX_APPWINDOW, WS_CAPTION | WS_SYSMENU, myMain, 200, 120);
+  HWND page = Create(WS_EX_APPWINDOW, WS_CAPTION | WS_SYSMENU, options, 160, 100);
+  ASSERT_NE(page, nullptr);
+  EnableWindow(myMain, FALSE);
+  EnableWindow(options, FALSE);
+  struct Case {
+    const char* what;
+    HWND clicked;
+    HWND active;
+  };
+  const Case cases[] = {
+      {"the main window under two modal windows", myMain, page},
+      {"the disabled modal window", options, page},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PLT_TestActivate(c.clicked);
+    PumpMessages();
+    EXPECT_EQ(GetActiveWindow(), c.active);
+  }
+  // Once enabled again, the owner keeps its activation.
+  EnableWindow(options, TRUE);
+  EnableWindow(myMain, TRUE);
+  PLT_TestActivate(myMain);
+  PumpMessages();
+  EXPECT_EQ(GetActiveWindow(), myMain);
+  DestroyWindow(page);
+  DestroyWindow(options);
+}
+
 }  // namespace
