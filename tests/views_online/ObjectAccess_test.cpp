@@ -3,8 +3,11 @@
 // access, and the embedded edit with undo.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "core/DYX_Error.h"
 #include "eds/ValueText.h"
@@ -128,13 +131,20 @@ class ObjectAccessTest : public OnlineViewsTest {
     ASSERT_NE(item, nullptr);
     ASSERT_TRUE(Panel().Tree()->SetExpanded(item, true));
   }
-  void Click(GOW_Button* button) {
+  // A click on the button, as the user's; the view ticks once for it, and when finish is
+  // set until the read or write it started has ended and its end been shown.
+  void Click(GOW_Button* button, bool finish = true) {
     ASSERT_TRUE(button->myVisible);
     ASSERT_TRUE(button->myEnabled);
     PLT_TestMouse(button->myWindow, PLT_TEST_MOVE, 5, 5);
     PLT_TestMouse(button->myWindow, PLT_TEST_LEFT_DOWN, 5, 5);
     PLT_TestMouse(button->myWindow, PLT_TEST_LEFT_UP, 5, 5);
     Tick(&myAccess);
+    if (finish) Finish();
+  }
+  // Ticks until the read or write in progress has ended and its end been shown.
+  void Finish() {
+    ASSERT_TRUE(TickUntil(&myAccess, [this] { return !Panel().IsTransferRunning(); })) << "the transfer did not end";
     Tick(&myAccess);
   }
   std::vector<std::string> ErrorsShown() {
@@ -220,7 +230,8 @@ TEST_F(ObjectAccessTest, AnAnswerOfTheWrongSizeIsRefused) {
   Tick(&myAccess);
   EXPECT_EQ(Panel().DataType(), 7u);  // from node 5's description
   Panel().myDataType = 6;
-  EXPECT_FALSE(Panel().ReadValue());
+  ASSERT_TRUE(Panel().ReadValue());
+  Finish();
   auto errors = ErrorsShown();
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(Panel().ValueCache().count(ObjectAccessKey(5, 0x2004, 0)), 0u);
@@ -229,7 +240,8 @@ TEST_F(ObjectAccessTest, AnAnswerOfTheWrongSizeIsRefused) {
   Panel().myGenericChanged = true;
   Tick(&myAccess);
   EXPECT_EQ(Panel().DataType(), 9u);
-  EXPECT_TRUE(Panel().ReadValue());
+  ASSERT_TRUE(Panel().ReadValue());
+  Finish();
   EXPECT_EQ(DYX_ToUtf8(Panel().ValueText()), "abc");
 }
 
@@ -259,9 +271,12 @@ TEST_F(ObjectAccessTest, DomainsGoToAndComeFromFiles) {
   WriteFile(source, bytes);
   DYX_WCopy(Panel().myFileName, 512, DYX_FromUtf8(source.c_str()).c_str());
   ASSERT_TRUE(Panel().WriteValue());
+  Finish();
   DYX_WCopy(Panel().myFileName, 512, DYX_FromUtf8(defaultName.c_str()).c_str());
   ASSERT_TRUE(Panel().ReadValue());
+  Finish();
   EXPECT_EQ(ReadFile(defaultName), bytes);
+  EXPECT_TRUE(ErrorsShown().empty());  // no file there: nothing asked
 
   // Above 65,535 bytes nothing is sent.
   WriteFile(source, std::vector<uint8_t>(65536, 1));
@@ -282,7 +297,8 @@ TEST_F(ObjectAccessTest, ARefusedWriteIsLoggedOnceAndNotCached) {
   Select(0x2002u << 16 | 5);
   Control("fault abort 0x06090030 object 5 0x2002 0");
   DYX_WCopy(Panel().myValueText, 256, u"5");
-  EXPECT_FALSE(Panel().WriteValue());
+  ASSERT_TRUE(Panel().WriteValue());
+  Finish();
   EXPECT_TRUE(ErrorsShown().empty());
   int failures = 0;
   for (const std::string& line : LogLines()) failures += line.find("Node 5: writing object 2002 sub 00") == 0;
@@ -430,4 +446,80 @@ TEST_F(ObjectAccessTest, AfterARefusalBoxTheValueEditTakesKeysAgain) {
     EXPECT_NE(DYX_ToUtf8(edit->Text()).find('2'), std::string::npos) << DYX_ToUtf8(edit->Text());
   }
   embedded.Destroy();
+}
+
+// A DOMAIN read asks before it replaces a file that exists; No (the default) keeps the file
+// and reads nothing.
+TEST_F(ObjectAccessTest, ADomainReadAsksBeforeItReplacesAFile) {
+  Open();
+  Expand(5);
+  Select(0x2000u << 16 | 5);
+  std::string name = myExport + "/object5_2000sub00.bin";
+  for (int answer : {IDNO, IDYES}) {
+    SCOPED_TRACE(answer == IDYES ? "yes" : "no");
+    WriteFile(name, {1, 2, 3});
+    TakeSentRequests();
+    PLT_ScriptMessageBoxAnswer(answer);
+    Click(Panel().ReadButton());
+    auto boxes = PLT_TakeMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(DYX_ToUtf8(boxes[0].text.c_str()), "The file " + name + " exists already. Do you want to replace it?");
+    EXPECT_EQ(boxes[0].type, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+    EXPECT_EQ(SentRequestCount() > 0, answer == IDYES);
+    EXPECT_EQ(ReadFile(name) == std::vector<uint8_t>({1, 2, 3}), answer == IDNO);
+  }
+}
+
+// A Read of a module that does not answer runs on the view's worker: the tick of the click
+// returns at once and the view goes on ticking, showing the read in progress (Read and Write
+// disabled) until the plug-in gives up; then the error is shown. Closed during such a read,
+// the view shows nothing of it, and its next opening reads again.
+TEST_F(ObjectAccessTest, AReadOfASilentModuleNeverHoldsTheGuiThread) {
+  Open();
+  Expand(5);
+  Select(0x2002u << 16 | 5);
+  Control("fault no-reply object 5 0x2002 0 times 2");
+  TakeSentRequests();
+  // The clock moves once the request is out: the time-out counts from its sending.
+  auto sent = [this] { return TickUntil(&myAccess, [] { return SentRequestCount() > 0; }); };
+  // Should the click's tick wait for the module, the simulator's clock is moved past its
+  // time-out after a deadline, so that the test ends and fails rather than hangs.
+  std::atomic<bool> ticked{false};
+  std::atomic<bool> released{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 1000 && !ticked; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (ticked) return;
+    released = true;
+    Control("advance 4000");
+  });
+  Click(Panel().ReadButton(), false);
+  for (int i = 0; i < 5; ++i) Tick(&myAccess);
+  ticked = true;
+  watchdog.join();
+  EXPECT_FALSE(released) << "the GUI thread waited for the module";
+  EXPECT_TRUE(Panel().IsTransferRunning());
+  EXPECT_FALSE(Panel().ReadButton()->myEnabled);
+  EXPECT_FALSE(Panel().WriteButton()->myEnabled);
+  EXPECT_TRUE(ErrorsShown().empty());
+  ASSERT_TRUE(sent());
+  Control("advance 4000");  // the plug-in's time-out
+  Finish();
+  EXPECT_EQ(ErrorsShown().size(), 1u);
+  EXPECT_EQ(Panel().ValueCache().count(ObjectAccessKey(5, 0x2002, 0)), 0u);
+  EXPECT_TRUE(Panel().ReadButton()->myEnabled);
+
+  // Closed during the read: nothing shown; reopened, the view reads again once it has ended.
+  TakeSentRequests();
+  Click(Panel().ReadButton(), false);
+  ASSERT_TRUE(sent());
+  ASSERT_TRUE(myApp.CloseView(myAccess.myId));
+  Control("advance 4000");
+  Open();
+  ASSERT_TRUE(TickUntil(&myAccess, [this] { return !Panel().IsTransferRunning(); }));
+  EXPECT_TRUE(ErrorsShown().empty());
+  Expand(5);
+  Select(0x2002u << 16 | 5);
+  Click(Panel().ReadButton());
+  EXPECT_TRUE(ErrorsShown().empty());
+  EXPECT_EQ(Panel().ValueCache().count(ObjectAccessKey(5, 0x2002, 0)), 1u);
 }

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "core/DYX_Text.h"
 #include "eds/EdsFile.h"
@@ -46,6 +49,17 @@ class OnlineViewsTest : public SimulatorTest {
     PumpMessages();
     GOW_System::ProcessInput();
     if (view->IsOpen()) RIV_View::Tick(view);
+  }
+  // Ticks until done() holds (a worker's end seen by the view); false after the deadline, so
+  // that a test fails rather than hangs.
+  bool TickUntil(RIV_View* view, const std::function<bool()>& done, std::chrono::seconds deadline = std::chrono::seconds(20)) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      Tick(view);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
   }
 
   LoggingView myLogging{&myApp};
