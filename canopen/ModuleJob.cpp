@@ -34,7 +34,7 @@ bool ModuleJob::TakeEnd(bool* ok, uint32_t* error, DYX_StaticString<256>* text) 
 }
 
 void ModuleJob::Cancel() {
-  myPending = false;
+  Forget();
   if (IsRunning()) Stop(false);
 }
 

@@ -33,6 +33,8 @@ class ModuleJob : private DYX_Thread {
   // GUI thread. Once the work has ended: true, once, with its result and its error (code and
   // text, taken on the worker). False while it runs, when none is pending, or after a cancel.
   bool TakeEnd(bool* ok, uint32_t* error, DYX_StaticString<256>* text);
+  // GUI thread. The work goes on, but its end is not taken (nobody waits for it).
+  void Forget() { myPending = false; }
   // GUI thread. The work sends nothing more and its end is not taken.
   void Cancel();
 

@@ -3,11 +3,8 @@
 // access, and the embedded edit with undo.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "core/DYX_Error.h"
 #include "eds/ValueText.h"
@@ -479,41 +476,22 @@ TEST_F(ObjectAccessTest, AReadOfASilentModuleNeverHoldsTheGuiThread) {
   Expand(5);
   Select(0x2002u << 16 | 5);
   Control("fault no-reply object 5 0x2002 0 times 2");
-  TakeSentRequests();
-  // The clock moves once the request is out: the time-out counts from its sending.
-  auto sent = [this] { return TickUntil(&myAccess, [] { return SentRequestCount() > 0; }); };
-  // Should the click's tick wait for the module, the simulator's clock is moved past its
-  // time-out after a deadline, so that the test ends and fails rather than hangs.
-  std::atomic<bool> ticked{false};
-  std::atomic<bool> released{false};
-  std::thread watchdog([&] {
-    for (int i = 0; i < 1000 && !ticked; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (ticked) return;
-    released = true;
-    Control("advance 4000");
-  });
-  Click(Panel().ReadButton(), false);
-  for (int i = 0; i < 5; ++i) Tick(&myAccess);
-  ticked = true;
-  watchdog.join();
-  EXPECT_FALSE(released) << "the GUI thread waited for the module";
+  EXPECT_TRUE(TicksWhileTheModuleIsSilent(&myAccess, [this] { Click(Panel().ReadButton(), false); }))
+      << "the GUI thread waited for the module";
   EXPECT_TRUE(Panel().IsTransferRunning());
   EXPECT_FALSE(Panel().ReadButton()->myEnabled);
   EXPECT_FALSE(Panel().WriteButton()->myEnabled);
   EXPECT_TRUE(ErrorsShown().empty());
-  ASSERT_TRUE(sent());
-  Control("advance 4000");  // the plug-in's time-out
+  TimeOut();
   Finish();
   EXPECT_EQ(ErrorsShown().size(), 1u);
   EXPECT_EQ(Panel().ValueCache().count(ObjectAccessKey(5, 0x2002, 0)), 0u);
   EXPECT_TRUE(Panel().ReadButton()->myEnabled);
 
   // Closed during the read: nothing shown; reopened, the view reads again once it has ended.
-  TakeSentRequests();
-  Click(Panel().ReadButton(), false);
-  ASSERT_TRUE(sent());
+  ASSERT_TRUE(TicksWhileTheModuleIsSilent(&myAccess, [this] { Click(Panel().ReadButton(), false); }));
   ASSERT_TRUE(myApp.CloseView(myAccess.myId));
-  Control("advance 4000");
+  TimeOut();
   Open();
   ASSERT_TRUE(TickUntil(&myAccess, [this] { return !Panel().IsTransferRunning(); }));
   EXPECT_TRUE(ErrorsShown().empty());
