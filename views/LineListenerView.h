@@ -129,7 +129,6 @@ class LoggingView : public RIV_View {
   LineLogRows myRows;                     // the records outlive the window
   uint32_t myMode = LoggingModeNone;      // LoggingModeType
   uint32_t myLastPoll = 0;                // tick count of the last status poll
-  ModuleJob myJob;                        // the "LineListener" worker
   uint32_t myCommand = kCommandNone;      // what the worker runs or ran last
   uint32_t myStartMode = LoggingModeNone; // the mode a start asks for
   int myQueuedClick = -1;                 // a button clicked while a command ran
@@ -140,4 +139,6 @@ class LoggingView : public RIV_View {
   // Set when the view closes during a recording while a command runs: the worker drains the
   // module's log after it.
   std::atomic<bool> myDrainAfter{false};
+  // The "LineListener" worker; last, so that it has ended before what it uses goes.
+  ModuleJob myJob;
 };

@@ -470,7 +470,8 @@ TEST_F(ObjectAccessTest, ADomainReadAsksBeforeItReplacesAFile) {
 // A Read of a module that does not answer runs on the view's worker: the tick of the click
 // returns at once and the view goes on ticking, showing the read in progress (Read and Write
 // disabled) until the plug-in gives up; then the error is shown. Closed during such a read,
-// the view shows nothing of it, and its next opening reads again.
+// the view shows nothing of it, and its next opening reads again. Going offline ends a read
+// at once.
 TEST_F(ObjectAccessTest, AReadOfASilentModuleNeverHoldsTheGuiThread) {
   Open();
   Expand(5);
@@ -500,4 +501,11 @@ TEST_F(ObjectAccessTest, AReadOfASilentModuleNeverHoldsTheGuiThread) {
   Click(Panel().ReadButton());
   EXPECT_TRUE(ErrorsShown().empty());
   EXPECT_EQ(Panel().ValueCache().count(ObjectAccessKey(5, 0x2002, 0)), 1u);
+
+  // Going offline during a read ends it without the time-out, its error shown.
+  Control("fault no-reply object 5 0x2002 0 times 1");
+  ASSERT_TRUE(TicksWhileTheModuleIsSilent(&myAccess, [this] { Click(Panel().ReadButton(), false); }));
+  myApp.Disconnect();
+  Finish();
+  EXPECT_EQ(ErrorsShown().size(), 1u);
 }
