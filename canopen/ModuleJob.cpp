@@ -8,34 +8,43 @@
 
 ModuleJob::~ModuleJob() { Stop(true); }
 
-bool ModuleJob::Start(const char* name, Work work) {
+bool ModuleJob::Start(const char* name, Work work, bool busy) {
   if (IsRunning()) {
     DYX_ReportError(RIV_LOC_ERR_COMMUNICATION_IN_PROGRESS);
     return false;
   }
   myWork = std::move(work);
   myConnection = myApplication->myConnectionCount.load();
-  myOk = false;
-  myError = 0;
-  myText.Assign(nullptr);
+  myEnd = End();
   myInterval = 0;
   if (!DYX_Thread::Start(name)) return false;
   myPending = true;
+  if (busy && !myBusy) myApplication->BeginBusy();
+  myBusy = myBusy || busy;
   return true;
 }
 
-bool ModuleJob::TakeEnd(bool* ok, uint32_t* error, DYX_StaticString<256>* text) {
+bool ModuleJob::TakeEnd(End* end) {
   if (!myPending || IsRunning()) return false;
   myPending = false;
-  *ok = myOk;
-  *error = myError;
-  *text = myText;
+  EndBusy();
+  *end = myEnd;
   return true;
+}
+
+void ModuleJob::Forget() {
+  myPending = false;
+  EndBusy();
 }
 
 void ModuleJob::Cancel() {
   Forget();
   if (IsRunning()) Stop(false);
+}
+
+void ModuleJob::EndBusy() {
+  if (myBusy) myApplication->EndBusy();
+  myBusy = false;
 }
 
 bool ModuleJob::OnStart() {
@@ -46,9 +55,9 @@ bool ModuleJob::OnStart() {
 
 bool ModuleJob::Step() {
   DYX_SetLastError(0);
-  myOk = myWork();
-  myError = myOk ? 0 : DYX_GetLastError();
-  myText = DYX_GetLastErrorText();
+  myEnd.myOk = myWork();
+  myEnd.myError = myEnd.myOk ? 0 : DYX_GetLastError();
+  myEnd.myDetail = DYX_GetLastErrorText();
   // One run of the work.
   return DYX_Thread::Step();
 }

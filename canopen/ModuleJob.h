@@ -18,28 +18,36 @@ class ModuleJob : private DYX_Thread {
  public:
   // True on success; false with the last error set (0 when the work logged its failure).
   using Work = std::function<bool()>;
+  // How a work ended: its result and its error (code and detail text, taken on the worker).
+  struct End {
+    bool myOk = false;
+    uint32_t myError = 0;
+    DYX_StaticString<256> myDetail;
+  };
 
   explicit ModuleJob(Application* application) : myApplication(application) {}
   // Waits for work still running (its exchange in progress ends with the plug-in's time-out
   // at the latest: nothing more is sent), keeping the GUI alive meanwhile.
   ~ModuleJob() override;
 
-  // GUI thread. Runs work on a new thread named name. While an earlier work runs (also a
-  // cancelled one), RIV_LOC_ERR_COMMUNICATION_IN_PROGRESS; without a thread,
-  // RIV_LOC_ERR_OUT_OF_MEMORY.
-  bool Start(const char* name, Work work);
+  // GUI thread. Runs work on a new thread named name; with busy, the application's busy
+  // cursor shows until its end is taken (or it is cancelled or forgotten). While an earlier
+  // work runs (also a cancelled one), RIV_LOC_ERR_COMMUNICATION_IN_PROGRESS; without a
+  // thread, RIV_LOC_ERR_OUT_OF_MEMORY.
+  bool Start(const char* name, Work work, bool busy = false);
   // GUI thread. Whether a work runs or its end has not been taken.
   bool IsBusy() const { return myPending || IsRunning(); }
-  // GUI thread. Once the work has ended: true, once, with its result and its error (code and
-  // text, taken on the worker). False while it runs, when none is pending, or after a cancel.
-  bool TakeEnd(bool* ok, uint32_t* error, DYX_StaticString<256>* text);
+  // GUI thread. Once the work has ended: true, once, with how it ended. False while it runs,
+  // when none is pending, or after a cancel.
+  bool TakeEnd(End* end);
   // GUI thread. The work goes on, but its end is not taken (nobody waits for it).
-  void Forget() { myPending = false; }
+  void Forget();
   // GUI thread. The work sends nothing more and its end is not taken.
   void Cancel();
 
  private:
   bool IsRunning() const { return myThread.joinable() && State() != DYX_THREAD_FINISHED; }
+  void EndBusy();
   bool OnStart() override;
   bool Step() override;
 
@@ -47,8 +55,6 @@ class ModuleJob : private DYX_Thread {
   Work myWork;
   uint32_t myConnection = 0;  // the connection the work belongs to
   bool myPending = false;     // GUI thread: started, end not taken, not cancelled
-  // Written by the worker before its state becomes finished, read after.
-  bool myOk = false;
-  uint32_t myError = 0;
-  DYX_StaticString<256> myText;
+  bool myBusy = false;        // GUI thread: the busy cursor is on for the work
+  End myEnd;                  // written by the worker before its state becomes finished
 };

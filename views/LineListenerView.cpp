@@ -147,8 +147,6 @@ void LoggingView::DestroyContents() {
   myList = nullptr;
   myToolbar = nullptr;
   myQueuedClick = -1;
-  if (myBusyShown) myApplication->EndBusy();
-  myBusyShown = false;
   if (myJob.IsBusy()) {
     if (myCommand == kCommandFetch) {
       // The frames are no longer wanted: the read sends nothing more.
@@ -178,13 +176,11 @@ void LoggingView::SetLogButtons(int down) {
 
 bool LoggingView::StartCommand(uint32_t kind, bool busy) {
   bool cyclic = myStartMode == LoggingModeCyclic;
-  if (!myJob.Start("LineListener", [this, kind, cyclic] { return RunCommand(kind, cyclic); })) {
+  if (!myJob.Start("LineListener", [this, kind, cyclic] { return RunCommand(kind, cyclic); }, busy)) {
     ShowError(0, nullptr);
     return false;
   }
   myCommand = kind;
-  if (busy && !myBusyShown) myApplication->BeginBusy();
-  myBusyShown = myBusyShown || busy;
   return true;
 }
 
@@ -234,16 +230,13 @@ void LoggingView::StopLogging(bool skipFetch) {
 }
 
 void LoggingView::FinishCommand() {
-  bool ok = false;
-  uint32_t error = 0;
-  DYX_StaticString<256> detail;
-  if (!myJob.TakeEnd(&ok, &error, &detail)) return;
-  if (myBusyShown) myApplication->EndBusy();
-  myBusyShown = false;
+  ModuleJob::End end;
+  if (!myJob.TakeEnd(&end)) return;
+  const bool ok = end.myOk;
   switch (myCommand) {
     case kCommandStart:
       if (!ok) {
-        ShowError(error, detail.Text());
+        ShowError(end.myError, end.myDetail.Text());
         StopLogging(true);
         return;
       }
@@ -259,7 +252,7 @@ void LoggingView::FinishCommand() {
       myLastPoll = GetTickCount();
       if (myMode == LoggingModeNone) return;  // stopped meanwhile
       if (!ok) {
-        ShowError(error, detail.Text());
+        ShowError(end.myError, end.myDetail.Text());
         StopLogging(true);
       } else if (myRecordingDone && myMode == LoggingModeSingle) {
         StopLogging(false);
@@ -270,7 +263,7 @@ void LoggingView::FinishCommand() {
       myRows.myRecords.swap(myFetched);
       myFetched.clear();
       myFetched.shrink_to_fit();
-      if (!ok) ShowError(error, detail.Text());
+      if (!ok) ShowError(end.myError, end.myDetail.Text());
       RebuildRows();
       if (myToolbar) myToolbar->EnableButton(myList && myList->GetRowCount() > 0, kButtonSave);
       return;

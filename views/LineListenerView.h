@@ -132,7 +132,6 @@ class LoggingView : public RIV_View {
   uint32_t myCommand = kCommandNone;      // what the worker runs or ran last
   uint32_t myStartMode = LoggingModeNone; // the mode a start asks for
   int myQueuedClick = -1;                 // a button clicked while a command ran
-  bool myBusyShown = false;               // the busy cursor is on for the command
   // The worker's while a command runs: a status poll's answer, a fetch's frames.
   bool myRecordingDone = false;
   std::vector<LineLogRecord> myFetched;

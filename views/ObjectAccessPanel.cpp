@@ -122,8 +122,6 @@ void ObjectAccessPanel::Destroy() {
   if (mySplitter) mySplitterPos = PLT_Logical(mySplitter->myLeft);
   // A read or write in progress sends nothing more, and what it brings is not wanted.
   if (myTransfer.IsBusy()) myTransfer.Cancel();
-  if (myBusyShown) myApplication->EndBusy();
-  myBusyShown = false;
   myValueCache.clear();
   myFileNameCache.clear();
   mySplitter = nullptr;
@@ -559,12 +557,10 @@ bool ObjectAccessPanel::StartTransfer(Transfer transfer) {
   myTransferData = std::move(transfer);
   Transfer* data = &myTransferData;
   Application* application = myApplication;
-  if (!myTransfer.Start("ObjectAccess", [application, data] { return RunTransfer(application, data); })) {
+  if (!myTransfer.Start("ObjectAccess", [application, data] { return RunTransfer(application, data); }, true)) {
     ShowError();
     return false;
   }
-  myApplication->BeginBusy();
-  myBusyShown = true;
   UpdateButtons();
   return true;
 }
@@ -593,16 +589,12 @@ bool ObjectAccessPanel::RunTransfer(Application* application, Transfer* transfer
 }
 
 void ObjectAccessPanel::FinishTransfer() {
-  bool ok = false;
-  uint32_t error = 0;
-  DYX_StaticString<256> detail;
-  if (!myTransfer.TakeEnd(&ok, &error, &detail)) return;
-  if (myBusyShown) myApplication->EndBusy();
-  myBusyShown = false;
+  ModuleJob::End end;
+  if (!myTransfer.TakeEnd(&end)) return;
   Transfer& transfer = myTransferData;
-  if (!ok) {
+  if (!end.myOk) {
     // A failure the worker logged itself (a write's) left no error to show.
-    if (error != 0) ShowError(error, detail.Text());
+    if (end.myError != 0) ShowError(end.myError, end.myDetail.Text());
     return;
   }
   if (transfer.myDataType == kDomain) {

@@ -161,7 +161,6 @@ class ObjectAccessPanel {
   std::u16string myPendingRefusal;          // why the edit refused a value, told at the next tick
   std::u16string myLastRefusal;             // the refusal told last, until the text changes
   Transfer myTransferData;                  // the worker's while a transfer runs
-  bool myBusyShown = false;                 // the busy cursor is on for the transfer
   bool myButtonsBusy = false;               // the buttons show a transfer running
   // The "ObjectAccess" worker; last, so that it has ended before what it uses goes.
   ModuleJob myTransfer;
