@@ -434,21 +434,26 @@ void LoggingView::Update() {
   }
   if (!myToolbar) return;
   int clicked = myToolbar->myClickedId;
-  // A button clicked while a command runs is handled once it has ended.
+  bool down = clicked >= 0 && myToolbar->IsButtonChecked(clicked);
+  // A button clicked while a command runs is handled, as it was clicked, once it has ended.
   if (clicked >= 0 && myJob.IsBusy()) {
     myQueuedClick = clicked;
-    return;
+    myQueuedDown = down;
   }
-  if (clicked < 0 && myQueuedClick >= 0 && !myJob.IsBusy()) clicked = myQueuedClick;
+  if (myJob.IsBusy()) return;
+  if (clicked < 0) {
+    clicked = myQueuedClick;
+    down = myQueuedDown;
+  }
   myQueuedClick = -1;
-  OnButton(clicked);
+  OnButton(clicked, down);
 }
 
-void LoggingView::OnButton(int id) {
+void LoggingView::OnButton(int id, bool down) {
   switch (id) {
     case kButtonLog:
     case kButtonLogCyclic:
-      if (myToolbar->IsButtonChecked(id)) {
+      if (down) {
         ClearRows();
         StartLogging(id == kButtonLog ? LoggingModeSingle : LoggingModeCyclic);
       } else {

@@ -121,7 +121,8 @@ class LoggingView : public RIV_View {
   bool RunCommand(uint32_t kind, bool cyclic);
   // The tick's side of the command's end.
   void FinishCommand();
-  void OnButton(int id);
+  // A toolbar button's click; down: a Log button's state after it.
+  void OnButton(int id, bool down);
 
   Application* myOnlineApplication;
   GOW_VirtualTextList* myList = nullptr;  // while open
@@ -132,6 +133,7 @@ class LoggingView : public RIV_View {
   uint32_t myCommand = kCommandNone;      // what the worker runs or ran last
   uint32_t myStartMode = LoggingModeNone; // the mode a start asks for
   int myQueuedClick = -1;                 // a button clicked while a command ran
+  bool myQueuedDown = false;              // the state that click left a Log button in
   // The worker's while a command runs: a status poll's answer, a fetch's frames.
   bool myRecordingDone = false;
   std::vector<LineLogRecord> myFetched;

@@ -230,6 +230,27 @@ TEST_F(LineListenerTest, TheSavedFileHoldsTheTitlesAndRowsAsTabSeparatedUtf16) {
   EXPECT_NE(DYX_GetLastError(), 0u);
 }
 
+// Stop clicked while a status poll waits for its answer is handled when the poll has ended:
+// the recording stops and its frames are fetched.
+TEST_F(LineListenerTest, AClickWhileACommandRunsIsHandledAtItsEnd) {
+  Press(LoggingView::kButtonLogCyclic);
+  Traffic(2);
+  Control("latency 100");  // on the module's clock, which moves only when told
+  TakeSentRequests();
+  PLT_AdvanceTestClock(8100);
+  Tick(&myLogging);
+  ASSERT_TRUE(TickUntil(&myLogging, [] { return SentRequestCount() > 0; }));
+  Press(LoggingView::kButtonStop, false);
+  Tick(&myLogging);
+  EXPECT_TRUE(myLogging.IsCommandRunning());
+  EXPECT_EQ(myLogging.Mode(), uint32_t(LoggingModeCyclic));
+  Control("latency 0");  // the answer comes
+  Step();
+  EXPECT_EQ(myLogging.Mode(), uint32_t(LoggingModeNone));
+  EXPECT_GE(Rows(), 4);
+  EXPECT_TRUE(Enabled(LoggingView::kButtonSave));
+}
+
 // Each command of a recording against a module that does not answer it: the view keeps
 // ticking while the module is silent, and the plug-in's time-out ends the command with its
 // error shown, the recording over. Closed during a fetch, the view asks for no further
