@@ -53,7 +53,8 @@ class OnlineViewsTest : public SimulatorTest {
   }
   // Ticks until done() holds (a worker's end seen by the view); false after the deadline, so
   // that a test fails rather than hangs.
-  bool TickUntil(RIV_View* view, const std::function<bool()>& done, std::chrono::seconds deadline = std::chrono::seconds(20)) {
+  bool TickUntil(RIV_View* view, const std::function<bool()>& done,
+                 std::chrono::seconds deadline = std::chrono::seconds(20)) {
     const auto end = std::chrono::steady_clock::now() + deadline;
     while (!done()) {
       if (std::chrono::steady_clock::now() > end) return false;
