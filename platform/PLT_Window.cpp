@@ -753,6 +753,15 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
     gFocus = nullptr;
     SendMessage(hwnd, WM_KILLFOCUS, 0, 0);
   }
+  if (enable && gFocus) {
+    // The focus given to a window inside this one while it was disabled (a message box
+    // hands the focus back before its owner is enabled again) reached no widget then: the
+    // keyboard goes to it now.
+    PLT_WindowRecord* focus = PLT_FindWindow(gFocus);
+    if (focus && (focus == rec || rec->outer->isAncestorOf(focus->client)) && focus->client->isEnabled() &&
+        !focus->client->hasFocus())
+      focus->client->setFocus(Qt::OtherFocusReason);
+  }
   SendMessage(hwnd, WM_ENABLE, enable ? 1 : 0, 0);
   return wasDisabled;
 }
