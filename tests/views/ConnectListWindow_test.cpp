@@ -14,6 +14,7 @@
 #include "platform/PLT_Menu.h"
 #include "platform/PLT_Gdi.h"
 #include "tests/gui/GuiTestFrame.h"
+#include "tests/platform/KeySequence.h"
 #include "tests/platform/MessagePump.h"
 #include "views/PdoLinkList.h"
 
@@ -158,6 +159,34 @@ TEST_F(ConnectListWindowTest, EnterKeepsTheNumberTypedIntoACellWhenTheEditBoxMov
   Tick();
   EXPECT_EQ(myTab.myLinks.myVisibleRows[0].myCobId, 0x300u);
   EXPECT_EQ(myTab.myLinks.myVisibleRows[0].CobIdValue(), 0x300u);
+}
+
+TEST_F(ConnectListWindowTest, NumbersTypedAheadOfTabOrEnterGoToTheNextNumberCell) {
+  myList->OnHeaderClick(kColExpand);
+  ASSERT_TRUE(myTab.myEdits.CanEditNumber(0, kColEventTimer));
+  ASSERT_TRUE(myTab.myEdits.CanEditNumber(0, kColInhibitTime));
+  struct Case {
+    const char16_t* keys;  // each cell opens with its old text, the caret at its end
+    uint32_t eventTimer;
+    uint32_t inhibitTime;
+  };
+  const Case kCases[] = {
+      {u"\b\b\b\b\b250\t\b\b\b\b\b100\r", 250, 100},
+      {u"\b\b\b\b\b260\r\b\b\b\b\b110\r", 260, 110},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(DYX_ToUtf8(c.keys));
+    ClickCell(0, kColEventTimer);
+    ASSERT_TRUE(myList->myEdit->myVisible);
+    QueueKeySequence(c.keys);  // all within one tick
+    for (int i = 0; i < 6; ++i) Tick();
+    const PdoLink& link = myTab.myLinks.myVisibleRows[0];
+    EXPECT_EQ(link.GetColumnValue(uint32_t(kColEventTimer)), c.eventTimer);
+    EXPECT_EQ(link.GetColumnValue(uint32_t(kColInhibitTime)), c.inhibitTime);
+    // Enter moved the edit box on once more, to the COB-ID, where it stays open.
+    EXPECT_TRUE(myList->myEdit->myVisible);
+    EXPECT_EQ(myTab.myEdits.myEditColumn, kColCobId);
+  }
 }
 
 TEST_F(ConnectListWindowTest, AnEmptiedNumberCellKeepsItsValueAndSaysWhy) {
