@@ -17,6 +17,8 @@
 #include "gui/GOW_Edit.h"
 #include "platform/PLT_Dialogs.h"
 #include "platform/PLT_Window.h"
+#include "tests/platform/BoxUser.h"
+#include "tests/platform/KeySequence.h"
 #include "tests/views_online/OnlineViewsFixture.h"
 #include "views/ObjectAccessValue.h"
 #include "tests/core/NamedPipe.h"
@@ -372,77 +374,48 @@ TEST_F(ObjectAccessTest, TheEmbeddedTreeKeepsItsExpansionAndSelectionAcrossAnEdi
   panel.Destroy();
 }
 
-namespace {
-
-// The user at an error box: Enter on the box's second tick.
-int gBoxTicks = 0;
-bool UserClosesTheBox() {
-  if (PLT_TestModalWindowOpen() && ++gBoxTicks == 2) {
-    PLT_TestKey(VK_RETURN, true, u"\r");
-    PLT_TestKey(VK_RETURN, false);
-  }
-  return true;
-}
-
-}  // namespace
-
 // A value outside the object's limits, typed and entered within one tick, brings a real
 // error box, which the user closes with Enter. Then the keyboard is the value edit's again:
-// a click into it and a key type there, in the object dictionary tab and in the view.
+// a click into it and a key typed there. (The object dictionary tab's value edit is one of
+// the main view's pages in KeysAfterRefusalBox_test.)
 TEST_F(ObjectAccessTest, AfterARefusalBoxTheValueEditTakesKeysAgain) {
-  ASSERT_NE(myApp.OpenView(&myLogging), nullptr);  // a frame for the embedded panel
   Open();
-  ObjectAccessPanel embedded(&myApp, nullptr);
-  ASSERT_TRUE(embedded.Create(myLogging.myDialog, true));
+  ObjectAccessPanel& panel = Panel();
+  auto tick = [&panel] {
+    PumpMessages();
+    GOW_System::ProcessInput();
+    panel.Update();
+  };
+  PLT_TestActivate(myApp.FrameWindowOf(&myAccess));
+  GOW_Tree* tree = panel.Tree();
+  ASSERT_TRUE(tree->SetExpanded(tree->Root()->FindByValue(5), true));
+  ASSERT_TRUE(tree->SelectByValue(int(0x3102u << 16 | 5)));  // INTEGER8, -10..10
+  tick();
+  tick();
+  auto* edit = static_cast<GOW_Edit*>(panel.Form()->FindControl(panel.ValueText()));
+  ASSERT_NE(edit, nullptr);
+  SetFocus(edit->myWindow);
+  tick();
+  ASSERT_EQ(PLT_TestKeyboardWindow(), edit->myWindow);
+  const std::string before = DYX_ToUtf8(edit->Text());
+  PLT_SetDialogScripting(false);
   GOW_IdleCallback programTick = gGuiSystem->myIdleCallback;
-  for (ObjectAccessPanel* panel : {&embedded, &Panel()}) {
-    SCOPED_TRACE(panel->IsEmbedded() ? "object dictionary tab" : "object access view");
-    auto tick = [panel] {
-      PumpMessages();
-      GOW_System::ProcessInput();
-      panel->Update();
-    };
-    PLT_TestActivate(myApp.FrameWindowOf(panel->IsEmbedded() ? static_cast<RIV_View*>(&myLogging) : &myAccess));
-    GOW_Tree* tree = panel->Tree();
-    ASSERT_TRUE(tree->SetExpanded(tree->Root()->FindByValue(5), true));
-    ASSERT_TRUE(tree->SelectByValue(int(0x3102u << 16 | 5)));  // INTEGER8, -10..10
-    tick();
-    tick();
-    auto* edit = static_cast<GOW_Edit*>(panel->Form()->FindControl(panel->ValueText()));
-    ASSERT_NE(edit, nullptr);
-    auto click = [&] {
-      PLT_TestMouse(edit->myWindow, PLT_TEST_MOVE, edit->myWidth - 4, 5);
-      PLT_TestMouse(edit->myWindow, PLT_TEST_LEFT_DOWN, edit->myWidth - 4, 5);
-      PLT_TestMouse(edit->myWindow, PLT_TEST_LEFT_UP, edit->myWidth - 4, 5);
-      tick();
-    };
-    SetFocus(edit->myWindow);
-    tick();
-    ASSERT_EQ(PLT_TestKeyboardWindow(), edit->myWindow);
-    const std::string before = DYX_ToUtf8(edit->Text());
-    PLT_SetDialogScripting(false);
-    gGuiSystem->myIdleCallback = UserClosesTheBox;
-    gBoxTicks = 0;
-    for (int vk : {'1', '1'}) {
-      char16_t typed[2] = {char16_t(vk), 0};
-      PLT_TestKey(vk, true, typed);
-      PLT_TestKey(vk, false);
-    }
-    PLT_TestKey(VK_RETURN, true, u"\r");
-    PLT_TestKey(VK_RETURN, false);
-    tick();
-    gGuiSystem->myIdleCallback = programTick;
-    PLT_SetDialogScripting(true);
-    EXPECT_GE(gBoxTicks, 2) << "no box";
-    EXPECT_EQ(DYX_ToUtf8(edit->Text()), before);  // the old value stays
-    click();
-    EXPECT_EQ(PLT_TestKeyboardWindow(), edit->myWindow) << "the keys would go elsewhere";
-    PLT_TestKey('2', true, u"2");
-    PLT_TestKey('2', false);
-    tick();
-    EXPECT_NE(DYX_ToUtf8(edit->Text()).find('2'), std::string::npos) << DYX_ToUtf8(edit->Text());
-  }
-  embedded.Destroy();
+  gGuiSystem->myIdleCallback = UserClosesTheBoxes;
+  gBoxesShown = gBoxTicks = 0;
+  QueueKeySequence(u"11\r");
+  tick();
+  gGuiSystem->myIdleCallback = programTick;
+  PLT_SetDialogScripting(true);
+  EXPECT_EQ(gBoxesShown, 1) << "no box";
+  EXPECT_EQ(DYX_ToUtf8(edit->Text()), before);  // the old value stays
+  PLT_TestMouse(edit->myWindow, PLT_TEST_MOVE, edit->myWidth - 4, 5);
+  PLT_TestMouse(edit->myWindow, PLT_TEST_LEFT_DOWN, edit->myWidth - 4, 5);
+  PLT_TestMouse(edit->myWindow, PLT_TEST_LEFT_UP, edit->myWidth - 4, 5);
+  tick();
+  EXPECT_EQ(PLT_TestKeyboardWindow(), edit->myWindow) << "the keys would go elsewhere";
+  QueueKeySequence(u"2");
+  tick();
+  EXPECT_NE(DYX_ToUtf8(edit->Text()).find('2'), std::string::npos) << DYX_ToUtf8(edit->Text());
 }
 
 // A DOMAIN read asks before it replaces a file that exists; No (the default) keeps the file
