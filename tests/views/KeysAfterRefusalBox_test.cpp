@@ -28,14 +28,17 @@
 
 namespace {
 
+// A left click at a client point of a window.
+void ClickAt(HWND window, int x, int y) {
+  PLT_TestMouse(window, PLT_TEST_MOVE, x, y);
+  PLT_TestMouse(window, PLT_TEST_LEFT_DOWN, x, y);
+  PLT_TestMouse(window, PLT_TEST_LEFT_UP, x, y);
+}
+
 // A click into the middle of a field (its right end may lie under the grid's scroll bar):
 // behind a short text, so the caret goes to the text's end.
 void ClickIntoMiddle(GOW_Component* component) {
-  int x = component->myWidth / 2;
-  int y = component->myHeight / 2;
-  PLT_TestMouse(component->myWindow, PLT_TEST_MOVE, x, y);
-  PLT_TestMouse(component->myWindow, PLT_TEST_LEFT_DOWN, x, y);
-  PLT_TestMouse(component->myWindow, PLT_TEST_LEFT_UP, x, y);
+  ClickAt(component->myWindow, component->myWidth / 2, component->myHeight / 2);
 }
 
 }  // namespace
@@ -124,11 +127,8 @@ class KeysAfterRefusalBoxTest : public MainViewFixture {
     if (!diagram) return nullptr;
     for (const NetworkItem& item : diagram->Items()) {
       if (!item.myNodeIdText || item.myDevice->myNodeId != 5) continue;
-      int x = (item.myLeft + item.myRight) / 2 - diagram->myScrollX;
-      int y = (item.myTop + item.myBottom) / 2 - diagram->myScrollY;
-      PLT_TestMouse(diagram->myWindow, PLT_TEST_MOVE, x, y);
-      PLT_TestMouse(diagram->myWindow, PLT_TEST_LEFT_DOWN, x, y);
-      PLT_TestMouse(diagram->myWindow, PLT_TEST_LEFT_UP, x, y);
+      ClickAt(diagram->myWindow, (item.myLeft + item.myRight) / 2 - diagram->myScrollX,
+              (item.myTop + item.myBottom) / 2 - diagram->myScrollY);
       Tick();
       GOW_Edit* edit = diagram->ActiveEdit();
       return edit && edit->myVisible ? edit : nullptr;
