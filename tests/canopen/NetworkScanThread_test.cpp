@@ -141,10 +141,11 @@ TEST_F(NetworkScanThreadTest, TheScanEndReadsIdentitiesOffTheGuiThreadAndLogsThe
   EXPECT_LT(longest, kTimeout / 2);
   EXPECT_EQ(myApp.myBusyCount, 0);
 
-  // Node 3 lost its vendor id and nothing else; node 5, which has no names and no product
-  // or revision, logs nothing for them: they are answers, not failures.
-  EXPECT_EQ(Row(3).myIdentity.myMatchData.myMatchFlags, 0x3FCu);
+  // Node 2 lost only the field it refused; the module's silence at node 3's vendor id ended
+  // the identity reads: node 3 keeps no field, node 5 is not read.
   EXPECT_EQ(Row(2).myIdentity.myMatchData.myMatchFlags, 0x3F3u);
+  EXPECT_EQ(Row(3).myIdentity.myMatchData.myMatchFlags, 0u);
+  EXPECT_EQ(Row(5).myState, uint32_t(NodeStatusNotPresent));
   std::vector<std::string> log = LogLines();
   ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(log[0].rfind("Node 2: reading object 1018 sub 02 failed: ", 0), 0u) << log[0];
@@ -155,6 +156,47 @@ TEST_F(NetworkScanThreadTest, TheScanEndReadsIdentitiesOffTheGuiThreadAndLogsThe
   // The next tick merges the rows the scan thread wrote.
   myApp.Tick();
   EXPECT_EQ(myApp.myProject.GetNode(3)->myOnlineState, uint32_t(DEVICE_ONLINE_FOUND));
+}
+
+TEST_F(NetworkScanThreadTest, AModuleSilentAfterTheScanCostsOneTimeOutPerPass) {
+  // The module answers the scan commands and then no identity read at all: the first read
+  // that waits for the plug-in's time-out ends the pass's identity reads, with its error
+  // logged once by the scan's end (the status pass logs nothing).
+  struct Case {
+    const char* myWhat;
+    bool myScan;
+  };
+  const Case kCases[] = {{"the scan's end", true}, {"a status pass", false}};
+  Control("clock real");
+  Control("timeout 50");
+  Control("scantime 10");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.myWhat);
+    Control("fault no-reply command 604 times 0");
+    size_t logBefore = LogLines().size();
+    TakeSentRequests();
+    if (c.myScan) {
+      ASSERT_TRUE(myApp.StartNetworkScan());
+      TickUntilScanHandled();
+    } else {
+      {
+        DYX_LockScope lock(myApp.myNetworkStatus.myTableLock);
+        for (uint32_t nodeId : {1u, 2u, 3u, 5u}) myApp.myNetworkStatus.myPolled[nodeId] = true;
+      }
+      myApp.myNetworkStatus.UpdateAll(true);
+    }
+    EXPECT_EQ(CountOf(TakeSentRequests(), 604), 1u);
+    std::vector<std::string> log = LogLines();
+    std::vector<std::string> added(log.begin() + long(logBefore), log.end());
+    if (c.myScan) {
+      ASSERT_EQ(added.size(), 2u);
+      EXPECT_EQ(added[0].rfind("Node 1: reading object 1018 sub 01 failed: ", 0), 0u) << added[0];
+      EXPECT_EQ(added[1].rfind("Network scan finished after ", 0), 0u) << added[1];
+    } else {
+      EXPECT_TRUE(added.empty());
+    }
+    Control("fault clear");
+  }
 }
 
 TEST_F(NetworkScanThreadTest, GoingOfflineDuringAScanStopsBothThreadsAndReleasesTheBusyStateOnce) {
