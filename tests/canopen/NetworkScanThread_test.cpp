@@ -16,6 +16,7 @@
 #include "platform/PLT_Dialogs.h"
 #include "platform/PLT_Loop.h"
 #include "tests/canopen/NetworkTestSupport.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ TEST_F(NetworkScanThreadTest, AScanAddsTheMissingNodesWithTheBestDescriptionAndL
   EXPECT_EQ(myApp.myBusyCount, 1);
   EXPECT_TRUE(myApp.StartNetworkScan());  // a second command while it runs does nothing
   EXPECT_EQ(myApp.myBusyCount, 1);
-  while (myApp.myNetworkScan.State() != DYX_THREAD_FINISHED) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(WaitFor([this] { return myApp.myNetworkScan.State() == DYX_THREAD_FINISHED; }));
   PLT_AdvanceTestClock(2600);
   TickUntilScanHandled();
 
@@ -202,7 +203,7 @@ TEST_F(NetworkScanThreadTest, AModuleSilentAfterTheScanCostsOneTimeOutPerPass) {
 TEST_F(NetworkScanThreadTest, GoingOfflineDuringAScanStopsBothThreadsAndReleasesTheBusyStateOnce) {
   Control("scantime 600000");  // the manual clock never gets there
   ASSERT_TRUE(myApp.StartNetworkScan());
-  while (SentRequestCount() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));  // polling 607
+  ASSERT_TRUE(WaitFor([] { return SentRequestCount() >= 3; }));  // polling 607
   myApp.Disconnect();
   EXPECT_FALSE(myApp.IsScanRunning());
   EXPECT_EQ(myApp.myBusyCount, 0);
@@ -226,7 +227,8 @@ TEST_F(NetworkScanThreadTest, TheStatusTableLockIsTakenBeforeTheModuleLockUnderT
   std::atomic<bool> stop{false};
   std::atomic<uint32_t> reads{0};
   std::thread worker([&] {
-    while (!stop) {
+    auto until = std::chrono::steady_clock::now() + kWaitDeadline;
+    while (!stop && std::chrono::steady_clock::now() < until) {
       uint8_t value[4];
       if (myApp.ReadObjectValue(2, 0x1018, 1, 32, value, false)) ++reads;
     }
@@ -268,7 +270,7 @@ TEST_F(ScannedBitmapTest, AResultNamingNodeId128CountsOnlyNodeIds1To127) {
   });
   myApp.myOnlineFlag = true;
   ASSERT_TRUE(myApp.StartNetworkScan());
-  while (myApp.myNetworkScan.State() != DYX_THREAD_FINISHED) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(WaitFor([this] { return myApp.myNetworkScan.State() == DYX_THREAD_FINISHED; }));
   EXPECT_EQ(myApp.myNetworkScan.myFoundCount, 127u);
   EXPECT_EQ(myApp.myNetworkScan.myFound[15], 0x7F);
   myApp.Tick();
