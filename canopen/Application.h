@@ -145,10 +145,10 @@ class Application : public RIV_Application {
   void EndOnlineOperation(bool savedPolling);
   // The download body inside the fence, with transfer running set.
   bool DownloadOperation();
-  // The command byte to 0x1F82 sub subIndex of the NMT master: the first manager of the
-  // project whose 0x1F80 reads with bit 0 set; without one, or when that write fails, of
-  // node 0 (the module's own node) with the failure report.
-  // GUI thread: the managers are the project's. Any thread: the managers' node ids given.
+  // The command byte to 0x1F82 sub subIndex of the NMT master: the first manager whose
+  // 0x1F80 reads with bit 0 set; without one, or when that write fails, of node 0 (the
+  // module's own node) with the failure report. The managers: the project's (GUI thread),
+  // or their node ids as a worker took them.
   bool RequestNmt(uint8_t subIndex, uint8_t command);
   bool RequestNmt(const ManagerIdList& managers, uint8_t subIndex, uint8_t command);
   // The Tools menu's NMT commands to all nodes. Each runs on the "NmtCommand" worker and
@@ -193,8 +193,9 @@ class Application : public RIV_Application {
   // settings, and every node's concise DCF into myDownloadPlan. False only when that could
   // not be made (out of memory).
   bool PlanDownload();
-  // The download inside the fence, from myDownloadPlan: the reset phase and boot wait the
-  // download option and the restore setting ask for, every node's concise DCF, and "save".
+  // The download inside the fence, from the plan StartDownload made: the reset phase and
+  // boot wait the download option and the restore setting ask for, every node's concise
+  // DCF, and "save".
   bool DownloadConfiguration();
   // One node's concise DCF, the stream at its start, written entry by entry (every failure
   // logged; with the continue setting the next entry follows).
@@ -205,9 +206,9 @@ class Application : public RIV_Application {
   // GUI thread, when the upload starts: the devices to read (with a description, found
   // online) and their read-write objects into myUploadJob.
   bool PlanUpload();
-  // The upload inside the fence: reads myUploadJob's objects; on success the values go to the
-  // tick, which gives every device read its new values at once and runs the change path; on
-  // failure nothing changes.
+  // The upload inside the fence: reads the objects StartUpload listed; on success the
+  // values go to the tick, which gives every device read its new values at once and runs
+  // the change path; on failure nothing changes.
   bool UploadOperation();
   // Reads the job's objects into uploaded (one entry per node of the job).
   bool UploadConfiguration(const UploadJob& job, std::vector<UploadedNode>* uploaded);
@@ -272,6 +273,7 @@ class Application : public RIV_Application {
   std::thread::id myGuiThread;                       // the thread that made the application
 
  private:
+  bool StartPlanned(bool (Application::*plan)(), OperationBody body);
   void WorkerThreadMain(OperationBody body);
   void ReportWorkerEnd(bool ok);
   // What an NMT command's worker takes with it.

@@ -75,19 +75,14 @@ bool DownloadPlanner::Run() {
 // Errors stop the download before anything is sent; warnings do not. Node ids index the
 // download's tables: one outside 1..127 (a damaged project) is refused as well.
 void DownloadPlanner::CheckProblems() {
-  for (const CanOpenDevice* device : myApp.myProject.myNodes) {
-    if (IsValidNodeId(device->myNodeId)) continue;
-    DYX_RecordError(APP_ERR_INVALID_CONFIG);
-    myPlan.myRefusal.Take();
-    return;
-  }
-  bool passes = false;
-  if (!myApp.RunConfigCheck(true, &passes)) {
+  bool passes = true;
+  for (const CanOpenDevice* device : myApp.myProject.myNodes) passes = passes && IsValidNodeId(device->myNodeId);
+  if (passes && !myApp.RunConfigCheck(true, &passes)) {
     myPlan.myRefusal.Take();
     return;
   }
   if (passes) return;
-  DYX_RecordError(APP_ERR_INVALID_CONFIG);
+  DYX_ReportError(APP_ERR_INVALID_CONFIG);
   myPlan.myRefusal.Take();
 }
 

@@ -13,28 +13,22 @@
 #include "canopen/ApplicationErrorTable.h"
 #include "canopen/ApplicationViews.h"
 #include "canopen/NmtCommand.h"
-#include "canopen/SdoAbortCode.h"
 
 // ---- Starting, reporting and cancelling ----
 
-// Both take what their worker needs from the project and the settings here, on the GUI
-// thread; the worker then reads only that.
-bool Application::StartDownload() {
-  if (myStatus.myRunning.load()) {
-    DYX_ReportError(RIV_LOC_ERR_COMMUNICATION_IN_PROGRESS);
-    return false;
-  }
-  if (!PlanDownload()) return false;
-  return RunInBackground(&Application::DownloadOperation);
-}
+bool Application::StartDownload() { return StartPlanned(&Application::PlanDownload, &Application::DownloadOperation); }
 
-bool Application::StartUpload() {
+bool Application::StartUpload() { return StartPlanned(&Application::PlanUpload, &Application::UploadOperation); }
+
+// What the worker needs of the project and the settings is taken here, on the GUI thread;
+// the worker then reads only that. A running operation keeps its own.
+bool Application::StartPlanned(bool (Application::*plan)(), OperationBody body) {
   if (myStatus.myRunning.load()) {
     DYX_ReportError(RIV_LOC_ERR_COMMUNICATION_IN_PROGRESS);
     return false;
   }
-  if (!PlanUpload()) return false;
-  return RunInBackground(&Application::UploadOperation);
+  if (!(this->*plan)()) return false;
+  return RunInBackground(body);
 }
 
 bool Application::RunInBackground(OperationBody body) {
