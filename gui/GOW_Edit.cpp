@@ -394,6 +394,10 @@ void* GOW_Edit::GetBinding() const {
   return myBinding;
 }
 
+bool GOW_Edit::HoldsNoNumber(const char16_t* text) {
+  return !text || !text[0] || (text[0] == u'0' && (text[1] == u'x' || text[1] == u'X') && !text[2]);
+}
+
 // ---- Keystroke filtering -----------------------------------------------------------------------
 
 void GOW_Edit::OnCommand(int code, int) {
@@ -479,8 +483,9 @@ int GOW_Edit::Validate() {
 }
 
 int GOW_Edit::ValidateNumber() {
-  // An emptied field stands for the committed value.
-  const char16_t* text = myText.IsEmpty() ? myCommittedText.Str() : myText.Str();
+  // An emptied field, or one left with the "0x" prefix alone, holds no number: it stands for
+  // the committed value, never for 0.
+  const char16_t* text = HoldsNoNumber(myText.Str()) ? myCommittedText.Str() : myText.Str();
   uint32_t value = 0;
   if (!ReadNumber(text, &value)) return kInvalid;
   uint32_t committed = 0;

@@ -699,9 +699,11 @@ bool TextMap::IsNumberText(const char16_t* text) {
 bool TextMap::ValidateCobId(int32_t rowIndex, const char16_t* text) {
   if (!text || !text[0]) return true;
   uint32_t value = 0;
-  if (!ParseNumberText(text, &value)) return false;
   DYX_RangeSet accepted;
-  return myEdits.GetAcceptedCobIds(rowIndex, &accepted) && accepted.Contains(value);
+  if (ParseNumberText(text, &value) && myEdits.GetAcceptedCobIds(rowIndex, &accepted) && accepted.Contains(value))
+    return true;
+  if (myHost) myHost->Log(myEdits.RefusalLine(rowIndex, kColCobId, text).c_str());
+  return false;
 }
 
 // --- Sorting ---

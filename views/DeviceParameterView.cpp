@@ -74,8 +74,8 @@ bool EditCommit(GOW_Edit* edit, void* data) {
   auto* b = static_cast<PageControlBinding*>(data);
   const char16_t* text = b->myVariable ? static_cast<const char16_t*>(b->myVariable) : edit->Text();
   if (b->myPage->Dispatch(*b, 0, 0, text)) return true;
-  // The handler said why an emptied field was refused; the field shows the value it keeps.
-  if (IsBlankText(edit->Text())) ShowKeptValue(edit);
+  // The handler said why it refused the text; the field shows at once the value it keeps.
+  ShowKeptValue(edit);
   return false;
 }
 

@@ -174,6 +174,14 @@ bool NetworkTab::OnCatalogContextMenu(GOW_Tree* tree, GOW_Menu* menu, GOW_TreeIt
   return true;
 }
 
+void NetworkTab::TellRefusal(std::u16string* why) {
+  if (why->empty()) return;
+  // Taken first: a tick that runs while the box is open finds nothing more to tell.
+  std::u16string text;
+  text.swap(*why);
+  myApplication->ShowMessageBox(text.c_str(), nullptr, 0);
+}
+
 void NetworkTab::RunCatalogCommand(int command) {
   EdsFile* eds = myCatalog ? myCatalog->GetSelectedEds() : nullptr;
   if (!eds) return;
@@ -204,6 +212,13 @@ void NetworkTab::Update() {
     bool ok = RunChangePath();
     if (window && myNetworkWindow == window) window->myOwnChangeRunning = false;
     if (!ok) myApplication->ShowError(0, nullptr, nullptr, 0);
+  }
+  // A refusal was logged when the edit refused its text; the box comes now, after the edit
+  // has finished with its key.
+  TellRefusal(&myWindowOwner.myRefusal);
+  if (myPage) {
+    std::u16string why = myPage->TakeRefusal();
+    TellRefusal(&why);
   }
   if (myCatalog && myCatalog->myContextCommand >= 0) RunCatalogCommand(myCatalog->myContextCommand);
   if (mySelectionChangedFlag) {

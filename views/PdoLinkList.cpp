@@ -48,26 +48,26 @@ bool IsNumberColumn(int column) { return column >= kColSyncId && column <= kColC
 // The edit box's keystroke filter and its checks on commit.
 bool FilterNumber(char16_t* text, GOW_Edit*, void*) { return TextMap::IsNumberText(text); }
 
+// A refused cell shows its value again; the check said why. (An emptied COB-ID is no
+// refusal: it hands the COB-ID back to the generator.)
 bool ValidateCobIdEdit(GOW_Edit* edit, void* data) {
   auto* list = static_cast<ConnectList*>(data);
-  return list->myController->ValidateCobId(list->myController->myEdits.myEditRow, edit->Text());
+  if (list->myController->ValidateCobId(list->myController->myEdits.myEditRow, edit->Text())) return true;
+  ShowKeptValue(edit);
+  return false;
 }
 
 bool ValidateParameterEdit(GOW_Edit* edit, void* data) {
   auto* list = static_cast<ConnectList*>(data);
   ConnectListEdits& edits = list->myController->myEdits;
-  if (IsBlankText(edit->Text())) {
-    // An emptied cell keeps its value, shows it again and says why. (An emptied COB-ID is
-    // no such case: it hands the COB-ID back to the generator.)
-    if (ConfigHost* host = list->myController->myHost) host->Log(DYX_GetText("LOC_TEXTMAP_ERROR_VALUE_EMPTY"));
-    ShowKeptValue(edit);
-    return false;
-  }
   uint32_t value = 0;
-  if (!ParseNumberText(edit->Text(), &value)) return false;
   PdoLinkRanges ranges;
   const DYX_RangeSet* set = edits.GetColumnRange(edits.myEditRow, &ranges, edits.myEditColumn);
-  return set && set->Contains(value);
+  if (ParseNumberText(edit->Text(), &value) && set && set->Contains(value)) return true;
+  if (ConfigHost* host = list->myController->myHost)
+    host->Log(edits.RefusalLine(edits.myEditRow, edits.myEditColumn, edit->Text()).c_str());
+  ShowKeptValue(edit);
+  return false;
 }
 
 }  // namespace
