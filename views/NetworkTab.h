@@ -108,7 +108,8 @@ class NetworkTab : public MainViewTab, public CatalogDropTarget {
   GOW_Splitter* mySplitter2 = nullptr;
   GOW_Container* myTabPage = nullptr;
   int32_t myMainTabSplitter1Pos = 200;  // width of the catalog pane, logical pixels
-  int32_t myMainTabSplitter2Pos = 200;  // width of the grid pane, from the tab's right edge, logical
+  // The grid's first-start width shows the device page's labels and controls whole.
+  int32_t myMainTabSplitter2Pos = 390;  // width of the grid pane, from the tab's right edge, logical
   uint32_t myPageBuilds = 0;            // device parameter pages built so far
 
   uint32_t PageBuildCount() const { return myPageBuilds; }

@@ -286,7 +286,7 @@ class ValueEntryTest : public OnlineViewsTest {
     if (c.myPath == kObjectAccessWrite) {
       DYX_WCopy(panel.myValueText, 256, c.myText.c_str());
       TakeSentRequests();
-      panel.WriteValue();
+      if (panel.WriteValue() && !TickUntil(&myAccess, [&] { return !panel.IsTransferRunning(); })) return "no end";
       std::vector<Request> segments = DownloadSegments(TakeSentRequests());
       if (segments.empty()) return kUnchanged;
       if (segments.size() != 1 || segments[0].size() != 11 + DataTypeByteSize(c.myType)) return "malformed";
