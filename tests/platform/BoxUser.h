@@ -4,13 +4,14 @@
 // waits. Header only.
 #pragma once
 
-#include <gtest/gtest.h>
-
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/PLT_Window.h"
+#include "tests/support/WaitFor.h"
 
-inline constexpr int kBoxUserDeadlineTicks = 200;
+// The boxes' loops tick every 50 ms.
+inline constexpr int kBoxUserDeadlineTicks = int(kWaitDeadline / std::chrono::milliseconds(50));
 inline int gBoxesShown = 0;  // boxes the user met
 inline int gBoxTicks = 0;    // ticks of the box that stands; the test sets 0 before a box may come
 
@@ -22,7 +23,8 @@ inline bool UserClosesTheBoxes() {
     PLT_TestKey(VK_RETURN, false);
   }
   if (gBoxTicks > kBoxUserDeadlineTicks) {
-    ADD_FAILURE() << "a message box did not close on Enter";
+    std::fprintf(stderr, "A message box did not close on Enter: the test program ends.\n");
+    std::fflush(nullptr);
     std::_Exit(1);
   }
   return true;
