@@ -209,7 +209,7 @@ bool EdsRepository::IsDamagedCopyOf(const EdsFile* copy, const EdsFile* eds, con
   return true;
 }
 
-void EdsRepository::RetireDamagedTwin(const EdsFile* eds) {
+void EdsRepository::RetireDamagedTwin(const EdsFile* eds, const std::vector<char>* text) {
   const char16_t* path = CopyPath(eds);
   DYX_String target;
   if (!path || !target.Assign(path)) return;
@@ -218,7 +218,8 @@ void EdsRepository::RetireDamagedTwin(const EdsFile* eds) {
     DYX_QuietScope quiet;  // a missing or unreadable copy is simply written anew
     copy = DYX_FileExists(target.Str()) ? EdsReadStoredCopy(target.Str()) : nullptr;
   }
-  if (copy && EdsSameText(copy, eds) && IsDamagedCopyOf(copy, eds, target.Str())) {
+  bool sameText = copy && (text ? EdsHoldsText(copy, text->data(), uint32_t(text->size())) : EdsSameText(copy, eds));
+  if (sameText && IsDamagedCopyOf(copy, eds, target.Str())) {
     // The description loaded from that copy carries its damage: it leaves the list (a
     // project that uses it keeps it), so that the one compiled now takes its place.
     for (int32_t i = 0; i < myEdsFiles.myCount;) {
@@ -395,7 +396,8 @@ void EdsRepository::ImportBatchFile(const char16_t* path, BatchFile* file) {
   delete document;
   if (!eds) return Fail(file->myResult);
   TakeCompressedText(&eds->myCompressedText, &compressed);
-  RetireDamagedTwin(eds);
+  // The text is packed later, on a worker: the twin's text is compared with it as read.
+  RetireDamagedTwin(eds, &file->myText);
   if (EdsFile* stored = FindDuplicate(eds)) {
     EdsFile::Delete(eds);
     file->myDuplicateOf = stored;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/DYX_GrowingArray.h"
 #include "core/DYX_String.h"
@@ -101,8 +102,9 @@ class EdsRepository : public EdsReferenceData {
   // Before eds is admitted: when the copy at its path holds its text with a damaged
   // identity, the description loaded from that copy leaves the list (to the project host,
   // which keeps it for nodes that use it; freed without a host), so that the import takes
-  // its place and its copy is written anew.
-  void RetireDamagedTwin(const EdsFile* eds);
+  // its place and its copy is written anew. A description whose text is not packed yet (a
+  // batch packs it later) gives its text as it was read.
+  void RetireDamagedTwin(const EdsFile* eds, const std::vector<char>* text = nullptr);
   // ImportEds for several files, one result per file (see EdsImportResult), with the same
   // outcome, descriptions, order and copies as importing them one after the other; the
   // texts and dictionary blocks are packed on worker threads meanwhile.

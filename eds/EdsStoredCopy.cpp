@@ -463,6 +463,18 @@ bool EdsSameIdentity(const EdsFile* a, const EdsFile* b, bool withBaseName) {
          SameList(a->myDummyTypes, b->myDummyTypes);
 }
 
+namespace {
+
+// The description's EDS text decoded into text (its size allocated); false when it cannot be.
+bool DecodeText(const EdsCompressedText& packed, Buffer* text) {
+  uint32_t produced = packed.myTextSize;
+  return text->myData && packed.myBuffer &&
+         DYX_LzmaDecompress(packed.myPackedSize, packed.myBuffer, &produced, text->myData) &&
+         produced == packed.myTextSize;
+}
+
+}  // namespace
+
 bool EdsSameText(const EdsFile* a, const EdsFile* b) {
   const EdsCompressedText& s = a->myCompressedText;
   const EdsCompressedText& t = b->myCompressedText;
@@ -470,11 +482,15 @@ bool EdsSameText(const EdsFile* a, const EdsFile* b) {
   if (s.myPackedSize == t.myPackedSize && std::memcmp(s.myBuffer, t.myBuffer, s.myPackedSize) == 0) return true;
   // Packed differently (another encoder): the texts themselves decide.
   Buffer x(s.myTextSize), y(t.myTextSize);
-  if (!x.myData || !y.myData) return false;
-  uint32_t producedX = s.myTextSize, producedY = t.myTextSize;
-  return DYX_LzmaDecompress(s.myPackedSize, s.myBuffer, &producedX, x.myData) &&
-         DYX_LzmaDecompress(t.myPackedSize, t.myBuffer, &producedY, y.myData) && producedX == s.myTextSize &&
-         producedY == t.myTextSize && std::memcmp(x.myData, y.myData, s.myTextSize) == 0;
+  return DecodeText(s, &x) && DecodeText(t, &y) && std::memcmp(x.myData, y.myData, s.myTextSize) == 0;
+}
+
+bool EdsHoldsText(const EdsFile* eds, const char* text, uint32_t size) {
+  const EdsCompressedText& s = eds->myCompressedText;
+  if (s.myTextSize != size || s.myAdler32 != uint32_t(adler32(1, reinterpret_cast<const Bytef*>(text), size)))
+    return false;
+  Buffer x(size);
+  return DecodeText(s, &x) && std::memcmp(x.myData, text, size) == 0;
 }
 
 bool EdsSameDescription(const EdsFile* a, const EdsFile* b) {

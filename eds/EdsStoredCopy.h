@@ -97,3 +97,5 @@ bool EdsSameIdentity(const EdsFile* a, const EdsFile* b, bool withBaseName = tru
 // True when both hold the same EDS text (its size, Adler-32 and bytes). False also when a
 // text cannot be decoded.
 bool EdsSameText(const EdsFile* a, const EdsFile* b);
+// True when the description holds exactly this EDS text (for a text not packed yet).
+bool EdsHoldsText(const EdsFile* eds, const char* text, uint32_t size);
