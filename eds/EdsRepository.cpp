@@ -14,6 +14,7 @@
 
 #include "core/DYX_BinaryStream.h"
 #include "core/DYX_Error.h"
+#include "core/DYX_Memory.h"
 #include "core/DYX_Path.h"
 #include "core/DYX_Thread.h"
 #include "eds/EdsCompressedText.h"
@@ -84,7 +85,7 @@ bool EdsRepository::Load() {
   return LoadCopies();
 }
 
-bool EdsRepository::LoadCopies() {
+bool EdsRepository::LoadCopies(uint64_t budget) {
   mySkippedCopies.DeleteAll();
   // Without a folder the repository stays empty for this run.
   if (!ResolveFolder(true)) return true;
@@ -93,34 +94,59 @@ bool EdsRepository::LoadCopies() {
   // A folder that exists but cannot be listed is a failure: its copies would be missed.
   DYX_DirectoryListingW listing;
   if (!DYX_ListDirectoryW(&listing, pattern)) return false;
+  // The copies together hold at most what one record of all their bytes could: each copy
+  // read takes its share of what the ones before it left, so that many copies that each
+  // claim what their own bound allows cannot add up to gigabytes.
+  if (budget == 0) {
+    uint64_t bytes = 0;
+    for (const DYX_DirectoryEntryW* entry : listing)
+      if (!entry->myIsDirectory) bytes += entry->mySize;
+    budget = EdsCopyMemoryBudget(bytes);
+  }
   for (const DYX_DirectoryEntryW* entry : listing) {
     if (entry->myIsDirectory) continue;
     char16_t path[DYX_PathCapacity];
     if (!DYX_FormatWide(path, DYX_PathCapacity, u"%ls/%ls", myFolder.Str(), entry->myName.Str())) continue;
-    if (!LoadCopy(path)) return false;
+    if (!LoadCopy(path, &budget)) return false;
   }
   return true;
 }
 
+// The description read from the copy at path within the budget, which loses what the
+// description keeps; null with the last error set. A copy that would take more is refused
+// with RIV_LOC_ERR_FILE_TOO_LARGE.
+EdsFile* EdsRepository::ReadCopy(const char16_t* path, uint64_t* budget) {
+  EdsFile* eds;
+  bool refused;
+  uint64_t kept;
+  {
+    DYX_AllocationLimit limit(*budget);
+    eds = new EdsFile;
+    if (!eds) DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    DYX_BinaryStream stream;
+    // An older copy is rewritten over the very file it was read from, never beside it.
+    if (eds && !(stream.Open(path, DYX_STREAM_READ) && EdsReadStoredRecord(eds, &stream, path))) {
+      EdsFile::Delete(eds);
+      eds = nullptr;
+    }
+    stream.Close();
+    refused = limit.Refused();
+    kept = limit.Held();
+  }
+  *budget -= std::min(*budget, kept);
+  if (!eds && refused) DYX_SetFileError(RIV_LOC_ERR_FILE_TOO_LARGE, path, true);
+  return eds;
+}
+
 // One copy: false only when memory runs out; a copy that does not read is recorded and
 // skipped.
-bool EdsRepository::LoadCopy(const char16_t* path) {
-  EdsFile* eds = new EdsFile;
-  if (!eds) {
-    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
-    return false;
-  }
-  DYX_BinaryStream stream;
-  // An older copy is rewritten over the very file it was read from, never beside it.
-  bool ok = stream.Open(path, DYX_STREAM_READ) && EdsReadStoredRecord(eds, &stream, path);
-  stream.Close();
-  if (ok) {
+bool EdsRepository::LoadCopy(const char16_t* path, uint64_t* budget) {
+  if (EdsFile* eds = ReadCopy(path, budget)) {
     if (myEdsFiles.Append(eds)) return true;
     EdsFile::Delete(eds);
     DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
     return false;
   }
-  EdsFile::Delete(eds);
   uint32_t error = DYX_GetLastError();
   DYX_LogWide(DYX_ErrorLogger, 0, u"Skipped damaged repository copy %ls (error %x)", path, error);
   auto* skipped = new (std::nothrow) EdsSkippedCopy;

@@ -61,12 +61,14 @@ class EdsRepository : public EdsReferenceData {
   static void Destroy();
 
   // The reference data, then every "*.qeds" copy of the folder (names in case-insensitive
-  // order). A damaged copy is skipped (listed in mySkippedCopies with its error); an older
-  // copy is converted in place. A folder that cannot be created leaves the repository
+  // order). A damaged copy, or one beyond the memory budget (LoadCopies), is skipped
+  // (listed in mySkippedCopies with its error); an older copy is converted in place. A folder that cannot be created leaves the repository
   // empty. False when the folder exists but cannot be listed, or memory runs out.
   bool Load();
-  // The copies only (Load without the reference data).
-  bool LoadCopies();
+  // The copies only (Load without the reference data), all read within the memory budget
+  // (0: EdsCopyMemoryBudget of all their bytes): a copy that would take the copies held
+  // past it is skipped with RIV_LOC_ERR_FILE_TOO_LARGE and stays on disk.
+  bool LoadCopies(uint64_t budget = 0);
 
   // Loads and validates the EDS file with all checks, compiles it, refuses a duplicate
   // (last error EDS_ERR_ALREADY_IN_REPOSITORY, recorded quietly), writes its copy and adds
@@ -131,7 +133,8 @@ class EdsRepository : public EdsReferenceData {
 
  private:
   bool ResolveFolder(bool create);
-  bool LoadCopy(const char16_t* path);
+  bool LoadCopy(const char16_t* path, uint64_t* budget);
+  EdsFile* ReadCopy(const char16_t* path, uint64_t* budget);
   // The steps of ImportEdsFiles for one chunk of files.
   struct BatchFile;
   void ImportBatchFile(const char16_t* path, BatchFile* file);

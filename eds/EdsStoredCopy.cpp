@@ -241,13 +241,15 @@ bool ReadDictionary(EdsFile* eds, DYX_BinaryStream* stream, EdsReadCharge charge
   return eds->ValidatePackedBlock();
 }
 
-// An older record: the description is rebuilt from its stored text with all checks.
-bool RebuildFromText(EdsFile* eds) {
+// An older record: the description is rebuilt from its stored text with all checks. The
+// document takes some 10 bytes per text byte for a real description and up to 60 for a
+// text made of findings; the most it holds at once is charged as it grows.
+bool RebuildFromText(EdsFile* eds, EdsReadCharge charge) {
+  DYX_AllocationLimit charged(UINT64_MAX, charge);
   EdsDocument* document = EdsDocument::LoadFromCompressed(eds->myCompressedText, false, EDS_CHECK_ALL, ValidateEds);
-  if (!document) return false;
-  bool ok = eds->Compile(document);
+  bool ok = document && eds->Compile(document);
   delete document;
-  return ok;
+  return ok || (charged.Refused() ? TooLarge() : false);
 }
 
 }  // namespace
@@ -296,9 +298,13 @@ const char16_t* EdsStoredCopyPath(const EdsFile* eds, const char16_t* folder) {
   return DYX_PathBufferW;
 }
 
-bool EdsReadStoredRecord(EdsFile* eds, DYX_BinaryStream* stream, const char16_t* rewritePath, bool* converted,
-                         EdsReadCharge charge) {
-  if (converted) *converted = false;
+namespace {
+
+constexpr uint64_t kBudgetBytesPerRecordByte = 16;
+constexpr uint64_t kBudgetFloor = 64u << 20;
+
+bool ReadRecord(EdsFile* eds, DYX_BinaryStream* stream, const char16_t* rewritePath, bool* converted,
+                EdsReadCharge charge) {
   uint32_t start = stream->Position();
   uint8_t head[4];
   if (!stream->Read(head, 4)) return false;
@@ -318,13 +324,32 @@ bool EdsReadStoredRecord(EdsFile* eds, DYX_BinaryStream* stream, const char16_t*
   }
 
   // Only fields 1 to 7 are common to every version; the rest is compiled anew.
-  if (!RebuildFromText(eds)) return false;
+  if (!RebuildFromText(eds, charge)) return false;
   if (converted) *converted = true;
   if (rewritePath) {
     DYX_String target;
     if (target.Assign(rewritePath)) EdsWriteStoredCopy(eds, target.Str());
   }
   return true;
+}
+
+}  // namespace
+
+uint64_t EdsCopyMemoryBudget(uint64_t recordBytes) { return kBudgetBytesPerRecordByte * recordBytes + kBudgetFloor; }
+
+bool EdsReadStoredRecord(EdsFile* eds, DYX_BinaryStream* stream, const char16_t* rewritePath, bool* converted,
+                         EdsReadCharge charge) {
+  if (converted) *converted = false;
+  bool ok;
+  bool refused;
+  {
+    DYX_AllocationLimit limit(EdsCopyMemoryBudget(stream->Remaining()));
+    ok = ReadRecord(eds, stream, rewritePath, converted, charge);
+    refused = limit.Refused();
+  }
+  // What failed for a bound is no shortage of memory: the record claims too much.
+  if (!ok && refused) DYX_ReportError(RIV_LOC_ERR_FILE_TOO_LARGE);
+  return ok;
 }
 
 EdsPackedBlock::~EdsPackedBlock() { DYX_Free(myData); }
