@@ -322,12 +322,14 @@ void Succeed(EdsImportResult* result, EdsImportOutcome outcome) {
   result->myOutcome = outcome;
   result->myError = outcome == EDS_IMPORT_DUPLICATE ? EDS_ERR_ALREADY_IN_REPOSITORY : 0;
   result->myErrorText.Assign(u"");
+  result->mySystemError = 0;
 }
 
 void Fail(EdsImportResult* result) {
   result->myOutcome = EDS_IMPORT_FAILED;
   result->myError = DYX_GetLastError();
   result->myErrorText = DYX_GetLastErrorText();
+  result->mySystemError = DYX_GetLastSystemError();
 }
 
 // The processors this process may run on (a container or taskset may allow fewer than

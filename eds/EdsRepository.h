@@ -159,6 +159,7 @@ struct EdsImportResult {
   EdsImportOutcome myOutcome = EDS_IMPORT_FAILED;
   uint32_t myError = 0;                 // the last error of a failed import
   DYX_StaticString<256> myErrorText;    // its detail text
+  int mySystemError = 0;                // and the system's reason (DYX_GetLastSystemError)
 };
 
 // Imports the files into the repository in folder (null: the standard one), one result per

@@ -391,6 +391,20 @@ TEST_F(ProgramEntryTest, StartUpFailuresShowTheirMessageAndEndWithTheLastError) 
   }
 }
 
+// An English table that cannot be read leaves the program without its texts: the start
+// says so, in the program's own words, and goes on.
+TEST_F(ProgramEntryTest, AnUnreadableEnglishTableIsSaidAtTheStart) {
+  std::string program = MakeProgramFolder("unreadable_english", true, "tp_full");
+  std::string english = program + "/Languages/English.loc";
+  fs::remove(english);
+  fs::create_symlink("gone.loc", english);
+  const std::string box = "BOX The language table " + english +
+                          " cannot be read (No such file or directory): the program's texts are missing.|Warning|" +
+                          std::to_string(MB_OK | MB_ICONWARNING | MB_TOPMOST | MB_SETFOREGROUND);
+  Child child = Run({"ZEK_ENTRY_FOLDER=" + program});
+  EXPECT_EQ(Lines(child, {"BOX", "MAIN WINDOW", "EXIT"}), (std::vector<std::string>{box, "MAIN WINDOW 1", "EXIT 0"}));
+}
+
 // The saved plug-in is tried first, then every listed one in order: one that lacks a
 // required entry point is passed over, and when none loads the program starts offline with
 // the error logged.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "core/DYX_Error.h"
 #include "core/DYX_Text.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/core/NamedPipe.h"
 
 namespace {
 
@@ -292,6 +294,44 @@ TEST_F(SettingsFileTest, ADamagedFileIsKeptAsideAndTheDefaultsApply) {
   EXPECT_EQ(ReadRaw(SettingsPath() + ".damaged-2"), damaged);
   ASSERT_TRUE(myApp.SaveSettings());
   EXPECT_TRUE(myApp.LoadSettings());
+}
+
+// Something that is no file at settings.dat (a folder, a named pipe) is refused as the
+// damaged file is, without waiting on it, and kept aside, so that the settings of the run
+// are saved at its end rather than lost.
+TEST_F(SettingsFileTest, SettingsThatAreNoFileAreKeptAsideAndTheRunsSettingsSaved) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& path)> make;
+    std::function<bool(const std::string& path)> kept;
+  };
+  const Case kCases[] = {
+      {"folder", [](const std::string& path) { std::filesystem::create_directories(path); },
+       [](const std::string& path) { return std::filesystem::is_directory(path); }},
+      {"named pipe", [](const std::string& path) { ASSERT_TRUE(namedpipe::Make(path)); },
+       [](const std::string& path) { return std::filesystem::is_fifo(path); }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(SettingsFolder());
+    std::filesystem::create_directories(SettingsFolder());
+    c.make(SettingsPath());
+    bool loaded = true;
+    uint32_t error = 0;
+    EXPECT_FALSE(namedpipe::WaitedOnPipe(SettingsPath(), [&] {
+      loaded = myApp.LoadSettings();
+      error = DYX_GetLastError();
+    })) << "waited for a writer";
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(error, RIV_LOC_ERR_FAILED_TO_OPEN_FILE);
+    EXPECT_TRUE(c.kept(SettingsPath() + ".damaged"));
+
+    myApp.myTestSettings.myTestOption = 5;
+    ASSERT_TRUE(myApp.SaveSettings()) << std::hex << DYX_GetLastError();
+    myApp.myTestSettings.myTestOption = 1;
+    EXPECT_TRUE(myApp.LoadSettings()) << std::hex << DYX_GetLastError();
+    EXPECT_EQ(myApp.myTestSettings.myTestOption, 5u);
+  }
 }
 
 TEST_F(SettingsFileTest, AFailedSaveKeepsThePreviousFile) {
