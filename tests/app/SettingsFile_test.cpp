@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -300,22 +299,11 @@ TEST_F(SettingsFileTest, ADamagedFileIsKeptAsideAndTheDefaultsApply) {
 // damaged file is, without waiting on it, and kept aside, so that the settings of the run
 // are saved at its end rather than lost.
 TEST_F(SettingsFileTest, SettingsThatAreNoFileAreKeptAsideAndTheRunsSettingsSaved) {
-  struct Case {
-    const char* what;
-    std::function<void(const std::string& path)> make;
-    std::function<bool(const std::string& path)> kept;
-  };
-  const Case kCases[] = {
-      {"folder", [](const std::string& path) { std::filesystem::create_directories(path); },
-       [](const std::string& path) { return std::filesystem::is_directory(path); }},
-      {"named pipe", [](const std::string& path) { ASSERT_TRUE(namedpipe::Make(path)); },
-       [](const std::string& path) { return std::filesystem::is_fifo(path); }},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.what);
+  for (const namedpipe::SpecialFile& special : namedpipe::kSpecialFiles) {
+    SCOPED_TRACE(special.what);
     std::filesystem::remove_all(SettingsFolder());
     std::filesystem::create_directories(SettingsFolder());
-    c.make(SettingsPath());
+    ASSERT_TRUE(special.make(SettingsPath()));
     bool loaded = true;
     uint32_t error = 0;
     EXPECT_FALSE(namedpipe::WaitedOnPipe(SettingsPath(), [&] {
@@ -324,7 +312,7 @@ TEST_F(SettingsFileTest, SettingsThatAreNoFileAreKeptAsideAndTheRunsSettingsSave
     })) << "waited for a writer";
     EXPECT_FALSE(loaded);
     EXPECT_EQ(error, RIV_LOC_ERR_FAILED_TO_OPEN_FILE);
-    EXPECT_TRUE(c.kept(SettingsPath() + ".damaged"));
+    EXPECT_TRUE(special.is(SettingsPath() + ".damaged"));
 
     myApp.myTestSettings.myTestOption = 5;
     ASSERT_TRUE(myApp.SaveSettings()) << std::hex << DYX_GetLastError();

@@ -1,6 +1,7 @@
 // NamedPipe: named pipes (FIFOs) for the tests that every file reader and writer refuses one
-// without waiting on it, and a watchdog that frees a reader or writer that does wait, so
-// that such a test fails instead of hanging the suite.
+// without waiting on it, a watchdog that frees a reader or writer that does wait, so that
+// such a test fails instead of hanging the suite, and the files that are not regular which
+// those tests use.
 #pragma once
 
 #include <fcntl.h>
@@ -57,5 +58,29 @@ inline bool WaitedOnPipe(const std::string& path, const std::function<void()>& u
   }
   return waited;
 }
+
+// The files that are not regular which the tests put where a file is read or written: a
+// named pipe and a folder, each with what a refusal of it says.
+struct SpecialFile {
+  const char* what;
+  bool (*make)(const std::string& path);  // false when it could not be made
+  bool (*is)(const std::string& path);    // still there as made
+  const char* reason;                     // the system's reason given when it is refused
+};
+
+inline const SpecialFile kSpecialFiles[] = {
+    {"named pipe", [](const std::string& path) { return Make(path); },
+     [](const std::string& path) {
+       struct stat st;
+       return lstat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+     },
+     "not a regular file"},
+    {"folder", [](const std::string& path) { return mkdir(path.c_str(), 0700) == 0; },
+     [](const std::string& path) {
+       struct stat st;
+       return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+     },
+     "Is a directory"},
+};
 
 }  // namespace namedpipe

@@ -149,25 +149,13 @@ TEST_F(SaveFileTest, ALoopOfLinksIsRefusedAndLeftAlone) {
 // A file that is not regular is never replaced, nor waited on: the write is refused with the
 // file's name and the reason, and the pipe or folder stays as it was, also behind a link.
 TEST_F(SaveFileTest, AFileThatIsNotRegularIsRefusedAndLeftAlone) {
-  struct Case {
-    const char* what;
-    std::function<void(const std::string& path)> make;
-    const char* reason;
-    std::function<bool(const std::string& path)> unchanged;
-  };
-  const Case kCases[] = {
-      {"named pipe", [](const std::string& path) { ASSERT_TRUE(namedpipe::Make(path)); }, "not a regular file",
-       [](const std::string& path) { return fs::is_fifo(path); }},
-      {"folder", [](const std::string& path) { fs::create_directory(path); }, "Is a directory",
-       [](const std::string& path) { return fs::is_directory(path) && fs::is_empty(path); }},
-  };
   for (const Writer& writer : kWriters) {
-    for (const Case& c : kCases) {
+    for (const namedpipe::SpecialFile& special : namedpipe::kSpecialFiles) {
       for (bool linked : {false, true}) {
-        SCOPED_TRACE(std::string(writer.what) + ", " + c.what + (linked ? " behind a link" : ""));
+        SCOPED_TRACE(std::string(writer.what) + ", " + special.what + (linked ? " behind a link" : ""));
         fs::remove_all(myFolder);
         fs::create_directory(myFolder);
-        c.make(At("special.kvt"));
+        ASSERT_TRUE(special.make(At("special.kvt")));
         if (linked) fs::create_symlink("special.kvt", At("link.kvt"));
         std::string path = At(linked ? "link.kvt" : "special.kvt");
         bool saved = true;
@@ -184,8 +172,8 @@ TEST_F(SaveFileTest, AFileThatIsNotRegularIsRefusedAndLeftAlone) {
         EXPECT_EQ(code, RIV_LOC_ERR_FAILED_TO_OPEN_FILE);
         EXPECT_EQ(name, path);
         char text[128];
-        EXPECT_STREQ(DYX_SystemErrorText(reason, text, sizeof text), c.reason);
-        EXPECT_TRUE(c.unchanged(At("special.kvt")));
+        EXPECT_STREQ(DYX_SystemErrorText(reason, text, sizeof text), special.reason);
+        EXPECT_TRUE(special.is(At("special.kvt")));
         EXPECT_EQ(Entries(), linked ? 2u : 1u);
       }
     }

@@ -268,30 +268,19 @@ TEST_F(SimConnectionTest, DebugLogRecordsEveryExchange) {
 // from starting) or a folder: the log is refused at once and says why, the pipe or folder
 // stays, and the exchanges go on without a log.
 TEST_F(SimConnectionTest, DebugLogRefusesAFileThatIsNotRegularWithoutWaiting) {
-  struct Case {
-    const char* what;
-    std::function<void(const std::string& path)> make;
-    std::function<bool(const std::string& path)> unchanged;
-  };
-  const Case kCases[] = {
-      {"named pipe", [](const std::string& path) { ASSERT_TRUE(namedpipe::Make(path)); },
-       [](const std::string& path) { return std::filesystem::is_fifo(path); }},
-      {"folder", [](const std::string& path) { std::filesystem::create_directory(path); },
-       [](const std::string& path) { return std::filesystem::is_empty(path); }},
-  };
   char dir[] = "/tmp/zek-sim-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   std::string path = std::string(dir) + "/_comlog.txt";
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.what);
-    c.make(path);
+  for (const namedpipe::SpecialFile& special : namedpipe::kSpecialFiles) {
+    SCOPED_TRACE(special.what);
+    ASSERT_TRUE(special.make(path));
     bool logging = true;
     std::string problem;
     EXPECT_FALSE(namedpipe::WaitedOnPipe(path, [&] { logging = connection.SetDebugLog(6, path.c_str(), &problem); }))
         << "waited for a reader";
     EXPECT_FALSE(logging);
     EXPECT_EQ(problem, path + " is not a regular file");
-    EXPECT_TRUE(c.unchanged(path));
+    EXPECT_TRUE(special.is(path));
     ASSERT_TRUE(connection.Control("latency 0"));
     ASSERT_TRUE(Send({0x08, 0x00, 0x00}));
     Bytes got;
