@@ -28,13 +28,9 @@ struct AllocatorPolicy {
   }
 };
 const AllocatorPolicy gAllocatorPolicy;
-}  // namespace
-
-namespace {
 
 // The innermost limit of the calling thread, or null.
 thread_local DYX_AllocationLimit* tLimit = nullptr;
-
 }  // namespace
 
 DYX_AllocationLimit::DYX_AllocationLimit(uint64_t bytes, bool (*charge)(uint64_t bytes))
