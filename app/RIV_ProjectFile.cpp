@@ -29,6 +29,14 @@ constexpr uint8_t kFirstVersionWithFormatNumber = 3;
 constexpr uint32_t kProjectChecksumOffset = 4;
 constexpr uint32_t kProjectStreamOffset = 8;
 
+// A project file that cannot be created is a failed save: the open's failure is told as a
+// failed write, with the file's name and the system's reason kept.
+bool SaveFailed() {
+  if (DYX_GetLastError() != RIV_LOC_ERR_FAILED_TO_OPEN_FILE) return false;
+  DYX_StaticString<256> name = DYX_GetLastErrorText();
+  DYX_SetLastError(RIV_LOC_ERR_FAILED_TO_WRITE_FILE, name.Text(), DYX_GetLastSystemError());
+  return false;
+}
 
 }  // namespace
 
@@ -118,7 +126,7 @@ bool RIV_ApplicationDataManager::MarkSaved(bool push) {
 
 bool RIV_ApplicationDataManager::WriteProjectFile(const char16_t* fileName) {
   DYX_BinaryStream stream;
-  if (!stream.Open(fileName, DYX_STREAM_WRITE | DYX_STREAM_SCRAMBLED)) return false;
+  if (!stream.Open(fileName, DYX_STREAM_WRITE | DYX_STREAM_SCRAMBLED)) return SaveFailed();
   if (!WriteProject(&stream)) {
     // The previous file stays: only the temporary copy goes.
     stream.Discard();

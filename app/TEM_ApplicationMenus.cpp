@@ -8,6 +8,7 @@
 
 #include "core/DYX_Error.h"
 #include "core/DYX_Localization.h"
+#include "core/DYX_ShortPath.h"
 #include "app/RIV_View.h"
 #include "app/TEM_ApplicationSettings.h"
 #include "gui/GOW_Menu.h"
@@ -38,6 +39,8 @@ struct MenuRow {
 constexpr int32_t kRecentFilesEntry = -1;        // the Recent files entry; its submenu lists them
 constexpr int32_t kRecentFilesPlaceholder = -2;  // one entry per recent file at level 2
 constexpr int32_t kToolsPlaceholder = -3;        // the views and user commands at level 1
+// A recent file's entry shows at most this many characters of its path.
+constexpr size_t kRecentFileChars = 60;
 
 constexpr MenuRow kMenuRows[] = {
     {0, "RIV_LOC_MENU_FILE", 0, 0, RowAlways},
@@ -198,11 +201,16 @@ void MenuTextOfPath(const char16_t* path, char16_t* text, int32_t size) {
   text[out] = 0;
 }
 
+// A recent file's entry shows a long path shortened in the middle (its folder's beginning and
+// its file name stay), the whole path as the entry's tip.
 bool AddRecentFileItems(GOW_Menu* menu, const TEM_Application* application, int32_t level) {
   for (int32_t i = 0; i < application->RecentFileCount(); ++i) {
+    const char16_t* path = application->ShellSettings()->myRecentFiles[i].myText;
+    std::u16string shown = DYX_ShortenPathMiddle(path, kRecentFileChars);
     char16_t text[2 * 512];
-    MenuTextOfPath(application->ShellSettings()->myRecentFiles[i].myText, text, 2 * 512);
+    MenuTextOfPath(shown.c_str(), text, 2 * 512);
     if (!menu->AddItem(text, ShellCommandRecentFile + i, level, -1, 0)) return false;
+    if (shown != path && !menu->SetItemTip(ShellCommandRecentFile + i, path)) return false;
   }
   return true;
 }

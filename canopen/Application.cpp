@@ -3,6 +3,7 @@
 #include "canopen/Application.h"
 
 #include <cstdarg>
+#include <string>
 
 #include "core/DYX_Error.h"
 #include "core/DYX_Format.h"
@@ -95,10 +96,15 @@ void Application::ShowError(uint32_t code, const char16_t* detail, RIV_View* own
   if (last) code = DYX_GetLastError();
   DYX_StaticString<512> full;
   full.Assign(last ? GetErrorText(0, nullptr) : GetErrorText(code, detail));
-  DYX_StaticString<512> text;
-  text.Assign(GetErrorText(code, nullptr));
-  if (text.Text()[0]) Log(u"%ls: %ls", DYX_GetText("LOC_ERROR"), text.Text());
-  if (full.Text()[0]) ShowMessageBox(full.Text(), owner, spare);
+  if (!full.Text()[0]) return;
+  // The log has what the box shows (a file's name and the system's reason with it), cut to
+  // a log line rather than lost.
+  std::u16string line = DYX_GetText("LOC_ERROR");
+  line += u": ";
+  line += full.Text();
+  if (line.size() >= kLogLineCapacity) line.resize(kLogLineCapacity - 1);
+  LogLine(line.c_str());
+  ShowMessageBox(full.Text(), owner, spare);
 }
 
 DYX_ReflectionClassType* Application::CreateConfigType() { return CreateApplicationProjectType(); }

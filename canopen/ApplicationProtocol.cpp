@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "core/DYX_Error.h"
 #include "core/DYX_Format.h"
@@ -33,16 +34,22 @@ bool HaveLock(DYX_Lock* lock) {
   return false;
 }
 
-// The busy cursor of the calling thread for a scope.
+// The busy cursor for a scope, when the calling thread is the GUI thread: the cursor and
+// its count are that thread's, and a worker shows its work in its own way.
 class BusyScope {
  public:
-  explicit BusyScope(TEM_Application* application) : myApplication(application) { myApplication->BeginBusy(); }
-  ~BusyScope() { myApplication->EndBusy(); }
+  explicit BusyScope(Application* application)
+      : myApplication(std::this_thread::get_id() == application->myGuiThread ? application : nullptr) {
+    if (myApplication) myApplication->BeginBusy();
+  }
+  ~BusyScope() {
+    if (myApplication) myApplication->EndBusy();
+  }
   BusyScope(const BusyScope&) = delete;
   BusyScope& operator=(const BusyScope&) = delete;
 
  private:
-  TEM_Application* myApplication;
+  Application* myApplication;
 };
 
 enum class Growth { Grown, TooLarge, OutOfMemory };

@@ -138,11 +138,23 @@ int32_t EntriesNeeded(PdoMapDestinationGroup* destination, const PdoMapGenerator
   return int32_t(entries);
 }
 
+// Whether an object list names one object twice. A row sends its objects once and leaves
+// its group when it is placed, so the second copy would reach no receiver: the fill would
+// leave a gap where the choice counted the row's entries again.
+bool RepeatsObject(const DYX_GrowingArray<uint32_t, 8>& list) {
+  for (int32_t i = 1; i < list.Count(); ++i)
+    for (int32_t k = 0; k < i; ++k)
+      if (list[k] == list[i]) return true;
+  return false;
+}
+
 // A TPDO whose mapping cannot change: each fixed entry in order is sent by a row of the
 // group or of its linked key group, as a first object or right after the previous fixed
-// entry in a multi-object row. A COB-ID group (one PDO) must find all its objects in it.
+// entry in a multi-object row. A COB-ID group (one PDO) must find all its objects in it. A
+// mapping that sends one object twice takes no rows.
 bool FixedTpdoMatches(const SortGroupNoCobId* group, const PdoCapability* capability) {
   const DYX_GrowingArray<uint32_t, 8>& fixed = capability->myFixedMapping;
+  if (RepeatsObject(fixed)) return false;
   int32_t ownFound = 0;
   for (int32_t k = 0; k < fixed.Count(); ++k) {
     bool found = false;
@@ -166,15 +178,24 @@ bool FixedTpdoMatches(const SortGroupNoCobId* group, const PdoCapability* capabi
 }
 
 // An RPDO whose mapping cannot change: each fixed entry in order is written by a row of the
-// destination group or of its linked one; counts the source objects of those rows.
+// destination group or of its linked one; counts the source objects of those rows. Rows
+// that would have the TPDO send one object twice (a mapping that receives one object twice,
+// or two rows of one object) do not match.
 bool FixedRpdoMatches(PdoMapDestinationGroup* destination, PdoMapCandidate* candidate) {
   const DYX_GrowingArray<uint32_t, 8>& fixed = candidate->myCapability->myFixedMapping;
   candidate->myOwnMatches = 0;
   candidate->myLinkedMatches = 0;
+  uint32_t sent[kPdoMapMaxEntries];
+  uint32_t sentCount = 0;
   for (int32_t k = 0; k < fixed.Count();) {
     bool own = false;
     const PdoLink* row = FindRowWriting(destination, fixed, k, &own);
     if (!row) return false;
+    for (uint32_t i = 0; i < RowSourceCount(*row); ++i) {
+      uint32_t object = RowSourceAt(*row, i);
+      if (sentCount == kPdoMapMaxEntries || std::find(sent, sent + sentCount, object) != sent + sentCount) return false;
+      sent[sentCount++] = object;
+    }
     (own ? candidate->myOwnMatches : candidate->myLinkedMatches) += RowSourceCount(*row);
     k += int32_t(RowDestinationCount(*row));
   }
@@ -423,11 +444,17 @@ bool PdoMapGenerator::PackFixed(SortGroupNoCobId* group, uint32_t* code) {
         k += int32_t(RowDestinationCount(*row));
       }
     }
-    // Steps 4 and 5: a class that cannot be used now is dropped for this group.
+    // Steps 4 and 5: a class that cannot be used now is dropped for this group. So is one
+    // with an object whose row of the linked key group found no RPDO for it here: a fixed list
+    // cannot leave that object out (as first fit does), so this PDO would send it for nobody
+    // while its row goes to another TPDO.
     uint32_t cobId = group->myCobId;
     PdoCapability* tpdo = nullptr;
-    if (!ChooseTpdo(group, list, &cobId, false, &tpdo)) {
-      if (myAbortFlag) return false;
+    bool fits = ChooseTpdo(group, list, &cobId, false, &tpdo);
+    if (!fits && myAbortFlag) return false;
+    DYX_GrowingArray<const PdoLink*, 8> undelivered;
+    if (fits && !PassOverUndelivered(group, list, &undelivered)) return false;
+    if (!fits || undelivered.Count()) {
       if (bestTpdo)
         group->myTpdoCandidates.Remove(bestTpdo);
       else

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/DYX_Error.h"
 #include "core/DYX_Format.h"
@@ -422,6 +423,89 @@ bool CheckRealLimits(uint32_t objectBitLength, const uint8_t* value, uint32_t da
                                           DYX_ReadLe64);
 }
 
+// Blanks from p on to the end: true when nothing else follows.
+bool OnlyBlanksFrom(const char16_t* p) {
+  while (IsBlank(*p)) ++p;
+  return *p == 0;
+}
+
+// At least one digit of the base from *p on; *p ends after the last one.
+bool SkipDigits(const char16_t** p, int base) {
+  const char16_t* start = *p;
+  while (DigitValue(**p) < base) ++*p;
+  return *p != start;
+}
+
+// An integer as ParseInteger reads it, and nothing more: "0b" and binary digits (blanks
+// between bytes), or blanks, a sign and "0x" hexadecimal, leading-0 octal or decimal
+// digits, then blanks. "0x", "-" and "09" (the octal 0 and a 9) hold no whole number.
+bool IsWholeInteger(const char16_t* text) {
+  const char16_t* p = text;
+  if (HasPrefix(p, u'b')) {
+    bool digits = false;
+    for (p += 2; *p; ++p) {
+      if (*p == u'0' || *p == u'1') digits = true;
+      else if (!IsBlank(*p)) return false;
+    }
+    return digits;
+  }
+  while (IsBlank(*p)) ++p;
+  if (*p == u'-' || *p == u'+') ++p;
+  int base = 10;
+  if (HasPrefix(p, u'x')) {
+    base = 16;
+    p += 2;
+  } else if (*p == u'0') {
+    base = 8;
+  }
+  return SkipDigits(&p, base) && OnlyBlanksFrom(p);
+}
+
+// A real as the C library reads it, with the exponent letters d and D as e; or "0x" and its
+// bit pattern in hexadecimal digits.
+bool IsWholeReal(const char16_t* text) {
+  const char16_t* p = text;
+  if (HasPrefix(p, u'x')) {
+    p += 2;
+    return SkipDigits(&p, 16) && OnlyBlanksFrom(p);
+  }
+  char narrow[kRealTextCapacity];
+  int n = 0;
+  for (; n < kRealTextCapacity - 1 && text[n]; ++n) {
+    char16_t c = text[n];
+    if (c >= 0x80) return false;
+    narrow[n] = c == u'd' || c == u'D' ? 'e' : char(c);
+  }
+  if (text[n]) return false;  // longer than any number
+  narrow[n] = 0;
+  const char* end = nullptr;
+  ReadRealNumber(narrow, &end);
+  if (end == narrow) return false;
+  for (; *end; ++end)
+    if (!IsBlank(char16_t(*end))) return false;
+  return true;
+}
+
+// A time: "0x" and hexadecimal digits, or a text that begins with the day count.
+bool IsWholeTime(const char16_t* text) {
+  const char16_t* p = text;
+  if (HasPrefix(p, u'x')) {
+    p += 2;
+    return SkipDigits(&p, 16) && OnlyBlanksFrom(p);
+  }
+  int32_t days = 0;
+  return ScanDecimal(&p, &days);
+}
+
+// Whether a typed text is one value of a number type (the integers, BOOLEAN, the reals and
+// the times); texts of the other types are judged by their parser alone.
+bool IsWholeEnteredNumber(uint32_t dataType, const char16_t* text) {
+  if (IsUnsignedCode(dataType) || IsSignedCode(dataType)) return IsWholeInteger(text);
+  if (IsRealCode(dataType)) return IsWholeReal(text);
+  if (IsTimeCode(dataType)) return IsWholeTime(text);
+  return true;
+}
+
 }  // namespace
 
 const char16_t* FormatIntegerText(uint32_t subIndex, uint32_t displayFormat, uint32_t dataType, uint64_t value,
@@ -518,6 +602,15 @@ bool ParseEnteredValueText(uint32_t dataType, const char16_t* text, uint8_t* byt
   if (IsEmptyEnteredValue(dataType, text)) {
     DYX_ReportError(VALUE_ERR_INVALID_DATA_LENGTH);
     return false;
+  }
+  // A text that holds no number ("0x", "-", ".") or more than one is no value, never 0.
+  if (!IsWholeEnteredNumber(dataType, text)) return ReportLimit(RIV_LOC_ERR_ILLEGAL);
+  if (IsRealCode(dataType) && !HasPrefix(text, u'x')) {
+    // The exponent letters d and D, which the value edit offers, read as e: "1d3" is 1000.
+    std::u16string real(text);
+    for (char16_t& c : real)
+      if (c == u'd' || c == u'D') c = u'e';
+    return ParseValueText(dataType, real.c_str(), bytes, bitLength);
   }
   if (text && IsDecimalInteger(dataType, text)) {
     const DataTypeInfo* type = DataTypeInfo::Find(dataType);

@@ -40,7 +40,10 @@ bool ParseValueText(uint32_t dataType, const char16_t* text, uint8_t* bytes, uin
 //   in the data type's range before it becomes bytes: INTEGER8 200 is too large
 //   (VALUE_ERR_VALUE_TOO_LARGE) where ParseValueText stores the bit pattern 0xC8 (-56), and
 //   UNSIGNED64 -1 is too small (VALUE_ERR_VALUE_TOO_SMALL); "0xC8" stays the bit pattern -56;
-// - a blank text of a fixed-size type is no value (VALUE_ERR_INVALID_DATA_LENGTH), never 0.
+// - a blank text of a fixed-size type is no value (VALUE_ERR_INVALID_DATA_LENGTH), never 0;
+// - a number type's text must be one whole number (RIV_LOC_ERR_ILLEGAL otherwise): "0x", "0b",
+//   "-", "." and "abc" hold none (ParseValueText reads them as 0), "12abc" and "1,5" more
+//   than one; a real's exponent may be written with d or D ("1d3" is 1000).
 // The object's own limits are CheckValueLimits' business.
 bool ParseEnteredValueText(uint32_t dataType, const char16_t* text, uint8_t* bytes, uint32_t* bitLength);
 // Whether a typed text holds no value for the data type: blanks only, for a type of fixed

@@ -266,6 +266,8 @@ LRESULT GOW_Edit::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     return control ? CallWindowProc(control, hwnd, message, wParam, lParam)
                    : DefWindowProc(hwnd, message, wParam, lParam);
   }
+  // Typed after a Tab, Enter or Escape the tick has yet to act on: for the next field.
+  if (GOW_System::HandleTypedAhead(hwnd, message, wParam, lParam)) return 0;
   bool keyMessage = message == WM_KEYDOWN || message == WM_KEYUP;
   if ((keyMessage && IsWithheldKey(wParam)) || (message == WM_CHAR && IsWithheldChar(wParam))) {
     // Tab is typed with style 0x100000; Enter makes a new line in a multi-line edit (its
@@ -394,6 +396,10 @@ void* GOW_Edit::GetBinding() const {
   return myBinding;
 }
 
+bool GOW_Edit::HoldsNoNumber(const char16_t* text) {
+  return !text || !text[0] || (text[0] == u'0' && (text[1] == u'x' || text[1] == u'X') && !text[2]);
+}
+
 // ---- Keystroke filtering -----------------------------------------------------------------------
 
 void GOW_Edit::OnCommand(int code, int) {
@@ -479,8 +485,9 @@ int GOW_Edit::Validate() {
 }
 
 int GOW_Edit::ValidateNumber() {
-  // An emptied field stands for the committed value.
-  const char16_t* text = myText.IsEmpty() ? myCommittedText.Str() : myText.Str();
+  // An emptied field, or one left with the "0x" prefix alone, holds no number: it stands for
+  // the committed value, never for 0.
+  const char16_t* text = HoldsNoNumber(myText.Str()) ? myCommittedText.Str() : myText.Str();
   uint32_t value = 0;
   if (!ReadNumber(text, &value)) return kInvalid;
   uint32_t committed = 0;
@@ -611,11 +618,16 @@ bool GOW_Edit::OnKey(const GOW_KeyEvent& event) {
       GOW_Dialog::FocusNext(this, myDialog);
       return false;
     }
-    case VK_ESCAPE:
+    case VK_ESCAPE: {
+      // Escape undoes the field's own change and stops there; only an Escape with nothing
+      // to undo goes on to the dialog (its Cancel), so one Escape never drops the dialog's
+      // other changes.
+      bool changed = !SameText(myText.Str(), myCommittedText.Str());
       Revert();
       myCommitting = 1;  // reverted: the focus move below has nothing to commit
       GOW_Dialog::FocusNext(nullptr, myDialog);
-      return false;
+      return changed;
+    }
     default:
       return false;
   }

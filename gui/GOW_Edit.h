@@ -89,6 +89,9 @@ class GOW_Edit : public GOW_Component {
   bool Commit();
   // The text shown (the current text).
   const char16_t* Text() const { return myText.Str(); }
+  // Whether a number edit's text holds no digit (empty, or "0x" alone): committed, it stands
+  // for the last committed number, never for 0.
+  static bool HoldsNoNumber(const char16_t* text);
 
   void Tick() override;
   void Show(bool visible) override;

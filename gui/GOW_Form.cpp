@@ -11,6 +11,7 @@
 #include "gui/GOW_System.h"
 #include "gui/GOW_Theme.h"
 #include "platform/PLT_Gdi.h"
+#include "platform/PLT_Scale.h"
 #include "platform/PLT_Window.h"
 
 namespace {
@@ -71,6 +72,7 @@ GOW_Form* GOW_Form::Create(uint32_t style, GOW_Core* parent) {
   // The headers' bold font stays while the form lives: a rebuild that deletes every header
   // would otherwise let the shared font go and make it again.
   form->myHeaderFont = GOW_System::GetFont(GOW_FONT_BOLD);
+  form->myContentWidthCallback = ContentWidthOf;
   if (!(style & GOW_STYLE_HIDDEN)) form->Show(true);
   return form;
 }
@@ -327,6 +329,7 @@ void GOW_Form::Refresh(bool focus) {
     int largest = myContentHeight - myViewportHeight;
     myScrollY = largest <= 0 ? 0 : (mySavedScroll < 0 ? 0 : (mySavedScroll > largest ? largest : mySavedScroll));
   }
+  FitColumns();
   if (myVisible) {
     if (!UpdateScrollBars()) OnScrolled(GOW_SCROLLED_VIEWPORT);
     Invalidate();
@@ -356,6 +359,49 @@ void GOW_Form::OnScrolled(uint32_t what) {
   GOW_ScrollableComponent::OnScrolled(what);
   ApplyLayout();
 }
+
+void GOW_Form::FitColumns() {
+  myLabelLeast = 0;
+  myHeaderLeast = 0;
+  for (GOW_FormGroup* group : myGroups) {
+    GOW_Label* header = group->myHeader;
+    if (header && (header->myTextMeasured || header->MeasureText())) {
+      int width = header->myTextWidth + 2 * header->myHorizontalMargin;
+      if (width > myHeaderLeast) myHeaderLeast = width;
+    }
+    if (!IsComponentList(group->myList)) continue;
+    for (const GOW_ComponentListRow* row : static_cast<GOW_ComponentList*>(group->myList)->myRows) {
+      GOW_Component* name = row->myCells[0].myComponent;
+      if (!name || name->myKind != GOW_KIND_LABEL) continue;
+      auto* label = static_cast<GOW_Label*>(name);
+      if (!label->myTextMeasured && !label->MeasureText()) continue;
+      int width = label->myTextWidth + 2 * label->myHorizontalMargin;
+      if (width > myLabelLeast) myLabelLeast = width;
+    }
+  }
+  // Every group's columns line up: the same least widths for all.
+  const int controlLeast = PLT_Scaled(GOW_FORM_CONTROL_LEAST);
+  for (GOW_FormGroup* group : myGroups) {
+    if (!IsComponentList(group->myList)) continue;
+    auto* list = static_cast<GOW_ComponentList*>(group->myList);
+    list->SetColumnMinimumWidth(0, myLabelLeast);
+    list->SetColumnMinimumWidth(1, controlLeast);
+    if (list->myColumnLayoutPending) list->LayoutColumns(true);
+  }
+  myContentWidth = NeededWidth();
+}
+
+int GOW_Form::NeededWidth() const {
+  if (!myGroups.Count()) return 0;
+  int spacing = 2;
+  for (const GOW_FormGroup* group : myGroups) {
+    if (IsComponentList(group->myList)) spacing = static_cast<GOW_ComponentList*>(group->myList)->myColumnSpacing;
+  }
+  int rows = myLabelLeast + PLT_Scaled(GOW_FORM_CONTROL_LEAST) + 3 * spacing;
+  return GOW_FORM_GLYPH_COLUMN + (rows > myHeaderLeast ? rows : myHeaderLeast);
+}
+
+int GOW_Form::ContentWidthOf(GOW_ScrollableComponent* form) { return static_cast<GOW_Form*>(form)->NeededWidth(); }
 
 void GOW_Form::RevealRow(GOW_ComponentList* list, int row, void* data) {
   auto* form = static_cast<GOW_Form*>(data);
@@ -390,9 +436,11 @@ void GOW_Form::ApplyLayout() {
   myPlacing = 1;
   GOW_RedrawFreeze freeze(myDialog, myWindow);
   int y = -myScrollY;
-  const int right = myViewportWidth;
+  // A form narrower than its groups need scrolls sideways: everything moves with it.
+  const int left = GOW_FORM_GLYPH_COLUMN - myScrollX;
+  const int right = (myContentWidth > myViewportWidth ? myContentWidth : myViewportWidth) - myScrollX;
   for (GOW_FormGroup* group : myGroups) {
-    Place(group->myHeader, GOW_FORM_GLYPH_COLUMN, y, right, group->myHeaderHeight, y < myViewportHeight);
+    Place(group->myHeader, left, y, right, group->myHeaderHeight, y < myViewportHeight);
     y += group->myHeaderHeight;
     if (!group->myList) continue;
     if (group->myExpanded) {
@@ -401,7 +449,7 @@ void GOW_Form::ApplyLayout() {
         static_cast<GOW_ComponentList*>(group->myList)
             ->SetShownBand(y < 0 ? -y : 0, myViewportHeight - y > 0 ? myViewportHeight - y : 0);
       }
-      Place(group->myList, GOW_FORM_GLYPH_COLUMN, y, right, group->myListHeight, y < myViewportHeight);
+      Place(group->myList, left, y, right, group->myListHeight, y < myViewportHeight);
       y += group->myListHeight;
     } else {
       group->myList->Show(false);
@@ -426,7 +474,7 @@ void GOW_Form::SetHotGlyph(int group) {
   if (group == myHotGlyph) return;
   myHotGlyph = group;
   if (!myWindow) return;
-  RECT column{0, 0, GOW_FORM_GLYPH_COLUMN, myViewportHeight};
+  RECT column{-myScrollX, 0, GOW_FORM_GLYPH_COLUMN - myScrollX, myViewportHeight};
   InvalidateRect(myWindow, &column, TRUE);
 }
 
@@ -439,7 +487,7 @@ void GOW_Form::Paint(HDC dc, const RECT*) {
     if (glyphTop + GOW_FORM_GLYPH_COLUMN > 0) {
       uint32_t state = group->myExpanded ? uint32_t(GOW_ELEMENT_OPENED) : 0u;
       if (i == myHotGlyph) state |= GOW_ELEMENT_HOT;
-      DrawThemedElement(GOW_FORM_GLYPH_COLUMN, glyphTop, 0, dc, themes, GOW_ELEMENT_TREE_GLYPH, state,
+      DrawThemedElement(GOW_FORM_GLYPH_COLUMN, glyphTop, -myScrollX, dc, themes, GOW_ELEMENT_TREE_GLYPH, state,
                         GOW_FORM_GLYPH_COLUMN, myWindow);
     }
     top += group->myHeaderHeight + (group->myExpanded ? group->myListHeight : 0);
@@ -449,13 +497,13 @@ void GOW_Form::Paint(HDC dc, const RECT*) {
 void GOW_Form::OnMouse(int x, int y, int type, uint32_t state) {
   switch (type) {
     case GOW_MOUSE_MOVE:
-      SetHotGlyph(x < GOW_FORM_GLYPH_COLUMN ? GroupAtGlyph(y) : -1);
+      SetHotGlyph(x + myScrollX < GOW_FORM_GLYPH_COLUMN ? GroupAtGlyph(y) : -1);
       break;
     case GOW_MOUSE_LEAVE:
       SetHotGlyph(-1);
       break;
     case GOW_MOUSE_LEFT_DOWN:
-      if (x < GOW_FORM_GLYPH_COLUMN) {
+      if (x + myScrollX < GOW_FORM_GLYPH_COLUMN) {
         int group = GroupAtGlyph(y);
         if (group >= 0) ToggleGroup(group, true);
       }

@@ -41,6 +41,9 @@ struct GOW_FormComboItem {
 
 // The width of the glyph column on the left, and the height of a header's hit row.
 constexpr int GOW_FORM_GLYPH_COLUMN = 16;
+// The control column never gets less than this (logical pixels): a combo box or an edit
+// keeps room for its text.
+constexpr int GOW_FORM_CONTROL_LEAST = 120;
 
 class GOW_Form : public GOW_ScrollableComponent {
  public:
@@ -100,6 +103,9 @@ class GOW_Form : public GOW_ScrollableComponent {
   bool PaintsItself() override { return true; }
   // Places the headers and lists below each other from the scroll position.
   void OnScrolled(uint32_t what) override;
+  // The width the groups need: their headers whole, the label column as wide as its widest
+  // label and the control column its least width. A narrower form scrolls sideways.
+  int NeededWidth() const;
 
   DYX_GrowingArray<GOW_FormGroup*, 8> myGroups;
   int myHotGlyph = -1;        //: the group whose glyph is hot, -1 none
@@ -108,6 +114,8 @@ class GOW_Form : public GOW_ScrollableComponent {
   int myControlColumnWidth = 60;  //: percent
   int myLabelColumnMode = 2;      //: ColumnWidthType
   int myControlColumnMode = 2;
+  int myLabelLeast = 0;           //: the widest row label with its margins: the label column's least width
+  int myHeaderLeast = 0;          //: the widest group header with its margins
 
  private:
   struct SavedGroup {
@@ -117,6 +125,10 @@ class GOW_Form : public GOW_ScrollableComponent {
   void SaveState();
   void DeleteGroup(GOW_FormGroup* group);
   void ApplyLayout();
+  // Measures the row labels and headers (myLabelLeast, myHeaderLeast) and gives every group
+  // list its columns' least widths.
+  void FitColumns();
+  static int ContentWidthOf(GOW_ScrollableComponent* form);
   int GroupAtGlyph(int y) const;
   void SetHotGlyph(int group);
   // A row control that failed to join its row goes.

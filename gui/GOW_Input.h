@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/PLT_Types.h"
+
 class GOW_Component;
 
 // What a queued mouse event is. Handed to OnMouse as its type argument.
@@ -57,4 +59,12 @@ struct GOW_KeyEvent {
   uint8_t myDown = 0;                     //: 1 key down, 0 key up
   GOW_Component* myComponent = nullptr;   //: whose window got the key; null for a dialog, view or panel window
   uint32_t myModifiers = 0;               //: KeyModifierType bits as they were before this event
+};
+
+// One key message typed ahead of a focus move, held until the tick has made it.
+struct GOW_HeldKey {
+  HWND myWindow = nullptr;                //: the window it was typed into
+  UINT myMessage = 0;                     //: WM_KEYDOWN, WM_CHAR or WM_KEYUP
+  WPARAM myWParam = 0;
+  LPARAM myLParam = 0;
 };

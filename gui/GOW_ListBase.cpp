@@ -4,6 +4,7 @@
 #include "gui/GOW_ListBase.h"
 
 #include <new>
+#include <vector>
 
 #include "core/DYX_Error.h"
 #include "gui/GOW_Dialog.h"
@@ -102,9 +103,11 @@ int GOW_ListBase::LayoutColumns(bool updateScrollBars) {
     GOW_ListColumn& c = myColumns[i];
     if (c.myHidden) continue;
     if (c.myWidthSpec >= 0) {
-      // A fitting column is never narrower than its least width (none unless set).
+      // A fitting column is never narrower than its least width (none unless set), and no
+      // column narrower than its heading.
       int spec = c.myWidthSpec;
-      if ((c.myFlags & GOW_COLUMN_AUTO_FIT) && spec < c.myMinimumWidth) spec = c.myMinimumWidth;
+      int least = LeastWidth(i, (c.myFlags & GOW_COLUMN_AUTO_FIT) != 0);
+      if (spec < least) spec = least;
       c.myActualWidth = AtLeastZero(spec + c.myUserOffset);
       fixed += spec;
       content += c.myActualWidth;
@@ -115,18 +118,8 @@ int GOW_ListBase::LayoutColumns(bool updateScrollBars) {
   }
   const int free = AtLeastZero(myViewportWidth - fixed);
 
-  // Pass 2: percent columns share the free width; the last one takes what rounding left,
-  // so that together they fill exactly their share (33/33/34 % of 100 give 33, 33, 34).
-  int given = 0;
-  for (int i = 0; i < myColumnCount; ++i) {
-    GOW_ListColumn& c = myColumns[i];
-    if (c.myHidden || c.myWidthSpec >= 0) continue;
-    int width = i == lastPercent ? AtLeastZero((percentSum * free + 50) / 100 - given) : (free * -c.myWidthSpec + 50) / 100;
-    given += width;
-    if (width < c.myMinimumWidth) width = c.myMinimumWidth;
-    c.myActualWidth = AtLeastZero(width + c.myUserOffset);
-    content += c.myActualWidth;
-  }
+  // Pass 2: percent columns share the free width.
+  if (lastPercent >= 0) content += SharePercentColumns(free, percentSum);
 
   myRowPaintWidth = myViewportWidth;
   if (content < myViewportWidth && !(myLook & GOW_LIST_LOOK_FULL_WIDTH)) myRowPaintWidth = content;
@@ -137,6 +130,51 @@ int GOW_ListBase::LayoutColumns(bool updateScrollBars) {
   for (int i = 0; i < myColumnCount; ++i) {
     if (i < remembered && oldWidths[i] == myColumns[i].myActualWidth) continue;
     if (!myColumns[i].myHidden) UpdateHeaderItem(i, true, false);
+  }
+  return content;
+}
+
+int GOW_ListBase::SharePercentColumns(int free, int percentSum) {
+  // Together the columns fill exactly their share: the last one takes what rounding left
+  // (33/33/34 % of 100 give 33, 33, 34). A column whose part is below its least width takes
+  // that width and the others share what is left, until none is below: 60/40 % of 300 with
+  // a least of 200 for the first give 200 and 100.
+  const int total = (percentSum * free + 50) / 100;
+  std::vector<uint8_t> pinned(size_t(myColumnCount), 0);
+  for (bool changed = true; changed;) {
+    changed = false;
+    int rest = total;
+    int sum = 0;
+    int last = -1;
+    for (int i = 0; i < myColumnCount; ++i) {
+      const GOW_ListColumn& c = myColumns[i];
+      if (c.myHidden || c.myWidthSpec >= 0) continue;
+      if (pinned[size_t(i)]) {
+        rest -= LeastWidth(i, true);
+        continue;
+      }
+      sum += -c.myWidthSpec;
+      last = i;
+    }
+    rest = AtLeastZero(rest);
+    int given = 0;
+    for (int i = 0; i <= last; ++i) {
+      GOW_ListColumn& c = myColumns[i];
+      if (c.myHidden || c.myWidthSpec >= 0 || pinned[size_t(i)]) continue;
+      int part = rest == total ? (free * -c.myWidthSpec + 50) / 100 : (sum ? (rest * -c.myWidthSpec + sum / 2) / sum : 0);
+      int width = i == last ? AtLeastZero(rest - given) : part;
+      given += width;
+      c.myActualWidth = width;
+      if (width < LeastWidth(i, true)) pinned[size_t(i)] = changed = true;
+    }
+  }
+  int content = 0;
+  for (int i = 0; i < myColumnCount; ++i) {
+    GOW_ListColumn& c = myColumns[i];
+    if (c.myHidden || c.myWidthSpec >= 0) continue;
+    int width = pinned[size_t(i)] ? LeastWidth(i, true) : c.myActualWidth;
+    c.myActualWidth = AtLeastZero(width + c.myUserOffset);
+    content += c.myActualWidth;
   }
   return content;
 }
@@ -204,6 +242,7 @@ void GOW_ListBase::SetColumnCompare(int column, GOW_ListCompareFn compare, void*
   if (!c) return;
   c->myCompare = compare;
   c->myCompareData = userData;
+  MeasureHeading(column);
   if (compare && mySortColumn < 0) {
     mySortColumn = column;
     mySortPending = 1;
@@ -220,6 +259,7 @@ bool GOW_ListBase::SetColumnTitle(int column, const char16_t* title) {
   if (!myHeaderWindow && !CreateHeader()) return false;
   UpdateHeaderItem(column, false, true);
   PositionHeader();
+  MeasureHeading(column);
   return true;
 }
 

@@ -50,6 +50,7 @@ struct GOW_ListColumn {
   int myActualWidth = -1;    //: -1 while it must be recomputed
   int myUserOffset = 0;      //: the user's divider drags, added to the computed width
   int myMinimumWidth = 0;    //: a percent or fitting column's least width: its text fits, the list scrolls sideways
+  int myHeadingWidth = 0;    //: the header item's least width: its title whole, a sort arrow beside it when sortable
   uint32_t myFlags = 0;      //: ListColumnFlagType
   GOW_ListCompareFn myCompare = nullptr;  //: none: the column cannot be sorted
   void* myCompareData = nullptr;
@@ -172,6 +173,14 @@ class GOW_ListBase : public GOW_ScrollableComponent {
   void RefreshSortArrows();
   LRESULT OnHeaderNotify(NMHDR* header);
   void ApplyDividerLayout();
+  // Measures the header item the column's title needs (myHeadingWidth); a change lays the
+  // columns out again.
+  void MeasureHeading(int column);
+  // Gives the visible percent columns their widths from the free width; returns their sum.
+  int SharePercentColumns(int free, int percentSum);
+  // The least width of a visible column: room for its heading, and with withMinimum its
+  // least width (percent and fitting columns).
+  int LeastWidth(int column, bool withMinimum) const;
 
   GOW_ListColumn* myColumns = nullptr;
   int myColumnCount = 0;

@@ -85,6 +85,26 @@ void GOW_ListBase::UpdateHeaderItem(int column, bool width, bool text) {
   SendMessage(myHeaderWindow, HDM_SETITEM, WPARAM(c->myHeaderIndex), reinterpret_cast<LPARAM>(&item));
 }
 
+void GOW_ListBase::MeasureHeading(int column) {
+  GOW_ListColumn* c = Column(column);
+  if (!c || !myHeaderWindow) return;
+  // A sortable column keeps room for the arrow even while another column sorts: clicking
+  // it must not make its title give way.
+  bool arrow = c->myCompare && gGuiSystem && gGuiSystem->myXpSortArrows;
+  int width = c->myTitle.Str()[0] ? PLT_HeaderItemLeastWidth(myHeaderWindow, c->myTitle.Str(), arrow) : 0;
+  if (width == c->myHeadingWidth) return;
+  c->myHeadingWidth = width;
+  c->myActualWidth = -1;
+  myColumnLayoutPending = 1;
+}
+
+int GOW_ListBase::LeastWidth(int column, bool withMinimum) const {
+  const GOW_ListColumn& c = myColumns[column];
+  int heading = c.myHeadingWidth > 0 ? c.myHeadingWidth - HeaderExtra(column) : 0;
+  int minimum = withMinimum ? c.myMinimumWidth : 0;
+  return heading > minimum ? heading : minimum;
+}
+
 void GOW_ListBase::PositionHeader() {
   if (!myHeaderWindow || !myWindow) return;
   RECT client;

@@ -235,6 +235,19 @@ bool GOW_Menu::CheckItem(int id, bool checked) {
   return true;
 }
 
+bool GOW_Menu::SetItemTip(int id, const char16_t* tip) {
+  GOW_MenuItem* item = FindItem(id);
+  if (!item) {
+    DYX_ReportError(RIV_LOC_ERR_INTERNAL);
+    return false;
+  }
+  if (!PLT_SetMenuItemTip(item->myMenu, UINT(id), tip)) {
+    DYX_ReportError(GOW_ERR_MENU);
+    return false;
+  }
+  return true;
+}
+
 bool GOW_Menu::SetAsMenuBar(HWND window) {
   if (myKind != GOW_MENU_BAR) {
     DYX_ReportError(RIV_LOC_ERR_INTERNAL);

@@ -67,6 +67,9 @@ class GOW_Menu : public GOW_OwnedMenu {
   bool EnableItem(int id, bool enabled);
   // The first item with the id, which must be a check item (else 0x80000003).
   bool CheckItem(int id, bool checked);
+  // The first item with the id shows the tip when the pointer rests on it (no item:
+  // 0x80000003; 0x9000000c when the platform refuses).
+  bool SetItemTip(int id, const char16_t* tip);
   // Shows the popup at the screen point until it closes, the toolkit's input suspended;
   // the chosen item's id is in myChosenId afterwards (-1 none). False with 0x9000000c.
   bool TrackPopup(int x, int y);

@@ -211,8 +211,14 @@ void GOW_PathEdit::Tick() {
 }
 
 bool GOW_PathEdit::OnKey(const GOW_KeyEvent& event) {
-  if (event.myVk == VK_TAB && myCompletionList && myCompletionList->GetRowCount() > 0) {
+  const bool offering = myCompletionList && myCompletionList->GetRowCount() > 0;
+  if (event.myVk == VK_TAB && offering) {
     if (event.myDown) AcceptCompletion(true);
+    return true;
+  }
+  // Escape on the open list only closes it: the text typed stays, and the dialog stays.
+  if (event.myVk == VK_ESCAPE && offering) {
+    if (event.myDown) CloseCompletionList();
     return true;
   }
   return GOW_Edit::OnKey(event);
@@ -239,6 +245,7 @@ LRESULT GOW_PathEdit::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
   auto* edit = reinterpret_cast<GOW_PathEdit*>(GetWindowLongPtr(hwnd, GWLP_USERDATA));
   WNDPROC next = edit && edit->myEditProc ? edit->myEditProc : GOW_Edit::WindowProc;
   if (!edit) return CallWindowProc(next, hwnd, message, wParam, lParam);
+  if (GOW_System::HandleTypedAhead(hwnd, message, wParam, lParam)) return 0;
   switch (message) {
     case WM_SETFOCUS:
       if (edit->myCaretPosition != GOW_EDIT_CARET_KEEP_SELECTION) edit->myCaretPosition = 0;  // the end
@@ -258,7 +265,8 @@ LRESULT GOW_PathEdit::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
     case WM_KEYUP:
       if ((wParam == VK_UP || wParam == VK_DOWN) && edit->myCompletionList &&
           edit->myCompletionList->GetRowCount() > 0) {
-        PostMessage(edit->myCompletionList->myWindow, message, wParam, lParam);
+        // Sent, not posted: the list queues the key before anything typed after it.
+        SendMessage(edit->myCompletionList->myWindow, message, wParam, lParam);
         return 0;
       }
       break;

@@ -19,6 +19,34 @@ bool IsComponent(const GOW_Core* object) { return object && object->myKind >= GO
 
 }  // namespace
 
+void GOW_FitPanes(int available, int rest, int* sizes, const int* least, int count) {
+  int excess = rest - available;
+  int spare = 0;
+  for (int i = 0; i < count; ++i) {
+    excess += sizes[i];
+    if (sizes[i] > least[i]) spare += sizes[i] - least[i];
+  }
+  if (excess <= 0 || spare <= 0) return;
+  if (excess >= spare) {
+    for (int i = 0; i < count; ++i) sizes[i] = std::min(sizes[i], least[i]);
+    return;
+  }
+  // Each gives its part of the excess; what rounding left comes from the first that can.
+  int taken = 0;
+  for (int i = 0; i < count; ++i) {
+    if (sizes[i] <= least[i]) continue;
+    int part = int(int64_t(excess) * (sizes[i] - least[i]) / spare);
+    sizes[i] -= part;
+    taken += part;
+  }
+  for (int i = 0; i < count && taken < excess; ++i) {
+    int part = std::min(excess - taken, sizes[i] - least[i]);
+    if (part <= 0) continue;
+    sizes[i] -= part;
+    taken += part;
+  }
+}
+
 GOW_Splitter::GOW_Splitter() : GOW_Component(GOW_KIND_SPLITTER) {}
 
 GOW_Splitter* GOW_Splitter::Create(GOW_Core* parent, int x, int y, int width, int height, int orientation,

@@ -19,6 +19,13 @@ enum SplitterStyleType : uint32_t {
   GOW_SPLITTER_KEEP_POSITION = 0x10000,
 };
 
+// Makes the sizes of the panes that splitters keep (a saved position placed into a window
+// smaller than the one it was saved in, or at a larger scale) fit the available extent: when
+// they and `rest` (what the pane that takes the remainder and the bars need) exceed it, each
+// gives way in proportion to what it has above its least size, never below that. Sizes that
+// fit stay as they are.
+void GOW_FitPanes(int available, int rest, int* sizes, const int* least, int count);
+
 class GOW_Splitter : public GOW_Component {
  public:
   GOW_Splitter();

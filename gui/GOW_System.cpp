@@ -340,7 +340,58 @@ bool GOW_System::QueueKeyEvent(bool up, GOW_Component* component, int vk) {
   if (vk == VK_SHIFT) bit = GOW_MODIFIER_SHIFT;
   if (up) s->myModifiers &= ~bit;
   else s->myModifiers |= bit;
-  return s->myKeyQueue.Append(event);
+  if (!s->myKeyQueue.Append(event)) return false;
+  // The tick may move the focus on this key: what is typed after it waits for the move.
+  if (!up && (vk == VK_TAB || vk == VK_RETURN || vk == VK_ESCAPE)) {
+    s->myHoldingKeys = 1;
+    s->myHoldOwnChar = vk == VK_TAB ? u'\t' : (vk == VK_RETURN ? u'\r' : char16_t(0x1B));
+  }
+  return true;
+}
+
+bool GOW_System::HandleTypedAhead(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  GOW_System* s = gGuiSystem;
+  if (!s) return false;
+  if (message == GOW_WM_RELEASE_KEYS) {
+    s->ReleaseHeldKeys();
+    return true;
+  }
+  if (!s->myHoldingKeys || (message != WM_KEYDOWN && message != WM_KEYUP && message != WM_CHAR)) return false;
+  // The character of the key that started the hold is still that key's (an edit that takes
+  // Tab or Enter types it where the key was pressed).
+  bool ownChar = message == WM_CHAR && s->myHoldOwnChar && wParam == WPARAM(s->myHoldOwnChar);
+  s->myHoldOwnChar = 0;
+  if (ownChar) return false;
+  GOW_HeldKey held;
+  held.myWindow = hwnd;
+  held.myMessage = message;
+  held.myWParam = wParam;
+  held.myLParam = lParam;
+  // Out of memory the key is handled where it was typed, as without a hold.
+  return s->myHeldKeys.Append(held);
+}
+
+void GOW_System::PostKeyRelease() {
+  myHoldingKeys = 0;
+  myHoldOwnChar = 0;
+  if (myHeldKeys.Count() == 0) return;
+  // The release goes behind whatever the rest of the host tick does (a view's update may
+  // close the field the Tab opened, Enter may close the view); a lost one is posted again
+  // by the next tick.
+  GOW_Dialog* dialog = myActiveDialog ? myActiveDialog : (myDialogs.Count() > 0 ? myDialogs[0] : nullptr);
+  if (!dialog || !PostMessage(dialog->myWindow, GOW_WM_RELEASE_KEYS, 0, 0)) myHeldKeys.Clear();
+}
+
+void GOW_System::ReleaseHeldKeys() {
+  // Held again meanwhile (a later Tab's hold): these go first, after that tick.
+  if (myHoldingKeys) return;
+  DYX_GrowingArray<GOW_HeldKey, 8> held(static_cast<DYX_GrowingArray<GOW_HeldKey, 8>&&>(myHeldKeys));
+  // Through the procedures as typed: a Tab among them holds the rest again, until the next
+  // tick has moved the focus on.
+  for (const GOW_HeldKey& key : held) {
+    HWND focus = GetFocus();
+    SendMessage(focus ? focus : key.myWindow, key.myMessage, key.myWParam, key.myLParam);
+  }
 }
 
 // ---- The per-tick pump -------------------------------------------------------------------
@@ -364,6 +415,7 @@ void GOW_System::ProcessInput() {
   s->RepairModifiers();
   s->RunTooltip(moved);
   s->TickDialogs();
+  if (gGuiSystem) gGuiSystem->PostKeyRelease();
 }
 
 void GOW_System::DispatchMouse(bool* moved) {

@@ -82,6 +82,10 @@ struct GOW_Font {
 
 using GOW_IdleCallback = bool (*)();
 
+// The toolkit's private message, in the applications' range (from 0x8000 on): the keys held
+// for a focus move go on to the window that has the focus (GOW_System::HandleTypedAhead).
+constexpr UINT GOW_WM_RELEASE_KEYS = 0x8000 + 0x4B1;
+
 class GOW_System {
  public:
   // Creates the singleton and registers the classes. 0x80000003 when it exists already,
@@ -98,6 +102,14 @@ class GOW_System {
   static bool QueueMouseEvent(UINT message, WPARAM keyState, GOW_Component* component, HWND window,
                               int x, int y);
   static bool QueueKeyEvent(bool up, GOW_Component* component, int vk);
+  // Keys typed ahead: after a Tab, Enter or Escape is queued, every further key message
+  // (WM_KEYDOWN, WM_CHAR, WM_KEYUP) that reaches a toolkit window is held instead of being
+  // typed where the focus still is. Once the tick has acted on that key (it may move the
+  // focus), the pump posts GOW_WM_RELEASE_KEYS to a dialog; when that arrives, after the
+  // rest of the host tick, the held keys go in order to the window that has the focus then.
+  // Every toolkit procedure asks this first; true: the message was the toolkit's (held, or
+  // the release).
+  static bool HandleTypedAhead(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   // Makes a dialog (or none) active; hides a tooltip of another top-level window.
   static void SetActiveDialog(GOW_Dialog* dialog);
   static void SetKeyboardCues(bool shown);
@@ -153,6 +165,9 @@ class GOW_System {
   // accelerators read them until the next tick.
   DYX_GrowingArray<GOW_KeyEvent, 8> myFrameKeys;
   DYX_GrowingArray<GOW_KeyEvent, 8> myKeyQueue;
+  DYX_GrowingArray<GOW_HeldKey, 8> myHeldKeys;  //: key messages typed ahead, held for the next focus
+  uint8_t myHoldingKeys = 0;                 //: a queued Tab, Enter or Escape awaits the tick
+  char16_t myHoldOwnChar = 0;                //: the character that key itself types, still to come
   uint32_t myModifiers = 0;                  //: KeyModifierType bits as currently known
   GOW_Component* myTipComponent = nullptr;   //: whose tooltip is shown
   DYX_StaticString<1024> myTipText;
@@ -177,6 +192,8 @@ class GOW_System {
   void DispatchWheel(const GOW_MouseEvent& event);
   void DispatchKeys();
   void RepairModifiers();
+  void PostKeyRelease();
+  void ReleaseHeldKeys();
   void RunTooltip(bool moved);
   void ShowTip(GOW_Component* hovered, POINT cursor, uint32_t id);
   void StartHoverTimer();

@@ -168,6 +168,32 @@ GOW_TreeItem* GOW_Tree::ItemOfHandle(HTREEITEM handle) const {
   return reinterpret_cast<GOW_TreeItem*>(item.lParam);
 }
 
+int GOW_Tree::TextRoom(GOW_TreeItem* item) const {
+  if (!item || !item->myHandle || !myWindow) return 0;
+  RECT text{};
+  std::memcpy(static_cast<void*>(&text), static_cast<const void*>(&item->myHandle), sizeof(item->myHandle));
+  if (!SendMessage(myWindow, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&text))) return 0;
+  RECT client{};
+  GetClientRect(myWindow, &client);
+  return client.right > text.left ? client.right - text.left : 0;
+}
+
+uint32_t GOW_Tree::GetIdAt(int x, int y, uint32_t kind) {
+  if (kind != GOW_TIP_TOOLTIP || !myTipCallback) return GOW_Component::GetIdAt(x, y, kind);
+  TVHITTESTINFO info;
+  info.pt = POINT{x, y};
+  SendMessage(myWindow, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&info));
+  GOW_TreeItem* item = (info.flags & TVHT_ONITEM) ? ItemOfHandle(info.hItem) : nullptr;
+  // The item's value names it: the tip looks it up again, after any rebuild between.
+  return item ? uint32_t(item->myValue) + 1 : 0;
+}
+
+bool GOW_Tree::GetTooltipText(uint32_t id, char16_t* text) {
+  text[0] = 0;
+  GOW_TreeItem* item = id && myTipCallback ? myRoot.FindByValue(int(id - 1)) : nullptr;
+  return item && myTipCallback(this, item, text, myTipData);
+}
+
 GOW_TreeItem* GOW_Tree::InsertItem(GOW_TreeItem* parent, const char16_t* text, int value, uint32_t flags) {
   if (!parent) parent = &myRoot;
   std::unique_ptr<GOW_TreeItem> record(new (std::nothrow) GOW_TreeItem());

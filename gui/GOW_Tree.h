@@ -64,6 +64,8 @@ using GOW_TreeMenuFillFn = bool (*)(GOW_Tree* tree, GOW_Menu* menu, GOW_TreeItem
 using GOW_TreeRenameTextFn = bool (*)(GOW_Tree* tree, GOW_TreeItem* item, char16_t* buffer, void* data);
 // Accepts (true) or refuses the new name.
 using GOW_TreeRenameFn = bool (*)(GOW_Tree* tree, GOW_TreeItem* item, const char16_t* text, void* data);
+// Fills the tooltip of the item under the pointer into text (1024 units); false: no tip.
+using GOW_TreeTipFn = bool (*)(GOW_Tree* tree, GOW_TreeItem* item, char16_t* text, void* data);
 
 // The deepest selection path SaveState keeps.
 constexpr int GOW_TREE_MAX_PATH = 64;
@@ -120,6 +122,9 @@ class GOW_Tree : public GOW_Component {
   bool BeginRename(GOW_TreeItem* item);
   // The record of a control item, null when none.
   GOW_TreeItem* ItemOfHandle(HTREEITEM handle) const;
+  // The room the item's text has in view: from where it starts to the tree's right edge;
+  // 0 while the item is not laid out (its parent collapsed, the tree not shown).
+  int TextRoom(GOW_TreeItem* item) const;
   GOW_TreeItem* Root() { return &myRoot; }
 
   // Dragging: asked when the pointer leaves the pressed item with the left button held;
@@ -131,6 +136,10 @@ class GOW_Tree : public GOW_Component {
   GOW_Component* NextTabStop(GOW_Component* after) override;
   void Tick() override;
   LRESULT OnNotify(NMHDR* header) override;
+  // With a tip callback the item under the pointer has the tip it fills (tooltip style set
+  // with SetTipId).
+  uint32_t GetIdAt(int x, int y, uint32_t kind) override;
+  bool GetTooltipText(uint32_t id, char16_t* text) override;
   void OnMouse(int x, int y, int type, uint32_t state) override;
   // The tree's window, then the rename edit inside it.
   void UpdatePosition() override;
@@ -166,6 +175,8 @@ class GOW_Tree : public GOW_Component {
   void* myRenameTextData = nullptr;
   GOW_TreeRenameFn myRenameCallback = nullptr;
   void* myRenameData = nullptr;
+  GOW_TreeTipFn myTipCallback = nullptr;
+  void* myTipData = nullptr;
   int myDragState = 0;                   //: 0 none, 1 pressed on an item, 2 dragging
   uint32_t myRenameTime = 0;             //: tick count an armed rename starts at
   GOW_Edit* myRenameEdit = nullptr;

@@ -81,6 +81,10 @@ bool CommonHandling(HWND hwnd, GOW_Core* object, UINT message, WPARAM wParam, LP
                     LRESULT* result) {
   GOW_Component* component = AsComponent(object);
   *result = 0;
+  if (GOW_System::HandleTypedAhead(hwnd, message, wParam, lParam)) {
+    *result = 1;  // positive: a wrapped control's procedure hands it to no one
+    return true;
+  }
   switch (message) {
     case WM_SETFOCUS:
       OnSetFocus(object);
@@ -154,6 +158,7 @@ LRESULT GOW_System::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     return DefWindowProc(hwnd, message, wParam, lParam);
   }
   auto* dialog = static_cast<GOW_Dialog*>(object);
+  if (HandleTypedAhead(hwnd, message, wParam, lParam)) return 0;
   switch (message) {
     case WM_PAINT:
     case WM_HSCROLL:
@@ -191,6 +196,7 @@ LRESULT GOW_System::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
 }
 
 LRESULT GOW_System::PanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (HandleTypedAhead(hwnd, message, wParam, lParam)) return 0;
   switch (message) {
     case WM_PAINT:
     case WM_HSCROLL:

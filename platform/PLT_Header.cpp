@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QStandardItemModel>
 #include <QStyle>
+#include <QStyleOptionHeader>
 
 #include <string>
 #include <vector>
@@ -263,6 +264,17 @@ LRESULT HeaderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 }  // namespace
+
+int PLT_HeaderItemLeastWidth(HWND header, const char16_t* text, bool sortArrow) {
+  HeaderState* s = PLT_ControlStateOf<HeaderState>(header);
+  if (!s || !s->view) return 0;
+  QStyleOptionHeader option;
+  option.initFrom(s->view);
+  option.orientation = Qt::Horizontal;
+  option.text = QString::fromStdU16String(text ? text : u"");
+  option.sortIndicator = sortArrow ? QStyleOptionHeader::SortDown : QStyleOptionHeader::None;
+  return s->view->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), s->view).width();
+}
 
 void PLT_RegisterHeaderClass() {
   WNDCLASSEX wc;

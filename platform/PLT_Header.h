@@ -83,6 +83,11 @@ constexpr UINT HDM_INSERTITEM = HDM_FIRST + 10;  // wParam index, lParam HDITEM*
 constexpr UINT HDM_GETITEM = HDM_FIRST + 11;     // wParam index, lParam HDITEM*
 constexpr UINT HDM_SETITEM = HDM_FIRST + 12;     // wParam index, lParam HDITEM*
 
+// The width an item of the header needs to show the text whole, with room beside it for a
+// sort arrow when sortArrow is set: what the header's style draws, in the header's font. An
+// addition of the layer's own; 0 for a window that is no header.
+int PLT_HeaderItemLeastWidth(HWND header, const char16_t* text, bool sortArrow);
+
 constexpr UINT HDN_FIRST = UINT(-300);
 constexpr UINT HDN_ITEMCHANGING = HDN_FIRST - 20;
 constexpr UINT HDN_ITEMCHANGED = HDN_FIRST - 21;

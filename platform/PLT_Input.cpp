@@ -507,7 +507,16 @@ HWND PLT_TestKeyboardWindow() {
 
 void PLT_TestActivate(HWND hwnd) {
   PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
-  QApplication::setActiveWindow(rec ? rec->outer->window() : nullptr);
+  if (!rec) {
+    QApplication::setActiveWindow(nullptr);
+    return;
+  }
+  // Asked of the window system, as the window manager's activation arrives; the window
+  // system may hand it on (a disabled window to the modal one over it).
+  QWidget* window = rec->outer->window();
+  window->activateWindow();
+  QCoreApplication::processEvents();
+  if (!QApplication::activeWindow()) QApplication::setActiveWindow(window);
 }
 
 bool PLT_TestModalWindowOpen() { return QApplication::activeModalWidget() != nullptr; }

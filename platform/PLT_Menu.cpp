@@ -29,6 +29,7 @@ struct MenuItem {
   HBITMAP bitmap = nullptr;
   uintptr_t data = 0;
   std::u16string text;
+  std::u16string tip;  // shown when the pointer rests on the item (PLT_SetMenuItemTip)
 };
 
 }  // namespace
@@ -173,6 +174,10 @@ void FillMenu(QMenu* qmenu, HMENU menu, HWND owner, bool fromBar) {
     QAction* action = qmenu->addAction(IconOf(item.bitmap), TextOf(item));
     action->setData(QVariant::fromValue(uint(item.id)));
     action->setEnabled(!IsDisabled(item));
+    if (!item.tip.empty()) {
+      action->setToolTip(QString::fromStdU16String(item.tip));
+      qmenu->setToolTipsVisible(true);
+    }
     if (item.state & MFS_CHECKED) {
       action->setCheckable(true);
       action->setChecked(true);
@@ -353,6 +358,24 @@ BOOL GetMenuItemInfo(HMENU menu, UINT item, BOOL byPosition, MENUITEMINFO* info)
     info->cch = UINT(it.text.size());
   }
   return TRUE;
+}
+
+BOOL PLT_SetMenuItemTip(HMENU menu, UINT id, const char16_t* tip) {
+  HMENU where = nullptr;
+  int position = 0;
+  if (!Locate(menu, id, false, &where, &position)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  where->items[size_t(position)].tip = tip ? tip : u"";
+  Changed(where);
+  return TRUE;
+}
+
+std::u16string PLT_MenuItemTip(HMENU menu, UINT id) {
+  HMENU where = nullptr;
+  int position = 0;
+  return Locate(menu, id, false, &where, &position) ? where->items[size_t(position)].tip : std::u16string();
 }
 
 UINT EnableMenuItem(HMENU menu, UINT item, UINT flags) {

@@ -119,6 +119,10 @@ BOOL RemoveMenu(HMENU menu, UINT item, UINT flags);
 int GetMenuItemCount(HMENU menu);
 UINT GetMenuItemID(HMENU menu, int position);  // -1 for a submenu or a separator
 HMENU GetSubMenu(HMENU menu, int position);
+// The text shown when the pointer rests on the item with the command id (empty: none), such
+// as the whole path of an entry that shows it shortened. An addition of the layer's own.
+BOOL PLT_SetMenuItemTip(HMENU menu, UINT id, const char16_t* tip);
+std::u16string PLT_MenuItemTip(HMENU menu, UINT id);
 BOOL SetMenuInfo(HMENU menu, const MENUINFO* info);
 BOOL GetMenuInfo(HMENU menu, MENUINFO* info);
 

@@ -74,11 +74,10 @@ BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement) {
   POINT origin = WorkOrigin(r);
   OffsetRect(&r, origin.x, origin.y);
   QWidget* w = rec->outer;
-  // The normal rectangle is set in the normal state, then the window takes its state.
+  // The normal rectangle is set in the normal state, then the window takes its state. It is
+  // the rectangle GetWindowRect reads, which SetWindowPos takes as it is.
   if (w->isMaximized() || w->isMinimized()) w->showNormal();
-  QPoint frameOffset = FrameOffset(hwnd, w);
-  SetWindowPos(hwnd, nullptr, r.left - frameOffset.x(), r.top - frameOffset.y(), r.right - r.left, r.bottom - r.top,
-               SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
   switch (placement->showCmd) {
     case SW_HIDE: ShowWindow(hwnd, SW_HIDE); break;
     case SW_SHOWMINIMIZED:

@@ -8,6 +8,7 @@
 #include <QAbstractScrollArea>
 #include <QMenuBar>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <memory>
@@ -94,6 +95,28 @@ void* PLT_ClientWidgetOf(HWND hwnd) {
 }
 
 int PLT_LiveWindowCount() { return int(gWindows.size()); }
+
+bool PLT_TestWindowManagerHintsOf(HWND hwnd, PLT_TestWindowManagerHints* hints) {
+  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
+  if (!rec || !hints || IsChildStyle(rec) || !rec->outer->windowHandle()) return false;
+  const QWidget* w = rec->outer;
+  Qt::WindowFlags flags = w->windowFlags();
+  *hints = PLT_TestWindowManagerHints();
+  if (w->windowType() == Qt::ToolTip || w->windowType() == Qt::Popup) hints->kind = PLT_TEST_WINDOW_POPUP;
+  else if (w->windowType() == Qt::Dialog) hints->kind = PLT_TEST_WINDOW_DIALOG;
+  if (const QWindow* owner = w->windowHandle()->transientParent()) {
+    for (const auto& [id, other] : gWindows)
+      if (other->outer->windowHandle() == owner) hints->transientFor = other->handle;
+  }
+  hints->decorated = hints->kind != PLT_TEST_WINDOW_POPUP && !(flags & Qt::FramelessWindowHint);
+  // A window of the normal kind without customised hints gets every button.
+  bool all = hints->kind == PLT_TEST_WINDOW_NORMAL && !(flags & Qt::CustomizeWindowHint);
+  hints->closeButton = hints->decorated && (all || (flags & Qt::WindowCloseButtonHint));
+  hints->minimiseButton = hints->decorated && (all || (flags & Qt::WindowMinimizeButtonHint));
+  hints->maximiseButton = hints->decorated && (all || (flags & Qt::WindowMaximizeButtonHint));
+  hints->resizable = hints->decorated && w->minimumSize() != w->maximumSize();
+  return true;
+}
 
 int PLT_LiveWidgetCount() { return int(QApplication::allWidgets().size()); }
 
@@ -235,6 +258,44 @@ void NotifySize(HWND hwnd) {
 
 void DestroyRecursive(HWND hwnd);
 
+// The kind of a top-level window, as the window manager is to treat it:
+// - a popup (WS_POPUP without a caption: a drop-down list, a tooltip) is never decorated,
+//   never listed among the windows and never takes the focus: Qt's tooltip kind, which the
+//   window manager leaves alone (a border of its own is drawn by the layer's frame);
+// - an owned window with a caption (a view or dialog over its owner) is a dialog, transient
+//   for its owner, so that it stays in front of it;
+// - any other is a normal window.
+// The title bar offers what the style asks for: the close button with the system menu, the
+// minimise and maximise buttons with their boxes.
+Qt::WindowFlags TopLevelFlags(DWORD style, bool owned) {
+  bool captioned = (style & WS_CAPTION) == WS_CAPTION;
+  if ((style & WS_POPUP) && !captioned) return Qt::ToolTip | Qt::FramelessWindowHint;
+  if (!captioned) return Qt::Window;
+  Qt::WindowFlags flags = (owned ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  if (style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
+  if (style & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
+  return flags;
+}
+
+// A captioned window without a sizing frame keeps the size its program gives it.
+bool HasFixedSize(const PLT_WindowRecord* rec) {
+  return (rec->style & WS_CAPTION) == WS_CAPTION && !(rec->style & WS_THICKFRAME);
+}
+
+// Places a top-level window as GetWindowRect reads it back: the outer corner of the window
+// manager's frame at (x, y), and the window's own size. Placing the frame's corner (not the
+// client area's) keeps a saved rectangle where it was, however thick the frame.
+void PlaceTopLevel(PLT_WindowRecord* rec, int x, int y, int width, int height, bool move, bool size) {
+  QWidget* w = rec->outer;
+  if (size) {
+    QSize wanted(std::max(0, width), std::max(0, height));
+    if (HasFixedSize(rec)) w->setFixedSize(wanted);
+    else if (w->size() != wanted) w->resize(wanted);
+  }
+  if (move && w->pos() != QPoint(x, y)) w->move(x, y);
+}
+
 }  // namespace
 
 void PLT_LayoutFrame(PLT_WindowRecord* rec) {
@@ -300,13 +361,10 @@ HWND CreateWindowEx(DWORD exStyle, const char16_t* className, const char16_t* ti
   rec->id = (style & WS_CHILD) ? LONG_PTR(reinterpret_cast<uintptr_t>(menuOrId)) : 0;
   rec->text = title ? title : u"";
 
-  // A child lives in its parent's client widget; a top-level window with an owner stays
-  // above it (a Qt window with a parent), one without is a plain top-level widget.
+  // A child lives in its parent's client widget; a top-level window with an owner is a Qt
+  // window with a parent, which makes it transient for the owner.
   QWidget* parentWidget = ParentWidgetFor(parentRec);
-  Qt::WindowFlags flags = (style & WS_CHILD) ? Qt::Widget : Qt::Window;
-  if (!(style & WS_CHILD) && (style & WS_POPUP) && !(style & WS_CAPTION)) {
-    flags = Qt::Tool | Qt::FramelessWindowHint;
-  }
+  Qt::WindowFlags flags = (style & WS_CHILD) ? Qt::Widget : TopLevelFlags(style, parentRec != nullptr);
   if (exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
   if (exStyle & WS_EX_NOACTIVATE) flags |= Qt::WindowDoesNotAcceptFocus;
   if (exStyle & WS_EX_TRANSPARENT) flags |= Qt::WindowTransparentForInput;
@@ -350,7 +408,11 @@ HWND CreateWindowEx(DWORD exStyle, const char16_t* className, const char16_t* ti
     width = 640;
     height = 480;
   }
-  rec->outer->setGeometry(x, y, std::max(0, width), std::max(0, height));
+  if (style & WS_CHILD) {
+    rec->outer->setGeometry(x, y, std::max(0, width), std::max(0, height));
+  } else {
+    PlaceTopLevel(rec.get(), x, y, width, height, true, true);
+  }
 
   PLT_WindowRecord* raw = rec.get();
   gWindows.emplace(Id(hwnd), std::move(rec));
@@ -691,6 +753,15 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
     gFocus = nullptr;
     SendMessage(hwnd, WM_KILLFOCUS, 0, 0);
   }
+  if (enable && gFocus) {
+    // The focus given to a window inside this one while it was disabled (a message box
+    // hands the focus back before its owner is enabled again) reached no widget then: the
+    // keyboard goes to it now.
+    PLT_WindowRecord* focus = PLT_FindWindow(gFocus);
+    if (focus && (focus == rec || rec->outer->isAncestorOf(focus->client)) && focus->client->isEnabled() &&
+        !focus->client->hasFocus())
+      focus->client->setFocus(Qt::OtherFocusReason);
+  }
   SendMessage(hwnd, WM_ENABLE, enable ? 1 : 0, 0);
   return wasDisabled;
 }
@@ -711,10 +782,14 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  QRect g = rec->outer->geometry();
-  if (!(flags & SWP_NOMOVE)) g.moveTo(x, y);
-  if (!(flags & SWP_NOSIZE)) g.setSize(QSize(std::max(0, cx), std::max(0, cy)));
-  if (g != rec->outer->geometry()) rec->outer->setGeometry(g);
+  if (IsChildStyle(rec)) {
+    QRect g = rec->outer->geometry();
+    if (!(flags & SWP_NOMOVE)) g.moveTo(x, y);
+    if (!(flags & SWP_NOSIZE)) g.setSize(QSize(std::max(0, cx), std::max(0, cy)));
+    if (g != rec->outer->geometry()) rec->outer->setGeometry(g);
+  } else {
+    PlaceTopLevel(rec, x, y, cx, cy, !(flags & SWP_NOMOVE), !(flags & SWP_NOSIZE));
+  }
   if (!(flags & SWP_NOZORDER) && after == HWND_TOP) rec->outer->raise();
   PLT_OnOuterResized(hwnd);
   if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
@@ -839,8 +914,10 @@ HWND SetFocus(HWND hwnd) {
   if (!hwnd || gFocus != hwnd) return old;
   PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
   if (!rec) return old;
+  // A window that takes no activation (a popup) gets the keyboard through its owner's.
   QWidget* top = rec->client->window();
-  if (top->isVisible() && !top->isActiveWindow()) top->activateWindow();
+  bool activates = !(top->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+  if (activates && top->isVisible() && !top->isActiveWindow()) top->activateWindow();
   rec->client->setFocus(Qt::OtherFocusReason);
   SendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
   return old;
@@ -973,9 +1050,37 @@ void PLT_OnTopLevelClose(HWND hwnd, QCloseEvent* event) {
   if (PLT_FindWindow(hwnd)) PostMessage(hwnd, WM_CLOSE, 0, 0);
 }
 
+namespace {
+
+// The window the user works in while the given one is disabled by a modal window over it:
+// its latest shown, enabled owned window (not a popup), or that one's own, and so on.
+HWND ModalWindowOver(HWND hwnd) {
+  for (PLT_WindowRecord* rec = PLT_FindWindow(hwnd); rec && (rec->style & WS_DISABLED);) {
+    PLT_WindowRecord* owned = nullptr;
+    for (const auto& [id, other] : gWindows) {
+      const PLT_WindowRecord* o = other.get();
+      if (o->parent != rec->handle || IsChildStyle(o) || !(o->style & WS_VISIBLE)) continue;
+      if (o->outer->windowType() == Qt::ToolTip) continue;
+      if (!owned || id > Id(owned->handle)) owned = other.get();
+    }
+    if (!owned) return nullptr;
+    if (!(owned->style & WS_DISABLED)) return owned->handle;
+    rec = owned;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 void PLT_OnActivationChange(HWND hwnd, QWidget* widget) {
   if (!widget->isWindow() || !PLT_FindWindow(hwnd)) return;
   if (widget->isActiveWindow()) {
+    // A window disabled by a modal window hands the activation on to that window (a click
+    // on it does so on the window system): the keyboard stays where the user can use it.
+    if (HWND modal = ModalWindowOver(hwnd)) {
+      PLT_FindWindow(modal)->outer->activateWindow();
+      return;
+    }
     PLT_NoteApplicationActivation();
     if (IsWindow(hwnd)) SendMessage(hwnd, WM_ACTIVATE, WA_ACTIVE, 0);
     return;

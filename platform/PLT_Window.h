@@ -413,6 +413,23 @@ void PLT_TestDropFiles(HWND hwnd, const char16_t* const* names, int count, int x
 void PLT_TestScrollClick(HWND hwnd, int bar, int request);
 // Dragging the bar's thumb to a position and letting it go.
 void PLT_TestScrollDrag(HWND hwnd, int bar, int position);
+// How a shown top-level window is handed to the window manager.
+enum PLT_TestWindowKind : int {
+  PLT_TEST_WINDOW_NORMAL,
+  PLT_TEST_WINDOW_DIALOG,  // kept in front of the window it is transient for
+  PLT_TEST_WINDOW_POPUP,   // left alone by the window manager: no frame, no listing, no focus
+};
+struct PLT_TestWindowManagerHints {
+  PLT_TestWindowKind kind = PLT_TEST_WINDOW_NORMAL;
+  HWND transientFor = nullptr;  // the window of ours it is transient for, if any
+  bool decorated = false;       // the window manager gives it a title bar and border
+  bool closeButton = false;
+  bool minimiseButton = false;
+  bool maximiseButton = false;
+  bool resizable = false;       // the user may change its size
+};
+// False for a child window, an unknown one or one never shown.
+bool PLT_TestWindowManagerHintsOf(HWND hwnd, PLT_TestWindowManagerHints* hints);
 // Number of live windows (tests check that nothing leaks).
 int PLT_LiveWindowCount();
 // Number of widgets of the window system still alive (destroyed windows' widgets go at the

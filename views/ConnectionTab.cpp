@@ -17,6 +17,7 @@
 #include "eds/EdsFile.h"
 #include "eds/MappableObjectTable.h"
 #include "gui/GOW_Dialog.h"
+#include "gui/GOW_Edit.h"
 #include "platform/PLT_Scale.h"
 #include "views/NumberText.h"
 #include "views/PdoLinkList.h"
@@ -327,6 +328,17 @@ bool TextMap::FillRows(const SingleObjectLinkList& singles) {
 
 bool TextMap::RegenerateMapping() {
   if (!myProject) return false;
+  // The edit box that Tab, Enter or a click moved on to the next number cell after the edit
+  // that made the rows dirty opens there again after the run, with the cell's new text:
+  // what is typed next is for it.
+  int32_t keepRow = -1, keepColumn = -1;
+  if (myList && myList->myEdit && myList->myEdit->myVisible && myList->myDialog &&
+      myList->myDialog->myFocusedComponent == myList->myEdit &&
+      myEdits.CanEditNumber(myEdits.myEditRow, myEdits.myEditColumn) &&
+      DYX_WCompare(myList->myEdit->Text(), myList->myEdit->myCommittedText.Str()) == 0) {
+    keepRow = myEdits.myEditRow;
+    keepColumn = myEdits.myEditColumn;
+  }
   myGenerating = 1;
   myProject->myPdoMappingChangeInProgressFlag = true;
   if (myList) myList->EndEdit();
@@ -344,6 +356,7 @@ bool TextMap::RegenerateMapping() {
     // project and cleared by the next run after it is opened again (a change nobody made).
     myProject->myPdoMappingChangeInProgressFlag = false;
     if (myList) myList->ScrollToFirstProblem(myRowAdded != 0);
+    if (myList && keepRow >= 0 && myEdits.CanEditNumber(keepRow, keepColumn)) myList->BeginEdit(keepRow, keepColumn);
     if (myList) myList->Invalidate();
     return true;
   }
@@ -699,9 +712,11 @@ bool TextMap::IsNumberText(const char16_t* text) {
 bool TextMap::ValidateCobId(int32_t rowIndex, const char16_t* text) {
   if (!text || !text[0]) return true;
   uint32_t value = 0;
-  if (!ParseNumberText(text, &value)) return false;
   DYX_RangeSet accepted;
-  return myEdits.GetAcceptedCobIds(rowIndex, &accepted) && accepted.Contains(value);
+  if (ParseNumberText(text, &value) && myEdits.GetAcceptedCobIds(rowIndex, &accepted) && accepted.Contains(value))
+    return true;
+  if (myHost) myHost->Log(myEdits.RefusalLine(rowIndex, kColCobId, text).c_str());
+  return false;
 }
 
 // --- Sorting ---

@@ -2,8 +2,8 @@
 // value, writes it to every selected device (or to the managers' entries of every selected
 // node), keeps the other nodes' heartbeat consumers and the managers' guarding in step, and
 // sets the page's flags: modified (change path and undo snapshot on the next tick) and
-// rebuild. A refused value returns false and changes nothing; a store one device refuses is
-// logged for that device and the others are still written. Whatever was changed before a
+// rebuild. A refused value returns false, changes nothing and says why (Refuse); a store one
+// device refuses is logged for that device and the others are still written. Whatever was changed before a
 // handler stops is recorded, so no change ever misses its undo snapshot.
 #include "views/DeviceParameterPage.h"
 
@@ -38,16 +38,29 @@ std::vector<uint32_t> SelectedIds(const DYX_GrowingArray<CanOpenDevice*, 16>& se
   return ids;
 }
 
-// A number that would not fit where it goes is refused with a line in the info log, never
-// cut to fit.
-void ReportTooLarge(ConfigHost* host, const char16_t* value, uint32_t index) {
-  if (!host) return;
+// The line of a number that would not fit where it goes: refused, never cut to fit.
+std::u16string TooLargeLine(const char16_t* value, uint32_t index) {
   char16_t object[16];
   DYX_FormatWide(object, 16, u"%X", index);
   char16_t line[256];
   line[0] = 0;
   DYX_FormatText2(value, object, "LOC_PARAMETER_ERROR_VALUE_TOO_LARGE", line, 256);
-  host->Log(line);
+  return line;
+}
+
+// A line of the page's own refusals: the key's text with its arguments.
+std::u16string PageLine(const char* key, std::initializer_list<const char16_t*> args) {
+  char16_t line[512];
+  line[0] = 0;
+  if (DYX_GlobalLocalization)
+    DYX_GlobalLocalization->FormatText(key, args.begin(), int32_t(args.size()), line, 512);
+  return line;
+}
+
+std::u16string Decimal(uint64_t value) {
+  char16_t text[24];
+  DYX_FormatWide(text, 24, u"%I64u", value);
+  return text;
 }
 
 // The revision text "major.minor": exactly one dot; zeros that lead the minor part are
@@ -74,21 +87,6 @@ bool ParseRevision(const char16_t* text, uint32_t* value, bool* tooLarge) {
   return true;
 }
 
-// A text is too large for its number when it is a well-formed number beyond 32 bits.
-bool IsTooLargeNumber(const char16_t* text) {
-  if (!text || !text[0]) return false;
-  const char16_t* p = text;
-  bool hex = p[0] == u'0' && (p[1] == u'x' || p[1] == u'X');
-  if (hex) p += 2;
-  if (!*p) return false;
-  for (; *p; ++p) {
-    bool digit = (*p >= u'0' && *p <= u'9') || (hex && ((*p >= u'a' && *p <= u'f') || (*p >= u'A' && *p <= u'F')));
-    if (!digit) return false;
-  }
-  uint32_t ignored;
-  return !ParseNumberText(text, &ignored);
-}
-
 }  // namespace
 
 bool DeviceParameterPage::OnDeviceTypeChanged(int key) {
@@ -100,7 +98,8 @@ bool DeviceParameterPage::OnDeviceTypeChanged(int key) {
     int added = 0;
     for (int32_t i = 0; i < mySelected.Count(); ++i)
       if (!mySelected[i]->IsManager()) ++added;
-    if (managers.Count() + added > kMaxPageManagers) return false;
+    if (managers.Count() + added > kMaxPageManagers)
+      return Refuse(PageLine("LOC_PARAMETER_ERROR_TOO_MANY_MANAGERS", {Decimal(kMaxPageManagers).c_str()}));
   }
   bool changed = false;
   for (int32_t i = 0; i < mySelected.Count(); ++i) {
@@ -136,8 +135,21 @@ bool DeviceParameterPage::OnDeviceTypeChanged(int key) {
   return true;
 }
 
-void DeviceParameterPage::ReportEmptyValue(uint32_t index, uint32_t subIndex) {
-  if (myHost) myHost->Log(EmptyValueLine(index, subIndex).c_str());
+std::u16string DeviceParameterPage::CobIdUsedLine(const char16_t* text) {
+  return PageLine("LOC_PARAMETER_ERROR_COBID_USED", {text});
+}
+
+std::u16string DeviceParameterPage::HexStoreFailureLine(uint32_t value, uint32_t nodeId, uint32_t index,
+                                                       uint32_t subIndex) {
+  char16_t text[16];
+  DYX_FormatWide(text, 16, u"0x%X", value);
+  return StoreFailureLine(text, nodeId, index, subIndex);
+}
+
+bool DeviceParameterPage::Refuse(const std::u16string& why) {
+  if (myHost) myHost->Log(RefusalLogLine(why).c_str());
+  myRefusal = why;
+  return false;
 }
 
 uint32_t DeviceParameterPage::FirstSelectedNode() const {
@@ -146,16 +158,11 @@ uint32_t DeviceParameterPage::FirstSelectedNode() const {
 
 bool DeviceParameterPage::OnNumericValueChanged(NumericObjectContext* context, const char16_t* text) {
   // An emptied field keeps the old value and says so; it is never 0.
-  if (IsBlankText(text)) {
-    ReportEmptyValue(context->myIndex, context->mySubIndex);
-    return false;
-  }
   uint32_t value;
-  if (!ParseNumberText(text, &value)) {
-    if (IsTooLargeNumber(text)) ReportTooLarge(myHost, text, context->myIndex);
-    return false;
-  }
-  if (value < context->myLowLimit || value > context->myHighLimit) return false;
+  std::u16string why;
+  if (!CheckEnteredNumber(text, context->myLowLimit, context->myHighLimit, false, context->myIndex,
+                          context->mySubIndex, &value, &why))
+    return Refuse(why);
   DYX_GrowingArray<CanOpenDevice*, 16> managers;
   GetPageManagers(&managers);
   if (context->myIndex == kGuardTimeObject && value != 0) {
@@ -164,7 +171,10 @@ bool DeviceParameterPage::OnNumericValueChanged(NumericObjectContext* context, c
       for (int32_t i = 0; i < mySelected.Count(); ++i) {
         int64_t guard, retry, access;
         GetSlaveGuarding(managers[m]->myNodeId, mySelected[i]->myNodeId, &guard, &retry, &access);
-        if (guard >= int64_t(value)) return false;
+        if (guard >= int64_t(value))
+          return Refuse(PageLine("LOC_PARAMETER_ERROR_GUARD_TIME",
+                                 {text, Decimal(uint64_t(guard)).c_str(), Decimal(managers[m]->myNodeId).c_str(),
+                                  Decimal(mySelected[i]->myNodeId).c_str()}));
       }
   }
   if (context->myIndex == kProducerHeartbeatObject) {
@@ -176,7 +186,7 @@ bool DeviceParameterPage::OnNumericValueChanged(NumericObjectContext* context, c
     bool anyToRaise = false;
     for (const HeartbeatConsumer& consumer : myConsumers) {
       CanOpenDevice* node = FindNode(myConfig, consumer.myNodeId);
-      if (!node) return false;
+      if (!node) return Refuse(StoreFailureLine(text, consumer.myNodeId, kConsumerHeartbeatObject, 0));
       EdsObjectInfo info;
       if (!PageObjectInfo(node, kConsumerHeartbeatObject, -1, &info)) continue;
       for (uint32_t k = 1; k < info.mySubNumber; ++k) {
@@ -186,10 +196,7 @@ bool DeviceParameterPage::OnNumericValueChanged(NumericObjectContext* context, c
           anyToRaise = true;
       }
     }
-    if (anyToRaise && raised > 0xFFFF) {
-      ReportTooLarge(myHost, text, kConsumerHeartbeatObject);
-      return false;
-    }
+    if (anyToRaise && raised > 0xFFFF) return Refuse(TooLargeLine(text, kConsumerHeartbeatObject));
     for (const HeartbeatConsumer& consumer : myConsumers) {
       CanOpenDevice* node = FindNode(myConfig, consumer.myNodeId);
       EdsObjectInfo info;
@@ -227,40 +234,32 @@ bool DeviceParameterPage::OnHeartbeatConsumerChanged(HeartbeatConsumerRow* row, 
   }
   CanOpenDevice* consumer = key > 0 ? FindNode(myConfig, uint32_t(key)) : nullptr;
   if (!consumer) return false;
-  if (!CanOpenDevice::AddHeartbeatConsumers(consumer, producers.data(), uint32_t(producers.size()), row->myTime)) {
-    ReportStoreFailure(row->myTime, consumer->myNodeId, kConsumerHeartbeatObject, 0);
-    return false;
-  }
+  if (!CanOpenDevice::AddHeartbeatConsumers(consumer, producers.data(), uint32_t(producers.size()), row->myTime))
+    return Refuse(StoreFailureLine(Decimal(row->myTime).c_str(), consumer->myNodeId, kConsumerHeartbeatObject, 0));
   myModifiedFlag = true;
   myPageRebuildFlag = true;
   return true;
 }
 
 bool DeviceParameterPage::OnHeartbeatConsumerTimeChanged(HeartbeatConsumerRow* row, const char16_t* text) {
-  if (IsBlankText(text)) {
-    ReportEmptyValue(kConsumerHeartbeatObject, kValueEntryNoSubIndex);
-    return false;
-  }
   uint32_t value;
-  if (!ParseNumberText(text, &value)) {
-    if (IsTooLargeNumber(text)) ReportTooLarge(myHost, text, kConsumerHeartbeatObject);
-    return false;
-  }
-  if (value > 0xFFFF) {
-    ReportTooLarge(myHost, text, kConsumerHeartbeatObject);
-    return false;
-  }
+  std::u16string why;
+  if (!CheckEnteredNumber(text, 0, 0xFFFF, false, kConsumerHeartbeatObject, kValueEntryNoSubIndex, &value, &why))
+    return Refuse(why);
   // A consumer must wait longer than its producers send.
   if (value != 0)
-    for (int32_t i = 0; i < mySelected.Count(); ++i)
-      if (value <= mySelected[i]->GetValueU32(kProducerHeartbeatObject, 0)) return false;
+    for (int32_t i = 0; i < mySelected.Count(); ++i) {
+      uint32_t producerTime = mySelected[i]->GetValueU32(kProducerHeartbeatObject, 0);
+      if (value <= producerTime)
+        return Refuse(PageLine("LOC_PARAMETER_ERROR_CONSUMER_TIME",
+                               {text, Decimal(producerTime).c_str(), Decimal(mySelected[i]->myNodeId).c_str()}));
+    }
   CanOpenDevice* consumer = FindNode(myConfig, row->myConsumerId);
-  if (!consumer) return false;
+  if (!consumer) return Refuse(StoreFailureLine(text, row->myConsumerId, kConsumerHeartbeatObject, 0));
   std::vector<uint32_t> producers = SelectedIds(mySelected);
   if (!CanOpenDevice::AddHeartbeatConsumers(consumer, producers.data(), uint32_t(producers.size()), value)) {
-    ReportStoreFailure(text, consumer->myNodeId, kConsumerHeartbeatObject, 0);
     myModifiedFlag = true;  // the entries that were written stay recorded
-    return false;
+    return Refuse(StoreFailureLine(text, consumer->myNodeId, kConsumerHeartbeatObject, 0));
   }
   myModifiedFlag = true;
   myPageRebuildFlag = true;
@@ -270,25 +269,18 @@ bool DeviceParameterPage::OnHeartbeatConsumerTimeChanged(HeartbeatConsumerRow* r
 bool DeviceParameterPage::OnMasterGuardingChanged(GuardingContext* context) {
   CanOpenDevice* manager = FindNode(myConfig, context->myManagerId);
   if (!manager) return false;
-  if (IsBlankText(context->myGuardTimeText) || IsBlankText(context->myRetryFactorText)) {
-    ReportEmptyValue(kSlaveAssignmentObject, FirstSelectedNode());
-    return false;
-  }
-  uint32_t guard, retry;
-  if (!ParseNumberText(context->myGuardTimeText, &guard) || !ParseNumberText(context->myRetryFactorText, &retry)) {
-    if (IsTooLargeNumber(context->myGuardTimeText)) ReportTooLarge(myHost, context->myGuardTimeText, kSlaveAssignmentObject);
-    if (IsTooLargeNumber(context->myRetryFactorText))
-      ReportTooLarge(myHost, context->myRetryFactorText, kSlaveAssignmentObject);
-    return false;
-  }
   // Guard time is 16 bits and retry factor 8 bits of the entry: 70000 is refused, not wrapped.
-  if (guard > kMaxGuardTime || retry > kMaxRetryFactor) {
-    ReportTooLarge(myHost, guard > kMaxGuardTime ? context->myGuardTimeText : context->myRetryFactorText,
-                   kSlaveAssignmentObject);
-    return false;
-  }
+  uint32_t guard, retry;
+  std::u16string why;
+  if (!CheckEnteredNumber(context->myGuardTimeText, 0, kMaxGuardTime, false, kSlaveAssignmentObject,
+                          FirstSelectedNode(), &guard, &why) ||
+      !CheckEnteredNumber(context->myRetryFactorText, 0, kMaxRetryFactor, false, kSlaveAssignmentObject,
+                          FirstSelectedNode(), &retry, &why))
+    return Refuse(why);
   std::vector<uint32_t> ids = SelectedIds(mySelected);
-  if (!CanOpenDevice::SetSlaveGuarding(manager, guard, ids.data(), uint32_t(ids.size()), retry)) return false;
+  if (!CanOpenDevice::SetSlaveGuarding(manager, guard, ids.data(), uint32_t(ids.size()), retry))
+    return Refuse(StoreFailureLine(context->myGuardTimeText, manager->myNodeId, kSlaveAssignmentObject,
+                                   FirstSelectedNode()));
   myModifiedFlag = true;
   myPageRebuildFlag = true;
   // A slave's own guard time follows: 1000 or less under a manager's 1000 becomes 1100.
@@ -322,18 +314,11 @@ bool DeviceParameterPage::OnSyncProducerChanged(int key) {
 }
 
 bool DeviceParameterPage::OnSyncCobIdChanged(NumericObjectContext* context, const char16_t* text) {
-  if (IsBlankText(text)) {
-    ReportEmptyValue(kSyncCobIdObject, 0);
-    return false;
-  }
   uint32_t value;
-  if (!ParseNumberText(text, &value) || value > kCobIdMask29) {
-    if (IsTooLargeNumber(text) || (ParseNumberText(text, &value) && value > kCobIdMask29))
-      ReportTooLarge(myHost, text, kSyncCobIdObject);
-    return false;
-  }
+  std::u16string why;
+  if (!CheckEnteredNumber(text, 0, kCobIdMask29, true, kSyncCobIdObject, 0, &value, &why)) return Refuse(why);
   // Taken by anything but SYNC producers and RPDOs (0x22): refused.
-  if (myConfig->IsCobIdUsed(value, 0x22)) return false;
+  if (myConfig->IsCobIdUsed(value, 0x22)) return Refuse(CobIdUsedLine(text));
   for (int32_t i = 0; i < mySelected.Count(); ++i) {
     CanOpenDevice* device = mySelected[i];
     uint32_t entry = (device->GetValueU32(kSyncCobIdObject, 0) & 0xE0000000u) | value;
@@ -434,24 +419,22 @@ bool DeviceParameterPage::OnIdentityCheckChanged(IdentityContext* context, int s
 }
 
 bool DeviceParameterPage::OnIdentityValueChanged(IdentityContext* context, const char16_t* text) {
-  if (IsBlankText(text)) {
-    ReportEmptyValue(context->myIndex, FirstSelectedNode());
-    return false;
-  }
+  uint32_t first = FirstSelectedNode();
+  if (IsBlankText(text)) return Refuse(EmptyValueLine(context->myIndex, first));
   CanOpenDevice* manager = FindNode(myConfig, context->myManagerId);
   if (!manager) return false;
   uint32_t value;
+  std::u16string why;
   if (context->myIndex == kRevisionCheckObject) {
     bool tooLarge;
-    if (!ParseRevision(text, &value, &tooLarge)) {
-      if (tooLarge) ReportTooLarge(myHost, text, context->myIndex);
-      return false;
-    }
-  } else if (!ParseNumberText(text, &value)) {
-    if (IsTooLargeNumber(text)) ReportTooLarge(myHost, text, context->myIndex);
-    return false;
+    if (!ParseRevision(text, &value, &tooLarge))
+      return Refuse(tooLarge ? TooLargeLine(text, context->myIndex) : PageLine("LOC_PARAMETER_ERROR_REVISION", {text}));
+    if (value < context->myLowLimit || value > context->myHighLimit)
+      return Refuse(OutOfRangeValueLine(text, context->myLowLimit, context->myHighLimit, true, context->myIndex, first));
+  } else if (!CheckEnteredNumber(text, context->myLowLimit, context->myHighLimit, true, context->myIndex, first,
+                                 &value, &why)) {
+    return Refuse(why);
   }
-  if (value < context->myLowLimit || value > context->myHighLimit) return false;
   for (int32_t i = 0; i < mySelected.Count(); ++i) {
     uint32_t node = mySelected[i]->myNodeId;
     if (!IsValidNodeId(node)) continue;

@@ -675,8 +675,8 @@ void DeviceParameterPage::BuildSync() {
   }
 }
 
-void DeviceParameterPage::ReportStoreFailure(const char16_t* value, uint32_t nodeId, uint32_t index,
-                                             uint32_t subIndex) {
+std::u16string DeviceParameterPage::StoreFailureLine(const char16_t* value, uint32_t nodeId, uint32_t index,
+                                                    uint32_t subIndex) {
   char16_t node[16], object[16], sub[16];
   DYX_FormatWide(node, 16, u"%d", int(nodeId));
   DYX_FormatWide(object, 16, u"%X", index);
@@ -686,7 +686,12 @@ void DeviceParameterPage::ReportStoreFailure(const char16_t* value, uint32_t nod
   line[0] = 0;
   if (DYX_GlobalLocalization)
     DYX_GlobalLocalization->FormatText("LOC_PARAMETER_ERROR_SET_PARAMETER", args, 4, line, 512);
-  if (myHost) myHost->Log(line);
+  return line;
+}
+
+void DeviceParameterPage::ReportStoreFailure(const char16_t* value, uint32_t nodeId, uint32_t index,
+                                             uint32_t subIndex) {
+  if (myHost) myHost->Log(StoreFailureLine(value, nodeId, index, subIndex).c_str());
   myPageRebuildFlag = true;
 }
 

@@ -303,8 +303,18 @@ class DeviceParameterPage {
   ConciseDcfContext myOwnDcfContext;
   PdoSectionState myPdo;                              // the PDO section (one device)
 
-  // Logs that an emptied field keeps the object's old value.
-  void ReportEmptyValue(uint32_t index, uint32_t subIndex);
+  // Why the last value was refused, for the message box of the next tick (the owner takes
+  // it); empty when nothing was refused since.
+  std::u16string myRefusal;
+  // Says why a handler refuses a value: the line goes to the info log at once and waits in
+  // myRefusal for the message box. Returns false, the handler's answer.
+  bool Refuse(const std::u16string& why);
+  // The line of a store a device refused: "LOC_PARAMETER_ERROR_SET_PARAMETER".
+  static std::u16string StoreFailureLine(const char16_t* value, uint32_t nodeId, uint32_t index, uint32_t subIndex);
+  // The same with the value in hexadecimal ("0x%X"): COB-IDs and mapping entries.
+  static std::u16string HexStoreFailureLine(uint32_t value, uint32_t nodeId, uint32_t index, uint32_t subIndex);
+  // "The COB-ID <text> is already used in the network; the old value stays."
+  static std::u16string CobIdUsedLine(const char16_t* text);
   // The first selected device's node id (0 without a selection): the sub-index a manager's
   // per-node entry is named by.
   uint32_t FirstSelectedNode() const;

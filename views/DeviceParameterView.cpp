@@ -16,6 +16,7 @@
 #include "gui/GOW_Form.h"
 #include "gui/GOW_Label.h"
 #include "gui/GOW_System.h"
+#include "platform/PLT_Scale.h"
 #include "views/DeviceParameterPage.h"
 #include "views/DevicePageObjects.h"
 #include "views/NetworkCommands.h"
@@ -25,7 +26,7 @@ namespace {
 
 constexpr uint32_t kRowStyle = GOW_STYLE_TOOLTIP;
 // The identity row's edit starts this far right of its box; the consumer row's combo is
-// this wide and its remove button this large.
+// this wide and its remove button this large (logical pixels, placed in the display's).
 constexpr int kIdentityEditLeft = 27;
 constexpr int kConsumerComboWidth = 45;
 constexpr int kSmallButtonWidth = 20;
@@ -74,8 +75,8 @@ bool EditCommit(GOW_Edit* edit, void* data) {
   auto* b = static_cast<PageControlBinding*>(data);
   const char16_t* text = b->myVariable ? static_cast<const char16_t*>(b->myVariable) : edit->Text();
   if (b->myPage->Dispatch(*b, 0, 0, text)) return true;
-  // The handler said why an emptied field was refused; the field shows the value it keeps.
-  if (IsBlankText(edit->Text())) ShowKeptValue(edit);
+  // The handler said why it refused the text; the field shows at once the value it keeps.
+  ShowKeptValue(edit);
   return false;
 }
 
@@ -166,12 +167,14 @@ void DeviceParameterPage::MakeControl(PageRow* row) {
       GOW_Font* font = GOW_System::GetFont(0);
       int height = (font ? font->myHeight : 18) + 6;
       if (font) font->Release();
-      if (height < kSmallButtonHeight) height = kSmallButtonHeight;
+      const int buttonWidth = PLT_Scaled(kSmallButtonWidth), buttonHeight = PLT_Scaled(kSmallButtonHeight);
+      const int consumerComboWidth = PLT_Scaled(kConsumerComboWidth);
+      if (height < buttonHeight) height = buttonHeight;
       GOW_Container* box = GOW_Container::Create(g->myList, 0, 100, height, GOW_STYLE_HIDDEN);
       if (!box) return;
       if (row->myKind == PAGE_ROW_IDENTITY) {
         GOW_CheckBox* check = GOW_CheckBox::Create(box, false, 0, kRowStyle | (row->myCheckState == 2 ? uint32_t(GOW_CHECK_THREE_STATE) : 0u));
-        GOW_Edit* edit = GOW_Edit::Create(kRowStyle, GOW_EDIT_TEXT, box, kIdentityEditLeft, 0, 60, 0);
+        GOW_Edit* edit = GOW_Edit::Create(kRowStyle, GOW_EDIT_TEXT, box, PLT_Scaled(kIdentityEditLeft), 0, 60, 0);
         if (check) {
           check->myBoundBool = static_cast<uint8_t*>(row->myVariable);
           check->SetState(row->myCheckState);
@@ -196,7 +199,7 @@ void DeviceParameterPage::MakeControl(PageRow* row) {
         auto* c = static_cast<HeartbeatConsumerRow*>(row->myVariable);
         auto* line = static_cast<PdoMappingLine*>(row->myVariable);
         int buttons = consumer ? 1 : (row->myKind == PAGE_ROW_MAPPING && line->myKey ? 3 : 0);
-        int comboWidth = consumer ? kConsumerComboWidth : 100;
+        int comboWidth = consumer ? consumerComboWidth : 100;
         GOW_ComboBox* combo = GOW_ComboBox::Create(kRowStyle, comboWidth, box);
         if (combo) {
           for (const PageComboItem& item : row->myItems) combo->AddItem(item.myKey, GOW_COLOUR_DEFAULT, item.myText.c_str());
@@ -208,12 +211,12 @@ void DeviceParameterPage::MakeControl(PageRow* row) {
           combo->myChangeCallback = ComboChange;
           combo->myChangeData = Bind(row->myHandler, row->myContext, nullptr);
           combo->SetTipId(kRowStyle, row->myTip);
-          if (!consumer) combo->myRightAnchor = GOW_Anchor{&box->myWidth, -kMappingButtonColumn};
+          if (!consumer) combo->myRightAnchor = GOW_Anchor{&box->myWidth, -PLT_Scaled(kMappingButtonColumn)};
         }
         if (consumer) {
-          GOW_Edit* edit = GOW_Edit::Create(kRowStyle, GOW_EDIT_TEXT, box, kConsumerComboWidth + 2, 0, 40, 0);
+          GOW_Edit* edit = GOW_Edit::Create(kRowStyle, GOW_EDIT_TEXT, box, consumerComboWidth + 2, 0, 40, 0);
           if (edit) {
-            edit->myRightAnchor = GOW_Anchor{&box->myWidth, -(kSmallButtonWidth + 2)};
+            edit->myRightAnchor = GOW_Anchor{&box->myWidth, -(buttonWidth + 2)};
             edit->BindText(7, c->myTimeText);
             edit->SetMaxLength(6);
             edit->myValidator = EditCommit;
@@ -223,11 +226,11 @@ void DeviceParameterPage::MakeControl(PageRow* row) {
         }
         for (int k = 0; k < buttons; ++k) {
           const char16_t* text = consumer ? kLineButtonTexts[2] : kLineButtonTexts[k];
-          GOW_Button* button = GOW_Button::Create(box, text, 0, kSmallButtonWidth, kSmallButtonHeight, 0);
+          GOW_Button* button = GOW_Button::Create(box, text, 0, buttonWidth, buttonHeight, 0);
           if (!button) continue;
-          int fromRight = kSmallButtonWidth * (buttons - k);
+          int fromRight = buttonWidth * (buttons - k);
           button->myLeftAnchor = GOW_Anchor{&box->myWidth, -fromRight};
-          button->myRightAnchor = GOW_Anchor{&box->myWidth, -fromRight + kSmallButtonWidth};
+          button->myRightAnchor = GOW_Anchor{&box->myWidth, -fromRight + buttonWidth};
           if (consumer) {
             button->SetTipId(kRowStyle, 3509);
             c->myRemoveButton = button;

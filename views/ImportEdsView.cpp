@@ -10,6 +10,8 @@
 #include "core/DYX_Localization.h"
 #include "core/DYX_Path.h"
 #include "core/DYX_Reflection.h"
+#include "core/DYX_ShortPath.h"
+#include "core/DYX_Text.h"
 #include "app/RIV_MemberOffset.h"
 #include "app/TEM_Application.h"
 #include "canopen/Application.h"
@@ -20,6 +22,7 @@
 #include "gui/GOW_Splitter.h"
 #include "platform/PLT_Scale.h"
 #include "gui/GOW_TextList.h"
+#include "gui/GOW_TextMeasure.h"
 #include "gui/GOW_Toolbar.h"
 #include "gui/GOW_Tree.h"
 #include "platform/PLT_Dialogs.h"
@@ -61,6 +64,11 @@ constexpr ColumnRow kColumns[] = {
 };
 
 constexpr int kSplitterWidth = 4;
+// Saved pane sizes placed into a smaller window leave the text at least this much (logical).
+constexpr int kTextUsefulWidth = 200;
+constexpr int kTextUsefulHeight = 120;
+// A failed file's shortened path keeps this much room at the catalog's right edge.
+constexpr int kTextPadding = 8;
 constexpr uint32_t kEntryKindMask = 3;
 constexpr uint32_t kEntryKind = 2;
 constexpr uint32_t kRepositoryBit = 4;
@@ -172,10 +180,15 @@ bool ImportEdsView::CreateContents(GOW_Core* parent) {
     if (!myToolbar->AddResourceButton(flags, row.myId, row.myImage, DYX_GetText(row.myTooltipKey))) return false;
   }
   int top = myToolbar->myHeight;
-  // The bars' positions are kept in logical pixels and placed in the display's.
+  // The bars' positions are kept in logical pixels and placed in the display's; placed into
+  // a smaller window they give way so that the text keeps a useful part of it.
   const int bar = PLT_Scaled(kSplitterWidth);
-  const int catalogWidth = PLT_Scaled(mySplitterPos);
-  const int findingsHeight = PLT_Scaled(myLogSplitterPos);
+  int catalogWidth = PLT_Scaled(mySplitterPos);
+  int findingsHeight = PLT_Scaled(myLogSplitterPos);
+  const int catalogLeast = PLT_Scaled(150), findingsLeast = PLT_Scaled(30);
+  if (parent->myWidth > 0) GOW_FitPanes(parent->myWidth, bar + PLT_Scaled(kTextUsefulWidth), &catalogWidth, &catalogLeast, 1);
+  if (parent->myHeight > 0)
+    GOW_FitPanes(parent->myHeight, top + bar + PLT_Scaled(kTextUsefulHeight), &findingsHeight, &findingsLeast, 1);
 
   // The vertical bar keeps its distance from the left edge; the catalog fills the left side.
   myVerticalSplitter = GOW_Splitter::Create(parent, catalogWidth, top, bar, parent->myHeight - top,
@@ -184,10 +197,14 @@ bool ImportEdsView::CreateContents(GOW_Core* parent) {
   myVerticalSplitter->myLeftAnchor = GOW_Anchor{&myOrigin, catalogWidth};
   myVerticalSplitter->myTopAnchor = GOW_Anchor{&myToolbar->myBottom, 0};
   myVerticalSplitter->myBottomAnchor = GOW_Anchor{&parent->myHeight, 0};
-  myVerticalSplitter->SetLimits(&myOrigin, PLT_Scaled(150), &parent->myWidth, PLT_Scaled(50));
+  myVerticalSplitter->SetLimits(&myOrigin, catalogLeast, &parent->myWidth, PLT_Scaled(50));
 
   myCatalog = GOW_Tree::Create(parent, catalogWidth);
   if (!myCatalog) return false;
+  myCatalog->myTipCallback = FailedFileTip;
+  myCatalog->myTipData = this;
+  if (!myCatalog->SetTipId(GOW_TIP_TOOLTIP, 0)) return false;
+  myFittedCatalogWidth = -1;
   DragAcceptFiles(myCatalog->myWindow, TRUE);
   theTreeProc = PLT_AsProc(SetWindowLongPtr(myCatalog->myWindow, GWLP_WNDPROC, PLT_FromProc(CatalogDropProc)));
   theDropView = this;
@@ -204,7 +221,7 @@ bool ImportEdsView::CreateContents(GOW_Core* parent) {
   myLogSplitter->myLeftAnchor = GOW_Anchor{&myVerticalSplitter->myRight, 0};
   myLogSplitter->myTopAnchor = GOW_Anchor{&parent->myHeight, -findingsHeight};
   myLogSplitter->myRightAnchor = GOW_Anchor{&parent->myWidth, 0};
-  myLogSplitter->SetLimits(&myToolbar->myBottom, PLT_Scaled(30), &parent->myHeight, PLT_Scaled(30));
+  myLogSplitter->SetLimits(&myToolbar->myBottom, PLT_Scaled(30), &parent->myHeight, findingsLeast);
 
   myViewer = EdsViewer::Create(parent, this, right, top, parent->myWidth - right, barTop - top);
   if (!myViewer) return false;
@@ -223,7 +240,7 @@ bool ImportEdsView::CreateContents(GOW_Core* parent) {
     const ColumnRow& c = kColumns[column];
     myMessages->SetColumnTitle(column, DYX_GetText(c.myTitleKey));
     if (c.myWidth > 0) {
-      myMessages->SetColumnWidth(column, GOW_WIDTH_PIXELS, c.myWidth);
+      myMessages->SetColumnWidth(column, GOW_WIDTH_PIXELS, PLT_Scaled(c.myWidth));
     } else {
       myMessages->SetColumnWidth(column, GOW_WIDTH_PERCENT, 100);
     }
@@ -329,6 +346,40 @@ void ImportEdsView::RefreshCatalog() {
     }
   }
   myCatalog->RestoreState();
+  myFittedCatalogWidth = -1;
+  FitFailedPaths();
+}
+
+void ImportEdsView::FitFailedPaths() {
+  if (!myCatalog || myFailedFiles.empty() || myCatalog->myWidth == myFittedCatalogWidth) return;
+  myFittedCatalogWidth = myCatalog->myWidth;
+  GOW_TextMeasure measure(nullptr, myCatalog->myWindow);  // the tree shows the default font
+  for (size_t n = 0; n < myFailedFiles.size(); ++n) {
+    GOW_TreeItem* item = myCatalog->Root()->FindByValue(int(FailedItemValue(uint32_t(n))));
+    int room = myCatalog->TextRoom(item) - PLT_Scaled(kTextPadding);
+    if (room <= 0) continue;
+    std::u16string shown = DYX_ShortenPathToFit(myFailedFiles[n], [&](const std::u16string& text) {
+      int width = 0;
+      measure.Measure(text.c_str(), int(text.size()), &width, nullptr);
+      return width <= room;
+    });
+    if (shown != item->myText.Str()) myCatalog->SetItemText(item, shown.c_str());
+  }
+}
+
+const char16_t* ImportEdsView::FailedFileOf(const GOW_TreeItem* item) const {
+  if (!item) return nullptr;
+  uint32_t value = uint32_t(item->myValue);
+  if ((value & kEntryKindMask) != kEntryKind || (value & kRepositoryBit)) return nullptr;
+  uint32_t n = value >> 3;
+  return n < myFailedFiles.size() ? myFailedFiles[n].c_str() : nullptr;
+}
+
+bool ImportEdsView::FailedFileTip(GOW_Tree*, GOW_TreeItem* item, char16_t* text, void* data) {
+  const char16_t* path = static_cast<ImportEdsView*>(data)->FailedFileOf(item);
+  if (!path) return false;
+  DYX_WCopy(text, 1024, path);
+  return true;
 }
 
 EdsFile* ImportEdsView::SelectedEds() const {
@@ -341,11 +392,7 @@ EdsFile* ImportEdsView::SelectedEds() const {
 }
 
 const char16_t* ImportEdsView::SelectedFailedFile() const {
-  if (!myCatalog || !myCatalog->mySelected) return nullptr;
-  uint32_t value = uint32_t(myCatalog->mySelected->myValue);
-  if ((value & kEntryKindMask) != kEntryKind || (value & kRepositoryBit)) return nullptr;
-  uint32_t n = value >> 3;
-  return n < myFailedFiles.size() ? myFailedFiles[n].c_str() : nullptr;
+  return myCatalog ? FailedFileOf(myCatalog->mySelected) : nullptr;
 }
 
 // ---- Gathering and running a batch ----
@@ -657,5 +704,6 @@ void ImportEdsView::Update() {
   if (myToolbar && myToolbar->myClickedId >= 0) RunToolbarCommand(myToolbar->myClickedId);
   FollowCatalogSelection();
   FollowMessageSelection();
+  FitFailedPaths();
   if (myViewer) myViewer->StepScroll();
 }

@@ -25,6 +25,7 @@ class GOW_Splitter;
 class GOW_TextList;
 class GOW_Toolbar;
 class GOW_Tree;
+struct GOW_TreeItem;
 
 // The toolbar's buttons.
 enum ImportEdsCommandType : int {
@@ -91,10 +92,13 @@ class ImportEdsView : public RIV_View {
   void RunToolbarCommand(int command);
   void FollowCatalogSelection();
   void FollowMessageSelection();
+  // The failed files' items show their paths shortened in the middle to the catalog's width
+  // (their tooltips the whole path); again whenever that width changed.
+  void FitFailedPaths();
 
   // Saved with the settings.
   int32_t mySplitterPos = 300;             //: the vertical splitter's distance from the left
-  int32_t myLogSplitterPos = 100;          //: the message list's height above the bottom
+  int32_t myLogSplitterPos = 200;          //: the message list's height above the bottom (about seven rows)
   DYX_StaticString<512> myPreviousDirectory;  //: folder of the last files chosen
 
   Application* myOwner = nullptr;
@@ -114,6 +118,7 @@ class ImportEdsView : public RIV_View {
   uint32_t myBatchBudgetMs = 20;           //: hand-over time per tick; 0 hands over one file per tick
   bool mySelectionChanged = false;
   int myOrigin = 0;                        //: the fixed edge the vertical splitter's position counts from
+  int myFittedCatalogWidth = -1;           //: the catalog width the failed paths were shortened for
 
  private:
   void EndBatch();
@@ -125,4 +130,7 @@ class ImportEdsView : public RIV_View {
   void SetEntryButtons(bool enabled);
   EdsFile* SelectedEds() const;
   const char16_t* SelectedFailedFile() const;
+  // The failed file an item of the catalog stands for, null for any other item.
+  const char16_t* FailedFileOf(const GOW_TreeItem* item) const;
+  static bool FailedFileTip(GOW_Tree* tree, GOW_TreeItem* item, char16_t* text, void* data);
 };

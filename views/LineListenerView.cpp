@@ -1,5 +1,6 @@
 // LineListenerView: the Line Listener's toolbar, its frame list and the recording's course
-// (start, status polls at 1 s or 8 s, stop with fetch), and the saved text file.
+// (start, status polls at 1 s or 8 s, stop with fetch, each command on the view's worker),
+// and the saved text file.
 #include "views/LineListenerView.h"
 
 #include <ctime>
@@ -15,6 +16,7 @@
 #include "gui/GOW_Toolbar.h"
 #include "gui/GOW_VirtualTextList.h"
 #include "platform/PLT_Loop.h"
+#include "platform/PLT_Scale.h"
 
 namespace {
 
@@ -94,7 +96,8 @@ bool MakeFolder(const std::u16string& folder) {
 LoggingView::LoggingView(Application* application)
     : RIV_View("LoggingView", "LOC_LINELISTENER", "LOC_LINELISTENER", application, ViewTypeOnlineTool, kViewOrder,
                kViewBitmap),
-      myOnlineApplication(application) {
+      myOnlineApplication(application),
+      myJob(application) {
   myHelpContext = kHelpContext;
   myFlags |= ViewFlagOffline;
 }
@@ -125,12 +128,13 @@ GOW_VirtualTextList* LoggingView::CreateFrameList(GOW_Core* parent) {
     const ColumnSpec& c = kColumns[i];
     GOW_ListColumnSpec spec;
     spec.myTitle = c.myTitle ? DYX_GetText(c.myTitle) : u"";
+    // Widths are logical pixels, placed in the display's.
     spec.myWidthMode = c.myWidth && !c.myGrows ? GOW_WIDTH_PIXELS : GOW_WIDTH_AUTO_FIT;
-    spec.myWidth = c.myWidth;
+    spec.myWidth = PLT_Scaled(c.myWidth);
     spec.myAlignment = c.myAlignment;
     // The parent deletes the list with itself.
     if (!list->SetColumn(spec, i)) return nullptr;
-    if (c.myGrows) list->SetColumnMinimumWidth(i, c.myWidth);
+    if (c.myGrows) list->SetColumnMinimumWidth(i, PLT_Scaled(c.myWidth));
     if (c.myKeyColumn >= 0) list->SetColumnSortKey(i, c.myKeyColumn);
   }
   list->SetVisibleColumns((1u << kNodeIdColumn) - 1);  // the node id column stays hidden
@@ -139,20 +143,26 @@ GOW_VirtualTextList* LoggingView::CreateFrameList(GOW_Core* parent) {
 }
 
 void LoggingView::DestroyContents() {
-  RIV_BusyScope busy(myApplication);
   // The list's rows go with the window; the records stay, so that reopening shows them.
   if (myList) myList->ClearRows();
   myRows.Forget();
   myList = nullptr;
   myToolbar = nullptr;
-  if (myMode != LoggingModeNone) {
+  myQueuedClick = -1;
+  if (myJob.IsBusy()) {
+    if (myCommand == kCommandFetch) {
+      // The frames are no longer wanted: the read sends nothing more.
+      myJob.Cancel();
+    } else {
+      // A start or poll ends by itself; a recording it leaves running is drained after it.
+      if (myMode != LoggingModeNone || myCommand == kCommandStart) myDrainAfter = true;
+      myJob.Forget();
+    }
+  } else if (myMode != LoggingModeNone) {
     // The module keeps recording until its log is read: drain it and drop the frames.
-    uint32_t count = 0;
-    uint8_t* bytes = nullptr;
-    myOnlineApplication->ReadLineLog(&count, &bytes);
-    DYX_Free(bytes);
-    myMode = LoggingModeNone;
+    if (StartCommand(kCommandDrain, false)) myJob.Forget();
   }
+  myMode = LoggingModeNone;
 }
 
 void LoggingView::SetLogButtons(int down) {
@@ -166,47 +176,113 @@ void LoggingView::SetLogButtons(int down) {
   }
 }
 
-void LoggingView::StartLogging(uint32_t mode) {
-  if (!myOnlineApplication->StartLineLog(mode == LoggingModeCyclic)) {
+bool LoggingView::StartCommand(uint32_t kind, bool busy) {
+  bool cyclic = myStartMode == LoggingModeCyclic;
+  if (!myJob.Start("LineListener", [this, kind, cyclic] { return RunCommand(kind, cyclic); }, busy)) {
     ShowError(0, nullptr);
-    StopLogging(true);
-    return;
+    return false;
   }
-  SetLogButtons(mode == LoggingModeSingle ? kButtonLog : kButtonLogCyclic);
+  myCommand = kind;
+  return true;
+}
+
+bool LoggingView::RunCommand(uint32_t kind, bool cyclic) {
+  bool ok = true;
+  switch (kind) {
+    case kCommandStart: ok = myOnlineApplication->StartLineLog(cyclic); break;
+    case kCommandStatus: ok = myOnlineApplication->GetLineLogStatus(&myRecordingDone); break;
+    case kCommandFetch: ok = FetchLog(myOnlineApplication, &myFetched); break;
+    default: break;
+  }
+  if (kind == kCommandDrain || myDrainAfter.exchange(false)) {
+    // The view has closed during a recording: its log is read and thrown away.
+    uint32_t error = DYX_GetLastError();
+    uint32_t count = 0;
+    uint8_t* bytes = nullptr;
+    myOnlineApplication->ReadLineLog(&count, &bytes);
+    DYX_Free(bytes);
+    DYX_SetLastError(error);
+  }
+  return ok;
+}
+
+void LoggingView::StartLogging(uint32_t mode) {
+  myStartMode = mode;
   if (myToolbar) {
-    myToolbar->EnableButton(true, kButtonStop);
+    myToolbar->EnableButton(false, kButtonStop);
     myToolbar->EnableButton(false, kButtonSave);
   }
-  myMode = mode;
-  myLastPoll = GetTickCount();
+  if (!StartCommand(kCommandStart, true)) StopLogging(true);
 }
 
 void LoggingView::StopLogging(bool skipFetch) {
-  RIV_BusyScope busy(myApplication);
-  if (!skipFetch) {
-    if (!FetchLog()) ShowError(0, nullptr);
-    RebuildRows();
-  }
   SetLogButtons(-1);
-  if (myToolbar) {
-    myToolbar->EnableButton(false, kButtonStop);
-    myToolbar->EnableButton(myList && myList->GetRowCount() > 0, kButtonSave);
-  }
+  if (myToolbar) myToolbar->EnableButton(false, kButtonStop);
   myMode = LoggingModeNone;
+  if (!skipFetch) {
+    // The rows stand for the records about to be replaced.
+    ClearRows();
+    myFetched.clear();
+    if (StartCommand(kCommandFetch, true)) {
+      if (myToolbar) myToolbar->EnableButton(false, kButtonSave);
+      return;
+    }
+  }
+  if (myToolbar) myToolbar->EnableButton(myList && myList->GetRowCount() > 0, kButtonSave);
 }
 
-bool LoggingView::FetchLog() {
-  // The rows stand for the records about to be replaced.
-  ClearRows();
+void LoggingView::FinishCommand() {
+  ModuleJob::End end;
+  if (!myJob.TakeEnd(&end)) return;
+  const bool ok = end.myOk;
+  switch (myCommand) {
+    case kCommandStart:
+      if (!ok) {
+        ShowError(end.myError, end.myDetail.Text());
+        StopLogging(true);
+        return;
+      }
+      SetLogButtons(myStartMode == LoggingModeSingle ? kButtonLog : kButtonLogCyclic);
+      if (myToolbar) {
+        myToolbar->EnableButton(true, kButtonStop);
+        myToolbar->EnableButton(false, kButtonSave);
+      }
+      myMode = myStartMode;
+      myLastPoll = GetTickCount();
+      return;
+    case kCommandStatus:
+      myLastPoll = GetTickCount();
+      if (myMode == LoggingModeNone) return;  // stopped meanwhile
+      if (!ok) {
+        ShowError(end.myError, end.myDetail.Text());
+        StopLogging(true);
+      } else if (myRecordingDone && myMode == LoggingModeSingle) {
+        StopLogging(false);
+      }
+      return;
+    case kCommandFetch:
+      // What arrived before a failure is shown all the same; the failure is reported.
+      myRows.myRecords.swap(myFetched);
+      myFetched.clear();
+      myFetched.shrink_to_fit();
+      if (!ok) ShowError(end.myError, end.myDetail.Text());
+      RebuildRows();
+      if (myToolbar) myToolbar->EnableButton(myList && myList->GetRowCount() > 0, kButtonSave);
+      return;
+    default: return;
+  }
+}
+
+bool LoggingView::FetchLog(Application* application, std::vector<LineLogRecord>* records) {
   uint32_t count = 0;
   uint8_t* bytes = nullptr;
-  bool read = myOnlineApplication->ReadLineLog(&count, &bytes);
+  bool read = application->ReadLineLog(&count, &bytes);
   uint32_t readError = DYX_GetLastError();
-  myRows.myRecords.clear();
+  records->clear();
   bool parsed = true;
   if (bytes) {
     try {
-      parsed = ParseLineLog(bytes, count, &myRows.myRecords);
+      parsed = ParseLineLog(bytes, count, records);
     } catch (const std::bad_alloc&) {
       DYX_Free(bytes);
       DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
@@ -353,32 +429,41 @@ void LoggingView::BrowseLogFolder() {
 }
 
 void LoggingView::Update() {
-  if (myMode != LoggingModeNone) {
+  FinishCommand();
+  if (myMode != LoggingModeNone && !myJob.IsBusy()) {
     uint32_t interval = myMode == LoggingModeSingle ? kSinglePollMs : kCyclicPollMs;
-    uint32_t now = GetTickCount();
-    if (now - myLastPoll > interval) {
-      bool finished = false;
-      if (!myOnlineApplication->GetLineLogStatus(&finished)) {
-        ShowError(0, nullptr);
-        StopLogging(true);
-      } else if (finished && myMode == LoggingModeSingle) {
-        StopLogging(false);
-      }
-      myLastPoll = GetTickCount();
-    }
+    if (GetTickCount() - myLastPoll > interval) StartCommand(kCommandStatus, false);
   }
   if (!myToolbar) return;
-  switch (myToolbar->myClickedId) {
+  int clicked = myToolbar->myClickedId;
+  bool down = clicked >= 0 && myToolbar->IsButtonChecked(clicked);
+  // A button clicked while a command runs is handled, as it was clicked, once it has ended.
+  if (clicked >= 0 && myJob.IsBusy()) {
+    myQueuedClick = clicked;
+    myQueuedDown = down;
+  }
+  if (myJob.IsBusy()) return;
+  if (clicked < 0) {
+    clicked = myQueuedClick;
+    down = myQueuedDown;
+  }
+  myQueuedClick = -1;
+  OnButton(clicked, down);
+}
+
+void LoggingView::OnButton(int id, bool down) {
+  switch (id) {
     case kButtonLog:
     case kButtonLogCyclic:
-      if (myToolbar->IsButtonChecked(myToolbar->myClickedId)) {
+      if (down) {
         ClearRows();
-        StartLogging(myToolbar->myClickedId == kButtonLog ? LoggingModeSingle : LoggingModeCyclic);
+        StartLogging(id == kButtonLog ? LoggingModeSingle : LoggingModeCyclic);
       } else {
-        StopLogging(false);
+        // A recording that ended meanwhile (its click waited for a command) has nothing more.
+        StopLogging(myMode == LoggingModeNone);
       }
       break;
-    case kButtonStop: StopLogging(false); break;
+    case kButtonStop: StopLogging(myMode == LoggingModeNone); break;
     case kButtonSave:
       if (!SaveLogFile()) ShowError(0, nullptr);
       break;

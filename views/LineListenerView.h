@@ -1,13 +1,16 @@
 // LineListenerView: the Line Listener. It has the manager module record the network's CAN
 // traffic (once, or cyclically until stopped), polls for the end, fetches the recorded
 // frames and shows them decoded in a sortable list, which it can save as a text file.
-// Everything runs on the GUI thread in the view's periodic update.
+// The module's commands run on the view's worker, one at a time; the view's periodic update
+// starts them and takes what they bring.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
 #include "app/RIV_View.h"
+#include "canopen/ModuleJob.h"
 #include "views/LineListenerDecoding.h"
 
 class Application;
@@ -69,19 +72,25 @@ class LoggingView : public RIV_View {
   ~LoggingView() override;
 
   bool CreateContents(GOW_Core* parent) override;
-  // Clears the rows (the records stay for the next opening); a recording still running is
-  // drained from the module and thrown away.
+  // Clears the rows (the records stay for the next opening). A recording still running is
+  // drained from the module and thrown away on the worker; a fetch in progress sends nothing
+  // more (the module forgets a log read part-way).
   void DestroyContents() override;
-  // The status poll while recording, then the toolbar button clicked this tick.
+  // The end of the worker's command, the status poll while recording, then the toolbar
+  // button clicked this tick (or one clicked while a command ran).
   void Update() override;
 
-  // Starts a recording (mode 1 or 2); a failure is shown and leaves the mode at none.
+  // Starts a recording (mode 1 or 2) on the worker; its end sets the mode and the buttons, a
+  // failure is shown and leaves the mode at none.
   void StartLogging(uint32_t mode);
-  // Ends the recording; unless skipFetch, its frames are fetched and shown.
+  // Ends the recording at once; unless skipFetch, its frames are fetched on the worker and
+  // shown when they have come.
   void StopLogging(bool skipFetch);
-  // Reads the module's log into the records; a log that does not parse keeps the frames
-  // before the fault and fails with RIV_LOC_ERR_INTERNAL.
-  bool FetchLog();
+  // On any thread: reads the module's log into records; a log that does not parse keeps the
+  // frames before the fault and fails with RIV_LOC_ERR_INTERNAL.
+  static bool FetchLog(Application* application, std::vector<LineLogRecord>* records);
+  // Whether a command of the view runs on its worker (also one of its last opening).
+  bool IsCommandRunning() const { return myJob.IsBusy(); }
   void ClearRows();
   // One row per record, decoded against the current project.
   bool RebuildRows();
@@ -101,8 +110,19 @@ class LoggingView : public RIV_View {
   GOW_Toolbar* Toolbar() const { return myToolbar; }
 
  private:
+  // What the worker runs.
+  enum CommandKind : uint32_t { kCommandNone, kCommandStart, kCommandStatus, kCommandFetch, kCommandDrain };
+
   void SetLogButtons(int down);
   void BrowseLogFolder();
+  // Starts the command on the worker; false with the error shown.
+  bool StartCommand(uint32_t kind, bool busy);
+  // On the worker: the command, then the drain a closing asked for meanwhile.
+  bool RunCommand(uint32_t kind, bool cyclic);
+  // The tick's side of the command's end.
+  void FinishCommand();
+  // A toolbar button's click; down: a Log button's state after it.
+  void OnButton(int id, bool down);
 
   Application* myOnlineApplication;
   GOW_VirtualTextList* myList = nullptr;  // while open
@@ -110,4 +130,16 @@ class LoggingView : public RIV_View {
   LineLogRows myRows;                     // the records outlive the window
   uint32_t myMode = LoggingModeNone;      // LoggingModeType
   uint32_t myLastPoll = 0;                // tick count of the last status poll
+  uint32_t myCommand = kCommandNone;      // what the worker runs or ran last
+  uint32_t myStartMode = LoggingModeNone; // the mode a start asks for
+  int myQueuedClick = -1;                 // a button clicked while a command ran
+  bool myQueuedDown = false;              // the state that click left a Log button in
+  // The worker's while a command runs: a status poll's answer, a fetch's frames.
+  bool myRecordingDone = false;
+  std::vector<LineLogRecord> myFetched;
+  // Set when the view closes during a recording while a command runs: the worker drains the
+  // module's log after it.
+  std::atomic<bool> myDrainAfter{false};
+  // The "LineListener" worker; last, so that it has ended before what it uses goes.
+  ModuleJob myJob;
 };

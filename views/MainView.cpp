@@ -19,6 +19,8 @@ namespace {
 // top and from the area's bottom.
 constexpr int kInfoBarHeight = 4;
 constexpr int kInfoSplitterMargin = 60;
+// A saved log height placed into a lower window gives way so that the tabs keep this much.
+constexpr int kTabsUsefulHeight = 200;
 
 // Titles and help ids of the three tab pages (0: none).
 struct TabPageInfo {
@@ -68,7 +70,10 @@ bool MainView::CreateContents(GOW_Core* parent) {
   myContentParent = parent;
   // The splitter hangs from the bottom edge, so it keeps its distance when the window grows;
   // that distance is kept in logical pixels and placed in the display's.
-  const int logHeight = PLT_Scaled(myInfoSplitterPos);
+  int logHeight = PLT_Scaled(myInfoSplitterPos);
+  const int logLeast = PLT_Scaled(kInfoSplitterMargin);
+  if (parent->myHeight > 0)
+    GOW_FitPanes(parent->myHeight, PLT_Scaled(kInfoBarHeight) + PLT_Scaled(kTabsUsefulHeight), &logHeight, &logLeast, 1);
   myInfoSplitter = GOW_Splitter::Create(parent, 0, parent->myHeight - logHeight, parent->myWidth,
                                         PLT_Scaled(kInfoBarHeight), GOW_SPLITTER_HORIZONTAL,
                                         GOW_SPLITTER_KEEP_POSITION);

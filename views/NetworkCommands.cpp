@@ -129,7 +129,11 @@ bool NetworkDropDescription(CanOpenConfig* config, ConfigHost* host, EdsFile* ed
     config->RebuildProjectEdsFiles();
     return RunConfigChangePath(host);
   }
-  if (!config->AddNode(host, eds, 0, onGroup)) return false;
+  CanOpenDevice* added = config->AddNode(host, eds, 0, onGroup);
+  if (!added) return false;
+  // The new node becomes the selection, so the refresh of the change path shows its page
+  // (and the undo snapshot keeps it selected).
+  for (int32_t i = 0; i < config->myNodes.Count(); ++i) config->myNodes[i]->mySelectedFlag = config->myNodes[i] == added;
   config->RebuildProjectEdsFiles();
   return RunConfigChangePath(host);
 }

@@ -35,7 +35,7 @@ bool NetworkSelect(CanOpenConfig* config, int command);
 bool NetworkCommitNodeId(CanOpenConfig* config, ConfigHost* host, CanOpenDevice* device, const char16_t* text);
 // A description dropped from the catalog: on a device it becomes the device's description
 // (nothing when it has it already); on a group, the bus or empty space (group null: the
-// last group) a node with the lowest free id is added.
+// last group) a node with the lowest free id is added, and it alone is selected.
 bool NetworkDropDescription(CanOpenConfig* config, ConfigHost* host, EdsFile* eds, CanOpenDevice* onDevice,
                             ConfigGroup* onGroup);
 // The concise DCF options of the export: 0 unless defaults are left out, then 1 when the

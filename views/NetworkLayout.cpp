@@ -4,6 +4,8 @@
 
 #include "config/CanOpenConfig.h"
 #include "config/CanOpenDevice.h"
+#include "core/DYX_Format.h"
+#include "core/DYX_Localization.h"
 
 namespace {
 
@@ -108,19 +110,50 @@ int32_t DeviceFrameColour(const CanOpenDevice& device) {
   }
 }
 
-uint32_t AcceptedNodeId(const CanOpenConfig& config, const CanOpenDevice& device, const char16_t* text) {
-  if (!text) return 0;
-  while (*text == u' ') ++text;
+namespace {
+
+// The line of a refused node id: the key's text with its arguments (the text typed, the
+// node's own id, the name of the node that has the id).
+std::u16string NodeIdRefusal(const char* key, std::initializer_list<const char16_t*> args) {
+  char16_t line[512];
+  line[0] = 0;
+  if (DYX_GlobalLocalization) DYX_GlobalLocalization->FormatText(key, args.begin(), int32_t(args.size()), line, 512);
+  return line;
+}
+
+}  // namespace
+
+uint32_t AcceptedNodeId(const CanOpenConfig& config, const CanOpenDevice& device, const char16_t* text,
+                        std::u16string* why) {
+  std::u16string ignored;
+  if (!why) why = &ignored;
+  why->clear();
+  if (!text) text = u"";
+  char16_t own[16];
+  DYX_FormatWide(own, 16, u"%d", int(device.myNodeId));
+  const char16_t* p = text;
+  while (*p == u' ') ++p;
+  if (!*p) {
+    *why = NodeIdRefusal("LOC_NETWORK_ERROR_NODE_ID_EMPTY", {own});
+    return 0;
+  }
   uint32_t value = 0;
   int digits = 0;
-  for (; *text >= u'0' && *text <= u'9'; ++text, ++digits) {
-    value = value * 10 + uint32_t(*text - u'0');
-    if (value > 127) return 0;
+  for (; *p >= u'0' && *p <= u'9'; ++p, ++digits) value = std::min<uint32_t>(value * 10 + uint32_t(*p - u'0'), 128);
+  while (*p == u' ') ++p;
+  if (!digits || *p) {
+    *why = NodeIdRefusal("LOC_NETWORK_ERROR_NODE_ID_TEXT", {text, own});
+    return 0;
   }
-  while (*text == u' ') ++text;
-  if (!digits || *text || value < 1) return 0;
+  if (value < 1 || value > 127) {
+    *why = NodeIdRefusal("LOC_NETWORK_ERROR_NODE_ID_RANGE", {text, own});
+    return 0;
+  }
   if (value == device.myNodeId) return value;
-  return config.FindNodeSlot(value) < 0 ? value : 0;
+  int32_t slot = config.FindNodeSlot(value);
+  if (slot < 0) return value;
+  *why = NodeIdRefusal("LOC_NETWORK_ERROR_NODE_ID_USED", {text, own, config.myNodes[slot]->myName.myText});
+  return 0;
 }
 
 std::u16string SafeFileComponent(const char16_t* name) {

@@ -62,9 +62,11 @@ int HitTestNetwork(const std::vector<NetworkItem>& items, int x, int y);
 // description, blue found and matching without.
 int32_t DeviceFrameColour(const CanOpenDevice& device);
 
-// A committed node-id text: the id when it is a number 1 to 127 that no other device of the
-// project uses, else 0 (refused).
-uint32_t AcceptedNodeId(const CanOpenConfig& config, const CanOpenDevice& device, const char16_t* text);
+// A committed node-id text: the id when it is a decimal number 1 to 127 that no other device
+// of the project uses ("014" is 14), else 0 (refused) with *why, when given, the line that says
+// why: no number ("abc", "0x0E"), outside 1..127 (0, 128), or the node that uses the id.
+uint32_t AcceptedNodeId(const CanOpenConfig& config, const CanOpenDevice& device, const char16_t* text,
+                        std::u16string* why = nullptr);
 
 // A device name made into one safe file name component: path separators, control
 // characters and the names "." and ".." cannot survive, so an export stays in its folder.

@@ -24,6 +24,9 @@ constexpr uint32_t kGridHelpId = 3000;
 constexpr int kBar = 4;
 constexpr int kSidePaneMinimum = 20;
 constexpr int kMiddlePaneMinimum = 30;
+// Saved pane widths placed into a narrower tab (a smaller window, a larger scale) give way
+// so that the diagram keeps at least this much.
+constexpr int kDiagramUseful = 150;
 
 // Fills the pane between the anchors given, full height.
 void AnchorPane(GOW_Component* pane, GOW_Container* page, int* left, int* right) {
@@ -52,8 +55,12 @@ bool NetworkTab::Create(GOW_Container* page) {
   int width = page->myWidth;
   // The positions are kept in logical pixels and placed in the display's.
   const int bar = PLT_Scaled(kBar);
-  const int catalogWidth = PLT_Scaled(myMainTabSplitter1Pos);
-  const int gridWidth = PLT_Scaled(myMainTabSplitter2Pos);
+  const int side = PLT_Scaled(kSidePaneMinimum), middle = PLT_Scaled(kMiddlePaneMinimum);
+  int widths[2] = {PLT_Scaled(myMainTabSplitter1Pos), PLT_Scaled(myMainTabSplitter2Pos)};
+  const int least[2] = {side, side};
+  if (width > 0) GOW_FitPanes(width, 2 * bar + PLT_Scaled(kDiagramUseful), widths, least, 2);
+  const int catalogWidth = widths[0];
+  const int gridWidth = widths[1];
   mySplitter1 = GOW_Splitter::Create(page, catalogWidth, 0, bar, page->myHeight, GOW_SPLITTER_VERTICAL,
                                      GOW_SPLITTER_KEEP_POSITION);
   mySplitter2 = GOW_Splitter::Create(page, width - gridWidth, 0, bar, page->myHeight, GOW_SPLITTER_VERTICAL,
@@ -84,7 +91,6 @@ bool NetworkTab::Create(GOW_Container* page) {
   AnchorPane(myGrid, page, &mySplitter2->myRight, &page->myWidth);
 
   // Catalog and grid keep 20 pixels, the diagram 30.
-  const int side = PLT_Scaled(kSidePaneMinimum), middle = PLT_Scaled(kMiddlePaneMinimum);
   if (!mySplitter1->SetLimits(&myOrigin, side, &mySplitter2->myLeft, middle) ||
       !mySplitter2->SetLimits(&mySplitter1->myRight, middle, &page->myWidth, side))
     DYX_SetLastError(0);  // a tab too narrow for the limits keeps the bars where they are
@@ -174,6 +180,14 @@ bool NetworkTab::OnCatalogContextMenu(GOW_Tree* tree, GOW_Menu* menu, GOW_TreeIt
   return true;
 }
 
+void NetworkTab::TellRefusal(std::u16string* why) {
+  if (why->empty()) return;
+  // Taken first: a tick that runs while the box is open finds nothing more to tell.
+  std::u16string text;
+  text.swap(*why);
+  myApplication->ShowMessageBox(text.c_str(), nullptr, 0);
+}
+
 void NetworkTab::RunCatalogCommand(int command) {
   EdsFile* eds = myCatalog ? myCatalog->GetSelectedEds() : nullptr;
   if (!eds) return;
@@ -204,6 +218,13 @@ void NetworkTab::Update() {
     bool ok = RunChangePath();
     if (window && myNetworkWindow == window) window->myOwnChangeRunning = false;
     if (!ok) myApplication->ShowError(0, nullptr, nullptr, 0);
+  }
+  // A refusal was logged when the edit refused its text; the box comes now, after the edit
+  // has finished with its key.
+  TellRefusal(&myWindowOwner.myRefusal);
+  if (myPage) {
+    std::u16string why = myPage->TakeRefusal();
+    TellRefusal(&why);
   }
   if (myCatalog && myCatalog->myContextCommand >= 0) RunCatalogCommand(myCatalog->myContextCommand);
   if (mySelectionChangedFlag) {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "core/DYX_GrowingArray.h"
 #include "views/EdsCatalog.h"
@@ -45,6 +46,8 @@ class NetworkTabPage {
   // The clicked remove, up and down buttons of this tick (only the first counts); sets the
   // tab's page-rebuild and modified flags when the project changed.
   virtual void HandleButtons() = 0;
+  // Why the page refused a value since the last call (empty: nothing), for the message box.
+  virtual std::u16string TakeRefusal() = 0;
 };
 
 class NetworkTab : public MainViewTab, public CatalogDropTarget {
@@ -105,13 +108,16 @@ class NetworkTab : public MainViewTab, public CatalogDropTarget {
   GOW_Splitter* mySplitter2 = nullptr;
   GOW_Container* myTabPage = nullptr;
   int32_t myMainTabSplitter1Pos = 200;  // width of the catalog pane, logical pixels
-  int32_t myMainTabSplitter2Pos = 200;  // width of the grid pane, from the tab's right edge, logical
+  // The grid's first-start width shows the device page's labels and controls whole.
+  int32_t myMainTabSplitter2Pos = 390;  // width of the grid pane, from the tab's right edge, logical
   uint32_t myPageBuilds = 0;            // device parameter pages built so far
 
   uint32_t PageBuildCount() const { return myPageBuilds; }
 
  private:
   void RunCatalogCommand(int command);
+  // The message box of a refusal that the page or the diagram logged when it refused.
+  void TellRefusal(std::u16string* why);
   int myOrigin = 0;  // the first splitter's position anchor: x = 0 + offset
 };
 

@@ -44,6 +44,11 @@ class NetworkTabDevicePage : public NetworkTabPage {
     myPage.HandleButtons();
     PassFlags();
   }
+  std::u16string TakeRefusal() override {
+    std::u16string why;
+    why.swap(myPage.myRefusal);
+    return why;
+  }
 
  private:
   // What the handlers asked for becomes the tab's: its Update rebuilds and runs the change

@@ -21,6 +21,7 @@
 #include "platform/PLT_Resources.h"
 #include "platform/PLT_Window.h"
 #include "views/NetworkCommands.h"
+#include "views/ValueEntry.h"
 
 namespace {
 
@@ -868,9 +869,14 @@ bool NetworkWindow::CommitEdit(GOW_Edit* edit, void* data) {
     case kEditNodeId: {
       CanOpenDevice* device = project->GetNode(window->myEditNodeId);
       if (!device) return true;
-      uint32_t id = AcceptedNodeId(*project, *device, text);
-      // 0, 128 and a used id are refused: the edit shows the old id again.
-      if (!id) return false;
+      std::u16string why;
+      uint32_t id = AcceptedNodeId(*project, *device, text, &why);
+      // 0, 128, "abc" and a used id are refused: the edit shows the old id again and the
+      // program says why, in the info log now and in a message box at the tab's next step.
+      if (!id) {
+        window->RefuseEdit(edit, why);
+        return false;
+      }
       if (id == device->myNodeId) return true;
       window->myEditNodeId = id;
       // The edit follows its node to the new id through the relayout of the change path.
@@ -884,6 +890,13 @@ bool NetworkWindow::CommitEdit(GOW_Edit* edit, void* data) {
     default:
       return true;
   }
+}
+
+void NetworkWindow::RefuseEdit(GOW_Edit* edit, const std::u16string& why) {
+  ShowKeptValue(edit);
+  if (!myOwner) return;
+  if (myOwner->myApplication) myOwner->myApplication->LogLine(RefusalLogLine(why).c_str());
+  myOwner->myRefusal = why;
 }
 
 void NetworkWindow::RevertEdit(GOW_Edit*, void* data) { static_cast<NetworkWindow*>(data)->myEditClosed = 1; }

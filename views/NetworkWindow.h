@@ -26,6 +26,7 @@ struct NetworkWindowOwner {
   Application* myApplication = nullptr;  // the project, its settings and problem list; not owned
   bool mySelectionChangedFlag = false;   // the window changed the devices' selection
   bool myProjectChangedFlag = false;     // an in-place name edit changed the project
+  std::u16string myRefusal;              // why an in-place edit was refused, for the owner's message box
 };
 
 // The commands of OnCommand, as the context menu and the keys use them.
@@ -127,6 +128,9 @@ class NetworkWindow : public GOW_ScrollableComponent {
   // a node id renumbers the device when it is free and 1 to 127.
   static bool CommitEdit(GOW_Edit* edit, void* data);
   static void RevertEdit(GOW_Edit* edit, void* data);
+  // A refused in-place text: the edit shows its old text again; the refusal is logged and
+  // handed to the owner for its message box.
+  void RefuseEdit(GOW_Edit* edit, const std::u16string& why);
   void HideEdit();
   void PlaceEdit();
   // Where the edit of an item goes, in diagram coordinates: over the item with its margins,

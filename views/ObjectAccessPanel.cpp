@@ -1,12 +1,13 @@
 // ObjectAccessPanel: the object tree with its items filled on expansion, the page of the
 // selected object, the value edit's typing test and commit, and the online Read and Write
-// with the value and file-name caches.
+// on the panel's worker, with the value and file-name caches.
 #include "views/ObjectAccessPanel.h"
 
 #include "core/DYX_Error.h"
 #include "core/DYX_Format.h"
 #include "core/DYX_Localization.h"
 #include "core/DYX_Memory.h"
+#include "core/DYX_Path.h"
 #include "core/DYX_Text.h"
 #include "eds/CiaProfileDatabase.h"
 #include "eds/EdsFile.h"
@@ -19,6 +20,7 @@
 #include "gui/GOW_PathEdit.h"
 #include "gui/GOW_Splitter.h"
 #include "gui/GOW_Tree.h"
+#include "platform/PLT_Dialogs.h"
 #include "platform/PLT_Scale.h"
 #include "views/ObjectAccessValue.h"
 #include "views/ValueEntry.h"
@@ -53,15 +55,15 @@ uint32_t SubObjectItemValue(uint32_t index, uint32_t subIndex, uint32_t nodeId) 
 }  // namespace
 
 ObjectAccessPanel::ObjectAccessPanel(Application* application, RIV_View* view)
-    : myApplication(application), myView(view) {}
+    : myApplication(application), myView(view), myTransfer(application) {}
 
 ObjectAccessPanel::~ObjectAccessPanel() = default;
 
-void ObjectAccessPanel::ShowError() {
+void ObjectAccessPanel::ShowError(uint32_t code, const char16_t* detail) {
   if (myView)
-    myView->ShowError(0, nullptr);
+    myView->ShowError(code, detail);
   else
-    myApplication->ShowError(0, nullptr, nullptr, 0);
+    myApplication->ShowError(code, detail, nullptr, 0);
 }
 
 bool ObjectAccessPanel::IsOnline() const { return myApplication->IsOnline(); }
@@ -118,6 +120,8 @@ bool ObjectAccessPanel::Create(GOW_Core* parent, bool embedded) {
 
 void ObjectAccessPanel::Destroy() {
   if (mySplitter) mySplitterPos = PLT_Logical(mySplitter->myLeft);
+  // A read or write in progress sends nothing more, and what it brings is not wanted.
+  if (myTransfer.IsBusy()) myTransfer.Cancel();
   myValueCache.clear();
   myFileNameCache.clear();
   mySplitter = nullptr;
@@ -406,8 +410,9 @@ void ObjectAccessPanel::UpdateButtons() {
   myWriteButton->Show(shown);
   if (!shown) return;
   uint32_t access = myHasInfo ? myInfo.myAccessType : ACCESS_CODE_RW;
-  myReadButton->Enable(IsOnline() && AllowsRead(access));
-  myWriteButton->Enable(IsOnline() && AllowsWrite(access));
+  myButtonsBusy = myTransfer.IsBusy();
+  myReadButton->Enable(IsOnline() && AllowsRead(access) && !myButtonsBusy);
+  myWriteButton->Enable(IsOnline() && AllowsWrite(access) && !myButtonsBusy);
 }
 
 bool ObjectAccessPanel::OnDisplayFormatChanged(GOW_ComboBox*, void* data) {
@@ -489,62 +494,124 @@ void ObjectAccessPanel::CommitValue() {
 
 // ---- Online ----
 
+ObjectAccessPanel::Transfer ObjectAccessPanel::SelectedTransfer(bool read) const {
+  Transfer transfer;
+  transfer.myRead = read;
+  transfer.myNodeId = uint8_t(myNodeId);
+  transfer.myIndex = uint16_t(myIndex);
+  transfer.mySubIndex = uint8_t(mySubIndex);
+  transfer.myDataType = myDataType;
+  transfer.myFileName = myFileName;
+  return transfer;
+}
+
+bool ObjectAccessPanel::MayReplaceFile(const char16_t* name) {
+  bool exists;
+  {
+    DYX_QuietScope quiet;  // a file that is not there is the expected answer
+    exists = DYX_FileExists(name);
+  }
+  DYX_SetLastError(0);
+  if (!exists) return true;
+  const char16_t* args[1] = {name};
+  char16_t text[1024];
+  if (!DYX_GlobalLocalization ||
+      !DYX_GlobalLocalization->FormatText("LOC_OBJECTACCESS_REPLACE_FILE", args, 1, text, 1024))
+    DYX_WCopy(text, 1024, name);
+  HWND owner = myView ? myApplication->FrameWindowOf(myView) : nullptr;
+  // No is the default: an Enter too many keeps the file.
+  return MessageBox(owner, text, DYX_GetText("LOC_OBJECTACCESSVIEW_NAME"),
+                    MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
 bool ObjectAccessPanel::ReadValue() {
-  RIV_BusyScope busy(myApplication);
-  uint8_t* buffer = nullptr;
-  uint32_t bits = 0;
-  if (!myApplication->SdoUpload(uint8_t(myNodeId), uint16_t(myIndex), uint8_t(mySubIndex), &buffer, &bits,
-                                ObjectAccessExpectedBits(myDataType), true)) {
-    DYX_Free(buffer);
-    ShowError();
-    return false;
-  }
-  if (myDataType == kDomain) {
-    bool written = WriteDomainFile(myFileName, buffer, bits / 8);
-    DYX_Free(buffer);
-    if (!written) ShowError();
-    return written;
-  }
-  CachedValue& cached = myValueCache[CurrentKey()];
-  cached.myBitLength = bits;
-  cached.myBytes.assign(buffer, buffer + (bits + 7) / 8);
-  DYX_Free(buffer);
-  myRebuildPage = true;
-  BuildPage();
-  return true;
+  if (myDataType == kDomain && !MayReplaceFile(myFileName)) return false;
+  return StartTransfer(SelectedTransfer(true));
 }
 
 bool ObjectAccessPanel::WriteValue() {
-  RIV_BusyScope busy(myApplication);
-  std::vector<uint8_t> bytes;
-  uint32_t bits = 0;
+  Transfer transfer = SelectedTransfer(false);
   if (myDataType == kDomain) {
-    if (!ReadDomainFile(myFileName, &bytes)) {
+    if (!ReadDomainFile(myFileName, &transfer.myBytes)) {
       ShowError();
       return false;
     }
-    bits = uint32_t(bytes.size() * 8);
+    transfer.myBits = uint32_t(transfer.myBytes.size() * 8);
   } else {
     std::u16string why;
-    if (!ParseValue(&bytes, &bits, &why)) {
+    if (!ParseValue(&transfer.myBytes, &transfer.myBits, &why)) {
       ReportRefusal(why);
       return false;
     }
   }
-  // A failed write is logged with its node, object and error; no second message follows.
-  if (!myApplication->SdoDownload(uint8_t(myNodeId), uint16_t(myIndex), uint8_t(mySubIndex), bytes.data(), bits,
-                                  true))
+  return StartTransfer(std::move(transfer));
+}
+
+bool ObjectAccessPanel::StartTransfer(Transfer transfer) {
+  // The worker's storage is not touched while one runs (also one of an earlier opening).
+  if (myTransfer.IsBusy()) {
+    DYX_ReportError(RIV_LOC_ERR_COMMUNICATION_IN_PROGRESS);
+    ShowError();
     return false;
-  if (myDataType != kDomain) {
-    CachedValue& cached = myValueCache[CurrentKey()];
-    cached.myBitLength = bits;
-    cached.myBytes = bytes;
   }
+  myTransferData = std::move(transfer);
+  Transfer* data = &myTransferData;
+  Application* application = myApplication;
+  if (!myTransfer.Start("ObjectAccess", [application, data] { return RunTransfer(application, data); }, true)) {
+    ShowError();
+    return false;
+  }
+  UpdateButtons();
   return true;
+}
+
+bool ObjectAccessPanel::RunTransfer(Application* application, Transfer* transfer) {
+  if (!transfer->myRead) {
+    // A failed write is logged with its node, object and error; no second message follows.
+    return application->SdoDownload(transfer->myNodeId, transfer->myIndex, transfer->mySubIndex,
+                                    transfer->myBytes.data(), transfer->myBits, true);
+  }
+  uint8_t* buffer = nullptr;
+  uint32_t bits = 0;
+  bool ok = application->SdoUpload(transfer->myNodeId, transfer->myIndex, transfer->mySubIndex, &buffer, &bits,
+                                   ObjectAccessExpectedBits(transfer->myDataType), true);
+  if (ok) {
+    try {
+      transfer->myBytes.assign(buffer, buffer + (bits + 7) / 8);
+      transfer->myBits = bits;
+    } catch (const std::bad_alloc&) {
+      DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+      ok = false;
+    }
+  }
+  DYX_Free(buffer);
+  return ok;
+}
+
+void ObjectAccessPanel::FinishTransfer() {
+  ModuleJob::End end;
+  if (!myTransfer.TakeEnd(&end)) return;
+  Transfer& transfer = myTransferData;
+  if (!end.myOk) {
+    // A failure the worker logged itself (a write's) left no error to show.
+    if (end.myError != 0) ShowError(end.myError, end.myDetail.Text());
+    return;
+  }
+  if (transfer.myDataType == kDomain) {
+    if (transfer.myRead && !WriteDomainFile(transfer.myFileName.c_str(), transfer.myBytes.data(), transfer.myBits / 8))
+      ShowError();
+    return;
+  }
+  CachedValue& cached = myValueCache[ObjectAccessKey(transfer.myNodeId, transfer.myIndex, transfer.mySubIndex)];
+  cached.myBitLength = transfer.myBits;
+  cached.myBytes = std::move(transfer.myBytes);
+  if (transfer.myRead) myRebuildPage = true;
 }
 
 void ObjectAccessPanel::Update() {
   if (!myTree || !myForm) return;
+  FinishTransfer();
+  if (myTransfer.IsBusy() != myButtonsBusy) UpdateButtons();
   if (myTree->mySelectionChanged) OnSelectionChanged();
   if (auto* path = static_cast<GOW_Edit*>(myForm->FindControl(myFileName)); path && path->myCommitted)
     myFileNameCache[CurrentKey()] = myFileName;

@@ -2,7 +2,8 @@
 // selected object's facts and value in a property grid. Embedded in the main view's object
 // dictionary tab it edits the project's stored values (with undo); inside the object access
 // view it reads and writes single objects of the live network, also of any node, index and
-// sub-index through the generic access item. GUI thread only.
+// sub-index through the generic access item. GUI thread only; a read or write of the live
+// network runs on the panel's worker, and the tick that sees its end shows what came of it.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "eds/EdsObjectInfo.h"
+#include "canopen/ModuleJob.h"
 
 class Application;
 class GOW_Button;
@@ -53,10 +55,15 @@ class ObjectAccessPanel {
   // The property grid for the current selection.
   void BuildPage();
 
-  // The work of the Read and Write buttons (the value of the current selection); false with
-  // the error shown.
+  // The work of the Read and Write buttons (the value of the current selection): started on
+  // the panel's worker, true at once; the tick that sees its end caches and shows the value,
+  // writes a DOMAIN's file, or shows the error. False when nothing started: the error shown,
+  // a refused value told, or the user kept the file a DOMAIN read would replace.
   bool ReadValue();
   bool WriteValue();
+  // Whether a read or write runs (also one of the view's last opening); the buttons are
+  // disabled meanwhile.
+  bool IsTransferRunning() const { return myTransfer.IsBusy(); }
   // The value edit's commit: parsed and checked against the object's (or the type's)
   // limits, then stored in the project with undo (embedded) or in the value cache; a value
   // that does not fit keeps the old one.
@@ -115,8 +122,29 @@ class ObjectAccessPanel {
   // Tells why a typed value was refused: the info log and a message box.
   void ReportRefusal(const std::u16string& why);
   bool IsOnline() const;
-  // The last error, shown with the owning view.
-  void ShowError();
+  // The last error (code 0) or the given one, shown with the owning view.
+  void ShowError(uint32_t code = 0, const char16_t* detail = nullptr);
+
+  // What a read or write works on, fixed when it starts; a read's bytes come back in it.
+  struct Transfer {
+    bool myRead = false;
+    uint8_t myNodeId = 0;
+    uint16_t myIndex = 0;
+    uint8_t mySubIndex = 0;
+    uint32_t myDataType = 0;
+    std::u16string myFileName;   // a DOMAIN's file
+    std::vector<uint8_t> myBytes;  // written, or read
+    uint32_t myBits = 0;
+  };
+  // The current selection's object, as a transfer of it.
+  Transfer SelectedTransfer(bool read) const;
+  bool StartTransfer(Transfer transfer);
+  // On the worker: the read or write itself.
+  static bool RunTransfer(Application* application, Transfer* transfer);
+  // The tick's side of a transfer's end.
+  void FinishTransfer();
+  // Whether a DOMAIN read may write its file: yes when there is none, else the user's answer.
+  bool MayReplaceFile(const char16_t* name);
 
   Application* myApplication;
   RIV_View* myView;
@@ -132,4 +160,8 @@ class ObjectAccessPanel {
   char16_t myCommittedValue[256] = {};      // the value text as last committed
   std::u16string myPendingRefusal;          // why the edit refused a value, told at the next tick
   std::u16string myLastRefusal;             // the refusal told last, until the text changes
+  Transfer myTransferData;                  // the worker's while a transfer runs
+  bool myButtonsBusy = false;               // the buttons show a transfer running
+  // The "ObjectAccess" worker; last, so that it has ended before what it uses goes.
+  ModuleJob myTransfer;
 };

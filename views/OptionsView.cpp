@@ -10,7 +10,6 @@
 #include "gui/GOW_Edit.h"
 #include "gui/GOW_Form.h"
 #include "gui/GOW_PathEdit.h"
-#include "views/ValueEntry.h"
 
 namespace {
 
@@ -191,7 +190,7 @@ bool OptionsView::WatchNumberRow(GOW_Edit* edit, NumberRow* row, const char* lab
 }
 
 bool OptionsView::OnNumberTyped(char16_t* text, GOW_Edit*, void* data) {
-  static_cast<NumberRow*>(data)->myEmptied = IsBlankText(text);
+  static_cast<NumberRow*>(data)->myEmptied = GOW_Edit::HoldsNoNumber(text);
   return true;
 }
 

@@ -22,7 +22,7 @@ class OptionsView : public RIV_View {
   struct NumberRow {
     OptionsView* myView = nullptr;
     const char* myLabelKey = nullptr;
-    bool myEmptied = false;
+    bool myEmptied = false;  // the field holds no number: emptied, or "0x" alone
   };
 
   explicit OptionsView(Application* application);

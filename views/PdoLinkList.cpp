@@ -48,26 +48,26 @@ bool IsNumberColumn(int column) { return column >= kColSyncId && column <= kColC
 // The edit box's keystroke filter and its checks on commit.
 bool FilterNumber(char16_t* text, GOW_Edit*, void*) { return TextMap::IsNumberText(text); }
 
+// A refused cell shows its value again; the check said why. (An emptied COB-ID is no
+// refusal: it hands the COB-ID back to the generator.)
 bool ValidateCobIdEdit(GOW_Edit* edit, void* data) {
   auto* list = static_cast<ConnectList*>(data);
-  return list->myController->ValidateCobId(list->myController->myEdits.myEditRow, edit->Text());
+  if (list->myController->ValidateCobId(list->myController->myEdits.myEditRow, edit->Text())) return true;
+  ShowKeptValue(edit);
+  return false;
 }
 
 bool ValidateParameterEdit(GOW_Edit* edit, void* data) {
   auto* list = static_cast<ConnectList*>(data);
   ConnectListEdits& edits = list->myController->myEdits;
-  if (IsBlankText(edit->Text())) {
-    // An emptied cell keeps its value, shows it again and says why. (An emptied COB-ID is
-    // no such case: it hands the COB-ID back to the generator.)
-    if (ConfigHost* host = list->myController->myHost) host->Log(DYX_GetText("LOC_TEXTMAP_ERROR_VALUE_EMPTY"));
-    ShowKeptValue(edit);
-    return false;
-  }
   uint32_t value = 0;
-  if (!ParseNumberText(edit->Text(), &value)) return false;
   PdoLinkRanges ranges;
   const DYX_RangeSet* set = edits.GetColumnRange(edits.myEditRow, &ranges, edits.myEditColumn);
-  return set && set->Contains(value);
+  if (ParseNumberText(edit->Text(), &value) && set && set->Contains(value)) return true;
+  if (ConfigHost* host = list->myController->myHost)
+    host->Log(edits.RefusalLine(edits.myEditRow, edits.myEditColumn, edit->Text()).c_str());
+  ShowKeptValue(edit);
+  return false;
 }
 
 }  // namespace
@@ -202,8 +202,15 @@ void ConnectList::SetVisibleColumns(uint32_t mask) {
   if (myController->myCollapsedPdoAssignFlag) mask &= ~0x3000u;  // columns 12 and 13
   // The expand sign's heading: "<" while the parameters are collapsed, ">" while shown.
   SetColumnTitle(kColExpand, myController->myCollapsedPdoParamsFlag ? u"<" : u">");
+  // A text typed into a cell that is about to be hidden is applied first; an editor whose
+  // column goes closes, the other follows its cell at once.
+  ApplyPendingEdit();
   GOW_ListBase::SetVisibleColumns(mask);
   FitObjectColumns();
+  if (myColumnLayoutPending) LayoutColumns(true);
+  const int editColumn = Edits().myEditColumn;
+  if (editColumn >= 0 && myColumns[editColumn].myHidden) EndEdit();
+  PlaceEditors();
 }
 
 void ConnectList::SortRows(int column, bool ascending) {
@@ -222,12 +229,15 @@ void ConnectList::EndEdit() {
   ConnectListEdits& edits = Edits();
   edits.myEditRow = edits.myEditColumn = -1;
   edits.myCommitFlags = 0;
+  myFocusedEditor = nullptr;
   if (myEdit && myEdit->myVisible) myEdit->Show(false);
   if (myCombo && myCombo->myVisible) myCombo->Show(false);
 }
 
-void ConnectList::BeginEdit(int row, int column) {
+void ConnectList::BeginEdit(int row, int column, bool rename) {
   ConnectListEdits& edits = Edits();
+  // Renaming is the edit box on an object cell, whose click otherwise opens the choices.
+  rename = rename && (column == kColSourceObject || column == kColDestinationObject);
   // Step 1: the expand sign only remembers the press.
   if (column == kColExpand) {
     myExpandPress = -2;
@@ -238,7 +248,7 @@ void ConnectList::BeginEdit(int row, int column) {
   EndEdit();
   // Step 2: below the last row nothing is edited.
   if (row < 0 || row >= edits.RowCount()) return;
-  if (IsComboColumn(column)) {
+  if (IsComboColumn(column) && !rename) {
     // Step 3: the controller fills the choice list.
     std::vector<TextMapChoice> items;
     int32_t selected = -1;
@@ -256,12 +266,12 @@ void ConnectList::BeginEdit(int row, int column) {
     edits.myChoiceCommitted = 0;
     edits.myEditRow = row;
     edits.myEditColumn = column;
+    myFocusedEditor = myCombo;
     PlaceEditors();
     myCombo->Show(true);
     myCombo->DropDown();
     return;
   }
-  bool rename = column == kColSourceObject || column == kColDestinationObject;
   if (!rename && !(IsNumberColumn(column) && edits.CanEditNumber(row, column))) return;
   // Step 4: the edit box on the cell with its text, filter and check.
   const PdoLink* link = edits.Row(row);
@@ -295,6 +305,7 @@ void ConnectList::BeginEdit(int row, int column) {
   GetCellRect(row, column, &left, &cellTop, &right, &bottom, false);
   const int offset = myScrollX - ClientEdgeX();
   EnsureVisible(0, left + offset, right + offset);
+  myFocusedEditor = myEdit;
   PlaceEditors();
   myEdit->Show(true);
   myEdit->TakeFocus();
@@ -314,7 +325,8 @@ void ConnectList::ApplyPendingEdit() {
 
 void ConnectList::PlaceEditors() {
   ConnectListEdits& edits = Edits();
-  GOW_Component* editor = IsComboColumn(edits.myEditColumn) ? static_cast<GOW_Component*>(myCombo) : myEdit;
+  myPlacedLayout = myLayoutCount;
+  GOW_Component* editor = myFocusedEditor;
   if (!editor || edits.myEditRow < 0) return;
   int left = 0, top = 0, right = 0, bottom = 0;
   GetCellRect(edits.myEditRow, edits.myEditColumn, &left, &top, &right, &bottom, false);
@@ -335,12 +347,14 @@ void ConnectList::ApplyEditors() {
     int row = edits.myEditRow, column = edits.myEditColumn;
     myEdit->Show(false);
     edits.myEditRow = edits.myEditColumn = -1;
+    myFocusedEditor = nullptr;
     if (edits.CommitEdit(row, column, myEditText)) Invalidate();
   }
   // Step 2: a choice from the combo box.
   if (myCombo && myCombo->myChanged && edits.myChoiceRow >= 0) {
     myCombo->Show(false);
     edits.myEditRow = edits.myEditColumn = -1;
+    myFocusedEditor = nullptr;
     if (edits.ApplyChoice(edits.myChoiceRow, edits.myChoiceColumn, uint32_t(myChoiceKey) & 0xFFFFFFu)) {
       FitObjectColumns();
       Invalidate();
@@ -348,11 +362,14 @@ void ConnectList::ApplyEditors() {
   } else if (myCombo && myCombo->myClosedThisTick && myCombo->myVisible) {
     myCombo->Show(false);
     edits.myEditRow = edits.myEditColumn = -1;
+    myFocusedEditor = nullptr;
   }
 }
 
 void ConnectList::Tick() {
   GOW_ListBase::Tick();
+  // Columns laid out again (a pending layout, a divider drag) move the open editor's cell.
+  if (myPlacedLayout != myLayoutCount) PlaceEditors();
   if (myEdit) myEdit->Tick();
   if (myCombo) myCombo->Tick();
   ApplyEditors();
@@ -364,6 +381,7 @@ void ConnectList::OnScrolled(uint32_t what) {
 }
 
 void ConnectList::RemoveChild(GOW_Component* child) {
+  if (child == myFocusedEditor) myFocusedEditor = nullptr;
   if (child == myEdit) myEdit = nullptr;
   if (child == myCombo) myCombo = nullptr;
 }
@@ -453,7 +471,7 @@ bool ConnectList::OnKey(const GOW_KeyEvent& event) {
 
 void ConnectList::OnCommand(int command, int row, int column) {
   if (command == CONNECT_CMD_RENAME) {
-    BeginEdit(row, column);
+    BeginEdit(row, column, true);
     return;
   }
   int before = Edits().RowCount();

@@ -37,7 +37,9 @@ class ConnectList : public GOW_ListBase {
   void ScrollToFirstProblem(bool rowAdded);
 
   // --- Editing ---
-  void BeginEdit(int row, int column);
+  // Opens the cell's editor: its choices, or the edit box on a number; with rename the edit
+  // box on an object cell, holding the object's name.
+  void BeginEdit(int row, int column, bool rename = false);
   // A command of the list (its context menu, the expand button) on a cell; the component's
   // own notification handler stays beside it.
   using GOW_ListBase::OnCommand;
@@ -68,6 +70,7 @@ class ConnectList : public GOW_ListBase {
   TextMap* myController = nullptr;     // not owned
   GOW_Edit* myEdit = nullptr;          // owned
   GOW_ComboBox* myCombo = nullptr;     // owned
+  GOW_Component* myFocusedEditor = nullptr;  // the open editor (myCombo or myEdit), or null
   GOW_Menu* myMenu = nullptr;          // owned by the dialog once attached
   HBITMAP myArrow = nullptr;           // owned; drawn in column 2
   int myRowHeight = 0;                 // the combo box's height
@@ -78,6 +81,7 @@ class ConnectList : public GOW_ListBase {
   uint32_t myRequestedColumns = 0xFFFFFFFFu;
   int myMenuRow = -1;                  // the row and column the context menu was opened on
   int myMenuColumn = -1;
+  uint32_t myPlacedLayout = 0;         // the column layout the open editor was placed for
 
  private:
   ConnectListEdits& Edits() const;

@@ -16,6 +16,7 @@
 #include "core/DYX_Localization.h"
 #include "core/DYX_Text.h"
 #include "eds/MappableObjectTable.h"
+#include "eds/ValueText.h"
 #include "views/ConnectionTab.h"
 #include "views/NumberText.h"
 
@@ -73,6 +74,34 @@ bool ConnectListEdits::GetAcceptedCobIds(int32_t rowIndex, DYX_RangeSet* accepte
   for (const DYX_Range& r : kAllowed)
     if (!allowed.Add(r.lo, r.hi)) return false;
   return accepted->SetIntersection(*set, allowed);
+}
+
+const DYX_RangeSet* ConnectListEdits::TypedValues(int32_t rowIndex, int32_t column, PdoLinkRanges* ranges,
+                                                  DYX_RangeSet* cobIds) const {
+  // A COB-ID cell takes what its check takes, not its whole range.
+  if (column == kColCobId) return GetAcceptedCobIds(rowIndex, cobIds) ? cobIds : nullptr;
+  return GetColumnRange(rowIndex, ranges, column);
+}
+
+std::u16string ConnectListEdits::RefusalLine(int32_t rowIndex, int32_t column, const char16_t* text) const {
+  if (IsBlankText(text)) return DYX_GetText("LOC_TEXTMAP_ERROR_VALUE_EMPTY");
+  char16_t line[512];
+  line[0] = 0;
+  if (!DYX_GlobalLocalization) return line;
+  if (!IsNumberForm(text)) {
+    const char16_t* args[] = {text};
+    DYX_GlobalLocalization->FormatText("LOC_TEXTMAP_ERROR_VALUE_INVALID", args, 1, line, 512);
+    return line;
+  }
+  PdoLinkRanges ranges;
+  DYX_RangeSet cobIds;
+  const DYX_RangeSet* set = TypedValues(rowIndex, column, &ranges, &cobIds);
+  char16_t values[200];
+  values[0] = 0;
+  if (set && !set->IsEmpty()) set->Format(values, 200, column != kColCobId);
+  const char16_t* args[] = {text, values};
+  DYX_GlobalLocalization->FormatText("LOC_TEXTMAP_ERROR_VALUE_RANGE", args, 2, line, 512);
+  return line;
 }
 
 int64_t ConnectListEdits::GetSingleValue(const DYX_RangeSet& set) {
@@ -446,11 +475,9 @@ bool ConnectListEdits::GetTooltipText(int32_t rowIndex, int32_t column, char16_t
       c->GetCellText(rowIndex, column, cell, true);
       DYX_WCopy(text, size_t(size), cell);
     } else {
-      // A COB-ID cell offers what its check takes, not its whole range.
       PdoLinkRanges ranges;
       DYX_RangeSet cobIds;
-      const DYX_RangeSet* set = column == kColCobId ? (GetAcceptedCobIds(rowIndex, &cobIds) ? &cobIds : nullptr)
-                                                   : GetColumnRange(rowIndex, &ranges, column);
+      const DYX_RangeSet* set = TypedValues(rowIndex, column, &ranges, &cobIds);
       char16_t values[200];
       if (set && !set->IsEmpty() && set->Format(values, 200, column != kColCobId) && DYX_GlobalLocalization) {
         const char16_t* args[] = {values};

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "config/PdoLink.h"
 
@@ -71,6 +72,12 @@ class ConnectListEdits {
   // The COB-IDs a user may type into a complete row: its COB-ID range within the identifiers
   // a PDO may have (0x000, 0x650 and the other reserved ones are not). False for other rows.
   bool GetAcceptedCobIds(int32_t row, DYX_RangeSet* accepted) const;
+  // What a number cell takes: the accepted COB-IDs for column 11, else the column's set
+  // (ranges and cobIds hold the set); null when the row has none.
+  const DYX_RangeSet* TypedValues(int32_t row, int32_t column, PdoLinkRanges* ranges, DYX_RangeSet* cobIds) const;
+  // Why a number cell refuses a text: emptied, no number, or a number outside what it takes
+  // (the set as the tooltip shows it).
+  std::u16string RefusalLine(int32_t row, int32_t column, const char16_t* text) const;
   // The one value of a set, -1 when empty, -2 when it holds several.
   static int64_t GetSingleValue(const DYX_RangeSet& set);
   bool CanEditNumber(int32_t row, int32_t column) const;

@@ -44,6 +44,12 @@ void FormatText1(const char16_t* arg, const char* key, char16_t* buffer, int32_t
   if (DYX_GlobalLocalization) DYX_GlobalLocalization->FormatText(key, args, 1, buffer, size);
 }
 
+std::u16string Decimal(uint32_t value) {
+  char16_t text[16];
+  DYX_FormatWide(text, 16, u"%u", value);
+  return text;
+}
+
 constexpr uint32_t kCobIdSub = 1, kTransmissionSub = 2, kInhibitSub = 3, kEventSub = 5, kSyncStartSub = 6;
 
 bool IsValidCobId(const CanOpenDevice* device, uint32_t comm) {
@@ -87,8 +93,10 @@ int32_t DefaultChosenPdo(const CanOpenDevice* device, int64_t rememberedCobId) {
   if (items.empty()) return -1;
   for (const PdoChooserItem& item : items) {
     if (!IsValidCobId(device, uint32_t(item.myKey))) continue;
-    if (rememberedCobId < 0 || device->GetValueU32(uint32_t(item.myKey), kCobIdSub) == uint64_t(rememberedCobId))
-      return item.myKey;
+    // The identifier alone: a TPDO without remote requests (bit 30) is still what the RPDO
+    // listens to, 0x40000282 is 0x282.
+    uint32_t identifier = device->GetValueU32(uint32_t(item.myKey), kCobIdSub) & kCobIdMask29;
+    if (rememberedCobId < 0 || identifier == (uint64_t(rememberedCobId) & kCobIdMask29)) return item.myKey;
   }
   for (const PdoChooserItem& item : items)
     if (IsValidCobId(device, uint32_t(item.myKey))) return item.myKey;
@@ -344,7 +352,7 @@ bool DeviceParameterPage::OnPdoChosen(int key) {
   if (!myCurrentDevice || key <= 0) return false;
   myPdo.myChosenIndex = key;
   uint32_t cobId = myCurrentDevice->GetValueU32(uint32_t(key), kCobIdSub);
-  myPdo.myRememberedCobId = (cobId & kCobIdInvalidBit) ? -1 : int64_t(cobId);
+  myPdo.myRememberedCobId = (cobId & kCobIdInvalidBit) ? -1 : int64_t(cobId & kCobIdMask29);
   myPdoSectionRebuildFlag = true;
   myPageRebuildFlag = true;
   return true;
@@ -352,24 +360,27 @@ bool DeviceParameterPage::OnPdoChosen(int key) {
 
 bool DeviceParameterPage::OnPdoNumberEdited(PdoNumberContext* context, const char16_t* text) {
   CanOpenDevice* device = myCurrentDevice;
-  if (IsBlankText(text)) {
-    ReportEmptyValue(context->myIndex, context->mySubIndex);
-    return false;
-  }
+  if (!device) return false;
+  bool cobId = context->mySubIndex == kCobIdSub;
   uint32_t value;
-  if (!device || !ParseNumberText(text, &value)) return false;
-  if (value < context->myMinimum || value > context->myMaximum) return false;
-  if (context->mySubIndex == kCobIdSub) {
+  std::u16string why;
+  if (!CheckEnteredNumber(text, context->myMinimum, context->myMaximum, cobId, context->myIndex, context->mySubIndex,
+                          &value, &why))
+    return Refuse(why);
+  if (cobId) {
     // A TPDO's identifier must be free in the network; RPDOs may listen to a used one.
-    if (IsTpdoCommIndex(context->myIndex) && myConfig->IsCobIdUsed(value, CobIdKindBit(CobIdKindRpdo))) return false;
+    if (IsTpdoCommIndex(context->myIndex) && myConfig->IsCobIdUsed(value, CobIdKindBit(CobIdKindRpdo)))
+      return Refuse(CobIdUsedLine(text));
     uint32_t low, high;
     CobIdSetterLimits(device, context->myIndex, &low, &high);
     uint32_t entry = (device->GetValueU32(context->myIndex, kCobIdSub) & (kCobIdInvalidBit | kCobIdBit30)) | value;
-    if (!CanOpenDevice::SetPdoCobId(low, high, device, context->myIndex, entry)) return false;
+    if (!CanOpenDevice::SetPdoCobId(low, high, device, context->myIndex, entry))
+      return Refuse(StoreFailureLine(text, device->myNodeId, context->myIndex, kCobIdSub));
   } else {
     uint32_t old = device->GetValueU32(context->myIndex, context->mySubIndex);
     uint32_t stored = (old & ~context->myMask) | (value & context->myMask);
-    if (!PageStoreU32(device, context->myIndex, context->mySubIndex, stored)) return false;
+    if (!PageStoreU32(device, context->myIndex, context->mySubIndex, stored))
+      return Refuse(StoreFailureLine(text, device->myNodeId, context->myIndex, context->mySubIndex));
   }
   myModifiedFlag = true;
   myPageRebuildFlag = true;
@@ -381,7 +392,8 @@ bool DeviceParameterPage::OnPdoTransmissionTypeChosen(int key) {
   if (!device || myPdo.myChosenIndex < 0 || key < 0 || key > 255) return false;
   uint32_t comm = uint32_t(myPdo.myChosenIndex);
   uint32_t stored = (device->GetValueU32(comm, kTransmissionSub) & ~0xFFu) | uint32_t(key);
-  if (!PageStoreU32(device, comm, kTransmissionSub, stored)) return false;
+  if (!PageStoreU32(device, comm, kTransmissionSub, stored))
+    return Refuse(StoreFailureLine(Decimal(uint32_t(key)).c_str(), device->myNodeId, comm, kTransmissionSub));
   myModifiedFlag = true;
   myPageRebuildFlag = true;
   return true;
@@ -407,7 +419,8 @@ bool DeviceParameterPage::OnPdoValidToggled(int state) {
   }
   uint32_t low, high;
   CobIdSetterLimits(device, comm, &low, &high);
-  if (!CanOpenDevice::SetPdoCobId(low, high, device, comm, entry)) return false;
+  if (!CanOpenDevice::SetPdoCobId(low, high, device, comm, entry))
+    return Refuse(HexStoreFailureLine(entry, device->myNodeId, comm, kCobIdSub));
   myModifiedFlag = true;
   myPageRebuildFlag = true;
   return true;
@@ -420,7 +433,8 @@ bool DeviceParameterPage::OnPdoRtrToggled(int state) {
   uint32_t cobId = device->GetValueU32(comm, kCobIdSub);
   // Ticked: remote requests allowed, bit 30 clear.
   uint32_t entry = state == 1 ? cobId & ~kCobIdBit30 : cobId | kCobIdBit30;
-  if (!device->SetValueU32(comm, kCobIdSub, entry)) return false;
+  if (!device->SetValueU32(comm, kCobIdSub, entry))
+    return Refuse(HexStoreFailureLine(entry, device->myNodeId, comm, kCobIdSub));
   myModifiedFlag = true;
   myPageRebuildFlag = true;
   return true;
@@ -445,7 +459,7 @@ bool DeviceParameterPage::OnPdoMappingLockToggled(int state) {
 bool DeviceParameterPage::OnPdoMappingEntryChosen(PdoMappingLine* line, int key) {
   if (!myCurrentDevice || key == 0) return false;
   if (!CanOpenDevice::InsertArrayEntry(myCurrentDevice, line->myMappingIndex, line->mySubIndex, uint32_t(key)))
-    return false;
+    return Refuse(HexStoreFailureLine(uint32_t(key), myCurrentDevice->myNodeId, line->myMappingIndex, line->mySubIndex));
   myModifiedFlag = true;
   myPageRebuildFlag = true;
   return true;

@@ -45,7 +45,7 @@ inline constexpr int kMaxPdoMappingLines = 64;
 
 struct PdoSectionState {
   int32_t myChosenIndex = -1;        // the chosen PDO's communication index, -1 none
-  int64_t myRememberedCobId = -1;    // the COB-ID of the PDO chosen last, -1 none
+  int64_t myRememberedCobId = -1;    // the identifier (29 bits) of the PDO chosen last, -1 none
   int myChooserKey = 0;
   uint8_t myValid = 0;               // COB-ID bit 31 clear
   uint8_t myCobIdLock = 0;
@@ -71,9 +71,9 @@ struct PdoChooserItem {
   std::u16string myText;
 };
 std::vector<PdoChooserItem> PdoChooserItems(const CanOpenDevice* device);
-// The PDO chosen when none is: the first valid one whose COB-ID equals the remembered one
-// (any valid one when none is remembered), else the first valid one, else the first RPDO,
-// else the first TPDO; -1 without PDOs.
+// The PDO chosen when none is: the first valid one whose identifier (COB-ID bits 0-28)
+// equals the remembered one's (any valid one when none is remembered), else the first valid
+// one, else the first RPDO, else the first TPDO; -1 without PDOs.
 int32_t DefaultChosenPdo(const CanOpenDevice* device, int64_t rememberedCobId);
 // The transmission type items of a direction (key, text key) and the item a stored type shows.
 struct TransmissionItem {

@@ -8,6 +8,7 @@
 #include "eds/EdsFile.h"
 #include "eds/ValueText.h"
 #include "gui/GOW_Edit.h"
+#include "views/NumberText.h"
 
 namespace {
 
@@ -71,6 +72,30 @@ std::u16string InvalidValueLine(const char16_t* text, uint32_t index, uint32_t s
   ObjectText object(index, subIndex);
   const char16_t* args[] = {text ? text : u"", object.myIndex, object.mySubIndex};
   return Line("LOC_VALUE_ERROR_INVALID", args, 3);
+}
+
+bool CheckEnteredNumber(const char16_t* text, uint32_t low, uint32_t high, bool hexadecimal, uint32_t index,
+                        uint32_t subIndex, uint32_t* value, std::u16string* why) {
+  why->clear();
+  if (IsBlankText(text)) {
+    *why = EmptyValueLine(index, subIndex);
+    return false;
+  }
+  if (ParseNumberText(text, value)) {
+    if (*value >= low && *value <= high) return true;
+    *why = OutOfRangeValueLine(text, low, high, hexadecimal, index, subIndex);
+    return false;
+  }
+  // "-1" and "4294967296" are numbers outside the limits; "abc", "0x" and "09" are none.
+  *why = IsNumberForm(text) ? OutOfRangeValueLine(text, low, high, hexadecimal, index, subIndex)
+                            : InvalidValueLine(text, index, subIndex);
+  return false;
+}
+
+std::u16string RefusalLogLine(const std::u16string& why) {
+  char16_t line[kLineCapacity];
+  DYX_FormatWide(line, kLineCapacity, u"%ls: %ls", DYX_GetText("LOC_ERROR"), why.c_str());
+  return line;
 }
 
 bool CheckEnteredValue(uint32_t dataType, const char16_t* text, const uint8_t* low, const uint8_t* high,

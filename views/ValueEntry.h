@@ -35,6 +35,17 @@ std::u16string OutOfRangeValueLine(const char16_t* text, uint32_t low, uint32_t 
 // "The text <text> is no value of object <index>h sub-index <sub>h; the old value stays."
 std::u16string InvalidValueLine(const char16_t* text, uint32_t index, uint32_t subIndex);
 
-// Shows the edit's last committed text again, for a validator that refused an emptied field:
+// A whole number the pages read themselves (ParseNumberText: decimal, 0x hexadecimal or
+// leading-0 octal) that must lie in low..high. True with *value; else false with the line that
+// says why: an emptied field (EmptyValueLine), a text that is no number (InvalidValueLine), or
+// a number outside the limits, a negative one and one beyond 32 bits included
+// (OutOfRangeValueLine, the limits in hexadecimal when asked).
+bool CheckEnteredNumber(const char16_t* text, uint32_t low, uint32_t high, bool hexadecimal, uint32_t index,
+                        uint32_t subIndex, uint32_t* value, std::u16string* why);
+
+// The info log's line of a refusal, as object access writes it: "Error: <why>".
+std::u16string RefusalLogLine(const std::u16string& why);
+
+// Shows the edit's last committed text again, for a validator that refused the text typed:
 // the field shows at once the value it keeps, and losing the focus finds nothing to refuse.
 void ShowKeptValue(GOW_Edit* edit);

@@ -189,7 +189,8 @@ TEST_F(FileCommandsTest, ADamagedFileFallsBackToANewProjectAndShowsItsErrorOnce)
   EXPECT_EQ(calls.front(), "ShowQuestion");
 }
 
-// Every failed open or save names the file, and the system's reason when there is one.
+// Every failed open or save names the file, and the system's reason when there is one; a
+// save that cannot create its file is told as a failed write.
 // /sys refuses new files to every user, root included.
 TEST_F(FileCommandsTest, FailedSavesAndOpensShowTheFileAndTheSystemsReason) {
   ASSERT_TRUE(myApp.LoadErrorTables());
@@ -208,9 +209,9 @@ TEST_F(FileCommandsTest, FailedSavesAndOpensShowTheFileAndTheSystemsReason) {
     std::u16string detail;
   };
   const Case cases[] = {
-      {"save refused", ShellCommandSaveAs, u"/sys/zek-denied.kvt", RIV_LOC_ERR_FAILED_TO_OPEN_FILE,
+      {"save refused", ShellCommandSaveAs, u"/sys/zek-denied.kvt", RIV_LOC_ERR_FAILED_TO_WRITE_FILE,
        u"/sys/zek-denied.kvt: Permission denied"},
-      {"save into a missing folder", ShellCommandSaveAs, Path("none/x.kvt"), RIV_LOC_ERR_FAILED_TO_OPEN_FILE,
+      {"save into a missing folder", ShellCommandSaveAs, Path("none/x.kvt"), RIV_LOC_ERR_FAILED_TO_WRITE_FILE,
        Path("none/x.kvt") + u": No such file or directory"},
       {"open of a missing file", ShellCommandOpen, Path("gone.kvt"), RIV_LOC_ERR_FAILED_TO_OPEN_FILE,
        Path("gone.kvt") + u": No such file or directory"},

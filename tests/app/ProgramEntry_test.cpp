@@ -63,8 +63,9 @@ class EntryApplication : public TestApplication {
   // The main view's placement as its closing recorded it.
   ~EntryApplication() override {
     if (Env("ZEK_ENTRY_SETTINGS").empty()) return;
-    Say("PLACEMENT " + std::to_string(myMain.myViewWidth) + "x" + std::to_string(myMain.myViewHeight) +
-        " maximised " + std::to_string(myMain.myViewMaximized));
+    Say("PLACEMENT " + std::to_string(myMain.myViewX) + "," + std::to_string(myMain.myViewY) + " " +
+        std::to_string(myMain.myViewWidth) + "x" + std::to_string(myMain.myViewHeight) + " maximised " +
+        std::to_string(myMain.myViewMaximized));
   }
   bool SetupAfterCreate() override {
     if (Env("ZEK_ENTRY_APP") != "setup-fails") return true;
@@ -569,12 +570,27 @@ TEST_F(ProgramEntryTest, ASavedMainWindowSizeIsClampedToTheSmallestSizeAndTheWor
   }
 }
 
-// The main window left maximised opens maximised; closing it records its normal rectangle.
-TEST_F(ProgramEntryTest, AMainWindowLeftMaximisedOpensMaximisedAndKeepsItsNormalSize) {
-  std::string settings = WriteMainPlacement(40, 30, 640, 480, 1);
-  Child child = Run({"ZEK_ENTRY_APP=quit", "ZEK_ENTRY_SETTINGS=" + settings});
-  EXPECT_EQ(Lines(child, {"WINDOW", "PLACEMENT", "EXIT"}),
-            (std::vector<std::string>{"WINDOW shown maximised", "PLACEMENT 640x480 maximised 1", "EXIT 0"}));
+// The main window opens where it closed, so that start after start it keeps its place; left
+// maximised it opens maximised, and closing it records its normal rectangle.
+TEST_F(ProgramEntryTest, TheMainWindowClosesWithThePlacementItOpenedWith) {
+  RECT work = WorkArea();
+  const int32_t x = work.left + 40, y = work.top + 30;
+  const std::string at = "PLACEMENT " + std::to_string(x) + "," + std::to_string(y) + " 640x480 maximised ";
+  struct Case {
+    const char* what;
+    int32_t maximised;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"restored", 0, {"WINDOW shown 640x480", at + "0", "EXIT 0"}},
+      {"maximised", 1, {"WINDOW shown maximised", at + "1", "EXIT 0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string settings = WriteMainPlacement(x, y, 640, 480, c.maximised);
+    Child child = Run({"ZEK_ENTRY_APP=quit", "ZEK_ENTRY_SETTINGS=" + settings});
+    EXPECT_EQ(Lines(child, {"WINDOW", "PLACEMENT", "EXIT"}), c.expected);
+  }
 }
 
 // A save beyond the file-size limit fails with its error and the program goes on: the last

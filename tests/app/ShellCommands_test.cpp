@@ -179,7 +179,7 @@ TEST_F(ShellCommandsTest, TheDispatcherRoutesEachCommandId) {
        RIV_LOC_ERR_FAILED_TO_OPEN_FILE},
       {ShellCommandRecentFile + 1, false, {}, RIV_LOC_ERR_INTERNAL},  // only one recent file
       {ShellCommandSaveAs, false, {"AskFileName:save", "SaveProject:/nowhere/chosen.kvt"},
-       RIV_LOC_ERR_FAILED_TO_OPEN_FILE},
+       RIV_LOC_ERR_FAILED_TO_WRITE_FILE},
       {ShellCommandUndo, false, {}, 0},
       {ShellCommandRedo, false, {}, 0},
       {ShellCommandConnect, true, {"Connect", "UpdateCommandStates"}, 0},

@@ -219,6 +219,29 @@ TEST_F(ShellMenusTest, RecentFilesFillTheirSubmenuWithLiteralNames) {
   EXPECT_EQ(MenuItemText(first->myMenu, 1), u"/p/R&&D.kvt");
 }
 
+TEST_F(ShellMenusTest, ALongRecentFileIsShortenedInTheMiddleWithTheWholePathAsItsTip) {
+  const std::u16string longPath =
+      u"/home/ann/projects/customer plant 2024/line B/conveyors and drives/network for the B&R line.kvt";
+  for (const std::u16string& name : {std::u16string(u"/p/one.kvt"), longPath}) {
+    DYX_StaticString<512> entry;
+    entry.Assign(name.c_str());
+    ASSERT_TRUE(myApp.myTestSettings.myRecentFiles.Append(entry));
+  }
+  Start();
+  TakeQueuedQuit();
+  GOW_MenuItem* first = myApp.myMenuBar->FindItem(ShellCommandRecentFile);
+  ASSERT_NE(first, nullptr);
+  std::u16string shown = MenuItemText(first->myMenu, 1);
+  EXPECT_LE(shown.size(), 61u) << "60 characters and the doubled ampersand";
+  EXPECT_EQ(shown.substr(0, 10), u"/home/ann/");
+  const std::u16string name = u"/network for the B&&R line.kvt";
+  ASSERT_GT(shown.size(), name.size());
+  EXPECT_EQ(shown.substr(shown.size() - name.size()), name) << "the file name stays whole";
+  EXPECT_NE(shown.find(u'\u2026'), std::u16string::npos);
+  EXPECT_EQ(PLT_MenuItemTip(first->myMenu, UINT(ShellCommandRecentFile + 1)), longPath);
+  EXPECT_EQ(PLT_MenuItemTip(first->myMenu, UINT(ShellCommandRecentFile)), u"") << "a whole path needs no tip";
+}
+
 TEST_F(ShellMenusTest, WithoutRecentFilesTheirEntryIsDisabled) {
   Start();
   HMENU file = GetSubMenu(GetMenu(myApp.myMainWindow), 0);

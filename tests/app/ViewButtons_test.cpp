@@ -205,7 +205,7 @@ TEST_F(ViewButtonsTest, EnterPressesTheDefaultButtonAndEscapeTheCancelButton) {
     myApp.CloseView(myView->myId);
   }
   // Enter in a field commits it and moves on to the next field, as Tab does; Escape in it
-  // reverts it and cancels.
+  // reverts it and stops there: only the next Escape cancels the view.
   myView->myButtonMask = kOptions;
   for (int key : {VK_RETURN, VK_ESCAPE}) {
     SCOPED_TRACE(key);
@@ -230,7 +230,14 @@ TEST_F(ViewButtonsTest, EnterPressesTheDefaultButtonAndEscapeTheCancelButton) {
     if (key == VK_RETURN) {
       EXPECT_NE(GetFocus(), edit->myWindow);
     }
-    EXPECT_EQ(Standard(ViewButtonSlotCancel)->myClicked, key == VK_ESCAPE ? 1 : 0);
+    EXPECT_EQ(Standard(ViewButtonSlotCancel)->myClicked, 0);
+    if (key == VK_ESCAPE) {
+      EXPECT_EQ(std::u16string(edit->Text()), u"");
+      PLT_TestKey(VK_ESCAPE, true);
+      PLT_TestKey(VK_ESCAPE, false);
+      RunTick(myView.get());
+      EXPECT_EQ(Standard(ViewButtonSlotCancel)->myClicked, 1);
+    }
     myApp.CloseView(myView->myId);
   }
 }

@@ -31,25 +31,6 @@ RECT RectOf(HWND window) {
   return rect;
 }
 
-// How far the window system reports a top-level window from where it was placed (its frame);
-// placement is checked as where the framework put the window.
-POINT FrameShift() {
-  HWND probe = CreateWindowEx(0, TEM_ViewWindowClass, u"probe", WS_OVERLAPPEDWINDOW, 200, 150, 300, 200, nullptr,
-                              nullptr, nullptr, nullptr);
-  ShowWindow(probe, SW_SHOW);
-  RECT rect = RectOf(probe);
-  DestroyWindow(probe);
-  return POINT{rect.left - 200, rect.top - 150};
-}
-
-// Where the framework placed the window.
-RECT PlacedRectOf(HWND window) {
-  RECT rect = RectOf(window);
-  POINT shift = FrameShift();
-  OffsetRect(&rect, -shift.x, -shift.y);
-  return rect;
-}
-
 class ViewFrameworkTest : public AppTest {
  protected:
   void SetUp() override {
@@ -169,7 +150,7 @@ TEST_F(ViewFrameworkTest, AViewWithoutPlacementOpensBelowTheMainWindowsCorner) {
   HWND window = myApp.OpenView(myTool.get());
   RECT expected{main.left + 20, main.top + 30, main.right - 20, main.bottom - 20};
   ClampToWorkArea(&expected);
-  RECT got = PlacedRectOf(window);
+  RECT got = RectOf(window);
   RECT computed = myApp.InitialViewRect(myTool.get());
   EXPECT_EQ(computed.left, expected.left);
   EXPECT_EQ(computed.bottom, expected.bottom);
@@ -235,11 +216,19 @@ TEST_F(ViewFrameworkTest, ClosingRecordsThePlacementAndAFixedSizeViewReopensAtIt
   EXPECT_FALSE(IsWindow(window));
   EXPECT_EQ(myApp.myWindowList.Count(), 0);
 
-  window = myApp.OpenView(myChild.get());
-  RECT got = PlacedRectOf(window);
-  EXPECT_EQ(got.left, recorded.left);
-  EXPECT_EQ(got.right - got.left, 320);
-  EXPECT_EQ(got.bottom - got.top, 210);
+  // It reopens where it closed, also after a second close: the rectangle recorded is the
+  // one a window is opened at.
+  for (int reopen = 1; reopen <= 2; ++reopen) {
+    SCOPED_TRACE(reopen);
+    window = myApp.OpenView(myChild.get());
+    PumpMessages();
+    RECT got = RectOf(window);
+    EXPECT_EQ(got.left, recorded.left);
+    EXPECT_EQ(got.top, recorded.top);
+    EXPECT_EQ(got.right - got.left, 320);
+    EXPECT_EQ(got.bottom - got.top, 210);
+    ASSERT_TRUE(myApp.CloseView(myChild->myId));
+  }
 }
 
 // A view maximised when it closes keeps its normal rectangle, and opens maximised again.

@@ -67,33 +67,49 @@ TEST_F(ApplicationObjectTest, TheLogTakesLinesUpTo511Characters) {
   EXPECT_EQ(Log(), (std::vector<std::string>{std::string(511, 'x'), "100% %d"}));
 }
 
-TEST_F(ApplicationObjectTest, AnErrorIsLoggedWithoutItsDetailAndShownWithIt) {
+// The log has what the box shows: the detail, and a file's name with the system's reason.
+TEST_F(ApplicationObjectTest, AnErrorIsLoggedAsItIsShown) {
   myApp.ShowError(711, u"06020000", nullptr, 0);
-  std::string text = Utf8(DYX_GetText("LOC_ERROR_COP_OBJECT_DOESNT_EXIST"));
+  std::string text = Utf8(DYX_GetText("LOC_ERROR_COP_OBJECT_DOESNT_EXIST")) + " (06020000)";
   EXPECT_EQ(Log(), std::vector<std::string>{"Error: " + text});
   std::vector<PLT_MessageBoxRecord> boxes = PLT_TakeMessageBoxRecords();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(Utf8(boxes[0].text), text + " (06020000)");
+  EXPECT_EQ(Utf8(boxes[0].text), text);
 
   // Code 0 is the last error with its detail; a user abort shows nothing.
-  DYX_SetLastError(709, u"06010001");
-  myApp.ShowError(0, nullptr, nullptr, 0);
-  boxes = PLT_TakeMessageBoxRecords();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(Utf8(boxes[0].text), Utf8(DYX_GetText("LOC_ERROR_COP_CANT_READ_WO_OBJECT")) + " (06010001)");
-  // A file's failure shows its name and the system's reason; the log has neither.
-  DYX_SetSystemFileError(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, u"/ro/net.kvt", EACCES, false);
-  myApp.ShowError(0, nullptr, nullptr, 0);
-  boxes = PLT_TakeMessageBoxRecords();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(Utf8(boxes[0].text), "Failed to open the file. (/ro/net.kvt: Permission denied)");
-  EXPECT_EQ(Log().back(), "Error: Failed to open the file.");
+  struct Case {
+    const char* what;
+    uint32_t code;
+    std::string detail;
+    int systemError;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"an SDO abort", 709, "06010001", 0, Utf8(DYX_GetText("LOC_ERROR_COP_CANT_READ_WO_OBJECT")) + " (06010001)"},
+      {"a failed save", RIV_LOC_ERR_FAILED_TO_WRITE_FILE, "/ro/net.kvt", EACCES,
+       "Failed to write the file. (/ro/net.kvt: Permission denied)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DYX_SetLastError(c.code, DYX_FromUtf8(c.detail.c_str()).c_str(), c.systemError);
+    myApp.ShowError(0, nullptr, nullptr, 0);
+    boxes = PLT_TakeMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(Utf8(boxes[0].text), c.shown);
+    EXPECT_EQ(Log().back(), "Error: " + c.shown);
+  }
+  // A text longer than a log line is cut, not dropped.
+  const std::u16string longPath = u"/ro/" + std::u16string(600, u'p') + u".kvt";
+  myApp.ShowError(RIV_LOC_ERR_FAILED_TO_WRITE_FILE, longPath.c_str(), nullptr, 0);
+  ASSERT_EQ(PLT_TakeMessageBoxRecords().size(), 1u);
+  EXPECT_EQ(Log().back().rfind("Error: Failed to write the file. (/ro/ppp", 0), 0u);
+  EXPECT_EQ(Log().back().size(), 511u);
   DYX_SetLastError(RIV_LOC_ERR_USER_ABORT);
   myApp.ShowError(0, nullptr, nullptr, 0);
   DYX_SetLastError(0);
   myApp.ShowError(0, nullptr, nullptr, 0);
   EXPECT_TRUE(PLT_TakeMessageBoxRecords().empty());
-  EXPECT_EQ(Log().size(), 3u);
+  EXPECT_EQ(Log().size(), 4u);
 }
 
 TEST_F(ApplicationObjectTest, TheProblemListIsKeptUntilTheProjectChanges) {

@@ -1,9 +1,10 @@
 // The PDO mapping generator against the configuration checker: a run that succeeds leaves a
 // network the checker accepts for every PDO the run wrote, writes only values the
-// descriptions allow, and sends no object that no receiver takes. Shown for PDOs whose COB-ID the run cannot rewrite (locked, read-only,
-// fixed by their limits: switched off or kept in use), user COB-IDs that meet them, COB-ID
-// limits, and as a property over seeded random networks of the project's fixtures and of the
-// outside corpus.
+// descriptions allow, and sends no object that no receiver takes, nor one object twice.
+// Shown for PDOs whose COB-ID the run cannot rewrite (locked, read-only, fixed by their
+// limits: switched off or kept in use), user COB-IDs that meet them, COB-ID limits, locked
+// mappings that name one object twice, and as a property over seeded random networks of the
+// project's fixtures and of the outside corpus.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -165,7 +166,7 @@ class RunVerdict {
   }
 
   // Every object of a TPDO a row was placed in is taken by some receiver as an object, not
-  // only into a dummy: a PDO sends nothing for nobody.
+  // only into a dummy, and sent once: a PDO sends nothing for nobody.
   void CheckEveryObjectIsTaken(std::vector<std::string>* failures) {
     std::set<PdoId> placed;
     for (const PdoLink& row : myNet->list.myVisibleRows)
@@ -192,9 +193,14 @@ class RunVerdict {
     for (const PdoId& pdo : placed) {
       const CanOpenDevice* device = myNet->net.Node(pdo.first);
       uint32_t count = device->GetValueU32(pdo.second + 0x200, 0);
-      for (uint32_t k = 0; k < count; ++k)
+      std::set<uint32_t> objects;
+      for (uint32_t k = 0; k < count; ++k) {
         if (!taken.count({pdo.first, pdo.second, k}))
           failures->push_back(PdoName(pdo) + " sends its object " + std::to_string(k + 1) + " for no receiver");
+        // A row is one link: its object sent twice reads back as two equal links.
+        if (!objects.insert(device->GetValueU32(pdo.second + 0x200, k + 1) >> 8).second)
+          failures->push_back(PdoName(pdo) + " sends its object " + std::to_string(k + 1) + " twice");
+      }
     }
   }
 
@@ -210,8 +216,16 @@ std::vector<std::string> RunAndJudge(GenNet* g, const std::vector<PdoLink>& rows
   verdict.Before();
   EXPECT_TRUE(g->list.ResetRows(int32_t(rows.size()) + 1, 0));
   for (size_t i = 0; i < rows.size(); ++i) g->list.myVisibleRows[int32_t(i)] = rows[i];
+  DYX_SetLastError(0);
   bool carried = g->Rerun();
   *succeeded = carried && !g->failed;
+  // Nothing in these networks stops a run from being carried through (no memory runs out,
+  // every node has a description): a run that gives up has met an inconsistency of its own.
+  if (!carried) {
+    char text[64];
+    std::snprintf(text, sizeof text, "the run was not carried through (error 0x%X)", DYX_GetLastError());
+    return {text};
+  }
   if (!*succeeded) return {};
   return verdict.After();
 }
@@ -229,6 +243,29 @@ void LockPdo(CanOpenDevice* device, uint32_t comm, uint32_t cobId, uint32_t entr
   if (lockMapping) {
     ASSERT_TRUE(CanOpenDevice::SetObjectLocked(device, comm + 0x200, true));
   }
+}
+
+// A PDO in use on cobId whose locked mapping names 0x2000 (8 bits) twice.
+void LockTwice(CanOpenDevice* device, uint32_t comm, uint32_t cobId) {
+  ASSERT_TRUE(device->SetValueU32(comm, 1, cobId));
+  ASSERT_TRUE(CanOpenDevice::InsertArrayEntry(device, comm + 0x200, 1, 0x20000008));
+  ASSERT_TRUE(CanOpenDevice::InsertArrayEntry(device, comm + 0x200, 2, 0x20000008));
+  ASSERT_TRUE(CanOpenDevice::SetObjectLocked(device, comm, true));
+  ASSERT_TRUE(CanOpenDevice::SetObjectLocked(device, comm + 0x200, true));
+}
+
+// Runs the rows over the network as it stands: the verdict finds nothing, the rows read
+// texts, and the run succeeded when no row carries an error.
+void ExpectRun(GenNet* g, const std::vector<RowInput>& inputs, const std::vector<std::string>& texts) {
+  g->Refresh();
+  std::vector<PdoLink> rows;
+  for (const RowInput& row : inputs) rows.push_back(g->Row(row));
+  bool succeeded = false;
+  EXPECT_EQ(RunAndJudge(g, rows, &succeeded), std::vector<std::string>{});
+  EXPECT_EQ(g->RowTexts(), texts);
+  bool errors = false;
+  for (const std::string& text : texts) errors = errors || text[0] == '!';
+  EXPECT_EQ(succeeded, !errors);
 }
 
 class GeneratorCheckerTest : public ::testing::Test {
@@ -404,13 +441,83 @@ TEST_F(GeneratorCheckerTest, AFixedCobIdOfOneEndServesTheWholeList) {
     ASSERT_NE(g.Add(c.second, 2), nullptr);
     for (uint32_t id : {3u, 5u}) ASSERT_NE(g.Add(Plain(), id), nullptr);
     c.setUp(&g);
-    g.Refresh();
-    std::vector<PdoLink> rows;
-    for (const RowInput& row : c.rows) rows.push_back(g.Row(row));
-    bool succeeded = false;
-    std::vector<std::string> failures = RunAndJudge(&g, rows, &succeeded);
-    EXPECT_EQ(failures, std::vector<std::string>{});
-    EXPECT_EQ(g.RowTexts(), c.texts);
+    ExpectRun(&g, c.rows, c.texts);
+  }
+}
+
+// --- Fixed mappings that name one object twice ---
+
+// A locked mapping may name one object twice; a row sends its object once, so such a PDO
+// cannot carry it: the second copy would reach nobody, and a receiver without a dummy of
+// that size would be written shorter than the TPDO. The rows go to free PDOs instead. Nor
+// may a locked RPDO have the TPDO send one object twice for two rows: the user's COB-ID of
+// that RPDO then finds no RPDO.
+TEST_F(GeneratorCheckerTest, AFixedMappingThatNamesAnObjectTwiceCarriesNoRow) {
+  struct Case {
+    const char* name;
+    GenEds receivers;  // nodes 2 and 3
+    void (*setUp)(GenNet* g);
+    std::vector<RowInput> rows;
+    std::vector<std::string> texts;
+  };
+  // Node 1's TPDO 2 or node 2's RPDO 1, in use on its own COB-ID, maps 0x2000 twice.
+  auto twiceInTpdo = [](GenNet* g) { LockTwice(g->net.Node(1), 0x1801, 0x1C1); };
+  auto twiceInRpdo = [](GenNet* g) { LockTwice(g->net.Node(2), 0x1400, 0x1D2); };
+  const Case kCases[] = {
+      {"a TPDO that sends one object twice, to a receiver without dummies", NoDummies(), twiceInTpdo,
+       {{1, 0x2000, 2, 0x2000}}, {"0x40000181 T0@0 R0@0"}},
+      {"a TPDO that sends one object twice, to a receiver with dummies", Plain(), twiceInTpdo,
+       {{1, 0x2000, 2, 0x2000}}, {"0x40000181 T0@0 R0@0"}},
+      {"an RPDO that receives one object twice, beside another receiver", NoDummies(), twiceInRpdo,
+       {{1, 0x2000, 2, 0x2000}, {1, 0x2000, 3, 0x2000}}, {"0x40000181 T0@0 R1@0", "0x40000181 T0@0 R0@0"}},
+      {"an RPDO that receives one object twice, alone", Plain(), twiceInRpdo,
+       {{1, 0x2000, 2, 0x2000}}, {"0x40000181 T0@0 R1@0"}},
+      {"an RPDO that receives two rows of one object", Plain(),
+       [](GenNet* g) {
+         CanOpenDevice* node = g->net.Node(2);
+         LockPdo(node, 0x1400, 0x1D2, 0x20000008, true, true);
+         ASSERT_TRUE(CanOpenDevice::InsertArrayEntry(node, 0x1600, 2, 0x20010008));
+       },
+       {{1, 0x2000, 2, 0x2000, 255, 0, 0, 0, 0x1D2}, {1, 0x2000, 2, 0x2001}}, {"!0x40000010", "-"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    GenNet g;
+    ASSERT_NE(g.Add(Plain(), 1), nullptr);
+    ASSERT_NE(g.Add(c.receivers, 2), nullptr);
+    ASSERT_NE(g.Add(c.receivers, 3), nullptr);
+    c.setUp(&g);
+    ExpectRun(&g, c.rows, c.texts);
+  }
+}
+
+// A locked TPDO mapping takes the rows of a user COB-ID only when every object of it reaches
+// a receiver: here its second object goes to node 3, which has no dummy to skip the first.
+// Carrying the first row, it would send the second object for nobody (its row going to
+// another TPDO): the COB-ID of a TPDO locked in use then finds no TPDO; one that is free goes
+// to a free TPDO.
+TEST_F(GeneratorCheckerTest, AFixedTpdoCarriesRowsOnlyWhenEveryObjectReachesAReceiver) {
+  struct Case {
+    const char* name;
+    bool lockCobId;
+    std::vector<std::string> texts;
+  };
+  const Case kCases[] = {
+      {"its COB-ID locked in use", true, {"!0x40000008", "-"}},
+      {"its COB-ID free", false, {"0x000001C1 T0@0 R0@0", "0x40000381 T2@0 R0@0"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    GenNet g;
+    ASSERT_NE(g.Add(Plain(), 1), nullptr);
+    ASSERT_NE(g.Add(Plain(), 2), nullptr);
+    ASSERT_NE(g.Add(NoDummies(), 3), nullptr);
+    CanOpenDevice* sender = g.net.Node(1);
+    LockPdo(sender, 0x1801, c.lockCobId ? 0x1C1 : 0x80000281, 0x20000008, c.lockCobId, true);
+    ASSERT_TRUE(CanOpenDevice::InsertArrayEntry(sender, 0x1A01, 2, 0x20010008));
+    RowInput first{1, 0x2000, 2, 0x2000};
+    first.cobId = 0x1C1;
+    ExpectRun(&g, {first, {1, 0x2001, 3, 0x2000}}, c.texts);
   }
 }
 

@@ -43,6 +43,9 @@ const std::vector<CorpusCase> kCorpus = {
     {"kacanopen_CiA_profile_406.eds", false, {81}},
     // Complete 4.0 description; the vendor name differs from the vendor table (23, warning).
     {"kacanopen_example.eds", true, {}},
+    // Complete description; sub 0 counts that differ from the last sub-index (68) and an
+    // entry the object does not allow (41) only warn.
+    {"kacanopen_MaxonMotor_epos2_347717.eds", true, {}},
     // Device configuration files without [FileInfo].
     {"lely_test_co-emcy.dcf", false, {37}},
     {"lely_test_co-gw_txt-master.dcf", false, {37}},
@@ -79,6 +82,8 @@ const std::vector<CorpusCase> kCorpus = {
     {"ros2canopen_3373b54f_cia402_slave.eds", false, {37}},
     {"ros2canopen_352e418f_simple.eds", false, {37}},
     {"ros2canopen_743f242e_simple_slave.eds", false, {37}},
+    // Complete description; an unknown key (39) and sub 0 counts (68) only warn.
+    {"roscanopen_ISD860.eds", true, {}},
     // EDSVersion=404 (21, warning), otherwise complete; vendor name warnings only.
     {"systec_IoX1_16DI_8DO.eds", true, {}},
     {"systec_IoX2_24DI.eds", true, {}},

@@ -371,6 +371,30 @@ TEST_F(ValueTextTest, AnEnteredDecimalNumberMustFitItsTypeAsTheNumberItIs) {
       {DATATYPE_REAL32, u"", VALUE_ERR_INVALID_DATA_LENGTH, {}},
       {DATATYPE_VISIBLE_STRING, u"", 0, {}},
       {DATATYPE_REAL32, u"1.5", 0, Le(std::bit_cast<uint32_t>(1.5f), 4)},
+      // A text that holds no number is no value either (ParseValueText reads 0), nor is one
+      // that holds more than the number ("12abc" would be 12, "1,5" would be 1).
+      {DATATYPE_UNSIGNED8, u"0x", RIV_LOC_ERR_ILLEGAL, {}},
+      {DATATYPE_UNSIGNED8, u"0b", RIV_LOC_ERR_ILLEGAL, {}},
+      {DATATYPE_INTEGER8, u"-", RIV_LOC_ERR_ILLEGAL, {}},
+      {DATATYPE_INTEGER8, u"abc", RIV_LOC_ERR_ILLEGAL, {}},
+      {DATATYPE_UNSIGNED16, u"12abc", RIV_LOC_ERR_ILLEGAL, {}},
+      {DATATYPE_UNSIGNED16, u"09", RIV_LOC_ERR_ILLEGAL, {}},
+      {DATATYPE_UNSIGNED8, u"0b1012", RIV_LOC_ERR_ILLEGAL, {}},
+      {DATATYPE_UNSIGNED8, u"0b0000 0101", 0, {0x05}},
+      {DATATYPE_UNSIGNED8, u"0", 0, {0x00}},
+      {DATATYPE_UNSIGNED8, u" 7 ", 0, {0x07}},
+      {DATATYPE_REAL32, u".", RIV_LOC_ERR_ILLEGAL, {}},
+      {DATATYPE_REAL32, u"-.", RIV_LOC_ERR_ILLEGAL, {}},
+      {DATATYPE_REAL32, u"-", RIV_LOC_ERR_ILLEGAL, {}},
+      {DATATYPE_REAL32, u"0x", RIV_LOC_ERR_ILLEGAL, {}},
+      {DATATYPE_REAL32, u"1e", RIV_LOC_ERR_ILLEGAL, {}},
+      {DATATYPE_REAL32, u"1,5", RIV_LOC_ERR_ILLEGAL, {}},
+      {DATATYPE_REAL64, u"1d3", 0, Le(std::bit_cast<uint64_t>(1000.0), 8)},
+      {DATATYPE_REAL32, u"-.5", 0, Le(std::bit_cast<uint32_t>(-0.5f), 4)},
+      {DATATYPE_REAL32, u"0x3F800000", 0, Le(0x3F800000, 4)},
+      {DATATYPE_TIME_OF_DAY, u"0x", RIV_LOC_ERR_ILLEGAL, {}},
+      {DATATYPE_TIME_OF_DAY, u"abc", RIV_LOC_ERR_ILLEGAL, {}},
+      {DATATYPE_TIME_DIFFERENCE, u"3 days, 500 ms", 0, {0xF4, 0x01, 0x00, 0x00, 0x03, 0x00}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << "type " << c.type << " text " << Utf8(c.text));

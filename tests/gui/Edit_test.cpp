@@ -128,6 +128,7 @@ TEST_F(EditTest, CommitsReadTheValueAndShowItCanonically) {
       {"octal", GOW_EDIT_DECIMAL, 0, nullptr, u"010", true, 8, u"8"},
       {"same value is no change", GOW_EDIT_HEXADECIMAL, 16, nullptr, u"16", false, 16, u"0x10"},
       {"emptied shows the committed value", GOW_EDIT_DECIMAL, 42, nullptr, u"", false, 42, u"42"},
+      {"a prefix alone is no number", GOW_EDIT_HEXADECIMAL, 42, nullptr, u"0x", false, 42, u"0x2A"},
       {"outside the list is refused", GOW_EDIT_DECIMAL, 5, "1..127", u"200", false, 5, u"5"},
       {"no octal digit 9", GOW_EDIT_DECIMAL, 5, nullptr, u"09", false, 5, u"5"},
       {"more than 32 bits", GOW_EDIT_DECIMAL, 5, nullptr, u"4294967296", false, 5, u"5"},

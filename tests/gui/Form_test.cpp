@@ -11,6 +11,7 @@
 #include "gui/GOW_Form.h"
 #include "gui/GOW_Label.h"
 #include "gui/GOW_System.h"
+#include "platform/PLT_Scale.h"
 #include "platform/PLT_Window.h"
 #include "GuiTestProbe.h"
 
@@ -344,4 +345,40 @@ TEST_F(FormTest, GroupNamesCompareExactlyAndAGivenComponentTakesNoRows) {
   form->Refresh(false);
   Tick();
   EXPECT_TRUE(own->myVisible);
+}
+
+TEST_F(FormTest, LabelsStayWholeAndAFormNarrowerThanItsRowsScrollsSideways) {
+  // At a width where the labels' share is too small, at one where the controls' is, and at
+  // one where both fit; at the display's scale and at twice it.
+  Start();
+  for (double scale : {1.0, 2.0}) {
+    PLT_SetTestDisplayScale(scale);
+    GOW_Form* form = MakeForm();
+    form->SetColumnWidth(0, 60);
+    form->SetColumnWidth(1, 40);
+    ASSERT_NE(form->AddEditRow(u"Download slave assignment (1F81h)", mySettings.names[0], 32, u"A group with a long name",
+                               0, nullptr, nullptr, 0),
+              nullptr);
+    ASSERT_NE(form->AddComboRow(u"Mode", &mySettings.choice, u"Short", kChoices, 3, 0, nullptr, nullptr, 0), nullptr);
+    form->Refresh(true);
+    const int controlLeast = PLT_Scaled(GOW_FORM_CONTROL_LEAST);
+    for (int width : {150, 300, 1000}) {
+      SCOPED_TRACE(testing::Message() << "scale " << scale << ", width " << width);
+      form->myRightAnchor = GOW_Anchor{};
+      form->SetBounds(0, 0, width, 200);
+      Tick();
+      for (int g = 0; g < form->GroupCount(); ++g) {
+        GOW_FormGroup* group = form->Group(g);
+        GOW_Label* header = group->myHeader;
+        EXPECT_GE(header->myWidth, header->myTextWidth + 2 * header->myHorizontalMargin) << "header " << g;
+        auto* list = static_cast<GOW_ComponentList*>(group->myList);
+        auto* label = static_cast<GOW_Label*>(list->myRows[0]->myCells[0].myComponent);
+        EXPECT_GE(label->myWidth, label->myTextWidth + 2 * label->myHorizontalMargin) << "label " << g;
+        EXPECT_GE(list->myRows[0]->myCells[1].myComponent->myWidth, controlLeast) << "control " << g;
+      }
+      EXPECT_EQ(form->myHBarShown != 0, form->myViewportWidth < form->NeededWidth());
+    }
+    delete form;
+  }
+  PLT_SetTestDisplayScale(0);
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/DYX_Text.h"
 #include "gui/GOW_System.h"
 #include "gui/GOW_TextList.h"
 #include "platform/PLT_Header.h"
@@ -126,10 +127,52 @@ TEST_F(ListHeaderTest, ADraggedDividerBecomesAnOffsetThatStaysThroughResizes) {
   EXPECT_EQ(myList->Column(1)->myActualWidth, 150);  // the percents keep their share
   EXPECT_EQ(HeaderItem(myList->myHeaderWindow, 0).cxy, 100 + 3);
   EXPECT_EQ(gGuiSystem->myHeaderDragList, nullptr);
-  myList->Resize(200 + 4 * 2, 200);
+  myList->Resize(400 + 4 * 2, 200);
   Tick();
-  EXPECT_EQ(myList->Column(0)->myActualWidth, 40 + 40);
-  EXPECT_EQ(myList->Column(1)->myActualWidth, 100);
+  EXPECT_EQ(myList->Column(0)->myActualWidth, 80 + 40);
+  EXPECT_EQ(myList->Column(1)->myActualWidth, 200);
+}
+
+TEST_F(ListHeaderTest, NoColumnIsNarrowerThanItsTitleAndTheSortArrowBesideIt) {
+  // Columns narrower than their titles as specified: a pixel column, a percent share and a
+  // fitting column, sortable or not; sorted or not, the arrow never covers the title.
+  GOW_TextList* list = GOW_TextList::Create(myDialog, 4, 300, 100, 0);
+  ASSERT_NE(list, nullptr);
+  struct Case {
+    const char16_t* title;
+    int mode;
+    int width;
+    int alignment;
+    bool sortable;
+  };
+  const Case cases[] = {
+      {u"CAN ID (hex / dec)", GOW_WIDTH_PIXELS, 40, GOW_ALIGN_RIGHT, true},
+      {u"Data length", GOW_WIDTH_PERCENT, 5, GOW_ALIGN_CENTER, true},
+      {u"Content of the frame", GOW_WIDTH_AUTO_FIT, 0, GOW_ALIGN_LEFT, true},
+      {u"Data (text)", GOW_WIDTH_PIXELS, 20, GOW_ALIGN_LEFT, false},
+  };
+  for (int i = 0; i < 4; ++i) {
+    GOW_ListColumnSpec spec;
+    spec.myTitle = cases[i].title;
+    spec.myWidthMode = cases[i].mode;
+    spec.myWidth = cases[i].width;
+    spec.myAlignment = cases[i].alignment;
+    spec.myCompare = cases[i].sortable ? GOW_TextList::CompareRowsText : nullptr;
+    spec.myCompareData = ColumnData(i);
+    ASSERT_TRUE(list->SetColumn(spec, i));
+  }
+  Start();
+  for (int sorted : {0, 1, 2}) {
+    SCOPED_TRACE(sorted);
+    list->OnHeaderClick(sorted);
+    Tick();
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(DYX_ToUtf8(cases[i].title));
+      int needed = PLT_HeaderItemLeastWidth(list->myHeaderWindow, cases[i].title, cases[i].sortable);
+      EXPECT_GT(needed, 0);
+      EXPECT_GE(HeaderItem(list->myHeaderWindow, i).cxy, needed);
+    }
+  }
 }
 
 TEST_F(ListHeaderTest, FixedColumnsCannotBeDragged) {

@@ -142,3 +142,27 @@ TEST_F(SplitterTest, CreationClampsTheBarIntoTheParentAndItTakesNoFocus) {
   vertical->Enable(false);
   EXPECT_EQ(vertical->myEnabled, 1);
 }
+
+TEST(GOW_FitPanes, KeptPanesGiveWayInProportionDownToTheirLeast) {
+  struct Case {
+    const char* name;
+    int available, rest;
+    int sizes[2], least[2];
+    int fitted[2];
+  };
+  const Case cases[] = {
+      {"room for all", 1000, 200, {200, 400}, {20, 20}, {200, 400}},
+      {"exactly the room", 800, 200, {200, 400}, {20, 20}, {200, 400}},
+      {"100 too much, taken 1:2", 700, 200, {200, 400}, {20, 20}, {167, 333}},
+      {"a pane at its least keeps it", 600, 200, {20, 500}, {20, 20}, {20, 380}},
+      {"more than all can give", 100, 200, {200, 400}, {20, 20}, {20, 20}},
+      {"a pane below its least stays", 300, 200, {10, 400}, {20, 20}, {10, 90}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int sizes[2] = {c.sizes[0], c.sizes[1]};
+    GOW_FitPanes(c.available, c.rest, sizes, c.least, 2);
+    EXPECT_EQ(sizes[0], c.fitted[0]);
+    EXPECT_EQ(sizes[1], c.fitted[1]);
+  }
+}

@@ -75,6 +75,33 @@ TEST_F(TextListTest, PercentColumnsFillTheirShareWithTheLastTakingTheRemainder) 
   EXPECT_EQ(mixed->myContentWidth, 208);
 }
 
+TEST_F(TextListTest, APercentColumnBelowItsLeastWidthTakesItFromTheOtherPercentColumns) {
+  struct Case {
+    int least[3];
+    int widths[3];
+  };
+  // 30/30/40 % of 100 pixels.
+  const Case cases[] = {
+      {{0, 0, 0}, {30, 30, 40}},
+      {{50, 0, 0}, {50, 21, 29}},    // the other two share the 50 left by 30:40
+      {{0, 0, 60}, {20, 20, 60}},
+      {{45, 45, 0}, {45, 45, 10}},
+      {{60, 60, 0}, {60, 60, 0}},    // more than the share: the list scrolls sideways
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.least[0] << "/" << c.least[1] << "/" << c.least[2]);
+    GOW_TextList* list = MakeList(3, kFreeWidth + 4 * 2, 200);
+    const int percents[] = {30, 30, 40};
+    for (int i = 0; i < 3; ++i) {
+      list->SetColumnWidth(i, GOW_WIDTH_PERCENT, percents[i]);
+      list->SetColumnMinimumWidth(i, c.least[i]);
+    }
+    list->LayoutColumns(true);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(list->Column(i)->myActualWidth, c.widths[i]) << i;
+    delete list;
+  }
+}
+
 TEST_F(TextListTest, ADraggedDividerKeepsItsOffsetThroughResizes) {
   GOW_TextList* list = MakeList(2, 200 + 3 * 2, 200);
   list->SetColumnWidth(0, GOW_WIDTH_PERCENT, 40);

@@ -53,4 +53,38 @@ TEST(Placement, TheNormalRectangleIsKeptInWorkspaceCoordinatesThroughMaximising)
   UnregisterClass(name, nullptr);
 }
 
+// What a program saves at exit and gives the window at its next start is one rectangle:
+// three starts in a row open at one place, whatever frame the window manager adds.
+TEST(Placement, ARectangleReadBackOpensTheNextWindowAtTheSamePlace) {
+  WNDCLASSEX wc;
+  wc.lpfnWndProc = PlainProc;
+  char16_t name[64];
+  ASSERT_NE(PLT_RegisterClassNumbered(wc, u"PLT_REOPEN", name, 64), 0);
+  const RECT first{400, 200, 700, 400};
+  RECT rect = first;
+  for (int start = 1; start <= 3; ++start) {
+    SCOPED_TRACE(start);
+    HWND top = CreateWindowEx(0, name, u"Reopened", WS_OVERLAPPEDWINDOW | WS_VISIBLE, rect.left, rect.top,
+                              rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr, nullptr, nullptr);
+    PumpMessages();
+    RECT window;
+    ASSERT_TRUE(GetWindowRect(top, &window));
+    EXPECT_EQ(window.left, first.left);
+    EXPECT_EQ(window.top, first.top);
+    WINDOWPLACEMENT p;
+    ASSERT_TRUE(GetWindowPlacement(top, &p));
+    MONITORINFO monitor;
+    ASSERT_TRUE(GetMonitorInfo(MonitorFromWindow(top, MONITOR_DEFAULTTONEAREST), &monitor));
+    rect = p.rcNormalPosition;
+    OffsetRect(&rect, monitor.rcWork.left, monitor.rcWork.top);
+    EXPECT_EQ(rect.left, first.left);
+    EXPECT_EQ(rect.top, first.top);
+    EXPECT_EQ(rect.right - rect.left, first.right - first.left);
+    EXPECT_EQ(rect.bottom - rect.top, first.bottom - first.top);
+    DestroyWindow(top);
+    PumpMessagesThenPending();
+  }
+  UnregisterClass(name, nullptr);
+}
+
 }  // namespace

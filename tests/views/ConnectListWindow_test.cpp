@@ -14,6 +14,7 @@
 #include "platform/PLT_Menu.h"
 #include "platform/PLT_Gdi.h"
 #include "tests/gui/GuiTestFrame.h"
+#include "tests/platform/KeySequence.h"
 #include "tests/platform/MessagePump.h"
 #include "views/PdoLinkList.h"
 
@@ -26,7 +27,7 @@ class ConnectListWindowTest : public LinkTest {
   void SetUp() override {
     LinkTest::SetUp();
     ASSERT_TRUE(GOW_System::Initialize());
-    myFrame = MakeTestFrame(u"links", 1000, 400);
+    myFrame = MakeTestFrame(u"links", 1100, 400);
     myDialog = new GOW_Dialog();
     ASSERT_TRUE(myDialog->InitWindow(myFrame));
     EdsFile* eds = Generator();
@@ -35,7 +36,7 @@ class ConnectListWindowTest : public LinkTest {
     Attach();
     Link(5, 0x2010, 7, 0x2010);
     Link(5, 0x2011, 7, 0x2011);
-    ASSERT_TRUE(myTab.CreatePage(myDialog, 980, 380));
+    ASSERT_TRUE(myTab.CreatePage(myDialog, 1080, 380));
     myList = myTab.myList;
     ASSERT_NE(myList, nullptr);
     myDialog->Show();
@@ -160,6 +161,34 @@ TEST_F(ConnectListWindowTest, EnterKeepsTheNumberTypedIntoACellWhenTheEditBoxMov
   EXPECT_EQ(myTab.myLinks.myVisibleRows[0].CobIdValue(), 0x300u);
 }
 
+TEST_F(ConnectListWindowTest, NumbersTypedAheadOfTabOrEnterGoToTheNextNumberCell) {
+  myList->OnHeaderClick(kColExpand);
+  ASSERT_TRUE(myTab.myEdits.CanEditNumber(0, kColEventTimer));
+  ASSERT_TRUE(myTab.myEdits.CanEditNumber(0, kColInhibitTime));
+  struct Case {
+    const char16_t* keys;  // each cell opens with its old text, the caret at its end
+    uint32_t eventTimer;
+    uint32_t inhibitTime;
+  };
+  const Case kCases[] = {
+      {u"\b\b\b\b\b250\t\b\b\b\b\b100\r", 250, 100},
+      {u"\b\b\b\b\b260\r\b\b\b\b\b110\r", 260, 110},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(DYX_ToUtf8(c.keys));
+    ClickCell(0, kColEventTimer);
+    ASSERT_TRUE(myList->myEdit->myVisible);
+    QueueKeySequence(c.keys);  // all within one tick
+    for (int i = 0; i < 6; ++i) Tick();
+    const PdoLink& link = myTab.myLinks.myVisibleRows[0];
+    EXPECT_EQ(link.GetColumnValue(uint32_t(kColEventTimer)), c.eventTimer);
+    EXPECT_EQ(link.GetColumnValue(uint32_t(kColInhibitTime)), c.inhibitTime);
+    // Enter moved the edit box on once more, to the COB-ID, where it stays open.
+    EXPECT_TRUE(myList->myEdit->myVisible);
+    EXPECT_EQ(myTab.myEdits.myEditColumn, kColCobId);
+  }
+}
+
 TEST_F(ConnectListWindowTest, AnEmptiedNumberCellKeepsItsValueAndSaysWhy) {
   myList->OnHeaderClick(kColExpand);
   int column = kColSyncId;
@@ -211,6 +240,60 @@ TEST_F(ConnectListWindowTest, ObjectColumnsFitTheirTextAndANarrowListScrollsSide
   DeleteDC(dc);
   EXPECT_GT(myList->myContentWidth, myList->myViewportWidth);
   EXPECT_TRUE(myList->myHBarShown);
+}
+
+TEST_F(ConnectListWindowTest, RenamingOpensTheEditBoxWithTheObjectsNameNotItsChoices) {
+  for (int column : {kColSourceObject, kColDestinationObject}) {
+    SCOPED_TRACE(column);
+    myList->OnCommand(CONNECT_CMD_RENAME, 0, column);
+    EXPECT_TRUE(myList->myEdit->myVisible);
+    EXPECT_FALSE(myList->myCombo->myVisible);
+    EXPECT_NE(std::u16string(myList->myEdit->Text()), u"");
+    myList->EndEdit();
+  }
+}
+
+TEST_F(ConnectListWindowTest, AnOpenEditorStaysOverItsCellWhenTheColumnsChange) {
+  // Showing or hiding columns moves the cells; the editor moves with its cell at once, so a
+  // value typed next goes to the cell the user sees it over.
+  struct Case {
+    const char* name;
+    bool paramsShownBefore;
+    int command;  // what changes the columns
+    int column;   // the edited cell's column in row 0
+  };
+  const Case cases[] = {
+      {"object name, parameters shown (>)", false, CONNECT_CMD_SHOW_PARAMS, kColDestinationObject},
+      {"object name, parameters hidden (<)", true, CONNECT_CMD_SHOW_PARAMS, kColDestinationObject},
+      {"node choice, parameters shown (>)", false, CONNECT_CMD_SHOW_PARAMS, kColDestinationNode},
+      {"node choice, parameters hidden (<)", true, CONNECT_CMD_SHOW_PARAMS, kColDestinationNode},
+      {"object name, assignment columns toggled", false, CONNECT_CMD_SHOW_ASSIGN, kColDestinationObject},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!myTab.myCollapsedPdoParamsFlag != c.paramsShownBefore) myList->OnHeaderClick(kColExpand);
+    Tick();
+    ASSERT_EQ(!myTab.myCollapsedPdoParamsFlag, c.paramsShownBefore);
+    bool combo = c.column == kColDestinationNode;
+    if (combo) myList->BeginEdit(0, c.column);
+    else myList->OnCommand(CONNECT_CMD_RENAME, 0, c.column);
+    GOW_Component* editor = combo ? static_cast<GOW_Component*>(myList->myCombo) : myList->myEdit;
+    ASSERT_TRUE(editor->myVisible);
+    int before = editor->myLeft;
+    myList->OnCommand(c.command, -1, -1);
+    for (int pass = 0; pass < 2; ++pass) {
+      SCOPED_TRACE(pass == 0 ? "at once" : "after a tick");
+      int left = 0, top = 0, right = 0, bottom = 0;
+      myList->GetCellRect(0, c.column, &left, &top, &right, &bottom, false);
+      EXPECT_NE(left, before) << "the case moves no cell";
+      EXPECT_TRUE(editor->myVisible);
+      EXPECT_EQ(editor->myLeft, left);
+      EXPECT_EQ(editor->myRight, right);
+      EXPECT_EQ(editor->myTop, top);
+      Tick();
+    }
+    myList->EndEdit();
+  }
 }
 
 TEST_F(ConnectListWindowTest, TheContextMenuOpensOverARowAndItsChoiceIsCarriedOut) {

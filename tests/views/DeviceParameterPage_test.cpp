@@ -250,16 +250,20 @@ TEST_F(DevicePageTest, RevisionTextsParseAsMajorDotMinor) {
     const char16_t* text;
     bool accepted;
     uint32_t stored;
-    bool logged;
-  } cases[] = {{u"1.05", true, 0x00010005, false}, {u"1.5.0", false, 0x00010005, false},
-               {u"2", false, 0x00010005, false},   {u"2.00", true, 0x00020000, false},
-               {u"1.70000", false, 0x00020000, true}, {u"3.010", true, 0x0003000A, false}};
+    const char* told;  // what a refusal says
+  } cases[] = {{u"1.05", true, 0x00010005, ""},
+               {u"1.5.0", false, 0x00010005, "The text 1.5.0 is no revision number"},
+               {u"2", false, 0x00010005, "The text 2 is no revision number"},
+               {u"2.00", true, 0x00020000, ""},
+               {u"1.70000", false, 0x00020000, "The value 1.70000 does not fit"},
+               {u"3.010", true, 0x0003000A, ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(Narrow(c.text));
     size_t lines = myNet.myHost.myLog.size();
     EXPECT_EQ(myPage.OnIdentityValueChanged(context, c.text), c.accepted);
     EXPECT_EQ(myManager->GetValueU32(0x1F87, 5), c.stored);
-    EXPECT_EQ(myNet.myHost.myLog.size() > lines, c.logged);
+    std::string told = myNet.myHost.myLog.size() > lines ? myNet.myHost.myLog.back() : "";
+    EXPECT_EQ(told.find(c.told) != std::string::npos && !told.empty(), !c.accepted) << told;
   }
 }
 
@@ -309,16 +313,25 @@ TEST_F(DevicePageTest, AStoreOneDeviceRefusesIsLoggedForItAndTheOthersAreKept) {
 
 TEST_F(DevicePageTest, NumbersBeyondTheirObjectAreRefusedNeverWrapped) {
   Reload({5});
+  // Each refusal says why, in the info log and for the message box of the next tick.
   struct Case {
     const char16_t* text;
-    bool logged;
-  } cases[] = {{u"65536", false}, {u"4294967296", true}, {u"0x1FFFFFFFF", true}, {u"12a", false}, {u"-1", false}};
+    const char* told;
+  } cases[] = {{u"65536", "The value 65536 lies outside 0..65535 of object 1017h"},
+               {u"4294967296", "The value 4294967296 lies outside 0..65535"},
+               {u"0x1FFFFFFFF", "The value 0x1FFFFFFFF lies outside 0..65535"},
+               {u"-1", "The value -1 lies outside 0..65535"},
+               {u"12a", "The text 12a is no value of object 1017h"},
+               {u"0x", "The text 0x is no value of object 1017h"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(Narrow(c.text));
+    myPage.myRefusal.clear();
     size_t lines = myNet.myHost.myLog.size();
     EXPECT_FALSE(myPage.OnNumericValueChanged(&myPage.myHeartbeatContext, c.text));
     EXPECT_EQ(Node(5)->GetValueU32(0x1017, 0), 0u);
-    EXPECT_EQ(myNet.myHost.myLog.size() > lines, c.logged);
+    ASSERT_EQ(myNet.myHost.myLog.size(), lines + 1);
+    EXPECT_NE(myNet.myHost.myLog.back().find(c.told), std::string::npos) << myNet.myHost.myLog.back();
+    EXPECT_NE(Narrow(myPage.myRefusal.c_str()).find(c.told), std::string::npos);
   }
 }
 

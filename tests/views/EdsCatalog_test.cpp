@@ -18,6 +18,8 @@
 #include "tests/views/MainViewFixture.h"
 #include "views/EdsCatalog.h"
 #include "views/EdsCatalogEntries.h"
+#include "views/NetworkTab.h"
+#include "gui/GOW_Form.h"
 
 namespace {
 
@@ -80,6 +82,15 @@ class EdsCatalogTest : public MainViewFixture {
     CanOpenDevice* device = myApp->myProject.AddNode(&myApp->myConfigHost, eds, nodeId, nullptr);
     EXPECT_NE(device, nullptr);
     return device;
+  }
+  // The node is the diagram's only selected node, and the page shows it.
+  void ExpectAloneSelectedWithItsPage(CanOpenDevice* node) {
+    for (int32_t i = 0; i < myApp->myProject.myNodes.Count(); ++i)
+      EXPECT_EQ(myApp->myProject.myNodes[i]->mySelectedFlag, myApp->myProject.myNodes[i] == node) << i;
+    NetworkTab& tab = View().myNetworkTab;
+    EXPECT_EQ(tab.myCurrentDevice, node);
+    ASSERT_NE(tab.myGrid, nullptr);
+    EXPECT_GT(tab.myGrid->myGroups.Count(), 0);
   }
   // A point on the item's text, in the tree's client coordinates.
   POINT ItemCentre(EdsCatalog* catalog, int value) {
@@ -148,6 +159,7 @@ TEST_F(EdsCatalogTest, AnEntryDraggedOntoTheDiagramAddsANodeThroughTheChangePath
   PLT_TestMouse(catalog->myWindow, PLT_TEST_LEFT_UP, to.x, to.y);
   Tick();
   ASSERT_EQ(myApp->myProject.myNodes.Count(), 2);
+  ExpectAloneSelectedWithItsPage(myApp->myProject.myNodes[1]);
   EXPECT_EQ(myApp->myProject.myNodes[1]->myNodeId, 2u);  // the lowest free id
   EXPECT_EQ(myApp->myProject.myNodes[1]->myEds, gEdsRepository->myEdsFiles[0]);
   EXPECT_FALSE(myApp->myProblemListValid.load());
@@ -161,6 +173,29 @@ TEST_F(EdsCatalogTest, AnEntryDraggedOntoTheDiagramAddsANodeThroughTheChangePath
   PLT_TestMouse(catalog->myWindow, PLT_TEST_LEFT_UP, from.x, from.y + 40);
   Tick();
   EXPECT_EQ(myApp->myProject.myNodes.Count(), 2);
+}
+
+TEST_F(EdsCatalogTest, ANodeAddedFromTheMenuIsSelectedAloneAndShowsItsPage) {
+  Import("DigitalIO.eds");
+  CanOpenDevice* first = AddNodeWith(gEdsRepository->myEdsFiles[0], 1);
+  first->mySelectedFlag = true;
+  View().RefreshCurrentTab(true);
+  Tick();
+  ASSERT_EQ(View().myNetworkTab.myCurrentDevice, first);
+  EdsCatalog* catalog = Catalog();
+  POINT entry = ItemCentre(catalog, int(CatalogEntryValue(0, true)));
+  PLT_TestMouse(catalog->myWindow, PLT_TEST_MOVE, entry.x, entry.y);
+  PLT_TestMouse(catalog->myWindow, PLT_TEST_LEFT_DOWN, entry.x, entry.y);
+  PLT_TestMouse(catalog->myWindow, PLT_TEST_LEFT_UP, entry.x, entry.y);
+  Tick();
+  ASSERT_EQ(catalog->GetSelectedEds(), gEdsRepository->myEdsFiles[0]);
+  // The menu's "Add node" (command 0, which a scripted menu cannot choose) as the catalog
+  // publishes it for one tick.
+  catalog->myContextCommand = 0;
+  RIV_View::Tick(&View());
+  catalog->myContextCommand = -1;
+  ASSERT_EQ(myApp->myProject.myNodes.Count(), 2);
+  ExpectAloneSelectedWithItsPage(myApp->myProject.myNodes[1]);
 }
 
 TEST_F(EdsCatalogTest, AnEntryDroppedOnANodeGivesItThatDescriptionOnce) {

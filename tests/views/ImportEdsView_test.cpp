@@ -14,6 +14,7 @@
 #include "platform/PLT_Window.h"
 #include "gui/GOW_Splitter.h"
 #include "gui/GOW_TextList.h"
+#include "gui/GOW_TextMeasure.h"
 #include "gui/GOW_Toolbar.h"
 #include "gui/GOW_Tree.h"
 #include "tests/views/ToolViewFixture.h"
@@ -298,16 +299,81 @@ TEST_F(ImportEdsViewTest, PickingAFindingScrollsTheTextToItsLineAndTheSplittersA
 }
 
 TEST_F(ImportEdsViewTest, OnADisplayOfTwiceTheScaleThePanesKeepTheirLookAndTheBarsAreKeptLogical) {
+  // Positions that fit the view's window at twice the scale.
   PLT_SetTestDisplayScale(2.0);
+  myView->mySplitterPos = 150;
+  myView->myLogSplitterPos = 100;
   Open();
   ASSERT_NE(myView->myVerticalSplitter, nullptr);
   GOW_Core* area = myView->myLogSplitter->myParent;
-  EXPECT_EQ(myView->myVerticalSplitter->myLeft, 600);
+  EXPECT_EQ(myView->myVerticalSplitter->myLeft, 300);
   EXPECT_EQ(myView->myVerticalSplitter->myWidth, 8);
   EXPECT_EQ(area->myHeight - myView->myLogSplitter->myTop, 200);
+  EXPECT_EQ(myView->myMessages->Column(0)->myWidthSpec, 100);
+  EXPECT_EQ(myView->myMessages->Column(1)->myWidthSpec, 160);
   myApp->CloseView(myView->myId);
   Tick();
   PLT_SetTestDisplayScale(0);
-  EXPECT_EQ(myView->mySplitterPos, 300);
+  EXPECT_EQ(myView->mySplitterPos, 150);
   EXPECT_EQ(myView->myLogSplitterPos, 100);
 }
+
+TEST_F(ImportEdsViewTest, TheFindingsGetAUsefulHeightAndSavedPanesPlacedIntoASmallerWindowLeaveTheTextRoom) {
+  // At first start the list shows several findings; sizes saved in a large window (or at a
+  // smaller scale) give way in a small one, so the text keeps 200 x 120 logical pixels.
+  struct Case {
+    double scale;
+    int width, height;      // the view's window; 0: its default
+    int catalog, findings;  // saved, logical
+  };
+  const Case cases[] = {{1.0, 0, 0, 300, 200}, {2.0, 1600, 1200, 300, 200}, {1.0, 560, 400, 300, 300}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.scale << "x, " << c.width << " x " << c.height);
+    PLT_SetTestDisplayScale(c.scale);
+    myView->myPreferredWidth = c.width ? c.width : RIV_NotSet;
+    myView->myPreferredHeight = c.height ? c.height : RIV_NotSet;
+    myView->mySplitterPos = c.catalog;
+    myView->myLogSplitterPos = c.findings;
+    Open();
+    GOW_TextList* list = myView->myMessages;
+    EXPECT_GE(list->myViewportHeight, 6 * list->myRowHeight) << "six rows of findings";
+    EXPECT_GE(myView->myViewer->myWidth, PLT_Scaled(200));
+    EXPECT_GE(myView->myViewer->myHeight, PLT_Scaled(120));
+    EXPECT_GE(myView->myVerticalSplitter->myLeft, PLT_Scaled(150));
+    myApp->CloseView(myView->myId);
+    Tick();
+  }
+  PLT_SetTestDisplayScale(0);
+}
+
+TEST_F(ImportEdsViewTest, AFailedFilesLongPathIsShortenedInTheMiddleToTheCatalogWithTheWholePathAsItsTip) {
+  std::string deep = WriteFile("received from the customer/plant two/line B/drives and conveyors/not quite a description.eds",
+                               Broken());
+  Open();
+  const std::u16string path = U16(deep);
+  const char16_t* dropped[] = {path.c_str()};
+  ASSERT_TRUE(myView->ImportDropped(dropped, 1));
+  TickUntilIdle();
+  ASSERT_EQ(myView->myFailedFiles.size(), 1u);
+  GOW_Tree* tree = myView->myCatalog;
+  GOW_TreeItem* item = tree->Root()->FindByValue(int(ImportEdsView::FailedItemValue(0)));
+  ASSERT_NE(item, nullptr);
+  for (int width : {400, 300}) {
+    SCOPED_TRACE(width);
+    myView->myVerticalSplitter->myLeftAnchor.myOffset = width;
+    myView->myDialog->Relayout();
+    Tick();
+    std::u16string shown = item->myText.Str();
+    const std::u16string name = u"/not quite a description.eds";
+    ASSERT_GT(shown.size(), name.size());
+    EXPECT_EQ(shown.substr(shown.size() - name.size()), name) << "the file name stays whole";
+    EXPECT_NE(shown.find(u'\u2026'), std::u16string::npos);
+    int textWidth = 0;
+    GOW_TextMeasure(nullptr, tree->myWindow).Measure(shown.c_str(), int(shown.size()), &textWidth, nullptr);
+    EXPECT_LE(textWidth, tree->TextRoom(item));
+  }
+  char16_t tip[1024];
+  EXPECT_TRUE(tree->GetTooltipText(uint32_t(item->myValue) + 1, tip));
+  EXPECT_EQ(std::u16string(tip), path);
+}
+

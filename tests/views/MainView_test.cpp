@@ -144,10 +144,10 @@ TEST_F(MainViewTest, TheLayoutHoldsThroughResizingAndIsKeptWhenClosed) {
   EXPECT_EQ(View().myLogWindow->myTop, View().myInfoSplitter->myBottom);
   EXPECT_EQ(View().myTabControl->myBottom, View().myInfoSplitter->myTop);
   EXPECT_EQ(tab.mySplitter1->myLeft, 200);
-  EXPECT_EQ(gridWidth(), 200);
+  EXPECT_EQ(gridWidth(), 390);
   ResizeFrame(1100, 800);
   EXPECT_EQ(bottomDistance(), 110);
-  EXPECT_EQ(gridWidth(), 200);
+  EXPECT_EQ(gridWidth(), 390);
   EXPECT_EQ(tab.mySplitter1->myLeft, 200);
   EXPECT_EQ(tab.myGrid->myLeft, tab.mySplitter2->myRight);
   EXPECT_EQ(tab.myGrid->myRight, tab.myTabPage->myWidth);
@@ -191,7 +191,7 @@ TEST_F(MainViewTest, OnADisplayOfTwiceTheScaleThePanesKeepTheirLookAndTheLayoutI
   View().DestroyContents();
   RIV_View::DestroyDialog(&View());
   PLT_SetTestDisplayScale(2.0);
-  ResizeFrame(1200, 800);
+  ResizeFrame(2000, 1000);
   ASSERT_TRUE(RIV_View::CreateDialog(&View(), myFrame));
   PumpMessages();
   GOW_Core* area = View().myContentParent;
@@ -201,7 +201,7 @@ TEST_F(MainViewTest, OnADisplayOfTwiceTheScaleThePanesKeepTheirLookAndTheLayoutI
   EXPECT_EQ(View().myInfoSplitter->myHeight, 8);
   EXPECT_EQ(tab.mySplitter1->myLeft, 400);
   EXPECT_EQ(tab.mySplitter1->myWidth, 8);
-  EXPECT_EQ(tab.myTabPage->myWidth - tab.mySplitter2->myLeft, 400);
+  EXPECT_EQ(tab.myTabPage->myWidth - tab.mySplitter2->myLeft, 780);
   RequestTab(MainViewTabObjectDictionary);
   ASSERT_EQ(View().CurrentTab(), MainViewTabObjectDictionary);
   ASSERT_NE(View().myObjectAccess.myPanel.Tree(), nullptr);
@@ -212,6 +212,42 @@ TEST_F(MainViewTest, OnADisplayOfTwiceTheScaleThePanesKeepTheirLookAndTheLayoutI
   PLT_SetTestDisplayScale(0);
   EXPECT_EQ(View().myInfoSplitterPos, 110);
   EXPECT_EQ(tab.myMainTabSplitter1Pos, 200);
-  EXPECT_EQ(tab.myMainTabSplitter2Pos, 200);
+  EXPECT_EQ(tab.myMainTabSplitter2Pos, 390);
   EXPECT_EQ(View().myObjectAccess.myPanel.mySplitterPos, 300);
+}
+
+TEST_F(MainViewTest, SavedPaneSizesPlacedIntoASmallerWindowLeaveTheDiagramAndTheTabsTheirUsefulSize) {
+  // Widths saved in a wide window come back in a narrower one or at twice the scale: the
+  // side panes give way in proportion, the diagram keeps 150 logical pixels.
+  struct Case {
+    double scale;
+    int frameWidth, frameHeight;
+    int catalog, grid, log;  // saved, logical
+  };
+  const Case cases[] = {{2.0, 1200, 800, 250, 400, 110}, {1.0, 700, 500, 250, 400, 300}, {2.0, 900, 800, 20, 600, 250}};
+  NetworkTab& tab = View().myNetworkTab;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.scale << "x in " << c.frameWidth);
+    View().DestroyContents();
+    RIV_View::DestroyDialog(&View());
+    PLT_SetTestDisplayScale(c.scale);
+    tab.myMainTabSplitter1Pos = c.catalog;
+    tab.myMainTabSplitter2Pos = c.grid;
+    View().myInfoSplitterPos = c.log;
+    ResizeFrame(c.frameWidth, c.frameHeight);
+    ASSERT_TRUE(RIV_View::CreateDialog(&View(), myFrame));
+    PumpMessages();
+    const int catalog = tab.mySplitter1->myLeft;
+    const int diagram = tab.mySplitter2->myLeft - tab.mySplitter1->myRight;
+    const int grid = tab.myTabPage->myWidth - tab.mySplitter2->myRight;
+    EXPECT_GE(diagram, PLT_Scaled(150));
+    EXPECT_GE(catalog, PLT_Scaled(20));
+    EXPECT_GE(grid, PLT_Scaled(20));
+    EXPECT_LE(catalog, PLT_Scaled(c.catalog));
+    EXPECT_LE(grid, PLT_Scaled(c.grid));
+    // The tabs above the info log likewise keep 200.
+    EXPECT_GE(View().myInfoSplitter->myTop, PLT_Scaled(200));
+  }
+  View().DestroyContents();
+  PLT_SetTestDisplayScale(0);
 }

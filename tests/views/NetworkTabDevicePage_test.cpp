@@ -11,10 +11,13 @@
 #include "core/DYX_Text.h"
 #include "eds/EdsFile.h"
 #include "eds/EdsRepository.h"
+#include "gui/GOW_ComponentList.h"
 #include "gui/GOW_Edit.h"
 #include "gui/GOW_Form.h"
 #include "gui/GOW_Label.h"
+#include "gui/GOW_Splitter.h"
 #include "platform/PLT_Dialogs.h"
+#include "platform/PLT_Scale.h"
 #include "tests/views/DevicePageFixture.h"
 #include "tests/views/MainViewFixture.h"
 #include "views/NetworkTab.h"
@@ -87,4 +90,54 @@ TEST_F(NetworkTabPageTest, ASelectedSlaveFillsTheGridAndAnEditReachesTheProject)
   tab.Release();
   tab.ReloadSelection();
   EXPECT_EQ(tab.myCurrentDevice, slave);
+}
+
+TEST_F(NetworkTabPageTest, AtItsFirstStartWidthThePageShowsEveryLabelAndControlWhole) {
+  // A manager and a slave with PDOs, the slave selected: slave settings, guarding,
+  // heartbeat, SYNC and the PDO section with its mapping lines. The main window at its
+  // first-start size, at the display's scale and at twice it.
+  ASSERT_NE(Add({.productCode = 0x100, .manager = true}, 1), nullptr);
+  CanOpenDevice* slave = Add({.productCode = 0x300}, 5);
+  ASSERT_NE(slave, nullptr);
+  PageStoreU32(slave, 0x1A00, 1, 0x20020020);
+  PageStoreU32(slave, 0x1A00, 0, 1);
+  slave->mySelectedFlag = true;
+  const NetworkTab firstStart(myApp.get());
+  for (double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(scale);
+    View().DestroyContents();
+    RIV_View::DestroyDialog(&View());
+    PLT_SetTestDisplayScale(scale);
+    NetworkTab& tab = View().myNetworkTab;
+    tab.myMainTabSplitter1Pos = firstStart.myMainTabSplitter1Pos;
+    tab.myMainTabSplitter2Pos = firstStart.myMainTabSplitter2Pos;
+    ResizeFrame(PLT_Scaled(800), PLT_Scaled(600));
+    ASSERT_TRUE(RIV_View::CreateDialog(&View(), myFrame));
+    tab.myPdoSectionRebuildFlag = true;
+    Tick();
+    Tick();
+    GOW_Form* grid = tab.myGrid;
+    ASSERT_NE(grid, nullptr);
+    ASSERT_GE(grid->GroupCount(), 5);
+    EXPECT_FALSE(grid->myHBarShown) << "the grid needs " << grid->NeededWidth() << " of " << grid->myViewportWidth;
+    const int controlLeast = PLT_Scaled(GOW_FORM_CONTROL_LEAST);
+    for (int g = 0; g < grid->GroupCount(); ++g) {
+      GOW_FormGroup* group = grid->Group(g);
+      SCOPED_TRACE(DYX_ToUtf8(group->myName.Str()));
+      EXPECT_GE(group->myHeader->myWidth, group->myHeader->myTextWidth + 2 * group->myHeader->myHorizontalMargin);
+      auto* list = static_cast<GOW_ComponentList*>(group->myList);
+      for (GOW_ComponentListRow* row : list->myRows) {
+        // Rows below the grid's view are placed when they come into it.
+        auto* label = static_cast<GOW_Label*>(row->myCells[0].myComponent);
+        if (!label->myVisible) continue;
+        EXPECT_GE(label->myWidth, label->myTextWidth + 2 * label->myHorizontalMargin) << DYX_ToUtf8(label->myText.Str());
+        GOW_Component* control = row->myCells[1].myComponent;
+        EXPECT_GE(control->myWidth + row->myCells[1].myLeftOffset, controlLeast) << DYX_ToUtf8(label->myText.Str());
+      }
+    }
+    // The diagram between the panes keeps a useful width.
+    EXPECT_GE(tab.mySplitter2->myLeft - tab.mySplitter1->myRight, PLT_Scaled(150));
+  }
+  View().DestroyContents();
+  PLT_SetTestDisplayScale(0);
 }

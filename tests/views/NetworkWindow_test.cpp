@@ -16,6 +16,7 @@
 #include "gui/GOW_Edit.h"
 #include "platform/PLT_Cursor.h"
 #include "platform/PLT_Gdi.h"
+#include "tests/platform/KeySequence.h"
 #include "tests/views/NetworkWindowTestSupport.h"
 
 namespace {
@@ -230,6 +231,23 @@ TEST_F(NetworkWindowTest, NamesEditedInPlaceTellTheTabAndTabMovesToTheNextText) 
   Key(VK_ESCAPE);
   EXPECT_EQ(myWindow->EditedItem(), -1);
   EXPECT_EQ(Ids(), (std::vector<uint32_t>{3, 5, 9, 20}));
+}
+
+TEST_F(NetworkWindowTest, KeysTypedAheadOfTabGoToTheNextTextsOfTheDiagram) {
+  Fill();
+  Open();
+  uint32_t snapshots = Snapshots();
+  Click(Centre(Find(NETWORK_ITEM_CENTRED_TEXT, 3)));
+  ASSERT_NE(myWindow->ActiveEdit(), nullptr);
+  // Node 3's name, Tab, node 5's id, Tab, that node's name, Enter: faster than one tick.
+  QueueKeySequence(u"F5\t7\tQ5\r");
+  for (int i = 0; i < 6; ++i) Tick();
+  EXPECT_EQ(Ids(), (std::vector<uint32_t>{3, 7, 9, 20}));
+  ASSERT_NE(myApp->myProject.GetNode(7), nullptr);
+  EXPECT_EQ(Utf8(myApp->myProject.GetNode(3)->myName.myText), "F5");
+  EXPECT_EQ(Utf8(myApp->myProject.GetNode(7)->myName.myText), "Q5");
+  EXPECT_EQ(myWindow->EditedItem(), -1);  // Enter ended the last edit
+  EXPECT_GT(Snapshots(), snapshots);
 }
 
 TEST_F(NetworkWindowTest, EveryContextCommandRunsTheChangePathAndCanBeUndone) {

@@ -7,6 +7,7 @@
 #include "gui/GOW_CheckBox.h"
 #include "gui/GOW_Edit.h"
 #include "gui/GOW_Form.h"
+#include "tests/platform/KeySequence.h"
 #include "tests/views/ToolViewFixture.h"
 #include "views/OptionsView.h"
 
@@ -141,5 +142,31 @@ TEST_F(OptionsViewTest, NumberRowsRefuseValuesOutsideTheirRanges) {
     edit->Commit();
     EXPECT_EQ(*c.myBinding, c.myValue);
     if (!c.myTaken) edit->SetText(edit->myCommittedText.Str(), false);
+  }
+}
+
+// Typed faster than the tick: a boot time, Tab, a COB-ID, Escape. The Escape reverts only the
+// COB-ID field; the boot time stays for OK, and only a second Escape cancels the view.
+TEST_F(OptionsViewTest, AnEscapeInAFieldRevertsItAndKeepsTheOtherChangesOfTheView) {
+  for (bool secondEscape : {false, true}) {
+    SCOPED_TRACE(secondEscape ? "then Escape" : "then OK");
+    const uint32_t bootTime = Settings().myBootTime;
+    const uint32_t cobId = Settings().myDisabledCobIdValue;
+    Open();
+    auto* boot = Control<GOW_Edit>(&myView->mySettings.myBootTime);
+    ASSERT_NE(boot, nullptr);
+    SetFocus(boot->myWindow);
+    Tick();
+    QueueKeySequence(u"4500\t123\x1b");
+    for (int i = 0; i < 4; ++i) Tick();
+    ASSERT_TRUE(myView->IsOpen()) << "one Escape cancelled the view";
+    EXPECT_EQ(myView->mySettings.myBootTime, 4500u);
+    EXPECT_EQ(myView->mySettings.myDisabledCobIdValue, cobId & 0x7FFFFFFFu);
+    if (secondEscape) QueueKeySequence(u"\x1b");
+    else Click(myView->myStandardButtons[ViewButtonSlotOk]);
+    for (int i = 0; i < 4; ++i) Tick();
+    EXPECT_FALSE(myView->IsOpen());
+    EXPECT_EQ(Settings().myBootTime, secondEscape ? bootTime : 4500u);
+    EXPECT_EQ(Settings().myDisabledCobIdValue, cobId);
   }
 }

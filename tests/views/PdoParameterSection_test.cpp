@@ -76,6 +76,21 @@ TEST_F(PdoSectionTest, ChooserListsReceiveThenTransmitAndPicksAValidOne) {
   }
 }
 
+TEST_F(PdoSectionTest, TheNextNodeOpensOnThePdoWithTheSameIdentifierWhateverItsFlagBits) {
+  // Node 5's TPDO 1 refuses remote requests (bit 30 set); node 6's RPDO 2 listens to it.
+  ASSERT_TRUE(Node(5)->SetValueU32(0x1800, 1, 0x40000185));
+  ASSERT_TRUE(Node(6)->SetValueU32(0x1401, 1, 0x185));
+  Choose(0x1800);
+  myPage.myPdo.myChosenIndex = -1;  // another node is selected: the PDO is forgotten, its COB-ID kept
+  Show(6);
+  EXPECT_EQ(myPage.myPdo.myChosenIndex, 0x1401);
+  // And back: the producer opens on its TPDO, whose entry has the flag the RPDO lacks.
+  Choose(0x1401);
+  myPage.myPdo.myChosenIndex = -1;
+  Show(5);
+  EXPECT_EQ(myPage.myPdo.myChosenIndex, 0x1800);
+}
+
 TEST_F(PdoSectionTest, ValidBoxWritesTheDefaultOrTheSettingsValue) {
   Choose(0x1800);
   ASSERT_NE(FindRow(myPage, "LOC_PARAMETER_PDO_RTR"), nullptr);  // TPDOs only

@@ -10,6 +10,7 @@
 #include "gui/GOW_VirtualTextList.h"
 #include "gui/GOW_Toolbar.h"
 #include "platform/PLT_Dialogs.h"
+#include "platform/PLT_Scale.h"
 #include "platform/PLT_Window.h"
 #include "tests/views_online/OnlineViewsFixture.h"
 
@@ -28,8 +29,9 @@ class LineListenerTest : public OnlineViewsTest {
     ASSERT_NE(myApp.OpenView(&myLogging), nullptr);
     Tick(&myLogging);
   }
-  // A click on a toolbar button, then the view's tick.
-  void Press(int id) {
+  // A click on a toolbar button, then the view's ticks (with settle, until the command it
+  // started has ended).
+  void Press(int id, bool settle = true) {
     GOW_Toolbar* toolbar = myLogging.Toolbar();
     GOW_ToolbarButton* button = toolbar->FindButton(id);
     ASSERT_NE(button, nullptr);
@@ -39,7 +41,13 @@ class LineListenerTest : public OnlineViewsTest {
     PLT_TestMouse(toolbar->myWindow, PLT_TEST_LEFT_DOWN, x, y);
     PLT_TestMouse(toolbar->myWindow, PLT_TEST_LEFT_UP, x, y);
     Tick(&myLogging);
+    if (settle) Step();
+  }
+  // A tick of the view, and the ticks until the command it started on the worker has ended
+  // and its end been shown.
+  void Step() {
     Tick(&myLogging);
+    ASSERT_TRUE(TickUntil(&myLogging, [this] { return !myLogging.IsCommandRunning(); })) << "the command did not end";
   }
   bool Enabled(int id) { return myLogging.Toolbar()->FindButton(id)->myEnabled != 0; }
   bool Checked(int id) { return myLogging.Toolbar()->FindButton(id)->myChecked != 0; }
@@ -68,15 +76,15 @@ TEST_F(LineListenerTest, ASingleRecordingFillsTheListWhenTheModuleHasFinished) {
   Traffic(3);
   TakeSentRequests();
   PLT_AdvanceTestClock(900);
-  Tick(&myLogging);
+  Step();
   EXPECT_EQ(Polls(), 0);  // one poll a second
   PLT_AdvanceTestClock(200);
-  Tick(&myLogging);
+  Step();
   EXPECT_EQ(Polls(), 1);
   EXPECT_EQ(myLogging.Mode(), uint32_t(LoggingModeSingle));
   Control("advance 6000");  // the module's single recording runs 5 s
   PLT_AdvanceTestClock(1100);
-  Tick(&myLogging);
+  Step();
   EXPECT_EQ(myLogging.Mode(), uint32_t(LoggingModeNone));
   ASSERT_GE(Rows(), 6);
   EXPECT_EQ(DYX_ToUtf8(myLogging.List()->CellText(0, 3)), "605 / 1541");
@@ -106,7 +114,7 @@ TEST_F(LineListenerTest, TitleClicksOrderTheFramesByTheColumnWithEqualOnesByLine
       SCOPED_TRACE(testing::Message() << "column " << c.shown << (ascending ? " ascending" : " descending"));
       if (list->mySortColumn != c.shown || list->mySortAscending != ascending) list->OnHeaderClick(c.shown);
       if (list->mySortAscending != ascending) list->OnHeaderClick(c.shown);
-      Tick(&myLogging);
+      Step();
       ASSERT_EQ(list->mySortColumn, c.shown);
       ASSERT_EQ(list->mySortAscending != 0, ascending);
       std::u16string previous;
@@ -132,6 +140,20 @@ TEST_F(LineListenerTest, TitleClicksOrderTheFramesByTheColumnWithEqualOnesByLine
   }
 }
 
+TEST_F(LineListenerTest, OnADisplayOfTwiceTheScaleTheColumnsAreTwiceAsWide) {
+  // Widths in logical pixels: the time column (90), the CAN id (120) and the least width of
+  // the line column (50).
+  myApp.CloseView(myLogging.myId);
+  PLT_SetTestDisplayScale(2.0);
+  ASSERT_NE(myApp.OpenView(&myLogging), nullptr);
+  Tick(&myLogging);
+  PLT_SetTestDisplayScale(0);
+  GOW_VirtualTextList* list = myLogging.List();
+  EXPECT_EQ(list->Column(2)->myWidthSpec, 180);
+  EXPECT_EQ(list->Column(3)->myWidthSpec, 240);
+  EXPECT_EQ(list->Column(0)->myMinimumWidth, 100);
+}
+
 TEST_F(LineListenerTest, ACyclicRecordingPollsEveryEightSecondsAndShowsFramesOnlyAfterStop) {
   Press(LoggingView::kButtonLogCyclic);
   ASSERT_EQ(myLogging.Mode(), uint32_t(LoggingModeCyclic));
@@ -140,11 +162,11 @@ TEST_F(LineListenerTest, ACyclicRecordingPollsEveryEightSecondsAndShowsFramesOnl
   Control("advance 6000");
   for (int second = 0; second < 7; ++second) {
     PLT_AdvanceTestClock(1000);
-    Tick(&myLogging);
+    Step();
   }
   EXPECT_EQ(Polls(), 0);
   PLT_AdvanceTestClock(1100);
-  Tick(&myLogging);
+  Step();
   EXPECT_EQ(Polls(), 1);
   EXPECT_EQ(myLogging.Mode(), uint32_t(LoggingModeCyclic));
   EXPECT_EQ(Rows(), 0);
@@ -167,6 +189,7 @@ TEST_F(LineListenerTest, ClosingDuringARecordingDrainsTheModuleAndKeepsTheFrames
   size_t records = myLogging.Records().size();
   ASSERT_TRUE(myApp.CloseView(myLogging.myId));
   EXPECT_EQ(myLogging.Mode(), uint32_t(LoggingModeNone));
+  ASSERT_TRUE(TickUntil(&myLogging, [this] { return !myLogging.IsCommandRunning(); })) << "no end of the drain";
   // The module's log was read: a new recording starts without "already started".
   ASSERT_TRUE(myApp.StartLineLog(false));
   uint32_t count = 0;
@@ -174,7 +197,7 @@ TEST_F(LineListenerTest, ClosingDuringARecordingDrainsTheModuleAndKeepsTheFrames
   ASSERT_TRUE(myApp.ReadLineLog(&count, &bytes));
   DYX_Free(bytes);
   ASSERT_NE(myApp.OpenView(&myLogging), nullptr);
-  Tick(&myLogging);
+  Step();
   EXPECT_EQ(size_t(Rows()), records);
   EXPECT_EQ(myLogging.Mode(), uint32_t(LoggingModeNone));
 }
@@ -222,6 +245,79 @@ TEST_F(LineListenerTest, TheSavedFileHoldsTheTitlesAndRowsAsTabSeparatedUtf16) {
   EXPECT_NE(DYX_GetLastError(), 0u);
 }
 
+// Stop clicked while a status poll waits for its answer is handled when the poll has ended:
+// the recording stops and its frames are fetched.
+TEST_F(LineListenerTest, AClickWhileACommandRunsIsHandledAtItsEnd) {
+  Press(LoggingView::kButtonLogCyclic);
+  Traffic(2);
+  Control("latency 100");  // on the module's clock, which moves only when told
+  TakeSentRequests();
+  PLT_AdvanceTestClock(8100);
+  Tick(&myLogging);
+  ASSERT_TRUE(TickUntil(&myLogging, [] { return SentRequestCount() > 0; }));
+  Press(LoggingView::kButtonStop, false);
+  Tick(&myLogging);
+  EXPECT_TRUE(myLogging.IsCommandRunning());
+  EXPECT_EQ(myLogging.Mode(), uint32_t(LoggingModeCyclic));
+  Control("latency 0");  // the answer comes
+  Step();
+  EXPECT_EQ(myLogging.Mode(), uint32_t(LoggingModeNone));
+  EXPECT_GE(Rows(), 4);
+  EXPECT_TRUE(Enabled(LoggingView::kButtonSave));
+}
+
+// Each command of a recording against a module that does not answer it: the view keeps
+// ticking while the module is silent, and the plug-in's time-out ends the command with its
+// error shown, the recording over. Closed during a fetch, the view asks for no further
+// segment and shows nothing.
+TEST_F(LineListenerTest, ASilentModuleNeverHoldsTheGuiThread) {
+  struct Case {
+    const char* what;
+    int command;  // the unanswered one
+    bool closeDuringIt;
+  } const kCases[] = {{"start", 8, false}, {"status poll", 9, false}, {"fetch", 10, false}, {"fetch, closed", 10, true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    if (!myLogging.IsOpen()) {
+      ASSERT_NE(myApp.OpenView(&myLogging), nullptr);
+      Step();
+    }
+    if (c.command != 8) {
+      Press(LoggingView::kButtonLog);
+      ASSERT_EQ(myLogging.Mode(), uint32_t(LoggingModeSingle));
+      Traffic(1);
+    }
+    Control("fault no-reply command " + std::to_string(c.command) + " times 1");
+    EXPECT_TRUE(TicksWhileTheModuleIsSilent(&myLogging, [&] {
+      if (c.command == 8) Press(LoggingView::kButtonLog, false);
+      if (c.command == 9) PLT_AdvanceTestClock(1100);
+      if (c.command == 10) Press(LoggingView::kButtonStop, false);
+    })) << "the GUI thread waited for the module";
+    EXPECT_TRUE(myLogging.IsCommandRunning());
+    if (c.closeDuringIt) {
+      ASSERT_TRUE(myApp.CloseView(myLogging.myId));
+    }
+    TimeOut();
+    Step();
+    Control("fault clear");
+    int reads = 0;
+    for (const Request& r : TakeSentRequests()) reads += Command(r) == 10;
+    EXPECT_EQ(reads, c.command == 10 ? 1 : 0);
+    EXPECT_EQ(PLT_TakeMessageBoxRecords().size(), c.closeDuringIt ? 0u : 1u);
+    EXPECT_EQ(myLogging.Mode(), uint32_t(LoggingModeNone));
+    if (myLogging.IsOpen()) {
+      EXPECT_FALSE(Checked(LoggingView::kButtonLog));
+      EXPECT_FALSE(Enabled(LoggingView::kButtonStop));
+    }
+    // The module took the command whose answer was lost: it ends its recording for the next.
+    uint32_t count = 0;
+    uint8_t* bytes = nullptr;
+    myApp.ReadLineLog(&count, &bytes);
+    DYX_Free(bytes);
+    TakeSentRequests();
+  }
+}
+
 // A module of the test's own in place of the simulator, for logs the simulator never records.
 class LineListenerScriptedTest : public AppTest {
  protected:
@@ -250,11 +346,19 @@ TEST_F(LineListenerScriptedTest, ALogThatDoesNotParseKeepsTheFramesBeforeTheFaul
       for (uint8_t b : log) reply.push_back(b);
       return reply;
     });
-    EXPECT_FALSE(myLogging.FetchLog());
-    EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_INTERNAL);
+    // The fetch runs on the view's worker; its end is shown by the view's tick.
+    myLogging.StopLogging(false);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (myLogging.IsCommandRunning() && std::chrono::steady_clock::now() < deadline) {
+      PumpMessages();
+      RIV_View::Tick(&myLogging);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(myLogging.IsCommandRunning());
   }
+  auto boxes = PLT_TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);  // the format error
   ASSERT_EQ(myLogging.Records().size(), 1u);
-  ASSERT_TRUE(myLogging.RebuildRows());
   ASSERT_EQ(myLogging.List()->GetRowCount(), 1);
   EXPECT_NE(DYX_ToUtf8(myLogging.List()->CellText(0, 8)).find("operational"), std::string::npos);
 }

@@ -14,6 +14,7 @@
 #include "gui/GOW_Form.h"
 #include "gui/GOW_Label.h"
 #include "gui/GOW_Tree.h"
+#include "gui/GOW_Edit.h"
 #include "platform/PLT_Dialogs.h"
 #include "platform/PLT_Window.h"
 #include "tests/views_online/OnlineViewsFixture.h"
@@ -148,13 +149,20 @@ class ObjectAccessTest : public OnlineViewsTest {
     ASSERT_NE(item, nullptr);
     ASSERT_TRUE(Panel().Tree()->SetExpanded(item, true));
   }
-  void Click(GOW_Button* button) {
+  // A click on the button, as the user's; the view ticks once for it, and when finish is
+  // set until the read or write it started has ended and its end been shown.
+  void Click(GOW_Button* button, bool finish = true) {
     ASSERT_TRUE(button->myVisible);
     ASSERT_TRUE(button->myEnabled);
     PLT_TestMouse(button->myWindow, PLT_TEST_MOVE, 5, 5);
     PLT_TestMouse(button->myWindow, PLT_TEST_LEFT_DOWN, 5, 5);
     PLT_TestMouse(button->myWindow, PLT_TEST_LEFT_UP, 5, 5);
     Tick(&myAccess);
+    if (finish) Finish();
+  }
+  // Ticks until the read or write in progress has ended and its end been shown.
+  void Finish() {
+    ASSERT_TRUE(TickUntil(&myAccess, [this] { return !Panel().IsTransferRunning(); })) << "the transfer did not end";
     Tick(&myAccess);
   }
   std::vector<std::string> ErrorsShown() {
@@ -240,7 +248,8 @@ TEST_F(ObjectAccessTest, AnAnswerOfTheWrongSizeIsRefused) {
   Tick(&myAccess);
   EXPECT_EQ(Panel().DataType(), 7u);  // from node 5's description
   Panel().myDataType = 6;
-  EXPECT_FALSE(Panel().ReadValue());
+  ASSERT_TRUE(Panel().ReadValue());
+  Finish();
   auto errors = ErrorsShown();
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(Panel().ValueCache().count(ObjectAccessKey(5, 0x2004, 0)), 0u);
@@ -249,7 +258,8 @@ TEST_F(ObjectAccessTest, AnAnswerOfTheWrongSizeIsRefused) {
   Panel().myGenericChanged = true;
   Tick(&myAccess);
   EXPECT_EQ(Panel().DataType(), 9u);
-  EXPECT_TRUE(Panel().ReadValue());
+  ASSERT_TRUE(Panel().ReadValue());
+  Finish();
   EXPECT_EQ(DYX_ToUtf8(Panel().ValueText()), "abc");
 }
 
@@ -279,9 +289,12 @@ TEST_F(ObjectAccessTest, DomainsGoToAndComeFromFiles) {
   WriteFile(source, bytes);
   DYX_WCopy(Panel().myFileName, 512, DYX_FromUtf8(source.c_str()).c_str());
   ASSERT_TRUE(Panel().WriteValue());
+  Finish();
   DYX_WCopy(Panel().myFileName, 512, DYX_FromUtf8(defaultName.c_str()).c_str());
   ASSERT_TRUE(Panel().ReadValue());
+  Finish();
   EXPECT_EQ(ReadFile(defaultName), bytes);
+  EXPECT_TRUE(ErrorsShown().empty());  // no file there: nothing asked
 
   // Above 65,535 bytes nothing is sent.
   WriteFile(source, std::vector<uint8_t>(65536, 1));
@@ -302,7 +315,8 @@ TEST_F(ObjectAccessTest, ARefusedWriteIsLoggedOnceAndNotCached) {
   Select(0x2002u << 16 | 5);
   Control("fault abort 0x06090030 object 5 0x2002 0");
   DYX_WCopy(Panel().myValueText, 256, u"5");
-  EXPECT_FALSE(Panel().WriteValue());
+  ASSERT_TRUE(Panel().WriteValue());
+  Finish();
   EXPECT_TRUE(ErrorsShown().empty());
   int failures = 0;
   for (const std::string& line : LogLines()) failures += line.find("Node 5: writing object 2002 sub 00") == 0;
@@ -377,4 +391,142 @@ TEST_F(ObjectAccessTest, TheEmbeddedTreeKeepsItsExpansionAndSelectionAcrossAnEdi
   EXPECT_EQ(panel.mySubIndex, 2u);
   EXPECT_EQ(DYX_ToUtf8(panel.ValueText()), "15");
   panel.Destroy();
+}
+
+namespace {
+
+// The user at an error box: Enter on the box's second tick.
+int gBoxTicks = 0;
+bool UserClosesTheBox() {
+  if (PLT_TestModalWindowOpen() && ++gBoxTicks == 2) {
+    PLT_TestKey(VK_RETURN, true, u"\r");
+    PLT_TestKey(VK_RETURN, false);
+  }
+  return true;
+}
+
+}  // namespace
+
+// A value outside the object's limits, typed and entered within one tick, brings a real
+// error box, which the user closes with Enter. Then the keyboard is the value edit's again:
+// a click into it and a key type there, in the object dictionary tab and in the view.
+TEST_F(ObjectAccessTest, AfterARefusalBoxTheValueEditTakesKeysAgain) {
+  ASSERT_NE(myApp.OpenView(&myLogging), nullptr);  // a frame for the embedded panel
+  Open();
+  ObjectAccessPanel embedded(&myApp, nullptr);
+  ASSERT_TRUE(embedded.Create(myLogging.myDialog, true));
+  GOW_IdleCallback programTick = gGuiSystem->myIdleCallback;
+  for (ObjectAccessPanel* panel : {&embedded, &Panel()}) {
+    SCOPED_TRACE(panel->IsEmbedded() ? "object dictionary tab" : "object access view");
+    auto tick = [panel] {
+      PumpMessages();
+      GOW_System::ProcessInput();
+      panel->Update();
+    };
+    PLT_TestActivate(myApp.FrameWindowOf(panel->IsEmbedded() ? static_cast<RIV_View*>(&myLogging) : &myAccess));
+    GOW_Tree* tree = panel->Tree();
+    ASSERT_TRUE(tree->SetExpanded(tree->Root()->FindByValue(5), true));
+    ASSERT_TRUE(tree->SelectByValue(int(0x3102u << 16 | 5)));  // INTEGER8, -10..10
+    tick();
+    tick();
+    auto* edit = static_cast<GOW_Edit*>(panel->Form()->FindControl(panel->ValueText()));
+    ASSERT_NE(edit, nullptr);
+    auto click = [&] {
+      PLT_TestMouse(edit->myWindow, PLT_TEST_MOVE, edit->myWidth - 4, 5);
+      PLT_TestMouse(edit->myWindow, PLT_TEST_LEFT_DOWN, edit->myWidth - 4, 5);
+      PLT_TestMouse(edit->myWindow, PLT_TEST_LEFT_UP, edit->myWidth - 4, 5);
+      tick();
+    };
+    SetFocus(edit->myWindow);
+    tick();
+    ASSERT_EQ(PLT_TestKeyboardWindow(), edit->myWindow);
+    const std::string before = DYX_ToUtf8(edit->Text());
+    PLT_SetDialogScripting(false);
+    gGuiSystem->myIdleCallback = UserClosesTheBox;
+    gBoxTicks = 0;
+    for (int vk : {'1', '1'}) {
+      char16_t typed[2] = {char16_t(vk), 0};
+      PLT_TestKey(vk, true, typed);
+      PLT_TestKey(vk, false);
+    }
+    PLT_TestKey(VK_RETURN, true, u"\r");
+    PLT_TestKey(VK_RETURN, false);
+    tick();
+    gGuiSystem->myIdleCallback = programTick;
+    PLT_SetDialogScripting(true);
+    EXPECT_GE(gBoxTicks, 2) << "no box";
+    EXPECT_EQ(DYX_ToUtf8(edit->Text()), before);  // the old value stays
+    click();
+    EXPECT_EQ(PLT_TestKeyboardWindow(), edit->myWindow) << "the keys would go elsewhere";
+    PLT_TestKey('2', true, u"2");
+    PLT_TestKey('2', false);
+    tick();
+    EXPECT_NE(DYX_ToUtf8(edit->Text()).find('2'), std::string::npos) << DYX_ToUtf8(edit->Text());
+  }
+  embedded.Destroy();
+}
+
+// A DOMAIN read asks before it replaces a file that exists; No (the default) keeps the file
+// and reads nothing.
+TEST_F(ObjectAccessTest, ADomainReadAsksBeforeItReplacesAFile) {
+  Open();
+  Expand(5);
+  Select(0x2000u << 16 | 5);
+  std::string name = myExport + "/object5_2000sub00.bin";
+  for (int answer : {IDNO, IDYES}) {
+    SCOPED_TRACE(answer == IDYES ? "yes" : "no");
+    WriteFile(name, {1, 2, 3});
+    TakeSentRequests();
+    PLT_ScriptMessageBoxAnswer(answer);
+    Click(Panel().ReadButton());
+    auto boxes = PLT_TakeMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(DYX_ToUtf8(boxes[0].text.c_str()), "The file " + name + " exists already. Do you want to replace it?");
+    EXPECT_EQ(boxes[0].type, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+    EXPECT_EQ(SentRequestCount() > 0, answer == IDYES);
+    EXPECT_EQ(ReadFile(name) == std::vector<uint8_t>({1, 2, 3}), answer == IDNO);
+  }
+}
+
+// A Read of a module that does not answer runs on the view's worker: the tick of the click
+// returns at once and the view goes on ticking, showing the read in progress (Read and Write
+// disabled) until the plug-in gives up; then the error is shown. Closed during such a read,
+// the view shows nothing of it, and its next opening reads again. Going offline ends a read
+// at once.
+TEST_F(ObjectAccessTest, AReadOfASilentModuleNeverHoldsTheGuiThread) {
+  Open();
+  Expand(5);
+  Select(0x2002u << 16 | 5);
+  Control("fault no-reply object 5 0x2002 0 times 2");
+  EXPECT_TRUE(TicksWhileTheModuleIsSilent(&myAccess, [this] { Click(Panel().ReadButton(), false); }))
+      << "the GUI thread waited for the module";
+  EXPECT_TRUE(Panel().IsTransferRunning());
+  EXPECT_FALSE(Panel().ReadButton()->myEnabled);
+  EXPECT_FALSE(Panel().WriteButton()->myEnabled);
+  EXPECT_TRUE(ErrorsShown().empty());
+  TimeOut();
+  Finish();
+  EXPECT_EQ(ErrorsShown().size(), 1u);
+  EXPECT_EQ(Panel().ValueCache().count(ObjectAccessKey(5, 0x2002, 0)), 0u);
+  EXPECT_TRUE(Panel().ReadButton()->myEnabled);
+
+  // Closed during the read: nothing shown; reopened, the view reads again once it has ended.
+  ASSERT_TRUE(TicksWhileTheModuleIsSilent(&myAccess, [this] { Click(Panel().ReadButton(), false); }));
+  ASSERT_TRUE(myApp.CloseView(myAccess.myId));
+  TimeOut();
+  Open();
+  ASSERT_TRUE(TickUntil(&myAccess, [this] { return !Panel().IsTransferRunning(); }));
+  EXPECT_TRUE(ErrorsShown().empty());
+  Expand(5);
+  Select(0x2002u << 16 | 5);
+  Click(Panel().ReadButton());
+  EXPECT_TRUE(ErrorsShown().empty());
+  EXPECT_EQ(Panel().ValueCache().count(ObjectAccessKey(5, 0x2002, 0)), 1u);
+
+  // Going offline during a read ends it without the time-out, its error shown.
+  Control("fault no-reply object 5 0x2002 0 times 1");
+  ASSERT_TRUE(TicksWhileTheModuleIsSilent(&myAccess, [this] { Click(Panel().ReadButton(), false); }));
+  myApp.Disconnect();
+  Finish();
+  EXPECT_EQ(ErrorsShown().size(), 1u);
 }

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "core/DYX_Text.h"
 #include "eds/EdsFile.h"
@@ -47,6 +51,43 @@ class OnlineViewsTest : public SimulatorTest {
     GOW_System::ProcessInput();
     if (view->IsOpen()) RIV_View::Tick(view);
   }
+  // Ticks until done() holds (a worker's end seen by the view); false after the deadline, so
+  // that a test fails rather than hangs.
+  bool TickUntil(RIV_View* view, const std::function<bool()>& done,
+                 std::chrono::seconds deadline = std::chrono::seconds(20)) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      Tick(view);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
+  // Runs action, which makes the view ask the module something the module never answers
+  // (a no-reply fault), and ticks the view until the request is out and a few more times.
+  // True when those ticks came back while the request was unanswered. Should the GUI thread
+  // wait for the module instead, the simulator's clock is moved past its time-out after a
+  // deadline, so that the test ends and fails rather than hangs.
+  bool TicksWhileTheModuleIsSilent(RIV_View* view, const std::function<void()>& action) {
+    TakeSentRequests();
+    std::atomic<bool> ticked{false};
+    std::atomic<bool> released{false};
+    std::thread watchdog([&] {
+      for (int i = 0; i < 1000 && !ticked; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (ticked) return;
+      released = true;
+      Control("advance 4000");
+    });
+    action();
+    bool sent = TickUntil(view, [] { return SentRequestCount() > 0; });
+    for (int i = 0; i < 5; ++i) Tick(view);
+    ticked = true;
+    watchdog.join();
+    return sent && !released;
+  }
+  // The plug-in's time-out ends the unanswered exchange.
+  void TimeOut() { Control("advance 4000"); }
 
   LoggingView myLogging{&myApp};
   ObjectAccessView myAccess{&myApp};

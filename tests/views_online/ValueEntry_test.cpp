@@ -1,17 +1,25 @@
-// Every place where a user types a value that reaches a node: the object dictionary tab, the
-// object access view (its value edit and its Write), the device parameter page, its PDO
-// section, the link list's COB-ID cells and the options view. A number is taken as the number
-// typed: at its limits it is stored or written, one past them and far past them nothing
-// changes and nothing is sent; an emptied field keeps the old value and says why.
+// Every place where a user types a value that reaches a node: the object dictionary tab (what
+// it stores and what the concise DCF exports), the object access view (its value edit and its
+// Write), the device parameter page, its PDO section, the link list's COB-ID cells, the
+// options view and the diagram's node-id edit. A number is taken as the number typed: at its
+// limits it is stored or written, one past them and far past them nothing changes and nothing
+// is sent; an emptied field, or a text that holds no number ("0x", "-", "."), keeps the old
+// value and says why, and the device page and the diagram show the kept value again.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "app/RIV_Dialog.h"
 #include "config/CanOpenDeviceComm.h"
+#include "config/ConciseDcf.h"
 #include "config/PdoLinkList.h"
+#include "core/DYX_BinaryStream.h"
 #include "core/DYX_Error.h"
+#include "core/DYX_Format.h"
+#include "core/DYX_Memory.h"
+#include "core/DYX_Text.h"
 #include "eds/DataTypeInfo.h"
 #include "eds/ValueText.h"
 #include "gui/GOW_Edit.h"
@@ -26,6 +34,7 @@
 #include "tests/views_online/OnlineViewsFixture.h"
 #include "views/ConnectionTab.h"
 #include "views/DeviceParameterPage.h"
+#include "views/NetworkWindow.h"
 #include "views/ObjectAccessValue.h"
 #include "views/OptionsView.h"
 
@@ -40,10 +49,11 @@ enum EntryPath {
   kPdoSection,           // a number row of the page's PDO section
   kLinkListCobId,        // a COB-ID cell of the link list
   kOptions,              // a number row of the options view
+  kDiagramNodeId,        // the diagram's in-place edit of node 5's id
 };
 const char* const kPathNames[] = {"object dictionary tab", "object access edit", "object access write",
                                   "device page",           "PDO section",        "link list COB-ID",
-                                  "options"};
+                                  "options",               "diagram node id"};
 
 // What a path holds before each case (refused cases leave it so).
 constexpr const char* kUnchanged = "unchanged";
@@ -118,6 +128,26 @@ std::vector<Case> Cases() {
     cases.push_back({path, 0x3102, 0, DATATYPE_INTEGER8, u"11", kUnchanged, "lies outside -10..10"});
     cases.push_back({path, 0x3102, 0, DATATYPE_INTEGER8, u"0xF6", "-10", ""});
     cases.push_back({path, 0x3102, 0, DATATYPE_INTEGER8, u"0xF5", kUnchanged, "lies outside -10..10"});
+    // A text that holds no number is no value, never 0, though the value edit lets it stand
+    // while a number is begun.
+    for (auto [index, type, text] : std::initializer_list<std::tuple<uint32_t, uint32_t, const char16_t*>>{
+             {0x3002, DATATYPE_INTEGER8, u"0x"},
+             {0x3002, DATATYPE_INTEGER8, u"0b"},
+             {0x3002, DATATYPE_INTEGER8, u"-"},
+             {0x3006, DATATYPE_UNSIGNED16, u"0x"},
+             {0x3008, DATATYPE_REAL32, u"."},
+             {0x3008, DATATYPE_REAL32, u"-."},
+             {0x3011, DATATYPE_REAL64, u"0x"},
+             {0x3011, DATATYPE_REAL64, u"1e"}}) {
+      char16_t object[8];
+      DYX_FormatWide(object, 8, u"%04Xh", index);
+      cases.push_back({path, index, 0, type, text, kUnchanged,
+                       "The text " + Narrow(text) + " is no value of object " + Narrow(object)});
+    }
+    // A real is the number typed, its exponent letter d included.
+    cases.push_back({path, 0x3008, 0, DATATYPE_REAL32, u"1.5", "1.5", ""});
+    cases.push_back({path, 0x3011, 0, DATATYPE_REAL64, u"-2.5", "-2.5", ""});
+    cases.push_back({path, 0x3011, 0, DATATYPE_REAL64, u"1d3", "1000", ""});
   }
   // The device page's numbers: UNSIGNED8, UNSIGNED16 and UNSIGNED32 objects.
   struct Page {
@@ -133,29 +163,50 @@ std::vector<Case> Cases() {
       {kPdoSection, 0x1400, 6, DATATYPE_UNSIGNED8, u"255", u"256", "255"},
       {kPdoSection, 0x1400, 1, DATATYPE_UNSIGNED32, u"0x1FFFFFFF", u"0x20000000", "536870911"},
   };
+  // Every refusal says why, and the field shows the stored value again.
   for (const Page& p : kPage) {
     bool cobId = p.subIndex == 1;
     if (!cobId) cases.push_back({p.path, p.index, p.subIndex, p.type, u"0", "0", ""});
     cases.push_back({p.path, p.index, p.subIndex, p.type, p.high, p.highAfter, ""});
-    cases.push_back({p.path, p.index, p.subIndex, p.type, p.above, kUnchanged, ""});
-    cases.push_back({p.path, p.index, p.subIndex, p.type, u"-1", kUnchanged, ""});
-    cases.push_back({p.path, p.index, p.subIndex, p.type, kFarAbove, kUnchanged, ""});
+    cases.push_back({p.path, p.index, p.subIndex, p.type, p.above, kUnchanged, "The value " + Narrow(p.above) + " lies outside"});
+    cases.push_back({p.path, p.index, p.subIndex, p.type, u"-1", kUnchanged, "The value -1 lies outside"});
+    cases.push_back({p.path, p.index, p.subIndex, p.type, kFarAbove, kUnchanged, "lies outside"});
+    cases.push_back({p.path, p.index, p.subIndex, p.type, u"abc", kUnchanged, "The text abc is no value"});
+    cases.push_back({p.path, p.index, p.subIndex, p.type, u"0x", kUnchanged, "The text 0x is no value"});
     cases.push_back({p.path, p.index, p.subIndex, p.type, u"", kUnchanged, "No value was entered for object"});
   }
+  cases.push_back({kDevicePage, 0x1017, 0, DATATYPE_UNSIGNED16, u"70000", kUnchanged, "lies outside 0..65535"});
   // A COB-ID cell: the identifiers a PDO may have; an emptied cell hands it to the generator.
   for (auto [text, after] : std::initializer_list<std::pair<const char16_t*, const char*>>{
            {u"0x181", "385"}, {u"0x1FFFFFFF", "536870911"}, {u"0x180", kUnchanged}, {u"0x20000000", kUnchanged},
-           {u"0xFFFFFFFFF", kUnchanged}, {u"", "0"}})
-    cases.push_back({kLinkListCobId, 0, 0, DATATYPE_UNSIGNED32, text, after, ""});
+           {u"0xFFFFFFFFF", kUnchanged}, {u"0x", kUnchanged}, {u"", "0"}}) {
+    std::string told = after != kUnchanged ? ""
+                       : text == std::u16string(u"0x") ? "The text 0x is no number"
+                                                      : "The value " + Narrow(text) + " lies outside";
+    cases.push_back({kLinkListCobId, 0, 0, DATATYPE_UNSIGNED32, text, after, told});
+  }
   // The options' numbers: the boot time 1..65000 and the disabled COB-ID 0..0x7FFFFFFF.
   for (auto [text, after, told] : std::initializer_list<std::tuple<const char16_t*, const char*, const char*>>{
            {u"1", "1", ""}, {u"65000", "65000", ""}, {u"0", kUnchanged, ""}, {u"65001", kUnchanged, ""},
-           {kFarAbove, kUnchanged, ""}, {u"", kUnchanged, "No value was entered for \"Boot time"}})
+           {kFarAbove, kUnchanged, ""}, {u"", kUnchanged, "No value was entered for \"Boot time"},
+           {u"0x", kUnchanged, "No value was entered for \"Boot time"}})
     cases.push_back({kOptions, 1, 0, DATATYPE_UNSIGNED16, text, after, told});
   for (auto [text, after, told] : std::initializer_list<std::tuple<const char16_t*, const char*, const char*>>{
            {u"0x0", "0", ""}, {u"0x7FFFFFFF", "2147483647", ""}, {u"0x80000000", kUnchanged, ""},
-           {u"0xFFFFFFFFF", kUnchanged, ""}, {u"", kUnchanged, "No value was entered for \"COB-ID"}})
+           {u"0xFFFFFFFFF", kUnchanged, ""}, {u"", kUnchanged, "No value was entered for \"COB-ID"},
+           {u"0x", kUnchanged, "No value was entered for \"COB-ID"}})
     cases.push_back({kOptions, 2, 0, DATATYPE_UNSIGNED32, text, after, told});
+  // Node 5's id: a free one from 1 to 127 ("014" is 14); anything else keeps 5 and says why.
+  for (auto [text, after, told] : std::initializer_list<std::tuple<const char16_t*, const char*, const char*>>{
+           {u"9", "9", ""},
+           {u"014", "14", ""},
+           {u"0", kUnchanged, "Node id 0 lies outside 1..127; node 5 keeps its id"},
+           {u"128", kUnchanged, "Node id 128 lies outside 1..127"},
+           {u"abc", kUnchanged, "The text abc is no node id; node 5 keeps its id"},
+           {u"0x0E", kUnchanged, "The text 0x0E is no node id"},
+           {u"7", kUnchanged, "Node id 7 is used by node \"Second drive\"; node 5 keeps its id"},
+           {u"", kUnchanged, "No node id was entered; node 5 keeps its id"}})
+    cases.push_back({kDiagramNodeId, 0, 0, 0, text, after, told});
   return cases;
 }
 
@@ -178,6 +229,8 @@ class ValueEntryTest : public OnlineViewsTest {
  protected:
   void TearDown() override {
     if (myOptions.IsOpen()) myApp.CloseView(myOptions.myId);
+    delete myDiagramDialog;  // with the diagram
+    if (myDiagramFrame) DestroyWindow(myDiagramFrame);
     if (myEmbedded) myEmbedded->Destroy();
     if (myPage) myPage->Attach(nullptr);
     delete myPageDialog;  // the grid goes while the page lives
@@ -223,6 +276,9 @@ class ValueEntryTest : public OnlineViewsTest {
       if (TypeAndCommit(edit, c.myText)) myEmbedded->CommitValue();
       myEmbedded->Update();
       std::string after = DYX_ToUtf8(device->GetValueText(c.myIndex, 0, c.myType, VALUE_DISPLAY_DECIMAL));
+      // What is stored is what the concise DCF exports.
+      std::string exported = ExportedText(device, c);
+      if (exported != after) return "exported " + exported + ", stored " + after;
       return after == before && c.myAfter != before ? kUnchanged : after;
     }
     ObjectAccessPanel& panel = myAccess.myObjectAccess;
@@ -230,7 +286,7 @@ class ValueEntryTest : public OnlineViewsTest {
     if (c.myPath == kObjectAccessWrite) {
       DYX_WCopy(panel.myValueText, 256, c.myText.c_str());
       TakeSentRequests();
-      panel.WriteValue();
+      if (panel.WriteValue() && !TickUntil(&myAccess, [&] { return !panel.IsTransferRunning(); })) return "no end";
       std::vector<Request> segments = DownloadSegments(TakeSentRequests());
       if (segments.empty()) return kUnchanged;
       if (segments.size() != 1 || segments[0].size() != 11 + DataTypeByteSize(c.myType)) return "malformed";
@@ -248,6 +304,36 @@ class ValueEntryTest : public OnlineViewsTest {
     Tick(&myAccess);
     std::string after = cachedText();
     return after == before && c.myAfter != before ? kUnchanged : after;
+  }
+
+  // The entry's value in the device's concise DCF, as the object page shows it.
+  std::string ExportedText(CanOpenDevice* device, const Case& c) {
+    uint32_t size = 0;
+    uint8_t* data = nullptr;
+    bool written = false;
+    {
+      DYX_BinaryStream stream;
+      if (!stream.OpenMemory(DYX_STREAM_WRITE, &size, &data)) return "no stream";
+      ConciseDcfWriter writer;
+      written = CanOpenDevice::WriteConciseDcf(device, &stream, &writer, nullptr, CONCISE_DCF_ALL);
+      stream.Close();
+    }
+    std::vector<uint8_t> dcf(data, data + size);
+    DYX_Free(data);
+    if (!written) return "no DCF";
+    std::string found = "absent";
+    // Entries after the count: u16 index, u8 sub-index, u32 size, the data.
+    for (size_t at = 4; at + 7 <= dcf.size();) {
+      uint32_t index = uint32_t(dcf[at]) | uint32_t(dcf[at + 1]) << 8;
+      uint32_t sub = dcf[at + 2];
+      uint32_t count = DYX_ReadLe32(&dcf[at + 3]);
+      at += 7;
+      if (count > dcf.size() - at) return "malformed";
+      if (index == c.myIndex && sub == c.mySubIndex && count == DataTypeByteSize(c.myType))
+        found = DecimalText(&dcf[at], c.myType);
+      at += count;
+    }
+    return found;
   }
 
   // --- The device page and its PDO section ---
@@ -283,11 +369,18 @@ class ValueEntryTest : public OnlineViewsTest {
     if (c.mySubIndex == 6) variable = myPage->myPdo.mySyncStartText;
     auto* edit = static_cast<GOW_Edit*>(myPageForm->FindControl(variable));
     if (!edit) return "no edit";
+    std::u16string stored = edit->Text();
+    myPage->myRefusal.clear();
     TypeAndCommit(edit, c.myText);
+    std::u16string shown = edit->Text();
     myPage->Update();
     uint32_t value = device->GetValueU32(c.myIndex, c.mySubIndex);
     if (c.mySubIndex == 1) value &= kCobIdMask29;
-    return value == old ? kUnchanged : std::to_string(value);
+    if (value != old) return std::to_string(value);
+    // A refusal shows the stored value again and waits for its message box.
+    if (shown != stored) return "shows " + Narrow(shown);
+    if (!c.myText.empty() && myPage->myRefusal.empty()) return "no refusal for the box";
+    return kUnchanged;
   }
 
   // --- The link list: nodes 5 and 7 of the generator's description, one link row ---
@@ -322,6 +415,57 @@ class ValueEntryTest : public OnlineViewsTest {
     return value == old ? kUnchanged : std::to_string(value);
   }
 
+  // --- The diagram: nodes 5 and 7 in a network window ---
+  void OpenDiagram() {
+    auto* second = new CanOpenDevice(nullptr, myEds, 7);
+    second->myName.Assign(u"Second drive");
+    ASSERT_TRUE(myApp.myProject.InsertNodeSorted(second, 7));
+    // The diagram draws the nodes of its groups.
+    auto* group = new ConfigGroup();
+    ASSERT_TRUE(myApp.myProject.myGroups.Append(group));
+    for (int32_t i = 0; i < myApp.myProject.myNodes.Count(); ++i) myApp.myProject.myNodes[i]->myGroup = group;
+    myDiagramFrame = MakeTestFrame(u"Network", 600, 400);
+    myDiagramDialog = new GOW_Dialog();
+    ASSERT_TRUE(myDiagramDialog->InitWindow(myDiagramFrame));
+    myDiagramOwner.myApplication = &myApp;
+    myDiagram = NetworkWindow::Create(myDiagramDialog, &myDiagramOwner, 0, 0, 580, 380);
+    ASSERT_NE(myDiagram, nullptr);
+    myDiagramDialog->Show();
+    myDiagram->Layout(true);
+  }
+  std::string EnterNodeId(const Case& c) {
+    CanOpenDevice* device = myApp.myProject.GetNode(5);
+    myDiagram->Layout(true);  // the other paths' undo snapshots may have replaced the devices
+    int item = -1;
+    for (size_t i = 0; i < myDiagram->Items().size(); ++i)
+      if (myDiagram->Items()[i].myNodeIdText && myDiagram->Items()[i].myDevice == device) item = int(i);
+    if (!device || item < 0) return "no item";
+    // A click on the id opens the edit, as a user opens it.
+    const NetworkItem& text = myDiagram->Items()[size_t(item)];
+    int x = (text.myLeft + text.myRight) / 2 - myDiagram->myScrollX;
+    int y = (text.myTop + text.myBottom) / 2 - myDiagram->myScrollY;
+    PLT_TestMouse(myDiagram->myWindow, PLT_TEST_MOVE, x, y);
+    PLT_TestMouse(myDiagram->myWindow, PLT_TEST_LEFT_DOWN, x, y);
+    PLT_TestMouse(myDiagram->myWindow, PLT_TEST_LEFT_UP, x, y);
+    PumpMessages();
+    GOW_System::ProcessInput();
+    GOW_Edit* edit = myDiagram->ActiveEdit();
+    if (!edit || !edit->myVisible) return "no edit";
+    TypeAndCommit(edit, c.myText);
+    std::u16string shown = edit->Text();
+    uint32_t id = device->myNodeId;
+    PumpMessages();
+    GOW_System::ProcessInput();  // the diagram's tick closes the edit
+    if (id != 5) {
+      if (!myApp.myProject.ChangeNodeId(device, 5)) return "not back";
+      myDiagram->Layout(true);
+      return std::to_string(id);
+    }
+    if (shown != u"5") return "shows " + Narrow(shown);
+    if (!c.myText.empty() && c.myText != u"5" && myDiagramOwner.myRefusal.empty()) return "no refusal for the box";
+    return kUnchanged;
+  }
+
   // --- The options view ---
   std::string EnterOption(const Case& c) {
     if (!myOptions.IsOpen()) {
@@ -347,6 +491,9 @@ class ValueEntryTest : public OnlineViewsTest {
     myLogSeen = lines.size();
     if (myPageNet)
       for (const std::string& line : myPageNet->myHost.myLog) told += line + "\n";
+    std::u16string box;
+    box.swap(myDiagramOwner.myRefusal);
+    if (!box.empty()) told += "box: " + Narrow(box) + "\n";
     for (const std::string& line : myLinkHost.myLog) told += line + "\n";
     return told;
   }
@@ -363,12 +510,17 @@ class ValueEntryTest : public OnlineViewsTest {
   CanOpenConfig myLinkConfig;
   TextMap myTab;
   std::vector<EdsFile*> myLinkDescriptions;
+  HWND myDiagramFrame = nullptr;
+  GOW_Dialog* myDiagramDialog = nullptr;
+  NetworkWindowOwner myDiagramOwner;
+  NetworkWindow* myDiagram = nullptr;  // a component of myDiagramDialog
 };
 
 TEST_F(ValueEntryTest, EveryEntryPathTakesTheNumberTypedOrKeepsTheOldValueAndSaysWhy) {
   OpenObjectPaths();
   OpenPage();
   OpenLinkList();
+  OpenDiagram();
   for (const Case& c : Cases()) {
     SCOPED_TRACE(std::string(kPathNames[c.myPath]) + ": \"" + Narrow(c.myText) + "\" into " + std::to_string(c.myIndex) +
                  " of type " + std::to_string(c.myType));
@@ -382,6 +534,7 @@ TEST_F(ValueEntryTest, EveryEntryPathTakesTheNumberTypedOrKeepsTheOldValueAndSay
       case kPdoSection: after = EnterPageValue(c); break;
       case kLinkListCobId: after = EnterCobId(c); break;
       case kOptions: after = EnterOption(c); break;
+      case kDiagramNodeId: after = EnterNodeId(c); break;
     }
     EXPECT_EQ(after, c.myAfter);
     std::string told = Told();

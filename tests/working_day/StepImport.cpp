@@ -189,7 +189,13 @@ void StepImport(WorkingDay& day) {
   GOW_TreeItem* errorRoot = view.myCatalog->Root()->FindByValue(int(kCatalogProjectRoot));
   ASSERT_NE(errorRoot, nullptr) << "no error root";
   ASSERT_EQ(errorRoot->myChildren.Count(), 1);
-  EXPECT_EQ(DYX_ToUtf8(errorRoot->myChildren[0]->myText.Str()), inbox + "/again/Broken.eds");
+  // The catalog shows the path shortened in the middle where it does not fit, the file name
+  // whole; its tooltip the whole path.
+  const std::string shown = DYX_ToUtf8(errorRoot->myChildren[0]->myText.Str());
+  EXPECT_TRUE(shown.size() > 11 && shown.substr(shown.size() - 11) == "/Broken.eds") << shown;
+  char16_t tip[1024];
+  EXPECT_TRUE(view.myCatalog->GetTooltipText(uint32_t(errorRoot->myChildren[0]->myValue) + 1, tip));
+  EXPECT_EQ(DYX_ToUtf8(tip), inbox + "/again/Broken.eds");
   ASSERT_TRUE(day.PassUntil([&] { return view.myCatalog->mySelected == errorRoot->myChildren[0]; }, 20))
       << "the failed file is not selected";
   // Its findings: at least one error row, at the device type's line.

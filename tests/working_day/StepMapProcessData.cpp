@@ -198,6 +198,13 @@ void StepMapProcessData(WorkingDay& day) {
   ASSERT_NO_FATAL_FAILURE(GiveTheLinkItsCobId(day));
   ASSERT_NO_FATAL_FAILURE(LockTheLink(day));
   day.Screenshot("05-connection-tab");
+  // The expand sign hides the parameter columns and shows them again.
+  for (bool collapsed : {true, false}) {
+    ConnectList* list = LinkList(day);
+    day.Click(list->myWindow, CellPoint(list, 0, kColExpand));
+    ASSERT_EQ(Tab(day).myCollapsedPdoParamsFlag, collapsed);
+    day.Screenshot(collapsed ? "05-connection-tab-collapsed" : "05-connection-tab-shown-again");
+  }
   ASSERT_NO_FATAL_FAILURE(CheckTheProject(day));
   for (int32_t r = 0; r < Tab(day).myLinks.myVisibleRows.Count(); ++r)
     EXPECT_EQ(Tab(day).myLinks.myVisibleRows[r].myStatus, 0u) << "row " << r << " has a problem";

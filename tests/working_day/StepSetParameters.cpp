@@ -156,11 +156,12 @@ void StepSetParameters(WorkingDay& day) {
     ASSERT_NO_FATAL_FAILURE(ShowTab(day, MainViewTabNetwork));
   }
 
-  // The page's rows are narrow beside the diagram: the catalog gives room to the page.
+  // The page shows its rows whole at its first-start width; the catalog gives room to the
+  // diagram beside it.
   NetworkTab& tab = day.Main().myNetworkTab;
   ASSERT_NO_FATAL_FAILURE(DragSplitter(day, tab.mySplitter1, -100));
-  ASSERT_NO_FATAL_FAILURE(DragSplitter(day, tab.mySplitter2, -160));
   ASSERT_GE(Grid(day)->myWidth, 340);
+  EXPECT_FALSE(Grid(day)->myHBarShown);
 
   ASSERT_NO_FATAL_FAILURE(SetHeartbeat(day, manager));
   day.Screenshot("04-device-page-heartbeat");
@@ -168,4 +169,8 @@ void StepSetParameters(WorkingDay& day) {
   ASSERT_NO_FATAL_FAILURE(ProduceSync(day));
   ASSERT_NO_FATAL_FAILURE(TimeTheDrivesTpdo(day, axis));
   day.Screenshot("04-device-page-tpdo");
+  // The page's end: the TPDO's mapping lines.
+  Grid(day)->ScrollTo(GOW_SCROLL_VERTICAL, Grid(day)->myContentHeight);
+  day.Pass();
+  day.Screenshot("04-device-page-mapping");
 }
