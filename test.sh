@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the release preset and runs the whole test suite.
+# ZEK_WERROR=ON (as CI sets it) makes every compiler warning an error.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
-cmake --preset release >/dev/null
+cmake --preset release ${ZEK_WERROR:+-DZEK_WERROR=$ZEK_WERROR} >/dev/null
 cmake --build --preset release
 status=0
 ctest --preset release || status=$?

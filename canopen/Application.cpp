@@ -171,7 +171,13 @@ void Application::Tick() {
     else
       MergeNodeStatus();
   }
-  if (myRefreshPending.exchange(false)) RunChangePathWithRebuild();
+  if (myRefreshPending.exchange(false)) {
+    // An upload's values are stored here, on the GUI thread, all of them or none.
+    if (StoreUploadedValues())
+      RunChangePathWithRebuild();
+    else
+      ShowError(0, nullptr, nullptr, 0);
+  }
 }
 
 // ---- Services ----
@@ -197,13 +203,6 @@ bool Application::CheckConfigProblems(bool warningsAllowed) {
 
 bool Application::RunConfigCheck(bool warningsAllowed, bool* passes) {
   *passes = false;
-  if (std::this_thread::get_id() != myGuiThread) {
-    ConfigChecker checker;
-    checker.myConfig = &myProject;
-    if (!checker.RunAndSort()) return false;
-    *passes = checker.Passes(warningsAllowed);
-    return true;
-  }
   if (!myProblemListValid.load()) {
     myChecker.myConfig = &myProject;
     if (!myChecker.RunAndSort()) return false;

@@ -4,10 +4,11 @@
 // log, the problem check, the project refresh, the module command protocol and the online
 // operations with their worker, and the NMT commands of the Tools menu.
 //
-// Threads: the GUI thread runs everything but the module protocol, Log and
-// CheckConfigProblems, which the "Communication", "NetworkStatus" and "NetworkScan" workers
-// call too. The flags those threads share are atomics; a worker never changes the project
-// while the GUI thread reads it (an upload hands its result over through myRefreshPending).
+// Threads: the GUI thread runs everything but the module protocol and Log, which the
+// "Communication", "NmtCommand", "NetworkStatus" and "NetworkScan" workers call too. The
+// flags those threads share are atomics. A worker never touches the project: it takes the
+// values it needs when it starts (OnlineJobs.h), and an upload hands what it read back to
+// the tick, which stores it.
 #pragma once
 
 #include <atomic>
@@ -24,6 +25,7 @@
 #include "canopen/ApplicationSchema.h"
 #include "canopen/NetworkScan.h"
 #include "canopen/NetworkStatus.h"
+#include "canopen/OnlineJobs.h"
 #include "canopen/OnlineWorker.h"
 #include "canopen/OperationStatus.h"
 #include "canopen/VeluntSettings.h"
@@ -77,8 +79,7 @@ class Application : public RIV_Application {
   // Appends a line as it stands; any thread.
   void LogLine(const char16_t* line);
   // Runs the checker when the problem list is stale, sorts it and marks it valid. True when
-  // it is empty, or holds warnings only and warnings are allowed. Off the GUI thread a private
-  // checker runs, so the list the views read never changes under them.
+  // it is empty, or holds warnings only and warnings are allowed. GUI thread.
   bool CheckConfigProblems(bool warningsAllowed);
   // The same, telling a checker that could not run (false, its error set) apart from a
   // configuration that does not pass (*passes false).
@@ -113,6 +114,10 @@ class Application : public RIV_Application {
   // a larger one (256 KiB steps, at most 64 MiB) that the caller frees with DYX_Free.
   bool SdoUpload(uint8_t nodeId, uint16_t index, uint8_t subIndex, uint8_t** buffer, uint32_t* sizeBits,
                  uint32_t expectedBits, bool mayGrow);
+  // Whether the calling thread's last failed exchange was refused by the node: an SDO abort
+  // it answered with (not the SDO time-out). A malformed reply, a value of the wrong length,
+  // a module error or a failed connection is no refusal.
+  static bool LastFailureWasRefusal();
   // SdoUpload with the failure report: "LOC_FAILED_TO_UPLOAD_SUBOBJECT" logged, last error 0.
   bool SdoUploadReported(uint8_t nodeId, uint16_t index, uint8_t subIndex, uint8_t** buffer, uint32_t* sizeBits,
                          uint32_t expectedBits, bool mayGrow, bool report);
@@ -140,10 +145,12 @@ class Application : public RIV_Application {
   void EndOnlineOperation(bool savedPolling);
   // The download body inside the fence, with transfer running set.
   bool DownloadOperation();
-  // The command byte to 0x1F82 sub subIndex of the NMT master: the first manager of the
-  // project whose 0x1F80 reads with bit 0 set; without one, or when that write fails, of
-  // node 0 (the module's own node) with the failure report.
+  // The command byte to 0x1F82 sub subIndex of the NMT master: the first manager whose
+  // 0x1F80 reads with bit 0 set; without one, or when that write fails, of node 0 (the
+  // module's own node) with the failure report. The managers: the project's (GUI thread),
+  // or their node ids as a worker took them.
   bool RequestNmt(uint8_t subIndex, uint8_t command);
+  bool RequestNmt(const ManagerIdList& managers, uint8_t subIndex, uint8_t command);
   // The Tools menu's NMT commands to all nodes. Each runs on the "NmtCommand" worker and
   // returns at once (true when it started); the tick that sees its end shows an error that
   // was not logged already. The reset is refused at once offline or while a scan runs;
@@ -181,23 +188,34 @@ class Application : public RIV_Application {
   bool PassesOver(bool refused);
 
   // ---- Download and upload bodies (ApplicationDownload.cpp, ApplicationUpload.cpp) ----
-  // The download inside the fence: refused with APP_ERR_INVALID_CONFIG before anything is
-  // sent when the checker finds an error; then the reset phase and boot wait the download
-  // option and the restore setting ask for, every node's concise DCF, and "save".
+  // GUI thread, when the download starts: the problem check (an error refuses the download
+  // with APP_ERR_INVALID_CONFIG before anything is sent, reported by the worker), the
+  // settings, and every node's concise DCF into myDownloadPlan. False only when that could
+  // not be made (out of memory).
+  bool PlanDownload();
+  // The download inside the fence, from the plan StartDownload made: the reset phase and
+  // boot wait the download option and the restore setting ask for, every node's concise
+  // DCF, and "save".
   bool DownloadConfiguration();
   // One node's concise DCF, the stream at its start, written entry by entry (every failure
   // logged; with the continue setting the next entry follows).
   bool DownloadConciseDcfToNode(DYX_BinaryStream* stream, uint8_t nodeId);
-  // The whole stream into 0x1F22 sub nodeId of every manager that stores that node's DCF;
-  // written[manager id] is set for each manager written.
-  bool DownloadDcfToManagers(uint8_t nodeId, DYX_BinaryStream* stream,
-                             const DYX_GrowingArray<CanOpenDevice*, 16>& managers, bool* written);
-  // The upload inside the fence: the devices StartUpload chose (with a description, found
-  // online) are read; on failure every one of them gets its old values back, on success the
-  // next tick runs the change path.
+  // The whole stream into 0x1F22 sub nodeId of every manager of the plan that stores that
+  // node's DCF; written[manager id] is set for each manager written.
+  bool DownloadDcfToManagers(uint8_t nodeId, DYX_BinaryStream* stream, const DownloadPlan& plan, bool* written);
+  // GUI thread, when the upload starts: the devices to read (with a description, found
+  // online) and their read-write objects into myUploadJob.
+  bool PlanUpload();
+  // The upload inside the fence: reads the objects StartUpload listed; on success the
+  // values go to the tick, which gives every device read its new values at once and runs
+  // the change path; on failure nothing changes.
   bool UploadOperation();
-  // Reads the read-write objects of the devices into their (emptied) value lists.
-  bool UploadConfiguration(const DYX_GrowingArray<CanOpenDevice*, 16>& devices);
+  // Reads the job's objects into uploaded (one entry per node of the job).
+  bool UploadConfiguration(const UploadJob& job, std::vector<UploadedNode>* uploaded);
+  // GUI tick: the values a finished upload read replace the devices' values (those still in
+  // the project with the description they had); false with the error when they could not be
+  // stored, every device then keeping its own.
+  bool StoreUploadedValues();
   // The boot wait after a reset (the download's in 500 ms steps, the network reset's whole):
   // the worker sleeps, and wakes early when the connection goes or the application ends.
   virtual void SleepDuringBoot(uint32_t milliseconds);
@@ -245,19 +263,30 @@ class Application : public RIV_Application {
   DYX_StaticString<256> myProgressText;              // the worker formats its progress lines here
   OnlineWorker myWorker;                             // the "Communication" thread
   OnlineWorker myNmtWorker;                          // the "NmtCommand" thread
-  // The devices an upload reads: chosen by StartUpload on the GUI thread before the worker
-  // starts, read by it only.
-  DYX_GrowingArray<CanOpenDevice*, 16> myUploadDevices;
+  // What the running operation's worker reads: made on the GUI thread before it starts.
+  DownloadPlan myDownloadPlan;
+  UploadJob myUploadJob;
+  // What a finished upload read, for the tick (under myUploadedLock).
+  std::mutex myUploadedLock;
+  std::vector<UploadedNode> myUploaded;
+  bool myHaveUploaded = false;
   std::thread::id myGuiThread;                       // the thread that made the application
 
  private:
+  bool StartPlanned(bool (Application::*plan)(), OperationBody body);
   void WorkerThreadMain(OperationBody body);
   void ReportWorkerEnd(bool ok);
+  // What an NMT command's worker takes with it.
+  struct NmtJob {
+    ManagerIdList myManagers;
+    uint8_t myCommand;
+    bool myReset;
+    uint32_t myBootTime;
+  };
   // An NMT command on its worker: RequestNmt to all nodes, or with reset the whole network
   // reset (fence, reset, boot wait).
   bool StartNmtCommand(uint8_t command, bool reset);
-  bool RunNmtCommand(uint8_t command, bool reset);
-  bool ResetNetworkBody();
+  bool RunNmtCommand(const NmtJob& job);
   // The tick's side: the worker's end seen, the busy cursor released, an error shown.
   void FinishNmtCommand();
   // Ends the sleeps of the workers' boot waits (going offline, shutting down).

@@ -4,7 +4,9 @@
 // managers' 0x1F22, and "save" to every node written.
 #include "canopen/Application.h"
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <new>
 #include <thread>
 
@@ -32,67 +34,148 @@ constexpr uint16_t kConciseDcfObject = 0x1F22;
 // The boot wait shows its progress in steps of this many milliseconds.
 constexpr uint32_t kBootWaitStepMs = 500;
 
-// One download: the managers taken at the start, the nodes written (they get "save" at the
-// end), the nodes restored to their defaults, and the one concise DCF writer of all nodes.
-class ConfigurationDownload {
+// The plan of one download, made on the GUI thread: the settings, the problem check's
+// verdict and, per device in project order, what the worker needs of it.
+class DownloadPlanner {
  public:
-  explicit ConfigurationDownload(Application* application) : myApp(*application) {}
+  DownloadPlanner(Application* application, DownloadPlan* plan) : myApp(*application), myPlan(*plan) {}
 
   bool Run();
 
  private:
-  bool CheckProblems();
-  bool ResetPhase();
-  bool ResetNetwork();
-  bool ResetManagers();
-  bool WriteSignature(CanOpenDevice* device, uint16_t index, uint32_t signature, bool* written,
-                      bool* refused = nullptr);
-  void WaitForBoot();
-  bool DevicePhase();
-  bool DownloadDevice(CanOpenDevice* device);
-  uint32_t WriterOptions(const CanOpenDevice* device) const;
-  bool StorePhase();
+  void CheckProblems();
+  void AddNode(CanOpenDevice* device);
+  bool WriteDcf(CanOpenDevice* device, uint32_t options, std::vector<uint8_t>* bytes);
+  // Whether the reset phase writes "load" to this node (with its description's 0x1011 sub 1).
+  bool MayBeRestored(const DownloadNode& node) const;
 
   Application& myApp;
-  const VeluntSettings& mySettings = myApp.myVeluntSettings;
-  DYX_GrowingArray<CanOpenDevice*, 16> myManagers;
-  bool myWritten[128] = {};    // by node id: gets "save" at the end
-  bool myRestored[128] = {};   // by node id: "load" accepted before the reset
+  DownloadPlan& myPlan;
   ConciseDcfWriter myWriter;   // one for every node: the table is parsed once
 };
 
-bool ConfigurationDownload::Run() {
-  if (!CheckProblems()) return false;
-  if (!myApp.myProject.GetManagerNodes(&myManagers)) return false;
-  if (!ResetPhase()) return false;
-  if (!DevicePhase()) return false;
-  return StorePhase();
+bool DownloadPlanner::Run() {
+  myPlan = DownloadPlan();
+  const VeluntSettings& settings = myApp.myVeluntSettings;
+  myPlan.myOption = settings.myDownloadOption;
+  myPlan.myReset = settings.myResetToDefaultPriorToConfigDownload;
+  myPlan.myContinue = settings.myContinueDownloadAfterErrorResponse;
+  myPlan.myBootTime = settings.myBootTime;
+  CheckProblems();
+  if (myPlan.myRefusal.myCode != 0) return true;
+  try {
+    for (CanOpenDevice* device : myApp.myProject.myNodes) AddNode(device);
+  } catch (const std::bad_alloc&) {
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    return false;
+  }
+  return true;
 }
 
 // Errors stop the download before anything is sent; warnings do not. Node ids index the
 // download's tables: one outside 1..127 (a damaged project) is refused as well.
-bool ConfigurationDownload::CheckProblems() {
-  for (const CanOpenDevice* device : myApp.myProject.myNodes) {
-    if (IsValidNodeId(device->myNodeId)) continue;
-    DYX_ReportError(APP_ERR_INVALID_CONFIG);
-    return false;
+void DownloadPlanner::CheckProblems() {
+  bool passes = true;
+  for (const CanOpenDevice* device : myApp.myProject.myNodes) passes = passes && IsValidNodeId(device->myNodeId);
+  if (passes && !myApp.RunConfigCheck(true, &passes)) {
+    myPlan.myRefusal.Take();
+    return;
   }
-  bool passes = false;
-  if (!myApp.RunConfigCheck(true, &passes)) return false;
-  if (passes) return true;
+  if (passes) return;
   DYX_ReportError(APP_ERR_INVALID_CONFIG);
-  return false;
+  myPlan.myRefusal.Take();
+}
+
+void DownloadPlanner::AddNode(CanOpenDevice* device) {
+  DownloadNode& node = myPlan.myNodes.emplace_back();
+  node.myNodeId = uint8_t(device->myNodeId);
+  node.myManager = device->IsManager();
+  node.myHasEds = device->myEds != nullptr;
+  EdsObjectInfo info;
+  node.myHasRestore =
+      device->myEds && device->myEds->GetObjectInfo(&info, device->myNodeId, kRestoreDefaultsObject, 1, false, nullptr);
+  node.myHasStore =
+      device->myEds && device->myEds->GetObjectInfo(&info, device->myNodeId, kStoreParametersObject, 1, false, nullptr);
+  if (node.myManager) {
+    std::copy(std::begin(device->myDownloadConciseDcfFlags), std::end(device->myDownloadConciseDcfFlags),
+              std::begin(node.myStoresDcfOf));
+    myPlan.myManagers.push_back(uint32_t(myPlan.myNodes.size() - 1));
+  }
+  // With defaults excluded, a node restored in this download leaves out every value equal
+  // to its default; any other node keeps its communication objects (0x1000 to 0x1FFF)
+  // whole, as the node may still hold values from before.
+  bool ok;
+  if (!myApp.myVeluntSettings.myExcludeDefaultFromDcf) {
+    ok = WriteDcf(device, CONCISE_DCF_ALL, &node.myDcf);
+  } else {
+    ok = WriteDcf(device, CONCISE_DCF_SKIP_DEFAULTS | CONCISE_DCF_KEEP_COMM_DEFAULTS, &node.myDcf) &&
+         (!MayBeRestored(node) || WriteDcf(device, CONCISE_DCF_SKIP_DEFAULTS, &node.myRestoredDcf));
+  }
+  // The download ends at this node with the writer's error, as it would have there.
+  if (!ok) node.myDcfError.Take();
+  if (node.myRestoredDcf.empty()) node.myRestoredDcf = node.myDcf;
+}
+
+bool DownloadPlanner::MayBeRestored(const DownloadNode& node) const {
+  if (!node.myHasRestore) return false;
+  if (myPlan.myReset && myPlan.myOption != DownloadToManager) return true;
+  return node.myManager && myPlan.myOption != DownloadToNetwork;
+}
+
+bool DownloadPlanner::WriteDcf(CanOpenDevice* device, uint32_t options, std::vector<uint8_t>* bytes) {
+  uint32_t size = 0;
+  uint8_t* data = nullptr;
+  DYX_BinaryStream stream;
+  if (!stream.OpenMemory(DYX_STREAM_WRITE, &size, &data)) return false;
+  bool ok = CanOpenDevice::WriteConciseDcf(device, &stream, &myWriter, nullptr, options);
+  if (ok) bytes->assign(stream.Data(), stream.Data() + stream.Size());
+  stream.Discard();
+  return ok;
+}
+
+// One download from its plan: the nodes written (they get "save" at the end) and the nodes
+// restored to their defaults.
+class ConfigurationDownload {
+ public:
+  ConfigurationDownload(Application* application, const DownloadPlan& plan) : myApp(*application), myPlan(plan) {}
+
+  bool Run();
+
+ private:
+  bool ResetPhase();
+  bool ResetNetwork();
+  bool ResetManagers();
+  bool WriteSignature(const DownloadNode& node, bool has, uint16_t index, uint32_t signature, bool* written,
+                      bool* refused = nullptr);
+  void WaitForBoot();
+  bool DevicePhase();
+  bool DownloadDevice(const DownloadNode& node);
+  bool StorePhase();
+
+  Application& myApp;
+  const DownloadPlan& myPlan;
+  ManagerIdList myManagerIds;
+  bool myWritten[128] = {};    // by node id: gets "save" at the end
+  bool myRestored[128] = {};   // by node id: "load" accepted before the reset
+};
+
+bool ConfigurationDownload::Run() {
+  if (myPlan.myRefusal.myCode != 0) return myPlan.myRefusal.Report();
+  for (uint32_t position : myPlan.myManagers) myManagerIds.push_back(myPlan.myNodes[position].myNodeId);
+  if (!ResetPhase()) return false;
+  if (!DevicePhase()) return false;
+  return StorePhase();
 }
 
 // With the restore setting on and the network written directly, every node is restored and
 // all are reset at once; otherwise, when the managers are written, each manager alone (also
 // with the setting off: a manager applies its 0x1F22 entries when it boots).
 bool ConfigurationDownload::ResetPhase() {
-  DownloadOptionsType option = mySettings.myDownloadOption;
+  DownloadOptionsType option = myPlan.myOption;
   bool toNetwork = option == DownloadToNetwork || option == DownloadToManagerAndNetwork;
   bool toManagers = option == DownloadToManager || option == DownloadToManagerAndNetwork;
   bool reset;
-  if (mySettings.myResetToDefaultPriorToConfigDownload && toNetwork) {
+  if (myPlan.myReset && toNetwork) {
     reset = ResetNetwork();
   } else if (toManagers) {
     reset = ResetManagers();
@@ -107,47 +190,49 @@ bool ConfigurationDownload::ResetPhase() {
 bool ConfigurationDownload::ResetNetwork() {
   myApp.myProgressText.Assign(DYX_GetText("LOC_NMT_RESET_NETWORK"));
   myApp.ShowProgress(myApp.myProgressText.myText, 0, false);
-  for (CanOpenDevice* device : myApp.myProject.myNodes) {
+  for (const DownloadNode& node : myPlan.myNodes) {
     bool written = false;
     // A failed "load" ends the download whatever the continue setting says: the nodes
     // would boot with a mix of old and default values.
-    if (!WriteSignature(device, kRestoreDefaultsObject, kLoadSignature, &written)) return false;
-    if (written) myRestored[device->myNodeId] = true;
+    if (!WriteSignature(node, node.myHasRestore, kRestoreDefaultsObject, kLoadSignature, &written)) return false;
+    if (written) myRestored[node.myNodeId] = true;
   }
-  return myApp.RequestNmt(kNmtAllNodes, NmtCommandResetNode);
+  return myApp.RequestNmt(myManagerIds, kNmtAllNodes, NmtCommandResetNode);
 }
 
 bool ConfigurationDownload::ResetManagers() {
   myApp.myProgressText.Assign(DYX_GetText("LOC_NMT_RESET_NETWORK"));
   myApp.ShowProgress(myApp.myProgressText.myText, 0, false);
-  for (CanOpenDevice* manager : myManagers) {
+  for (uint32_t position : myPlan.myManagers) {
+    const DownloadNode& manager = myPlan.myNodes[position];
     bool written = false;
     // A manager without description is not written but still reset.
-    if (manager->myEds && !WriteSignature(manager, kRestoreDefaultsObject, kLoadSignature, &written)) return false;
-    if (written) myRestored[manager->myNodeId] = true;
-    if (!myApp.RequestNmt(uint8_t(manager->myNodeId), NmtCommandResetNode)) return false;
+    if (manager.myHasEds &&
+        !WriteSignature(manager, manager.myHasRestore, kRestoreDefaultsObject, kLoadSignature, &written))
+      return false;
+    if (written) myRestored[manager.myNodeId] = true;
+    if (!myApp.RequestNmt(myManagerIds, manager.myNodeId, NmtCommandResetNode)) return false;
   }
   return true;
 }
 
-// The signature to sub-index 1 of the object when the device's description has it (*written
-// tells whether it did). A device without description is passed over. A failed write is
-// logged and fails; *refused, when asked, tells whether the node refused it.
-bool ConfigurationDownload::WriteSignature(CanOpenDevice* device, uint16_t index, uint32_t signature,
+// The signature to sub-index 1 of the object when the node's description has it (has;
+// *written tells whether it did). A node without description is passed over. A failed write
+// is logged and fails; *refused, when asked, tells whether the node refused it.
+bool ConfigurationDownload::WriteSignature(const DownloadNode& node, bool has, uint16_t index, uint32_t signature,
                                            bool* written, bool* refused) {
   *written = false;
   bool refusedHere = false;
   if (!refused) refused = &refusedHere;
   *refused = false;
-  if (!device->myEds) {
+  if (!node.myHasEds) {
     DYX_RecordError(RIV_LOC_ERR_NOT_FOUND);
     return true;
   }
-  EdsObjectInfo info;
-  if (!device->myEds->GetObjectInfo(&info, device->myNodeId, index, 1, false, nullptr)) return true;
+  if (!has) return true;
   uint8_t bytes[4];
   DYX_WriteLe32(bytes, signature);
-  if (!myApp.WriteEntry(uint8_t(device->myNodeId), index, 1, bytes, 32, refused)) return false;
+  if (!myApp.WriteEntry(node.myNodeId, index, 1, bytes, 32, refused)) return false;
   *written = true;
   return true;
 }
@@ -155,7 +240,7 @@ bool ConfigurationDownload::WriteSignature(CanOpenDevice* device, uint16_t index
 // The boot time in steps of 500 ms, each shown before it is slept: 1,200 ms shows 41, 83
 // and 100 percent and sleeps three times. A cancel is seen at the first node after it.
 void ConfigurationDownload::WaitForBoot() {
-  uint32_t bootTime = mySettings.myBootTime;
+  uint32_t bootTime = myPlan.myBootTime;
   if (bootTime == 0) return;
   uint32_t elapsed = 0;
   do {
@@ -167,49 +252,40 @@ void ConfigurationDownload::WaitForBoot() {
 }
 
 bool ConfigurationDownload::DevicePhase() {
-  for (CanOpenDevice* device : myApp.myProject.myNodes) {
+  for (const DownloadNode& node : myPlan.myNodes) {
     if (myApp.IsCancelled()) return false;
-    if (!DownloadDevice(device)) return false;
+    if (!DownloadDevice(node)) return false;
   }
   return true;
 }
 
-// The node's concise DCF into a memory stream, then to the node itself (every node when the
-// network is written; a manager always, so that it holds its own configuration) and/or
-// into the managers that store it.
-bool ConfigurationDownload::DownloadDevice(CanOpenDevice* device) {
-  uint32_t size = 0;
-  uint8_t* data = nullptr;
+// The node's concise DCF to the node itself (every node when the network is written; a
+// manager always, so that it holds its own configuration) and/or into the managers that
+// store it.
+bool ConfigurationDownload::DownloadDevice(const DownloadNode& node) {
+  if (node.myDcfError.myCode != 0) return node.myDcfError.Report();
+  const std::vector<uint8_t>& dcf = myRestored[node.myNodeId] ? node.myRestoredDcf : node.myDcf;
+  uint32_t size = uint32_t(dcf.size());
+  auto* data = const_cast<uint8_t*>(dcf.data());
   DYX_BinaryStream stream;
-  if (!stream.OpenMemory(DYX_STREAM_WRITE, &size, &data)) return false;
-  bool ok = CanOpenDevice::WriteConciseDcf(device, &stream, &myWriter, nullptr, WriterOptions(device)) &&
-            stream.Seek(0, 0);
-  DownloadOptionsType option = mySettings.myDownloadOption;
-  uint8_t nodeId = uint8_t(device->myNodeId);
-  if (ok && (option != DownloadToManager || device->IsManager())) {
-    myWritten[nodeId] = true;
-    ok = myApp.DownloadConciseDcfToNode(&stream, nodeId);
+  if (!stream.OpenMemory(DYX_STREAM_READ, &size, &data)) return false;
+  bool ok = true;
+  DownloadOptionsType option = myPlan.myOption;
+  if (option != DownloadToManager || node.myManager) {
+    myWritten[node.myNodeId] = true;
+    ok = myApp.DownloadConciseDcfToNode(&stream, node.myNodeId);
   }
-  if (ok && option != DownloadToNetwork) ok = myApp.DownloadDcfToManagers(nodeId, &stream, myManagers, myWritten);
+  if (ok && option != DownloadToNetwork) ok = myApp.DownloadDcfToManagers(node.myNodeId, &stream, myPlan, myWritten);
   stream.Discard();
   return ok;
 }
 
-// With defaults excluded, a node restored in this download leaves out every value equal to
-// its default; any other node keeps its communication objects (0x1000 to 0x1FFF) whole, as
-// the node may still hold values from before.
-uint32_t ConfigurationDownload::WriterOptions(const CanOpenDevice* device) const {
-  if (!mySettings.myExcludeDefaultFromDcf) return CONCISE_DCF_ALL;
-  if (myRestored[device->myNodeId]) return CONCISE_DCF_SKIP_DEFAULTS;
-  return CONCISE_DCF_SKIP_DEFAULTS | CONCISE_DCF_KEEP_COMM_DEFAULTS;
-}
-
 bool ConfigurationDownload::StorePhase() {
-  for (CanOpenDevice* device : myApp.myProject.myNodes) {
-    if (!myWritten[device->myNodeId]) continue;
+  for (const DownloadNode& node : myPlan.myNodes) {
+    if (!myWritten[node.myNodeId]) continue;
     bool written = false;
     bool refused = false;
-    if (WriteSignature(device, kStoreParametersObject, kSaveSignature, &written, &refused)) continue;
+    if (WriteSignature(node, node.myHasStore, kStoreParametersObject, kSaveSignature, &written, &refused)) continue;
     if (!myApp.PassesOver(refused)) return false;
   }
   return true;
@@ -217,16 +293,14 @@ bool ConfigurationDownload::StorePhase() {
 
 }  // namespace
 
+bool Application::PlanDownload() {
+  DownloadPlanner planner(this, &myDownloadPlan);
+  return planner.Run();
+}
+
 bool Application::DownloadConfiguration() {
-  // The writer's lookups and the flags take a few KiB: kept off the worker's stack.
-  ConfigurationDownload* download = new (std::nothrow) ConfigurationDownload(this);
-  if (!download) {
-    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
-    return false;
-  }
-  bool ok = download->Run();
-  delete download;
-  return ok;
+  ConfigurationDownload download(this, myDownloadPlan);
+  return download.Run();
 }
 
 void Application::SleepDuringBoot(uint32_t milliseconds) {
@@ -274,18 +348,19 @@ bool Application::DownloadConciseDcfToNode(DYX_BinaryStream* stream, uint8_t nod
   return true;
 }
 
-bool Application::DownloadDcfToManagers(uint8_t nodeId, DYX_BinaryStream* stream,
-                                        const DYX_GrowingArray<CanOpenDevice*, 16>& managers, bool* written) {
-  if (managers.Count() == 0) return true;
-  myStatus.myTotal = uint32_t(managers.Count());
+bool Application::DownloadDcfToManagers(uint8_t nodeId, DYX_BinaryStream* stream, const DownloadPlan& plan,
+                                        bool* written) {
+  if (plan.myManagers.empty()) return true;
+  myStatus.myTotal = uint32_t(plan.myManagers.size());
   myStatus.myDone = 0;
   char16_t node[8];
   DYX_FormatWide(node, 8, u"%d", nodeId);
-  for (CanOpenDevice* manager : managers) {
+  for (uint32_t position : plan.myManagers) {
+    const DownloadNode& manager = plan.myNodes[position];
     char16_t managerNode[8];
-    DYX_FormatWide(managerNode, 8, u"%d", manager->myNodeId);
+    DYX_FormatWide(managerNode, 8, u"%d", manager.myNodeId);
     const char16_t* args[2] = {node, managerNode};
-    if (!manager->myDownloadConciseDcfFlags[nodeId]) {
+    if (!manager.myStoresDcfOf[nodeId]) {
       FormatProgressText("LOC_SKIPPED_DOWNLOAD_DCF_TO_MANAGER", args, 2);
       ++myStatus.myDone;
       continue;
@@ -294,11 +369,10 @@ bool Application::DownloadDcfToManagers(uint8_t nodeId, DYX_BinaryStream* stream
     ShowProgress(myProgressText.myText, int32_t(myStatus.Percent()), false);
     if (IsCancelled()) return false;
     bool refused = false;
-    if (!WriteEntry(uint8_t(manager->myNodeId), kConciseDcfObject, nodeId, stream->Data(), stream->Size() * 8,
-                    &refused) &&
+    if (!WriteEntry(manager.myNodeId, kConciseDcfObject, nodeId, stream->Data(), stream->Size() * 8, &refused) &&
         !PassesOver(refused))
       return false;
-    written[manager->myNodeId] = true;
+    written[manager.myNodeId] = true;
     ++myStatus.myDone;
   }
   ShowProgress(myProgressText.myText, 100, false);

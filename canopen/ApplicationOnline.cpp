@@ -13,28 +13,22 @@
 #include "canopen/ApplicationErrorTable.h"
 #include "canopen/ApplicationViews.h"
 #include "canopen/NmtCommand.h"
-#include "canopen/SdoAbortCode.h"
 
 // ---- Starting, reporting and cancelling ----
 
-bool Application::StartDownload() { return RunInBackground(&Application::DownloadOperation); }
+bool Application::StartDownload() { return StartPlanned(&Application::PlanDownload, &Application::DownloadOperation); }
 
-bool Application::StartUpload() {
+bool Application::StartUpload() { return StartPlanned(&Application::PlanUpload, &Application::UploadOperation); }
+
+// What the worker needs of the project and the settings is taken here, on the GUI thread;
+// the worker then reads only that. A running operation keeps its own.
+bool Application::StartPlanned(bool (Application::*plan)(), OperationBody body) {
   if (myStatus.myRunning.load()) {
     DYX_ReportError(RIV_LOC_ERR_COMMUNICATION_IN_PROGRESS);
     return false;
   }
-  // The devices to read are chosen here: the online states belong to the GUI thread, whose
-  // tick merges them while the worker reads.
-  myUploadDevices.Clear();
-  for (CanOpenDevice* device : myProject.myNodes) {
-    if (!device->myEds || device->myOnlineState != DEVICE_ONLINE_FOUND) continue;
-    if (!myUploadDevices.Append(device)) {
-      DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
-      return false;
-    }
-  }
-  return RunInBackground(&Application::UploadOperation);
+  if (!(this->*plan)()) return false;
+  return RunInBackground(body);
 }
 
 bool Application::RunInBackground(OperationBody body) {
@@ -45,6 +39,7 @@ bool Application::RunInBackground(OperationBody body) {
   }
   myStatus.Reset();
   myStatus.myConnection = myConnectionCount.load();
+  myStatus.myContinue = myVeluntSettings.myContinueDownloadAfterErrorResponse;
   myStatus.myRunning = true;
   if (myWorker.Start([this, body] { WorkerThreadMain(body); })) return true;
   myStatus.myRunning = false;
@@ -55,15 +50,20 @@ void Application::WorkerThreadMain(OperationBody body) {
   DYX_SetThreadName("Communication");
   TieThreadToConnection(myStatus.myConnection.load());
   bool ok = (this->*body)();
-  bool lost = ConnectionLost();
-  if (lost && ok) {
-    // Whatever the body did, an operation whose connection went has not finished.
-    DYX_ReportError(RIV_LOC_ERR_NOT_CONNECTED);
+  if (ConnectionLost()) {
+    // Whatever the body did, an operation whose connection went has not finished, and the
+    // log says once that the connection is gone, after the error of the exchange it cut
+    // short (logged already, or here).
+    uint32_t error = ok ? 0 : DYX_GetLastError();
+    if (error != 0 && error != RIV_LOC_ERR_NOT_CONNECTED && IsShownError(error)) {
+      DYX_StaticString<512> text;
+      text.Assign(GetErrorText(0, nullptr));
+      if (text.Text()[0]) Log(u"%ls", text.Text());
+    }
+    DYX_SetLastError(RIV_LOC_ERR_NOT_CONNECTED);
     ok = false;
   }
   ReportWorkerEnd(ok);
-  // A failure the body logged itself left no error; the record still says why it ended.
-  if (lost && myStatus.myError.load() == 0) myStatus.myError = RIV_LOC_ERR_NOT_CONNECTED;
   myStatus.myRunning = false;
   OnlineWorker::WakeWait();
 }
@@ -125,13 +125,13 @@ bool Application::WriteEntry(uint8_t nodeId, uint16_t index, uint8_t subIndex, c
                              uint32_t bitLength, bool* refused) {
   *refused = false;
   if (SdoDownload(nodeId, index, subIndex, data, bitLength, false)) return true;
-  *refused = IsSdoRefusal(DYX_GetLastError());
+  *refused = LastFailureWasRefusal();
   LogTransferFailure("LOC_FAILED_TO_DOWNLOAD_SUBOBJECT", nodeId, index, subIndex);
   return false;
 }
 
 bool Application::PassesOver(bool refused) {
-  if (!refused || !myVeluntSettings.myContinueDownloadAfterErrorResponse) return false;
+  if (!refused || !myStatus.myContinue.load()) return false;
   ++myStatus.myPassedOver;
   return true;
 }
@@ -188,16 +188,18 @@ bool Application::DownloadOperation() {
 // ---- NMT ----
 
 bool Application::RequestNmt(uint8_t subIndex, uint8_t command) {
-  DYX_GrowingArray<CanOpenDevice*, 16> managers;
-  myProject.GetManagerNodes(&managers);
-  for (CanOpenDevice* manager : managers) {
+  return RequestNmt(ListManagerIds(myProject), subIndex, command);
+}
+
+bool Application::RequestNmt(const ManagerIdList& managers, uint8_t subIndex, uint8_t command) {
+  for (uint8_t manager : managers) {
     uint8_t startup[4] = {};
     uint8_t* buffer = startup;
     uint32_t sizeBits = 32;
     // A manager that cannot be read is passed over.
-    if (!SdoUpload(uint8_t(manager->myNodeId), kNmtStartupObject, 0, &buffer, &sizeBits, 32, false)) continue;
+    if (!SdoUpload(manager, kNmtStartupObject, 0, &buffer, &sizeBits, 32, false)) continue;
     if (!(DYX_ReadLe32(startup) & 1)) continue;
-    if (SdoDownload(uint8_t(manager->myNodeId), kNmtRequestObject, subIndex, &command, 8, false)) return true;
+    if (SdoDownload(manager, kNmtRequestObject, subIndex, &command, 8, false)) return true;
     break;
   }
   return SdoDownload(kModuleNodeId, kNmtRequestObject, subIndex, &command, 8, true);
@@ -226,11 +228,14 @@ bool Application::StartNmtCommand(uint8_t command, bool reset) {
   myNmtReset = reset;
   myNmtRunning = true;
   if (reset) BeginBusy();
+  // The worker takes the managers' node ids and the boot time: the project may lose those
+  // devices (Delete, Undo) while it talks to the module.
+  NmtJob job{ListManagerIds(myProject), command, reset, myVeluntSettings.myBootTime};
   uint32_t connection = myConnectionCount.load();
-  if (myNmtWorker.Start([this, command, reset, connection] {
+  if (myNmtWorker.Start([this, job, connection] {
         DYX_SetThreadName("NmtCommand");
         TieThreadToConnection(connection);
-        bool ok = RunNmtCommand(command, reset);
+        bool ok = RunNmtCommand(job);
         myNmtOk = ok;
         myNmtError = ok ? 0 : DYX_GetLastError();
         myNmtErrorText = DYX_GetLastErrorText();
@@ -241,21 +246,18 @@ bool Application::StartNmtCommand(uint8_t command, bool reset) {
   // Without a thread the command runs here.
   myNmtRunning = false;
   myNmtPending = false;
-  bool ok = RunNmtCommand(command, reset);
+  bool ok = RunNmtCommand(job);
   if (reset) EndBusy();
   return ok;
 }
 
-bool Application::RunNmtCommand(uint8_t command, bool reset) {
-  return reset ? ResetNetworkBody() : RequestNmt(kNmtAllNodes, command);
-}
-
-bool Application::ResetNetworkBody() {
+bool Application::RunNmtCommand(const NmtJob& job) {
+  if (!job.myReset) return RequestNmt(job.myManagers, kNmtAllNodes, job.myCommand);
   bool savedPolling;
   if (!BeginOnlineOperation(&savedPolling)) return false;
-  bool ok = RequestNmt(kNmtAllNodes, NmtCommandResetNode);
+  bool ok = RequestNmt(job.myManagers, kNmtAllNodes, NmtCommandResetNode);
   // The nodes boot meanwhile (up to 65 s); status polling stays paused until they have.
-  if (ok) SleepDuringBoot(myVeluntSettings.myBootTime);
+  if (ok) SleepDuringBoot(job.myBootTime);
   EndOnlineOperation(savedPolling);
   return ok;
 }

@@ -16,6 +16,7 @@
 #include "eds/ValueText.h"
 #include "canopen/ApplicationErrorTable.h"
 #include "canopen/QmodProtocol.h"
+#include "canopen/SdoAbortCode.h"
 
 namespace {
 
@@ -144,6 +145,7 @@ bool Application::ModuleTransaction(const uint8_t* request, uint32_t requestLeng
                                     uint32_t* replyLength) {
   uint32_t room = *replyLength;
   *replyLength = 0;
+  QmodSetOutcome(QmodOutcome::NoAnswer);
   if (!HaveLock(myStatus.myModuleLock)) return false;
   DYX_LockScope lock(myStatus.myModuleLock);
   // A worker asked to stop (going offline) sends nothing more: it may have waited here for
@@ -161,7 +163,12 @@ bool Application::ModuleTransaction(const uint8_t* request, uint32_t requestLeng
   uint32_t received = room;
   if (!ReceiveData(reply, &received)) return false;
   *replyLength = received;
+  QmodSetOutcome(QmodOutcome::Answered);
   return QmodJudgeReply(DYX_ReadLe16(request), reply, received);
+}
+
+bool Application::LastFailureWasRefusal() {
+  return QmodLastOutcome() == QmodOutcome::NodeAbort && IsSdoRefusal(DYX_GetLastError());
 }
 
 void Application::TieThreadToConnection(uint32_t connection) { tConnection = connection; }

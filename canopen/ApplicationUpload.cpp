@@ -1,7 +1,7 @@
-// Application: the configuration upload, run on the "Communication" worker inside the fence:
-// the read-write objects of every node found online are read into the project. Either every
-// device read gets its new values or every one keeps its old ones; the views catch up through
-// the refresh the next tick runs, with one undo snapshot.
+// Application: the configuration upload. The GUI thread lists, when it starts, the devices
+// found online with a description and their objects; the "Communication" worker reads them
+// inside the fence without touching the project; the tick then gives every device read its
+// new values at once, or none of them, and runs the change path with one undo snapshot.
 #include "canopen/Application.h"
 
 #include <new>
@@ -13,7 +13,7 @@
 #include "eds/DataTypeInfo.h"
 #include "eds/EdsFile.h"
 #include "eds/EdsObjectInfo.h"
-#include "canopen/SdoAbortCode.h"
+#include "canopen/ApplicationErrorTable.h"
 
 namespace {
 
@@ -29,89 +29,87 @@ void DeleteValues(ValueList* values) {
   values->Clear();
 }
 
-// The devices an upload reads, the value lists they had, and the undo of the swap.
-class UploadedDevices {
- public:
-  UploadedDevices() = default;
-  ~UploadedDevices() { delete[] mySaved; }
-  UploadedDevices(const UploadedDevices&) = delete;
-  UploadedDevices& operator=(const UploadedDevices&) = delete;
+UploadEntry EntryOf(const EdsObjectInfo& info) {
+  UploadEntry entry;
+  entry.mySubIndex = uint8_t(info.mySubIndex);
+  entry.myReadWrite = info.myAccessType == ACCESS_CODE_RW;
+  entry.myExpectedBits = GetDataTypeBitSize(info.myDataType);
+  entry.myBitLength = info.myBitLength;
+  entry.myAnyLength = info.myValueKind == VALUE_KIND_VARIABLE;
+  entry.myHasDefault = info.myDefaultValue && info.myBitLength;
+  return entry;
+}
 
-  // The devices the GUI thread chose when the upload started (with a description, found
-  // online): the online states are the tick's, which merges them while the upload runs.
-  // Each gets an empty list; its own is kept aside.
-  bool Take(const DYX_GrowingArray<CanOpenDevice*, 16>& chosen) {
-    for (CanOpenDevice* device : chosen)
-      if (!myDevices.Append(device)) return false;
-    if (myDevices.Count() == 0) return true;
-    mySaved = new (std::nothrow) ValueList[size_t(myDevices.Count())];
-    if (!mySaved) {
-      DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
-      return false;
+// The objects of a device's description in ascending order, as the upload reads them:
+// objects the description cannot tell about and those refused on upload are left out (they
+// get no progress step); of an ARRAY or RECORD the sub-objects by position that can be
+// looked up.
+void ListObjects(const CanOpenDevice& device, UploadNode* node) {
+  const EdsFile* eds = device.myEds;
+  for (uint32_t i = 0; i < eds->ObjectCount(); ++i) {
+    EdsObjectInfo info;
+    if (!device.GetObjectInfo(&info, eds->ObjectIndexAt(i), -1, false, nullptr)) continue;
+    if (info.myObjFlags & kObjFlagRefuseReadOnUpload) continue;
+    UploadObject& object = node->myObjects.emplace_back();
+    object.myIndex = uint16_t(info.myIndex);
+    object.myStructured = info.myValueKind == VALUE_KIND_STRUCTURED;
+    if (!object.myStructured) {
+      object.myEntries.push_back(EntryOf(info));
+      continue;
     }
-    for (int32_t i = 0; i < myDevices.Count(); ++i) mySaved[i] = std::move(myDevices[i]->myParamValues);
-    return true;
-  }
-  // Success: the old values go. Failure: the new ones go and the old ones come back.
-  void Finish(bool ok) {
-    if (!mySaved) return;
-    for (int32_t i = 0; i < myDevices.Count(); ++i) {
-      if (ok) {
-        DeleteValues(&mySaved[i]);
-        continue;
-      }
-      DeleteValues(&myDevices[i]->myParamValues);
-      myDevices[i]->myParamValues = std::move(mySaved[i]);
+    for (uint32_t k = 0; k < info.mySubNumber; ++k) {
+      EdsObjectInfo sub;
+      if (!device.GetObjectInfo(&sub, info.myIndex, int32_t(k), true, nullptr)) continue;
+      UploadEntry& entry = object.myEntries.emplace_back(EntryOf(sub));
+      entry.myPosition = k;
+      entry.myRefused = (sub.myObjFlags & kObjFlagRefuseReadOnUpload) != 0;
     }
   }
+}
 
-  DYX_GrowingArray<CanOpenDevice*, 16> myDevices;
-
- private:
-  ValueList* mySaved = nullptr;  // by position in myDevices
-};
-
-// One upload's reading of the devices.
+// One upload's reading of the job.
 class ConfigurationUpload {
  public:
-  ConfigurationUpload(Application* application, const DYX_GrowingArray<CanOpenDevice*, 16>& devices)
-      : myApp(*application), myDevices(devices) {}
+  ConfigurationUpload(Application* application, const UploadJob& job, std::vector<UploadedNode>* uploaded)
+      : myApp(*application), myJob(job), myUploaded(*uploaded) {}
 
   bool Run();
 
  private:
   enum class Result { Done, Skipped, Failed };
-  Result UploadObject(CanOpenDevice* device, uint16_t index);
-  Result UploadVariable(CanOpenDevice* device, const EdsObjectInfo& info);
-  Result UploadStructured(CanOpenDevice* device, const EdsObjectInfo& info);
+  Result UploadVariable(const UploadObject& object);
+  Result UploadStructured(const UploadObject& object);
   // *refused tells, on failure, whether the entry itself was refused: by the node (an SDO
-  // abort it answered with) or by the project (a value it does not take).
-  bool ReadAndStore(CanOpenDevice* device, const EdsObjectInfo& info, uint8_t* highest, bool* refused);
-  bool ReadHighestSubIndex(CanOpenDevice* device, uint16_t index, uint8_t* highest);
+  // abort it answered with) or by the project (a value of a length it does not take).
+  bool ReadAndKeep(uint16_t index, const UploadEntry& entry, uint8_t* highest, bool* refused);
+  bool ReadHighestSubIndex(uint16_t index, uint8_t* highest);
   // The failure's log line (of the object itself for subIndex -1); then true when the upload
   // goes on (the continue setting, and the entry refused).
-  bool GoesOnAfterFailure(const CanOpenDevice* device, uint16_t index, int32_t subIndex, bool refused);
+  bool GoesOnAfterFailure(uint16_t index, int32_t subIndex, bool refused);
   void Step();
 
   Application& myApp;
-  const DYX_GrowingArray<CanOpenDevice*, 16>& myDevices;
+  const UploadJob& myJob;
+  std::vector<UploadedNode>& myUploaded;
+  uint8_t myNodeId = 0;
+  UploadedNode* myNode = nullptr;
 };
 
 bool ConfigurationUpload::Run() {
-  uint32_t total = 0;
-  for (CanOpenDevice* device : myApp.myProject.myNodes)
-    if (device->myEds) total += device->myEds->ObjectCount();
-  myApp.myStatus.myTotal = total;
+  myApp.myStatus.myTotal = myJob.myTotal;
   myApp.myStatus.myDone = 0;
-  for (CanOpenDevice* device : myDevices) {
-    char16_t node[8];
-    DYX_FormatWide(node, 8, u"%d", device->myNodeId);
-    const char16_t* args[1] = {node};
+  for (const UploadNode& node : myJob.myNodes) {
+    myNodeId = node.myNodeId;
+    myNode = &myUploaded.emplace_back();
+    myNode->myNodeId = node.myNodeId;
+    myNode->myDescription = node.myDescription;
+    char16_t text[8];
+    DYX_FormatWide(text, 8, u"%d", node.myNodeId);
+    const char16_t* args[1] = {text};
     myApp.FormatProgressText("LOC_UPLOAD_FROM_NODE", args, 1);
-    const EdsFile* eds = device->myEds;
-    for (uint32_t i = 0; i < eds->ObjectCount(); ++i) {
+    for (const UploadObject& object : node.myObjects) {
       if (myApp.IsCancelled()) return false;
-      Result result = UploadObject(device, eds->ObjectIndexAt(i));
+      Result result = object.myStructured ? UploadStructured(object) : UploadVariable(object);
       if (result == Result::Failed) return false;
       if (result == Result::Done) Step();
     }
@@ -119,83 +117,91 @@ bool ConfigurationUpload::Run() {
   return true;
 }
 
-// Objects refused on upload, and those the description cannot tell about, are passed over
-// without a progress step.
-ConfigurationUpload::Result ConfigurationUpload::UploadObject(CanOpenDevice* device, uint16_t index) {
-  EdsObjectInfo info;
-  if (!device->GetObjectInfo(&info, index, -1, false, nullptr)) return Result::Skipped;
-  if (info.myObjFlags & kObjFlagRefuseReadOnUpload) return Result::Skipped;
-  if (info.myValueKind == VALUE_KIND_STRUCTURED) return UploadStructured(device, info);
-  return UploadVariable(device, info);
-}
-
-ConfigurationUpload::Result ConfigurationUpload::UploadVariable(CanOpenDevice* device, const EdsObjectInfo& info) {
-  if (info.myAccessType != ACCESS_CODE_RW) return Result::Done;
+ConfigurationUpload::Result ConfigurationUpload::UploadVariable(const UploadObject& object) {
+  const UploadEntry& entry = object.myEntries[0];
+  if (!entry.myReadWrite) return Result::Done;
   bool refused = false;
-  if (ReadAndStore(device, info, nullptr, &refused)) return Result::Done;
+  if (ReadAndKeep(object.myIndex, entry, nullptr, &refused)) return Result::Done;
   // Continuing, the object that failed gets no progress step.
-  return GoesOnAfterFailure(device, info.myIndex, -1, refused) ? Result::Skipped : Result::Failed;
+  return GoesOnAfterFailure(object.myIndex, -1, refused) ? Result::Skipped : Result::Failed;
 }
 
 // Sub-objects by position up to the highest sub-index the node reports in sub-index 0 (255
 // until it is read): an array whose sub 0 holds 3 is read up to sub 3 whatever it declares.
-ConfigurationUpload::Result ConfigurationUpload::UploadStructured(CanOpenDevice* device, const EdsObjectInfo& info) {
+ConfigurationUpload::Result ConfigurationUpload::UploadStructured(const UploadObject& object) {
   uint8_t highest = 255;
-  for (uint32_t k = 0; k < info.mySubNumber; ++k) {
+  for (const UploadEntry& entry : object.myEntries) {
+    bool atZero = entry.myPosition == 0;
     if (myApp.IsCancelled()) return Result::Failed;
-    EdsObjectInfo sub;
-    if (!device->GetObjectInfo(&sub, info.myIndex, int32_t(k), true, nullptr)) continue;
-    if (sub.mySubIndex > highest) break;
-    if (sub.myObjFlags & kObjFlagRefuseReadOnUpload) continue;
-    if (sub.myAccessType != ACCESS_CODE_RW) {
+    if (entry.mySubIndex > highest) break;
+    if (entry.myRefused) continue;
+    if (!entry.myReadWrite) {
       // A read-only sub-index 0 still tells how many entries the node has.
-      if (k == 0) ReadHighestSubIndex(device, info.myIndex, &highest);
+      if (atZero) ReadHighestSubIndex(object.myIndex, &highest);
       continue;
     }
     bool refused = false;
-    if (ReadAndStore(device, sub, k == 0 ? &highest : nullptr, &refused)) continue;
-    if (!GoesOnAfterFailure(device, info.myIndex, sub.mySubIndex, refused)) return Result::Failed;
+    if (ReadAndKeep(object.myIndex, entry, atZero ? &highest : nullptr, &refused)) continue;
+    if (!GoesOnAfterFailure(object.myIndex, entry.mySubIndex, refused)) return Result::Failed;
   }
   return Result::Done;
 }
 
-// Reads the value with its type's size (any size for variable-length types) and stores it;
-// a value equal to the default leaves nothing stored. An 8-bit value read with highest given
-// becomes the highest sub-index.
-bool ConfigurationUpload::ReadAndStore(CanOpenDevice* device, const EdsObjectInfo& info, uint8_t* highest,
-                                       bool* refused) {
-  uint32_t expectedBits = GetDataTypeBitSize(info.myDataType);
+// Reads the value with its type's size (any size for variable-length types) and keeps it
+// for the tick; a value the project would refuse (a length it does not take) fails here. An
+// 8-bit value read with highest given becomes the highest sub-index.
+bool ConfigurationUpload::ReadAndKeep(uint16_t index, const UploadEntry& entry, uint8_t* highest, bool* refused) {
+  uint32_t expectedBits = entry.myExpectedBits;
   uint8_t fixed[kFixedValueRoomBytes];
   uint8_t* buffer = expectedBits ? fixed : nullptr;
   uint32_t sizeBits = expectedBits ? kFixedValueRoomBytes * 8 : 0;
-  bool ok = myApp.SdoUpload(uint8_t(device->myNodeId), info.myIndex, info.mySubIndex, &buffer, &sizeBits,
-                            expectedBits, expectedBits == 0);
-  // A value that arrived and that the project does not take is refused like a node's abort.
-  *refused = ok || IsSdoRefusal(DYX_GetLastError());
-  if (ok && sizeBits == 0 && !(info.myDefaultValue && info.myBitLength)) {
+  bool ok = myApp.SdoUpload(myNodeId, index, entry.mySubIndex, &buffer, &sizeBits, expectedBits, expectedBits == 0);
+  *refused = ok || Application::LastFailureWasRefusal();
+  UploadedValue value;
+  value.myIndex = index;
+  value.mySubIndex = entry.mySubIndex;
+  if (ok && sizeBits == 0 && !entry.myHasDefault) {
     // An empty value where the description has none (a manager's unused 0x1F22 entries) is
     // the default, not a value of the node's own.
-    device->ResetValue(info.myIndex, info.mySubIndex);
+    value.myDefault = true;
+  } else if (ok && sizeBits != entry.myBitLength && !entry.myAnyLength) {
+    // A value that arrived and that the project does not take is refused like a node's abort.
+    DYX_ReportError(CONFIG_ERR_DATA_MISMATCH);
+    ok = false;
   } else if (ok) {
-    ok = device->SetValue(info.myIndex, info.mySubIndex, buffer, sizeBits);
+    value.myBits = sizeBits;
+    try {
+      value.myBytes.assign(buffer, buffer + (uint64_t(sizeBits) + 7) / 8);
+    } catch (const std::bad_alloc&) {
+      DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+      *refused = false;
+      ok = false;
+    }
   }
   if (ok && highest && sizeBits == 8) *highest = buffer[0];
   if (buffer != fixed) DYX_Free(buffer);
-  return ok;
+  if (!ok) return false;
+  try {
+    myNode->myValues.push_back(std::move(value));
+  } catch (const std::bad_alloc&) {
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    *refused = false;
+    return false;
+  }
+  return true;
 }
 
-// Without storing and without a failure report: a node that does not answer keeps 255.
-bool ConfigurationUpload::ReadHighestSubIndex(CanOpenDevice* device, uint16_t index, uint8_t* highest) {
+// Without keeping and without a failure report: a node that does not answer keeps 255.
+bool ConfigurationUpload::ReadHighestSubIndex(uint16_t index, uint8_t* highest) {
   uint8_t value = 0;
-  if (!myApp.ReadObjectValue(uint8_t(device->myNodeId), index, 0, 8, &value, false)) return false;
+  if (!myApp.ReadObjectValue(myNodeId, index, 0, 8, &value, false)) return false;
   *highest = value;
   return true;
 }
 
-bool ConfigurationUpload::GoesOnAfterFailure(const CanOpenDevice* device, uint16_t index, int32_t subIndex,
-                                             bool refused) {
+bool ConfigurationUpload::GoesOnAfterFailure(uint16_t index, int32_t subIndex, bool refused) {
   const char* key = subIndex < 0 ? "LOC_FAILED_TO_UPLOAD_OBJECT" : "LOC_FAILED_TO_UPLOAD_SUBOBJECT";
-  myApp.LogTransferFailure(key, uint8_t(device->myNodeId), index, subIndex);
+  myApp.LogTransferFailure(key, myNodeId, index, subIndex);
   return myApp.PassesOver(refused);
 }
 
@@ -204,29 +210,138 @@ void ConfigurationUpload::Step() {
   myApp.ShowProgress(myApp.myProgressText.myText, int32_t(myApp.myStatus.Percent()), false);
 }
 
+// The devices whose values the tick replaces, with the lists they had, and the undo of the
+// swap.
+class SwappedValues {
+ public:
+  SwappedValues() = default;
+  ~SwappedValues() { delete[] mySaved; }
+  SwappedValues(const SwappedValues&) = delete;
+  SwappedValues& operator=(const SwappedValues&) = delete;
+
+  // Each device gets an empty list; its own is kept aside.
+  bool Take(const DYX_GrowingArray<CanOpenDevice*, 16>& devices) {
+    myDevices = &devices;
+    if (devices.Count() == 0) return true;
+    mySaved = new (std::nothrow) ValueList[size_t(devices.Count())];
+    if (!mySaved) {
+      DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+      return false;
+    }
+    for (int32_t i = 0; i < devices.Count(); ++i) mySaved[i] = std::move(devices[i]->myParamValues);
+    return true;
+  }
+  // Success: the old values go. Failure: the new ones go and the old ones come back.
+  void Finish(bool ok) {
+    if (!mySaved) return;
+    for (int32_t i = 0; i < myDevices->Count(); ++i) {
+      CanOpenDevice* device = (*myDevices)[i];
+      if (ok) {
+        DeleteValues(&mySaved[i]);
+        continue;
+      }
+      DeleteValues(&device->myParamValues);
+      device->myParamValues = std::move(mySaved[i]);
+    }
+  }
+
+ private:
+  const DYX_GrowingArray<CanOpenDevice*, 16>* myDevices = nullptr;
+  ValueList* mySaved = nullptr;  // by position in myDevices
+};
+
 }  // namespace
+
+bool Application::PlanUpload() {
+  myUploadJob = UploadJob();
+  try {
+    for (CanOpenDevice* device : myProject.myNodes) {
+      if (!device->myEds) continue;
+      myUploadJob.myTotal += device->myEds->ObjectCount();
+      // The online states are the tick's: taken here, before the worker starts.
+      if (device->myOnlineState != DEVICE_ONLINE_FOUND || !IsValidNodeId(device->myNodeId)) continue;
+      UploadNode& node = myUploadJob.myNodes.emplace_back();
+      node.myNodeId = uint8_t(device->myNodeId);
+      node.myDescription = device->myEds;
+      ListObjects(*device, &node);
+    }
+  } catch (const std::bad_alloc&) {
+    myUploadJob = UploadJob();
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    return false;
+  }
+  return true;
+}
 
 bool Application::UploadOperation() {
   bool savedPolling;
   if (!BeginOnlineOperation(&savedPolling)) return false;
   myTransferRunning = true;
   myStatus.myTotal = 0;
-  UploadedDevices devices;
-  bool ok = devices.Take(myUploadDevices) && UploadConfiguration(devices.myDevices);
+  std::vector<UploadedNode> uploaded;
+  bool ok = UploadConfiguration(myUploadJob, &uploaded);
   // Values read from a connection that went before the end are not taken: the upload ends
   // with "not connected" and every device keeps its own.
   if (ok && ConnectionLost()) {
     DYX_ReportError(RIV_LOC_ERR_NOT_CONNECTED);
     ok = false;
   }
-  devices.Finish(ok);
-  if (ok) myRefreshPending = true;
+  if (ok) {
+    {
+      std::lock_guard<std::mutex> lock(myUploadedLock);
+      myUploaded = std::move(uploaded);
+      myHaveUploaded = true;
+    }
+    myRefreshPending = true;
+  }
   myTransferRunning = false;
   EndOnlineOperation(savedPolling);
   return ok;
 }
 
-bool Application::UploadConfiguration(const DYX_GrowingArray<CanOpenDevice*, 16>& devices) {
-  ConfigurationUpload upload(this, devices);
-  return upload.Run();
+bool Application::UploadConfiguration(const UploadJob& job, std::vector<UploadedNode>* uploaded) {
+  uploaded->clear();
+  try {
+    ConfigurationUpload upload(this, job, uploaded);
+    return upload.Run();
+  } catch (const std::bad_alloc&) {
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    return false;
+  }
+}
+
+bool Application::StoreUploadedValues() {
+  std::vector<UploadedNode> uploaded;
+  {
+    std::lock_guard<std::mutex> lock(myUploadedLock);
+    if (!myHaveUploaded) return true;
+    myHaveUploaded = false;
+    uploaded = std::move(myUploaded);
+    myUploaded.clear();
+  }
+  // A device deleted meanwhile, or given another description, takes nothing.
+  DYX_GrowingArray<CanOpenDevice*, 16> devices;
+  DYX_GrowingArray<int32_t, 16> sources;
+  for (size_t i = 0; i < uploaded.size(); ++i) {
+    int32_t slot = myProject.FindNodeSlot(uploaded[i].myNodeId);
+    if (slot < 0 || myProject.myNodes[slot]->myEds != uploaded[i].myDescription) continue;
+    if (!devices.Append(myProject.myNodes[slot]) || !sources.Append(int32_t(i))) {
+      DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+      return false;
+    }
+  }
+  SwappedValues swapped;
+  if (!swapped.Take(devices)) return false;
+  bool ok = true;
+  for (int32_t d = 0; ok && d < devices.Count(); ++d) {
+    for (const UploadedValue& value : uploaded[size_t(sources[d])].myValues) {
+      if (value.myDefault)
+        devices[d]->ResetValue(value.myIndex, value.mySubIndex);
+      else
+        ok = devices[d]->SetValue(value.myIndex, value.mySubIndex, value.myBytes.data(), value.myBits);
+      if (!ok) break;
+    }
+  }
+  swapped.Finish(ok);
+  return ok;
 }

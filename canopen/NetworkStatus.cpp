@@ -28,6 +28,10 @@ constexpr uint32_t kIdentityTextBytes = 256;
 // Between the scan status polls of a pass.
 constexpr uint32_t kScanPollMs = 100;
 
+// Whether the last identity read failed because the module did not answer at all (its
+// time-out, a lost link): every further read of the pass would wait as long.
+bool ModuleSilent() { return QmodLastOutcome() == QmodOutcome::NoAnswer; }
+
 bool IsKnown(const EdsIdentityData& identity, uint32_t field) {
   return EdsIdentityGetMatchFlag(identity.myMatchData.myMatchFlags, field) == IDENTITY_FLAG_KNOWN;
 }
@@ -177,6 +181,7 @@ bool NetworkStatus::ReadNodeIdentity(uint32_t nodeId, NodeStatusEntry* entry, bo
       if (!IsKnown(known.myIdentity, field)) continue;
       if (PassEnds(withScan, runner)) return false;
       bool read = ReadIdentityField(nodeId, field, &identity, report);
+      if (!read && ModuleSilent()) return KeepPartialIdentity(entry, identity);
       readFailed = readFailed || !read;
       if (!read || !SameField(identity, known.myIdentity, field)) difference = true;
       if (!difference) ++matched;
@@ -187,7 +192,8 @@ bool NetworkStatus::ReadNodeIdentity(uint32_t nodeId, NodeStatusEntry* entry, bo
     for (uint32_t field = 0; field < kIdentityFieldCount; ++field) {
       if (!firstSeen && IsKnown(known.myIdentity, field)) continue;
       if (PassEnds(withScan, runner)) return false;
-      ReadIdentityField(nodeId, field, &identity, report);
+      if (!ReadIdentityField(nodeId, field, &identity, report) && ModuleSilent())
+        return KeepPartialIdentity(entry, identity);
     }
   }
   DYX_LockScope lock(myTableLock);
@@ -195,6 +201,16 @@ bool NetworkStatus::ReadNodeIdentity(uint32_t nodeId, NodeStatusEntry* entry, bo
   entry->myState = NodeStatusFound;
   entry->myRereadAll = readFailed;
   return true;
+}
+
+// The node answered, but the module stopped answering its identity reads: the row keeps
+// what was read, and the next pass reads every field again. False: the pass ends.
+bool NetworkStatus::KeepPartialIdentity(NodeStatusEntry* entry, const EdsIdentityData& identity) {
+  DYX_LockScope lock(myTableLock);
+  entry->myIdentity = identity;
+  entry->myState = NodeStatusFound;
+  entry->myRereadAll = true;
+  return false;
 }
 
 bool NetworkStatus::ReadIdentityField(uint32_t nodeId, uint32_t field, EdsIdentityData* identity, bool report) {

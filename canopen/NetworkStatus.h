@@ -52,13 +52,16 @@ class NetworkStatus : public DYX_Thread {
   void UpdateAll(bool withScan, const DYX_Thread* runner = nullptr);
   // The scan's end, on the scan thread: the polled ids become the found ones and a pass
   // without scan reads their identities, logging every read that failed (a field the node
-  // does not have is no failure). Ends early when runner is asked to stop.
+  // does not have is no failure). Ends early when runner is asked to stop, and at the first
+  // read the module does not answer (logged once).
   void ReadScannedNodes(const uint8_t* found, const DYX_Thread* runner);
   // Reads the identity of a node that answered into its row (state found). A node already
   // found re-reads only the fields it knows, and the rest too when one of them differs (or a
-  // scan runs and fewer than five matched); a node seen anew gets all five read. Stops
-  // between two fields, leaving the row as it was, when runner (null: this thread) is asked
-  // to stop or, with withScan, polling was switched off; false then.
+  // scan runs and fewer than five matched); a node seen anew gets all five read. A field the
+  // node refuses stays unread. Stops between two fields, leaving the row as it was, when
+  // runner (null: this thread) is asked to stop or, with withScan, polling was switched off;
+  // and when the module did not answer a read (the row keeps what was read; the pass ends:
+  // every further read would wait for the time-out too); false then.
   bool ReadNodeIdentity(uint32_t nodeId, NodeStatusEntry* entry, bool withScan = true,
                         const DYX_Thread* runner = nullptr);
   // Field 0 to 2: 0x1018 sub 1 to 3 as 32 bits; 3 and 4: 0x1008 and 0x100A as text (at most
@@ -83,6 +86,7 @@ class NetworkStatus : public DYX_Thread {
   // Whether a pass on runner ends now: its stop was asked for, or (with scan) polling was
   // switched off.
   bool PassEnds(bool withScan, const DYX_Thread* runner) const;
+  bool KeepPartialIdentity(NodeStatusEntry* entry, const EdsIdentityData& identity);
   // ReadIdentityField's read and store, without its flags or report.
   bool ReadIdentityValue(uint32_t nodeId, uint32_t field, EdsIdentityData* identity);
   // The polled node ids as a bitmap (under the table lock); false when there are none.

@@ -8,6 +8,7 @@ void OperationStatus::Reset() {
   myText = nullptr;
   myRunning = false;
   myCancel = false;
+  myContinue = false;
   myPassedOver = 0;
   myConnection = 0;
 }

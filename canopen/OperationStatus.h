@@ -20,6 +20,8 @@ struct OperationStatus {
   std::atomic<const char16_t*> myText{nullptr};  // the current progress line
   std::atomic<bool> myRunning{false};   // from the worker's start until its end was reported
   std::atomic<bool> myCancel{false};    // set by a cancel; every operation step tests it
+  // The continue setting as it was when the operation started.
+  std::atomic<bool> myContinue{false};
   // Entries the nodes refused that the operation passed over (the continue setting): its
   // end is then "finished with errors", with the count logged.
   std::atomic<uint32_t> myPassedOver{0};

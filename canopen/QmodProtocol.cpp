@@ -11,7 +11,18 @@ uint32_t QmodModuleErrorToApplicationError(uint16_t moduleCode) {
   return uint32_t(moduleCode) + APP_ERR_MODULE_ERROR_OFFSET;
 }
 
+namespace {
+
+thread_local QmodOutcome tOutcome = QmodOutcome::Answered;
+
+}  // namespace
+
+QmodOutcome QmodLastOutcome() { return tOutcome; }
+
+void QmodSetOutcome(QmodOutcome outcome) { tOutcome = outcome; }
+
 bool QmodReportInvalidReply() {
+  tOutcome = QmodOutcome::Malformed;
   DYX_ReportError(APP_ERR_INVALID_HARDWARE_RESPONSE);
   return false;
 }
@@ -23,6 +34,7 @@ namespace {
 bool ReportModuleError(const uint8_t* reply, uint32_t length) {
   uint16_t moduleCode = DYX_ReadLe16(reply + 2);
   if (moduleCode != QmodErrorSdoAbort) {
+    tOutcome = QmodOutcome::ModuleError;
     DYX_ReportError(QmodModuleErrorToApplicationError(moduleCode));
     return false;
   }
@@ -30,6 +42,7 @@ bool ReportModuleError(const uint8_t* reply, uint32_t length) {
   uint32_t abortCode = DYX_ReadLe32(reply + 4);
   char16_t detail[16];
   DYX_FormatWide(detail, 16, u"%08X", abortCode);
+  tOutcome = QmodOutcome::NodeAbort;
   DYX_SetFileError(SdoAbortCodeToError(abortCode), detail, true);
   return false;
 }

@@ -84,3 +84,15 @@ bool QmodReportInvalidReply();
 // than 8 bytes: error 2); anything else: error 2. True on success; else false with the
 // error reported.
 bool QmodJudgeReply(uint16_t command, const uint8_t* reply, uint32_t length);
+
+// How the calling thread's last exchange with the module ended, kept beside its last error:
+// whether the module answered at all, and whether the node refused.
+enum class QmodOutcome {
+  Answered,     // a well-formed reply (or nothing judged yet)
+  NodeAbort,    // an error reply carrying the node's SDO abort
+  ModuleError,  // an error reply with another of the module's codes
+  Malformed,    // a reply the protocol does not allow
+  NoAnswer,     // the request could not be sent or no reply came (time-out, lost link)
+};
+QmodOutcome QmodLastOutcome();
+void QmodSetOutcome(QmodOutcome outcome);

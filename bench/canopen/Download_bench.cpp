@@ -10,7 +10,7 @@
 // Counters: exchanges (module transactions), frames and bits_per_frame on the bus,
 // stuff_bits_per_frame (over the 111 bits of an 8-byte frame without any: every SDO frame
 // has 8 bytes), bus_ms, download_ms, ratio; program_us_per_exchange, bus_us_per_exchange and
-// program_share.
+// program_share; start_ms, the start on the GUI thread (the download's plan).
 //
 // The network: node 1 the manager (the module's own node), nodes 2 to 127 I/O devices of
 // four descriptions, each with its first TPDO on and a first RPDO receiving the previous
@@ -167,7 +167,7 @@ void BM_Download127NodesOneMegabitBus(benchmark::State& state) {
   // us late.
   const long slackBefore = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
   prctl(PR_SET_TIMERSLACK, 1, 0, 0, 0);
-  double downloadUs = 0, pluginUs = 0;
+  double downloadUs = 0, pluginUs = 0, startUs = 0;
   uint64_t exchanges = 0, frames = 0, bits = 0;
   for (auto _ : state) {
     theExchanges = 0;
@@ -175,6 +175,7 @@ void BM_Download127NodesOneMegabitBus(benchmark::State& state) {
     uint64_t framesBefore = setup.mySim.Query("bus-frames"), bitsBefore = setup.mySim.Query("bus-bits");
     auto start = std::chrono::steady_clock::now();
     if (!setup.myApp->StartDownload()) state.SkipWithError("the download did not start");
+    startUs += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
     while (setup.myApp->myStatus.myRunning.load()) std::this_thread::sleep_for(std::chrono::microseconds(200));
     downloadUs += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
     setup.myApp->myWorker.Join();
@@ -198,6 +199,8 @@ void BM_Download127NodesOneMegabitBus(benchmark::State& state) {
   state.counters["stuff_bits_per_frame"] = double(bits) / double(frames) - kUnstuffedSdoFrameBits;
   state.counters["bus_ms"] = busUs / iterations / 1000;
   state.counters["download_ms"] = downloadUs / iterations / 1000;
+  // The GUI thread's share: the start takes every node's concise DCF before the worker runs.
+  state.counters["start_ms"] = startUs / iterations / 1000;
   if (instant) {
     double programUs = (downloadUs - pluginUs) / double(exchanges);
     double busPerExchange = busUs / double(exchanges);

@@ -9,6 +9,7 @@
 // latency no tick longer than a frame of the main loop (50 ms): the identity reads run on
 // the scan thread. Counters: scan_ms (command to merged status), thread_ms (the scan thread
 // alone), end_ms (the tick that handled the end), longest_tick_ms, nodes (devices found).
+// A second benchmark runs the scan against a module that goes silent after its result.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -56,7 +57,7 @@ struct Setup {
     for (const char* eds : {"Manager.eds", "DigitalIO.eds", "Drive.eds"})
       if (!gEdsRepository->ImportEds(DYX_FromUtf8((simulator + eds).c_str()).c_str())) return;
     std::string block = "version=1\nlatency=" + std::to_string(latencyMs) + "\n";
-    myReady = ConnectSimulator(myApp.get(), block, "real");
+    myReady = ConnectSimulator(myApp.get(), block, "real", &myControl);
   }
   ~Setup() {
     if (myApp) {
@@ -79,6 +80,7 @@ struct Setup {
   bool myLocalization = false;
   bool myRegistry = false;
   std::unique_ptr<ShellStubApplication> myApp;
+  SimulatorControl myControl;
   bool myReady = false;
 };
 
@@ -150,6 +152,53 @@ BENCHMARK(BM_ScanOf127Nodes)
     ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
+    ->UseRealTime();
+
+// The same network whose module answers the scan and then no identity read at all: each
+// unanswered read costs the plug-in's time-out (the argument, in ms). Counter: thread_ms,
+// the scan thread from the command to its end; goal: one time-out for the whole scan (the
+// first read the module leaves unanswered ends the identity reads), not one per field of
+// every node (635).
+void BM_ScanOf127NodesSilentAfterItsResult(benchmark::State& state) {
+  Setup setup(0);
+  uint32_t timeoutMs = uint32_t(state.range(0));
+  if (!setup.myReady || !setup.myControl.Control("timeout " + std::to_string(timeoutMs)) ||
+      !setup.myControl.Control("fault no-reply command 604 times 0")) {
+    state.SkipWithError("the simulator plug-in could not be connected");
+    return;
+  }
+  Application* app = setup.myApp.get();
+  double threadMs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    app->myProject.Clear(false);
+    app->Tick();
+    state.ResumeTiming();
+    auto start = std::chrono::steady_clock::now();
+    if (!app->StartNetworkScan()) {
+      state.SkipWithError("the scan did not start");
+      return;
+    }
+    // Bounded: the old behaviour, one time-out per identity field, ends too.
+    auto until = start + std::chrono::milliseconds(uint64_t(timeoutMs) * 700 + 60000);
+    while (app->myNetworkScan.State() != DYX_THREAD_FINISHED) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (std::chrono::steady_clock::now() > until) {
+        state.SkipWithError("the scan did not end");
+        return;
+      }
+    }
+    threadMs += MillisecondsBetween(start, std::chrono::steady_clock::now());
+    app->Tick();
+  }
+  state.counters["thread_ms"] = threadMs / double(state.iterations());
+  state.counters["goal_ms"] = kScanTimeMs + timeoutMs * 1.5;
+}
+BENCHMARK(BM_ScanOf127NodesSilentAfterItsResult)
+    ->ArgName("timeout_ms")
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
     ->UseRealTime();
 
 }  // namespace

@@ -25,6 +25,7 @@ constexpr uint8_t kStartupStartAll = 0x02;      // 0x1F80 bit 1: the slaves star
 constexpr uint8_t kStartupNoSelfStart = 0x04;   // 0x1F80 bit 2: the master stays pre-operational
 constexpr uint8_t kStartupNoSlaveStart = 0x08;  // 0x1F80 bit 3: the master starts no slave
 constexpr uint32_t kAssignedSlave = 0x01;       // 0x1F81 sub k bit 0: node k is the master's NMT slave
+constexpr uint32_t kMandatorySlave = 0x08;      // 0x1F81 sub k bit 3: the master needs node k to go operational
 constexpr uint32_t kKeepAlive = 0x10;           // 0x1F81 sub k bit 4: an operational slave is not reset
 
 // Heartbeat state bytes.
@@ -145,29 +146,40 @@ void SimNetwork::EndBoot(SimNode& node) {
     if (master && AssignedSlave(*master, node) && BootSlave(*master, node)) StartSlave(*master, node);
     return;
   }
-  if (!(node.NmtStartup() & kStartupNoSelfStart)) node.SetState(SimNmtState::Operational);
   std::vector<SimNode*> configured;
   bool allConfigured = true;
+  bool mandatoryUp = true;
   for (auto& slave : myNodes) {
-    if (!slave || slave.get() == &node || !slave->Answers() || !AssignedSlave(node, *slave)) continue;
+    if (!slave || slave.get() == &node || !AssignedSlave(node, *slave)) continue;
+    bool mandatory = (node.SlaveAssignment(slave->Id()) & kMandatorySlave) != 0;
+    if (!slave->Answers()) {
+      mandatoryUp = mandatoryUp && !mandatory;
+      continue;
+    }
     if (slave->State() != SimNmtState::PreOperational) {
       if (!(node.SlaveAssignment(slave->Id()) & kKeepAlive)) Nmt(node.Id(), slave->Id(), 7);
       continue;
     }
-    if (BootSlave(node, *slave))
+    if (BootSlave(node, *slave)) {
       configured.push_back(slave.get());
-    else
+    } else {
       allConfigured = false;
+      mandatoryUp = mandatoryUp && !mandatory;
+    }
   }
-  if (node.NmtStartup() & kStartupNoSlaveStart) return;
-  if ((node.NmtStartup() & kStartupStartAll) && allConfigured && !configured.empty()) {
-    // One start for all nodes once every slave is configured.
-    myBus.Frame(0x000, node.Id() != myModuleId, {0x01, 0x00});
-    for (auto& other : myNodes)
-      if (other && other.get() != &node) NmtOne(*other, 5);
-    return;
+  if (!(node.NmtStartup() & kStartupNoSlaveStart)) {
+    if ((node.NmtStartup() & kStartupStartAll) && allConfigured && !configured.empty()) {
+      // One start for all nodes once every slave is configured.
+      myBus.Frame(0x000, node.Id() != myModuleId, {0x01, 0x00});
+      for (auto& other : myNodes)
+        if (other && other.get() != &node) NmtOne(*other, 5);
+    } else {
+      for (SimNode* slave : configured) StartSlave(node, *slave);
+    }
   }
-  for (SimNode* slave : configured) StartSlave(node, *slave);
+  // The master itself goes operational last, once its mandatory slaves are up (CiA 302-2),
+  // unless 0x1F80 bit 2 keeps it pre-operational.
+  if (mandatoryUp && !(node.NmtStartup() & kStartupNoSelfStart)) node.SetState(SimNmtState::Operational);
 }
 
 bool SimNetwork::AssignedSlave(const SimNode& master, const SimNode& slave) const {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/app/ConnectionHostFixture.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ TEST_F(ConnectionHostThreads, ErrorTextsLookedUpWhilePluginsAreSwitched) {
     }
   });
   for (int i = 0; i < 20; ++i) ASSERT_TRUE(myApp.SelectConnection(i % 2 ? "A" : "B"));
-  while (lookups.load() < 100) std::this_thread::yield();
+  EXPECT_TRUE(WaitFor([&] { return lookups.load() >= 100; }));
   done = true;
   reader.join();
 }

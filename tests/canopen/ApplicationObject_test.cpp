@@ -118,12 +118,6 @@ TEST_F(ApplicationObjectTest, TheProblemListIsKeptUntilTheProjectChanges) {
   ASSERT_TRUE(myApp.OnConfigChanged(true));
   EXPECT_FALSE(myApp.myProblemListValid.load());
   EXPECT_EQ(myApp.myFakeViews.TakeCalls(), (std::vector<std::string>{"RefreshCurrentTab:1", "RefillObjectAccessTree"}));
-  // A worker checks with a checker of its own: the list the views read stays as it is.
-  bool passed = false;
-  std::thread worker([&] { passed = myApp.CheckConfigProblems(true); });
-  worker.join();
-  EXPECT_TRUE(passed);
-  EXPECT_FALSE(myApp.myProblemListValid.load());
 }
 
 TEST_F(ApplicationObjectTest, RefreshingAnEmptyProjectOnlyRefreshesTheTabAndTheCatalog) {

@@ -286,6 +286,7 @@ TEST_F(ConfigurationDownloadTest, ContinuingPassesOverOnlyEntriesTheNodesRefuse)
       {"the node's SDO time-out", "fault abort 0x05040000 object 5 0x1017 0", 0x1017, false},
       {"no reply from the module", "fault no-reply object 5 0x1017 0", 0x1017, false},
       {"the module's queue full", "fault error 601 object 5 0x1017 0", 0x1017, false},
+      {"a module error whose code reads like an abort's", "fault error 620 object 5 0x1017 0", 0x1017, false},
       {"a reply cut short", "fault truncate 1 object 5 0x1017 0", 0x1017, false},
       {"\"save\" refused by the node", "fault abort 0x08000020 object 5 0x1010 1", 0x1010, true},
       {"\"save\" unanswered", "fault no-reply object 5 0x1010 1", 0x1010, false},

@@ -17,6 +17,7 @@
 #include "core/DYX_Text.h"
 #include "eds/DataTypeInfo.h"
 #include "tests/canopen/TransferTestSupport.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -63,6 +64,13 @@ TEST_F(ConfigurationUploadTest, OnlineNodesReadWriteObjectsAreReadAndDefaultsLef
   auto before = StoredValues();
 
   ASSERT_TRUE(RunUpload()) << LastProgress();
+  // The values reach the devices on the next tick, with one undo snapshot; the views catch up.
+  uint32_t undoBefore = UndoCount();
+  EXPECT_EQ(StoredValues(), before);
+  EXPECT_TRUE(myApp.myRefreshPending.load());
+  myApp.Tick();
+  EXPECT_EQ(UndoCount(), undoBefore + 1);
+  EXPECT_FALSE(myApp.myRefreshPending.load());
   ReadSet reads = Reads(TakeSentRequests());
   for (const auto& [node, index, sub] : reads) EXPECT_EQ(node, 5) << std::hex << index;
   // Read-write objects, and sub-index 0 of every array or record (for its highest sub-index)
@@ -86,13 +94,6 @@ TEST_F(ConfigurationUploadTest, OnlineNodesReadWriteObjectsAreReadAndDefaultsLef
     if (myApp.myProject.myNodes[int32_t(i)]->myNodeId == 5) continue;
     EXPECT_EQ(after[i], before[i]) << i;
   }
-
-  // The views catch up on the next tick, with one undo snapshot.
-  uint32_t undoBefore = UndoCount();
-  EXPECT_TRUE(myApp.myRefreshPending.load());
-  myApp.Tick();
-  EXPECT_EQ(UndoCount(), undoBefore + 1);
-  EXPECT_FALSE(myApp.myRefreshPending.load());
   myApp.Tick();
   EXPECT_EQ(UndoCount(), undoBefore + 1);
 }
@@ -150,6 +151,14 @@ TEST_F(ConfigurationUploadTest, ContinuingPassesOverARefusedReadAndEndsAtAFailed
       {"refused by the node", "fault abort 0x06010000 object 5 0x2002 0", true},
       {"no reply from the module", "fault no-reply object 5 0x2002 0", false},
       {"the module's stack timed out", "fault error 602 object 5 0x2002 0", false},
+      // A malformed reply is no refusal: the module's answer cannot be trusted.
+      {"a value cut short", "fault truncate 6 object 5 0x2002 0", false},
+      {"a reply too short for its header", "fault truncate 4 object 5 0x2002 0", false},
+      {"a bad more flag", "fault more 2 object 5 0x2002 0", false},
+      {"another command's echo", "fault echo 0x0605 object 5 0x2002 0", false},
+      {"a segment skipped", "fault skip-segment object 5 0x2002 0", false},
+      {"an abort reply cut short", "fault short-error 6 object 5 0x2002 0", false},
+      {"a module error whose code reads like an abort's", "fault error 620 object 5 0x2002 0", false},
   };
   myApp.myVeluntSettings.myContinueDownloadAfterErrorResponse = true;
   Control("clock real");
@@ -167,21 +176,24 @@ TEST_F(ConfigurationUploadTest, ContinuingPassesOverARefusedReadAndEndsAtAFailed
     std::vector<std::string> added(lines.begin() + long(logBefore), lines.end());
     ASSERT_EQ(added.size(), c.myPassedOver ? 2u : 1u);
     EXPECT_EQ(added[0].rfind("Node 5: reading object 2002 failed: ", 0), 0u) << added[0];
+    EXPECT_EQ(myApp.myRefreshPending.load(), c.myPassedOver);
+    myApp.Tick();
     if (c.myPassedOver) {
       EXPECT_EQ(added[1], "Entries refused by their nodes and passed over: 1.");
       EXPECT_EQ(Stored(5, 0x2001, 0), (std::vector<uint8_t>{9}));
     } else {
       EXPECT_TRUE(Stored(5, 0x2001, 0).empty());
     }
-    EXPECT_EQ(myApp.myRefreshPending.exchange(false), c.myPassedOver);
     Control("fault clear");
   }
 }
 
-TEST_F(ConfigurationUploadTest, TheTickMergesTheNodeStatusWhileAnUploadRuns) {
-  // The GUI thread keeps merging the status table into the devices' online states while the
-  // worker uploads: the worker reads only the devices chosen when it started. (Under the
-  // thread sanitizer the worker's own look at the online states was a data race.)
+TEST_F(ConfigurationUploadTest, TheGuiThreadChangesTheProjectFreelyWhileAnUploadRuns) {
+  // The GUI thread keeps merging the status table into the devices' online states and
+  // taking undo snapshots (which stream every device's values) while the worker uploads:
+  // the worker reads only what it took when it started and hands its values to the tick.
+  // (Under the thread sanitizer the worker's own reads and writes of the devices were data
+  // races.)
   for (uint32_t nodeId : {3u, 4u, 5u}) Node(nodeId)->myOnlineState = DEVICE_ONLINE_FOUND;
   {
     DYX_LockScope lock(myApp.myNetworkStatus.myTableLock);
@@ -189,8 +201,10 @@ TEST_F(ConfigurationUploadTest, TheTickMergesTheNodeStatusWhileAnUploadRuns) {
     myApp.myNetworkStatus.myEntries[4].myState = NodeStatusMissing;  // the merge changes node 4
   }
   ASSERT_TRUE(myApp.StartUpload());
-  while (myApp.myStatus.myRunning.load()) {
+  auto until = std::chrono::steady_clock::now() + kWaitDeadline;
+  while (myApp.myStatus.myRunning.load() && std::chrono::steady_clock::now() < until) {
     myApp.Tick();
+    ASSERT_TRUE(myApp.PushUndoSnapshot(1));
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   myApp.WaitForWorkerEnd();
@@ -223,6 +237,7 @@ TEST_F(ConfigurationUploadTest, DownloadedProjectUploadsIntoAnEmptyCopyWithTheSa
     device->myOnlineState = DEVICE_ONLINE_FOUND;
   }
   ASSERT_TRUE(RunUpload()) << LastProgress();
+  myApp.Tick();
   EXPECT_EQ(StoredValues(), downloaded);
   EXPECT_TRUE(LogLines().empty());
 }

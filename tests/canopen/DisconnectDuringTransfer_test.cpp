@@ -4,6 +4,7 @@
 // carries a whole download.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -12,42 +13,22 @@
 #include "core/DYX_Error.h"
 #include "core/DYX_Localization.h"
 #include "tests/canopen/TransferTestSupport.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
-
-// Holds the worker inside its send number myAt (counted from 1) until released.
-struct SendGate {
-  std::atomic<int> mySends{0};
-  std::atomic<int> myAt{0};
-  std::atomic<bool> myReached{false};
-  std::atomic<bool> myReleased{false};
-};
-SendGate theGate;
-TEM_SendDataFn theGatedSend = nullptr;
-
-bool GatedSend(uint32_t handle, const uint8_t* data, uint32_t length) {
-  if (++theGate.mySends == theGate.myAt.load()) {
-    theGate.myReached = true;
-    while (!theGate.myReleased.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return theGatedSend(handle, data, length);
-}
 
 class DisconnectDuringTransferTest : public TransferTest {
  protected:
   void SetUp() override {
     TransferTest::SetUp();
     if (HasFatalFailure()) return;
-    theGatedSend = myApp.myConnectionApi.mySendData;
-    myApp.myConnectionApi.mySendData = GatedSend;
     myApp.myVeluntSettings.myDownloadOption = DownloadToNetwork;
     myApp.myVeluntSettings.myResetToDefaultPriorToConfigDownload = false;
     ASSERT_TRUE(Node(5)->SetValueU32(0x2010, 2, 22));
   }
   void TearDown() override {
-    theGate.myReleased = true;
+    ArmSendGate(0);
     if (myApp.myStatus.myRunning.load()) myApp.WaitForWorkerEnd();
-    myApp.myConnectionApi.mySendData = theGatedSend;
     TransferTest::TearDown();
   }
   void Reconnect() {
@@ -79,22 +60,25 @@ TEST_F(DisconnectDuringTransferTest, AnOperationThatLosesItsConnectionEndsWithIt
       {"upload, connected again at once", true, Where::SendAndReconnect, 10, true},
   };
   const std::string kError = Utf8(DYX_GetText("LOC_PROGRESS_ERROR"));
+  const std::string kNotConnected = Utf8(myApp.GetErrorText(RIV_LOC_ERR_NOT_CONNECTED, nullptr));
+  auto NotConnectedLines = [&] {
+    std::vector<std::string> lines = LogLines();
+    return size_t(std::count(lines.begin(), lines.end(), kNotConnected));
+  };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.myWhat);
     myApp.myVeluntSettings.myContinueDownloadAfterErrorResponse = c.myContinue;
     myApp.myVeluntSettings.myResetToDefaultPriorToConfigDownload = c.myWhere == Where::BootWait;
     for (uint32_t nodeId : {3u, 4u, 5u}) Node(nodeId)->myOnlineState = DEVICE_ONLINE_FOUND;
     auto before = StoredValues();
-    theGate.mySends = 0;
-    theGate.myReached = false;
-    theGate.myReleased = false;
-    theGate.myAt = c.myWhere == Where::Fence || c.myWhere == Where::BootWait ? 0 : c.mySend;
+    size_t logBefore = NotConnectedLines();
+    ArmSendGate(c.myWhere == Where::Fence || c.myWhere == Where::BootWait ? 0 : c.mySend);
     std::atomic<bool> inBoot{false};
     std::atomic<bool> bootReleased{false};
     if (c.myWhere == Where::BootWait) {
       myApp.myBootStep = [&](uint32_t) {
         inBoot = true;
-        while (!bootReleased.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(WaitFor([&] { return bootReleased.load(); }));
       };
     }
     if (c.myWhere == Where::Fence) myApp.myNetworkStatus.myInPass = true;
@@ -103,26 +87,28 @@ TEST_F(DisconnectDuringTransferTest, AnOperationThatLosesItsConnectionEndsWithIt
     switch (c.myWhere) {
       case Where::Fence:
         // The worker passed the fence's checks and waits for the status pass.
-        while (myApp.IsPollingEnabled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(WaitFor([this] { return !myApp.IsPollingEnabled(); }));
         myApp.Disconnect();
         myApp.myNetworkStatus.myInPass = false;
         break;
       case Where::BootWait:
-        while (!inBoot.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(WaitFor([&] { return inBoot.load(); }));
         myApp.Disconnect();
         bootReleased = true;
         break;
       case Where::Send:
       case Where::SendAndReconnect:
-        while (!theGate.myReached.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(WaitForSendGate());
         myApp.Disconnect();
         if (c.myWhere == Where::SendAndReconnect) Reconnect();
-        theGate.myReleased = true;
+        ReleaseSendGate();
         break;
     }
     myApp.WaitForWorkerEnd();
     EXPECT_EQ(LastProgress(), kError);
     EXPECT_EQ(myApp.myStatus.myError.load(), uint32_t(RIV_LOC_ERR_NOT_CONNECTED));
+    // The log says once that the connection went, after the error of the exchange it cut.
+    EXPECT_EQ(NotConnectedLines(), logBefore + 1) << ::testing::PrintToString(LogLines());
     // An upload that did not finish leaves every device as it was.
     if (c.myUpload) {
       EXPECT_EQ(StoredValues(), before);
@@ -136,7 +122,7 @@ TEST_F(DisconnectDuringTransferTest, AnOperationThatLosesItsConnectionEndsWithIt
     // The next connection carries a whole download (once nodes a reset sent away are back).
     if (!myApp.IsOnline()) Reconnect();
     Control("advance 5000");
-    theGate.myAt = 0;
+    ArmSendGate(0);
     myApp.myVeluntSettings.myResetToDefaultPriorToConfigDownload = false;
     EXPECT_TRUE(RunDownload()) << (LogLines().empty() ? "" : LogLines().back());
     TakeSentRequests();

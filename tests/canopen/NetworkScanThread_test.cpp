@@ -16,6 +16,7 @@
 #include "platform/PLT_Dialogs.h"
 #include "platform/PLT_Loop.h"
 #include "tests/canopen/NetworkTestSupport.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ TEST_F(NetworkScanThreadTest, AScanAddsTheMissingNodesWithTheBestDescriptionAndL
   EXPECT_EQ(myApp.myBusyCount, 1);
   EXPECT_TRUE(myApp.StartNetworkScan());  // a second command while it runs does nothing
   EXPECT_EQ(myApp.myBusyCount, 1);
-  while (myApp.myNetworkScan.State() != DYX_THREAD_FINISHED) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(WaitFor([this] { return myApp.myNetworkScan.State() == DYX_THREAD_FINISHED; }));
   PLT_AdvanceTestClock(2600);
   TickUntilScanHandled();
 
@@ -141,10 +142,11 @@ TEST_F(NetworkScanThreadTest, TheScanEndReadsIdentitiesOffTheGuiThreadAndLogsThe
   EXPECT_LT(longest, kTimeout / 2);
   EXPECT_EQ(myApp.myBusyCount, 0);
 
-  // Node 3 lost its vendor id and nothing else; node 5, which has no names and no product
-  // or revision, logs nothing for them: they are answers, not failures.
-  EXPECT_EQ(Row(3).myIdentity.myMatchData.myMatchFlags, 0x3FCu);
+  // Node 2 lost only the field it refused; the module's silence at node 3's vendor id ended
+  // the identity reads: node 3 keeps no field, node 5 is not read.
   EXPECT_EQ(Row(2).myIdentity.myMatchData.myMatchFlags, 0x3F3u);
+  EXPECT_EQ(Row(3).myIdentity.myMatchData.myMatchFlags, 0u);
+  EXPECT_EQ(Row(5).myState, uint32_t(NodeStatusNotPresent));
   std::vector<std::string> log = LogLines();
   ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(log[0].rfind("Node 2: reading object 1018 sub 02 failed: ", 0), 0u) << log[0];
@@ -157,10 +159,51 @@ TEST_F(NetworkScanThreadTest, TheScanEndReadsIdentitiesOffTheGuiThreadAndLogsThe
   EXPECT_EQ(myApp.myProject.GetNode(3)->myOnlineState, uint32_t(DEVICE_ONLINE_FOUND));
 }
 
+TEST_F(NetworkScanThreadTest, AModuleSilentAfterTheScanCostsOneTimeOutPerPass) {
+  // The module answers the scan commands and then no identity read at all: the first read
+  // that waits for the plug-in's time-out ends the pass's identity reads, with its error
+  // logged once by the scan's end (the status pass logs nothing).
+  struct Case {
+    const char* myWhat;
+    bool myScan;
+  };
+  const Case kCases[] = {{"the scan's end", true}, {"a status pass", false}};
+  Control("clock real");
+  Control("timeout 50");
+  Control("scantime 10");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.myWhat);
+    Control("fault no-reply command 604 times 0");
+    size_t logBefore = LogLines().size();
+    TakeSentRequests();
+    if (c.myScan) {
+      ASSERT_TRUE(myApp.StartNetworkScan());
+      TickUntilScanHandled();
+    } else {
+      {
+        DYX_LockScope lock(myApp.myNetworkStatus.myTableLock);
+        for (uint32_t nodeId : {1u, 2u, 3u, 5u}) myApp.myNetworkStatus.myPolled[nodeId] = true;
+      }
+      myApp.myNetworkStatus.UpdateAll(true);
+    }
+    EXPECT_EQ(CountOf(TakeSentRequests(), 604), 1u);
+    std::vector<std::string> log = LogLines();
+    std::vector<std::string> added(log.begin() + long(logBefore), log.end());
+    if (c.myScan) {
+      ASSERT_EQ(added.size(), 2u);
+      EXPECT_EQ(added[0].rfind("Node 1: reading object 1018 sub 01 failed: ", 0), 0u) << added[0];
+      EXPECT_EQ(added[1].rfind("Network scan finished after ", 0), 0u) << added[1];
+    } else {
+      EXPECT_TRUE(added.empty());
+    }
+    Control("fault clear");
+  }
+}
+
 TEST_F(NetworkScanThreadTest, GoingOfflineDuringAScanStopsBothThreadsAndReleasesTheBusyStateOnce) {
   Control("scantime 600000");  // the manual clock never gets there
   ASSERT_TRUE(myApp.StartNetworkScan());
-  while (SentRequestCount() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));  // polling 607
+  ASSERT_TRUE(WaitFor([] { return SentRequestCount() >= 3; }));  // polling 607
   myApp.Disconnect();
   EXPECT_FALSE(myApp.IsScanRunning());
   EXPECT_EQ(myApp.myBusyCount, 0);
@@ -184,7 +227,8 @@ TEST_F(NetworkScanThreadTest, TheStatusTableLockIsTakenBeforeTheModuleLockUnderT
   std::atomic<bool> stop{false};
   std::atomic<uint32_t> reads{0};
   std::thread worker([&] {
-    while (!stop) {
+    auto until = std::chrono::steady_clock::now() + kWaitDeadline;
+    while (!stop && std::chrono::steady_clock::now() < until) {
       uint8_t value[4];
       if (myApp.ReadObjectValue(2, 0x1018, 1, 32, value, false)) ++reads;
     }
@@ -226,7 +270,7 @@ TEST_F(ScannedBitmapTest, AResultNamingNodeId128CountsOnlyNodeIds1To127) {
   });
   myApp.myOnlineFlag = true;
   ASSERT_TRUE(myApp.StartNetworkScan());
-  while (myApp.myNetworkScan.State() != DYX_THREAD_FINISHED) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(WaitFor([this] { return myApp.myNetworkScan.State() == DYX_THREAD_FINISHED; }));
   EXPECT_EQ(myApp.myNetworkScan.myFoundCount, 127u);
   EXPECT_EQ(myApp.myNetworkScan.myFound[15], 0x7F);
   myApp.Tick();

@@ -102,6 +102,29 @@ TEST_F(NmtCommandsTest, AFailedWriteToNodeZeroIsLoggedOnce) {
   EXPECT_NE(log[0].find("(08000022)"), std::string::npos);
 }
 
+TEST_F(NmtCommandsTest, TheProjectMayLoseItsMasterWhileACommandRuns) {
+  // The command's worker is held in its first exchange, the master's 0x1F80 read, while the
+  // GUI thread deletes the master or undoes its adding (both free the device). The worker
+  // goes on with the node ids it took at the start: the request goes to node 1.
+  for (bool undo : {false, true}) {
+    SCOPED_TRACE(undo ? "undo" : "delete");
+    ASSERT_TRUE(myApp.PushUndoSnapshot(1));
+    AddDevice(1, true);
+    ArmSendGate(1);
+    ASSERT_TRUE(myApp.SetNetworkOperational());
+    ASSERT_TRUE(WaitForSendGate());
+    if (undo)
+      ASSERT_TRUE(myApp.Undo());
+    else
+      myApp.myProject.DeleteNode(0, &myApp.myConfigHost);
+    ASSERT_EQ(myApp.myProject.myNodes.Count(), 0);
+    ReleaseSendGate();
+    TickUntilNmtEnds();
+    EXPECT_TRUE(myApp.NmtCommandSucceeded()) << std::hex << DYX_GetLastError();
+    EXPECT_EQ(NmtWrites(), std::vector<std::string>{"1:128=5"});
+  }
+}
+
 TEST_F(NmtCommandsTest, AResetWaitsTheBootTimeWithPollingPausedAndRestoresIt) {
   myApp.myVeluntSettings.myBootTime = 5000;
   AddDevice(1, true);

@@ -11,6 +11,7 @@
 
 #include "core/DYX_Error.h"
 #include "tests/canopen/NetworkTestSupport.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ TEST_F(NodeStatusThreadTest, SwitchingPollingOffStopsPassesAtTheNextStepButNotTh
   };
   EXPECT_TRUE(sentWithin(400));
   myApp.SetPollingEnabled(false);
-  while (myApp.myNetworkStatus.myInPass.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(WaitFor([this] { return !myApp.myNetworkStatus.myInPass.load(); }));
   EXPECT_FALSE(sentWithin(400));
   EXPECT_EQ(myApp.myNetworkStatus.State(), DYX_THREAD_RUNNING);
   myApp.SetPollingEnabled(true);
@@ -194,7 +195,7 @@ TEST_F(NodeStatusThreadTest, GoingOfflineWaitsForOneExchangeOfASilentModuleAtMos
     } else {
       RestartStatusThread(1);
     }
-    while (CountOf(TakeSentRequests(), 604) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(WaitFor([] { return CountOf(TakeSentRequests(), 604) != 0; }));
     auto start = std::chrono::steady_clock::now();
     myApp.Disconnect();
     EXPECT_LT(std::chrono::steady_clock::now() - start, kTimeout * 3 / 2);

@@ -13,6 +13,7 @@
 #include "core/DYX_Localization.h"
 #include "canopen/ApplicationErrorTable.h"
 #include "tests/canopen/OnlineTestSupport.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ class OnlineOperationsTest : public SimulatorTest {
   std::vector<FakeViews::Progress> Progress() { return myApp.myFakeViews.ProgressCalls(); }
   std::string Text(const char* key) { return Utf8(DYX_GetText(key)); }
   void WaitUntil(const std::atomic<bool>& flag) {
-    while (!flag.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(WaitFor([&flag] { return flag.load(); }));
   }
 };
 
@@ -88,10 +89,10 @@ TEST_F(OnlineOperationsTest, ACancelIsReportedOnceAsAUserAbort) {
   ASSERT_TRUE(myApp.StartTestBody([&] {
     started = true;
     // One exchange per step, as a download makes them, until the cancel is seen.
-    while (!myApp.IsCancelled()) {
+    EXPECT_TRUE(WaitFor([this] {
       uint8_t value;
-      if (!myApp.ReadObjectValue(5, 0x2001, 0, 8, &value, false)) return false;
-    }
+      return myApp.IsCancelled() || !myApp.ReadObjectValue(5, 0x2001, 0, 8, &value, false);
+    }));
     return false;
   }));
   WaitUntil(started);
@@ -113,7 +114,7 @@ TEST_F(OnlineOperationsTest, ACancelIsReportedOnceAsAUserAbort) {
 TEST_F(OnlineOperationsTest, OneOperationRunsAtATime) {
   std::atomic<bool> release{false};
   ASSERT_TRUE(myApp.StartTestBody([&] {
-    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(WaitFor([&] { return release.load(); }));
     return true;
   }));
   EXPECT_FALSE(myApp.StartTestBody([] { return true; }));
@@ -204,7 +205,7 @@ TEST_F(OnlineOperationsTest, TheFenceWaitsForAStatusPassToEnd) {
   bool saved = false;
   std::thread operation([&] { passed = myApp.BeginOnlineOperation(&saved); });
   // Polling is paused first, so no new pass starts; then the fence waits for this one.
-  while (myApp.IsPollingEnabled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(WaitFor([this] { return !myApp.IsPollingEnabled(); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_FALSE(passed.load());
   myApp.myNetworkStatus.myInPass = false;

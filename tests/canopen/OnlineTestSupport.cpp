@@ -2,6 +2,9 @@
 // spy and the scripted module.
 #include "tests/canopen/OnlineTestSupport.h"
 
+#include <gtest/gtest.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -14,6 +17,7 @@
 #include "app/TEM_ConnectionData.h"
 #include "app/TEM_ConnectionHost.h"
 #include "platform/PLT_Theme.h"
+#include "tests/support/WaitFor.h"
 
 std::string Utf8(const std::u16string& text) { return DYX_ToUtf8(text.c_str()); }
 
@@ -70,7 +74,11 @@ bool OnlineApplication::StartTestBody(std::function<bool()> body) {
 }
 
 void OnlineApplication::WaitForWorkerEnd() {
-  while (myStatus.myRunning.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // A worker that never ends fails the test; joining it would hang the run.
+  if (!WaitFor([this] { return !myStatus.myRunning.load(); })) {
+    ADD_FAILURE() << "the operation's worker never reported its end";
+    return;
+  }
   myWorker.Join();
 }
 
@@ -82,15 +90,36 @@ std::mutex theSpyLock;
 std::vector<Request> theSent;
 TEM_SendDataFn theRealSend = nullptr;
 
+// The send gate: the send number theGateAt since arming is held until released.
+std::atomic<int> theGateSends{0};
+std::atomic<int> theGateAt{0};
+std::atomic<bool> theGateReached{false};
+std::atomic<bool> theGateReleased{true};
+
 bool SpySend(uint32_t handle, const uint8_t* data, uint32_t length) {
   {
     std::lock_guard<std::mutex> lock(theSpyLock);
     theSent.emplace_back(data, data + length);
   }
+  if (++theGateSends == theGateAt.load()) {
+    theGateReached = true;
+    EXPECT_TRUE(WaitFor([] { return theGateReleased.load(); })) << "the send gate was never released";
+  }
   return theRealSend(handle, data, length);
 }
 
 }  // namespace
+
+void ArmSendGate(int at) {
+  theGateReleased = at == 0;
+  theGateReached = false;
+  theGateSends = 0;
+  theGateAt = at;
+}
+
+bool WaitForSendGate() { return WaitFor([] { return theGateReached.load(); }); }
+
+void ReleaseSendGate() { theGateReleased = true; }
 
 void InstallSendSpy(TEM_Application* application) {
   std::lock_guard<std::mutex> lock(theSpyLock);
@@ -252,6 +281,7 @@ void SimulatorTest::SetUp() {
 }
 
 void SimulatorTest::TearDown() {
+  ArmSendGate(0);  // a held worker goes on and ends
   if (myControl) myControl("fault clear");
   myApp.Disconnect();
   myApp.myProject.Clear(false);

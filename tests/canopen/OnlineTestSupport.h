@@ -82,6 +82,12 @@ void InstallSendSpy(TEM_Application* application);
 std::vector<Request> TakeSentRequests();
 // How many requests went out since the last take (they stay).
 size_t SentRequestCount();
+// The send gate of the spy: the request number `at` sent from now on (counted from 1; 0:
+// none) is held, on the thread that sends it, until ReleaseSendGate. WaitForSendGate: true
+// once it is held (false when that did not happen within the deadline).
+void ArmSendGate(int at);
+bool WaitForSendGate();
+void ReleaseSendGate();
 // The SDO download segments (605) among requests.
 std::vector<Request> DownloadSegments(const std::vector<Request>& requests);
 

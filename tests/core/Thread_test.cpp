@@ -11,24 +11,16 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "core/DYX_Error.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
-
-// Polls until the condition holds; generous, so a slow machine does not fail a test.
-bool WaitUntil(const std::function<bool()>& condition) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 // A worker whose steps count, may fail at a given step, and may hold in a step until the
 // test opens its gate.
@@ -49,7 +41,9 @@ class TestWorker : public DYX_Thread {
   }
   bool Step() override {
     int step = ++mySteps;
-    while (myHoldInStep && !myGateOpen.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (myHoldInStep) {
+      EXPECT_TRUE(WaitFor([this] { return myGateOpen.load(); })) << "the gate was never opened";
+    }
     if (myFailAtStep == step) {
       Fail(u"step failed");
       return false;
@@ -103,7 +97,7 @@ TEST_F(ThreadTest, RunsStepsRepeatedlyUntilStopWithWait) {
   TestWorker w;
   w.myInterval = 1;
   ASSERT_TRUE(w.Start("counter"));
-  ASSERT_TRUE(WaitUntil([&] { return w.mySteps.load() >= 5; }));
+  ASSERT_TRUE(WaitFor([&] { return w.mySteps.load() >= 5; }));
   w.Stop(true);
   EXPECT_EQ(w.State(), DYX_THREAD_FINISHED);
   EXPECT_FALSE(w.myThread.joinable());
@@ -122,7 +116,7 @@ TEST_F(ThreadTest, StopCutsTheSleepBetweenStepsShort) {
   TestWorker w;
   w.myInterval = 3600 * 1000;  // an hour: the stop must not wait it out
   ASSERT_TRUE(w.Start("sleeper"));
-  ASSERT_TRUE(WaitUntil([&] { return w.mySteps.load() >= 1; }));
+  ASSERT_TRUE(WaitFor([&] { return w.mySteps.load() >= 1; }));
   w.Stop(true);
   EXPECT_EQ(w.mySteps.load(), 1);
   EXPECT_EQ(w.myExits.load(), 1);
@@ -150,7 +144,7 @@ TEST_F(ThreadTest, BaseStepRunsTheLoopOnce) {
   OneStepWorker w;
   w.myInterval = 0;
   ASSERT_TRUE(w.Start(nullptr));
-  ASSERT_TRUE(WaitUntil([&] { return Finished(w); }));
+  ASSERT_TRUE(WaitFor([&] { return Finished(w); }));
   EXPECT_EQ(w.mySteps.load(), 1);
   EXPECT_EQ(w.myErrorCode, 0u);
 }
@@ -174,7 +168,7 @@ TEST_F(ThreadTest, FailuresEndTheRunAndStayInTheObject) {
     w.myFailAtStep = c.failAtStep;
     w.myFailCode = RIV_LOC_ERR_USER_ABORT;
     ASSERT_TRUE(w.Start("failing"));
-    ASSERT_TRUE(WaitUntil([&] { return Finished(w); }));
+    ASSERT_TRUE(WaitFor([&] { return Finished(w); }));
     EXPECT_EQ(w.myErrorCode, 0x10000000u);
     EXPECT_TRUE(w.myErrorText == c.expectText);
     EXPECT_EQ(w.mySteps.load(), c.expectSteps);
@@ -210,7 +204,7 @@ TEST_F(ThreadTest, FailureWithoutARecordedCauseStillEndsAsAFailure) {
     std::optional<DYX_QuietScope> quiet;
     if (c.quietHere) quiet.emplace();
     ASSERT_TRUE(w.Start("no cause"));
-    ASSERT_TRUE(WaitUntil([&] { return Finished(w); }));
+    ASSERT_TRUE(WaitFor([&] { return Finished(w); }));
     quiet.reset();
     EXPECT_EQ(w.myErrorCode, c.expected);
     EXPECT_EQ(w.myExits.load(), 1);
@@ -223,7 +217,7 @@ TEST_F(ThreadTest, StartWhileRunningFailsAndSucceedsAfterTheRunFinished) {
   w.myHoldInStep = true;
   w.myFailAtStep = 1;
   ASSERT_TRUE(w.Start("first"));
-  ASSERT_TRUE(WaitUntil([&] { return w.mySteps.load() >= 1; }));
+  ASSERT_TRUE(WaitFor([&] { return w.mySteps.load() >= 1; }));
   EXPECT_FALSE(w.Start("second"));
   EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_INTERNAL);
   EXPECT_EQ(w.myExits.load(), 0);
@@ -231,14 +225,14 @@ TEST_F(ThreadTest, StartWhileRunningFailsAndSucceedsAfterTheRunFinished) {
   // The first run ends on its own with a failure; the next Start closes its handle and
   // clears the error.
   w.myGateOpen = true;
-  ASSERT_TRUE(WaitUntil([&] { return Finished(w); }));
+  ASSERT_TRUE(WaitFor([&] { return Finished(w); }));
   EXPECT_EQ(w.myErrorCode, 0x10000000u);
   DYX_SetLastError(0);
   w.myFailAtStep = 0;
   ASSERT_TRUE(w.Start("second"));
   EXPECT_EQ(w.myErrorCode, 0u);
   EXPECT_TRUE(w.myErrorText.IsEmpty());
-  ASSERT_TRUE(WaitUntil([&] { return w.mySteps.load() >= 3; }));
+  ASSERT_TRUE(WaitFor([&] { return w.mySteps.load() >= 3; }));
   w.Stop(true);
   EXPECT_EQ(w.myExits.load(), 2);
   EXPECT_TRUE(w.myExitOk.load());
@@ -249,13 +243,13 @@ TEST_F(ThreadTest, StopWithoutWaitReturnsAtOnce) {
   TestWorker w;
   w.myHoldInStep = true;
   ASSERT_TRUE(w.Start("held"));
-  ASSERT_TRUE(WaitUntil([&] { return w.mySteps.load() >= 1; }));
+  ASSERT_TRUE(WaitFor([&] { return w.mySteps.load() >= 1; }));
   w.Stop(false);
   // The worker is still inside its step: requested, not finished.
   EXPECT_EQ(w.State(), DYX_THREAD_STOP_REQUESTED);
   EXPECT_EQ(w.myExits.load(), 0);
   w.myGateOpen = true;
-  ASSERT_TRUE(WaitUntil([&] { return Finished(w); }));
+  ASSERT_TRUE(WaitFor([&] { return Finished(w); }));
   EXPECT_EQ(w.mySteps.load(), 1);
   EXPECT_EQ(w.myExits.load(), 1);
   EXPECT_TRUE(w.myExitOk.load());
@@ -267,7 +261,7 @@ TEST_F(ThreadTest, DestructorAfterStopWithoutWaitWaitsForTheThread) {
   w->myExitCounter = &exits;
   w->myExitDelayMs = 20;  // the thread is still busy when the owner deletes it
   ASSERT_TRUE(w->Start("short-lived"));
-  ASSERT_TRUE(WaitUntil([&] { return w->mySteps.load() >= 1; }));
+  ASSERT_TRUE(WaitFor([&] { return w->mySteps.load() >= 1; }));
   w->Stop(false);
   delete w;
   EXPECT_EQ(exits.load(), 1);
@@ -281,7 +275,7 @@ TEST_F(ThreadTest, StopRequestedRightAfterStartIsNotLost) {
     w.myInterval = 0;
     ASSERT_TRUE(w.Start("quick-stop"));
     w.Stop(false);
-    ASSERT_TRUE(WaitUntil([&] { return Finished(w); }));
+    ASSERT_TRUE(WaitFor([&] { return Finished(w); }));
     EXPECT_EQ(w.myStarts.load(), 1);
     EXPECT_EQ(w.myExits.load(), 1);
   }
@@ -291,7 +285,7 @@ TEST_F(ThreadTest, StopWithWaitOnTheWorkerItselfDoesNotBlock) {
   TestWorker w;
   w.myStopItselfAtStep = 2;
   ASSERT_TRUE(w.Start("self-stop"));
-  ASSERT_TRUE(WaitUntil([&] { return Finished(w); }));
+  ASSERT_TRUE(WaitFor([&] { return Finished(w); }));
   EXPECT_EQ(w.mySteps.load(), 2);
   EXPECT_TRUE(w.myExitOk.load());
 }
@@ -318,15 +312,15 @@ FakeGui gGui;
 
 void SendToGui(const std::function<void()>& message) {
   std::unique_lock<std::mutex> lock(gGui.mutex);
-  bool done = false;
-  gGui.queue.push_back([&] {
+  auto done = std::make_shared<bool>(false);
+  gGui.queue.push_back([message, done] {
     message();
     std::lock_guard<std::mutex> inner(gGui.mutex);
-    done = true;
+    *done = true;
     gGui.changed.notify_all();
   });
   gGui.changed.notify_all();
-  gGui.changed.wait(lock, [&] { return done; });
+  EXPECT_TRUE(gGui.changed.wait_for(lock, kWaitDeadline, [&] { return *done; })) << "the GUI never ran the message";
 }
 
 // The GUI layer's wait: dispatch messages until the worker has finished.
@@ -334,7 +328,10 @@ void FakeWait(const std::function<bool()>& finished) {
   std::unique_lock<std::mutex> lock(gGui.mutex);
   ++gGui.waits;
   while (!finished()) {
-    gGui.changed.wait(lock, [] { return !gGui.queue.empty() || gGui.woken; });
+    if (!gGui.changed.wait_for(lock, kWaitDeadline, [] { return !gGui.queue.empty() || gGui.woken; })) {
+      ADD_FAILURE() << "the worker never finished";
+      return;
+    }
     gGui.woken = false;
     while (!gGui.queue.empty()) {
       std::function<void()> message = std::move(gGui.queue.front());
@@ -380,7 +377,7 @@ TEST_F(ThreadTest, StopWithWaitDispatchesMessagesTheWorkerSends) {
   w.myInterval = 0;
   ASSERT_TRUE(w.Start("gui-client"));
   // The worker now hangs in its first message until this thread dispatches it.
-  ASSERT_TRUE(WaitUntil([] { return Sent() == 1; }));
+  ASSERT_TRUE(WaitFor([] { return Sent() == 1; }));
   w.Stop(true);
   EXPECT_EQ(w.State(), DYX_THREAD_FINISHED);
   EXPECT_EQ(gGui.waits, 1);
@@ -394,7 +391,7 @@ TEST_F(ThreadTest, WaitHookServesOnlyTheThreadThatInstalledIt) {
   DYX_SetWaitHooks(FakeWait, FakeWake);
   TestWorker w;
   ASSERT_TRUE(w.Start("other-owner"));
-  ASSERT_TRUE(WaitUntil([&] { return w.mySteps.load() >= 1; }));
+  ASSERT_TRUE(WaitFor([&] { return w.mySteps.load() >= 1; }));
   std::thread owner([&] { w.Stop(true); });
   owner.join();
   EXPECT_EQ(w.State(), DYX_THREAD_FINISHED);

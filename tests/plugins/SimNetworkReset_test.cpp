@@ -1,6 +1,7 @@
 // Store, restore and resets: a reset brings back the stored values after the boot time,
 // "load" makes it the defaults, reset communication touches only 0x1000 to 0x1FFF, an NMT
-// request to all nodes reaches the master too, and power goes off and on.
+// request to all nodes reaches the master too, power goes off and on, and a master goes
+// operational only once its mandatory slaves are up.
 #include "SimNetworkTest.h"
 
 namespace {
@@ -90,4 +91,33 @@ TEST_F(SimNetworkTest, PowerOffAndOnThroughTheTestCommands) {
   EXPECT_FALSE(network->Control({"power", "7", "on"})) << "no node 7";
   EXPECT_FALSE(network->Control({"power", "5", "sideways"}));
   EXPECT_FALSE(network->Control({"strict"}));
+}
+
+TEST_F(SimNetworkTest, TheMasterGoesOperationalOnlyOnceItsMandatorySlavesAreUp) {
+  // The master boots while node 5 waits pre-operational with a concise DCF that it refuses
+  // (0x2000 above its limit) and node 6 is off. 0x1F81 bit 3 makes a slave mandatory.
+  const Bytes kRefusedDcf = {1, 0, 0, 0, 0x00, 0x20, 0x00, 2, 0, 0, 0, 0xFF, 0xFF};
+  struct Case {
+    const char* myWhat;
+    uint32_t mySlave5;
+    uint32_t mySlave6;
+    SimNmtState myMaster;
+  };
+  const Case kCases[] = {
+      {"optional slaves", 0x01, 0x01, SimNmtState::Operational},
+      {"a mandatory slave refuses its configuration", 0x09, 0x01, SimNmtState::PreOperational},
+      {"a mandatory slave is off", 0x01, 0x09, SimNmtState::PreOperational},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.myWhat);
+    ASSERT_EQ(Write(1, 0x1F81, 5, Le32(c.mySlave5)), 0u);
+    ASSERT_EQ(Write(1, 0x1F81, 6, Le32(c.mySlave6)), 0u);
+    ASSERT_EQ(Write(1, 0x1F22, 5, kRefusedDcf), 0u);
+    ASSERT_EQ(Write(1, 0x1010, 1, kSave), 0u);
+    ASSERT_EQ(Nmt(5, 127), 0u);
+    ASSERT_EQ(Nmt(1, 6), 0u);
+    Advance(300);
+    EXPECT_EQ(State(5), SimNmtState::PreOperational);
+    EXPECT_EQ(State(1), c.myMaster);
+  }
 }
