@@ -8,6 +8,7 @@
 #include "core/DYX_Lock.h"
 #include "core/DYX_SaveFile.h"
 #include "core/DYX_Text.h"
+#include "app/RIV_Language.h"
 #include "app/RIV_View.h"
 #include "app/RIV_WorkArea.h"
 #include "app/TEM_Application.h"
@@ -30,6 +31,15 @@ constexpr LONG kDefaultHeight = 600;
 constexpr UINT kErrorBoxType = MB_OK | MB_ICONERROR | MB_TOPMOST | MB_SETFOREGROUND;
 
 void ShowStartupError(const char16_t* text) { MessageBox(nullptr, text, u"Error", kErrorBoxType); }
+
+// A language table that could not be read leaves the program without (some of) its texts:
+// the user is told once at the start, in words of the program's own since no table has them.
+void TellOfUnreadableLanguageTables() {
+  std::u16string text = RIV_Language::UnreadableTablesText(gLanguageList);
+  if (text.empty()) return;
+  DYX_LogWide(DYX_ErrorLogger, 3, u"%ls", text.c_str());
+  MessageBox(nullptr, text.c_str(), u"Warning", MB_OK | MB_ICONWARNING | MB_TOPMOST | MB_SETFOREGROUND);
+}
 
 // Steps 3 to 5 of the start-up: the plug-ins listed, the settings read (a missing or damaged
 // file is not fatal), the saved plug-in loaded, else the first listed one that loads. When
@@ -139,6 +149,7 @@ int RIV_WinMain(const char* commandLine, RIV_ApplicationFactory factory) {
 
 int InitApplication(const char* commandLine) {
   if (!RIV_ApplicationHost::Create()) return 0;
+  TellOfUnreadableLanguageTables();
   gApplication = RIV_ApplicationHost::CreateApplication();
   if (!gApplication) return 0;
   if (!StartConnection(gApplication)) return 0;

@@ -10,6 +10,7 @@
 #include "core/DYX_Format.h"
 #include "core/DYX_Localization.h"
 #include "core/DYX_Path.h"
+#include "core/DYX_Text.h"
 
 RIV_LanguageList* gLanguageList = nullptr;
 
@@ -44,8 +45,23 @@ RIV_Language* AddLanguage(RIV_LanguageList* list, uint32_t lcid, const char16_t*
   return language;
 }
 
-void LoadFiles(const RIV_Language* language) {
-  for (const DYX_AsciiString* file : language->myFiles) DYX_GlobalLocalization->LoadTable(file->Str());
+// Keeps the first file that could not be read, with the last error its reader left.
+void NoteUnreadable(RIV_LanguageList* list, const char* path) {
+  if (!list->myUnreadableFile.IsEmpty()) return;
+  list->myUnreadableFile.Assign(DYX_FromUtf8(path).c_str());
+  list->myUnreadableError = DYX_GetLastError();
+  list->myUnreadableReason = DYX_GetLastSystemError();
+}
+
+// True when every file loaded.
+bool LoadFiles(RIV_LanguageList* list, const RIV_Language* language) {
+  bool all = true;
+  for (const DYX_AsciiString* file : language->myFiles) {
+    if (DYX_GlobalLocalization->LoadTable(file->Str())) continue;
+    NoteUnreadable(list, file->Str());
+    all = false;
+  }
+  return all;
 }
 
 }  // namespace
@@ -74,6 +90,7 @@ bool RIV_Language::ScanLanguageFiles() {
     return false;
   }
   list->myDefault = nullptr;
+  list->myUnreadableFile.Clear();
   char folder[DYX_PathCapacity];
   const char* languages = DYX_AbsolutePathA("Languages");
   if (!languages) return false;  // reported
@@ -89,7 +106,10 @@ bool RIV_Language::ScanLanguageFiles() {
     uint32_t lcid = 0;
     char16_t name[64];
     if (!DYX_Format(path, sizeof path, "%s/%s", folder, entry->myName.Str())) continue;
-    if (!DYX_Localization::ReadTableHeader(path, &lcid, name)) continue;
+    if (!DYX_Localization::ReadTableHeader(path, &lcid, name)) {
+      NoteUnreadable(list, path);
+      continue;
+    }
     RIV_Language* language = LanguageOfLcid(list, lcid);
     if (!language) language = AddLanguage(list, lcid, name);
     if (!language || !language->AddFile(path)) return false;  // reported
@@ -117,17 +137,34 @@ RIV_Language* RIV_Language::FindLanguage(uint32_t lcid, const RIV_LanguageList* 
   return nullptr;
 }
 
-void RIV_Language::LoadLanguage(const RIV_LanguageList* list, const RIV_Language* language) {
+void RIV_Language::LoadLanguage(RIV_LanguageList* list, const RIV_Language* language) {
   // Without a language list (no start-up scan, as in a tool that loads a table itself)
   // there is nothing to choose from: the tables loaded stay.
   if (list && DYX_GlobalLocalization) {
     DYX_GlobalLocalization->UnloadAll();
     const RIV_Language* fallback = list->myDefault;
-    if (fallback) LoadFiles(fallback);
+    list->myDefaultLoaded = fallback && LoadFiles(list, fallback);
     // Loaded last, the chosen language's texts win over the default's for equal keys.
-    if (language && language != fallback) LoadFiles(language);
+    if (language && language != fallback) LoadFiles(list, language);
   }
   RIV_LocString::RefreshAll();
+}
+
+std::u16string RIV_Language::UnreadableTablesText(const RIV_LanguageList* list) {
+  if (!list || list->myDefaultLoaded || list->myUnreadableFile.IsEmpty()) return u"";
+  std::u16string text = u"The language table ";
+  text += list->myUnreadableFile.Str();
+  text += u" cannot be read (";
+  if (list->myUnreadableReason) {
+    char reason[128];
+    text += DYX_FromUtf8(DYX_SystemErrorText(list->myUnreadableReason, reason, sizeof reason));
+  } else {
+    char code[16];
+    DYX_Format(code, sizeof code, "error %X", list->myUnreadableError);
+    text += DYX_FromUtf8(code);
+  }
+  text += u"): the program's texts are missing.";
+  return text;
 }
 
 void RIV_Language::FreeLanguages() {

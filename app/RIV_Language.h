@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/DYX_GrowingArray.h"
 #include "core/DYX_String.h"
@@ -26,16 +27,21 @@ class RIV_Language {
   static bool InitLanguages();
   // Fills the list from the headers of "Languages/*.loc" beside the program and loads the
   // default language. No folder: RIV_LOC_ERR_FAILED_TO_ACCESS_DIRECTORY. A file whose
-  // header can't be read is passed over.
+  // header can't be read is passed over (the list keeps the first one and why).
   static bool ScanLanguageFiles();
   // The first language of the LCID, else the first of its primary language (the low 10
   // bits: 2055 finds 1031), else null.
   static RIV_Language* FindLanguage(uint32_t lcid, const RIV_LanguageList* list);
   // Unloads every table, loads the default language's files, then the language's own (when
   // it is another), so that its texts win and the default fills the gaps; then every text
-  // handle is refreshed. A file that fails to load is passed over. Without a list the
-  // loaded tables stay as they are.
-  static void LoadLanguage(const RIV_LanguageList* list, const RIV_Language* language);
+  // handle is refreshed. A file that fails to load is passed over (the list keeps the first
+  // one and why). Without a list the loaded tables stay as they are.
+  static void LoadLanguage(RIV_LanguageList* list, const RIV_Language* language);
+  // When a language file could not be read and the default language's texts are missing
+  // for it (the program would show no texts, or another language's without its gaps
+  // filled), what to tell the user, in English since no table says it: the file and why.
+  // Empty otherwise.
+  static std::u16string UnreadableTablesText(const RIV_LanguageList* list);
   // Shut-down: frees the list and the localisation tables; every handle then shows "".
   static void FreeLanguages();
 
@@ -56,6 +62,12 @@ struct RIV_LanguageList {
 
   DYX_GrowingArray<RIV_Language*, 8> myLanguages;
   RIV_Language* myDefault = nullptr;   // the entry of LCID 1033, null when there is none
+  bool myDefaultLoaded = false;        // every file of the default language loaded last time
+  // The first language file that could not be read, at the scan or at a load: its path,
+  // the error and the system's reason (0: none).
+  DYX_String myUnreadableFile;
+  uint32_t myUnreadableError = 0;
+  int myUnreadableReason = 0;
 };
 
 // The process-wide language list; null before InitLanguages and after FreeLanguages.

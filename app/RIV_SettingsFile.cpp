@@ -193,7 +193,14 @@ bool TEM_Application::LoadSettings() {
   }
   char16_t path[DYX_PathCapacity];
   if (!SettingsFilePath(DYX_FOLDER_LOCAL_APPDATA, u"settings.dat", path)) return false;
-  if (DYX_FileExists(path)) {
+  // Whatever has the name is read: a folder, a named pipe or a device is refused like a
+  // damaged file and kept aside, so that the settings of this run can be saved.
+  bool taken;
+  {
+    DYX_QuietScope quiet;  // looking is not failing
+    taken = DYX_FileExists(path) || DYX_DirectoryExists(path);
+  }
+  if (taken) {
     DYX_BinaryStream stream;
     bool ok = stream.Open(path, DYX_STREAM_READ | DYX_STREAM_SCRAMBLED) && ReadSettings(&stream);
     stream.Close();

@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/DYX_GrowingArray.h"
 #include "app/DeferredCommand.h"
@@ -156,13 +158,14 @@ class TEM_Application : public RIV_ApplicationDataManager {
   virtual void SelectPluginLanguage(uint32_t lcid);
   virtual void HideConnectionConfig();
   // Lists the plug-ins of Connections/ beside the program into myConnections, in file name
-  // order without regard to case; a library that does not load or lacks
-  // TEM_GetConnectionInfo is passed over. A missing folder:
-  // RIV_LOC_ERR_FAILED_TO_ACCESS_DIRECTORY.
+  // order without regard to case; a library that does not load, lacks
+  // TEM_GetConnectionInfo or does not return from it within myPluginStartTimeoutMs is
+  // passed over. A missing folder: RIV_LOC_ERR_FAILED_TO_ACCESS_DIRECTORY.
   bool EnumerateConnections();
   // Loads the plug-in of the id (an empty saved id: the first listed); the one loaded
   // already only gives its settings block. False: RIV_LOC_ERR_CONNECTION_NOT_VALID (no such
-  // plug-in, an entry point missing, its initialisation refused) or
+  // plug-in, an entry point missing, its initialisation refused or not returned within
+  // myPluginStartTimeoutMs, which also refuses it for the rest of the run) or
   // RIV_LOC_ERR_FAILED_TO_OPEN_FILE, with no plug-in loaded after an unload.
   bool SelectConnection(const char* id);
   // At start-up: the saved plug-in, else each listed one in order; false (with the first
@@ -262,6 +265,8 @@ class TEM_Application : public RIV_ApplicationDataManager {
   DYX_GrowingArray<TEM_ConnectionInfo*, 4> myConnections;  // the plug-ins found, in listing order
   TEM_ConnectionApi myConnectionApi;            // the loaded plug-in's entry points
   HMODULE myConnectionModule = nullptr;         // the loaded plug-in, or null
+  uint32_t myPluginStartTimeoutMs = TEM_PluginStartTimeoutMs;
+  std::vector<std::string> myHungPlugins;       // paths whose start call never returned; they stay loaded
 
  private:
   void RemoveWindowOf(RIV_View* view);

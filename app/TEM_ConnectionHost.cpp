@@ -5,9 +5,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -17,6 +21,7 @@
 #include "core/DYX_Memory.h"
 #include "core/DYX_Path.h"
 #include "core/DYX_Text.h"
+#include "core/DYX_Thread.h"
 #include "app/RIV_View.h"
 #include "app/TEM_Application.h"
 #include "app/TEM_ApplicationSettings.h"
@@ -53,6 +58,51 @@ HMODULE LoadFromProgramFolder(const char* relativePath) {
   close(fd);
   std::u16string wide = DYX_FromUtf8(path.c_str());
   return LoadLibrary(wide.c_str());
+}
+
+// Runs call on a thread of its own and waits at most timeoutMs for it to return: a plug-in's
+// start call that never returns must not keep the program from starting. False when it
+// has not returned by then; the thread is left to itself (it may never end), so call owns
+// through its captures whatever it writes. Without a thread the call is made here.
+bool ReturnsWithin(uint32_t timeoutMs, std::function<void()> call) {
+  struct Done {
+    std::mutex lock;
+    std::condition_variable signal;
+    bool finished = false;
+  };
+  auto done = std::make_shared<Done>();
+  std::thread worker;
+  try {
+    worker = std::thread([done, call] {
+      DYX_SetThreadName("plugin-start");
+      call();
+      std::lock_guard<std::mutex> guard(done->lock);
+      done->finished = true;
+      done->signal.notify_all();
+    });
+  } catch (...) {
+    call();
+    return true;
+  }
+  bool finished;
+  {
+    std::unique_lock<std::mutex> guard(done->lock);
+    finished = done->signal.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return done->finished; });
+  }
+  if (finished) {
+    worker.join();
+  } else {
+    worker.detach();
+  }
+  return finished;
+}
+
+// A plug-in whose start call did not return: RIV_LOC_ERR_CONNECTION_NOT_VALID with its file
+// and what it did not return from, logged.
+void ReportHung(const char* path, const char* entryPoint, uint32_t timeoutMs) {
+  char detail[DYX_PathCapacity + 96];
+  std::snprintf(detail, sizeof detail, "%s: %s did not return within %u ms", path, entryPoint, unsigned(timeoutMs));
+  DYX_SetFileErrorA(RIV_LOC_ERR_CONNECTION_NOT_VALID, detail, true);
 }
 
 // Terminates the texts a plug-in filled, whatever it wrote into the last unit.
@@ -148,6 +198,7 @@ bool TEM_Application::EnumerateConnections() {
     if (entry->myIsDirectory) continue;
     std::string path = std::string(TEM_ConnectionsFolder) + entry->myName.Str();
     if (path.size() >= sizeof TEM_ConnectionInfo::myPath) continue;  // a name no path can hold
+    if (std::find(myHungPlugins.begin(), myHungPlugins.end(), path) != myHungPlugins.end()) continue;
     HMODULE module = LoadFromProgramFolder(path.c_str());
     if (!module) continue;
     auto getInfo = Resolve<TEM_GetConnectionInfoFn>(module, "TEM_GetConnectionInfo");
@@ -162,7 +213,16 @@ bool TEM_Application::EnumerateConnections() {
       return false;
     }
     std::memcpy(info->myPath, path.c_str(), path.size() + 1);
-    getInfo(info->myName, info->myId);
+    // The plug-in fills buffers of the call's own, which outlive a call that never returns.
+    auto filled = std::make_shared<TEM_ConnectionInfo>();
+    if (!ReturnsWithin(myPluginStartTimeoutMs, [getInfo, filled] { getInfo(filled->myName, filled->myId); })) {
+      delete info;
+      ReportHung(path.c_str(), "TEM_GetConnectionInfo", myPluginStartTimeoutMs);
+      myHungPlugins.push_back(path);  // still running: never unloaded
+      continue;
+    }
+    std::memcpy(info->myName, filled->myName, sizeof info->myName);
+    std::memcpy(info->myId, filled->myId, sizeof info->myId);
     TerminateInfo(info);
     if (!myConnections.Append(info)) {
       delete info;
@@ -201,6 +261,11 @@ bool TEM_Application::SelectConnection(const char* requested) {
     DYX_ReportError(RIV_LOC_ERR_CONNECTION_NOT_VALID);
     return false;
   }
+  // One whose initialisation never returned stays broken for this run: no second call.
+  if (std::find(myHungPlugins.begin(), myHungPlugins.end(), info->myPath) != myHungPlugins.end()) {
+    ReportHung(info->myPath, "TEM_InitConnection", myPluginStartTimeoutMs);
+    return false;
+  }
   if (myConnectionModule) {
     // Plug-ins are switched offline; a connection still open belongs to the old one.
     if (myConnectionHandle.load()) Disconnect();
@@ -216,7 +281,19 @@ bool TEM_Application::SelectConnection(const char* requested) {
   }
   TEM_ConnectionApi api = ResolveApi(module);
   auto setDebugFlags = Resolve<TEM_SetDebugFlagsFn>(module, "TEM_SetDebugFlags");
-  if (!api.HasRequired() || !api.myInitConnection()) {
+  if (!api.HasRequired()) {
+    FreeLibrary(module);
+    DYX_ReportError(RIV_LOC_ERR_CONNECTION_NOT_VALID);
+    return false;
+  }
+  auto initialised = std::make_shared<bool>(false);
+  TEM_InitConnectionFn init = api.myInitConnection;
+  if (!ReturnsWithin(myPluginStartTimeoutMs, [init, initialised] { *initialised = init(); })) {
+    ReportHung(info->myPath, "TEM_InitConnection", myPluginStartTimeoutMs);
+    myHungPlugins.push_back(info->myPath);  // still running: never unloaded
+    return false;
+  }
+  if (!*initialised) {
     FreeLibrary(module);
     DYX_ReportError(RIV_LOC_ERR_CONNECTION_NOT_VALID);
     return false;

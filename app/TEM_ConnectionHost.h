@@ -20,6 +20,11 @@ inline constexpr const char* TEM_ConnectionsPattern = "Connections/*.so";
 // has no text of its own.
 inline constexpr uint32_t TEM_ErrNoSendEntryPoint = 0x10000021u;
 
+// How long the host waits for a plug-in's TEM_GetConnectionInfo and TEM_InitConnection: one
+// that has not returned by then is passed over as broken (it stays loaded, since its call
+// may still run).
+inline constexpr uint32_t TEM_PluginStartTimeoutMs = 5000;
+
 // The flags handed to TEM_SetDebugFlags when the program was started with "/COMLOG", and the
 // log file's name in the program's folder under the user's documents folder.
 inline constexpr uint32_t TEM_ComLogFlags = 6;

@@ -118,7 +118,8 @@ bool DYX_BinaryStream::ReadWholeFile(int fd, const char16_t* absoluteName) {
     return false;
   }
   if (!S_ISREG(st.st_mode)) {
-    DYX_SetSystemFileError(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, absoluteName, S_ISDIR(st.st_mode) ? EISDIR : 0, true);
+    DYX_SetSystemFileError(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, absoluteName,
+                           S_ISDIR(st.st_mode) ? EISDIR : DYX_NotRegularFileError, true);
     return false;
   }
   if (st.st_size > off_t(DYX_StreamMaxFileSize)) {

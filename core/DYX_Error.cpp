@@ -138,6 +138,7 @@ void DYX_SetSystemFileError(uint32_t code, const char16_t* name, int systemError
 }
 
 const char* DYX_SystemErrorText(int systemError, char* buffer, int size) {
+  if (systemError == DYX_NotRegularFileError) return "not a regular file";
   // The GNU strerror_r: the text may be a constant of the library or written into buffer.
   const char* text = strerror_r(systemError, buffer, size_t(size));
   return text ? text : "";

@@ -106,6 +106,10 @@ void DYX_SetFileErrorA(uint32_t code, const char* name, bool log);
 void DYX_SetSystemFileError(uint32_t code, const char16_t* name, int systemError, bool log);
 // The system's text of an errno value ("Permission denied").
 const char* DYX_SystemErrorText(int systemError, char* buffer, int size);
+// The reason recorded for a file that exists but is no regular file (a named pipe, a
+// device, a socket), for which the system has no errno value of its own; its text is
+// "not a regular file". A folder is EISDIR.
+inline constexpr int DYX_NotRegularFileError = 0x10000;
 
 // True while a quiet scope is active on the calling thread.
 bool DYX_IsQuiet();

@@ -309,7 +309,7 @@ int DYX_OpenRegularFile(const char* path) {
   if (fstat(fd, &st) != 0)
     error = errno;
   else if (!S_ISREG(st.st_mode))
-    error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    error = S_ISDIR(st.st_mode) ? EISDIR : DYX_NotRegularFileError;
   else {
     int flags = fcntl(fd, F_GETFL);
     if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) error = errno;

@@ -63,7 +63,8 @@ struct DYX_DirectoryListingA : DYX_GrowingArray<DYX_DirectoryEntryA*, 64> {
 // Opens a file for reading without ever waiting on it: the file is opened non-blocking
 // and anything but a regular file (a named pipe, a device, a socket, a folder) is refused,
 // since opening a pipe for reading blocks until a writer comes. The descriptor (close on
-// exec, blocking again), or -1 with errno set (EINVAL for a file that is not regular).
+// exec, blocking again), or -1 with errno set (EISDIR for a folder, DYX_NotRegularFileError
+// for any other file that is not regular).
 // Records no error: callers report the failure with the file's name.
 int DYX_OpenRegularFile(const char* path);
 

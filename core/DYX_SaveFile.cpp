@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "core/DYX_Error.h"
+
 namespace {
 
 // More links in a row than this are taken as a loop, as the system does.
@@ -47,8 +49,14 @@ bool DYX_SaveFile::Begin(const std::string& path) {
   if (target.empty()) return false;  // errno ELOOP
   struct stat st;
   bool exists = stat(target.c_str(), &st) == 0;
-  if (exists && (S_ISDIR(st.st_mode) || access(target.c_str(), W_OK) != 0)) {
-    errno = EACCES;  // a folder or a write-protected file is not replaced
+  // Only a regular file is replaced: a folder, a named pipe or a device stays what it is,
+  // and no write ever waits on one.
+  if (exists && !S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : DYX_NotRegularFileError;
+    return false;
+  }
+  if (exists && access(target.c_str(), W_OK) != 0) {
+    errno = EACCES;  // a write-protected file is not replaced
     return false;
   }
   // Beside the target, so that the rename stays within one file system and replaces the

@@ -15,8 +15,10 @@ class DYX_SaveFile {
   DYX_SaveFile& operator=(const DYX_SaveFile&) = delete;
 
   // Abandons any save in progress, then starts one of the file at path (UTF-8, absolute):
-  // resolves symbolic links and creates the temporary file. A folder or a write-protected
-  // file is refused (errno EACCES), a loop of links too (ELOOP); on failure errno tells why.
+  // resolves symbolic links and creates the temporary file. A write-protected file is
+  // refused (errno EACCES), a folder (EISDIR) and any other file that is not regular
+  // (DYX_NotRegularFileError: a named pipe, a device), a loop of links too (ELOOP); on
+  // failure errno tells why.
   bool Begin(const std::string& path);
   // The temporary file to write, or -1.
   int Descriptor() const { return myFile; }

@@ -14,6 +14,7 @@
 
 #include "core/DYX_BinaryStream.h"
 #include "core/DYX_Error.h"
+#include "core/DYX_Memory.h"
 #include "core/DYX_Path.h"
 #include "core/DYX_Thread.h"
 #include "eds/EdsCompressedText.h"
@@ -84,7 +85,7 @@ bool EdsRepository::Load() {
   return LoadCopies();
 }
 
-bool EdsRepository::LoadCopies() {
+bool EdsRepository::LoadCopies(uint64_t budget) {
   mySkippedCopies.DeleteAll();
   // Without a folder the repository stays empty for this run.
   if (!ResolveFolder(true)) return true;
@@ -93,34 +94,59 @@ bool EdsRepository::LoadCopies() {
   // A folder that exists but cannot be listed is a failure: its copies would be missed.
   DYX_DirectoryListingW listing;
   if (!DYX_ListDirectoryW(&listing, pattern)) return false;
+  // The copies together hold at most what one record of all their bytes could: each copy
+  // read takes its share of what the ones before it left, so that many copies that each
+  // claim what their own bound allows cannot add up to gigabytes.
+  if (budget == 0) {
+    uint64_t bytes = 0;
+    for (const DYX_DirectoryEntryW* entry : listing)
+      if (!entry->myIsDirectory) bytes += entry->mySize;
+    budget = EdsCopyMemoryBudget(bytes);
+  }
   for (const DYX_DirectoryEntryW* entry : listing) {
     if (entry->myIsDirectory) continue;
     char16_t path[DYX_PathCapacity];
     if (!DYX_FormatWide(path, DYX_PathCapacity, u"%ls/%ls", myFolder.Str(), entry->myName.Str())) continue;
-    if (!LoadCopy(path)) return false;
+    if (!LoadCopy(path, &budget)) return false;
   }
   return true;
 }
 
+// The description read from the copy at path within the budget, which loses what the
+// description keeps; null with the last error set. A copy that would take more is refused
+// with RIV_LOC_ERR_FILE_TOO_LARGE.
+EdsFile* EdsRepository::ReadCopy(const char16_t* path, uint64_t* budget) {
+  EdsFile* eds;
+  bool refused;
+  uint64_t kept;
+  {
+    DYX_AllocationLimit limit(*budget);
+    eds = new EdsFile;
+    if (!eds) DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    DYX_BinaryStream stream;
+    // An older copy is rewritten over the very file it was read from, never beside it.
+    if (eds && !(stream.Open(path, DYX_STREAM_READ) && EdsReadStoredRecord(eds, &stream, path))) {
+      EdsFile::Delete(eds);
+      eds = nullptr;
+    }
+    stream.Close();
+    refused = limit.Refused();
+    kept = limit.Held();
+  }
+  *budget -= std::min(*budget, kept);
+  if (!eds && refused) DYX_SetFileError(RIV_LOC_ERR_FILE_TOO_LARGE, path, true);
+  return eds;
+}
+
 // One copy: false only when memory runs out; a copy that does not read is recorded and
 // skipped.
-bool EdsRepository::LoadCopy(const char16_t* path) {
-  EdsFile* eds = new EdsFile;
-  if (!eds) {
-    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
-    return false;
-  }
-  DYX_BinaryStream stream;
-  // An older copy is rewritten over the very file it was read from, never beside it.
-  bool ok = stream.Open(path, DYX_STREAM_READ) && EdsReadStoredRecord(eds, &stream, path);
-  stream.Close();
-  if (ok) {
+bool EdsRepository::LoadCopy(const char16_t* path, uint64_t* budget) {
+  if (EdsFile* eds = ReadCopy(path, budget)) {
     if (myEdsFiles.Append(eds)) return true;
     EdsFile::Delete(eds);
     DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
     return false;
   }
-  EdsFile::Delete(eds);
   uint32_t error = DYX_GetLastError();
   DYX_LogWide(DYX_ErrorLogger, 0, u"Skipped damaged repository copy %ls (error %x)", path, error);
   auto* skipped = new (std::nothrow) EdsSkippedCopy;
@@ -209,7 +235,7 @@ bool EdsRepository::IsDamagedCopyOf(const EdsFile* copy, const EdsFile* eds, con
   return true;
 }
 
-void EdsRepository::RetireDamagedTwin(const EdsFile* eds) {
+void EdsRepository::RetireDamagedTwin(const EdsFile* eds, const std::vector<char>* text) {
   const char16_t* path = CopyPath(eds);
   DYX_String target;
   if (!path || !target.Assign(path)) return;
@@ -218,7 +244,8 @@ void EdsRepository::RetireDamagedTwin(const EdsFile* eds) {
     DYX_QuietScope quiet;  // a missing or unreadable copy is simply written anew
     copy = DYX_FileExists(target.Str()) ? EdsReadStoredCopy(target.Str()) : nullptr;
   }
-  if (copy && EdsSameText(copy, eds) && IsDamagedCopyOf(copy, eds, target.Str())) {
+  bool sameText = copy && (text ? EdsHoldsText(copy, text->data(), uint32_t(text->size())) : EdsSameText(copy, eds));
+  if (sameText && IsDamagedCopyOf(copy, eds, target.Str())) {
     // The description loaded from that copy carries its damage: it leaves the list (a
     // project that uses it keeps it), so that the one compiled now takes its place.
     for (int32_t i = 0; i < myEdsFiles.myCount;) {
@@ -295,12 +322,14 @@ void Succeed(EdsImportResult* result, EdsImportOutcome outcome) {
   result->myOutcome = outcome;
   result->myError = outcome == EDS_IMPORT_DUPLICATE ? EDS_ERR_ALREADY_IN_REPOSITORY : 0;
   result->myErrorText.Assign(u"");
+  result->mySystemError = 0;
 }
 
 void Fail(EdsImportResult* result) {
   result->myOutcome = EDS_IMPORT_FAILED;
   result->myError = DYX_GetLastError();
   result->myErrorText = DYX_GetLastErrorText();
+  result->mySystemError = DYX_GetLastSystemError();
 }
 
 // The processors this process may run on (a container or taskset may allow fewer than
@@ -395,7 +424,8 @@ void EdsRepository::ImportBatchFile(const char16_t* path, BatchFile* file) {
   delete document;
   if (!eds) return Fail(file->myResult);
   TakeCompressedText(&eds->myCompressedText, &compressed);
-  RetireDamagedTwin(eds);
+  // The text is packed later, on a worker: the twin's text is compared with it as read.
+  RetireDamagedTwin(eds, &file->myText);
   if (EdsFile* stored = FindDuplicate(eds)) {
     EdsFile::Delete(eds);
     file->myDuplicateOf = stored;

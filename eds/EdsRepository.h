@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/DYX_GrowingArray.h"
 #include "core/DYX_String.h"
@@ -60,12 +61,14 @@ class EdsRepository : public EdsReferenceData {
   static void Destroy();
 
   // The reference data, then every "*.qeds" copy of the folder (names in case-insensitive
-  // order). A damaged copy is skipped (listed in mySkippedCopies with its error); an older
-  // copy is converted in place. A folder that cannot be created leaves the repository
+  // order). A damaged copy, or one beyond the memory budget (LoadCopies), is skipped
+  // (listed in mySkippedCopies with its error); an older copy is converted in place. A folder that cannot be created leaves the repository
   // empty. False when the folder exists but cannot be listed, or memory runs out.
   bool Load();
-  // The copies only (Load without the reference data).
-  bool LoadCopies();
+  // The copies only (Load without the reference data), all read within the memory budget
+  // (0: EdsCopyMemoryBudget of all their bytes): a copy that would take the copies held
+  // past it is skipped with RIV_LOC_ERR_FILE_TOO_LARGE and stays on disk.
+  bool LoadCopies(uint64_t budget = 0);
 
   // Loads and validates the EDS file with all checks, compiles it, refuses a duplicate
   // (last error EDS_ERR_ALREADY_IN_REPOSITORY, recorded quietly), writes its copy and adds
@@ -101,8 +104,9 @@ class EdsRepository : public EdsReferenceData {
   // Before eds is admitted: when the copy at its path holds its text with a damaged
   // identity, the description loaded from that copy leaves the list (to the project host,
   // which keeps it for nodes that use it; freed without a host), so that the import takes
-  // its place and its copy is written anew.
-  void RetireDamagedTwin(const EdsFile* eds);
+  // its place and its copy is written anew. A description whose text is not packed yet (a
+  // batch packs it later) gives its text as it was read.
+  void RetireDamagedTwin(const EdsFile* eds, const std::vector<char>* text = nullptr);
   // ImportEds for several files, one result per file (see EdsImportResult), with the same
   // outcome, descriptions, order and copies as importing them one after the other; the
   // texts and dictionary blocks are packed on worker threads meanwhile.
@@ -129,7 +133,8 @@ class EdsRepository : public EdsReferenceData {
 
  private:
   bool ResolveFolder(bool create);
-  bool LoadCopy(const char16_t* path);
+  bool LoadCopy(const char16_t* path, uint64_t* budget);
+  EdsFile* ReadCopy(const char16_t* path, uint64_t* budget);
   // The steps of ImportEdsFiles for one chunk of files.
   struct BatchFile;
   void ImportBatchFile(const char16_t* path, BatchFile* file);
@@ -154,6 +159,7 @@ struct EdsImportResult {
   EdsImportOutcome myOutcome = EDS_IMPORT_FAILED;
   uint32_t myError = 0;                 // the last error of a failed import
   DYX_StaticString<256> myErrorText;    // its detail text
+  int mySystemError = 0;                // and the system's reason (DYX_GetLastSystemError)
 };
 
 // Imports the files into the repository in folder (null: the standard one), one result per

@@ -241,13 +241,15 @@ bool ReadDictionary(EdsFile* eds, DYX_BinaryStream* stream, EdsReadCharge charge
   return eds->ValidatePackedBlock();
 }
 
-// An older record: the description is rebuilt from its stored text with all checks.
-bool RebuildFromText(EdsFile* eds) {
+// An older record: the description is rebuilt from its stored text with all checks. The
+// document takes some 10 bytes per text byte for a real description and up to 60 for a
+// text made of findings; the most it holds at once is charged as it grows.
+bool RebuildFromText(EdsFile* eds, EdsReadCharge charge) {
+  DYX_AllocationLimit charged(UINT64_MAX, charge);
   EdsDocument* document = EdsDocument::LoadFromCompressed(eds->myCompressedText, false, EDS_CHECK_ALL, ValidateEds);
-  if (!document) return false;
-  bool ok = eds->Compile(document);
+  bool ok = document && eds->Compile(document);
   delete document;
-  return ok;
+  return ok || (charged.Refused() ? TooLarge() : false);
 }
 
 }  // namespace
@@ -296,9 +298,13 @@ const char16_t* EdsStoredCopyPath(const EdsFile* eds, const char16_t* folder) {
   return DYX_PathBufferW;
 }
 
-bool EdsReadStoredRecord(EdsFile* eds, DYX_BinaryStream* stream, const char16_t* rewritePath, bool* converted,
-                         EdsReadCharge charge) {
-  if (converted) *converted = false;
+namespace {
+
+constexpr uint64_t kBudgetBytesPerRecordByte = 16;
+constexpr uint64_t kBudgetFloor = 64u << 20;
+
+bool ReadRecord(EdsFile* eds, DYX_BinaryStream* stream, const char16_t* rewritePath, bool* converted,
+                EdsReadCharge charge) {
   uint32_t start = stream->Position();
   uint8_t head[4];
   if (!stream->Read(head, 4)) return false;
@@ -318,13 +324,32 @@ bool EdsReadStoredRecord(EdsFile* eds, DYX_BinaryStream* stream, const char16_t*
   }
 
   // Only fields 1 to 7 are common to every version; the rest is compiled anew.
-  if (!RebuildFromText(eds)) return false;
+  if (!RebuildFromText(eds, charge)) return false;
   if (converted) *converted = true;
   if (rewritePath) {
     DYX_String target;
     if (target.Assign(rewritePath)) EdsWriteStoredCopy(eds, target.Str());
   }
   return true;
+}
+
+}  // namespace
+
+uint64_t EdsCopyMemoryBudget(uint64_t recordBytes) { return kBudgetBytesPerRecordByte * recordBytes + kBudgetFloor; }
+
+bool EdsReadStoredRecord(EdsFile* eds, DYX_BinaryStream* stream, const char16_t* rewritePath, bool* converted,
+                         EdsReadCharge charge) {
+  if (converted) *converted = false;
+  bool ok;
+  bool refused;
+  {
+    DYX_AllocationLimit limit(EdsCopyMemoryBudget(stream->Remaining()));
+    ok = ReadRecord(eds, stream, rewritePath, converted, charge);
+    refused = limit.Refused();
+  }
+  // What failed for a bound is no shortage of memory: the record claims too much.
+  if (!ok && refused) DYX_ReportError(RIV_LOC_ERR_FILE_TOO_LARGE);
+  return ok;
 }
 
 EdsPackedBlock::~EdsPackedBlock() { DYX_Free(myData); }
@@ -463,6 +488,18 @@ bool EdsSameIdentity(const EdsFile* a, const EdsFile* b, bool withBaseName) {
          SameList(a->myDummyTypes, b->myDummyTypes);
 }
 
+namespace {
+
+// The description's EDS text decoded into text (its size allocated); false when it cannot be.
+bool DecodeText(const EdsCompressedText& packed, Buffer* text) {
+  uint32_t produced = packed.myTextSize;
+  return text->myData && packed.myBuffer &&
+         DYX_LzmaDecompress(packed.myPackedSize, packed.myBuffer, &produced, text->myData) &&
+         produced == packed.myTextSize;
+}
+
+}  // namespace
+
 bool EdsSameText(const EdsFile* a, const EdsFile* b) {
   const EdsCompressedText& s = a->myCompressedText;
   const EdsCompressedText& t = b->myCompressedText;
@@ -470,11 +507,15 @@ bool EdsSameText(const EdsFile* a, const EdsFile* b) {
   if (s.myPackedSize == t.myPackedSize && std::memcmp(s.myBuffer, t.myBuffer, s.myPackedSize) == 0) return true;
   // Packed differently (another encoder): the texts themselves decide.
   Buffer x(s.myTextSize), y(t.myTextSize);
-  if (!x.myData || !y.myData) return false;
-  uint32_t producedX = s.myTextSize, producedY = t.myTextSize;
-  return DYX_LzmaDecompress(s.myPackedSize, s.myBuffer, &producedX, x.myData) &&
-         DYX_LzmaDecompress(t.myPackedSize, t.myBuffer, &producedY, y.myData) && producedX == s.myTextSize &&
-         producedY == t.myTextSize && std::memcmp(x.myData, y.myData, s.myTextSize) == 0;
+  return DecodeText(s, &x) && DecodeText(t, &y) && std::memcmp(x.myData, y.myData, s.myTextSize) == 0;
+}
+
+bool EdsHoldsText(const EdsFile* eds, const char* text, uint32_t size) {
+  const EdsCompressedText& s = eds->myCompressedText;
+  if (s.myTextSize != size || s.myAdler32 != uint32_t(adler32(1, reinterpret_cast<const Bytef*>(text), size)))
+    return false;
+  Buffer x(size);
+  return DecodeText(s, &x) && std::memcmp(x.myData, text, size) == 0;
 }
 
 bool EdsSameDescription(const EdsFile* a, const EdsFile* b) {

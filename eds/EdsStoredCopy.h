@@ -46,9 +46,17 @@ bool EdsMakeSafeBaseName(DYX_String* name);
 // RIV_LOC_ERR_PATH_TOO_COMPLEX.
 const char16_t* EdsStoredCopyPath(const EdsFile* eds, const char16_t* folder);
 
-// Charges memory that reading a record is about to allocate (its text and dictionary block)
-// against the reader's budget; false refuses the record, with the error reported.
+// Charges memory that reading a record is about to allocate (its text and dictionary block,
+// and what rebuilding an older record takes at most at once) against the reader's budget;
+// false refuses the record, with the error reported.
 using EdsReadCharge = bool (*)(uint64_t bytes);
+
+// What reading records of this many bytes may hold at once: 16 bytes per byte read plus
+// 64 MiB, room for the texts, blocks and rebuilt older records that real descriptions
+// need (their records hold at most a tenth as many bytes as a rebuild takes), never the
+// gigabytes that a small record of a padded text or block could claim. One record is read
+// within it; the repository loads all its copies within it.
+uint64_t EdsCopyMemoryBudget(uint64_t recordBytes);
 
 // Reads one record into an empty description. When the record has an older format version
 // and rewritePath is not null, the rebuilt description is written over the file at
@@ -58,8 +66,10 @@ using EdsReadCharge = bool (*)(uint64_t bytes);
 // whether the record was of an older format version.
 // A record whose text or dictionary block claims more than its packed bytes can hold, or a
 // block more than its objects and text can need, is refused with RIV_LOC_ERR_FILE_TOO_LARGE
-// before anything of that size is allocated; with charge given, what is decoded is charged
-// first.
+// before anything of that size is allocated; so is one whose reading (an older record's
+// rebuild included) would hold more at once than EdsCopyMemoryBudget of the bytes left in
+// the stream, or than a limit of the caller's allows. With charge given, what is decoded
+// and the most a rebuild holds at once are charged first.
 bool EdsReadStoredRecord(EdsFile* eds, DYX_BinaryStream* stream, const char16_t* rewritePath,
                          bool* converted = nullptr, EdsReadCharge charge = nullptr);
 // Reads one record of the current or an older format version into a new description (an
@@ -97,3 +107,5 @@ bool EdsSameIdentity(const EdsFile* a, const EdsFile* b, bool withBaseName = tru
 // True when both hold the same EDS text (its size, Adler-32 and bytes). False also when a
 // text cannot be decoded.
 bool EdsSameText(const EdsFile* a, const EdsFile* b);
+// True when the description holds exactly this EDS text (for a text not packed yet).
+bool EdsHoldsText(const EdsFile* eds, const char* text, uint32_t size);

@@ -15,7 +15,11 @@
  * texts are UTF-8 (ids and paths).
  *
  * Threads. Every entry point runs on the host's GUI thread except TEM_SendData and
- * TEM_ReceiveData, which also run on the host's worker threads. The host makes each
+ * TEM_ReceiveData, which also run on the host's worker threads, and TEM_GetConnectionInfo
+ * and TEM_InitConnection, which run on a thread of their own while the GUI thread waits for
+ * them, at most 5 seconds: a plug-in that has not returned by then is passed over as
+ * broken for the rest of the run (it stays loaded and is never called again), so neither
+ * may wait on anything that can take longer, nor make windows. The host makes each
  * request/reply exchange indivisible under its module lock: one thread sends a request
  * and polls for its reply before any other thread sends. TEM_UpdateConnection runs on
  * the GUI thread once per host tick (every 50 ms) concurrently with a worker's exchange,
@@ -64,12 +68,14 @@ extern "C" {
 /* Listing: fills the display name (up to 63 UTF-16 characters) and the id (up to 63
  * ASCII characters, compared exactly) into the host's zeroed buffers. Called right
  * after a listing dlopen, before TEM_InitConnection and without it. A library that does
- * not load or lacks this entry point is not listed. GUI thread. */
+ * not load or lacks this entry point is not listed. A thread of the host's own, the GUI
+ * thread waiting (see Threads). */
 TEM_EXPORT void TEM_GetConnectionInfo(char16_t name[TEM_CONNECTION_NAME_CHARS],
                                       char id[TEM_CONNECTION_ID_CHARS]);
 
 /* Required. Prepares the plug-in after the session's dlopen; false refuses it (the host
- * unloads it without calling TEM_ShutdownConnection). GUI thread. */
+ * unloads it without calling TEM_ShutdownConnection). A thread of the host's own, the GUI
+ * thread waiting (see Threads). */
 TEM_EXPORT bool TEM_InitConnection(void);
 
 /* Required. Releases everything before dlclose: an open connection is closed first by

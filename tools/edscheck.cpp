@@ -96,7 +96,8 @@ bool ReadWholeFile(const char* path, std::string* text) {
 bool CheckFile(const char* path, bool* acceptedOut) {
   std::string text;
   if (!ReadWholeFile(path, &text)) {
-    std::fprintf(stderr, "%s: cannot be read\n", path);
+    char reason[128];
+    std::fprintf(stderr, "%s: cannot be read (%s)\n", path, DYX_SystemErrorText(errno, reason, sizeof reason));
     return false;
   }
   EdsDocument* document = new EdsDocument;
@@ -142,7 +143,15 @@ std::string LastErrorText() {
   uint32_t code = DYX_GetLastError();
   std::string text = LookUpCodeText(code);
   DYX_StaticString<256> detail = DYX_GetLastErrorText();
-  if (!detail.IsEmpty()) text.append(" (").append(DYX_ToUtf8(detail.Text())).append(")");
+  std::string reason;
+  if (int systemError = DYX_GetLastSystemError()) {
+    char buffer[128];
+    reason = DYX_SystemErrorText(systemError, buffer, sizeof buffer);
+  }
+  if (!detail.IsEmpty() && !reason.empty())
+    text.append(" (").append(DYX_ToUtf8(detail.Text())).append(": ").append(reason).append(")");
+  else if (!detail.IsEmpty() || !reason.empty())
+    text.append(" (").append(detail.IsEmpty() ? reason : DYX_ToUtf8(detail.Text())).append(")");
   char number[16];
   std::snprintf(number, sizeof number, "0x%08X", code);
   return std::string(number).append(" ").append(text);
@@ -183,7 +192,7 @@ bool ImportFiles(const char* folder, char** paths, int count) {
     ++tally[r.myOutcome];
     if (r.myOutcome == EDS_IMPORT_FAILED) {
       ok = false;
-      DYX_SetLastError(r.myError, r.myErrorText.Text());
+      DYX_SetLastError(r.myError, r.myErrorText.Text(), r.mySystemError);
       std::printf("%s: failed: %s\n", paths[i], LastErrorText().c_str());
     } else {
       std::printf("%s: %s\n", paths[i], kOutcomeNames[r.myOutcome]);

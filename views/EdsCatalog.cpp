@@ -435,10 +435,12 @@ void EdsCatalog::ImportDroppedPaths(const std::vector<std::u16string>& paths) {
     for (const std::u16string& file : files) names.push_back(file.c_str());
     std::vector<EdsImportResult> results(files.size());
     gEdsRepository->ImportEdsFiles(names.data(), uint32_t(names.size()), results.data());
+    DYX_LastErrorKeeper keep;  // the failures are logged, not left behind
     for (size_t i = 0; i < results.size() && myApplication; ++i) {
       if (results[i].myOutcome != EDS_IMPORT_FAILED) continue;
-      myApplication->Log(u"%ls: %ls", files[i].c_str(),
-                         myApplication->GetErrorText(results[i].myError, results[i].myErrorText.Text()));
+      // As the last error, so that the text gives the system's reason after the file.
+      DYX_SetLastError(results[i].myError, results[i].myErrorText.Text(), results[i].mySystemError);
+      myApplication->Log(u"%ls: %ls", files[i].c_str(), myApplication->GetErrorText(0, nullptr));
     }
     rebuild = true;
   }

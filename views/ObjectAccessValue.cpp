@@ -134,8 +134,9 @@ bool ReadDomainFile(const char16_t* path, std::vector<uint8_t>* bytes) {
   int fd = DYX_OpenRegularFile(name.c_str());
   FILE* file = fd >= 0 ? fdopen(fd, "rb") : nullptr;
   if (!file) {
+    int reason = errno;
     if (fd >= 0) close(fd);
-    DYX_SetFileError(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, path, false);
+    DYX_SetSystemFileError(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, path, reason, false);
     return false;
   }
   struct stat st {};
@@ -169,7 +170,7 @@ bool WriteDomainFile(const char16_t* path, const uint8_t* bytes, uint32_t count)
   if (!ok) return false;
   DYX_SaveFile file;
   if (!file.Begin(DYX_ToUtf8(path))) {
-    DYX_SetFileError(RIV_LOC_ERR_FAILED_TO_CREATE_FILE, path, false);
+    DYX_SetSystemFileError(RIV_LOC_ERR_FAILED_TO_CREATE_FILE, path, errno, false);
     return false;
   }
   uint32_t done = 0;

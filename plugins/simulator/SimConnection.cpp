@@ -2,7 +2,12 @@
 // periodic update and the diagnostic log.
 #include "SimConnection.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -229,14 +234,52 @@ void SimConnection::Update() {
   if (myModule) myModule->Tick(myClock.NowUs());
 }
 
-void SimConnection::SetDebugLog(uint32_t flags, const char* path) {
+namespace {
+
+// The log file opened for appending without ever waiting on it: opening a named pipe for
+// writing would wait for a reader (the program would never show its window), so anything
+// but a regular file is refused.
+FILE* OpenLogFile(const char* path, std::string* problem) {
+  struct stat st;
+  if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+    *problem = std::string(path) + " is not a regular file";
+    return nullptr;
+  }
+  int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    *problem = std::string("cannot open ") + path + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  // Made a pipe meanwhile: fstat tells what was really opened.
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    close(fd);
+    *problem = std::string(path) + " is not a regular file";
+    return nullptr;
+  }
+  FILE* file = fdopen(fd, "a");
+  if (!file) {
+    close(fd);
+    *problem = std::string("cannot open ") + path;
+  }
+  return file;
+}
+
+}  // namespace
+
+bool SimConnection::SetDebugLog(uint32_t flags, const char* path, std::string* problem) {
   std::lock_guard lock(myMutex);
   if (myDebugFile) fclose(myDebugFile);
   myDebugFile = nullptr;
   myDebugBytes = 0;
-  if (flags == 0 || !path || strnlen(path, SimSettings::kMaxPathBytes + 1) > SimSettings::kMaxPathBytes)
-    return;
-  myDebugFile = fopen(path, "a");
+  if (flags == 0) return true;
+  std::string reason;
+  if (!path || strnlen(path, SimSettings::kMaxPathBytes + 1) > SimSettings::kMaxPathBytes)
+    reason = "no usable path for the communication log";
+  else
+    myDebugFile = OpenLogFile(path, &reason);
+  if (problem) *problem = reason;
+  return myDebugFile != nullptr;
 }
 
 void SimConnection::DebugLocked(const char* what, const uint8_t* data, size_t size) {

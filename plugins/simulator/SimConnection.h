@@ -48,7 +48,10 @@ class SimConnection {
   // A test's look at a counter: "bus-frames" and "bus-bits" of the network since it was
   // loaded. False for an unknown name or without a network.
   bool Query(std::string_view name, uint64_t* value);
-  void SetDebugLog(uint32_t flags, const char* path);
+  // Appends a line per exchange to the file at path (flags 0: no log). The file is opened
+  // without waiting, and only a regular file is written: a named pipe, a device or a
+  // folder at path is refused, and no log is kept. False with the reason in *problem.
+  bool SetDebugLog(uint32_t flags, const char* path, std::string* problem = nullptr);
 
   // The network file a connect would load, and why the last load failed (empty if not).
   std::string NetworkPath();

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -138,7 +139,12 @@ TEM_EXPORT void TEM_UpdateConnection(void) {
 TEM_EXPORT void TEM_SelectLanguage(uint32_t) {}
 
 TEM_EXPORT void TEM_SetDebugFlags(uint32_t flags, const char* path) {
-  if (SimConnection* c = gConnection.load()) c->SetDebugLog(flags, path);
+  SimConnection* c = gConnection.load();
+  std::string problem;
+  // The host learns nothing of this call's outcome: whoever asked for the log (the
+  // "/COMLOG" switch, given where the program was started) reads why there is none.
+  if (c && !c->SetDebugLog(flags, path, &problem))
+    std::fprintf(stderr, "Simulated manager module: no communication log: %s\n", problem.c_str());
 }
 
 // Test-only: never called by the host. Scripts events and faults (SimControl.cpp).

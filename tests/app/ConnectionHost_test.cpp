@@ -146,6 +146,53 @@ TEST_F(ConnectionHostTest, APluginItCannotUseIsRefusedAndLeavesNonLoaded) {
   }
 }
 
+// A plug-in whose listing or initialisation never returns is passed over once the host has
+// waited its while, as a broken one is: the next one loads, and on its own it is refused
+// with the reason. It stays refused for the run and is never called a second time.
+TEST_F(ConnectionHostTest, APluginWhoseStartCallNeverReturnsIsPassedOver) {
+  struct Case {
+    const char* what;
+    bool TestPluginState::*hangs;
+    std::string id;
+    bool listed;
+  };
+  const Case kCases[] = {
+      {"initialisation", &TestPluginState::myInitHangs, "hang_init", true},
+      {"listing", &TestPluginState::myInfoHangs, "hang_info", false},
+  };
+  myApp.myPluginStartTimeoutMs = 200;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(myProgram + "/Connections");
+    std::filesystem::create_directory(myProgram + "/Connections");
+    TestPluginState* hung = InstallHeld(c.id);
+    ASSERT_NE(InstallHeld(c.id + "_z"), nullptr);  // listed after it
+    ASSERT_NE(hung, nullptr);
+    {
+      std::lock_guard<std::mutex> lock(hung->myLock);
+      hung->*c.hangs = true;
+    }
+    ASSERT_TRUE(myApp.EnumerateConnections());
+    EXPECT_EQ(myApp.myConnections.Count(), c.listed ? 2 : 1);
+    if (c.listed) {
+      myApp.myTestSettings.mySelectedConnectionId.Assign(c.id.c_str());
+      DYX_SetLastError(0);
+      EXPECT_FALSE(myApp.SelectConnection(c.id.c_str()));
+      EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_CONNECTION_NOT_VALID);
+      EXPECT_EQ(DYX_ToUtf8(DYX_GetLastErrorText().Text()),
+                "Connections/" + c.id + ".so: TEM_InitConnection did not return within 200 ms");
+    }
+    myApp.myTestSettings.mySelectedConnectionId.Assign(c.id.c_str());
+    EXPECT_TRUE(myApp.SelectSavedConnection()) << std::hex << DYX_GetLastError();
+    EXPECT_EQ(myApp.SelectedId(), c.id + "_z");
+    // Listed again, it is passed over without a call: one of its calls may still run.
+    ASSERT_TRUE(myApp.EnumerateConnections());
+    EXPECT_EQ(myApp.myConnections.Count(), 1);
+    EXPECT_EQ(hung->TakeCalls(), c.listed ? Calls{"Init"} : Calls{});
+    hung->ReleaseHang();
+  }
+}
+
 TEST_F(ConnectionHostTest, EitherSendEntryPointAndNoOptionalOnesAreEnough) {
   InstallHeld("S", "tp_sendaddr");
   TestPluginState* o = InstallHeld("T", "tp_nooptional");

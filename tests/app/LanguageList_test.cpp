@@ -2,6 +2,8 @@
 // with its fall-backs, and the text handles that follow every language change.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "app/RIV_LocString.h"
 #include "core/DYX_Error.h"
 #include "core/DYX_Localization.h"
+#include "core/DYX_Text.h"
 #include "tests/core/NamedPipe.h"
 
 namespace {
@@ -178,6 +181,42 @@ TEST_F(LanguageList, ANamedPipeAmongTheTablesIsPassedOverWithoutWaiting) {
   ASSERT_EQ(gLanguageList->myLanguages.Count(), 1);
   EXPECT_EQ(gLanguageList->myDefault->myFiles.Count(), 1);
   EXPECT_EQ(Text("LOC_A"), u"from a");
+}
+
+// An English table that cannot be read leaves the program without its texts: the list says
+// which file and why, so that the start-up can tell the user. Another language's table that
+// cannot be read costs only that language, and is not told.
+TEST_F(LanguageList, AnUnreadableEnglishTableIsNamedWithItsReason) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& path)> make;
+    const char* reason;
+  };
+  const Case kCases[] = {
+      {"named pipe", [](const std::string& path) { ASSERT_TRUE(namedpipe::Make(path)); }, "not a regular file"},
+      {"link to nothing", [](const std::string& path) { std::filesystem::create_symlink("gone.loc", path); },
+       "No such file or directory"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    RIV_Language::FreeLanguages();
+    std::filesystem::remove_all(Languages());
+    std::filesystem::create_directory(Languages());
+    Table("Deutsch.loc", "Deutsch", 1031, "LOC_A\tA auf Deutsch\n");
+    std::string english = Languages() + "/English.loc";
+    c.make(english);
+    ASSERT_TRUE(RIV_Language::InitLanguages());
+    EXPECT_EQ(RIV_Language::UnreadableTablesText(gLanguageList),
+              u"The language table " + DYX_FromUtf8(english.c_str()) + u" cannot be read (" +
+                  DYX_FromUtf8(c.reason) + u"): the program's texts are missing.");
+  }
+  RIV_Language::FreeLanguages();
+  std::filesystem::remove(Languages() + "/English.loc");
+  Table("English.loc", "English", 1033, "LOC_A\tA\n");
+  std::filesystem::remove(Languages() + "/Deutsch.loc");
+  ASSERT_TRUE(namedpipe::Make(Languages() + "/Deutsch.loc"));
+  ASSERT_TRUE(RIV_Language::InitLanguages());
+  EXPECT_EQ(RIV_Language::UnreadableTablesText(gLanguageList), u"");
 }
 
 TEST_F(LanguageList, WithoutAListTheTablesLoadedStay) {

@@ -3,6 +3,7 @@
 // through the Exit command with the settings written before the open views close.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -32,6 +33,7 @@
 #include "platform/PLT_Mutex.h"
 #include "platform/PLT_Resources.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/plugins/TestPlugin.h"
 
 extern char** environ;
 
@@ -54,7 +56,10 @@ void Say(const std::string& line) {
 // The application of the child runs; ZEK_ENTRY_APP says how it behaves.
 class EntryApplication : public TestApplication {
  public:
-  EntryApplication() { myMain.myFlags |= ViewFlagResizable; }
+  EntryApplication() {
+    myMain.myFlags |= ViewFlagResizable;
+    if (!Env("ZEK_ENTRY_PLUGIN_TIMEOUT").empty()) myPluginStartTimeoutMs = uint32_t(std::stoul(Env("ZEK_ENTRY_PLUGIN_TIMEOUT")));
+  }
   // The main view's placement as its closing recorded it.
   ~EntryApplication() override {
     if (Env("ZEK_ENTRY_SETTINGS").empty()) return;
@@ -196,7 +201,18 @@ TEST(ProgramEntryChild, DISABLED_RunsAsTheTestAsks) {
   DYX_Logger* savedLogger = DYX_ErrorLogger;
   DYX_ErrorLogger = new DYX_Logger;
   DYX_ErrorLogger->AddSink(new SaySink);
+  // A plug-in of the program folder whose initialisation does not return until released.
+  TestPluginState* hanging = nullptr;
+  if (!Env("ZEK_ENTRY_HANG_INIT").empty()) {
+    std::string plugin = (folder.empty() ? std::string(ZEK_BIN_DIR) : folder) + "/Connections/" + Env("ZEK_ENTRY_HANG_INIT");
+    void* library = dlopen(plugin.c_str(), RTLD_NOW | RTLD_LOCAL);
+    auto state = library ? reinterpret_cast<TESTPLUGIN_StateFn>(dlsym(library, "TESTPLUGIN_State")) : nullptr;
+    hanging = state ? state() : nullptr;
+    ASSERT_NE(hanging, nullptr) << plugin;
+    hanging->myInitHangs = true;
+  }
   int code = RIV_WinMain("/COMLOG project.kvt", CreateEntryApplication);
+  if (hanging) hanging->ReleaseHang();
   delete DYX_ErrorLogger;
   DYX_ErrorLogger = savedLogger;
   for (const PLT_MessageBoxRecord& box : PLT_TakeMessageBoxRecords())
@@ -392,6 +408,20 @@ TEST_F(ProgramEntryTest, StartUpFailuresShowTheirMessageAndEndWithTheLastError) 
   }
 }
 
+// An English table that cannot be read leaves the program without its texts: the start
+// says so, in the program's own words, and goes on.
+TEST_F(ProgramEntryTest, AnUnreadableEnglishTableIsSaidAtTheStart) {
+  std::string program = MakeProgramFolder("unreadable_english", true, "tp_full");
+  std::string english = program + "/Languages/English.loc";
+  fs::remove(english);
+  fs::create_symlink("gone.loc", english);
+  const std::string box = "BOX The language table " + english +
+                          " cannot be read (No such file or directory): the program's texts are missing.|Warning|" +
+                          std::to_string(MB_OK | MB_ICONWARNING | MB_TOPMOST | MB_SETFOREGROUND);
+  Child child = Run({"ZEK_ENTRY_FOLDER=" + program});
+  EXPECT_EQ(Lines(child, {"BOX", "MAIN WINDOW", "EXIT"}), (std::vector<std::string>{box, "MAIN WINDOW 1", "EXIT 0"}));
+}
+
 // The saved plug-in is tried first, then every listed one in order: one that lacks a
 // required entry point is passed over, and when none loads the program starts offline with
 // the error logged.
@@ -404,6 +434,21 @@ TEST_F(ProgramEntryTest, APluginThatDoesNotLoadIsPassedOverAndWithoutAnyTheProgr
   fs::copy_file(std::string(ZEK_TEST_PLUGIN_DIR) + "/tp_noupdate.so", noneLoads + "/Connections/a.so");
   fs::copy_file(std::string(ZEK_TEST_PLUGIN_DIR) + "/tp_noinfo.so", noneLoads + "/Connections/b.so");
   std::string noPlugin = MakeProgramFolder("no_plugin", true, "tp_noinfo");
+  std::string hangsFirst = MakeProgramFolder("hangs_first", true, "");
+  fs::copy_file(std::string(ZEK_TEST_PLUGIN_DIR) + "/tp_full.so", hangsFirst + "/Connections/a.so");
+  fs::copy_file(std::string(ZEK_TEST_PLUGIN_DIR) + "/tp_full.so", hangsFirst + "/Connections/b.so");
+  std::string hangsAlone = MakeProgramFolder("hangs_alone", true, "");
+  fs::copy_file(std::string(ZEK_TEST_PLUGIN_DIR) + "/tp_full.so", hangsAlone + "/Connections/a.so");
+  const std::vector<std::string> hangA = {"ZEK_ENTRY_HANG_INIT=a.so", "ZEK_ENTRY_PLUGIN_TIMEOUT=300"};
+  auto with = [](std::vector<std::string> variables, const std::string& more) {
+    variables.push_back(more);
+    return variables;
+  };
+  char hungOffline[192];
+  std::snprintf(hungOffline, sizeof hungOffline,
+                "LOG No connection plug-in could be loaded (error %x, Connections/a.so: TEM_InitConnection did not return "
+                "within 300 ms): starting offline",
+                RIV_LOC_ERR_CONNECTION_NOT_VALID);
   std::string savedC = WriteMainPlacement(40, 30, 640, 480, 0, "c");
   std::string savedA = WriteMainPlacement(40, 30, 640, 480, 0, "a");
   char offline[128];
@@ -422,6 +467,11 @@ TEST_F(ProgramEntryTest, APluginThatDoesNotLoadIsPassedOverAndWithoutAnyTheProgr
        {"PLUGIN b saved b", "MAIN WINDOW 1", "EXIT 0"}},
       {"none loads", {"ZEK_ENTRY_FOLDER=" + noneLoads}, {offline, "PLUGIN none saved ", "MAIN WINDOW 1", "EXIT 0"}},
       {"none listed", {"ZEK_ENTRY_FOLDER=" + noPlugin}, {offline, "PLUGIN none saved ", "MAIN WINDOW 1", "EXIT 0"}},
+      // An initialisation that never returns is given its while, then passed over.
+      {"a first plug-in that hangs", with(hangA, "ZEK_ENTRY_FOLDER=" + hangsFirst),
+       {"PLUGIN b saved b", "MAIN WINDOW 1", "EXIT 0"}},
+      {"the only plug-in hangs", with(hangA, "ZEK_ENTRY_FOLDER=" + hangsAlone),
+       {hungOffline, "PLUGIN none saved ", "MAIN WINDOW 1", "EXIT 0"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

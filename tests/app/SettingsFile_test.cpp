@@ -14,6 +14,7 @@
 #include "core/DYX_Error.h"
 #include "core/DYX_Text.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/core/NamedPipe.h"
 
 namespace {
 
@@ -292,6 +293,33 @@ TEST_F(SettingsFileTest, ADamagedFileIsKeptAsideAndTheDefaultsApply) {
   EXPECT_EQ(ReadRaw(SettingsPath() + ".damaged-2"), damaged);
   ASSERT_TRUE(myApp.SaveSettings());
   EXPECT_TRUE(myApp.LoadSettings());
+}
+
+// Something that is no file at settings.dat (a folder, a named pipe) is refused as the
+// damaged file is, without waiting on it, and kept aside, so that the settings of the run
+// are saved at its end rather than lost.
+TEST_F(SettingsFileTest, SettingsThatAreNoFileAreKeptAsideAndTheRunsSettingsSaved) {
+  for (const namedpipe::SpecialFile& special : namedpipe::kSpecialFiles) {
+    SCOPED_TRACE(special.what);
+    std::filesystem::remove_all(SettingsFolder());
+    std::filesystem::create_directories(SettingsFolder());
+    ASSERT_TRUE(special.make(SettingsPath()));
+    bool loaded = true;
+    uint32_t error = 0;
+    EXPECT_FALSE(namedpipe::WaitedOnPipe(SettingsPath(), [&] {
+      loaded = myApp.LoadSettings();
+      error = DYX_GetLastError();
+    })) << "waited for a writer";
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(error, RIV_LOC_ERR_FAILED_TO_OPEN_FILE);
+    EXPECT_TRUE(special.is(SettingsPath() + ".damaged"));
+
+    myApp.myTestSettings.myTestOption = 5;
+    ASSERT_TRUE(myApp.SaveSettings()) << std::hex << DYX_GetLastError();
+    myApp.myTestSettings.myTestOption = 1;
+    EXPECT_TRUE(myApp.LoadSettings()) << std::hex << DYX_GetLastError();
+    EXPECT_EQ(myApp.myTestSettings.myTestOption, 5u);
+  }
 }
 
 TEST_F(SettingsFileTest, AFailedSaveKeepsThePreviousFile) {

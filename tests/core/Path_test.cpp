@@ -36,9 +36,12 @@ void WriteFile(const fs::path& path, const std::string& content) {
   out << content;
 }
 
-// The last error of a reader that refused a file: "failed to open" with the file's name.
+// The last error of a reader that refused a named pipe: "failed to open" with the file's
+// name, and the reason "not a regular file".
 bool RefusedWithName(const std::string& path) {
-  return DYX_GetLastError() == RIV_LOC_ERR_FAILED_TO_OPEN_FILE && Utf8(DYX_GetLastErrorText().Text()) == path;
+  char reason[128];
+  return DYX_GetLastError() == RIV_LOC_ERR_FAILED_TO_OPEN_FILE && Utf8(DYX_GetLastErrorText().Text()) == path &&
+         std::string(DYX_SystemErrorText(DYX_GetLastSystemError(), reason, sizeof reason)) == "not a regular file";
 }
 
 // The variables that name the special folders; saved and restored around every test.

@@ -18,6 +18,7 @@
 #include "core/DYX_Memory.h"
 #include "core/DYX_Text.h"
 #include "core/DYX_TextFile.h"
+#include "tests/core/NamedPipe.h"
 
 namespace fs = std::filesystem;
 
@@ -142,6 +143,40 @@ TEST_F(SaveFileTest, ALoopOfLinksIsRefusedAndLeftAlone) {
     EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_FAILED_TO_OPEN_FILE);
     EXPECT_TRUE(fs::is_symlink(At("a.kvt")));
     EXPECT_EQ(Entries(), 2u);
+  }
+}
+
+// A file that is not regular is never replaced, nor waited on: the write is refused with the
+// file's name and the reason, and the pipe or folder stays as it was, also behind a link.
+TEST_F(SaveFileTest, AFileThatIsNotRegularIsRefusedAndLeftAlone) {
+  for (const Writer& writer : kWriters) {
+    for (const namedpipe::SpecialFile& special : namedpipe::kSpecialFiles) {
+      for (bool linked : {false, true}) {
+        SCOPED_TRACE(std::string(writer.what) + ", " + special.what + (linked ? " behind a link" : ""));
+        fs::remove_all(myFolder);
+        fs::create_directory(myFolder);
+        ASSERT_TRUE(special.make(At("special.kvt")));
+        if (linked) fs::create_symlink("special.kvt", At("link.kvt"));
+        std::string path = At(linked ? "link.kvt" : "special.kvt");
+        bool saved = true;
+        uint32_t code = 0;
+        std::string name;
+        int reason = 0;
+        EXPECT_FALSE(namedpipe::WaitedOnPipe(At("special.kvt"), [&] {
+          saved = writer.save(path);  // the last error is the writing thread's own
+          code = DYX_GetLastError();
+          name = DYX_ToUtf8(DYX_GetLastErrorText().Text());
+          reason = DYX_GetLastSystemError();
+        })) << "waited for a reader";
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(code, RIV_LOC_ERR_FAILED_TO_OPEN_FILE);
+        EXPECT_EQ(name, path);
+        char text[128];
+        EXPECT_STREQ(DYX_SystemErrorText(reason, text, sizeof text), special.reason);
+        EXPECT_TRUE(special.is(At("special.kvt")));
+        EXPECT_EQ(Entries(), linked ? 2u : 1u);
+      }
+    }
   }
 }
 

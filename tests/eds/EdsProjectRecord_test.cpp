@@ -447,6 +447,47 @@ TEST_F(EdsProjectRecordTest, PaddedDescriptionsCannotClaimMemoryBeyondTheStreams
   EdsFile::Delete(many);
 }
 
+// A description record of an older format version is rebuilt from its text: what the
+// rebuild holds at once counts against the budget of the stream it comes in, so that a
+// small record of a text that packs well cannot take hundreds of megabytes. One of a real
+// description's size still reads.
+TEST_F(EdsProjectRecordTest, OlderDescriptionsAreRebuiltWithinTheStreamsBudget) {
+  struct Case {
+    const char* what;
+    std::string text;
+    bool reads;
+  };
+  const Case kCases[] = {
+      {"a small description", FixtureDescriptions()[0].myText, true},
+      {"3000 records of 8 values", ManyRecordsEds(3000, 8), false},
+  };
+  DYX_ReflectionRegistry* registry = DYX_ReflectionRegistry::Instance();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> body = OlderRecord(u"older", c.text);
+    std::vector<uint8_t> member(20);
+    for (size_t word = 0; word < 4; ++word) DYX_WriteLe32(member.data() + 4 * word, 0x0BAD0000u + uint32_t(word));
+    DYX_WriteLe32(member.data() + 16, uint32_t(body.size()));
+    member.insert(member.end(), body.begin(), body.end());
+    // What DYX_Deserialize grants a project stream of this size.
+    registry->myReadBudget = 16 * member.size() + (16u << 20);
+    DYX_SetLastError(0);
+    EdsFile* read = nullptr;
+    bool ok = ReadWith("EdsFile *", member, &read, DYX_REFLECT_FILE);
+    registry->ResetStreamState();
+    EXPECT_EQ(ok, c.reads) << std::hex << DYX_GetLastError();
+    if (c.reads) {
+      EXPECT_NE(read, nullptr);
+      EXPECT_EQ(theHost.myOutside.myCount, 1);
+    } else {
+      EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_FILE_TOO_LARGE);
+      EXPECT_EQ(read, nullptr);
+      EXPECT_EQ(theHost.myOutside.myCount, 0);
+    }
+    theHost.Clear();
+  }
+}
+
 TEST_F(EdsProjectRecordTest, ParameterValueClaimingMoreBytesThanTheStreamIsRefused) {
   std::vector<uint8_t> bytes = {0x00, 0x18, 0x01, 0x00, 0xF0, 0xFF, 0xFF, 0xFF, 1, 2, 3};
   ParameterValue back;

@@ -87,54 +87,105 @@ TEST_F(EdsRepositoryRepairTest, ImportingAgainWritesADamagedCopyAnew) {
   }
 }
 
-// Offsets of identity fields in a record, found by walking it.
+// Where every identity field of a record lies (its first byte; for a text or a list its
+// first unit or element), found by walking it.
 struct IdentityOffsets {
-  size_t myBaseName = 0, myProductName = 0, myVendorId = 0, myModuleName = 0, myLss = 0;
+  size_t myBaseName = 0, myProductName = 0, myVendorName = 0, myVendorId = 0, myProductCode = 0, myRevision = 0;
+  size_t myMatchFlags = 0, myModuleName = 0, mySoftwareVersion = 0, myFileVersion = 0, myDescription = 0;
+  size_t myDeviceProfile = 0, myRpdos = 0, myTpdos = 0, myCompactPdo = 0, myGranularity = 0, myGroupMessaging = 0;
+  size_t myLss = 0, myMemoryOffsets = 0, myDummyTypes = 0;
 };
 
 IdentityOffsets WalkIdentity(const std::vector<uint8_t>& record) {
   IdentityOffsets o;
-  auto u16 = [&](size_t at) { return size_t(record[at] | record[at + 1] << 8); };
-  auto u32 = [&](size_t at) { return size_t(DYX_ReadLe32(record.data() + at)); };
   size_t at = 4;
-  o.myBaseName = at + 2;
-  at += 2 + 2 * u16(at);
-  at += 12 + u32(at + 8);  // Adler-32, text size, packed size and the packed text
-  o.myProductName = at + 2;
-  at += 2 + 2 * u16(at);
-  at += 2 + 2 * u16(at);   // vendor name
-  o.myVendorId = at;
-  at += 16;                // vendor id, product code, revision, match flags
-  o.myModuleName = at;
-  at += 128 + 4;           // module name, software version, file version
-  at += 2 + 2 * u16(at);   // description
-  at += 4;                 // device profile
-  at += 4 + 2 * u32(at);   // RPDO list
-  at += 4 + 2 * u32(at);   // TPDO list
-  at += 8 + 1;             // CompactPDO, Granularity, GroupMessaging
-  o.myLss = at;
+  // A text or a list: its count, then its units or elements; the offset is its first one.
+  auto counted = [&](size_t* field, size_t countBytes) {
+    size_t count = countBytes == 2 ? size_t(DYX_ReadLe16(record.data() + at)) : size_t(DYX_ReadLe32(record.data() + at));
+    *field = at + countBytes;
+    at += countBytes + 2 * count;
+  };
+  auto fixed = [&](size_t* field, size_t bytes) {
+    *field = at;
+    at += bytes;
+  };
+  counted(&o.myBaseName, 2);
+  at += 12 + size_t(DYX_ReadLe32(record.data() + at + 8));  // Adler-32, text size, packed size and text
+  counted(&o.myProductName, 2);
+  counted(&o.myVendorName, 2);
+  fixed(&o.myVendorId, 4);
+  fixed(&o.myProductCode, 4);
+  fixed(&o.myRevision, 4);
+  fixed(&o.myMatchFlags, 4);
+  fixed(&o.myModuleName, 64);
+  fixed(&o.mySoftwareVersion, 64);
+  fixed(&o.myFileVersion, 4);
+  counted(&o.myDescription, 2);
+  fixed(&o.myDeviceProfile, 4);
+  counted(&o.myRpdos, 4);
+  counted(&o.myTpdos, 4);
+  fixed(&o.myCompactPdo, 4);
+  fixed(&o.myGranularity, 4);
+  fixed(&o.myGroupMessaging, 1);
+  fixed(&o.myLss, 1);
+  fixed(&o.myMemoryOffsets, 1);
+  counted(&o.myDummyTypes, 4);
   return o;
 }
 
-// A copy of the older version (no checksum of its own) whose identity was damaged loads
-// without complaint; importing its file again finds the damage, writes the copy anew and
-// puts the right description in its place, for this run and after the next start.
-TEST_F(EdsRepositoryRepairTest, ImportingAgainRepairsAnOlderCopyWhoseIdentityWasDamaged) {
+// A description with every identity field filled: texts, both PDO lists, dummy types.
+std::string IdentityFixture() {
+  std::string text = Replace(PdoEds(), "NrOfRXPDO=0", "NrOfRXPDO=1");
+  text = Replace(std::move(text), "Compiler fixture", "Identity fixture");
+  return text + "\n[DummyUsage]\nDummy0005=1\nDummy0007=1\n";
+}
+
+// A copy of the older version (no checksum of its own) whose identity was damaged in any
+// field loads without complaint; importing its file again, alone or in a batch, finds the
+// damage, writes the copy anew under its own name and puts the right description in its
+// place, for this run and after the next start.
+TEST_F(EdsRepositoryRepairTest, ImportingAgainRepairsEveryIdentityFieldOfAnOlderCopy) {
   struct Case {
     const char* what;
     size_t IdentityOffsets::*field;
     uint8_t flip;
   };
   const Case kCases[] = {
-      {"vendor id", &IdentityOffsets::myVendorId, 0x01},
-      {"product name", &IdentityOffsets::myProductName, 0x01},
       {"base name", &IdentityOffsets::myBaseName, 0x02},
+      {"product name", &IdentityOffsets::myProductName, 0x01},
+      {"vendor name", &IdentityOffsets::myVendorName, 0x01},
+      {"vendor id", &IdentityOffsets::myVendorId, 0x01},
+      {"product code", &IdentityOffsets::myProductCode, 0x80},
+      {"revision", &IdentityOffsets::myRevision, 0x01},
+      {"match flags", &IdentityOffsets::myMatchFlags, 0x01},
       {"module name", &IdentityOffsets::myModuleName, 0x20},
+      {"software version", &IdentityOffsets::mySoftwareVersion, 0x41},
+      {"file version", &IdentityOffsets::myFileVersion, 0x04},
+      {"description", &IdentityOffsets::myDescription, 0x01},
+      {"device profile", &IdentityOffsets::myDeviceProfile, 0x02},
+      {"RPDO list", &IdentityOffsets::myRpdos, 0x01},
+      {"TPDO list", &IdentityOffsets::myTpdos, 0x01},
+      {"CompactPDO", &IdentityOffsets::myCompactPdo, 0x10},
+      {"Granularity", &IdentityOffsets::myGranularity, 0x01},
+      {"GroupMessaging", &IdentityOffsets::myGroupMessaging, 0x01},
       {"LSS flag", &IdentityOffsets::myLss, 0x01},
+      {"memory offsets flag", &IdentityOffsets::myMemoryOffsets, 0x01},
+      {"dummy types", &IdentityOffsets::myDummyTypes, 0x08},
   };
-  const size_t count = myFixtures.size();
-  EdsFile* right = EdsCompileFile(Wide(myFixtures[0]).c_str());
+  std::string fixture = WriteFileIn(myHome.Path() + "/fixtures", "identity_fixture.eds", IdentityFixture());
+  std::u16string wide = Wide(fixture);
+  const char16_t* paths[] = {wide.c_str()};
+  ASSERT_TRUE(gEdsRepository->ImportEds(wide.c_str()));
+  EdsFile* right = EdsCompileFile(wide.c_str());
   ASSERT_NE(right, nullptr);
+  ASSERT_GT(right->myRxPdoNumbers.myCount, 0);
+  ASSERT_GT(right->myTxPdoNumbers.myCount, 0);
+  ASSERT_GT(right->myDummyTypes.myCount, 0);
+  const std::string copy = Narrow(EdsStoredCopyPath(right, Wide(myFolder).c_str()));
+  const std::vector<uint8_t> good = ReadFileBytes(copy);
+  ASSERT_EQ(good[3], EDS_STORED_FORMAT_VERSION);
+  const std::vector<std::string> copies = Copies(myFolder);
+  const size_t count = copies.size();
   const uint32_t adler = right->myCompressedText.myAdler32;
   auto described = [&]() {
     std::vector<const EdsFile*> found;
@@ -142,29 +193,37 @@ TEST_F(EdsRepositoryRepairTest, ImportingAgainRepairsAnOlderCopyWhoseIdentityWas
       if (eds->myCompressedText.myAdler32 == adler) found.push_back(eds);
     return found;
   };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.what);
-    std::string copy = FirstCopy();
-    std::vector<uint8_t> good = ReadFileBytes(copy);
-    ASSERT_EQ(good[3], EDS_STORED_FORMAT_VERSION);
-    std::vector<uint8_t> older(good.begin(), good.end() - 4);
-    older[3] = EDS_STORED_FORMAT_VERSION_UNSEALED;
-    older[WalkIdentity(older).*c.field] ^= c.flip;
-    WriteFileBytes(copy, older);
-    Restart();
-    ASSERT_EQ(size_t(gEdsRepository->myEdsFiles.myCount), count);  // the damage goes unseen
-    ASSERT_EQ(described().size(), 1u);
-    EXPECT_FALSE(EdsSameIdentity(described()[0], right));
-
-    DYX_SetLastError(0);
-    EXPECT_TRUE(gEdsRepository->ImportEds(Wide(myFixtures[0]).c_str())) << std::hex << DYX_GetLastError();
+  auto repaired = [&]() {
     EXPECT_EQ(ReadFileBytes(copy), good);
+    EXPECT_EQ(Copies(myFolder), copies);  // nothing written under a damaged name
     ASSERT_EQ(described().size(), 1u);
-    EXPECT_TRUE(EdsSameIdentity(described()[0], right));
-    Restart();
-    EXPECT_EQ(size_t(gEdsRepository->myEdsFiles.myCount), count);
-    ASSERT_EQ(described().size(), 1u);
-    EXPECT_TRUE(EdsSameIdentity(described()[0], right));
+    EXPECT_TRUE(EdsSameDescription(described()[0], right));
+  };
+  for (bool batch : {false, true}) {
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(std::string(c.what) + (batch ? ", batch import" : ", single import"));
+      std::vector<uint8_t> older(good.begin(), good.end() - 4);
+      older[3] = EDS_STORED_FORMAT_VERSION_UNSEALED;
+      older[WalkIdentity(older).*c.field] ^= c.flip;
+      WriteFileBytes(copy, older);
+      Restart();
+      ASSERT_EQ(size_t(gEdsRepository->myEdsFiles.myCount), count);  // the damage goes unseen
+      ASSERT_EQ(described().size(), 1u);
+      ASSERT_FALSE(EdsSameIdentity(described()[0], right));
+
+      DYX_SetLastError(0);
+      if (batch) {
+        EdsImportResult result;
+        gEdsRepository->ImportEdsFiles(paths, 1, &result);
+        EXPECT_EQ(result.myOutcome, EDS_IMPORT_IMPORTED) << std::hex << result.myError;
+      } else {
+        EXPECT_TRUE(gEdsRepository->ImportEds(paths[0])) << std::hex << DYX_GetLastError();
+      }
+      repaired();
+      Restart();
+      EXPECT_EQ(size_t(gEdsRepository->myEdsFiles.myCount), count);
+      repaired();
+    }
   }
   EdsFile::Delete(right);
 }

@@ -211,6 +211,37 @@ TEST_F(EdsRepositoryTest, PaddedCopiesAreSkippedWithoutClaimingTheirSize) {
   for (const EdsSkippedCopy* skipped : gEdsRepository->mySkippedCopies) EXPECT_EQ(skipped->myError, RIV_LOC_ERR_FILE_TOO_LARGE);
 }
 
+// Copies that each stay within their own bound still count against the budget of the
+// repository as a whole: once what the copies read hold would pass it, the next ones are
+// skipped as too large and stay on disk, so that many copies cannot add up to gigabytes.
+TEST_F(EdsRepositoryTest, CopiesBeyondTheRepositoryBudgetAreSkippedAndKept) {
+  // 1026 objects (generated PDOs), the block padded to what they can need: some 530 KB.
+  std::string path = WriteFileIn(myHome.Path(), "many_pdos.eds", Replace(PdoEds(), "NrOfTXPDO=6", "NrOfTXPDO=511"));
+  EdsFile* many = EdsCompileFile(Wide(path).c_str());
+  ASSERT_NE(many, nullptr) << std::hex << DYX_GetLastError();
+  const uint32_t blockSize = 518 * many->myObjectCount;
+  std::vector<uint8_t> padded =
+      WithPaddedBlock(WrittenBytes([&](DYX_BinaryStream* stream) { return many->Write(stream); }), many,
+                      blockSize - many->myDictionarySize);
+  EdsFile::Delete(many);
+  for (int i = 0; i < 10; ++i) WriteFileBytes(myFolder + "/many" + std::to_string(i) + "_00000000.qeds", padded);
+  const std::vector<std::string> copies = Copies(myFolder);
+
+  const uint64_t kBudget = 4u << 20;
+  EdsRepository bounded(Wide(myFolder).c_str());
+  ASSERT_TRUE(bounded.LoadCopies(kBudget));
+  EXPECT_GE(bounded.myEdsFiles.myCount, 1);
+  EXPECT_LE(uint64_t(bounded.myEdsFiles.myCount) * blockSize, kBudget);
+  EXPECT_EQ(bounded.myEdsFiles.myCount + bounded.mySkippedCopies.myCount, 10);
+  for (const EdsSkippedCopy* skipped : bounded.mySkippedCopies) EXPECT_EQ(skipped->myError, RIV_LOC_ERR_FILE_TOO_LARGE);
+  EXPECT_EQ(Copies(myFolder), copies);
+
+  // The budget of ten such copies' bytes holds them all.
+  EdsRepository whole(Wide(myFolder).c_str());
+  ASSERT_TRUE(whole.LoadCopies());
+  EXPECT_EQ(whole.myEdsFiles.myCount, 10);
+}
+
 TEST_F(EdsRepositoryTest, OlderCopyIsConvertedWhenLoaded) {
   ImportFixtures();
   std::vector<std::string> copies = Copies(myFolder);

@@ -156,6 +156,32 @@ std::string PdoEds() {
   return Replace(Eds({"0x1800", "0x1A00", "0x2001"}, sections, "CompactPDO=0x03\n"), "NrOfTXPDO=0", "NrOfTXPDO=6");
 }
 
+std::string ManyRecordsEds(uint32_t records, uint32_t subs) {
+  std::string sections;
+  std::vector<std::string> indexes;
+  for (uint32_t i = 0; i < records; ++i) {
+    char index[8];
+    std::snprintf(index, sizeof index, "%04X", 0x2000 + i);
+    indexes.push_back(std::string("0x") + index);
+    std::string record = index;
+    sections += "[" + record + "]\nParameterName=Manufacturer record " + std::to_string(i) +
+                "\nObjectType=0x9\nSubNumber=" + std::to_string(subs + 1) + "\n\n";
+    sections += "[" + record + "sub0]\nParameterName=Highest sub-index supported\nObjectType=0x7\nDataType=0x0005\n"
+                "AccessType=ro\nDefaultValue=" + std::to_string(subs) + "\nPDOMapping=0\n\n";
+    for (uint32_t k = 1; k <= subs; ++k)
+      sections += "[" + record + "sub" + std::to_string(k) + "]\nParameterName=Value " + std::to_string(k) +
+                  " of record " + std::to_string(i) +
+                  "\nObjectType=0x7\nDataType=0x0007\nAccessType=rw\nLowLimit=0\nHighLimit=0x7FFFFFFF\nDefaultValue=" +
+                  std::to_string(k * 7 + i) + "\nPDOMapping=1\n\n";
+  }
+  std::string text = FileInfoSection("Many records") + DeviceInfoSection(0, 0, true) + MandatoryObjectList() +
+                     DeviceTypeAndErrorRegister() + IdentityObject(4, "PDOMapping=0\n") +
+                     "[OptionalObjects]\nSupportedObjects=0\n\n[ManufacturerObjects]\nSupportedObjects=" +
+                     std::to_string(records) + "\n";
+  for (size_t i = 0; i < indexes.size(); ++i) text += std::to_string(i + 1) + "=" + indexes[i] + "\n";
+  return text + "\n" + sections;
+}
+
 // ---- Whole fixture descriptions as files
 
 std::vector<FixtureDescription> FixtureDescriptions() {

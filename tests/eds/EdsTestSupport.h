@@ -53,6 +53,10 @@ std::string Eds(const std::vector<const char*>& optional, const std::string& sec
 // Eds() with TPDO 1 described; NrOfTXPDO declares six, and CompactPDO makes the rest
 // implicit.
 std::string PdoEds();
+// A large valid description: records manufacturer RECORD objects from 0x2000 on, each with
+// subs mappable UNSIGNED32 entries (about 1.6 KB of text per record of 8). Its text packs
+// some 30 times, and reading it takes about ten times its size.
+std::string ManyRecordsEds(uint32_t records, uint32_t subs);
 
 // ---- Whole fixture descriptions as files
 

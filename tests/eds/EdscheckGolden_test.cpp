@@ -113,8 +113,9 @@ std::string RunEdscheck(const std::string& folder, const std::vector<std::string
   return std::string(bytes.begin(), bytes.end());
 }
 
-// A named pipe given to edscheck is reported as a file that cannot be read, at once: opening
-// it for reading would wait for a writer forever. The files after it are still checked.
+// A named pipe given to edscheck is reported as a file that cannot be read, at once, and why:
+// opening it for reading would wait for a writer forever. The files after it are still
+// checked.
 TEST(EdscheckGoldenTest, ANamedPipeIsAFileThatCannotBeRead) {
   TempFolder folder("eds_pipe_");
   ASSERT_FALSE(folder.Path().empty());
@@ -130,7 +131,7 @@ TEST(EdscheckGoldenTest, ANamedPipeIsAFileThatCannotBeRead) {
         << "waited for a writer";
     EXPECT_EQ(status, 1);
     if (arguments[0] == "--import")
-      EXPECT_NE(output.find("pipe.eds: failed"), std::string::npos) << output;
+      EXPECT_NE(output.find("pipe.eds: not a regular file)"), std::string::npos) << output;
     else
       EXPECT_NE(output.find("good.eds"), std::string::npos) << output;
   }

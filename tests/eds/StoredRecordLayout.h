@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/DYX_Lzma.h"
@@ -110,4 +111,24 @@ inline std::vector<uint8_t> WithPaddedText(const std::vector<uint8_t>& record, c
   out.insert(out.end(), packed.begin(), packed.begin() + packedSize);
   out.insert(out.end(), record.begin() + long(l.myPackedText + 4 + Le32(record, l.myPackedText)), record.end());
   return Sealed(out);
+}
+
+// A record of an older format version (11) holding the text: only its first fields (magic,
+// version, base name, the text's Adler-32, size and packed bytes), which every version shares.
+inline std::vector<uint8_t> OlderRecord(const std::u16string& baseName, const std::string& text) {
+  std::vector<uint8_t> packed(DYX_LzmaBound(uint32_t(text.size())));
+  uint32_t packedSize = uint32_t(packed.size());
+  DYX_LzmaCompress(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()), packed.data(), &packedSize);
+  std::vector<uint8_t> out = {'Q', 'E', 'D', 11, uint8_t(baseName.size()), uint8_t(baseName.size() >> 8)};
+  for (char16_t unit : baseName) {
+    out.push_back(uint8_t(unit));
+    out.push_back(uint8_t(unit >> 8));
+  }
+  std::vector<uint8_t> words(12);
+  DYX_WriteLe32(words.data(), uint32_t(adler32(1, reinterpret_cast<const Bytef*>(text.data()), uInt(text.size()))));
+  DYX_WriteLe32(words.data() + 4, uint32_t(text.size()));
+  DYX_WriteLe32(words.data() + 8, packedSize);
+  out.insert(out.end(), words.begin(), words.end());
+  out.insert(out.end(), packed.begin(), packed.begin() + packedSize);
+  return out;
 }

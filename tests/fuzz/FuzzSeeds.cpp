@@ -105,10 +105,11 @@ void TextSeeds() {
        "KEY_ONE\tAgain\r\n");
   Seed("Csv", "vendors.csv", "0x00000001;\"Vendor \"\"A\"\"\";x\r\n0x00000002;B;\"semi;colon\"\r\n");
   Seed("Csv", "order.txt", "1000\t0\r\n1018\t1\n\n2000\t\"q\"\r");
-  Seed("TextFile", "ascii.txt", "first\r\n\r\n  spaced // comment \\t\r\nlast");
-  Seed("TextFile", "utf8.txt", "\xEF\xBB\xBFh\xC3\xA9llo\r\nw\xE2\x82\xACrld\n");
-  Seed("TextFile", "utf16le.txt", std::string("\xFF\xFE" "a\0\r\0\n\0b\0", 10));
-  Seed("TextFile", "utf16be.txt", std::string("\xFE\xFF\0a\0\r\0\n\0b", 10));
+  // The first byte chooses the encoding the file is opened with: 0 detects it.
+  Seed("TextFile", "ascii.txt", std::string("\0first\r\n\r\n  spaced // comment \\t\r\nlast", 38));
+  Seed("TextFile", "utf8.txt", std::string("\0\xEF\xBB\xBFh\xC3\xA9llo\r\nw\xE2\x82\xACrld\n", 20));
+  Seed("TextFile", "utf16le.txt", std::string("\0\xFF\xFE" "a\0\r\0\n\0b\0", 11));
+  Seed("TextFile", "utf16be.txt", std::string("\0\xFE\xFF\0a\0\r\0\n\0b", 11));
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Runs every fuzz target for FUZZ_SECONDS (default 30) under AddressSanitizer and
 # UndefinedBehaviorSanitizer. Each starts from the seeds that zek_fuzz_seeds writes from the
-# project's fixtures, from the data files that ship, and from its regression inputs in
-# tests/fuzz/regressions/<target>/, which are all run first. A find (crash, sanitizer
-# report, leak, timeout) fails the run; the input is kept in build/fuzz/finds/ and belongs
-# in tests/fuzz/regressions/<target>/ once it is mended. Without clang++ nothing is run.
+# project's fixtures and from the data files that ship; its regression inputs in
+# tests/fuzz/regressions/<target>/ (past findings and inputs of faults mended since) are
+# all run first, each within the same time and memory limits. A find (crash, sanitizer
+# report, leak, timeout, more memory than the limit) fails the run; the input is kept in
+# build/fuzz/finds/ and belongs in tests/fuzz/regressions/<target>/ once it is mended.
+# Without clang++ nothing is run.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds="${FUZZ_SECONDS:-30}"
@@ -30,9 +32,23 @@ add_seeds() {
 }
 add_seeds EdsDocument data/Simulator/*.eds
 add_seeds LanguageTable data/Languages/English.loc
-add_seeds TextFile data/Languages/English.loc data/ObjectData.txt data/Simulator/Network.ini
 add_seeds Csv data/CiA/Vendor_ID.csv data/ObjectExportOrder.txt
 add_seeds ProfileDatabase data/CiA/v402.codb data/CiA/v301mpdo.codb
+# The text file target's input begins with the byte that chooses the encoding (0: detect).
+mkdir -p "$work/seeds/TextFile"
+for file in data/Languages/English.loc data/ObjectData.txt data/Simulator/Network.ini; do
+  { printf '\0'; cat "$file"; } >"$work/seeds/TextFile/${file##*/}"
+done
+
+# The longest input of a target. The text readers' targets read every byte of it several
+# times: 16 KiB holds a line past their 4096-unit line buffers even in UTF-16, and keeps
+# their runs to many thousands of inputs in 30 s rather than a few hundred.
+max_len_of() {
+  case $1 in
+    LanguageTable | TextFile) echo 16384 ;;
+    *) echo 65536 ;;
+  esac
+}
 
 status=0
 summary=""
@@ -40,7 +56,7 @@ for program in "$bin"/fuzz_*; do
   target=${program##*/fuzz_}
   regressions="tests/fuzz/regressions/$target"
   if [ -d "$regressions" ] && [ -n "$(ls -A "$regressions")" ]; then
-    if ! "$program" -rss_limit_mb=2560 "$regressions"/* >"$work/$target-regressions.log" 2>&1; then
+    if ! "$program" -timeout=10 -rss_limit_mb=2560 "$regressions"/* >"$work/$target-regressions.log" 2>&1; then
       echo "fuzz: $target fails on a regression input:"
       tail -40 "$work/$target-regressions.log"
       status=1
@@ -49,7 +65,7 @@ for program in "$bin"/fuzz_*; do
   fi
   mkdir -p "$work/corpus/$target"
   log="$work/$target.log"
-  if ! "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -max_len=65536 \
+  if ! "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -max_len="$(max_len_of "$target")" \
       -artifact_prefix="$finds/$target-" -print_final_stats=1 "$work/corpus/$target" "$work/seeds/$target" \
       >"$log" 2>&1; then
     echo "fuzz: $target found a fault; input in $finds/:"

@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+
+#include "tests/core/NamedPipe.h"
 
 TEST_F(SimConnectionTest, ReplyComesWholeAfterTheLatency) {
   ASSERT_TRUE(connection.Control("latency 5"));
@@ -259,4 +262,31 @@ TEST_F(SimConnectionTest, DebugLogRecordsEveryExchange) {
   EXPECT_NE(log.find("receive 08 00\n"), std::string::npos) << log;
   remove(path.c_str());
   rmdir(dir);
+}
+
+// The log's path taken by a named pipe (a reader that never comes would keep the program
+// from starting) or a folder: the log is refused at once and says why, the pipe or folder
+// stays, and the exchanges go on without a log.
+TEST_F(SimConnectionTest, DebugLogRefusesAFileThatIsNotRegularWithoutWaiting) {
+  char dir[] = "/tmp/zek-sim-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string path = std::string(dir) + "/_comlog.txt";
+  for (const namedpipe::SpecialFile& special : namedpipe::kSpecialFiles) {
+    SCOPED_TRACE(special.what);
+    ASSERT_TRUE(special.make(path));
+    bool logging = true;
+    std::string problem;
+    EXPECT_FALSE(namedpipe::WaitedOnPipe(path, [&] { logging = connection.SetDebugLog(6, path.c_str(), &problem); }))
+        << "waited for a reader";
+    EXPECT_FALSE(logging);
+    EXPECT_EQ(problem, path + " is not a regular file");
+    EXPECT_TRUE(special.is(path));
+    ASSERT_TRUE(connection.Control("latency 0"));
+    ASSERT_TRUE(Send({0x08, 0x00, 0x00}));
+    Bytes got;
+    ASSERT_TRUE(Poll(&got));
+    EXPECT_FALSE(got.empty());
+    std::filesystem::remove_all(path);
+  }
+  std::filesystem::remove_all(dir);
 }

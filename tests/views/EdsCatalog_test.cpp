@@ -3,6 +3,7 @@
 // change path, so undo brings the project back), and EDS files and folders dropped from the
 // desktop imported into the repository, folders with all their subfolders.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -248,6 +249,17 @@ TEST_F(EdsCatalogTest, AFolderDroppedOnTheRepositoryCatalogImportsItsEdsFilesRec
   Tick();
   EXPECT_EQ(gEdsRepository->myEdsFiles.Count(), 3);
   EXPECT_EQ(Paths(catalog).size(), 3u);
+  // A named pipe dropped is refused at once, and the log says why.
+  std::string pipe = drop + "/pipe.eds";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  std::u16string pipeName = DYX_FromUtf8(pipe.c_str());
+  const char16_t* pipes[1] = {pipeName.c_str()};
+  PLT_TestDesktopDrop(catalog->myWindow, pipes, 1, 5, 5);
+  Tick();
+  EXPECT_EQ(gEdsRepository->myEdsFiles.Count(), 3);
+  bool said = false;
+  for (int row = 0; row < LogRows(); ++row) said = said || LogLine(row).find(pipeName + u": not a regular file)") != std::u16string::npos;
+  EXPECT_TRUE(said);
   delete catalog;
 }
 

@@ -90,22 +90,43 @@ TEST(ObjectAccessValue, DomainFileNamesAndSizes) {
   EXPECT_EQ(ObjectAccessExpectedBits(40), 0u);
 }
 
-// A value file for a domain that is a named pipe is refused at once: opening it for reading
-// would wait for a writer forever.
+// A value file for a domain that is a named pipe is refused at once, and says why: opening
+// it for reading would wait for a writer forever, and a saved value would replace the pipe.
 TEST(ObjectAccessValue, ANamedPipeIsRefusedAsADomainFileWithoutWaiting) {
+  struct Case {
+    const char* what;
+    bool (*use)(const char16_t* path);
+    uint32_t error;
+  };
+  const Case kCases[] = {
+      {"read", [](const char16_t* path) {
+         std::vector<uint8_t> bytes;
+         return ReadDomainFile(path, &bytes);
+       }, RIV_LOC_ERR_FAILED_TO_OPEN_FILE},
+      {"write", [](const char16_t* path) {
+         const uint8_t bytes[] = {1, 2, 3};
+         return WriteDomainFile(path, bytes, 3);
+       }, RIV_LOC_ERR_FAILED_TO_CREATE_FILE},
+  };
   char folder[] = "/tmp/zek-domain-pipe-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
   std::string path = std::string(folder) + "/object5_2000sub00.bin";
-  ASSERT_TRUE(namedpipe::Make(path));
-  bool read = true;
-  uint32_t error = 0;
-  std::vector<uint8_t> bytes;
-  EXPECT_FALSE(namedpipe::WaitedOnPipe(path, [&] {
-    read = ReadDomainFile(DYX_FromUtf8(path.c_str()).c_str(), &bytes);
-    error = DYX_GetLastError();
-  })) << "waited for a writer";
-  EXPECT_FALSE(read);
-  EXPECT_EQ(error, RIV_LOC_ERR_FAILED_TO_OPEN_FILE);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(namedpipe::Make(path));
+    bool used = true;
+    uint32_t error = 0;
+    int reason = 0;
+    EXPECT_FALSE(namedpipe::WaitedOnPipe(path, [&] {
+      used = c.use(DYX_FromUtf8(path.c_str()).c_str());
+      error = DYX_GetLastError();
+      reason = DYX_GetLastSystemError();
+    })) << "waited on the pipe";
+    EXPECT_FALSE(used);
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(reason, DYX_NotRegularFileError);
+    EXPECT_TRUE(std::filesystem::is_fifo(path));
+  }
   std::filesystem::remove_all(folder);
 }
 

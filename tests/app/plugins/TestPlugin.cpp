@@ -38,6 +38,14 @@ void Record(std::string call) {
   return name;
 }
 
+// Waits while the flag asks the call to hang, until the test releases it; after 20 s it
+// returns all the same, so that a host that waits for it fails its test rather than
+// hanging the suite.
+void HangWhile(bool TestPluginState::*hangs) {
+  std::unique_lock<std::mutex> lock(gState.myLock);
+  gState.myWake.wait_for(lock, std::chrono::seconds(20), [&] { return !(gState.*hangs) || gState.myHangReleased; });
+}
+
 bool SendImpl(uint32_t handle, const uint8_t* data, uint32_t len) {
   Record("Send:" + std::to_string(len));
   std::lock_guard<std::mutex> lock(gState.myLock);
@@ -57,6 +65,7 @@ TEM_EXPORT TestPluginState* TESTPLUGIN_State() { return &gState; }
 
 #ifndef TP_NO_INFO
 TEM_EXPORT void TEM_GetConnectionInfo(char16_t name[TEM_CONNECTION_NAME_CHARS], char id[TEM_CONNECTION_ID_CHARS]) {
+  HangWhile(&TestPluginState::myInfoHangs);
 #ifdef TP_UNTERMINATED
   for (int i = 0; i < TEM_CONNECTION_NAME_CHARS; ++i) name[i] = u'N';
   std::memset(id, 'I', TEM_CONNECTION_ID_CHARS);
@@ -71,6 +80,7 @@ TEM_EXPORT void TEM_GetConnectionInfo(char16_t name[TEM_CONNECTION_NAME_CHARS], 
 
 TEM_EXPORT bool TEM_InitConnection(void) {
   Record("Init");
+  HangWhile(&TestPluginState::myInitHangs);
   std::lock_guard<std::mutex> lock(gState.myLock);
   return gState.myInitResult;
 }

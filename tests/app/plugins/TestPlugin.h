@@ -23,6 +23,11 @@ struct TestPluginState {
 
   // ---- Answers ----
   bool myInitResult = true;
+  // TEM_InitConnection or TEM_GetConnectionInfo does not return until myHangReleased is set
+  // (and myWake notified), nor for 20 s at most.
+  bool myInitHangs = false;
+  bool myInfoHangs = false;
+  bool myHangReleased = false;
   uint32_t myOpenHandle = 0x51;        // 0: the open fails
   bool mySendResult = true;
   bool myShowResult = true;
@@ -51,6 +56,14 @@ struct TestPluginState {
   uint8_t myRequestByte = 0;           // a reply's bytes are this and its followers
   bool myReplyPending = false;
 
+  // Lets a call that hangs return.
+  void ReleaseHang() {
+    {
+      std::lock_guard<std::mutex> lock(myLock);
+      myHangReleased = true;
+    }
+    myWake.notify_all();
+  }
   std::vector<std::string> TakeCalls() {
     std::lock_guard<std::mutex> lock(myLock);
     std::vector<std::string> calls;
