@@ -296,8 +296,7 @@ class Application : public RIV_Application {
   bool myNmtReset = false;                    // GUI thread: that command is the reset (busy cursor)
   std::atomic<bool> myNmtRunning{false};      // the worker runs; cleared after its result is kept
   bool myNmtOk = true;                        // the worker's result, read once myNmtRunning is clear
-  uint32_t myNmtError = 0;
-  DYX_StaticString<256> myNmtErrorText;
+  DYX_TakenError myNmtError;                  // its failure (code 0: logged already), likewise
   std::mutex myBootWaitMutex;
   std::condition_variable myBootWaitWake;
   bool myShuttingDown = false;                // under myBootWaitMutex

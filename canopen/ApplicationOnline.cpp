@@ -237,8 +237,8 @@ bool Application::StartNmtCommand(uint8_t command, bool reset) {
         TieThreadToConnection(connection);
         bool ok = RunNmtCommand(job);
         myNmtOk = ok;
-        myNmtError = ok ? 0 : DYX_GetLastError();
-        myNmtErrorText = DYX_GetLastErrorText();
+        myNmtError = DYX_TakenError();
+        if (!ok) myNmtError.Take();
         myNmtRunning = false;
         OnlineWorker::WakeWait();
       }))
@@ -267,8 +267,8 @@ void Application::FinishNmtCommand() {
   myNmtPending = false;
   if (myNmtReset) EndBusy();
   // A failure the command logged itself (the write to node 0) left no error to show.
-  if (!myNmtOk && myNmtError != 0) {
-    DYX_StaticString<256> detail = myNmtErrorText;
-    ShowError(myNmtError, detail.Text(), nullptr, 0);
+  if (!myNmtOk && myNmtError.myCode != 0) {
+    myNmtError.Report();
+    ShowError(0, nullptr, nullptr, 0);
   }
 }

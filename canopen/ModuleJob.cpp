@@ -56,8 +56,7 @@ bool ModuleJob::OnStart() {
 bool ModuleJob::Step() {
   DYX_SetLastError(0);
   myEnd.myOk = myWork();
-  myEnd.myError = myEnd.myOk ? 0 : DYX_GetLastError();
-  myEnd.myDetail = DYX_GetLastErrorText();
+  if (!myEnd.myOk) myEnd.myError.Take();
   // One run of the work.
   return DYX_Thread::Step();
 }

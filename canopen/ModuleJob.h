@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/DYX_String.h"
+#include "core/DYX_Error.h"
 #include "core/DYX_Thread.h"
 
 class Application;
@@ -18,11 +18,11 @@ class ModuleJob : private DYX_Thread {
  public:
   // True on success; false with the last error set (0 when the work logged its failure).
   using Work = std::function<bool()>;
-  // How a work ended: its result and its error (code and detail text, taken on the worker).
+  // How a work ended: its result and, when it failed, its error as the worker left it (code
+  // 0 when the work logged its failure itself).
   struct End {
     bool myOk = false;
-    uint32_t myError = 0;
-    DYX_StaticString<256> myDetail;
+    DYX_TakenError myError;
   };
 
   explicit ModuleJob(Application* application) : myApplication(application) {}

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/DYX_String.h"
+#include "core/DYX_Error.h"
 #include "canopen/VeluntSettings.h"
 
 class CanOpenConfig;
@@ -16,16 +16,6 @@ class CanOpenConfig;
 // The node ids of the project's managers in project order.
 using ManagerIdList = std::vector<uint8_t>;
 ManagerIdList ListManagerIds(const CanOpenConfig& project);
-
-// A failure taken on one thread for another to report: the error and its detail.
-struct TakenError {
-  uint32_t myCode = 0;
-  DYX_StaticString<256> myText;
-  // Takes the calling thread's last error.
-  void Take();
-  // Sets it as the calling thread's last error; false, for the caller to return.
-  bool Report() const;
-};
 
 // ---- Download ----
 
@@ -40,7 +30,7 @@ struct DownloadNode {
   // download, and when it was (the same bytes unless defaults are left out).
   std::vector<uint8_t> myDcf;
   std::vector<uint8_t> myRestoredDcf;
-  TakenError myDcfError;            // the writer failed: the download ends at this node
+  DYX_TakenError myDcfError;        // the writer failed: the download ends at this node
 };
 
 struct DownloadPlan {
@@ -49,7 +39,7 @@ struct DownloadPlan {
   bool myReset = false;
   bool myContinue = false;
   uint32_t myBootTime = 0;
-  TakenError myRefusal;             // the project may not be written (checked at the start)
+  DYX_TakenError myRefusal;         // the project may not be written (checked at the start)
   std::vector<DownloadNode> myNodes;           // project order
   std::vector<uint32_t> myManagers;            // positions in myNodes, project order
 };

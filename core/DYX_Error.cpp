@@ -144,11 +144,16 @@ const char* DYX_SystemErrorText(int systemError, char* buffer, int size) {
   return text ? text : "";
 }
 
-DYX_LastErrorKeeper::DYX_LastErrorKeeper() : myCode(tError.code), mySystemError(tError.systemError) {
+void DYX_TakenError::Take() {
+  myCode = tError.code;
+  mySystemError = tError.systemError;
   std::memcpy(myText, tError.text.myText, sizeof myText);
 }
 
-DYX_LastErrorKeeper::~DYX_LastErrorKeeper() { Record(myCode, myText, mySystemError); }
+bool DYX_TakenError::Report() const {
+  Record(myCode, myText, mySystemError);
+  return false;
+}
 
 DYX_QuietScope::DYX_QuietScope() { ++tError.quietLevel; }
 DYX_QuietScope::~DYX_QuietScope() { --tError.quietLevel; }

@@ -114,19 +114,32 @@ inline constexpr int DYX_NotRegularFileError = 0x10000;
 // True while a quiet scope is active on the calling thread.
 bool DYX_IsQuiet();
 
+// A thread's last error as a value (code, detail and the system's reason), so that it can
+// be set again later or on another thread: a worker takes its failure, the tick that sees
+// the worker's end reports it.
+struct DYX_TakenError {
+  uint32_t myCode = 0;
+  char16_t myText[256] = {};
+  int mySystemError = 0;
+
+  // Takes the calling thread's last error.
+  void Take();
+  // Sets it as the calling thread's last error (and the process-wide one); false, for the
+  // caller to return.
+  bool Report() const;
+};
+
 // Keeps the calling thread's last error (code, detail and the system's reason) across a
 // scope whose calls may record failures of their own: the failure the caller reports stays.
 class DYX_LastErrorKeeper {
  public:
-  DYX_LastErrorKeeper();
-  ~DYX_LastErrorKeeper();
+  DYX_LastErrorKeeper() { myKept.Take(); }
+  ~DYX_LastErrorKeeper() { myKept.Report(); }
   DYX_LastErrorKeeper(const DYX_LastErrorKeeper&) = delete;
   DYX_LastErrorKeeper& operator=(const DYX_LastErrorKeeper&) = delete;
 
  private:
-  uint32_t myCode;
-  char16_t myText[256];
-  int mySystemError;
+  DYX_TakenError myKept;
 };
 
 // Mutes the failure reports of its own thread while it lives; scopes nest. Other threads'

@@ -195,13 +195,13 @@ bool LoggingView::RunCommand(uint32_t kind, bool cyclic) {
     default: break;
   }
   if (kind == kCommandDrain || myDrainAfter.exchange(false)) {
-    // The view has closed during a recording: its log is read and thrown away.
-    uint32_t error = DYX_GetLastError();
+    // The view has closed during a recording: its log is read and thrown away, and the
+    // command's own error stays.
+    DYX_LastErrorKeeper keep;
     uint32_t count = 0;
     uint8_t* bytes = nullptr;
     myOnlineApplication->ReadLineLog(&count, &bytes);
     DYX_Free(bytes);
-    DYX_SetLastError(error);
   }
   return ok;
 }
@@ -238,7 +238,7 @@ void LoggingView::FinishCommand() {
   switch (myCommand) {
     case kCommandStart:
       if (!ok) {
-        ShowError(end.myError, end.myDetail.Text());
+        ShowEndError(end);
         StopLogging(true);
         return;
       }
@@ -254,7 +254,7 @@ void LoggingView::FinishCommand() {
       myLastPoll = GetTickCount();
       if (myMode == LoggingModeNone) return;  // stopped meanwhile
       if (!ok) {
-        ShowError(end.myError, end.myDetail.Text());
+        ShowEndError(end);
         StopLogging(true);
       } else if (myRecordingDone && myMode == LoggingModeSingle) {
         StopLogging(false);
@@ -265,12 +265,18 @@ void LoggingView::FinishCommand() {
       myRows.myRecords.swap(myFetched);
       myFetched.clear();
       myFetched.shrink_to_fit();
-      if (!ok) ShowError(end.myError, end.myDetail.Text());
+      if (!ok) ShowEndError(end);
       RebuildRows();
       if (myToolbar) myToolbar->EnableButton(myList && myList->GetRowCount() > 0, kButtonSave);
       return;
     default: return;
   }
+}
+
+void LoggingView::ShowEndError(const ModuleJob::End& end) {
+  // The worker's error as its last error; one it logged itself left none, and nothing shows.
+  end.myError.Report();
+  ShowError(0, nullptr);
 }
 
 bool LoggingView::FetchLog(Application* application, std::vector<LineLogRecord>* records) {

@@ -121,6 +121,8 @@ class LoggingView : public RIV_View {
   bool RunCommand(uint32_t kind, bool cyclic);
   // The tick's side of the command's end.
   void FinishCommand();
+  // Shows the error a failed command ended with.
+  void ShowEndError(const ModuleJob::End& end);
   // A toolbar button's click; down: a Log button's state after it.
   void OnButton(int id, bool down);
 

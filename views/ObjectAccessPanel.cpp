@@ -59,11 +59,11 @@ ObjectAccessPanel::ObjectAccessPanel(Application* application, RIV_View* view)
 
 ObjectAccessPanel::~ObjectAccessPanel() = default;
 
-void ObjectAccessPanel::ShowError(uint32_t code, const char16_t* detail) {
+void ObjectAccessPanel::ShowError() {
   if (myView)
-    myView->ShowError(code, detail);
+    myView->ShowError(0, nullptr);
   else
-    myApplication->ShowError(code, detail, nullptr, 0);
+    myApplication->ShowError(0, nullptr, nullptr, 0);
 }
 
 bool ObjectAccessPanel::IsOnline() const { return myApplication->IsOnline(); }
@@ -593,8 +593,9 @@ void ObjectAccessPanel::FinishTransfer() {
   if (!myTransfer.TakeEnd(&end)) return;
   Transfer& transfer = myTransferData;
   if (!end.myOk) {
-    // A failure the worker logged itself (a write's) left no error to show.
-    if (end.myError != 0) ShowError(end.myError, end.myDetail.Text());
+    // The worker's error; one it logged itself (a write's) left none, and nothing shows.
+    end.myError.Report();
+    ShowError();
     return;
   }
   if (transfer.myDataType == kDomain) {

@@ -122,8 +122,8 @@ class ObjectAccessPanel {
   // Tells why a typed value was refused: the info log and a message box.
   void ReportRefusal(const std::u16string& why);
   bool IsOnline() const;
-  // The last error (code 0) or the given one, shown with the owning view.
-  void ShowError(uint32_t code = 0, const char16_t* detail = nullptr);
+  // The last error, shown with the owning view.
+  void ShowError();
 
   // What a read or write works on, fixed when it starts; a read's bytes come back in it.
   struct Transfer {
