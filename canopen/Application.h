@@ -266,10 +266,9 @@ class Application : public RIV_Application {
   // What the running operation's worker reads: made on the GUI thread before it starts.
   DownloadPlan myDownloadPlan;
   UploadJob myUploadJob;
-  // What a finished upload read, for the tick (under myUploadedLock).
+  // What a finished upload read, for the tick (under myUploadedLock; empty: nothing).
   std::mutex myUploadedLock;
   std::vector<UploadedNode> myUploaded;
-  bool myHaveUploaded = false;
   std::thread::id myGuiThread;                       // the thread that made the application
 
  private:

@@ -59,7 +59,6 @@ bool DownloadPlanner::Run() {
   const VeluntSettings& settings = myApp.myVeluntSettings;
   myPlan.myOption = settings.myDownloadOption;
   myPlan.myReset = settings.myResetToDefaultPriorToConfigDownload;
-  myPlan.myContinue = settings.myContinueDownloadAfterErrorResponse;
   myPlan.myBootTime = settings.myBootTime;
   CheckProblems();
   if (myPlan.myRefusal.myCode != 0) return true;
@@ -113,7 +112,6 @@ void DownloadPlanner::AddNode(CanOpenDevice* device) {
   }
   // The download ends at this node with the writer's error, as it would have there.
   if (!ok) node.myDcfError.Take();
-  if (node.myRestoredDcf.empty()) node.myRestoredDcf = node.myDcf;
 }
 
 bool DownloadPlanner::MayBeRestored(const DownloadNode& node) const {
@@ -264,7 +262,8 @@ bool ConfigurationDownload::DevicePhase() {
 // store it.
 bool ConfigurationDownload::DownloadDevice(const DownloadNode& node) {
   if (node.myDcfError.myCode != 0) return node.myDcfError.Report();
-  const std::vector<uint8_t>& dcf = myRestored[node.myNodeId] ? node.myRestoredDcf : node.myDcf;
+  const std::vector<uint8_t>& dcf =
+      myRestored[node.myNodeId] && !node.myRestoredDcf.empty() ? node.myRestoredDcf : node.myDcf;
   uint32_t size = uint32_t(dcf.size());
   auto* data = const_cast<uint8_t*>(dcf.data());
   DYX_BinaryStream stream;

@@ -290,7 +290,6 @@ bool Application::UploadOperation() {
     {
       std::lock_guard<std::mutex> lock(myUploadedLock);
       myUploaded = std::move(uploaded);
-      myHaveUploaded = true;
     }
     myRefreshPending = true;
   }
@@ -314,11 +313,9 @@ bool Application::StoreUploadedValues() {
   std::vector<UploadedNode> uploaded;
   {
     std::lock_guard<std::mutex> lock(myUploadedLock);
-    if (!myHaveUploaded) return true;
-    myHaveUploaded = false;
-    uploaded = std::move(myUploaded);
-    myUploaded.clear();
+    uploaded.swap(myUploaded);
   }
+  if (uploaded.empty()) return true;
   // A device deleted meanwhile, or given another description, takes nothing.
   DYX_GrowingArray<CanOpenDevice*, 16> devices;
   DYX_GrowingArray<int32_t, 16> sources;

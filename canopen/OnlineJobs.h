@@ -27,7 +27,8 @@ struct DownloadNode {
   bool myHasStore = false;          // the description has 0x1010 sub 1 ("save")
   bool myStoresDcfOf[128] = {};     // a manager: holds slave k's concise DCF in 0x1F22 sub k
   // The concise DCF as the node gets it when it was not restored to its defaults in this
-  // download, and when it was (the same bytes unless defaults are left out).
+  // download, and when it was (made only when defaults are left out and the node may be
+  // restored; empty: myDcf).
   std::vector<uint8_t> myDcf;
   std::vector<uint8_t> myRestoredDcf;
   DYX_TakenError myDcfError;        // the writer failed: the download ends at this node
@@ -37,7 +38,6 @@ struct DownloadPlan {
   // The settings as they were when the download started.
   DownloadOptionsType myOption = DownloadToManager;
   bool myReset = false;
-  bool myContinue = false;
   uint32_t myBootTime = 0;
   DYX_TakenError myRefusal;         // the project may not be written (checked at the start)
   std::vector<DownloadNode> myNodes;           // project order
@@ -71,7 +71,6 @@ struct UploadNode {
 };
 
 struct UploadJob {
-  bool myContinue = false;
   uint32_t myTotal = 0;                  // the objects of every device's description
   std::vector<UploadNode> myNodes;
 };
