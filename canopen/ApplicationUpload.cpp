@@ -13,6 +13,7 @@
 #include "eds/DataTypeInfo.h"
 #include "eds/EdsFile.h"
 #include "eds/EdsObjectInfo.h"
+#include "config/CanOpenDevice.h"
 #include "canopen/ApplicationErrorTable.h"
 
 namespace {
@@ -35,7 +36,7 @@ UploadEntry EntryOf(const EdsObjectInfo& info) {
   entry.myReadWrite = info.myAccessType == ACCESS_CODE_RW;
   entry.myExpectedBits = GetDataTypeBitSize(info.myDataType);
   entry.myBitLength = info.myBitLength;
-  entry.myAnyLength = info.myValueKind == VALUE_KIND_VARIABLE;
+  entry.myValueKind = info.myValueKind;
   entry.myHasDefault = info.myDefaultValue && info.myBitLength;
   return entry;
 }
@@ -164,7 +165,7 @@ bool ConfigurationUpload::ReadAndKeep(uint16_t index, const UploadEntry& entry, 
     // An empty value where the description has none (a manager's unused 0x1F22 entries) is
     // the default, not a value of the node's own.
     value.myDefault = true;
-  } else if (ok && sizeBits != entry.myBitLength && !entry.myAnyLength) {
+  } else if (ok && !CanOpenDevice::TakesBitLength(entry.myBitLength, entry.myValueKind, sizeBits)) {
     // A value that arrived and that the project does not take is refused like a node's abort.
     DYX_ReportError(CONFIG_ERR_DATA_MISMATCH);
     ok = false;

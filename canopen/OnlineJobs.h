@@ -54,7 +54,7 @@ struct UploadEntry {
   bool myReadWrite = false;
   uint32_t myExpectedBits = 0;      // the data type's size; 0: any length
   uint32_t myBitLength = 0;         // the description's length of the value
-  bool myAnyLength = false;         // a string or domain: the project takes any length
+  uint32_t myValueKind = 0;         // and its kind: what lengths the project takes
   bool myHasDefault = false;        // the description gives a default
 };
 

@@ -196,8 +196,7 @@ bool CanOpenDevice::SetValue(uint32_t index, uint32_t subIndex, const uint8_t* d
     DYX_ReportError(RIV_LOC_ERR_INTERNAL);
     return false;
   }
-  // Only strings and domains take any length: a 16-bit object refuses 8 bits.
-  if (bitLength != info.myBitLength && info.myValueKind != VALUE_KIND_VARIABLE) {
+  if (!TakesBitLength(info.myBitLength, info.myValueKind, bitLength)) {
     DYX_ReportError(CONFIG_ERR_DATA_MISMATCH);
     return false;
   }
@@ -212,6 +211,10 @@ bool CanOpenDevice::SetValue(uint32_t index, uint32_t subIndex, const uint8_t* d
     return true;
   }
   return StoreValue(key, data, bitLength);
+}
+
+bool CanOpenDevice::TakesBitLength(uint32_t objectBits, uint32_t valueKind, uint32_t bitLength) {
+  return bitLength == objectBits || valueKind == VALUE_KIND_VARIABLE;
 }
 
 bool CanOpenDevice::StoreValue(uint32_t key, const uint8_t* data, uint32_t bitLength) {

@@ -82,8 +82,12 @@ class CanOpenDevice {
   // empty text; a value the formatter refuses: "LOC_EDS_DATATYPE_CANT_DISPLAY_VALUE".
   const char16_t* GetValueText(uint32_t index, uint32_t subIndex, uint32_t dataType, uint32_t displayFormat,
                                char16_t* out = nullptr) const;
-  // Stores the value, or removes the stored one when it equals the default.
+  // Stores the value, or removes the stored one when it equals the default. A value whose
+  // length the object does not take (TakesBitLength) is refused with CONFIG_ERR_DATA_MISMATCH.
   bool SetValue(uint32_t index, uint32_t subIndex, const uint8_t* data, uint32_t bitLength);
+  // Whether an object of objectBits bits and the value kind takes a value of bitLength bits:
+  // only strings and domains take any length; a 16-bit object refuses 8 bits.
+  static bool TakesBitLength(uint32_t objectBits, uint32_t valueKind, uint32_t bitLength);
   bool SetValueFromText(uint32_t index, uint32_t subIndex, uint32_t dataType, const char16_t* text);
   // Stores value with the bit size of the data type (a type above 27 has size 0).
   bool SetTypedValue(uint32_t subIndex, uint32_t value, uint32_t dataType, uint32_t index);
