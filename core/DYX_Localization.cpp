@@ -372,6 +372,13 @@ char16_t* DYX_FormatText3(const char16_t* arg1, const char16_t* arg2, const char
   return FormatGlobal(key, args, 3, buffer, size);
 }
 
+std::u16string DYX_TextLine(const char* key, std::initializer_list<const char16_t*> args) {
+  char16_t line[512];
+  line[0] = 0;
+  if (DYX_GlobalLocalization) DYX_GlobalLocalization->FormatText(key, args.begin(), int32_t(args.size()), line, 512);
+  return line;
+}
+
 const char16_t* DYX_TempFormat(const char16_t* format, ...) {
   char16_t* buffer = gTempBuffers[gTempCounter.fetch_add(1, std::memory_order_relaxed) % kTempBufferCount];
   va_list args;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <string>
 
 #include "core/DYX_GrowingArray.h"
 #include "core/DYX_String.h"
@@ -96,6 +98,9 @@ char16_t* DYX_FormatText2(const char16_t* arg1, const char16_t* arg2, const char
                           int32_t size);
 char16_t* DYX_FormatText3(const char16_t* arg1, const char16_t* arg2, const char16_t* arg3, const char* key,
                           char16_t* buffer, int32_t size);
+// The key's text with args in place of %1, %2, ... (FormatText on DYX_GlobalLocalization) as
+// a line of at most 511 characters, for a message or a log line; empty without tables.
+std::u16string DYX_TextLine(const char* key, std::initializer_list<const char16_t*> args);
 // Formats into the next of 8 rotating buffers of 128 units and returns it (valid until
 // eight more calls, on any thread). 128 characters or more: empty,
 // RIV_LOC_ERR_BUFFER_TOO_SMALL.

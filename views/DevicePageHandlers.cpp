@@ -42,25 +42,7 @@ std::vector<uint32_t> SelectedIds(const DYX_GrowingArray<CanOpenDevice*, 16>& se
 std::u16string TooLargeLine(const char16_t* value, uint32_t index) {
   char16_t object[16];
   DYX_FormatWide(object, 16, u"%X", index);
-  char16_t line[256];
-  line[0] = 0;
-  DYX_FormatText2(value, object, "LOC_PARAMETER_ERROR_VALUE_TOO_LARGE", line, 256);
-  return line;
-}
-
-// A line of the page's own refusals: the key's text with its arguments.
-std::u16string PageLine(const char* key, std::initializer_list<const char16_t*> args) {
-  char16_t line[512];
-  line[0] = 0;
-  if (DYX_GlobalLocalization)
-    DYX_GlobalLocalization->FormatText(key, args.begin(), int32_t(args.size()), line, 512);
-  return line;
-}
-
-std::u16string Decimal(uint64_t value) {
-  char16_t text[24];
-  DYX_FormatWide(text, 24, u"%I64u", value);
-  return text;
+  return DYX_TextLine("LOC_PARAMETER_ERROR_VALUE_TOO_LARGE", {value, object});
 }
 
 // The revision text "major.minor": exactly one dot; zeros that lead the minor part are
@@ -99,7 +81,7 @@ bool DeviceParameterPage::OnDeviceTypeChanged(int key) {
     for (int32_t i = 0; i < mySelected.Count(); ++i)
       if (!mySelected[i]->IsManager()) ++added;
     if (managers.Count() + added > kMaxPageManagers)
-      return Refuse(PageLine("LOC_PARAMETER_ERROR_TOO_MANY_MANAGERS", {Decimal(kMaxPageManagers).c_str()}));
+      return Refuse(DYX_TextLine("LOC_PARAMETER_ERROR_TOO_MANY_MANAGERS", {DecimalText(kMaxPageManagers).c_str()}));
   }
   bool changed = false;
   for (int32_t i = 0; i < mySelected.Count(); ++i) {
@@ -136,7 +118,7 @@ bool DeviceParameterPage::OnDeviceTypeChanged(int key) {
 }
 
 std::u16string DeviceParameterPage::CobIdUsedLine(const char16_t* text) {
-  return PageLine("LOC_PARAMETER_ERROR_COBID_USED", {text});
+  return DYX_TextLine("LOC_PARAMETER_ERROR_COBID_USED", {text});
 }
 
 std::u16string DeviceParameterPage::HexStoreFailureLine(uint32_t value, uint32_t nodeId, uint32_t index,
@@ -172,9 +154,9 @@ bool DeviceParameterPage::OnNumericValueChanged(NumericObjectContext* context, c
         int64_t guard, retry, access;
         GetSlaveGuarding(managers[m]->myNodeId, mySelected[i]->myNodeId, &guard, &retry, &access);
         if (guard >= int64_t(value))
-          return Refuse(PageLine("LOC_PARAMETER_ERROR_GUARD_TIME",
-                                 {text, Decimal(uint64_t(guard)).c_str(), Decimal(managers[m]->myNodeId).c_str(),
-                                  Decimal(mySelected[i]->myNodeId).c_str()}));
+          return Refuse(DYX_TextLine("LOC_PARAMETER_ERROR_GUARD_TIME",
+                                 {text, DecimalText(uint64_t(guard)).c_str(), DecimalText(managers[m]->myNodeId).c_str(),
+                                  DecimalText(mySelected[i]->myNodeId).c_str()}));
       }
   }
   if (context->myIndex == kProducerHeartbeatObject) {
@@ -235,7 +217,7 @@ bool DeviceParameterPage::OnHeartbeatConsumerChanged(HeartbeatConsumerRow* row, 
   CanOpenDevice* consumer = key > 0 ? FindNode(myConfig, uint32_t(key)) : nullptr;
   if (!consumer) return false;
   if (!CanOpenDevice::AddHeartbeatConsumers(consumer, producers.data(), uint32_t(producers.size()), row->myTime))
-    return Refuse(StoreFailureLine(Decimal(row->myTime).c_str(), consumer->myNodeId, kConsumerHeartbeatObject, 0));
+    return Refuse(StoreFailureLine(DecimalText(row->myTime).c_str(), consumer->myNodeId, kConsumerHeartbeatObject, 0));
   myModifiedFlag = true;
   myPageRebuildFlag = true;
   return true;
@@ -251,8 +233,8 @@ bool DeviceParameterPage::OnHeartbeatConsumerTimeChanged(HeartbeatConsumerRow* r
     for (int32_t i = 0; i < mySelected.Count(); ++i) {
       uint32_t producerTime = mySelected[i]->GetValueU32(kProducerHeartbeatObject, 0);
       if (value <= producerTime)
-        return Refuse(PageLine("LOC_PARAMETER_ERROR_CONSUMER_TIME",
-                               {text, Decimal(producerTime).c_str(), Decimal(mySelected[i]->myNodeId).c_str()}));
+        return Refuse(DYX_TextLine("LOC_PARAMETER_ERROR_CONSUMER_TIME",
+                               {text, DecimalText(producerTime).c_str(), DecimalText(mySelected[i]->myNodeId).c_str()}));
     }
   CanOpenDevice* consumer = FindNode(myConfig, row->myConsumerId);
   if (!consumer) return Refuse(StoreFailureLine(text, row->myConsumerId, kConsumerHeartbeatObject, 0));
@@ -428,7 +410,7 @@ bool DeviceParameterPage::OnIdentityValueChanged(IdentityContext* context, const
   if (context->myIndex == kRevisionCheckObject) {
     bool tooLarge;
     if (!ParseRevision(text, &value, &tooLarge))
-      return Refuse(tooLarge ? TooLargeLine(text, context->myIndex) : PageLine("LOC_PARAMETER_ERROR_REVISION", {text}));
+      return Refuse(tooLarge ? TooLargeLine(text, context->myIndex) : DYX_TextLine("LOC_PARAMETER_ERROR_REVISION", {text}));
     if (value < context->myLowLimit || value > context->myHighLimit)
       return Refuse(OutOfRangeValueLine(text, context->myLowLimit, context->myHighLimit, true, context->myIndex, first));
   } else if (!CheckEnteredNumber(text, context->myLowLimit, context->myHighLimit, true, context->myIndex, first,

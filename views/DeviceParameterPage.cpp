@@ -681,12 +681,7 @@ std::u16string DeviceParameterPage::StoreFailureLine(const char16_t* value, uint
   DYX_FormatWide(node, 16, u"%d", int(nodeId));
   DYX_FormatWide(object, 16, u"%X", index);
   DYX_FormatWide(sub, 16, u"%02X", subIndex);
-  const char16_t* args[4] = {value, node, object, sub};
-  char16_t line[512];
-  line[0] = 0;
-  if (DYX_GlobalLocalization)
-    DYX_GlobalLocalization->FormatText("LOC_PARAMETER_ERROR_SET_PARAMETER", args, 4, line, 512);
-  return line;
+  return DYX_TextLine("LOC_PARAMETER_ERROR_SET_PARAMETER", {value, node, object, sub});
 }
 
 void DeviceParameterPage::ReportStoreFailure(const char16_t* value, uint32_t nodeId, uint32_t index,

@@ -110,19 +110,6 @@ int32_t DeviceFrameColour(const CanOpenDevice& device) {
   }
 }
 
-namespace {
-
-// The line of a refused node id: the key's text with its arguments (the text typed, the
-// node's own id, the name of the node that has the id).
-std::u16string NodeIdRefusal(const char* key, std::initializer_list<const char16_t*> args) {
-  char16_t line[512];
-  line[0] = 0;
-  if (DYX_GlobalLocalization) DYX_GlobalLocalization->FormatText(key, args.begin(), int32_t(args.size()), line, 512);
-  return line;
-}
-
-}  // namespace
-
 uint32_t AcceptedNodeId(const CanOpenConfig& config, const CanOpenDevice& device, const char16_t* text,
                         std::u16string* why) {
   std::u16string ignored;
@@ -134,7 +121,7 @@ uint32_t AcceptedNodeId(const CanOpenConfig& config, const CanOpenDevice& device
   const char16_t* p = text;
   while (*p == u' ') ++p;
   if (!*p) {
-    *why = NodeIdRefusal("LOC_NETWORK_ERROR_NODE_ID_EMPTY", {own});
+    *why = DYX_TextLine("LOC_NETWORK_ERROR_NODE_ID_EMPTY", {own});
     return 0;
   }
   uint32_t value = 0;
@@ -142,17 +129,17 @@ uint32_t AcceptedNodeId(const CanOpenConfig& config, const CanOpenDevice& device
   for (; *p >= u'0' && *p <= u'9'; ++p, ++digits) value = std::min<uint32_t>(value * 10 + uint32_t(*p - u'0'), 128);
   while (*p == u' ') ++p;
   if (!digits || *p) {
-    *why = NodeIdRefusal("LOC_NETWORK_ERROR_NODE_ID_TEXT", {text, own});
+    *why = DYX_TextLine("LOC_NETWORK_ERROR_NODE_ID_TEXT", {text, own});
     return 0;
   }
   if (value < 1 || value > 127) {
-    *why = NodeIdRefusal("LOC_NETWORK_ERROR_NODE_ID_RANGE", {text, own});
+    *why = DYX_TextLine("LOC_NETWORK_ERROR_NODE_ID_RANGE", {text, own});
     return 0;
   }
   if (value == device.myNodeId) return value;
   int32_t slot = config.FindNodeSlot(value);
   if (slot < 0) return value;
-  *why = NodeIdRefusal("LOC_NETWORK_ERROR_NODE_ID_USED", {text, own, config.myNodes[slot]->myName.myText});
+  *why = DYX_TextLine("LOC_NETWORK_ERROR_NODE_ID_USED", {text, own, config.myNodes[slot]->myName.myText});
   return 0;
 }
 

@@ -445,7 +445,7 @@ bool ObjectAccessPanel::ParseValue(std::vector<uint8_t>* bytes, uint32_t* bits, 
 }
 
 void ObjectAccessPanel::ReportRefusal(const std::u16string& why) {
-  myApplication->Log(u"%ls: %ls", DYX_GetText("LOC_ERROR"), why.c_str());
+  myApplication->LogLine(RefusalLogLine(why).c_str());
   myApplication->ShowMessageBox(why.c_str(), myView, 0);
 }
 

@@ -199,12 +199,7 @@ void OptionsView::OnNumberReverted(GOW_Edit* edit, void* data) {
   if (!row->myEmptied) return;
   row->myEmptied = false;
   // An emptied number field stands for its old number (the edit showed it again): say so.
-  const char16_t* args[] = {DYX_GetText(row->myLabelKey), edit->Text()};
-  char16_t line[512];
-  line[0] = 0;
-  if (DYX_GlobalLocalization)
-    DYX_GlobalLocalization->FormatText("LOC_OPTIONS_ERROR_VALUE_EMPTY", args, 2, line, 512);
-  row->myView->myNotice = line;
+  row->myView->myNotice = DYX_TextLine("LOC_OPTIONS_ERROR_VALUE_EMPTY", {DYX_GetText(row->myLabelKey), edit->Text()});
 }
 
 bool OptionsView::OnExcludeDefaultsChanged(GOW_CheckBox* box, void* data) {

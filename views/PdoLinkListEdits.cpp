@@ -85,23 +85,14 @@ const DYX_RangeSet* ConnectListEdits::TypedValues(int32_t rowIndex, int32_t colu
 
 std::u16string ConnectListEdits::RefusalLine(int32_t rowIndex, int32_t column, const char16_t* text) const {
   if (IsBlankText(text)) return DYX_GetText("LOC_TEXTMAP_ERROR_VALUE_EMPTY");
-  char16_t line[512];
-  line[0] = 0;
-  if (!DYX_GlobalLocalization) return line;
-  if (!IsNumberForm(text)) {
-    const char16_t* args[] = {text};
-    DYX_GlobalLocalization->FormatText("LOC_TEXTMAP_ERROR_VALUE_INVALID", args, 1, line, 512);
-    return line;
-  }
+  if (!IsNumberForm(text)) return DYX_TextLine("LOC_TEXTMAP_ERROR_VALUE_INVALID", {text});
   PdoLinkRanges ranges;
   DYX_RangeSet cobIds;
   const DYX_RangeSet* set = TypedValues(rowIndex, column, &ranges, &cobIds);
   char16_t values[200];
   values[0] = 0;
   if (set && !set->IsEmpty()) set->Format(values, 200, column != kColCobId);
-  const char16_t* args[] = {text, values};
-  DYX_GlobalLocalization->FormatText("LOC_TEXTMAP_ERROR_VALUE_RANGE", args, 2, line, 512);
-  return line;
+  return DYX_TextLine("LOC_TEXTMAP_ERROR_VALUE_RANGE", {text, values});
 }
 
 int64_t ConnectListEdits::GetSingleValue(const DYX_RangeSet& set) {

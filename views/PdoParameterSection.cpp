@@ -44,12 +44,6 @@ void FormatText1(const char16_t* arg, const char* key, char16_t* buffer, int32_t
   if (DYX_GlobalLocalization) DYX_GlobalLocalization->FormatText(key, args, 1, buffer, size);
 }
 
-std::u16string Decimal(uint32_t value) {
-  char16_t text[16];
-  DYX_FormatWide(text, 16, u"%u", value);
-  return text;
-}
-
 constexpr uint32_t kCobIdSub = 1, kTransmissionSub = 2, kInhibitSub = 3, kEventSub = 5, kSyncStartSub = 6;
 
 bool IsValidCobId(const CanOpenDevice* device, uint32_t comm) {
@@ -393,7 +387,7 @@ bool DeviceParameterPage::OnPdoTransmissionTypeChosen(int key) {
   uint32_t comm = uint32_t(myPdo.myChosenIndex);
   uint32_t stored = (device->GetValueU32(comm, kTransmissionSub) & ~0xFFu) | uint32_t(key);
   if (!PageStoreU32(device, comm, kTransmissionSub, stored))
-    return Refuse(StoreFailureLine(Decimal(uint32_t(key)).c_str(), device->myNodeId, comm, kTransmissionSub));
+    return Refuse(StoreFailureLine(DecimalText(uint32_t(key)).c_str(), device->myNodeId, comm, kTransmissionSub));
   myModifiedFlag = true;
   myPageRebuildFlag = true;
   return true;

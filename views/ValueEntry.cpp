@@ -14,13 +14,6 @@ namespace {
 
 constexpr int kLineCapacity = 512;
 
-std::u16string Line(const char* key, const char16_t* const* args, int32_t count) {
-  char16_t line[kLineCapacity];
-  line[0] = 0;
-  if (DYX_GlobalLocalization) DYX_GlobalLocalization->FormatText(key, args, count, line, kLineCapacity);
-  return line;
-}
-
 struct ObjectText {
   char16_t myIndex[8];
   char16_t mySubIndex[8];
@@ -43,9 +36,8 @@ std::u16string LimitText(const uint8_t* limit, uint32_t dataType, uint32_t index
 
 std::u16string EmptyValueLine(uint32_t index, uint32_t subIndex) {
   ObjectText object(index, subIndex);
-  const char16_t* args[] = {object.myIndex, object.mySubIndex};
-  if (subIndex == kValueEntryNoSubIndex) return Line("LOC_VALUE_ERROR_EMPTY_OBJECT", args, 1);
-  return Line("LOC_VALUE_ERROR_EMPTY", args, 2);
+  if (subIndex == kValueEntryNoSubIndex) return DYX_TextLine("LOC_VALUE_ERROR_EMPTY_OBJECT", {object.myIndex});
+  return DYX_TextLine("LOC_VALUE_ERROR_EMPTY", {object.myIndex, object.mySubIndex});
 }
 
 void ShowKeptValue(GOW_Edit* edit) {
@@ -55,8 +47,7 @@ void ShowKeptValue(GOW_Edit* edit) {
 std::u16string OutOfRangeValueLine(const char16_t* text, const char16_t* low, const char16_t* high, uint32_t index,
                                    uint32_t subIndex) {
   ObjectText object(index, subIndex);
-  const char16_t* args[] = {text ? text : u"", low, high, object.myIndex, object.mySubIndex};
-  return Line("LOC_VALUE_ERROR_OUT_OF_RANGE", args, 5);
+  return DYX_TextLine("LOC_VALUE_ERROR_OUT_OF_RANGE", {text ? text : u"", low, high, object.myIndex, object.mySubIndex});
 }
 
 std::u16string OutOfRangeValueLine(const char16_t* text, uint32_t low, uint32_t high, bool hexadecimal,
@@ -70,8 +61,7 @@ std::u16string OutOfRangeValueLine(const char16_t* text, uint32_t low, uint32_t 
 
 std::u16string InvalidValueLine(const char16_t* text, uint32_t index, uint32_t subIndex) {
   ObjectText object(index, subIndex);
-  const char16_t* args[] = {text ? text : u"", object.myIndex, object.mySubIndex};
-  return Line("LOC_VALUE_ERROR_INVALID", args, 3);
+  return DYX_TextLine("LOC_VALUE_ERROR_INVALID", {text ? text : u"", object.myIndex, object.mySubIndex});
 }
 
 bool CheckEnteredNumber(const char16_t* text, uint32_t low, uint32_t high, bool hexadecimal, uint32_t index,
@@ -90,6 +80,12 @@ bool CheckEnteredNumber(const char16_t* text, uint32_t low, uint32_t high, bool 
   *why = IsNumberForm(text) ? OutOfRangeValueLine(text, low, high, hexadecimal, index, subIndex)
                             : InvalidValueLine(text, index, subIndex);
   return false;
+}
+
+std::u16string DecimalText(uint64_t value) {
+  char16_t text[24];
+  DYX_FormatWide(text, 24, u"%I64u", value);
+  return text;
 }
 
 std::u16string RefusalLogLine(const std::u16string& why) {

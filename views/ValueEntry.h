@@ -43,6 +43,9 @@ std::u16string InvalidValueLine(const char16_t* text, uint32_t index, uint32_t s
 bool CheckEnteredNumber(const char16_t* text, uint32_t low, uint32_t high, bool hexadecimal, uint32_t index,
                         uint32_t subIndex, uint32_t* value, std::u16string* why);
 
+// A number in decimal, as a refusal's line names it.
+std::u16string DecimalText(uint64_t value);
+
 // The info log's line of a refusal, as object access writes it: "Error: <why>".
 std::u16string RefusalLogLine(const std::u16string& why);
 
