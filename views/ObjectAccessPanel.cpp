@@ -119,7 +119,7 @@ bool ObjectAccessPanel::Create(GOW_Core* parent, bool embedded) {
 }
 
 void ObjectAccessPanel::Destroy() {
-  if (mySplitter) mySplitterPos = PLT_Logical(mySplitter->myLeft);
+  if (mySplitter) mySplitterPos = PLT_Logical(mySplitter->WantedOffset());
   // A read or write in progress sends nothing more, and what it brings is not wanted.
   if (myTransfer.IsBusy()) myTransfer.Cancel();
   myValueCache.clear();
