@@ -152,6 +152,41 @@ std::vector<Case> Cases() {
     cases.push_back({path, 0x3008, 0, DATATYPE_REAL32, u"1.5", "1.5", ""});
     cases.push_back({path, 0x3011, 0, DATATYPE_REAL64, u"-2.5", "-2.5", ""});
     cases.push_back({path, 0x3011, 0, DATATYPE_REAL64, u"1d3", "1000", ""});
+    // Numbers too large for their type are typed whole and refused with their reason, never
+    // cut to one that fits: UNSIGNED8 256 is no 25, 2560 no 250, 0x1FF no 0x1F; UNSIGNED16
+    // 65536 no 6553; INTEGER8 -129 no -12.
+    for (auto [index, type, text, told] : std::initializer_list<std::tuple<uint32_t, uint32_t, const char16_t*, const char*>>{
+             {0x3005, DATATYPE_UNSIGNED8, u"256", "The value 256 lies outside 0..255"},
+             {0x3005, DATATYPE_UNSIGNED8, u"2560", "The value 2560 lies outside 0..255"},
+             {0x3005, DATATYPE_UNSIGNED8, u"0x1FF", "The text 0x1FF is no value"},
+             {0x3005, DATATYPE_UNSIGNED8, u"0x123456789ABCDEF01", "The text 0x123456789ABCDEF01 is no value"},
+             {0x3006, DATATYPE_UNSIGNED16, u"65536", "The value 65536 lies outside 0..65535"},
+             {0x3002, DATATYPE_INTEGER8, u"-129", "The value -129 lies outside -128..127"},
+             {0x3002, DATATYPE_INTEGER8, u"0x1FF", "The text 0x1FF is no value"},
+             {0x3007, DATATYPE_UNSIGNED32, u"0x123456789", "The text 0x123456789 is no value"},
+         })
+      cases.push_back({path, index, 0, type, text, kUnchanged, told});
+    // A key that no number of the type can hold where it is typed is refused and says so; the
+    // keys after it go on where the text stood (over a selection too, never in front of it).
+    for (auto [index, type, text, after, told] :
+         std::initializer_list<std::tuple<uint32_t, uint32_t, const char16_t*, const char*, const char*>>{
+             {0x3005, DATATYPE_UNSIGNED8, u"+5", "5", ""},
+             {0x3005, DATATYPE_UNSIGNED8, u" 12 ", "12", ""},
+             {0x3005, DATATYPE_UNSIGNED8, u"1,5", "15", "tip: \",\" cannot stand there in a value of type UNSIGNED8"},
+             {0x3005, DATATYPE_UNSIGNED8, u"12abc", "12", "tip: \"a\" cannot stand there in a value of type UNSIGNED8"},
+             {0x3005, DATATYPE_UNSIGNED8, u"1e3", "13", "tip: \"e\" cannot stand there"},
+             {0x3002, DATATYPE_INTEGER8, u"+5", "5", ""},
+             {0x3008, DATATYPE_REAL32, u"1,5", "15", "tip: \",\" cannot stand there in a value of type REAL32"},
+             {0x3008, DATATYPE_REAL32, u"1.5.5", "1.55", "tip: \".\" cannot stand there"},
+             {0x3008, DATATYPE_REAL32, u"NaN", kUnchanged, "tip: \"N\" cannot stand there"},
+             {0x3011, DATATYPE_REAL64, u"1.25", "1.25", ""},
+         })
+      cases.push_back({path, index, 0, type, text, after, told});
+    // Pasted: a text with a zero character and one of 300 characters are refused whole.
+    cases.push_back({path, 0x3005, 0, DATATYPE_UNSIGNED8, std::u16string(u"5\0" u"9", 3), kUnchanged,
+                     "tip: A zero character cannot stand in the text"});
+    cases.push_back({path, 0x3005, 0, DATATYPE_UNSIGNED8, std::u16string(300, u'1'), kUnchanged,
+                     "tip: The field holds at most 255 characters"});
   }
   // The device page's numbers: UNSIGNED16 and UNSIGNED32 objects, and the PDO section's
   // UNSIGNED8 and UNSIGNED16 parameters and its COB-ID (the life time factor, the page's
@@ -220,10 +255,12 @@ std::vector<Case> Cases() {
 // the field emptied first; a text holding a zero character or longer than 64 characters is
 // pasted (Ctrl+V), as a user brings it. Every refusal said below the edit meanwhile is added
 // to *tips. Then commits as Enter or leaving the field does; true when the edit took the text.
-bool TypeAndCommit(GOW_Edit* edit, const std::u16string& text, bool overSelection, std::string* tips) {
+bool TypeAndCommit(GOW_Edit* edit, const std::u16string& text, bool overSelection, std::string* tips,
+                   bool* changed = nullptr) {
   edit->TakeFocus();  // a row out of view gets its window now
   PumpMessages();
   if (GetFocus() != edit->myWindow) return false;
+  const std::u16string before = edit->Text();
   SendMessage(edit->myWindow, EM_SETSEL, 0, -1);
   if (!overSelection || text.empty()) QueueKeySequence(u"\b");
   PumpMessages();
@@ -249,6 +286,7 @@ bool TypeAndCommit(GOW_Edit* edit, const std::u16string& text, bool overSelectio
       noticed();
     }
   }
+  if (changed) *changed = before != edit->Text() || text == edit->Text();
   return edit->Commit();
 }
 
@@ -325,9 +363,12 @@ class ValueEntryTest : public OnlineViewsTest {
       GOW_Edit* edit = ValueEdit(&panel);
       if (!edit) return "no edit";
       TakeSentRequests();
-      // What an earlier case left in the value cache is no reason to write nothing.
+      // Every Write starts from the text 1 shown, not committed (a commit of 1 writes too).
+      edit->SetText(u"1", false);
       edit->myCommittedText.Assign(u"?");
-      if (!TypeAndCommit(edit, c.myText, myOverSelection, &myTips)) {
+      bool changed = false;
+      // Keys all refused leave the text shown, which a Write would send as it stands.
+      if (!TypeAndCommit(edit, c.myText, myOverSelection, &myTips, &changed) || !changed) {
         Tick(&myAccess);  // a refusal is said at the tick
         return kUnchanged;
       }
