@@ -164,6 +164,21 @@ bool MainView::ChangeTab(int requested, int current) {
   return true;
 }
 
+void MainView::OnLanguageChanged() {
+  if (!myTabControl) return;
+  for (int i = 0; i < MainViewTabCount; ++i) myTabControl->SetPageTitle(i, DYX_GetText(kTabPages[i].myTitleKey));
+  if (myTabIndex < 0 || myTabIndex >= MainViewTabCount) return;
+  auto* page = static_cast<GOW_Container*>(myTabControl->Page(myTabIndex));
+  if (!page) return;
+  myTabs[myTabIndex]->Release();
+  GOW_DeleteChildren(page->myChildren);
+  if (!myTabs[myTabIndex]->Create(page)) {
+    GOW_DeleteChildren(page->myChildren);
+    return;
+  }
+  page->UpdatePosition();
+}
+
 void MainView::AddLogMessage(const char16_t* text) { myLogQueue.Post(text, myLogWindow); }
 
 void MainView::Update() {
