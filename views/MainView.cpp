@@ -170,9 +170,17 @@ void MainView::OnLanguageChanged() {
   if (myTabIndex < 0 || myTabIndex >= MainViewTabCount) return;
   auto* page = static_cast<GOW_Container*>(myTabControl->Page(myTabIndex));
   if (!page) return;
+  // The content is made again as it stands (Release hands the live layout to Create); the
+  // saved members keep what they held, as the rebuild is no close of the view.
+  const int32_t kept[] = {myNetworkTab.myMainTabSplitter1Pos, myNetworkTab.myMainTabSplitter2Pos,
+                          myObjectAccess.myPanel.mySplitterPos};
   myTabs[myTabIndex]->Release();
   GOW_DeleteChildren(page->myChildren);
-  if (!myTabs[myTabIndex]->Create(page)) {
+  bool built = myTabs[myTabIndex]->Create(page);
+  myNetworkTab.myMainTabSplitter1Pos = kept[0];
+  myNetworkTab.myMainTabSplitter2Pos = kept[1];
+  myObjectAccess.myPanel.mySplitterPos = kept[2];
+  if (!built) {
     GOW_DeleteChildren(page->myChildren);
     return;
   }
