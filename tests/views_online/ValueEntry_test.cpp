@@ -144,20 +144,11 @@ void AddRealAndWideCases(EntryPath path, std::vector<Case>* cases) {
            // Beyond the largest finite number of the type.
            {0x3008, DATATYPE_REAL32, u"3.5e38", "The value 3.5e38 lies outside -3.4028235e+38..3.4028235e+38"},
            {0x3011, DATATYPE_REAL64, u"-1.8e308",
-            "The value -1.8e308 lies outside -1.7976931348623157e+308..1.7976931348623157e+308"}}) {
-    cases->push_back({path, index, 0, type, text, kUnchanged, told});
-  }
-  // The value edit's key filter may refuse these before anything is committed (a letter, a
-  // minus, a number beyond the type); Write takes the text as it stands and must say why.
-  bool saysWhy = path == kObjectAccessWrite;
-  for (auto [index, type, text, told] :
-       std::initializer_list<std::tuple<uint32_t, uint32_t, const char16_t*, const char*>>{
-           // No number, and none of the type's range, whatever the object's limits.
-           {0x3008, DATATYPE_REAL32, u"NaN", "The text NaN is no value of object 3008h"},
-           {0x3103, DATATYPE_REAL32, u"nan", "The text nan is no value of object 3103h"},
-           {0x3103, DATATYPE_REAL32, u"inf", "The value inf lies outside -10..10"},
-           {0x3011, DATATYPE_REAL64, u"-inf",
-            "The value -inf lies outside -1.7976931348623157e+308..1.7976931348623157e+308"},
+            "The value -1.8e308 lies outside -1.7976931348623157e+308..1.7976931348623157e+308"},
+           // The bit patterns of NaN and infinity lie within no limits.
+           {0x3103, DATATYPE_REAL32, u"0x7FC00000", "The text 0x7FC00000 is no value of object 3103h"},
+           {0x3103, DATATYPE_REAL32, u"0x7F800000", "The value 0x7F800000 lies outside -10..10"},
+           {0x3008, DATATYPE_REAL32, u"0xFF800000", "The value 0xFF800000 lies outside -3.4028235e+38..3.4028235e+38"},
            // A minus makes a number in any base: -1, below every unsigned type.
            {0x301B, DATATYPE_UNSIGNED64, u"-01", "The value -01 lies outside 0..18446744073709551615"},
            {0x301B, DATATYPE_UNSIGNED64, u"-0x1", "The value -0x1 lies outside 0..18446744073709551615"},
@@ -171,10 +162,14 @@ void AddRealAndWideCases(EntryPath path, std::vector<Case>* cases) {
            {0x3015, DATATYPE_INTEGER64, u"9223372036854775808",
             "lies outside -9223372036854775808..9223372036854775807"},
            {0x3015, DATATYPE_INTEGER64, u"-9223372036854775809",
-            "lies outside -9223372036854775808..9223372036854775807"}}) {
-    cases->push_back({path, index, 0, type, text, kUnchanged, saysWhy ? told : ""});
+            "lies outside -9223372036854775808..9223372036854775807"},
+           // NaN and infinity written as words: their letters cannot stand in a number.
+           {0x3008, DATATYPE_REAL32, u"NaN", "tip: \"N\" cannot stand there"},
+           {0x3103, DATATYPE_REAL32, u"inf", "tip: \"i\" cannot stand there"},
+           {0x3011, DATATYPE_REAL64, u"-inf", "tip: \"i\" cannot stand there"}}) {
+    cases->push_back({path, index, 0, type, text, kUnchanged, told});
   }
-  if (saysWhy) cases->push_back({path, 0x3015, 0, DATATYPE_INTEGER64, u"-0x8000000000000000", "-9223372036854775808", ""});
+  cases->push_back({path, 0x3015, 0, DATATYPE_INTEGER64, u"-0x8000000000000000", "-9223372036854775808", ""});
 }
 
 // Every integer type of node 5's description (object 0x3000 + type) on every object path, at
