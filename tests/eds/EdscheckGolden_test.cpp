@@ -137,6 +137,42 @@ TEST(EdscheckGoldenTest, ANamedPipeIsAFileThatCannotBeRead) {
   }
 }
 
+// The exit status says whether every file passed, so that a script or a CI job can rely on
+// it: 0 only when every file was accepted (compiled, imported or already there), 1 when one
+// was refused, 2 for a command line that is wrong.
+TEST(EdscheckGoldenTest, TheExitStatusFailsWhenAFileIsRefused) {
+  TempFolder folder("eds_status_");
+  ASSERT_FALSE(folder.Path().empty());
+  WriteFileIn(folder.Path(), "good.eds", FixtureDescriptions()[0].myText);
+  WriteFileIn(folder.Path(), "other.eds", FixtureDescriptions()[1].myText);
+  WriteFileIn(folder.Path(), "rejected.eds", "[DeviceInfo]\nVendorName=x\n");
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+  };
+  const Case kCases[] = {
+      {{"good.eds", "other.eds"}, 0},
+      {{"rejected.eds"}, 1},
+      {{"good.eds", "rejected.eds", "other.eds"}, 1},
+      {{"good.eds", "missing.eds"}, 1},
+      {{"--compile", "good.eds", "other.eds"}, 0},
+      {{"--compile", "good.eds", "rejected.eds"}, 1},
+      {{"--import", "repo", "good.eds"}, 0},
+      {{"--import", "repo", "good.eds"}, 0},  // already there
+      {{"--import", "repo", "other.eds", "rejected.eds"}, 1},
+      {{"--unknown", "good.eds"}, 2},
+      {{}, 2},
+  };
+  for (const Case& c : kCases) {
+    std::string line;
+    for (const std::string& argument : c.arguments) line += argument + " ";
+    SCOPED_TRACE(line);
+    int status = -1;
+    RunEdscheck(folder.Path(), c.arguments, &status);
+    EXPECT_EQ(status, c.status);
+  }
+}
+
 TEST(EdscheckGoldenTest, FindingsOverTheFixturesAreThoseRecorded) {
   TempFolder folder("eds_golden_");
   ASSERT_FALSE(folder.Path().empty());
@@ -145,13 +181,14 @@ TEST(EdscheckGoldenTest, FindingsOverTheFixturesAreThoseRecorded) {
     names.push_back(fixture.myName + ".eds");
     WriteFileIn(folder.Path(), names.back(), fixture.myText);
   }
+  // Several of the fixtures are rejected: the run fails.
   int status = 0;
   std::string output = "$ edscheck FILE...\n" + RunEdscheck(folder.Path(), names, &status);
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(status, 1);
   std::vector<std::string> compile = names;
   compile.insert(compile.begin(), "--compile");
   output += "$ edscheck --compile FILE...\n" + RunEdscheck(folder.Path(), compile, &status);
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(status, 1);
 
   const char* update = std::getenv("ZEK_UPDATE_GOLDEN");
   if (update && *update) {
