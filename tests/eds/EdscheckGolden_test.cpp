@@ -45,11 +45,14 @@ const char kObjectSections[] =
     "[2009]\nParameterName=Repeated\nParameterName=Again\nObjectType=0x7\nDataType=0x0005\nAccessType=rw\n"
     "AccessType=ro\n\n"
     "[2009]\nParameterName=Repeated section\n\n"
+    // A signed limit written as a bit pattern: 0xFF of an INTEGER8 reads -1.
+    "[200B]\nParameterName=Signed limits\nObjectType=0x7\nDataType=0x0002\nAccessType=rw\nDefaultValue=1\n"
+    "LowLimit=0x00\nHighLimit=0xFF\n\n"
     "[A]\n"
     "Key without a section\n";
 
 const std::vector<const char*> kObjectList = {"0x2000", "0x2001", "0x2002", "0x2003", "0x2004", "0x2005",
-                                              "0x2006", "0x2007", "0x2008", "0x2009", "0x200A"};
+                                              "0x2006", "0x2007", "0x2008", "0x2009", "0x200A", "0x200B"};
 
 // The descriptions edscheck reads, by file name.
 std::vector<FixtureDescription> GoldenFixtures() {
