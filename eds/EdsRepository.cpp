@@ -188,8 +188,8 @@ bool EdsRepository::StoreCopy(const EdsFile* eds, const EdsPackedBlock* packed) 
     }
     // An intact copy is kept: of this text it is what would be written, and of another
     // text (the same base name and Adler-32) it is another description's. A copy of this
-    // text whose identity differs from the one compiled from it (damage that an older copy
-    // has no checksum against) is written anew.
+    // text whose identity or dictionary differs from the one compiled from it (damage that
+    // an older copy has no checksum against) is written anew.
     bool keep = stored && (!EdsSameText(stored, eds) || !IsDamagedCopyOf(stored, eds, target.Str()));
     EdsFile::Delete(stored);
     if (keep) return true;
@@ -225,6 +225,9 @@ bool EdsRepository::AddCompiledEds(EdsFile* eds, const EdsPackedBlock* packed) {
 }
 
 bool EdsRepository::IsDamagedCopyOf(const EdsFile* copy, const EdsFile* eds, const char16_t* path) const {
+  // An older copy has no checksum over its dictionary block: one flipped bit there reads
+  // without complaint and changes an object record.
+  if (!EdsSameDictionary(copy, eds)) return true;
   if (EdsSameIdentity(copy, eds, false)) {
     if (EdsSameIdentity(copy, eds, true)) return false;
     // Only the base name differs: the same text under another name is no damage, unless
@@ -250,7 +253,7 @@ void EdsRepository::RetireDamagedTwin(const EdsFile* eds, const std::vector<char
     // project that uses it keeps it), so that the one compiled now takes its place.
     for (int32_t i = 0; i < myEdsFiles.myCount;) {
       EdsFile* held = myEdsFiles[i];
-      if (!EdsSameText(held, copy) || !EdsSameIdentity(held, copy)) {
+      if (!EdsSameText(held, copy) || !EdsSameIdentity(held, copy) || !EdsSameDictionary(held, copy)) {
         ++i;
         continue;
       }

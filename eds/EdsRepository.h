@@ -97,12 +97,12 @@ class EdsRepository : public EdsReferenceData {
   // Takes a description admitted just now out of the list again and frees it (its copy
   // could not be written); the last error stays.
   void Withdraw(EdsFile* eds);
-  // Whether a copy read from path, holding the same text as eds, is damaged: its identity
-  // differs from the one compiled from the text (a base name only when the copy's own name
-  // is not the one its record gives).
+  // Whether a copy read from path, holding the same text as eds, is damaged: its identity or
+  // its dictionary differs from the one compiled from the text (a base name only when the
+  // copy's own name is not the one its record gives).
   bool IsDamagedCopyOf(const EdsFile* copy, const EdsFile* eds, const char16_t* path) const;
   // Before eds is admitted: when the copy at its path holds its text with a damaged
-  // identity, the description loaded from that copy leaves the list (to the project host,
+  // identity or dictionary, the description loaded from that copy leaves the list (to the project host,
   // which keeps it for nodes that use it; freed without a host), so that the import takes
   // its place and its copy is written anew. A description whose text is not packed yet (a
   // batch packs it later) gives its text as it was read.

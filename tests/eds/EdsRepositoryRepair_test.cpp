@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/DYX_BinaryStream.h"
 #include "core/DYX_Error.h"
 #include "core/DYX_Path.h"
 #include "core/DYX_Text.h"
@@ -20,6 +21,7 @@
 #include "eds/EdsMessage.h"
 #include "eds/EdsStoredCopy.h"
 #include "tests/eds/EdsTestSupport.h"
+#include "tests/eds/StoredRecordLayout.h"
 
 namespace {
 
@@ -223,6 +225,75 @@ TEST_F(EdsRepositoryRepairTest, ImportingAgainRepairsEveryIdentityFieldOfAnOlder
       Restart();
       EXPECT_EQ(size_t(gEdsRepository->myEdsFiles.myCount), count);
       repaired();
+    }
+  }
+  EdsFile::Delete(right);
+}
+
+// The description read from a record in memory, or null.
+EdsFile* ReadRecordBytes(std::vector<uint8_t> bytes) {
+  DYX_QuietScope quiet;
+  uint32_t size = uint32_t(bytes.size());
+  uint8_t* data = bytes.data();
+  DYX_BinaryStream stream;
+  return stream.OpenMemory(DYX_STREAM_READ, &size, &data) ? EdsReadNewStoredRecord(&stream) : nullptr;
+}
+
+// One flipped bit in the dictionary block of a copy of the older version (which has no
+// checksum over it) changes an object record and still reads; importing its file again,
+// alone or in a batch, finds the damage and writes the copy anew, and the right
+// description takes the damaged one's place, for this run and after the next start.
+TEST_F(EdsRepositoryRepairTest, ImportingAgainRepairsAFlippedBitInTheDictionaryOfAnOlderCopy) {
+  const std::u16string wide = Wide(myFixtures[1]);
+  const char16_t* paths[] = {wide.c_str()};
+  EdsFile* right = EdsCompileFile(wide.c_str());
+  ASSERT_NE(right, nullptr);
+  const std::string copy = Narrow(EdsStoredCopyPath(right, Wide(myFolder).c_str()));
+  const std::vector<uint8_t> good = ReadFileBytes(copy);
+  ASSERT_EQ(good[3], EDS_STORED_FORMAT_VERSION);
+  std::vector<uint8_t> older(good.begin(), good.end() - 4);
+  older[3] = EDS_STORED_FORMAT_VERSION_UNSEALED;
+  // The last bit, from the block's end back, whose flip still reads but changes the
+  // dictionary: the last object records are packed last.
+  const size_t block = Walk(older).myPackedBlock + 5;  // behind the LZMA properties
+  std::vector<uint8_t> damaged;
+  for (size_t at = older.size(); at-- > block && damaged.empty();) {
+    for (uint8_t bit = 1; bit != 0 && damaged.empty(); bit = uint8_t(bit << 1)) {
+      std::vector<uint8_t> flipped = older;
+      flipped[at] ^= bit;
+      EdsFile* read = ReadRecordBytes(flipped);
+      if (read && EdsSameIdentity(read, right) && !EdsSameDictionary(read, right)) damaged = flipped;
+      EdsFile::Delete(read);
+    }
+  }
+  ASSERT_FALSE(damaged.empty()) << "no flip of the block reads";
+  const uint32_t adler = right->myCompressedText.myAdler32;
+  auto described = [&]() {
+    std::vector<const EdsFile*> found;
+    for (const EdsFile* eds : gEdsRepository->myEdsFiles)
+      if (eds->myCompressedText.myAdler32 == adler) found.push_back(eds);
+    return found;
+  };
+  for (bool batch : {false, true}) {
+    SCOPED_TRACE(batch ? "batch import" : "single import");
+    WriteFileBytes(copy, damaged);
+    Restart();
+    ASSERT_EQ(described().size(), 1u);
+    ASSERT_FALSE(EdsSameDictionary(described()[0], right));  // the damage goes unseen
+
+    DYX_SetLastError(0);
+    if (batch) {
+      EdsImportResult result;
+      gEdsRepository->ImportEdsFiles(paths, 1, &result);
+      EXPECT_EQ(result.myOutcome, EDS_IMPORT_IMPORTED) << std::hex << result.myError;
+    } else {
+      EXPECT_TRUE(gEdsRepository->ImportEds(paths[0])) << std::hex << DYX_GetLastError();
+    }
+    for (int start = 0; start < 2; ++start) {
+      EXPECT_EQ(ReadFileBytes(copy), good);
+      ASSERT_EQ(described().size(), 1u);
+      EXPECT_TRUE(EdsSameDescription(described()[0], right));
+      Restart();
     }
   }
   EdsFile::Delete(right);
