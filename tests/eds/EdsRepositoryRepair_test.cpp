@@ -5,6 +5,7 @@
 // by one stores.
 #include "eds/EdsRepository.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -345,6 +346,42 @@ TEST_F(EdsRepositoryRepairTest, OlderCopyWhoseTextFailsItsChecksumIsRefused) {
   ASSERT_EQ(gEdsRepository->mySkippedCopies.myCount, 1);
   EXPECT_EQ(gEdsRepository->mySkippedCopies[0]->myError, RIV_LOC_ERR_CFG_NOT_VALID);
   EXPECT_EQ(ReadFileBytes(copy), bytes);
+}
+
+// A copy refused for itself is remembered beside the copies by name, size and time: the next
+// start does not read it again while it is unchanged (here it was mended in place with its
+// time kept, and still counts as refused), and reads it again, and converts it, once it
+// changes.
+TEST_F(EdsRepositoryRepairTest, ARefusedCopyIsNotReadAgainWhileItIsUnchanged) {
+  std::string copy = FirstCopy();
+  std::vector<uint8_t> older = ReadFileBytes(copy);
+  ASSERT_GT(older.size(), 16u);
+  older[3] = 11;
+  std::vector<uint8_t> damaged = older;
+  damaged[4 + 2 + 2 * size_t(older[4] | older[5] << 8)] ^= 0x5A;  // the text's Adler-32
+  WriteFileBytes(copy, damaged);
+  Restart();
+  ASSERT_EQ(gEdsRepository->mySkippedCopies.myCount, 1);
+  EXPECT_EQ(gEdsRepository->mySkippedCopies[0]->myError, RIV_LOC_ERR_CFG_NOT_VALID);
+  EXPECT_TRUE(DYX_FileExists(Wide(myFolder + "/.refused-copies").c_str()));
+
+  struct stat before;
+  ASSERT_EQ(stat(copy.c_str(), &before), 0);
+  WriteFileBytes(copy, older);  // the same file, the same size
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, copy.c_str(), times, 0), 0);
+  Restart();
+  EXPECT_EQ(size_t(gEdsRepository->myEdsFiles.myCount), myFixtures.size() - 1);
+  ASSERT_EQ(gEdsRepository->mySkippedCopies.myCount, 1);
+  EXPECT_EQ(gEdsRepository->mySkippedCopies[0]->myError, RIV_LOC_ERR_CFG_NOT_VALID);
+
+  const timespec later[2] = {before.st_atim, {before.st_mtim.tv_sec + 1, before.st_mtim.tv_nsec}};
+  ASSERT_EQ(utimensat(AT_FDCWD, copy.c_str(), later, 0), 0);
+  Restart();
+  EXPECT_EQ(size_t(gEdsRepository->myEdsFiles.myCount), myFixtures.size());
+  EXPECT_EQ(gEdsRepository->mySkippedCopies.myCount, 0);
+  EXPECT_EQ(ReadFileBytes(copy)[3], EDS_STORED_FORMAT_VERSION);
+  EXPECT_FALSE(DYX_FileExists(Wide(myFolder + "/.refused-copies").c_str()));
 }
 
 // The folder exists but cannot be listed (here: no file descriptor is left to open it).
