@@ -271,8 +271,8 @@ void ImportEdsView::DestroyContents() {
   if (theDropView == this) theDropView = nullptr;
   if (myViewer) myViewer->Clear();
   // The bars keep their positions in their anchors' offsets.
-  if (myVerticalSplitter) mySplitterPos = PLT_Logical(myVerticalSplitter->myLeftAnchor.myOffset);
-  if (myLogSplitter) myLogSplitterPos = PLT_Logical(-myLogSplitter->myTopAnchor.myOffset);
+  if (myVerticalSplitter) mySplitterPos = PLT_Logical(myVerticalSplitter->WantedOffset());
+  if (myLogSplitter) myLogSplitterPos = PLT_Logical(-myLogSplitter->WantedOffset());
   myToolbar = nullptr;
   myVerticalSplitter = nullptr;
   myLogSplitter = nullptr;

@@ -71,14 +71,16 @@ bool MainView::CreateContents(GOW_Core* parent) {
   // The splitter hangs from the bottom edge, so it keeps its distance when the window grows;
   // that distance is kept in logical pixels and placed in the display's.
   int logHeight = PLT_Scaled(myInfoSplitterPos);
-  const int logLeast = PLT_Scaled(kInfoSplitterMargin);
-  if (parent->myHeight > 0)
-    GOW_FitPanes(parent->myHeight, PLT_Scaled(kInfoBarHeight) + PLT_Scaled(kTabsUsefulHeight), &logHeight, &logLeast, 1);
   myInfoSplitter = GOW_Splitter::Create(parent, 0, parent->myHeight - logHeight, parent->myWidth,
                                         PLT_Scaled(kInfoBarHeight), GOW_SPLITTER_HORIZONTAL,
                                         GOW_SPLITTER_KEEP_POSITION);
   if (!myInfoSplitter) return false;
   myInfoSplitter->myTopAnchor = GOW_Anchor{&parent->myHeight, -logHeight};
+  myInfoSplitter->SetWantedOffset(-logHeight);
+  // Fitted at every layout: a lower window takes from the log, down to its least height,
+  // so that the tabs keep their useful height; the height the user chose comes back.
+  myInfoSplitter->myFit = FitLog;
+  myInfoSplitter->myFitData = parent;
   myInfoSplitter->myRightAnchor = GOW_Anchor{&parent->myWidth, 0};
 
   myLogWindow = LogWindow::Create(parent);
@@ -117,12 +119,20 @@ bool MainView::CreateContents(GOW_Core* parent) {
 
 void MainView::DestroyContents() {
   for (MainViewTab* tab : myTabs) tab->Release();
-  if (myInfoSplitter && myContentParent)
-    myInfoSplitterPos = PLT_Logical(myContentParent->myHeight - myInfoSplitter->myTop);
+  if (myInfoSplitter) myInfoSplitterPos = PLT_Logical(-myInfoSplitter->WantedOffset());
   myInfoSplitter = nullptr;
   myLogWindow = nullptr;
   myTabControl = nullptr;
   myContentParent = nullptr;
+}
+
+void MainView::FitLog(GOW_Splitter* bar, void* data) {
+  auto* parent = static_cast<GOW_Core*>(data);
+  if (parent->myHeight <= 0) return;
+  int logHeight = -bar->WantedOffset();
+  const int logLeast = PLT_Scaled(kInfoSplitterMargin);
+  GOW_FitPanes(parent->myHeight, PLT_Scaled(kInfoBarHeight) + PLT_Scaled(kTabsUsefulHeight), &logHeight, &logLeast, 1);
+  bar->myTopAnchor.myOffset = -logHeight;
 }
 
 bool MainView::OnTabChange(GOW_TabControl*, int requested, int current, void* view) {

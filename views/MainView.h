@@ -73,4 +73,7 @@ class MainView : public RIV_View {
 
  private:
   bool ChangeTab(int requested, int current);
+  // The info splitter's fit (data: the content area): the log height the user chose, given
+  // back to the tabs as far as they need it in a lower window.
+  static void FitLog(GOW_Splitter* bar, void* data);
 };

@@ -119,7 +119,7 @@ bool ObjectAccessPanel::Create(GOW_Core* parent, bool embedded) {
 }
 
 void ObjectAccessPanel::Destroy() {
-  if (mySplitter) mySplitterPos = PLT_Logical(mySplitter->myLeft);
+  if (mySplitter) mySplitterPos = PLT_Logical(mySplitter->WantedOffset());
   // A read or write in progress sends nothing more, and what it brings is not wanted.
   if (myTransfer.IsBusy()) myTransfer.Cancel();
   myValueCache.clear();
@@ -428,9 +428,10 @@ bool ObjectAccessPanel::OnDataTypeChanged(GOW_ComboBox*, void* data) {
 
 // ---- Value edit ----
 
-bool ObjectAccessPanel::FilterValue(char16_t* text, GOW_Edit*, void* data) {
+bool ObjectAccessPanel::FilterValue(char16_t* text, GOW_Edit* edit, void* data) {
   auto* panel = static_cast<ObjectAccessPanel*>(data);
-  if (!ObjectAccessTextFits(panel->myDataType, text)) return false;
+  std::u16string why;
+  if (!ObjectAccessKeyFits(panel->myDataType, edit->Text(), text, &why)) return edit->RefuseChange(why);
   // A new text may be refused anew, and is told so anew.
   panel->myLastRefusal.clear();
   return true;

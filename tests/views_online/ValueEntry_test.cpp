@@ -24,11 +24,15 @@
 #include "eds/ValueText.h"
 #include "gui/GOW_Edit.h"
 #include "gui/GOW_Form.h"
+#include "gui/GOW_System.h"
 #include "gui/GOW_Tree.h"
 #include "platform/PLT_Dialogs.h"
+#include "platform/PLT_Edit.h"
 #include "platform/PLT_Window.h"
 #include "tests/config/GeneratorNetwork.h"
 #include "tests/gui/GuiTestFrame.h"
+#include "tests/platform/KeySequence.h"
+#include "tests/platform/MessagePump.h"
 #include "tests/views/DevicePageFixture.h"
 #include "tests/views/LinkNetwork.h"
 #include "tests/views_online/OnlineViewsFixture.h"
@@ -148,15 +152,51 @@ std::vector<Case> Cases() {
     cases.push_back({path, 0x3008, 0, DATATYPE_REAL32, u"1.5", "1.5", ""});
     cases.push_back({path, 0x3011, 0, DATATYPE_REAL64, u"-2.5", "-2.5", ""});
     cases.push_back({path, 0x3011, 0, DATATYPE_REAL64, u"1d3", "1000", ""});
+    // Numbers too large for their type are typed whole and refused with their reason, never
+    // cut to one that fits: UNSIGNED8 256 is no 25, 2560 no 250, 0x1FF no 0x1F; UNSIGNED16
+    // 65536 no 6553; INTEGER8 -129 no -12.
+    for (auto [index, type, text, told] : std::initializer_list<std::tuple<uint32_t, uint32_t, const char16_t*, const char*>>{
+             {0x3005, DATATYPE_UNSIGNED8, u"256", "The value 256 lies outside 0..255"},
+             {0x3005, DATATYPE_UNSIGNED8, u"2560", "The value 2560 lies outside 0..255"},
+             {0x3005, DATATYPE_UNSIGNED8, u"0x1FF", "The text 0x1FF is no value"},
+             {0x3005, DATATYPE_UNSIGNED8, u"0x123456789ABCDEF01", "The text 0x123456789ABCDEF01 is no value"},
+             {0x3006, DATATYPE_UNSIGNED16, u"65536", "The value 65536 lies outside 0..65535"},
+             {0x3002, DATATYPE_INTEGER8, u"-129", "The value -129 lies outside -128..127"},
+             {0x3002, DATATYPE_INTEGER8, u"0x1FF", "The text 0x1FF is no value"},
+             {0x3007, DATATYPE_UNSIGNED32, u"0x123456789", "The text 0x123456789 is no value"},
+         })
+      cases.push_back({path, index, 0, type, text, kUnchanged, told});
+    // A key that no number of the type can hold where it is typed is refused and says so; the
+    // keys after it go on where the text stood (over a selection too, never in front of it).
+    for (auto [index, type, text, after, told] :
+         std::initializer_list<std::tuple<uint32_t, uint32_t, const char16_t*, const char*, const char*>>{
+             {0x3005, DATATYPE_UNSIGNED8, u"+5", "5", ""},
+             {0x3005, DATATYPE_UNSIGNED8, u" 12 ", "12", ""},
+             {0x3005, DATATYPE_UNSIGNED8, u"1,5", "15", "tip: \",\" cannot stand there in a value of type UNSIGNED8"},
+             {0x3005, DATATYPE_UNSIGNED8, u"12abc", "12", "tip: \"a\" cannot stand there in a value of type UNSIGNED8"},
+             {0x3005, DATATYPE_UNSIGNED8, u"1e3", "13", "tip: \"e\" cannot stand there"},
+             {0x3002, DATATYPE_INTEGER8, u"+5", "5", ""},
+             {0x3008, DATATYPE_REAL32, u"1,5", "15", "tip: \",\" cannot stand there in a value of type REAL32"},
+             {0x3008, DATATYPE_REAL32, u"1.5.5", "1.55", "tip: \".\" cannot stand there"},
+             {0x3008, DATATYPE_REAL32, u"NaN", kUnchanged, "tip: \"N\" cannot stand there"},
+             {0x3011, DATATYPE_REAL64, u"1.25", "1.25", ""},
+         })
+      cases.push_back({path, index, 0, type, text, after, told});
+    // Pasted: a text with a zero character and one of 300 characters are refused whole.
+    cases.push_back({path, 0x3005, 0, DATATYPE_UNSIGNED8, std::u16string(u"5\0" u"9", 3), kUnchanged,
+                     "tip: A zero character cannot stand in the text"});
+    cases.push_back({path, 0x3005, 0, DATATYPE_UNSIGNED8, std::u16string(300, u'1'), kUnchanged,
+                     "tip: The field holds at most 255 characters"});
   }
-  // The device page's numbers: UNSIGNED8, UNSIGNED16 and UNSIGNED32 objects.
+  // The device page's numbers: UNSIGNED16 and UNSIGNED32 objects, and the PDO section's
+  // UNSIGNED8 and UNSIGNED16 parameters and its COB-ID (the life time factor, the page's
+  // UNSIGNED8, takes no keys without a guarding manager).
   struct Page {
     EntryPath path;
     uint32_t index, subIndex, type;
     const char16_t *high, *above;
     const char* highAfter;
   } const kPage[] = {
-      {kDevicePage, 0x100D, 0, DATATYPE_UNSIGNED8, u"255", u"256", "255"},
       {kDevicePage, 0x1017, 0, DATATYPE_UNSIGNED16, u"65535", u"65536", "65535"},
       {kDevicePage, 0x1006, 0, DATATYPE_UNSIGNED32, u"4294967295", u"4294967296", "4294967295"},
       {kPdoSection, 0x1400, 3, DATATYPE_UNSIGNED16, u"65535", u"65536", "65535"},
@@ -210,10 +250,43 @@ std::vector<Case> Cases() {
   return cases;
 }
 
-// Types a text into an edit as a user does (its keystroke filter sees it) and commits it as
-// Enter or leaving the field does; true when the edit took it.
-bool TypeAndCommit(GOW_Edit* edit, const std::u16string& text) {
-  SetWindowText(edit->myWindow, text.c_str());
+// Types a text into an edit as a user does, key by key through the window system's key path
+// (each key's press, its character and its release), over the old text selected whole or into
+// the field emptied first; a text holding a zero character or longer than 64 characters is
+// pasted (Ctrl+V), as a user brings it. Every refusal said below the edit meanwhile is added
+// to *tips. Then commits as Enter or leaving the field does; true when the edit took the text.
+bool TypeAndCommit(GOW_Edit* edit, const std::u16string& text, bool overSelection, std::string* tips,
+                   bool* changed = nullptr) {
+  edit->TakeFocus();  // a row out of view gets its window now
+  PumpMessages();
+  if (GetFocus() != edit->myWindow) return false;
+  const std::u16string before = edit->Text();
+  SendMessage(edit->myWindow, EM_SETSEL, 0, -1);
+  if (!overSelection || text.empty()) QueueKeySequence(u"\b");
+  PumpMessages();
+  auto noticed = [&] {
+    if (gGuiSystem->myTipIsNotice && gGuiSystem->myTipComponent == edit) {
+      *tips += "tip: " + DYX_ToUtf8(gGuiSystem->myTipText.myText) + "\n";
+      GOW_System::HideTooltip();
+    }
+  };
+  if (text.find(u'\0') != std::u16string::npos || text.size() > 64) {
+    PLT_TestSetClipboardText(text.data(), int(text.size()));
+    PLT_TestKey(VK_CONTROL, true);
+    PLT_TestKey('V', true);
+    PLT_TestKey('V', false);
+    PLT_TestKey(VK_CONTROL, false);
+    PumpMessages();
+    noticed();
+  } else {
+    for (char16_t key : text) {
+      const char16_t one[2] = {key, 0};
+      QueueKeySequence(one);
+      PumpMessages();
+      noticed();
+    }
+  }
+  if (changed) *changed = before != edit->Text() || text == edit->Text();
   return edit->Commit();
 }
 
@@ -253,6 +326,8 @@ class ValueEntryTest : public OnlineViewsTest {
     ASSERT_TRUE(myEmbedded->Create(myLogging.myDialog, true));
   }
   void SelectObject(ObjectAccessPanel* panel, uint32_t index) {
+    // The page shows the value each case starts from, also when the object stays selected.
+    panel->myRebuildPage = true;
     GOW_TreeItem* node = panel->Tree()->Root()->FindByValue(5);
     ASSERT_NE(node, nullptr);
     ASSERT_TRUE(panel->Tree()->SetExpanded(node, true));
@@ -273,7 +348,7 @@ class ValueEntryTest : public OnlineViewsTest {
       GOW_Edit* edit = ValueEdit(myEmbedded.get());
       if (!edit) return "no edit";
       std::string before = DYX_ToUtf8(device->GetValueText(c.myIndex, 0, c.myType, VALUE_DISPLAY_DECIMAL));
-      if (TypeAndCommit(edit, c.myText)) myEmbedded->CommitValue();
+      if (TypeAndCommit(edit, c.myText, myOverSelection, &myTips)) myEmbedded->CommitValue();
       myEmbedded->Update();
       std::string after = DYX_ToUtf8(device->GetValueText(c.myIndex, 0, c.myType, VALUE_DISPLAY_DECIMAL));
       // What is stored is what the concise DCF exports.
@@ -284,8 +359,20 @@ class ValueEntryTest : public OnlineViewsTest {
     ObjectAccessPanel& panel = myAccess.myObjectAccess;
     SelectObject(&panel, c.myIndex);
     if (c.myPath == kObjectAccessWrite) {
-      DYX_WCopy(panel.myValueText, 256, c.myText.c_str());
+      // Typed and committed (a refusal says why, and nothing is written), then Write.
+      GOW_Edit* edit = ValueEdit(&panel);
+      if (!edit) return "no edit";
       TakeSentRequests();
+      // Every Write starts from the text 1 shown, not committed (a commit of 1 writes too).
+      edit->SetText(u"1", false);
+      edit->myCommittedText.Assign(u"?");
+      bool changed = false;
+      // Keys all refused leave the text shown, which a Write would send as it stands.
+      if (!TypeAndCommit(edit, c.myText, myOverSelection, &myTips, &changed) || !changed) {
+        Tick(&myAccess);  // a refusal is said at the tick
+        return kUnchanged;
+      }
+      panel.CommitValue();
       if (panel.WriteValue() && !TickUntil(&myAccess, [&] { return !panel.IsTransferRunning(); })) return "no end";
       std::vector<Request> segments = DownloadSegments(TakeSentRequests());
       if (segments.empty()) return kUnchanged;
@@ -300,7 +387,7 @@ class ValueEntryTest : public OnlineViewsTest {
     std::string before = cachedText();
     GOW_Edit* edit = ValueEdit(&panel);
     if (!edit) return "no edit";
-    if (TypeAndCommit(edit, c.myText)) panel.CommitValue();
+    if (TypeAndCommit(edit, c.myText, myOverSelection, &myTips)) panel.CommitValue();
     Tick(&myAccess);
     std::string after = cachedText();
     return after == before && c.myAfter != before ? kUnchanged : after;
@@ -354,6 +441,7 @@ class ValueEntryTest : public OnlineViewsTest {
     myPageNet->Select({5});
     myPage = std::make_unique<DeviceParameterPage>(&myPageNet->myConfig, &myPageNet->myHost);
     myPage->Attach(form);
+    myPageDialog->Show();  // its edits take the focus and the keys
   }
   std::string EnterPageValue(const Case& c) {
     CanOpenDevice* device = myPageNet->myConfig.GetNode(5);
@@ -361,7 +449,6 @@ class ValueEntryTest : public OnlineViewsTest {
     device->SetTypedValue(c.mySubIndex, old, c.myType, c.myIndex);
     myPage->ReloadSelection();
     const void* variable = nullptr;
-    if (c.myIndex == 0x100D) variable = myPage->myLifeTimeFactorText;
     if (c.myIndex == 0x1017) variable = myPage->myHeartbeatText;
     if (c.myIndex == 0x1006) variable = myPage->mySyncPeriodText;
     if (c.mySubIndex == 1) variable = myPage->myPdo.myCobIdText;
@@ -371,7 +458,7 @@ class ValueEntryTest : public OnlineViewsTest {
     if (!edit) return "no edit";
     std::u16string stored = edit->Text();
     myPage->myRefusal.clear();
-    TypeAndCommit(edit, c.myText);
+    TypeAndCommit(edit, c.myText, myOverSelection, &myTips);
     std::u16string shown = edit->Text();
     myPage->Update();
     uint32_t value = device->GetValueU32(c.myIndex, c.mySubIndex);
@@ -451,7 +538,7 @@ class ValueEntryTest : public OnlineViewsTest {
     GOW_System::ProcessInput();
     GOW_Edit* edit = myDiagram->ActiveEdit();
     if (!edit || !edit->myVisible) return "no edit";
-    TypeAndCommit(edit, c.myText);
+    TypeAndCommit(edit, c.myText, myOverSelection, &myTips);
     std::u16string shown = edit->Text();
     uint32_t id = device->myNodeId;
     PumpMessages();
@@ -477,7 +564,7 @@ class ValueEntryTest : public OnlineViewsTest {
     auto* edit = static_cast<GOW_Edit*>(myOptions.myForm->FindControl(binding));
     if (!edit) return "no edit";
     edit->SetText(u"7", true);
-    TypeAndCommit(edit, c.myText);
+    TypeAndCommit(edit, c.myText, myOverSelection, &myTips);
     Tick(&myOptions);
     return *binding == 7 ? kUnchanged : std::to_string(*binding);
   }
@@ -495,9 +582,13 @@ class ValueEntryTest : public OnlineViewsTest {
     box.swap(myDiagramOwner.myRefusal);
     if (!box.empty()) told += "box: " + Narrow(box) + "\n";
     for (const std::string& line : myLinkHost.myLog) told += line + "\n";
+    told += myTips;
+    myTips.clear();
     return told;
   }
 
+  bool myOverSelection = true;  // the text is typed over the old one selected, else after emptying it
+  std::string myTips;            // the refusals said below the edits while typing
   OptionsView myOptions{&myApp};
   std::unique_ptr<ObjectAccessPanel> myEmbedded;
   std::unique_ptr<PageNetwork> myPageNet;
@@ -521,9 +612,11 @@ TEST_F(ValueEntryTest, EveryEntryPathTakesTheNumberTypedOrKeepsTheOldValueAndSay
   OpenPage();
   OpenLinkList();
   OpenDiagram();
-  for (const Case& c : Cases()) {
-    SCOPED_TRACE(std::string(kPathNames[c.myPath]) + ": \"" + Narrow(c.myText) + "\" into " + std::to_string(c.myIndex) +
-                 " of type " + std::to_string(c.myType));
+  for (const Case& c : Cases()) for (bool overSelection : {true, false}) {
+    myOverSelection = overSelection;
+    SCOPED_TRACE(std::string(kPathNames[c.myPath]) + ": \"" + Narrow(c.myText.substr(0, 40)) + "\" into " +
+                 std::to_string(c.myIndex) + " of type " + std::to_string(c.myType) +
+                 (overSelection ? ", typed over the old text selected" : ", typed into the emptied field"));
     Told();
     std::string after;
     switch (c.myPath) {
