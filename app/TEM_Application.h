@@ -260,6 +260,7 @@ class TEM_Application : public RIV_ApplicationDataManager {
   HCURSOR mySavedCursor = nullptr;              // what the wait cursor replaced
   const char16_t* myDroppedFileName = nullptr;  // for ShellCommandOpenDropped
   char16_t mySummaryFolder[512] = {};           // this instance's summary folder; empty before the first summary
+  bool mySummaryKept = false;                   // a page no program could show: the folder stays at exit
   bool myKeepSettingsFile = false;              // a damaged settings file could not be moved aside
   const char16_t* mySupportAddress = TEM_DefaultSupportAddress;  // opened by Help without a help file
   DYX_GrowingArray<TEM_ConnectionInfo*, 4> myConnections;  // the plug-ins found, in listing order
@@ -267,6 +268,12 @@ class TEM_Application : public RIV_ApplicationDataManager {
   HMODULE myConnectionModule = nullptr;         // the loaded plug-in, or null
   uint32_t myPluginStartTimeoutMs = TEM_PluginStartTimeoutMs;
   std::vector<std::string> myHungPlugins;       // paths whose start call never returned; they stay loaded
+
+  // Opens the target with the desktop's opener; when no program can be started for it the
+  // user is told so (a summary page is kept and where it lies is said). Always true: the user was told.
+  bool OpenWithDesktop(const char16_t* target);
+  // No program could show the target (its opener was missing or ended with a failure).
+  void SayNoProgramFor(const char16_t* target);
 
  private:
   void RemoveWindowOf(RIV_View* view);
