@@ -77,7 +77,7 @@ class Application : public RIV_Application {
   // does nothing; a text too long is dropped with RIV_LOC_ERR_BUFFER_TOO_SMALL.
   void Log(const char16_t* format, ...);
   // Appends a line as it stands; any thread.
-  void LogLine(const char16_t* line);
+  void LogLine(const char16_t* line) override;
   // Runs the checker when the problem list is stale, sorts it and marks it valid. True when
   // it is empty, or holds warnings only and warnings are allowed. GUI thread.
   bool CheckConfigProblems(bool warningsAllowed);
