@@ -106,6 +106,9 @@ class RIV_ViewBase {
   // 1: the frame window was maximised when it closed (the size above is its normal one), and
   // a resizable view opens maximised again; saved in settings.dat.
   int32_t myViewMaximized = 0;
+  // The window opened smaller than its saved (or default) size, to fit the work area; not
+  // saved (see TEM_Application::RecordPlacement).
+  bool myOpenedFitted = false;
 };
 
 class TEM_View : public RIV_ViewBase {
@@ -164,6 +167,8 @@ class RIV_View : public TEM_View {
   // The close, ok and cancel buttons close the view (unless it closes itself); the help
   // button shows its help.
   static void TickButtons(RIV_View* view);
+  // The standard and custom buttons of an open view take the texts of the language now loaded.
+  static void RefreshButtonTexts(RIV_View* view);
   // Copies the application's help file and the view's help context into an open dialog.
   static void SetDialogHelp(RIV_View* view);
 

@@ -229,15 +229,19 @@ class TEM_Application : public RIV_ApplicationDataManager {
   // Records the placement and closes the view; the main view ends the main loop.
   bool CloseView(int32_t viewId);
   RIV_View* FindView(int32_t viewId);
-  // Where a view opens: its saved position (else 20 right of and 30 below the main window's
-  // corner, or of (0, 0, 800, 600) without one) and saved size (at least the smallest window
-  // size; else its preferred size, else the main window's less 40 by 50), clamped into the
-  // work area.
+  // Where a view opens: its saved position (else centred over its owner window when it has
+  // one, else 20 right of and 30 below the main window's corner, or of (0, 0, 800, 600)
+  // without one) and saved size (at least the smallest window size; else its preferred size,
+  // else the main window's less 40 by 50), fitted into the work area with its frame.
   RECT InitialViewRect(const RIV_View* view);
+  // The window a view opens over and stays in front of: for a view that disables it (a modal
+  // view: its parent's frame, else the main window; a non-modal view with a parent: the
+  // parent's frame), else null.
+  HWND OwnerWindowOf(const RIV_View* view);
   // Undoes the disabling that opening the view caused.
   void ReleaseViewDisabling(RIV_View* view);
   // The frame window of an open view (the main window for the main view), or null.
-  HWND FrameWindowOf(RIV_View* view);
+  HWND FrameWindowOf(const RIV_View* view);
 
   // The standard views the shell opens itself; set by the application that holds them.
   RIV_View* mySelectConnectionView = nullptr;
@@ -260,6 +264,7 @@ class TEM_Application : public RIV_ApplicationDataManager {
   HCURSOR mySavedCursor = nullptr;              // what the wait cursor replaced
   const char16_t* myDroppedFileName = nullptr;  // for ShellCommandOpenDropped
   char16_t mySummaryFolder[512] = {};           // this instance's summary folder; empty before the first summary
+  bool mySummaryKept = false;                   // a page no program could show: the folder stays at exit
   bool myKeepSettingsFile = false;              // a damaged settings file could not be moved aside
   const char16_t* mySupportAddress = TEM_DefaultSupportAddress;  // opened by Help without a help file
   DYX_GrowingArray<TEM_ConnectionInfo*, 4> myConnections;  // the plug-ins found, in listing order
@@ -267,6 +272,12 @@ class TEM_Application : public RIV_ApplicationDataManager {
   HMODULE myConnectionModule = nullptr;         // the loaded plug-in, or null
   uint32_t myPluginStartTimeoutMs = TEM_PluginStartTimeoutMs;
   std::vector<std::string> myHungPlugins;       // paths whose start call never returned; they stay loaded
+
+  // Opens the target with the desktop's opener; when no program can be started for it the
+  // user is told so (a summary page is kept and where it lies is said). Always true: the user was told.
+  bool OpenWithDesktop(const char16_t* target);
+  // No program could show the target (its opener was missing or ended with a failure).
+  void SayNoProgramFor(const char16_t* target);
 
  private:
   void RemoveWindowOf(RIV_View* view);
@@ -276,6 +287,9 @@ class TEM_Application : public RIV_ApplicationDataManager {
   // whether it is maximised (the size and the maximised state only for a resizable view; a
   // fixed one reopens at its preferred size).
   void RecordPlacement(RIV_View* view, HWND window);
+  // The size a view asks to open at: its saved size (at least the smallest window size), else
+  // its preferred size, else the main window's less 40 by 50.
+  void AskedViewSize(const RIV_View* view, LONG* width, LONG* height);
   bool AskAboutUnsavedChanges(int32_t id, bool* drop);
   // True when a user command with a callback has the id; its result goes to *result.
   bool RunUserCommand(int32_t id, bool* result);
@@ -292,6 +306,9 @@ class TEM_Application : public RIV_ApplicationDataManager {
   void UnloadConnection(bool viewsAlive);
   // The plug-in's error code for its failed call (fallback when it cannot say) as last error.
   void ReportPluginError(uint32_t fallback);
+  // Asks the plug-in just loaded for its communication log at path; a log it cannot keep is
+  // written to the info log with its reason and the path.
+  void SwitchComLogOn(TEM_SetDebugFlagsFn setDebugFlags, const char16_t* path);
 };
 
 // The application being called (set by the tick, the readers and the change path); other

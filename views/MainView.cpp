@@ -164,6 +164,29 @@ bool MainView::ChangeTab(int requested, int current) {
   return true;
 }
 
+void MainView::OnLanguageChanged() {
+  if (!myTabControl) return;
+  for (int i = 0; i < MainViewTabCount; ++i) myTabControl->SetPageTitle(i, DYX_GetText(kTabPages[i].myTitleKey));
+  if (myTabIndex < 0 || myTabIndex >= MainViewTabCount) return;
+  auto* page = static_cast<GOW_Container*>(myTabControl->Page(myTabIndex));
+  if (!page) return;
+  // The content is made again as it stands (Release hands the live layout to Create); the
+  // saved members keep what they held, as the rebuild is no close of the view.
+  const int32_t kept[] = {myNetworkTab.myMainTabSplitter1Pos, myNetworkTab.myMainTabSplitter2Pos,
+                          myObjectAccess.myPanel.mySplitterPos};
+  myTabs[myTabIndex]->Release();
+  GOW_DeleteChildren(page->myChildren);
+  bool built = myTabs[myTabIndex]->Create(page);
+  myNetworkTab.myMainTabSplitter1Pos = kept[0];
+  myNetworkTab.myMainTabSplitter2Pos = kept[1];
+  myObjectAccess.myPanel.mySplitterPos = kept[2];
+  if (!built) {
+    GOW_DeleteChildren(page->myChildren);
+    return;
+  }
+  page->UpdatePosition();
+}
+
 void MainView::AddLogMessage(const char16_t* text) { myLogQueue.Post(text, myLogWindow); }
 
 void MainView::Update() {

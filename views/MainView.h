@@ -42,6 +42,9 @@ class MainView : public RIV_View {
   void DestroyContents() override;
   // Lines other threads queued go into the log, then the current tab's periodic work.
   void Update() override;
+  // The tab titles follow the language, and the current tab's content is made again in it
+  // (the layout values and the selection live outside the content and stay).
+  void OnLanguageChanged() override;
   // The project summary's content: nodes, links, COB-IDs and every node's parameters.
   bool FillPrintDocument(PrintDocument* document) override;
 

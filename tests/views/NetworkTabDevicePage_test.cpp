@@ -16,8 +16,10 @@
 #include "gui/GOW_Form.h"
 #include "gui/GOW_Label.h"
 #include "gui/GOW_Splitter.h"
+#include "gui/GOW_TabControl.h"
 #include "platform/PLT_Dialogs.h"
 #include "platform/PLT_Scale.h"
+#include "tests/support/LongTexts.h"
 #include "tests/views/DevicePageFixture.h"
 #include "tests/views/MainViewFixture.h"
 #include "views/NetworkTab.h"
@@ -206,4 +208,29 @@ TEST_F(NetworkTabPageTest, AShrinkAndGrowOfTheWindowGivesThePageItsWidthBackAndK
   }
   View().DestroyContents();
   PLT_SetTestDisplayScale(0);
+}
+
+TEST_F(NetworkTabPageTest, ALanguageChangeTakesTheTabTitlesAndThePageIntoItAtOnce) {
+  // The long test language over the English one, then the change every view is told of.
+  ASSERT_NE(Add({.productCode = 0x100, .manager = true}, 1), nullptr);
+  CanOpenDevice* slave = Add({.productCode = 0x300}, 5);
+  ASSERT_NE(slave, nullptr);
+  slave->mySelectedFlag = true;
+  NetworkTab& tab = View().myNetworkTab;
+  tab.ReloadSelection();
+  ASSERT_GT(tab.myGrid->GroupCount(), 0);
+  const std::string table = myFolder + "/Long.loc";
+  ASSERT_TRUE(WriteLongTextTable(std::string(ZEK_SOURCE_DIR) + "/data/Languages/English.loc", table));
+  ASSERT_TRUE(DYX_GlobalLocalization->LoadTable(table.c_str()));
+  ASSERT_EQ(std::u16string(DYX_GetText("LOC_MAINVIEW_TAB_NETWORK")), u"NetworkNet");
+  myApp->SetLanguage(kLongTextsLcid);
+  const char* kTitles[MainViewTabCount] = {"LOC_MAINVIEW_TAB_NETWORK", "LOC_MAINVIEW_TAB_CONNECTION",
+                                           "LOC_MAINVIEW_TAB_OBJECTDICT"};
+  for (int i = 0; i < MainViewTabCount; ++i)
+    EXPECT_EQ(std::u16string(View().myTabControl->PageTitle(i)), DYX_GetText(kTitles[i])) << kTitles[i];
+  // The current tab's content is made again: the page in the new language, the selection kept.
+  ASSERT_NE(tab.myGrid, nullptr);
+  ASSERT_GT(tab.myGrid->GroupCount(), 0);
+  EXPECT_EQ(tab.myCurrentDevice, slave);
+  EXPECT_EQ(std::u16string(tab.myGrid->Group(0)->myName.Str()), DYX_GetText("LOC_PARAMETER_CATEGORY_DEVICE_SETTINGS"));
 }

@@ -22,6 +22,8 @@
 #include "core/DYX_Text.h"
 #include "eds/DataTypeInfo.h"
 #include "eds/ValueText.h"
+#include "gui/GOW_Button.h"
+#include "gui/GOW_ComboBox.h"
 #include "gui/GOW_Edit.h"
 #include "gui/GOW_Form.h"
 #include "gui/GOW_System.h"
@@ -49,6 +51,8 @@ enum EntryPath {
   kObjectDictionaryTab,  // the main view's panel: the project's stored value
   kObjectAccessEdit,     // the object access view's value edit: its value cache
   kObjectAccessWrite,    // the object access view's Write: the bytes sent to the node
+  kObjectAccessTypedWrite,  // the value edit, then a click on Write: the bytes sent for the value shown
+  kGenericAccess,        // the same through the generic access, with the case's data type chosen
   kDevicePage,           // a numeric row of the device parameter page
   kPdoSection,           // a number row of the page's PDO section
   kLinkListCobId,        // a COB-ID cell of the link list
@@ -56,6 +60,7 @@ enum EntryPath {
   kDiagramNodeId,        // the diagram's in-place edit of node 5's id
 };
 const char* const kPathNames[] = {"object dictionary tab", "object access edit", "object access write",
+                                  "object access typed write", "generic access",
                                   "device page",           "PDO section",        "link list COB-ID",
                                   "options",               "diagram node id"};
 
@@ -107,6 +112,65 @@ struct Case {
 };
 
 std::string Narrow(const std::u16string& text) { return DYX_ToUtf8(text.c_str()); }
+bool IsReal(uint32_t type) { return type == DATATYPE_REAL32 || type == DATATYPE_REAL64; }
+
+// Reals typed with nine significant digits and more: the value kept is the nearest one of
+// the type, shown in the shortest text that reads back as it (REAL32 123456789 is 123456792),
+// never in the six digits of "%g" (1.23457e+08, which Write sent as 123457000).
+const std::tuple<uint32_t, uint32_t, const char16_t*, const char*> kTypedReals[] = {
+    {0x3008, DATATYPE_REAL32, u"123456789", "123456792"},
+    {0x3008, DATATYPE_REAL32, u"1.23456789", "1.2345679"},
+    {0x3008, DATATYPE_REAL32, u"16777217", "16777216"},
+    {0x3008, DATATYPE_REAL32, u"-0.000123456789", "-0.00012345679"},
+    {0x3011, DATATYPE_REAL64, u"1.2345678901234567", "1.2345678901234567"},
+    {0x3011, DATATYPE_REAL64, u"0.1", "0.1"},
+    {0x3011, DATATYPE_REAL64, u"123456789.123456789", "123456789.12345679"},
+};
+
+// Reals, bit patterns wider than their type, numbers no type holds, and the 64-bit types one
+// past their limits, on one object path.
+void AddRealAndWideCases(EntryPath path, std::vector<Case>* cases) {
+  for (auto [index, type, text, after] : kTypedReals) cases->push_back({path, index, 0, type, text, after, ""});
+  for (auto [index, type, text, told] :
+       std::initializer_list<std::tuple<uint32_t, uint32_t, const char16_t*, const char*>>{
+           // A real's bit pattern wider than its type is no value of it: its low bits are another.
+           {0x3008, DATATYPE_REAL32, u"0x123456789", "The text 0x123456789 is no value of object 3008h"},
+           {0x3011, DATATYPE_REAL64, u"0x10000000000000000", "The text 0x10000000000000000 is no value of object 3011h"},
+           // A number other than 0 that the type would hold as 0.
+           {0x3008, DATATYPE_REAL32, u"1e-50",
+            "The value 1e-50 would be stored as 0 in object 3008h sub-index 00h: a REAL32 holds no number nearer 0 "
+            "than 1e-45"},
+           {0x3011, DATATYPE_REAL64, u"-1e-400", "than 5e-324"},
+           // Beyond the largest finite number of the type.
+           {0x3008, DATATYPE_REAL32, u"3.5e38", "The value 3.5e38 lies outside -3.4028235e+38..3.4028235e+38"},
+           {0x3011, DATATYPE_REAL64, u"-1.8e308",
+            "The value -1.8e308 lies outside -1.7976931348623157e+308..1.7976931348623157e+308"},
+           // The bit patterns of NaN and infinity lie within no limits.
+           {0x3103, DATATYPE_REAL32, u"0x7FC00000", "The text 0x7FC00000 is no value of object 3103h"},
+           {0x3103, DATATYPE_REAL32, u"0x7F800000", "The value 0x7F800000 lies outside -10..10"},
+           {0x3008, DATATYPE_REAL32, u"0xFF800000", "The value 0xFF800000 lies outside -3.4028235e+38..3.4028235e+38"},
+           // A minus makes a number in any base: -1, below every unsigned type.
+           {0x301B, DATATYPE_UNSIGNED64, u"-01", "The value -01 lies outside 0..18446744073709551615"},
+           {0x301B, DATATYPE_UNSIGNED64, u"-0x1", "The value -0x1 lies outside 0..18446744073709551615"},
+           {0x3015, DATATYPE_INTEGER64, u"-0x8000000000000001",
+            "The value -0x8000000000000001 lies outside -9223372036854775808..9223372036854775807"},
+           // An integer's bit pattern wider than its type.
+           {0x3007, DATATYPE_UNSIGNED32, u"0x100000000", "The text 0x100000000 is no value of object 3007h"},
+           // The 64-bit types one past their limits.
+           {0x301B, DATATYPE_UNSIGNED64, u"-1", "The value -1 lies outside 0..18446744073709551615"},
+           {0x301B, DATATYPE_UNSIGNED64, u"18446744073709551616", "lies outside 0..18446744073709551615"},
+           {0x3015, DATATYPE_INTEGER64, u"9223372036854775808",
+            "lies outside -9223372036854775808..9223372036854775807"},
+           {0x3015, DATATYPE_INTEGER64, u"-9223372036854775809",
+            "lies outside -9223372036854775808..9223372036854775807"},
+           // NaN and infinity written as words: their letters cannot stand in a number.
+           {0x3008, DATATYPE_REAL32, u"NaN", "tip: \"N\" cannot stand there"},
+           {0x3103, DATATYPE_REAL32, u"inf", "tip: \"i\" cannot stand there"},
+           {0x3011, DATATYPE_REAL64, u"-inf", "tip: \"i\" cannot stand there"}}) {
+    cases->push_back({path, index, 0, type, text, kUnchanged, told});
+  }
+  cases->push_back({path, 0x3015, 0, DATATYPE_INTEGER64, u"-0x8000000000000000", "-9223372036854775808", ""});
+}
 
 // Every integer type of node 5's description (object 0x3000 + type) on every object path, at
 // its limits, one past them and far past them, and emptied; then the rows that name a case of
@@ -187,7 +251,28 @@ std::vector<Case> Cases() {
                      "tip: A zero character cannot stand in the text"});
     cases.push_back({path, 0x3005, 0, DATATYPE_UNSIGNED8, std::u16string(300, u'1'), kUnchanged,
                      "tip: The field holds at most 255 characters"});
+    AddRealAndWideCases(path, &cases);
   }
+  // Write sends the value the page shows after the commit, not that text read again.
+  for (EntryPath path : {kObjectAccessTypedWrite, kGenericAccess}) {
+    for (auto [index, type, text, after] : kTypedReals) cases.push_back({path, index, 0, type, text, after, ""});
+    cases.push_back({path, 0x3008, 0, DATATYPE_REAL32, u"0x123456789", kUnchanged, "The text 0x123456789 is no value"});
+    cases.push_back({path, 0x3008, 0, DATATYPE_REAL32, u"1e-50", kUnchanged, "would be stored as 0"});
+  }
+  // A data type chosen over the description's has its own range; the object's limits
+  // (0x3102: -10..10, 0x3103: -10..10) hold only for the object's own type.
+  for (auto [index, type, text, after, told] :
+       std::initializer_list<std::tuple<uint32_t, uint32_t, const char16_t*, const char*, const char*>>{
+           {0x3102, DATATYPE_UNSIGNED8, u"0", "0", ""},
+           {0x3102, DATATYPE_UNSIGNED8, u"200", "200", ""},
+           {0x3102, DATATYPE_UNSIGNED8, u"255", "255", ""},
+           {0x3102, DATATYPE_INTEGER8, u"11", kUnchanged, "The value 11 lies outside -10..10"},
+           {0x3103, DATATYPE_REAL32, u"11", kUnchanged, "The value 11 lies outside -10..10"},
+           {0x3103, DATATYPE_REAL32, u"-9.87654321", "-9.876543", ""},
+           {0x3103, DATATYPE_UNSIGNED32, u"4294967295", "4294967295", ""},
+           {0x3007, DATATYPE_REAL32, u"-10.5", "-10.5", ""},
+           {0x3007, DATATYPE_REAL32, u"1e39", kUnchanged, "The value 1e39 lies outside -3.4028235e+38..3.4028235e+38"}})
+    cases.push_back({kGenericAccess, index, 0, type, text, after, told});
   // The device page's numbers: UNSIGNED16 and UNSIGNED32 objects, and the PDO section's
   // UNSIGNED8 and UNSIGNED16 parameters and its COB-ID (the life time factor, the page's
   // UNSIGNED8, takes no keys without a guarding manager).
@@ -254,9 +339,10 @@ std::vector<Case> Cases() {
 // (each key's press, its character and its release), over the old text selected whole or into
 // the field emptied first; a text holding a zero character or longer than 64 characters is
 // pasted (Ctrl+V), as a user brings it. Every refusal said below the edit meanwhile is added
-// to *tips. Then commits as Enter or leaving the field does; true when the edit took the text.
-bool TypeAndCommit(GOW_Edit* edit, const std::u16string& text, bool overSelection, std::string* tips,
-                   bool* changed = nullptr) {
+// to *tips; false when the edit could not take the focus. TypeAndCommit then commits as Enter
+// or leaving the field does; true when the edit took the text.
+bool TypeKeys(GOW_Edit* edit, const std::u16string& text, bool overSelection, std::string* tips,
+              bool* changed = nullptr) {
   edit->TakeFocus();  // a row out of view gets its window now
   PumpMessages();
   if (GetFocus() != edit->myWindow) return false;
@@ -287,12 +373,17 @@ bool TypeAndCommit(GOW_Edit* edit, const std::u16string& text, bool overSelectio
     }
   }
   if (changed) *changed = before != edit->Text() || text == edit->Text();
-  return edit->Commit();
+  return true;
+}
+bool TypeAndCommit(GOW_Edit* edit, const std::u16string& text, bool overSelection, std::string* tips,
+                   bool* changed = nullptr) {
+  return TypeKeys(edit, text, overSelection, tips, changed) && edit->Commit();
 }
 
-// The decimal text of value bytes of an integer type.
+// The decimal text of value bytes of a number type (a real's exact text).
 std::string DecimalText(const uint8_t* bytes, uint32_t type) {
-  const char16_t* text = FormatValueText(bytes, type, VALUE_DISPLAY_DECIMAL, DataTypeBitSize(type), 0, 0);
+  const char16_t* text =
+      FormatValueText(bytes, type, VALUE_DISPLAY_DECIMAL, DataTypeBitSize(type), 0, 0, nullptr, REAL_TEXT_EXACT);
   return text ? DYX_ToUtf8(text) : "?";
 }
 
@@ -347,15 +438,19 @@ class ValueEntryTest : public OnlineViewsTest {
       SelectObject(myEmbedded.get(), c.myIndex);
       GOW_Edit* edit = ValueEdit(myEmbedded.get());
       if (!edit) return "no edit";
-      std::string before = DYX_ToUtf8(device->GetValueText(c.myIndex, 0, c.myType, VALUE_DISPLAY_DECIMAL));
+      std::string before =
+          DYX_ToUtf8(device->GetValueText(c.myIndex, 0, c.myType, VALUE_DISPLAY_DECIMAL, nullptr, REAL_TEXT_EXACT));
       if (TypeAndCommit(edit, c.myText, myOverSelection, &myTips)) myEmbedded->CommitValue();
       myEmbedded->Update();
-      std::string after = DYX_ToUtf8(device->GetValueText(c.myIndex, 0, c.myType, VALUE_DISPLAY_DECIMAL));
+      std::string after =
+          DYX_ToUtf8(device->GetValueText(c.myIndex, 0, c.myType, VALUE_DISPLAY_DECIMAL, nullptr, REAL_TEXT_EXACT));
       // What is stored is what the concise DCF exports.
       std::string exported = ExportedText(device, c);
       if (exported != after) return "exported " + exported + ", stored " + after;
+      if (IsReal(c.myType) && DYX_ToUtf8(myEmbedded->ValueText()) != after) return "shows " + DYX_ToUtf8(myEmbedded->ValueText());
       return after == before && c.myAfter != before ? kUnchanged : after;
     }
+    if (c.myPath == kObjectAccessTypedWrite || c.myPath == kGenericAccess) return TypeAndWrite(c);
     ObjectAccessPanel& panel = myAccess.myObjectAccess;
     SelectObject(&panel, c.myIndex);
     if (c.myPath == kObjectAccessWrite) {
@@ -374,10 +469,7 @@ class ValueEntryTest : public OnlineViewsTest {
       }
       panel.CommitValue();
       if (panel.WriteValue() && !TickUntil(&myAccess, [&] { return !panel.IsTransferRunning(); })) return "no end";
-      std::vector<Request> segments = DownloadSegments(TakeSentRequests());
-      if (segments.empty()) return kUnchanged;
-      if (segments.size() != 1 || segments[0].size() != 11 + DataTypeByteSize(c.myType)) return "malformed";
-      return DecimalText(segments[0].data() + 11, c.myType);
+      return SentValue(c);
     }
     auto cachedText = [&]() -> std::string {
       auto cached = panel.ValueCache().find(ObjectAccessKey(5, c.myIndex, 0));
@@ -390,7 +482,64 @@ class ValueEntryTest : public OnlineViewsTest {
     if (TypeAndCommit(edit, c.myText, myOverSelection, &myTips)) panel.CommitValue();
     Tick(&myAccess);
     std::string after = cachedText();
+    // A real is shown as the value kept, which the value edit gives back unchanged.
+    if (IsReal(c.myType) && after != "none" && DYX_ToUtf8(panel.ValueText()) != after) return "shows " + DYX_ToUtf8(panel.ValueText());
     return after == before && c.myAfter != before ? kUnchanged : after;
+  }
+
+  // The bytes of the one download segment sent, as the object page shows them, or kUnchanged.
+  std::string SentValue(const Case& c) {
+    std::vector<Request> segments = DownloadSegments(TakeSentRequests());
+    if (segments.empty()) return kUnchanged;
+    if (segments.size() != 1 || segments[0].size() != 11 + DataTypeByteSize(c.myType)) return "malformed";
+    return DecimalText(segments[0].data() + 11, c.myType);
+  }
+
+  // The generic access of node 5's object with the case's data type chosen from its list.
+  bool ChooseGenericType(const Case& c) {
+    ObjectAccessPanel& panel = myAccess.myObjectAccess;
+    if (!panel.Tree()->SelectByValue(int(kObjectAccessGenericItem))) return false;
+    Tick(&myAccess);
+    panel.myGenericNode = 5;
+    panel.myGenericIndex = c.myIndex;
+    panel.myGenericSubIndex = c.mySubIndex;
+    panel.myGenericChanged = true;
+    Tick(&myAccess);
+    auto* types = static_cast<GOW_ComboBox*>(panel.Form()->FindControl(&panel.myGenericDataType));
+    if (!types) return false;
+    for (int i = 0; i < types->ItemCount(); ++i) {
+      if (types->Item(i)->myKey != int(c.myType)) continue;
+      types->DropDown();
+      types->ChooseFromList(types->Item(i));
+      Tick(&myAccess);
+      Tick(&myAccess);
+      return panel.DataType() == c.myType;
+    }
+    return false;
+  }
+
+  // Types the text into the object access view's value edit and clicks Write, as a user
+  // writes a value: the click takes the focus, the edit commits, the page shows the value
+  // kept, and Write sends it (or nothing, when the value was refused).
+  std::string TypeAndWrite(const Case& c) {
+    ObjectAccessPanel& panel = myAccess.myObjectAccess;
+    if (c.myPath == kGenericAccess) {
+      if (!ChooseGenericType(c)) return "no type chosen";
+    } else {
+      SelectObject(&panel, c.myIndex);
+    }
+    GOW_Edit* edit = ValueEdit(&panel);
+    GOW_Button* write = panel.WriteButton();
+    if (!edit || !write->myVisible || !write->myEnabled) return "no edit or Write";
+    if (!TypeKeys(edit, c.myText, myOverSelection, &myTips)) return "no focus";
+    if (edit->Text() != c.myText) return "the keys refused " + Narrow(c.myText);
+    TakeSentRequests();
+    PLT_TestMouse(write->myWindow, PLT_TEST_MOVE, 5, 5);
+    PLT_TestMouse(write->myWindow, PLT_TEST_LEFT_DOWN, 5, 5);
+    PLT_TestMouse(write->myWindow, PLT_TEST_LEFT_UP, 5, 5);
+    Tick(&myAccess);
+    if (!TickUntil(&myAccess, [&] { return !panel.IsTransferRunning(); })) return "no end";
+    return SentValue(c);
   }
 
   // The entry's value in the device's concise DCF, as the object page shows it.
@@ -622,7 +771,9 @@ TEST_F(ValueEntryTest, EveryEntryPathTakesTheNumberTypedOrKeepsTheOldValueAndSay
     switch (c.myPath) {
       case kObjectDictionaryTab:
       case kObjectAccessEdit:
-      case kObjectAccessWrite: after = EnterObjectValue(c); break;
+      case kObjectAccessWrite:
+      case kObjectAccessTypedWrite:
+      case kGenericAccess: after = EnterObjectValue(c); break;
       case kDevicePage:
       case kPdoSection: after = EnterPageValue(c); break;
       case kLinkListCobId: after = EnterCobId(c); break;
