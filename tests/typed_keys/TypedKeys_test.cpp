@@ -84,12 +84,18 @@ class TypedKeysTest : public testing::Test {
     // The main window in the screen's corner, large enough for the pages, and the window
     // manager's word on it (its place, its size, the activation) before anything is clicked.
     HWND window = theDay->MainWindow();
-    SetWindowPos(window, nullptr, 0, 0, kWidth, kHeight, SWP_NOZORDER);
-    PassUntil([&] {
-      RECT r{};
-      return GetWindowRect(window, &r) && r.left < 50 && r.top < 50 && r.right - r.left == kWidth &&
-             r.bottom - r.top == kHeight && GetActiveWindow() == window;
+    RECT r{};
+    bool settled = PassUntil([&] {
+      bool placed = GetWindowRect(window, &r) && r.left < 50 && r.top < 50 && r.right - r.left == kWidth &&
+                    r.bottom - r.top == kHeight;
+      // Asked again until it holds: the window manager's first placement may come after it.
+      if (!placed) SetWindowPos(window, nullptr, 0, 0, kWidth, kHeight, SWP_NOZORDER);
+      return placed && GetActiveWindow() == window;
     });
+    if (!settled)
+      theWindowState = "the main window at " + std::to_string(r.left) + "," + std::to_string(r.top) + " sized " +
+                       std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) +
+                       (GetActiveWindow() == window ? ", active" : ", not active");
   }
   static void TearDownTestSuite() {
     delete theDay;
@@ -98,6 +104,7 @@ class TypedKeysTest : public testing::Test {
   void SetUp() override {
     if (!theDay) GTEST_SKIP() << "needs the X display of tests/smoke/typed-keys.sh";
     ASSERT_TRUE(theDay->Running());
+    ASSERT_TRUE(theWindowState.empty()) << theWindowState;
     Main().myTabControl->myRequestedPage = MainViewTabNetwork;
     ASSERT_TRUE(PassUntil([&] { return Main().CurrentTab() == MainViewTabNetwork; }));
     CanOpenConfig& project = theDay->App().myProject;
@@ -239,9 +246,11 @@ class TypedKeysTest : public testing::Test {
 
   static constexpr int kWidth = 1200, kHeight = 860;  // the main window's size
   static WorkingDay* theDay;
+  static std::string theWindowState;  // what the window manager left unsettled; empty when settled
 };
 
 WorkingDay* TypedKeysTest::theDay = nullptr;
+std::string TypedKeysTest::theWindowState;
 
 TEST_F(TypedKeysTest, TabAndEnterTypedAheadInTheDiagramEditTheNextTextsAndEndTheEdit) {
   ClickItem(Find(NETWORK_ITEM_CENTRED_TEXT, 3));
