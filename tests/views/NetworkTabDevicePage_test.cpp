@@ -27,6 +27,8 @@
 #include "tests/views/DevicePageFixture.h"
 #include "tests/views/MainViewFixture.h"
 #include "views/NetworkTab.h"
+#include "views/ObjectAccessTab.h"
+#include "gui/GOW_Tree.h"
 
 class NetworkTabPageTest : public MainViewFixture {
  protected:
@@ -354,4 +356,31 @@ TEST_F(NetworkTabPageTest, AtFirstStartEveryHeaderLabelAndControlTextIsWholeAlso
   }
   View().DestroyContents();
   PLT_SetTestDisplayScale(0);
+}
+
+TEST_F(NetworkTabPageTest, ALanguageChangeGivesTheObjectDictionaryTabItsTextsInPlace) {
+  // The object dictionary tab with node 5 chosen in its tree: after the change the tree and
+  // the page are in the new language and node 5 is still chosen.
+  ASSERT_NE(Add({.productCode = 0x300}, 5), nullptr);
+  View().myTabControl->myRequestedPage = MainViewTabObjectDictionary;
+  Tick();
+  ASSERT_EQ(View().CurrentTab(), MainViewTabObjectDictionary);
+  ObjectAccessPanel& panel = View().myObjectAccess.myPanel;
+  ASSERT_NE(panel.Tree(), nullptr);
+  ASSERT_TRUE(panel.Tree()->SelectByValue(5));
+  Tick();
+  const std::string table = myFolder + "/Long.loc";
+  ASSERT_TRUE(WriteLongTextTable(std::string(ZEK_SOURCE_DIR) + "/data/Languages/English.loc", table));
+  ASSERT_TRUE(DYX_GlobalLocalization->LoadTable(table.c_str()));
+  myApp->SetLanguage(kLongTextsLcid);
+  EXPECT_EQ(std::u16string(View().myTabControl->PageTitle(MainViewTabObjectDictionary)),
+            DYX_GetText("LOC_MAINVIEW_TAB_OBJECTDICT"));
+  GOW_Tree* tree = panel.Tree();
+  ASSERT_NE(tree, nullptr);
+  ASSERT_GT(tree->Root()->myChildren.Count(), 0);
+  EXPECT_EQ(std::u16string(tree->Root()->myChildren[0]->myText.Str()), DYX_GetText("LOC_OBJECTACCESS_OBJECT_DICTIONARY"));
+  Tick();  // the tree publishes its selection at its tick
+  ASSERT_EQ(panel.Tree(), tree);
+  ASSERT_NE(tree->mySelected, nullptr);
+  EXPECT_EQ(tree->mySelected->myValue, 5);
 }
