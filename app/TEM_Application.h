@@ -299,6 +299,9 @@ class TEM_Application : public RIV_ApplicationDataManager {
   void UnloadConnection(bool viewsAlive);
   // The plug-in's error code for its failed call (fallback when it cannot say) as last error.
   void ReportPluginError(uint32_t fallback);
+  // Asks the plug-in just loaded for its communication log at path; a log it cannot keep is
+  // written to the info log with its reason and the path.
+  void SwitchComLogOn(TEM_SetDebugFlagsFn setDebugFlags, const char16_t* path);
 };
 
 // The application being called (set by the tick, the readers and the change path); other

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "core/DYX_Error.h"
+#include "core/DYX_Localization.h"
 #include "core/DYX_Memory.h"
 #include "core/DYX_Path.h"
 #include "core/DYX_Text.h"
@@ -305,9 +306,24 @@ bool TEM_Application::SelectConnection(const char* requested) {
   if (api.mySelectLanguage) api.mySelectLanguage(settings->myLanguageId);
   if (setDebugFlags && TEM_WantsComLog(TEM_ProcessCommandLine())) {
     const char16_t* log = DYX_SpecialFolderFilePathW(DYX_FOLDER_DOCUMENTS, TEM_ComLogFolder, TEM_ComLogFileName);
-    if (log) setDebugFlags(TEM_ComLogFlags, DYX_ToUtf8(log).c_str());
+    if (log) SwitchComLogOn(setDebugFlags, log);
   }
   return true;
+}
+
+void TEM_Application::SwitchComLogOn(TEM_SetDebugFlagsFn setDebugFlags, const char16_t* path) {
+  std::u16string log = path;  // out of the path buffer
+  TEM_GetConnectionErrorFn lastError = myConnectionApi.myGetConnectionError;
+  // An error the call leaves as it was is an earlier call's, not the log's.
+  uint32_t before = lastError ? lastError() : 0;
+  setDebugFlags(TEM_ComLogFlags, DYX_ToUtf8(log.c_str()).c_str());
+  uint32_t after = lastError ? lastError() : 0;
+  if (after == 0 || after == before) return;
+  // The user asked for the log (/COMLOG): the info log says why there is none.
+  std::u16string line = DYX_GetText("LOC_ERROR");
+  line += u": ";
+  line += GetErrorText(after, log.c_str());
+  LogLine(line.c_str());
 }
 
 bool TEM_Application::SelectSavedConnection() {
