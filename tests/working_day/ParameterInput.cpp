@@ -71,8 +71,9 @@ void ShowInDiagram(WorkingDay& day, const std::function<bool(POINT*)>& where, PO
   for (int clicks = 0; clicks < kMaxScrollClicks; ++clicks) {
     ASSERT_TRUE(where(point)) << "no such item in the diagram";
     int bar = -1, request = 0;
-    if (point->x < 0 || point->x >= diagram->myWidth) bar = SB_HORZ, request = point->x < 0 ? SB_LINEUP : SB_LINEDOWN;
-    if (point->y < 0 || point->y >= diagram->myHeight) bar = SB_VERT, request = point->y < 0 ? SB_LINEUP : SB_LINEDOWN;
+    // Inside the view: the scroll bars are no place to click.
+    if (point->x < 0 || point->x >= diagram->myViewportWidth) bar = SB_HORZ, request = point->x < 0 ? SB_LINEUP : SB_LINEDOWN;
+    if (point->y < 0 || point->y >= diagram->myViewportHeight) bar = SB_VERT, request = point->y < 0 ? SB_LINEUP : SB_LINEDOWN;
     if (bar < 0) return;
     PLT_TestScrollClick(diagram->myWindow, bar, request);
     day.Pass();
