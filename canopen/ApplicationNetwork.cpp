@@ -13,7 +13,7 @@
 #include "eds/EdsFile.h"
 #include "platform/PLT_Loop.h"
 #include "canopen/ApplicationViews.h"
-#include "canopen/ModuleScan.h"
+#include "client/NodeBitmap.h"
 
 namespace {
 
