@@ -42,9 +42,9 @@ class Application : public RIV_Application {
   // the last error set (0 when it logged its failure itself).
   using OperationBody = bool (Application::*)();
 
-  // The project and settings with their defaults, the status and scan thread objects, an
-  // empty problem list, the module command lock (failure reports error 1 and makes
-  // SetupAfterCreate fail); counts itself. The progress view, when the shell has one, loses
+  // The project and settings with their defaults, the status and scan thread objects (the
+  // status table's lock: its failure makes SetupAfterCreate fail with error 1), an empty
+  // problem list; counts itself. The progress view, when the shell has one, loses
   // its modal flag: while an operation runs only the main window is disabled.
   Application();
   // Stops the scan and then the status thread, cancels a running operation and waits for
@@ -100,10 +100,10 @@ class Application : public RIV_Application {
   // connected") and a stop (null: none) until UnbindThread.
   static void BindThread(std::shared_ptr<ModuleConnection> connection, ModuleClient::Stopped stopped);
   static void UnbindThread();
-  // One request and its reply under the module command lock. In: *replyLength = the room in
-  // reply; out: the bytes received. True when the reply echoes the request's command word;
-  // else false with the error (2 malformed, module code + 97, a mapped SDO abort with its
-  // code as detail, or the plug-in host's error).
+  // One request and its reply under the connection's module command lock. In:
+  // *replyLength = the room in reply; out: the bytes received. True when the reply echoes the
+  // request's command word; else false with the error (2 malformed, module code + 97, a
+  // mapped SDO abort with its code as detail, "not connected", or the plug-in host's error).
   bool ModuleTransaction(const uint8_t* request, uint32_t requestLength, uint8_t* reply, uint32_t* replyLength);
   // Line Listener commands (busy cursor meanwhile). The log read holds the module command
   // lock across all its segments; the buffer (DYX_Alloc) is the caller's afterwards, also

@@ -132,7 +132,7 @@ void Application::MergeNodeStatus() {
       if (!IsValidNodeId(device->myNodeId)) continue;
       myNetworkStatus.myPolled[device->myNodeId] = true;
       const NodeStatusEntry& entry = myNetworkStatus.myEntries[device->myNodeId];
-      // Written only when it changes: the tick runs while workers read the project.
+      // A state that changed is a change to show.
       if (device->myOnlineState != entry.myState) {
         changed = true;
         device->myOnlineState = entry.myState;

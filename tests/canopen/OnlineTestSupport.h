@@ -15,6 +15,7 @@
 #include "canopen/Application.h"
 #include "canopen/ApplicationViews.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/client/ObjectsEds.h"
 #include "tests/canopen/ShellStubApplication.h"
 
 // Records what the application asks of its views; thread-safe.
@@ -95,9 +96,7 @@ void ReleaseSendGate();
 // The SDO download segments (605) among requests.
 std::vector<Request> DownloadSegments(const std::vector<Request>& requests);
 
-// Node 5 of the test network: 0x1018 with the vendor id alone (no 0x1008 or 0x100A), and an
-// object of each kind the transfers care about.
-extern const char kObjectsEds[];
+
 
 // The application connected to the simulator on the test network, with the spy installed,
 // latency 0, a manual clock and no faults. Node 5's objects: 0x2000 DOMAIN rw, 0x2001
