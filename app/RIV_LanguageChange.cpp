@@ -20,7 +20,11 @@ void RIV_ApplicationDataManager::SetLanguage(uint32_t lcid) {
     RIV_LanguageListener listener = myLanguageListeners[i];
     if (listener.myCallback) listener.myCallback(lcid, listener.myUserData);
   }
-  for (RIV_View* view = myFirstView; view; view = view->myNext) view->OnLanguageChanged();
+  for (RIV_View* view = myFirstView; view; view = view->myNext) {
+    // The buttons every open view has follow the language as its own texts do.
+    RIV_View::RefreshButtonTexts(view);
+    view->OnLanguageChanged();
+  }
   LoadHelpFileName();
 }
 

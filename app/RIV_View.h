@@ -164,6 +164,8 @@ class RIV_View : public TEM_View {
   // The close, ok and cancel buttons close the view (unless it closes itself); the help
   // button shows its help.
   static void TickButtons(RIV_View* view);
+  // The standard and custom buttons of an open view take the texts of the language now loaded.
+  static void RefreshButtonTexts(RIV_View* view);
   // Copies the application's help file and the view's help context into an open dialog.
   static void SetDialogHelp(RIV_View* view);
 

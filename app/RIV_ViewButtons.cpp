@@ -3,6 +3,7 @@
 // Enter and Escape press; what their clicks do in the view's tick.
 #include "app/RIV_View.h"
 
+#include "core/DYX_Localization.h"
 #include "core/DYX_Error.h"
 #include "core/DYX_Path.h"
 #include "app/RIV_Dialog.h"
@@ -93,6 +94,15 @@ bool CreateCustomButtons(RIV_View* view, GOW_Core* parent) {
 bool Clicked(const GOW_Button* button) { return button && button->myClicked; }
 
 }  // namespace
+
+void RIV_View::RefreshButtonTexts(RIV_View* view) {
+  for (int slot = 0; slot < RIV_StandardButtonCount; ++slot) {
+    GOW_Button* button = view->myStandardButtons[slot];
+    if (button) button->SetText(DYX_GetText(kStandardButtons[slot].myTextKey));
+  }
+  for (RIV_ViewCustomButton* custom : view->myCustomButtons)
+    if (*custom->mySlot) (*custom->mySlot)->SetText(custom->myText.Text());
+}
 
 bool RIV_View::CreateButtons(RIV_View* view, GOW_Core* parent) {
   return CreateStandardButtons(view, parent) && CreateCustomButtons(view, parent);

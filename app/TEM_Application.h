@@ -278,6 +278,7 @@ class TEM_Application : public RIV_ApplicationDataManager {
   HCURSOR mySavedCursor = nullptr;              // what the wait cursor replaced
   const char16_t* myDroppedFileName = nullptr;  // for ShellCommandOpenDropped
   char16_t mySummaryFolder[512] = {};           // this instance's summary folder; empty before the first summary
+  bool mySummaryKept = false;                   // a page no program could show: the folder stays at exit
   bool myKeepSettingsFile = false;              // a damaged settings file could not be moved aside
   const char16_t* mySupportAddress = TEM_DefaultSupportAddress;  // opened by Help without a help file
   DYX_GrowingArray<TEM_ConnectionInfo*, 4> myConnections;  // the plug-ins found, in listing order
@@ -285,6 +286,12 @@ class TEM_Application : public RIV_ApplicationDataManager {
   uint32_t myPluginCallTimeoutMs = TEM_PluginCallTimeoutMs;
   uint32_t myPluginOpenTimeoutMs = TEM_PluginOpenTimeoutMs;
   std::vector<std::string> myHungPlugins;       // paths passed over for the run; they stay loaded
+
+  // Opens the target with the desktop's opener; when no program can be started for it the
+  // user is told so (a summary page is kept and where it lies is said). Always true: the user was told.
+  bool OpenWithDesktop(const char16_t* target);
+  // No program could show the target (its opener was missing or ended with a failure).
+  void SayNoProgramFor(const char16_t* target);
 
  private:
   void RemoveWindowOf(RIV_View* view);
@@ -310,6 +317,9 @@ class TEM_Application : public RIV_ApplicationDataManager {
   void UnloadConnection(bool viewsAlive);
   // The plug-in's error code for its failed call (fallback when it cannot say) as last error.
   void ReportPluginError(uint32_t code, uint32_t fallback);
+  // Asks the plug-in just loaded for its communication log at path; a log it cannot keep is
+  // written to the info log with its reason and the path. False: the call did not return.
+  bool SwitchComLogOn(TEM_SetDebugFlagsFn setDebugFlags, const char16_t* path);
   // Runs call in the loaded plug-in within myPluginCallTimeoutMs; false when it did not
   // return (the plug-in is then passed over, the reason the last error).
   bool CallPlugin(const char* entryPoint, std::function<void()> call);

@@ -15,6 +15,7 @@
 #include "core/DYX_Localization.h"
 #include "core/DYX_Lock.h"
 #include "core/DYX_Path.h"
+#include "core/DYX_Text.h"
 #include "app/RIV_Dialog.h"
 #include "app/RIV_View.h"
 #include "app/TEM_ApplicationSettings.h"
@@ -78,10 +79,7 @@ void TEM_Application::ProcessDeferredCommands() {
   // A desktop opener that ended with a failure (the page, help or address it was given
   // stays unshown) is said once.
   std::u16string failed;
-  while (DYX_TakeFailedShellOpen(&failed)) {
-    failed += u": xdg-open";
-    ShowError(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, failed.c_str(), nullptr, 0);
-  }
+  while (DYX_TakeFailedShellOpen(&failed)) SayNoProgramFor(failed.c_str());
   UpdateConnection();
 }
 
@@ -152,9 +150,9 @@ bool TEM_Application::RunProjectSummary() {
   BeginBusy();
   PrintDocument* document = NewPrintDocument();
   char16_t fileName[512] = {};
-  // A page that no program opens is said, not written silently.
+  // A page that no program opens is said, and kept, not written silently.
   bool ok = document && myMainView->FillPrintDocument(document) && WriteProjectSummary(document, fileName) &&
-            DYX_ShellOpen(fileName);
+            OpenWithDesktop(fileName);
   if (document) DeletePrintDocument(document);
   EndBusy();
   return ok;
@@ -206,7 +204,29 @@ bool TEM_Application::RunHelp() {
   // Help that no program shows is said, as for the summary.
   if (!myHelpFileName.IsEmpty())
     return HtmlHelp(myMainView->myDialog->myWindow, myHelpFileName.Text(), HH_DISPLAY_TOPIC, 0) != nullptr;
-  return DYX_ShellOpen(mySupportAddress);
+  return OpenWithDesktop(mySupportAddress);
+}
+
+bool TEM_Application::OpenWithDesktop(const char16_t* target) {
+  if (DYX_ShellOpen(target)) return true;
+  // The opener itself could not be started: there is no program to show anything.
+  SayNoProgramFor(target);
+  return true;
+}
+
+void TEM_Application::SayNoProgramFor(const char16_t* target) {
+  std::u16string name = target ? target : u"";
+  size_t folder = DYX_WLen(mySummaryFolder);
+  bool summary = folder > 0 && name.compare(0, folder, mySummaryFolder) == 0 && name.size() > folder &&
+                 name[folder] == u'/';
+  // A summary page the user could not look at is not removed at exit: the user may open it
+  // from where the message says it is.
+  if (summary) mySummaryKept = true;
+  const char16_t* args[1] = {name.c_str()};
+  char16_t text[1024];
+  const char* key = summary ? "LOC_SUMMARY_NO_PROGRAM" : "LOC_SHELL_NO_PROGRAM";
+  if (!DYX_GlobalLocalization || !DYX_GlobalLocalization->FormatText(key, args, 1, text, 1024)) return;
+  ShowMessageBox(text, myMainView, 0);
 }
 
 bool TEM_Application::RunShellCommand(int32_t id) {

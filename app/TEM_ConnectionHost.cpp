@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "core/DYX_Error.h"
+#include "core/DYX_Localization.h"
 #include "core/DYX_Memory.h"
 #include "core/DYX_Path.h"
 #include "core/DYX_Text.h"
@@ -361,12 +362,31 @@ bool TEM_Application::SelectConnection(const char* requested) {
   }
   if (setDebugFlags && TEM_WantsComLog(TEM_ProcessCommandLine())) {
     const char16_t* log = DYX_SpecialFolderFilePathW(DYX_FOLDER_DOCUMENTS, TEM_ComLogFolder, TEM_ComLogFileName);
-    if (log) {
-      std::string file = DYX_ToUtf8(log);
-      if (!CallPlugin("TEM_SetDebugFlags", [setDebugFlags, file] { setDebugFlags(TEM_ComLogFlags, file.c_str()); }))
-        return false;
-    }
+    if (log && !SwitchComLogOn(setDebugFlags, log)) return false;
   }
+  return true;
+}
+
+bool TEM_Application::SwitchComLogOn(TEM_SetDebugFlagsFn setDebugFlags, const char16_t* path) {
+  std::u16string log = path;  // out of the path buffer
+  std::string file = DYX_ToUtf8(log.c_str());
+  TEM_GetConnectionErrorFn lastError = myPlugin->Api().myGetConnectionError;
+  auto errors = std::make_shared<std::pair<uint32_t, uint32_t>>(0, 0);
+  // The plug-in's last error is its thread's: read before and after on the call's thread. An
+  // error the call leaves as it was is an earlier call's, not the log's.
+  if (!CallPlugin("TEM_SetDebugFlags", [setDebugFlags, lastError, file, errors] {
+        errors->first = lastError ? lastError() : 0;
+        setDebugFlags(TEM_ComLogFlags, file.c_str());
+        errors->second = lastError ? lastError() : 0;
+      }))
+    return false;
+  uint32_t after = errors->second;
+  if (after == 0 || after == errors->first) return true;
+  // The user asked for the log (/COMLOG): the info log says why there is none.
+  std::u16string line = DYX_GetText("LOC_ERROR");
+  line += u": ";
+  line += GetErrorText(after, log.c_str());
+  LogLine(line.c_str());
   return true;
 }
 

@@ -223,6 +223,7 @@ bool TEM_Application::WriteLogo(const char16_t* folder) {
 
 bool TEM_Application::RemoveSummaryFolder() {
   if (!mySummaryFolder[0]) return true;  // no summary written by this instance
+  if (mySummaryKept) return true;        // a page no program could show stays where it was said to be
   TEM_RemovePrivateFolder(mySummaryFolder);  // what cannot be removed stays, unreported
   mySummaryFolder[0] = 0;
   return true;

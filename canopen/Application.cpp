@@ -149,7 +149,8 @@ bool Application::SetupAfterCreate() {
     DYX_ReportError(APP_ERR_WIN_INIT);
     return false;
   }
-  if (!gEdsRepository && !EdsRepository::Create()) return false;
+  // The window does not wait for older repository copies: they are read meanwhile.
+  if (!gEdsRepository && !EdsRepository::Create(nullptr, EDS_LOAD_FOR_START)) return false;
   // A description removed from the repository stays with the project while nodes use it.
   if (!gEdsRepository->myProjectHost) gEdsRepository->myProjectHost = &myProject;
   for (const NetworkCommand& command : kNetworkCommands)
@@ -160,6 +161,9 @@ bool Application::SetupAfterCreate() {
 }
 
 void Application::Tick() {
+  // Descriptions of repository copies read since the start join the catalog, and nodes
+  // without a description are matched against them.
+  if (gEdsRepository && gEdsRepository->IsLoading() && gEdsRepository->AdoptLoadedCopies() > 0) RefreshProject(false);
   if (myNmtPending && !myNmtRunning.load()) FinishNmtCommand();
   if (myOnlineFlag.load()) {
     if (myNetworkScan.myRunning.load())

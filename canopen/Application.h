@@ -80,7 +80,7 @@ class Application : public RIV_Application {
   // does nothing; a text too long is dropped with RIV_LOC_ERR_BUFFER_TOO_SMALL.
   void Log(const char16_t* format, ...);
   // Appends a line as it stands; any thread.
-  void LogLine(const char16_t* line);
+  void LogLine(const char16_t* line) override;
   // Runs the checker when the problem list is stale, sorts it and marks it valid. True when
   // it is empty, or holds warnings only and warnings are allowed. GUI thread.
   bool CheckConfigProblems(bool warningsAllowed);
@@ -147,14 +147,16 @@ class Application : public RIV_Application {
   // While an operation runs, another is refused with RIV_LOC_ERR_COMMUNICATION_IN_PROGRESS.
   bool RunInBackground(OperationBody body);
   // The fence every online operation passes first: connected (else RIV_LOC_ERR_NOT_CONNECTED)
-  // and no scan running (else 733); then status polling is paused (the user's setting into
-  // *savedPolling) and a status pass in progress is waited for. The caller restores the
-  // setting with EndOnlineOperation whatever its result.
-  bool BeginOnlineOperation(bool* savedPolling);
+  // and no scan running (else 733); then status polling is paused for the operation and a
+  // status pass in progress is waited for. A caller that passed it ends its pause with
+  // EndOnlineOperation whatever its result. The pause is the program's, never the user's
+  // setting: operations that overlap (a network reset's boot wait, a download, an upload)
+  // each hold one, and polling resumes when the last has ended.
+  bool BeginOnlineOperation();
   // The fence's refusals alone: connected (else RIV_LOC_ERR_NOT_CONNECTED) and no
   // scan running (else 733), reported; nothing paused or waited for.
   bool MayBeginOnlineOperation() const;
-  void EndOnlineOperation(bool savedPolling);
+  void EndOnlineOperation();
   // The download body inside the fence, with transfer running set.
   bool DownloadOperation();
   // The command byte to 0x1F82 sub subIndex of the NMT master: the first manager whose
@@ -252,6 +254,8 @@ class Application : public RIV_Application {
   // The user's status polling setting, shared with the workers.
   bool IsPollingEnabled() const { return myVeluntSettings.IsPollingEnabled(); }
   void SetPollingEnabled(bool on) { myVeluntSettings.SetPollingEnabled(on); }
+  // An online operation pauses status polling now, whatever the setting.
+  bool IsPollingPaused() const { return myNetworkStatus.IsPaused(); }
 
   CanOpenConfig myProject;
   CanOpenConfigLink myProjectLink{&myProject};       // the project as the framework streams it

@@ -168,31 +168,29 @@ bool Application::MayBeginOnlineOperation() const {
   return true;
 }
 
-bool Application::BeginOnlineOperation(bool* savedPolling) {
-  *savedPolling = IsPollingEnabled();
+bool Application::BeginOnlineOperation() {
   if (!MayBeginOnlineOperation()) return false;
-  SetPollingEnabled(false);
+  myNetworkStatus.Pause();
   // The status thread starts no new pass now; one in progress is waited for, with the
   // windows alive when this is the GUI thread.
   OnlineWorker::WaitKeepingGuiAlive([this] { return !myNetworkStatus.myInPass.load(); });
-  // The connection may have gone meanwhile; the refusal leaves polling as it was.
+  // The connection may have gone meanwhile; the refusal takes its pause back.
   if (!myOnlineFlag.load()) {
-    SetPollingEnabled(*savedPolling);
+    myNetworkStatus.Resume();
     DYX_ReportError(RIV_LOC_ERR_NOT_CONNECTED);
     return false;
   }
   return true;
 }
 
-void Application::EndOnlineOperation(bool savedPolling) { SetPollingEnabled(savedPolling); }
+void Application::EndOnlineOperation() { myNetworkStatus.Resume(); }
 
 bool Application::DownloadOperation() {
-  bool savedPolling;
-  if (!BeginOnlineOperation(&savedPolling)) return false;
+  if (!BeginOnlineOperation()) return false;
   myTransferRunning = true;
   bool ok = DownloadConfiguration();
   myTransferRunning = false;
-  EndOnlineOperation(savedPolling);
+  EndOnlineOperation();
   return ok;
 }
 
@@ -261,12 +259,11 @@ bool Application::StartNmtCommand(uint8_t command, bool reset) {
 
 bool Application::RunNmtCommand(const NmtJob& job) {
   if (!job.myReset) return RequestNmt(job.myManagers, kNmtAllNodes, job.myCommand);
-  bool savedPolling;
-  if (!BeginOnlineOperation(&savedPolling)) return false;
+  if (!BeginOnlineOperation()) return false;
   bool ok = RequestNmt(job.myManagers, kNmtAllNodes, NmtCommandResetNode);
   // The nodes boot meanwhile (up to 65 s); status polling stays paused until they have.
   if (ok) SleepDuringBoot(job.myBootTime);
-  EndOnlineOperation(savedPolling);
+  EndOnlineOperation();
   return ok;
 }
 

@@ -68,11 +68,11 @@ bool NetworkStatus::OnStart() {
 }
 
 bool NetworkStatus::Step() {
-  // The pass is announced before the flags are looked at: an operation's fence clears the
-  // polling flag and then waits for in-pass, a scan sets its running flag and then waits for
-  // it, so one of the two sides always sees the other.
+  // The pass is announced before the flags are looked at: an operation's fence pauses
+  // polling and then waits for in-pass, a scan sets its running flag and then waits for it,
+  // so one of the two sides always sees the other.
   myInPass = true;
-  if (myApplication->IsPollingEnabled() && !myApplication->IsScanRunning() &&
+  if (myApplication->IsPollingEnabled() && !IsPaused() && !myApplication->IsScanRunning() &&
       !myApplication->myTransferRunning.load())
     UpdateAll(true);
   myInPass = false;
@@ -140,7 +140,7 @@ void NetworkStatus::ReadScannedNodes(const uint8_t* found, const DYX_Thread* run
 }
 
 bool NetworkStatus::PassEnds(bool withScan, const DYX_Thread* runner) const {
-  if (withScan && !myApplication->IsPollingEnabled()) return true;
+  if (withScan && (!myApplication->IsPollingEnabled() || IsPaused())) return true;
   return (runner ? runner : this)->State() == DYX_THREAD_STOP_REQUESTED;
 }
 

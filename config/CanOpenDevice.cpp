@@ -172,14 +172,14 @@ uint32_t CanOpenDevice::GetDefaultU32(uint32_t index, uint32_t subIndex) const {
 }
 
 const char16_t* CanOpenDevice::GetValueText(uint32_t index, uint32_t subIndex, uint32_t dataType,
-                                            uint32_t displayFormat, char16_t* out) const {
+                                            uint32_t displayFormat, char16_t* out, RealTextForm reals) const {
   static thread_local char16_t threadBuffer[kValueTextCapacity];
   char16_t* text = out ? out : threadBuffer;
   text[0] = 0;
   uint32_t bits = 0;
   const uint8_t* value = GetValue(index, subIndex, &bits);
   if (!value) return text;
-  if (!FormatValueText(value, dataType, displayFormat, bits, index, subIndex, text)) {
+  if (!FormatValueText(value, dataType, displayFormat, bits, index, subIndex, text, reals)) {
     const char16_t* refusal = DYX_GetText("LOC_EDS_DATATYPE_CANT_DISPLAY_VALUE");
     DYX_FormatWide(text, kValueTextCapacity, u"%ls", refusal ? refusal : u"");
   }

@@ -11,6 +11,7 @@
 #include "core/DYX_String.h"
 #include "eds/EdsIdentityData.h"
 #include "eds/EdsObjectInfo.h"
+#include "eds/ValueText.h"
 #include "config/ParameterValue.h"
 
 class CanOpenConfig;
@@ -79,9 +80,10 @@ class CanOpenDevice {
   uint32_t GetDefaultU32(uint32_t index, uint32_t subIndex) const;
   // The value as text in a display format (ValueDisplayFormatType) into out
   // (kValueTextCapacity units) or, when null, a buffer of the calling thread. No value: an
-  // empty text; a value the formatter refuses: "LOC_EDS_DATATYPE_CANT_DISPLAY_VALUE".
+  // empty text; a value the formatter refuses: "LOC_EDS_DATATYPE_CANT_DISPLAY_VALUE". Reals
+  // in six digits, or exactly for a text the user edits (RealTextForm).
   const char16_t* GetValueText(uint32_t index, uint32_t subIndex, uint32_t dataType, uint32_t displayFormat,
-                               char16_t* out = nullptr) const;
+                               char16_t* out = nullptr, RealTextForm reals = REAL_TEXT_SIX_DIGITS) const;
   // Stores the value, or removes the stored one when it equals the default. A value whose
   // length the object does not take (TakesBitLength) is refused with CONFIG_ERR_DATA_MISMATCH.
   bool SetValue(uint32_t index, uint32_t subIndex, const uint8_t* data, uint32_t bitLength);

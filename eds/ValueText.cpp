@@ -2,6 +2,8 @@
 #include "eds/ValueText.h"
 
 #include <bit>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -159,7 +161,22 @@ uint32_t ResolveAutomaticFormat(uint32_t subIndex, uint64_t value, uint32_t inde
   return format;
 }
 
-const char16_t* FormatReal(char16_t* out, const uint8_t* bytes, uint32_t bitLength, uint32_t displayFormat) {
+// The shortest text that reads back as the same float or double: the REAL32 123456792 is
+// "123456790" and 0.1f is "0.1", where "%g" would write "1.23457e+08" and lose the digits.
+// std::to_chars writes no locale's separator, always a point.
+template <typename Real>
+const char16_t* FormatExactReal(char16_t* out, Real value) {
+  char narrow[64];
+  std::to_chars_result written = std::to_chars(narrow, narrow + sizeof narrow - 1, value);
+  *written.ptr = 0;
+  int n = 0;
+  for (; narrow[n]; ++n) out[n] = char16_t(narrow[n]);
+  out[n] = 0;
+  return out;
+}
+
+const char16_t* FormatReal(char16_t* out, const uint8_t* bytes, uint32_t bitLength, uint32_t displayFormat,
+                           RealTextForm form) {
   bool is32 = bitLength == 32;
   if (displayFormat == VALUE_DISPLAY_HEXADECIMAL) {
     if (is32)
@@ -167,6 +184,10 @@ const char16_t* FormatReal(char16_t* out, const uint8_t* bytes, uint32_t bitLeng
     else
       DYX_FormatWide(out, kValueTextCapacity, u"0x%016I64X", DYX_ReadLe64(bytes));
     return out;
+  }
+  if (form == REAL_TEXT_EXACT) {
+    if (is32) return FormatExactReal(out, std::bit_cast<float>(DYX_ReadLe32(bytes)));
+    return FormatExactReal(out, std::bit_cast<double>(DYX_ReadLe64(bytes)));
   }
   double value = is32 ? double(std::bit_cast<float>(DYX_ReadLe32(bytes))) : std::bit_cast<double>(DYX_ReadLe64(bytes));
   // The formatter writes numbers in the C locale, so the decimal separator is a point.
@@ -270,6 +291,20 @@ bool ParseInteger(uint32_t dataType, const char16_t* text, uint8_t* bytes, uint3
   return true;
 }
 
+// A real's text as 8-bit characters for the C library's reader, up to the first character
+// outside ASCII (which can be no part of a number) or the end of the buffer; with exponentD the
+// exponent letters d and D, which the value edit offers, become e ("1d3" is 1000). Returns how
+// many characters were taken.
+int NarrowRealText(const char16_t* text, char (&narrow)[kRealTextCapacity], bool exponentD) {
+  int n = 0;
+  for (; n < kRealTextCapacity - 1 && text[n] && text[n] < 0x80; ++n) {
+    char16_t c = text[n];
+    narrow[n] = exponentD && (c == u'd' || c == u'D') ? 'e' : char(c);
+  }
+  narrow[n] = 0;
+  return n;
+}
+
 bool ParseReal(uint32_t dataType, const char16_t* text, uint8_t* bytes, uint32_t* bitLength) {
   *bitLength = dataType == DATATYPE_REAL32 ? 32 : 64;
   if (HasPrefix(text, u'x')) {
@@ -277,10 +312,7 @@ bool ParseReal(uint32_t dataType, const char16_t* text, uint8_t* bytes, uint32_t
     return true;
   }
   char narrow[kRealTextCapacity];
-  int n = 0;
-  // Characters outside ASCII can be no part of a number; they end it like any other.
-  for (; n < kRealTextCapacity - 1 && text[n] && text[n] < 0x80; ++n) narrow[n] = char(text[n]);
-  narrow[n] = 0;
+  NarrowRealText(text, narrow, false);
   double value = ReadRealNumber(narrow);
   if (*bitLength == 32)
     DYX_WriteLe32(bytes, std::bit_cast<uint32_t>(float(value)));
@@ -470,14 +502,8 @@ bool IsWholeReal(const char16_t* text) {
     return SkipDigits(&p, 16) && OnlyBlanksFrom(p);
   }
   char narrow[kRealTextCapacity];
-  int n = 0;
-  for (; n < kRealTextCapacity - 1 && text[n]; ++n) {
-    char16_t c = text[n];
-    if (c >= 0x80) return false;
-    narrow[n] = c == u'd' || c == u'D' ? 'e' : char(c);
-  }
-  if (text[n]) return false;  // longer than any number
-  narrow[n] = 0;
+  int n = NarrowRealText(text, narrow, true);
+  if (text[n]) return false;  // a character outside ASCII, or longer than any number
   const char* end = nullptr;
   ReadRealNumber(narrow, &end);
   if (end == narrow) return false;
@@ -506,6 +532,66 @@ bool IsWholeEnteredNumber(uint32_t dataType, const char16_t* text) {
   return true;
 }
 
+// A digit other than 0 before the exponent: the number written is not 0 ("0.0e5" is).
+bool HasNonZeroDigit(const char* text) {
+  for (const char* p = text; *p && *p != 'e' && *p != 'E'; ++p)
+    if (*p >= '1' && *p <= '9') return true;
+  return false;
+}
+
+// A typed integer: ParseValueText, but a number with a sign is the number it reads in any
+// base, never a bit pattern ("-0x1" and "-01" are -1, which no UNSIGNED64 holds, where the C
+// library's rule makes them all ones), and a decimal number must lie in the type's range as
+// the number it is (INTEGER8 200 is too large, not the pattern 0xC8). Bit patterns wider than
+// the type are refused by ParseValueText.
+bool ParseEnteredInteger(uint32_t dataType, const char16_t* text, uint8_t* bytes, uint32_t* bitLength) {
+  if (!HasPrefix(text, u'b')) {
+    const DataTypeInfo* type = DataTypeInfo::Find(dataType);
+    bool negative = false, overflow = false;
+    uint64_t magnitude = ReadAutoBase(text, &negative, &overflow);
+    // The type's range as magnitudes: INTEGER8 -128..127, UNSIGNED8 0..255.
+    uint64_t highest = type->myMaximum;
+    uint64_t lowest = IsSignedCode(dataType) ? uint64_t(0) - type->myMinimum : 0;
+    if (negative && (overflow || magnitude > lowest)) return ReportLimit(VALUE_ERR_VALUE_TOO_SMALL);
+    if (!negative && IsDecimalInteger(dataType, text) && (overflow || magnitude > highest))
+      return ReportLimit(VALUE_ERR_VALUE_TOO_LARGE);
+  }
+  return ParseValueText(dataType, text, bytes, bitLength);
+}
+
+// A typed real: a bit pattern ("0x" and hexadecimal digits) no wider than the type, or a
+// decimal number that the type holds: NaN is no number, one beyond the type's largest finite
+// value (infinity included) lies outside its range, and one other than 0 that the type can
+// only hold as 0 (REAL32 1e-50) would become another number.
+bool ParseEnteredReal(uint32_t dataType, const char16_t* text, uint8_t* bytes, uint32_t* bitLength) {
+  bool is32 = dataType == DATATYPE_REAL32;
+  *bitLength = is32 ? 32 : 64;
+  double value = 0;
+  if (HasPrefix(text, u'x')) {
+    bool negative = false, overflow = false;
+    uint64_t pattern = ReadAutoBase(text, &negative, &overflow);
+    if (overflow || (pattern & BitsAbove(*bitLength))) return ReportLimit(RIV_LOC_ERR_ILLEGAL);
+    WriteValueBits(bytes, *bitLength, pattern);
+    value = is32 ? double(std::bit_cast<float>(uint32_t(pattern))) : std::bit_cast<double>(pattern);
+  } else {
+    if (EnteredRealBecomesZero(dataType, text)) return ReportLimit(RIV_LOC_ERR_ILLEGAL);
+    char narrow[kRealTextCapacity];
+    NarrowRealText(text, narrow, true);
+    value = ReadRealNumber(narrow);
+    if (is32) {
+      // A double beyond the float's range rounds to infinity here, and is refused below.
+      float single = float(value);
+      DYX_WriteLe32(bytes, std::bit_cast<uint32_t>(single));
+      value = single;
+    } else {
+      DYX_WriteLe64(bytes, std::bit_cast<uint64_t>(value));
+    }
+  }
+  if (std::isnan(value)) return ReportLimit(RIV_LOC_ERR_ILLEGAL);
+  if (std::isinf(value)) return ReportLimit(value < 0 ? VALUE_ERR_VALUE_TOO_SMALL : VALUE_ERR_VALUE_TOO_LARGE);
+  return true;
+}
+
 }  // namespace
 
 const char16_t* FormatIntegerText(uint32_t subIndex, uint32_t displayFormat, uint32_t dataType, uint64_t value,
@@ -529,7 +615,7 @@ const char16_t* FormatIntegerText(uint32_t subIndex, uint32_t displayFormat, uin
 }
 
 const char16_t* FormatValueText(const uint8_t* bytes, uint32_t dataType, uint32_t displayFormat, uint32_t bitLength,
-                                uint32_t index, uint32_t subIndex, char16_t* out) {
+                                uint32_t index, uint32_t subIndex, char16_t* out, RealTextForm reals) {
   if (!out) out = theValueText;
   uint32_t bitSize = DataTypeBitSize(dataType);
   if (dataType <= DATATYPE_LAST && bitSize != 0 && bitSize != bitLength) {
@@ -553,7 +639,7 @@ const char16_t* FormatValueText(const uint8_t* bytes, uint32_t dataType, uint32_
     }
     return FormatIntegerText(subIndex, displayFormat, dataType, raw, index, out);
   }
-  if (IsRealCode(dataType)) return FormatReal(out, bytes, bitLength, displayFormat);
+  if (IsRealCode(dataType)) return FormatReal(out, bytes, bitLength, displayFormat, reals);
   if (IsTimeCode(dataType)) return FormatTime(out, bytes, bitLength, displayFormat);
   switch (dataType) {
     case DATATYPE_VISIBLE_STRING:
@@ -605,25 +691,18 @@ bool ParseEnteredValueText(uint32_t dataType, const char16_t* text, uint8_t* byt
   }
   // A text that holds no number ("0x", "-", ".") or more than one is no value, never 0.
   if (!IsWholeEnteredNumber(dataType, text)) return ReportLimit(RIV_LOC_ERR_ILLEGAL);
-  if (IsRealCode(dataType) && !HasPrefix(text, u'x')) {
-    // The exponent letters d and D, which the value edit offers, read as e: "1d3" is 1000.
-    std::u16string real(text);
-    for (char16_t& c : real)
-      if (c == u'd' || c == u'D') c = u'e';
-    return ParseValueText(dataType, real.c_str(), bytes, bitLength);
-  }
-  if (text && IsDecimalInteger(dataType, text)) {
-    const DataTypeInfo* type = DataTypeInfo::Find(dataType);
-    bool negative = false, overflow = false;
-    uint64_t magnitude = ReadAutoBase(text, &negative, &overflow);
-    bool isSigned = IsSignedCode(dataType);
-    // The type's range as magnitudes: INTEGER8 -128..127, UNSIGNED8 0..255.
-    uint64_t highest = type->myMaximum;
-    uint64_t lowest = isSigned ? uint64_t(0) - type->myMinimum : 0;
-    if (negative && (overflow || magnitude > lowest)) return ReportLimit(VALUE_ERR_VALUE_TOO_SMALL);
-    if (!negative && (overflow || magnitude > highest)) return ReportLimit(VALUE_ERR_VALUE_TOO_LARGE);
-  }
+  if (IsRealCode(dataType)) return ParseEnteredReal(dataType, text, bytes, bitLength);
+  if (IsUnsignedCode(dataType) || IsSignedCode(dataType)) return ParseEnteredInteger(dataType, text, bytes, bitLength);
   return ParseValueText(dataType, text, bytes, bitLength);
+}
+
+bool EnteredRealBecomesZero(uint32_t dataType, const char16_t* text) {
+  if (!IsRealCode(dataType) || !text || HasPrefix(text, u'x') || !IsWholeReal(text)) return false;
+  char narrow[kRealTextCapacity];
+  NarrowRealText(text, narrow, true);
+  double value = ReadRealNumber(narrow);
+  bool zero = dataType == DATATYPE_REAL32 ? float(value) == 0.0f : value == 0.0;
+  return zero && HasNonZeroDigit(narrow);
 }
 
 bool CheckValueLimits(uint32_t objectBitLength, const uint8_t* value, uint32_t dataType, uint32_t valueBitLength,

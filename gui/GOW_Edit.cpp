@@ -7,6 +7,7 @@
 
 #include "core/DYX_Error.h"
 #include "core/DYX_Format.h"
+#include "core/DYX_Localization.h"
 #include "core/DYX_Lock.h"
 #include "core/DYX_Text.h"
 #include "core/DYX_ValueList.h"
@@ -56,62 +57,67 @@ bool ReadNumber(const char16_t* text, uint32_t* value) {
   return true;
 }
 
-// Removes text[i], moving the selection with it.
-void RemoveAt(char16_t* text, int i, int* start, int* end) {
-  for (char16_t* p = text + i; *p; ++p) p[0] = p[1];
-  if (i < *start) --*start;
-  if (i < *end) --*end;
+// Whether text[0..end) can begin a number of the decimal and hexadecimal kinds: "0x" and
+// hexadecimal digits, a leading 0 and octal digits, or decimal digits. Its size is the
+// commit's business: "99999999999" can begin a number, "12a" and "09" cannot.
+bool BeginsNumber(const char16_t* text, int end) {
+  int at = 0;
+  int base = 10;
+  if (end >= 2 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X')) {
+    base = 16;
+    at = 2;
+  } else if (end >= 1 && text[0] == u'0') {
+    base = 8;
+  }
+  for (; at < end; ++at) {
+    int digit = HexDigitValue(text[at]);
+    if (digit < 0 || digit >= base) return false;
+  }
+  return true;
 }
 
-// Decimal and hexadecimal kinds: digits only ("0x" makes the text hexadecimal, with A-F,
-// a-f shown as A-F), none at or beyond the maximum count. True when the text changed.
-bool FilterNumberText(char16_t* text, int* start, int* end, int maxDecimal, int maxHex) {
-  bool hex = text[0] == u'0' && (text[1] == u'x' || text[1] == u'X');
-  int limit = hex ? maxHex : maxDecimal;
+// Hexadecimal digits after "0x" in upper case. True when the text changed.
+bool UpperCaseHexDigits(char16_t* text) {
+  if (!(text[0] == u'0' && (text[1] == u'x' || text[1] == u'X'))) return false;
   bool changed = false;
-  for (int i = 0; text[i];) {
-    char16_t c = text[i];
-    bool keep = i < limit && (IsDigit(c) || (hex && i == 1) || (hex && HexDigitValue(c) >= 0));
-    if (!keep) {
-      RemoveAt(text, i, start, end);
-      changed = true;
-      continue;
-    }
-    if (hex && i > 1 && c >= u'a' && c <= u'f') {
-      text[i] = char16_t(c - u'a' + u'A');
+  for (char16_t* p = text + 2; *p; ++p) {
+    if (*p >= u'a' && *p <= u'f') {
+      *p = char16_t(*p - u'a' + u'A');
       changed = true;
     }
-    ++i;
   }
   return changed;
 }
 
-// Dotted quad: a digit stays while its group has at most 3 digits and a value of at most
-// 255 ("256" loses its 6); a dot stays up to the third. True when the text changed.
-bool FilterDottedQuadText(char16_t* text, int* start, int* end) {
+// Dotted quad: a digit fits while its group has at most 3 digits and a value of at most 255
+// ("256" has no room for its 6); a dot up to the third.
+bool FitsDottedQuad(const char16_t* text) {
   int dots = 0;
   int groupDigits = 0;
   int groupValue = 0;
-  bool changed = false;
-  for (int i = 0; text[i];) {
-    char16_t c = text[i];
-    if (IsDigit(c) && groupDigits < 3 && groupValue * 10 + (c - u'0') <= 255) {
+  for (const char16_t* p = text; *p; ++p) {
+    if (IsDigit(*p) && groupDigits < 3 && groupValue * 10 + (*p - u'0') <= 255) {
       ++groupDigits;
-      groupValue = groupValue * 10 + (c - u'0');
-      ++i;
+      groupValue = groupValue * 10 + (*p - u'0');
       continue;
     }
-    if (c == u'.' && dots < 3) {
-      ++dots;
-      groupDigits = 0;
-      groupValue = 0;
-      ++i;
-      continue;
-    }
-    RemoveAt(text, i, start, end);
-    changed = true;
+    if (*p != u'.' || dots == 3) return false;
+    ++dots;
+    groupDigits = 0;
+    groupValue = 0;
   }
-  return changed;
+  return true;
+}
+
+// The typed or pasted characters as a refusal names them: at most 24, in quotes.
+std::u16string TypedPart(const char16_t* before, const char16_t* after) {
+  int end = GOW_Edit::InsertedEnd(before, after);
+  int from = 0;
+  while (before[from] && before[from] == after[from]) ++from;
+  if (end < from) return u"";
+  std::u16string part(after + from, size_t(end - from));
+  if (part.size() > 24) part = part.substr(0, 23) + u"\u2026";
+  return part;
 }
 
 // Four numbers below 256 separated by dots.
@@ -163,6 +169,22 @@ bool IsCaretKey(int vk) {
       return true;
     default:
       return false;
+  }
+}
+
+// The messages after which the control's selection may lie elsewhere.
+bool MayMoveSelection(UINT message) {
+  switch (message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_SETTEXT:
+    case WM_SETFOCUS:
+    case EM_SETSEL:
+    case EM_REPLACESEL:
+      return true;
+    default:
+      return message >= WM_MOUSEMOVE && message <= WM_MBUTTONDBLCLK;
   }
 }
 
@@ -236,7 +258,10 @@ bool GOW_Edit::InitWindow(uint32_t style, int valueKind, GOW_Core* parent, int x
     }
   }
   if (!Attach(parent, x, y, width, height, style, gGuiSystem->myDefaultFont)) return false;
-  if (myWindow) Subclass();
+  if (myWindow) {
+    Subclass();
+    SendMessage(myWindow, EM_LIMITTEXT, WPARAM(GOW_EDIT_MAX_TEXT), 0);
+  }
   if (!(style & GOW_STYLE_HIDDEN)) Show(true);
   return true;
 }
@@ -252,7 +277,8 @@ bool GOW_Edit::OnWindowMade() {
   ++mySettingText;
   bool ok = SetWindowText(myWindow, myText.Str()) != FALSE;
   --mySettingText;
-  if (myTextLimit != GOW_EDIT_MAX_TEXT + 1) SendMessage(myWindow, EM_LIMITTEXT, WPARAM(myTextLimit - 1), 0);
+  // The edit keeps to its own limit (and says so); the control's only guards the buffer.
+  SendMessage(myWindow, EM_LIMITTEXT, WPARAM(GOW_EDIT_MAX_TEXT), 0);
   if (!ok) DYX_ReportError(GOW_ERR_SET_TEXT);
   return ok;
 }
@@ -283,7 +309,12 @@ LRESULT GOW_Edit::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
   }
   LRESULT result = 0;
   if (GOW_System::HandleCommonMessage(hwnd, message, wParam, lParam, &result) && result > 0) return result;
-  return CallWindowProc(control, hwnd, message, wParam, lParam);
+  result = CallWindowProc(control, hwnd, message, wParam, lParam);
+  // What may have moved the selection: the next refused change gives this one back.
+  if (MayMoveSelection(message) && IsWindow(hwnd)) {
+    if (auto* still = reinterpret_cast<GOW_Edit*>(GetWindowLongPtr(hwnd, GWLP_USERDATA))) still->NoteSelection();
+  }
+  return result;
 }
 
 // ---- Text, limits and bindings ------------------------------------------------------------------
@@ -326,8 +357,8 @@ bool GOW_Edit::SetMaxLength(int n) {
     return false;
   }
   myValueList.Clear();
+  // Typing and pasting stop there with a word (the filter); the control takes more.
   myTextLimit = n + 1;
-  SendMessage(myWindow, EM_LIMITTEXT, WPARAM(n), 0);
   return true;
 }
 
@@ -352,9 +383,8 @@ bool GOW_Edit::SetRange(const char* valueList, int digits) {
     myMaxHexCharacters = HexDigits(uint64_t(largest));
   }
   myMaxHexCharacters += 2;  // the "0x" prefix
-  int limit = myMaxDecimalDigits > myMaxHexCharacters ? myMaxDecimalDigits : myMaxHexCharacters;
-  myTextLimit = limit + 1;
-  SendMessage(myWindow, EM_LIMITTEXT, WPARAM(limit), 0);
+  // The digits no longer limit what is typed: 100000 in a field of 1..65000 stays as typed
+  // and its commit says why it is refused, where cutting it would take 10000.
   return true;
 }
 
@@ -406,35 +436,91 @@ void GOW_Edit::OnCommand(int code, int) {
   if (code == EN_UPDATE) FilterKeystroke();
 }
 
+int GOW_Edit::InsertedEnd(const char16_t* before, const char16_t* after) {
+  int lengthBefore = int(DYX_WLen(before));
+  int lengthAfter = int(DYX_WLen(after));
+  int same = 0;
+  while (same < lengthBefore && same < lengthAfter && before[same] == after[same]) ++same;
+  int sameEnd = 0;
+  while (sameEnd < lengthBefore - same && sameEnd < lengthAfter - same &&
+         before[lengthBefore - 1 - sameEnd] == after[lengthAfter - 1 - sameEnd])
+    ++sameEnd;
+  int end = lengthAfter - sameEnd;
+  return end > same ? end : -1;
+}
+
+bool GOW_Edit::RefuseChange(const std::u16string& why) {
+  if (!myRefusal.Assign(why.c_str())) DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+  return false;
+}
+
+void GOW_Edit::NoteSelection() {
+  if (!myWindow || !myControlProc) return;
+  DWORD start = 0;
+  DWORD end = 0;
+  CallWindowProc(myControlProc, myWindow, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  mySelectionStart = int(start);
+  mySelectionEnd = int(end);
+}
+
+void GOW_Edit::SayRefused(const std::u16string& why) {
+  if (!myRefusal.Assign(why.c_str())) DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+  GOW_System::ShowNotice(this, why.c_str());
+}
+
 void GOW_Edit::FilterKeystroke() {
   if (mySettingText || myCommitRunning) return;
   // The user changed the text: a commit made before no longer holds it.
   myCommitting = 0;
   char16_t text[GOW_EDIT_MAX_TEXT + 1];
   GetWindowText(myWindow, text, GOW_EDIT_MAX_TEXT + 1);
+  int length = int(SendMessage(myWindow, WM_GETTEXTLENGTH, 0, 0));
   DWORD selStart = 0;
   DWORD selEnd = 0;
   SendMessage(myWindow, EM_GETSEL, reinterpret_cast<WPARAM>(&selStart), reinterpret_cast<LPARAM>(&selEnd));
-  int start = int(selStart);
-  int end = int(selEnd);
-  bool changed = false;
-  if (myValueKind == GOW_EDIT_DECIMAL || myValueKind == GOW_EDIT_HEXADECIMAL) {
-    changed = FilterNumberText(text, &start, &end, myMaxDecimalDigits, myMaxHexCharacters);
-  } else if (myValueKind == GOW_EDIT_DOTTED_QUAD) {
-    changed = FilterDottedQuadText(text, &start, &end);
-  }
-  bool accepted = !myFilter || myFilter(text, this, myFilterData);
-  if (accepted) {
-    if (!myText.Assign(text)) DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+  const char16_t* before = myText.Str();
+  int insertedEnd = InsertedEnd(before, text);
+  bool typed = insertedEnd >= 0;  // not only removed characters
+  bool number = myValueKind == GOW_EDIT_DECIMAL || myValueKind == GOW_EDIT_HEXADECIMAL;
+  bool refused = true;
+  std::u16string why;
+  if (typed && length > myTextLimit - 1) {
+    char16_t count[16];
+    DYX_FormatWide(count, 16, u"%d", myTextLimit - 1);
+    why = DYX_TextLine("LOC_EDIT_REFUSED_LENGTH", {count});
+  } else if (length != int(DYX_WLen(text))) {
+    // A zero character would end the text there: "5<NUL>9" would be taken as 5.
+    why = DYX_TextLine("LOC_EDIT_REFUSED_ZERO", {});
+  } else if (typed && number && !BeginsNumber(text, insertedEnd)) {
+    why = DYX_TextLine("LOC_EDIT_REFUSED_NUMBER_KEY", {TypedPart(before, text).c_str()});
+  } else if (typed && myValueKind == GOW_EDIT_DOTTED_QUAD && !FitsDottedQuad(text)) {
+    why = DYX_TextLine("LOC_EDIT_REFUSED_KEY", {TypedPart(before, text).c_str()});
   } else {
-    // The refused character goes: the caret steps back over it.
-    if (start > 0) --start;
-    if (end > 0) --end;
+    myRefusal.Assign(u"");
+    refused = myFilter && !myFilter(text, this, myFilterData);
+    if (refused) {
+      why = myRefusal.IsEmpty() ? DYX_TextLine("LOC_EDIT_REFUSED_KEY", {TypedPart(before, text).c_str()})
+                                : std::u16string(myRefusal.Str());
+    }
   }
-  if (changed || !accepted || myFilter) {
+  if (refused) {
+    // Refused whole: the text and the selection as they were, and why below the edit.
+    int start = mySelectionStart;
+    int end = mySelectionEnd;
     ShowText(myText.Str());
     SendMessage(myWindow, EM_SETSEL, WPARAM(start), LPARAM(end));
+    SayRefused(why);
+    GOW_System::SetKeyboardCues(false);
+    return;
   }
+  bool changed = number && UpperCaseHexDigits(text);
+  if (!myText.Assign(text)) DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+  if (changed || myFilter) {
+    ShowText(myText.Str());
+    SendMessage(myWindow, EM_SETSEL, WPARAM(selStart), LPARAM(selEnd));
+  }
+  // A change taken ends the notice of one refused before.
+  if (gGuiSystem && gGuiSystem->myTipIsNotice && gGuiSystem->myTipComponent == this) GOW_System::HideTooltip();
   // Typing hides the focus rectangles the Tab key showed.
   GOW_System::SetKeyboardCues(false);
 }
@@ -489,13 +575,13 @@ int GOW_Edit::ValidateNumber() {
   // the committed value, never for 0.
   const char16_t* text = HoldsNoNumber(myText.Str()) ? myCommittedText.Str() : myText.Str();
   uint32_t value = 0;
-  if (!ReadNumber(text, &value)) return kInvalid;
+  if (!ReadNumber(text, &value)) return RefuseNumber(text, false);
   uint32_t committed = 0;
   if (ReadNumber(myCommittedText.Str(), &committed) && committed == value) {
     Revert();
     return kUnchanged;
   }
-  if (myValueList.Str()[0] && !DYX_ValueListContains(myValueList.Str(), int64_t(value))) return kInvalid;
+  if (myValueList.Str()[0] && !DYX_ValueListContains(myValueList.Str(), int64_t(value))) return RefuseNumber(text, true);
   if (myBindingKind != GOW_EDIT_BOUND_NUMBER) return CommitToBinding();
   auto* number = static_cast<uint32_t*>(myBinding);
   uint32_t old = *number;
@@ -508,6 +594,21 @@ int GOW_Edit::ValidateNumber() {
   DYX_FormatWide(canonical, 16, myValueKind == GOW_EDIT_HEXADECIMAL ? u"0x%X" : u"%u", *number);
   ShowText(canonical);
   return kCommitted;
+}
+
+int GOW_Edit::RefuseNumber(const char16_t* text, bool outsideList) {
+  std::u16string why;
+  if (outsideList) {
+    char16_t list[256];
+    DYX_Widen(list, 256, myValueList.Str());
+    why = DYX_TextLine("LOC_EDIT_REFUSED_RANGE", {text, list, myCommittedText.Str()});
+  } else {
+    why = DYX_TextLine("LOC_EDIT_REFUSED_NUMBER", {text, myCommittedText.Str()});
+  }
+  if (!myRefusal.Assign(why.c_str())) DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+  if (myRefused) myRefused(this, outsideList, myRefusedData);
+  else SayRefused(why);
+  return kInvalid;
 }
 
 int GOW_Edit::ValidateDottedQuad() {
@@ -570,6 +671,11 @@ int GOW_Edit::CaretPosition() const {
   DWORD end = 0;
   SendMessage(myWindow, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
   return int(end);
+}
+
+void GOW_Edit::SelectAll() {
+  myCaretPosition = GOW_EDIT_CARET_SELECT_ALL;
+  PlaceCaret();
 }
 
 void GOW_Edit::PlaceCaret() {

@@ -1,11 +1,14 @@
 // GOW_Edit: the toolkit's text field on the platform's edit control. Tab, Enter and Escape
 // go to the toolkit's key queue instead of the control; keystrokes are filtered by value
-// kind (text, decimal, hexadecimal, dotted quad); a commit validates the text into the
-// owner's buffer or number (a validator can veto), Escape and invalid input revert, and
-// myCommitted is published for one tick after each commit.
+// kind (text, decimal, hexadecimal, dotted quad): a key or paste that cannot stand where it
+// was typed is refused whole, with the text and the selection as they were, and the edit says
+// why below itself; a commit validates the text into the owner's buffer or number (a
+// validator can veto), Escape and invalid input revert, and myCommitted is published for one
+// tick after each commit.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/DYX_String.h"
 #include "gui/GOW_Component.h"
@@ -44,12 +47,17 @@ constexpr int GOW_EDIT_CARET_SELECT_ALL = -1;
 constexpr int GOW_EDIT_CARET_KEEP_SELECTION = -2;
 
 // Asked after every change of the text with the new text (which it may change in place,
-// keeping its length or shortening it); false refuses the change.
+// keeping its length or shortening it) while the edit's Text() is still the text before the
+// change; false refuses the change (RefuseChange gives the reason).
 using GOW_EditFilterFn = bool (*)(char16_t* text, GOW_Edit* edit, void* data);
 // Asked at commit with the new value already in the binding; false vetoes the commit.
 using GOW_EditValidatorFn = bool (*)(GOW_Edit* edit, void* data);
 // Called when the text returns to the last committed text.
 using GOW_EditRevertFn = void (*)(GOW_Edit* edit, void* data);
+// Called when a number edit itself refuses a commit: its text holds no number (or one beyond
+// 32 bits), or the number lies outside the value list; myRefusal says why. Without it the
+// edit shows that below itself.
+using GOW_EditRefusalFn = void (*)(GOW_Edit* edit, bool outsideList, void* data);
 
 // The most characters an edit holds (SetMaxLength refuses this many).
 constexpr int GOW_EDIT_MAX_TEXT = 8192;
@@ -87,11 +95,19 @@ class GOW_Edit : public GOW_Component {
   // Validates and commits now unless a commit runs; true when a commit was made. Clears
   // it and myCommitted (the caller reads the binding at once).
   bool Commit();
+  // Selects the whole text, now when the edit has the focus and whenever it gets it again.
+  void SelectAll();
   // The text shown (the current text).
   const char16_t* Text() const { return myText.Str(); }
   // Whether a number edit's text holds no digit (empty, or "0x" alone): committed, it stands
   // for the last committed number, never for 0.
   static bool HoldsNoNumber(const char16_t* text);
+  // Where the typed or pasted part of a change from before to after ends in after; -1 when
+  // the change only removed characters. Typing "x" into "012" after its 0 gives 2.
+  static int InsertedEnd(const char16_t* before, const char16_t* after);
+  // For a filter callback: refuses the change being filtered with why as the reason shown;
+  // returns false, for the callback to return.
+  bool RefuseChange(const std::u16string& why);
 
   void Tick() override;
   void Show(bool visible) override;
@@ -115,10 +131,17 @@ class GOW_Edit : public GOW_Component {
   void* myValidatorData = nullptr;
   GOW_EditRevertFn myRevert = nullptr;
   void* myRevertData = nullptr;
+  GOW_EditRefusalFn myRefused = nullptr;
+  void* myRefusedData = nullptr;
+  DYX_String myRefusal;             //: why the last key, paste or commit was refused; empty after one was taken
+  int mySelectionStart = 0;         //: the selection as last seen, given back after a refused change
+  int mySelectionEnd = 0;
   int myBindingKind = GOW_EDIT_UNBOUND;  //: EditBindingType
   void* myBinding = nullptr;
   int myBindingSize = 0;            //: characters of a bound text buffer
   int myTextLimit = GOW_EDIT_MAX_TEXT + 1;  //: the most characters + 1
+  // The digits of the value list's largest bound; a number typed longer stays as typed, and
+  // the commit says why it is refused.
   int myMaxDecimalDigits = 10;      //: an unsigned 32-bit number has at most 10
   int myMaxHexCharacters = 10;      //: "0x" and 8 digits
   DYX_AsciiString myValueList;      //: empty when none
@@ -160,6 +183,12 @@ class GOW_Edit : public GOW_Component {
  private:
   int Validate();
   int ValidateNumber();
+  // A number the edit refuses itself: myRefusal says why, told to the owner or shown.
+  int RefuseNumber(const char16_t* text, bool outsideList);
+  // Says why a key, paste or commit was refused, below the edit.
+  void SayRefused(const std::u16string& why);
+  // The selection of the control now, as mySelectionStart and mySelectionEnd.
+  void NoteSelection();
   int ValidateDottedQuad();
   int CommitToBinding();
   void FilterKeystroke();

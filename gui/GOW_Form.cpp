@@ -374,8 +374,9 @@ void GOW_Form::FitColumns() {
       GOW_Component* name = row->myCells[0].myComponent;
       if (!name || name->myKind != GOW_KIND_LABEL) continue;
       auto* label = static_cast<GOW_Label*>(name);
-      if (!label->myTextMeasured && !label->MeasureText()) continue;
-      int width = label->myTextWidth + 2 * label->myHorizontalMargin;
+      int text = LabelWidth(label);
+      if (text < 0) continue;
+      int width = text + 2 * label->myHorizontalMargin;
       if (width > myLabelLeast) myLabelLeast = width;
     }
   }
@@ -389,6 +390,31 @@ void GOW_Form::FitColumns() {
     if (list->myColumnLayoutPending) list->LayoutColumns(true);
   }
   myContentWidth = NeededWidth();
+}
+
+int GOW_Form::LabelWidth(GOW_Label* label) {
+  // A long form's labels out of view have no window and are not measured yet: their widths
+  // come from the texts measured before, so that a rebuild measures only new texts.
+  constexpr size_t kMostExtents = 4096;
+  const GOW_Font* font = label->myFont ? label->myFont : (gGuiSystem ? gGuiSystem->myDefaultFont : nullptr);
+  std::u16string key;
+  key.reserve(size_t(label->myTextLength) + 2);
+  key.push_back(char16_t(font ? font->myStyle : 0));
+  key.push_back(char16_t(font ? font->myHeight : 0));
+  key.append(label->myText.Str(), size_t(label->myTextLength));
+  if (label->myTextMeasured) {
+    myLabelExtents[key] = Extent{label->myTextWidth, label->myLineHeight};
+    return label->myTextWidth;
+  }
+  auto known = myLabelExtents.find(key);
+  if (known != myLabelExtents.end()) {
+    label->SetMeasuredExtent(known->second.myWidth, known->second.myHeight);
+    return known->second.myWidth;
+  }
+  if (!label->MeasureText()) return -1;
+  if (myLabelExtents.size() >= kMostExtents) myLabelExtents.clear();
+  myLabelExtents.emplace(std::move(key), Extent{label->myTextWidth, label->myLineHeight});
+  return label->myTextWidth;
 }
 
 int GOW_Form::NeededWidth() const {

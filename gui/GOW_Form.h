@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 #include "core/DYX_GrowingArray.h"
 #include "core/DYX_String.h"
@@ -128,6 +130,10 @@ class GOW_Form : public GOW_ScrollableComponent {
   // Measures the row labels and headers (myLabelLeast, myHeaderLeast) and gives every group
   // list its columns' least widths.
   void FitColumns();
+  // The label's one-line width: measured once per text and font, then taken from
+  // myLabelExtents (a rebuild makes new labels with the same texts); -1 when it cannot be
+  // measured.
+  int LabelWidth(GOW_Label* label);
   static int ContentWidthOf(GOW_ScrollableComponent* form);
   int GroupAtGlyph(int y) const;
   void SetHotGlyph(int group);
@@ -146,4 +152,10 @@ class GOW_Form : public GOW_ScrollableComponent {
   const void* mySavedFocusVariable = nullptr;  //: during a rebuild: the focused row's variable
   GOW_Component* myFocusTarget = nullptr;       //: afterwards: the control to focus
   uint8_t myPlacing = 0;
+  struct Extent {
+    int myWidth = 0;
+    int myHeight = 0;
+  };
+  // Row label extents by font and text (the key starts with the font's style and height).
+  std::unordered_map<std::u16string, Extent> myLabelExtents;
 };

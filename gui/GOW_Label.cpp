@@ -79,6 +79,12 @@ bool GOW_Label::MeasureText() {
   return ok;
 }
 
+void GOW_Label::SetMeasuredExtent(int width, int lineHeight) {
+  myTextWidth = width;
+  myLineHeight = lineHeight;
+  myTextMeasured = 1;
+}
+
 bool GOW_Label::SetText(const char16_t* text, bool relayout) {
   if (!myText.Assign(text ? text : u"")) return false;
   myTextLength = myText.Length();
@@ -94,9 +100,17 @@ bool GOW_Label::SetText(const char16_t* text, bool relayout) {
 }
 
 void GOW_Label::SetFont(int colour, GOW_Font* font) {
-  if (myFont && myFont != font) myFont->Release();
-  myFont = font;
   myColour = colour;
+  if (myFont == font) {
+    if (font) font->Release();  // the label holds one reference already
+    return;
+  }
+  if (myFont) myFont->Release();
+  myFont = font;
+  // The extent belongs to the font it was measured in: a header made in the regular font
+  // and shown bold is wider.
+  myTextMeasured = 0;
+  myTextY = -1;
 }
 
 bool GOW_Label::WantsMouse() { return (myStyle & GOW_LABEL_LINK) && myEnabled && myVisible; }

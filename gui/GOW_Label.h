@@ -47,10 +47,13 @@ class GOW_Label : public GOW_ScrollableComponent {
   bool SetText(const char16_t* text, bool relayout);
   // Measures the text's extent on one line in the label's font.
   bool MeasureText();
+  // Takes the extent the owner measured already for this text in this font (a form keeps
+  // the widths of its row labels across rebuilds).
+  void SetMeasuredExtent(int width, int lineHeight);
   // The lines of the last layout of a wrapped or several-line label (0 before one).
   int LineCount() const { return int(myLines.Count()); }
   // Keeps the font (the caller hands over one reference) and the colour (GOW_TextColourType
-  // or RGB); the previous font is released.
+  // or RGB); the previous font is released. Another font measures the text again.
   void SetFont(int colour, GOW_Font* font);
 
   void Tick() override;

@@ -138,7 +138,21 @@ void GOW_Splitter::RelayoutParent() {
   myRelayingOut = 0;
 }
 
+void GOW_Splitter::SetWantedOffset(int offset) {
+  myWantedOffset = offset;
+  myHasWanted = 1;
+  GOW_Anchor& anchor = IsVertical() ? myLeftAnchor : myTopAnchor;
+  anchor.myOffset = offset;
+}
+
 void GOW_Splitter::UpdatePosition() {
+  GOW_Anchor& anchor = IsVertical() ? myLeftAnchor : myTopAnchor;
+  if ((myStyle & GOW_SPLITTER_KEEP_POSITION) && anchor.mySource) {
+    // The layout starts from where the user put the bar, not from where the last clamp left it.
+    if (!myHasWanted) SetWantedOffset(anchor.myOffset);
+    anchor.myOffset = myWantedOffset;
+  }
+  if (myFit) myFit(this, myFitData);
   UpdateEdges();
   int clamped = Clamp(Position());
   if (clamped == Position()) {
@@ -177,7 +191,7 @@ void GOW_Splitter::OnMouse(int x, int y, int type, uint32_t state) {
   position = Clamp(position);
   if (position == Position()) return;
   GOW_Anchor& anchor = IsVertical() ? myLeftAnchor : myTopAnchor;
-  if ((myStyle & GOW_SPLITTER_KEEP_POSITION) && anchor.mySource) anchor.myOffset = position - *anchor.mySource;
+  if ((myStyle & GOW_SPLITTER_KEEP_POSITION) && anchor.mySource) SetWantedOffset(position - *anchor.mySource);
   if (IsVertical()) Move(position, myTop);
   else Move(myLeft, position);
 }

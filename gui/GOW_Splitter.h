@@ -26,6 +26,12 @@ enum SplitterStyleType : uint32_t {
 // fit stay as they are.
 void GOW_FitPanes(int available, int rest, int* sizes, const int* least, int count);
 
+class GOW_Splitter;
+// Asked at the start of every layout of the bar, after its position anchor went back to the
+// position the user chose: the owner may move the anchor (fitting the panes into the parent
+// as it is now) without changing what the user chose.
+using GOW_SplitterFitFn = void (*)(GOW_Splitter* bar, void* data);
+
 class GOW_Splitter : public GOW_Component {
  public:
   GOW_Splitter();
@@ -42,6 +48,11 @@ class GOW_Splitter : public GOW_Component {
   bool SetLimits(int* minimumSource, int minimumOffset, int* maximumSource, int maximumMargin);
   // The position clamped: minimum, maximum, the parent's extent - 4, then 0.
   int Clamp(int position) const;
+  // With 0x10000: the offset of the position anchor that the user chose (by dragging) or
+  // the owner set. Every layout starts from it, so a bar that a smaller window pushed aside
+  // comes back when the window grows again; only a drag or this call changes it.
+  void SetWantedOffset(int offset);
+  int WantedOffset() const { return myWantedOffset; }
 
   // Clamps the bar after every relayout; a clamped bar relays its parent out again.
   void UpdatePosition() override;
@@ -56,6 +67,8 @@ class GOW_Splitter : public GOW_Component {
   int myMinimumOffset = 0;
   int myMaximumMargin = 0;
   uint8_t myDragging = 0;
+  GOW_SplitterFitFn myFit = nullptr;  //: asked at the start of every layout, with myFitData
+  void* myFitData = nullptr;
 
  private:
   bool IsVertical() const { return myOrientation == GOW_SPLITTER_VERTICAL; }
@@ -68,4 +81,6 @@ class GOW_Splitter : public GOW_Component {
   void PlaceWindow();
 
   uint8_t myRelayingOut = 0;  //: the parent's relayout that a clamp started is running
+  uint8_t myHasWanted = 0;    //: myWantedOffset is set (from the first layout on)
+  int myWantedOffset = 0;
 };

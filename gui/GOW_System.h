@@ -114,6 +114,10 @@ class GOW_System {
   static void SetActiveDialog(GOW_Dialog* dialog);
   static void SetKeyboardCues(bool shown);
   static void HideTooltip();
+  // A notice at a component (why a key or a commit was refused): the dialog's tooltip just
+  // below it, for the tooltip's display time wherever the pointer rests, or until another
+  // tip takes its place or the pointer moves to another component.
+  static void ShowNotice(GOW_Component* component, const char16_t* text);
   // The cached font of the default face and height with this style, its count raised.
   static GOW_Font* GetFont(uint32_t style);
   static void RemoveFont(GOW_Font* font);
@@ -170,6 +174,7 @@ class GOW_System {
   char16_t myHoldOwnChar = 0;                //: the character that key itself types, still to come
   uint32_t myModifiers = 0;                  //: KeyModifierType bits as currently known
   GOW_Component* myTipComponent = nullptr;   //: whose tooltip is shown
+  uint8_t myTipIsNotice = 0;                 //: the shown tip is a notice, not a hover tip
   DYX_StaticString<1024> myTipText;
   int myTipX = 0;                            //: screen point the tooltip is placed at
   int myTipY = 0;

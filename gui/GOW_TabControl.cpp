@@ -81,6 +81,22 @@ LRESULT GOW_TabControl::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
   return CallWindowProc(control, hwnd, message, wParam, lParam);
 }
 
+bool GOW_TabControl::SetPageTitle(int index, const char16_t* title) {
+  if (index < 0 || index >= myPages.Count()) {
+    DYX_ReportError(RIV_LOC_ERR_INTERNAL);
+    return false;
+  }
+  GOW_TabPage* record = myPages[index];
+  if (!record->myTitle.Assign(title ? title : u"")) {
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    return false;
+  }
+  TCITEM item;
+  item.mask = TCIF_TEXT;
+  item.pszText = const_cast<char16_t*>(record->myTitle.Str());
+  return SendMessage(myWindow, TCM_SETITEM, WPARAM(index), reinterpret_cast<LPARAM>(&item)) != 0;
+}
+
 bool GOW_TabControl::AddPage(const char16_t* title, GOW_Component* page) {
   if (!page || page->myParent != this) {
     DYX_ReportError(RIV_LOC_ERR_INTERNAL);

@@ -32,6 +32,11 @@ class GOW_TabControl : public GOW_Component {
   // The first page is current, later ones hidden; every page fills the display area at
   // any size. False with 0x90000006 (the tab) or 0x80000001; the page stays the caller's.
   bool AddPage(const char16_t* title, GOW_Component* page);
+  // The tab's title (a language change); false for an index without a page.
+  bool SetPageTitle(int index, const char16_t* title);
+  const char16_t* PageTitle(int index) const {
+    return index >= 0 && index < myPages.Count() ? myPages[index]->myTitle.Str() : u"";
+  }
   int PageCount() const { return myPages.Count(); }
   GOW_Component* Page(int index) const { return index >= 0 && index < myPages.Count() ? myPages[index]->myPage : nullptr; }
 

@@ -3,6 +3,8 @@
 // lists sizing cells, buttons and combo items).
 #pragma once
 
+#include <cstdint>
+
 #include "platform/PLT_Types.h"
 
 struct GOW_Font;
@@ -20,6 +22,9 @@ class GOW_TextMeasure {
   // context cannot measure; the outputs are then the font's character width times the
   // length and its height. Either output may be null.
   bool Measure(const char16_t* text, int length, int* width, int* height);
+  // The runs measured so far by the process: what the benchmarks and tests count to see
+  // that a layout measures only what it must.
+  static uint64_t MeasuredRuns();
 
  private:
   HDC myDc = nullptr;

@@ -128,6 +128,14 @@ GOW_ToolbarButton* GOW_Toolbar::FindButton(int id) {
   return nullptr;
 }
 
+bool GOW_Toolbar::SetTooltip(int id, const char16_t* text) {
+  GOW_ToolbarButton* button = FindButton(id);
+  if (!button || !button->myHasTooltip) return false;
+  if (button->myTooltip.Assign(text ? text : u"")) return true;
+  DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+  return false;
+}
+
 bool GOW_Toolbar::IsButtonChecked(int id) {
   for (GOW_ToolbarButton* button : myButtons) {
     if (button->myId == id) return button->myChecked != 0;

@@ -50,6 +50,8 @@ class GOW_Toolbar : public GOW_Component {
   bool AddResourceButton(uint32_t flags, int id, int resourceId, const char16_t* tooltip);
   // The button with the id, or null (0x80000004 recorded without a log line).
   GOW_ToolbarButton* FindButton(int id);
+  // The button's tooltip text (a language change); false for an id without a button.
+  bool SetTooltip(int id, const char16_t* text);
   // Its checked byte; an id without button reports 0x80000003 and gives false.
   bool IsButtonChecked(int id);
   // Redraws when the state changed; an id without button changes nothing.

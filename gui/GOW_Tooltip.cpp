@@ -36,6 +36,7 @@ void GOW_System::HideTooltip() {
   GOW_Component* tip = s->myTipComponent;
   // Cleared first: the tooltip's hide notice comes back through the procedures.
   s->myTipComponent = nullptr;
+  s->myTipIsNotice = 0;
   s->myTipText.Assign(u"");
   s->myTipX = 0;
   s->myTipY = 0;
@@ -92,6 +93,8 @@ void GOW_System::RunTooltip(bool moved) {
     HideTooltip();
     return;
   }
+  // A notice stays its time wherever the pointer rests.
+  if (myTipIsNotice) return;
   if (!hovered || hovered != myTipComponent || !CursorIn(hovered, &cursor, &client)) {
     HideTooltip();
     return;
@@ -122,6 +125,27 @@ void GOW_System::ShowTip(GOW_Component* hovered, POINT cursor, uint32_t id) {
   myTipY = cursor.y + int(CursorExtent());
   SendMessage(tooltip, TTM_TRACKPOSITION, 0, MAKELPARAM(myTipX, myTipY));
   TrackActivate(tooltip, dialog->myWindow, true);
+}
+
+void GOW_System::ShowNotice(GOW_Component* component, const char16_t* text) {
+  GOW_System* s = gGuiSystem;
+  if (!s || !component || !component->myWindow || !component->myDialog) return;
+  HWND tooltip = component->myDialog->myTooltipWindow;
+  if (!tooltip) return;
+  HideTooltip();
+  // Centred under the component, 2 pixels below its lower edge.
+  POINT below{component->myWidth / 2, component->myHeight + 2};
+  ClientToScreen(component->myWindow, &below);
+  SetWindowLongPtr(tooltip, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(component));
+  s->myTipText.Assign(text ? text : u"");
+  s->myTipComponent = component;
+  s->myTipIsNotice = 1;
+  s->myHoverStart = 0;
+  s->myTipShownAt = GetTickCount();
+  s->myTipX = below.x;
+  s->myTipY = below.y;
+  SendMessage(tooltip, TTM_TRACKPOSITION, 0, MAKELPARAM(s->myTipX, s->myTipY));
+  TrackActivate(tooltip, component->myDialog->myWindow, true);
 }
 
 uint32_t GOW_System::CursorExtent() {

@@ -2,6 +2,7 @@
 // queued messages (mouse, keys, drops) and paint events into WM_PAINT; plus the test
 // hooks that synthesize such input.
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -495,6 +496,10 @@ void PLT_TestKey(int vk, bool down, const char16_t* text) {
   QKeyEvent event(down ? QEvent::KeyPress : QEvent::KeyRelease, PLT_QtKeyOf(vk), modifiers,
                   text ? QString::fromUtf16(text) : QString());
   QApplication::sendEvent(receiver, &event);
+}
+
+void PLT_TestSetClipboardText(const char16_t* text, int count) {
+  QApplication::clipboard()->setText(QString::fromUtf16(text, count));
 }
 
 HWND PLT_TestKeyboardWindow() {

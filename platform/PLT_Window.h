@@ -394,6 +394,9 @@ enum PLT_TestMouseKind : int {
 void PLT_TestMouse(HWND hwnd, PLT_TestMouseKind kind, int x, int y, int wheelDelta = 0);
 // A key press or release on the focus window; text is what the key types (may be null).
 void PLT_TestKey(int vk, bool down, const char16_t* text = nullptr);
+// What the clipboard holds for the next paste (Ctrl+V): count characters of text, zero
+// characters included.
+void PLT_TestSetClipboardText(const char16_t* text, int count);
 // The window whose widget has the window system's keyboard focus (where a caret shows),
 // null when none of ours has it.
 HWND PLT_TestKeyboardWindow();

@@ -172,7 +172,11 @@ TEM_EXPORT void TEM_SelectLanguage(uint32_t languageId);
 
 /* Optional. Switches the plug-in's own diagnostic log on (flags not 0) into the UTF-8 file
  * path (valid during the call only), or off (flags 0). The host passes 6 when the program
- * was started with /COMLOG. The plug-in's thread, right after loading. */
+ * was started with /COMLOG. The plug-in's thread, right after loading. A log that cannot
+ * be kept sets the last error (TEM_GetConnectionError), which the host reads right after
+ * the call on the same thread and writes with the path into its info log; a plug-in sets
+ * it to 0 when the log is on or off as asked (the host ignores an error left unchanged
+ * from an earlier call). */
 TEM_EXPORT void TEM_SetDebugFlags(uint32_t flags, const char* path);
 
 /* The host also resolves TEM_SendDataAddr, an older form of TEM_SendData that it never

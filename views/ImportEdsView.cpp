@@ -258,6 +258,15 @@ bool ImportEdsView::CreateContents(GOW_Core* parent) {
   return true;
 }
 
+void ImportEdsView::OnLanguageChanged() {
+  if (!myToolbar || !myMessages) return;
+  for (const ToolbarRow& row : kToolbar) myToolbar->SetTooltip(row.myId, DYX_GetText(row.myTooltipKey));
+  for (int column = 0; column < 3; ++column) myMessages->SetColumnTitle(column, DYX_GetText(kColumns[column].myTitleKey));
+  RefreshCatalog();
+  // The selected entry's findings are shown again in the new language at the next tick.
+  mySelectionChanged = true;
+}
+
 void ImportEdsView::DestroyContents() {
   // A batch still running ends here: the files handed over stay imported, the rest are
   // dropped with the workers.
@@ -271,8 +280,8 @@ void ImportEdsView::DestroyContents() {
   if (theDropView == this) theDropView = nullptr;
   if (myViewer) myViewer->Clear();
   // The bars keep their positions in their anchors' offsets.
-  if (myVerticalSplitter) mySplitterPos = PLT_Logical(myVerticalSplitter->myLeftAnchor.myOffset);
-  if (myLogSplitter) myLogSplitterPos = PLT_Logical(-myLogSplitter->myTopAnchor.myOffset);
+  if (myVerticalSplitter) mySplitterPos = PLT_Logical(myVerticalSplitter->WantedOffset());
+  if (myLogSplitter) myLogSplitterPos = PLT_Logical(-myLogSplitter->WantedOffset());
   myToolbar = nullptr;
   myVerticalSplitter = nullptr;
   myLogSplitter = nullptr;

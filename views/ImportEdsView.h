@@ -63,6 +63,8 @@ class ImportEdsView : public RIV_View {
   bool RegisterSettingsFields() override;
   bool CreateContents(GOW_Core* parent) override;
   void DestroyContents() override;
+  // The toolbar's tips, the column titles, the catalog and the findings follow the language.
+  void OnLanguageChanged() override;
   void Update() override;
 
   // Shows a repository entry's stored text, or a file by its path, with its findings; both

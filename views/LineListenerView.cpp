@@ -117,6 +117,14 @@ bool LoggingView::CreateContents(GOW_Core* parent) {
   return RebuildRows();
 }
 
+void LoggingView::OnLanguageChanged() {
+  if (!myToolbar || !myList) return;
+  for (const ToolbarButtonSpec& b : kButtons) myToolbar->SetTooltip(b.myId, DYX_GetText(b.myTooltip));
+  for (int i = 0; i < kColumnCount; ++i)
+    if (kColumns[i].myTitle) myList->SetColumnTitle(i, DYX_GetText(kColumns[i].myTitle));
+  RebuildRows();
+}
+
 GOW_VirtualTextList* LoggingView::CreateFrameList(GOW_Core* parent) {
   GOW_VirtualTextList* list =
       GOW_VirtualTextList::Create(parent, kColumnCount, parent->myWidth, parent->myHeight, GOW_STYLE_CLIENT_EDGE);

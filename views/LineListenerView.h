@@ -76,6 +76,8 @@ class LoggingView : public RIV_View {
   // drained from the module and thrown away on the worker; a fetch in progress sends nothing
   // more (the module forgets a log read part-way).
   void DestroyContents() override;
+  // The toolbar's tips, the column titles and the decoded rows follow the language.
+  void OnLanguageChanged() override;
   // The end of the worker's command, the status poll while recording, then the toolbar
   // button clicked this tick (or one clicked while a command ran).
   void Update() override;

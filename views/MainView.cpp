@@ -71,14 +71,16 @@ bool MainView::CreateContents(GOW_Core* parent) {
   // The splitter hangs from the bottom edge, so it keeps its distance when the window grows;
   // that distance is kept in logical pixels and placed in the display's.
   int logHeight = PLT_Scaled(myInfoSplitterPos);
-  const int logLeast = PLT_Scaled(kInfoSplitterMargin);
-  if (parent->myHeight > 0)
-    GOW_FitPanes(parent->myHeight, PLT_Scaled(kInfoBarHeight) + PLT_Scaled(kTabsUsefulHeight), &logHeight, &logLeast, 1);
   myInfoSplitter = GOW_Splitter::Create(parent, 0, parent->myHeight - logHeight, parent->myWidth,
                                         PLT_Scaled(kInfoBarHeight), GOW_SPLITTER_HORIZONTAL,
                                         GOW_SPLITTER_KEEP_POSITION);
   if (!myInfoSplitter) return false;
   myInfoSplitter->myTopAnchor = GOW_Anchor{&parent->myHeight, -logHeight};
+  myInfoSplitter->SetWantedOffset(-logHeight);
+  // Fitted at every layout: a lower window takes from the log, down to its least height,
+  // so that the tabs keep their useful height; the height the user chose comes back.
+  myInfoSplitter->myFit = FitLog;
+  myInfoSplitter->myFitData = parent;
   myInfoSplitter->myRightAnchor = GOW_Anchor{&parent->myWidth, 0};
 
   myLogWindow = LogWindow::Create(parent);
@@ -117,12 +119,20 @@ bool MainView::CreateContents(GOW_Core* parent) {
 
 void MainView::DestroyContents() {
   for (MainViewTab* tab : myTabs) tab->Release();
-  if (myInfoSplitter && myContentParent)
-    myInfoSplitterPos = PLT_Logical(myContentParent->myHeight - myInfoSplitter->myTop);
+  if (myInfoSplitter) myInfoSplitterPos = PLT_Logical(-myInfoSplitter->WantedOffset());
   myInfoSplitter = nullptr;
   myLogWindow = nullptr;
   myTabControl = nullptr;
   myContentParent = nullptr;
+}
+
+void MainView::FitLog(GOW_Splitter* bar, void* data) {
+  auto* parent = static_cast<GOW_Core*>(data);
+  if (parent->myHeight <= 0) return;
+  int logHeight = -bar->WantedOffset();
+  const int logLeast = PLT_Scaled(kInfoSplitterMargin);
+  GOW_FitPanes(parent->myHeight, PLT_Scaled(kInfoBarHeight) + PLT_Scaled(kTabsUsefulHeight), &logHeight, &logLeast, 1);
+  bar->myTopAnchor.myOffset = -logHeight;
 }
 
 bool MainView::OnTabChange(GOW_TabControl*, int requested, int current, void* view) {
@@ -152,6 +162,29 @@ bool MainView::ChangeTab(int requested, int current) {
     if (auto* old = static_cast<GOW_Container*>(myTabControl->Page(current))) GOW_DeleteChildren(old->myChildren);
   }
   return true;
+}
+
+void MainView::OnLanguageChanged() {
+  if (!myTabControl) return;
+  for (int i = 0; i < MainViewTabCount; ++i) myTabControl->SetPageTitle(i, DYX_GetText(kTabPages[i].myTitleKey));
+  if (myTabIndex < 0 || myTabIndex >= MainViewTabCount) return;
+  auto* page = static_cast<GOW_Container*>(myTabControl->Page(myTabIndex));
+  if (!page) return;
+  // The content is made again as it stands (Release hands the live layout to Create); the
+  // saved members keep what they held, as the rebuild is no close of the view.
+  const int32_t kept[] = {myNetworkTab.myMainTabSplitter1Pos, myNetworkTab.myMainTabSplitter2Pos,
+                          myObjectAccess.myPanel.mySplitterPos};
+  myTabs[myTabIndex]->Release();
+  GOW_DeleteChildren(page->myChildren);
+  bool built = myTabs[myTabIndex]->Create(page);
+  myNetworkTab.myMainTabSplitter1Pos = kept[0];
+  myNetworkTab.myMainTabSplitter2Pos = kept[1];
+  myObjectAccess.myPanel.mySplitterPos = kept[2];
+  if (!built) {
+    GOW_DeleteChildren(page->myChildren);
+    return;
+  }
+  page->UpdatePosition();
 }
 
 void MainView::AddLogMessage(const char16_t* text) { myLogQueue.Post(text, myLogWindow); }

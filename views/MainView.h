@@ -42,6 +42,9 @@ class MainView : public RIV_View {
   void DestroyContents() override;
   // Lines other threads queued go into the log, then the current tab's periodic work.
   void Update() override;
+  // The tab titles follow the language, and the current tab's content is made again in it
+  // (the layout values and the selection live outside the content and stay).
+  void OnLanguageChanged() override;
   // The project summary's content: nodes, links, COB-IDs and every node's parameters.
   bool FillPrintDocument(PrintDocument* document) override;
 
@@ -73,4 +76,7 @@ class MainView : public RIV_View {
 
  private:
   bool ChangeTab(int requested, int current);
+  // The info splitter's fit (data: the content area): the log height the user chose, given
+  // back to the tabs as far as they need it in a lower window.
+  static void FitLog(GOW_Splitter* bar, void* data);
 };

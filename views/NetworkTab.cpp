@@ -1,5 +1,7 @@
 #include "views/NetworkTab.h"
 
+#include <algorithm>
+
 #include "core/DYX_Error.h"
 #include "gui/GOW_Dialog.h"
 #include "gui/GOW_Form.h"
@@ -56,11 +58,9 @@ bool NetworkTab::Create(GOW_Container* page) {
   // The positions are kept in logical pixels and placed in the display's.
   const int bar = PLT_Scaled(kBar);
   const int side = PLT_Scaled(kSidePaneMinimum), middle = PLT_Scaled(kMiddlePaneMinimum);
-  int widths[2] = {PLT_Scaled(myMainTabSplitter1Pos), PLT_Scaled(myMainTabSplitter2Pos)};
-  const int least[2] = {side, side};
-  if (width > 0) GOW_FitPanes(width, 2 * bar + PLT_Scaled(kDiagramUseful), widths, least, 2);
-  const int catalogWidth = widths[0];
-  const int gridWidth = widths[1];
+  const int catalogWidth = PLT_Scaled(myMainTabSplitter1Pos);
+  const int gridWidth = PLT_Scaled(myMainTabSplitter2Pos);
+  myDiagramUseful = PLT_Scaled(kDiagramUseful);
   mySplitter1 = GOW_Splitter::Create(page, catalogWidth, 0, bar, page->myHeight, GOW_SPLITTER_VERTICAL,
                                      GOW_SPLITTER_KEEP_POSITION);
   mySplitter2 = GOW_Splitter::Create(page, width - gridWidth, 0, bar, page->myHeight, GOW_SPLITTER_VERTICAL,
@@ -68,9 +68,11 @@ bool NetworkTab::Create(GOW_Container* page) {
   if (!mySplitter1 || !mySplitter2) return false;
   mySplitter1->myLeftAnchor = GOW_Anchor{&myOrigin, catalogWidth};
   mySplitter1->myBottomAnchor = GOW_Anchor{&page->myHeight, 0};
+  mySplitter1->SetWantedOffset(catalogWidth);
   // The grid keeps its width when the tab is resized: the bar hangs from the right edge.
   mySplitter2->myLeftAnchor = GOW_Anchor{&page->myWidth, -gridWidth};
   mySplitter2->myBottomAnchor = GOW_Anchor{&page->myHeight, 0};
+  mySplitter2->SetWantedOffset(-gridWidth);
 
   myCatalog = EdsCatalog::Create(false, myApplication, page, GOW_STYLE_NO_AUTO_ANCHORS);
   if (!myCatalog) return false;
@@ -90,24 +92,84 @@ bool NetworkTab::Create(GOW_Container* page) {
   myGrid->SetColumnWidth(1, 40);
   AnchorPane(myGrid, page, &mySplitter2->myRight, &page->myWidth);
 
-  // Catalog and grid keep 20 pixels, the diagram 30.
+  // Catalog and grid keep 20 pixels, the diagram 30; the grid keeps what its page needs as
+  // long as the tab has room for it (FitPanes).
   if (!mySplitter1->SetLimits(&myOrigin, side, &mySplitter2->myLeft, middle) ||
       !mySplitter2->SetLimits(&mySplitter1->myRight, middle, &page->myWidth, side))
     DYX_SetLastError(0);  // a tab too narrow for the limits keeps the bars where they are
+  // The panes are fitted at every layout of the tab, from the widths the user chose.
+  mySplitter1->myFit = mySplitter2->myFit = FitPanes;
+  mySplitter1->myFitData = mySplitter2->myFitData = this;
   page->UpdatePosition();
   ReloadSelection();
   return true;
 }
 
+int NetworkTab::GridLeast() const {
+  const int side = PLT_Scaled(kSidePaneMinimum);
+  if (!myGrid || !myGrid->GroupCount()) return side;
+  // The page's label column and its controls' least width, its borders and a vertical bar.
+  int need = myGrid->NeededWidth() + myGrid->myBorderX + myGrid->myVBarWidth;
+  return need > side ? need : side;
+}
+
+void NetworkTab::FitPanes(GOW_Splitter* bar, void* data) {
+  auto* tab = static_cast<NetworkTab*>(data);
+  int widths[2];
+  if (!tab->FitPaneWidths(widths)) return;
+  // Both bars take their places at once: each bar's limits read the other's edges, which
+  // must not be those of the last size of the tab.
+  tab->mySplitter1->myLeftAnchor.myOffset = widths[0];
+  tab->mySplitter2->myLeftAnchor.myOffset = -widths[1];
+  GOW_Splitter* other = bar == tab->mySplitter1 ? tab->mySplitter2 : tab->mySplitter1;
+  other->UpdateEdges();
+}
+
+bool NetworkTab::FitPaneWidths(int widths[2]) {
+  if (!myTabPage || !mySplitter1 || !mySplitter2) return false;
+  const int available = myTabPage->myWidth;
+  if (available <= 0) return false;
+  const int bar = PLT_Scaled(kBar);
+  const int side = PLT_Scaled(kSidePaneMinimum), middle = PLT_Scaled(kMiddlePaneMinimum);
+  widths[0] = mySplitter1->WantedOffset();
+  widths[1] = -mySplitter2->WantedOffset();
+  // A width the user dragged to is what the user wants: a diagram dragged narrower than its
+  // useful width keeps that width at the next resize rather than squeezing the side panes.
+  if (mySplitter1->myDragging || mySplitter2->myDragging) {
+    int diagram = available - widths[0] - widths[1] - 2 * bar;
+    myDiagramUseful = std::clamp(diagram, middle, PLT_Scaled(kDiagramUseful));
+  }
+  // The second width is the bar's distance from the right edge: the grid pane and the bar.
+  const int gridLeast = GridLeast() + bar;
+  // The grid pane is never narrower than its page needs while the tab has room for it: the
+  // catalog and the diagram give way first; the drag of the bar stops there too (its
+  // maximum is the tab's width - margin - 4).
+  const int room = available - side - bar - middle;
+  mySplitter2->myMaximumMargin = std::max(side, std::min(gridLeast, room) - 4);
+  if (widths[1] < gridLeast) widths[1] = gridLeast;
+  const int least[2] = {side, gridLeast};
+  GOW_FitPanes(available, 2 * bar + myDiagramUseful, widths, least, 2);
+  return true;
+}
+
+void NetworkTab::FitToPage() {
+  const int least = GridLeast();
+  if (least == myFittedGridLeast || !myTabPage) return;
+  myFittedGridLeast = least;
+  myTabPage->UpdatePosition();
+}
+
 void NetworkTab::Release() {
-  if (mySplitter1) myMainTabSplitter1Pos = PLT_Logical(mySplitter1->myLeft);
-  if (mySplitter2 && myTabPage) myMainTabSplitter2Pos = PLT_Logical(myTabPage->myWidth - mySplitter2->myLeft);
+  // What the user chose is kept, not what a smaller window left of it.
+  if (mySplitter1) myMainTabSplitter1Pos = PLT_Logical(mySplitter1->WantedOffset());
+  if (mySplitter2) myMainTabSplitter2Pos = PLT_Logical(-mySplitter2->WantedOffset());
   myCatalog = nullptr;
   myNetworkWindow = nullptr;
   myGrid = nullptr;
   mySplitter1 = nullptr;
   mySplitter2 = nullptr;
   myTabPage = nullptr;
+  myFittedGridLeast = -1;
   ResetPageState();
 }
 
@@ -122,6 +184,7 @@ void NetworkTab::ReloadSelection() {
   myCurrentDevice = mySelectedDevices.Count() > 0 ? mySelectedDevices[0] : nullptr;
   if (myCurrentDevice && myCatalog) myCatalog->SelectEdsFile(myCurrentDevice->myEds);
   if (myPage && myGrid) myPage->Build(myGrid);
+  FitToPage();
 }
 
 void NetworkTab::Refresh(bool) {
@@ -248,4 +311,5 @@ void NetworkTab::Update() {
     myPdoSectionRebuildFlag = false;
     if (myPage && myGrid) myPage->BuildPdoSection(myGrid);
   }
+  FitToPage();
 }

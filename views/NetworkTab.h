@@ -107,6 +107,8 @@ class NetworkTab : public MainViewTab, public CatalogDropTarget {
   GOW_Splitter* mySplitter1 = nullptr;
   GOW_Splitter* mySplitter2 = nullptr;
   GOW_Container* myTabPage = nullptr;
+  // The widths the user chose (what a drag left), saved; a smaller window fits the panes
+  // into itself at every layout without changing them.
   int32_t myMainTabSplitter1Pos = 200;  // width of the catalog pane, logical pixels
   // The grid's first-start width shows the device page's labels and controls whole.
   int32_t myMainTabSplitter2Pos = 390;  // width of the grid pane, from the tab's right edge, logical
@@ -116,9 +118,21 @@ class NetworkTab : public MainViewTab, public CatalogDropTarget {
 
  private:
   void RunCatalogCommand(int command);
+  // The grid pane's least width: what its page needs (the label column and the controls'
+  // least width), at least the side panes' 20 pixels.
+  int GridLeast() const;
+  // The splitters' fit: the panes from the widths the user chose, fitted into the tab as it
+  // is now (the catalog and the grid give way in proportion so that the diagram keeps its
+  // useful width, never below their least widths). False while the tab has no size.
+  static void FitPanes(GOW_Splitter* bar, void* data);
+  bool FitPaneWidths(int widths[2]);
+  // A page that needs another width than the last fit lays the tab out again.
+  void FitToPage();
   // The message box of a refusal that the page or the diagram logged when it refused.
   void TellRefusal(std::u16string* why);
   int myOrigin = 0;  // the first splitter's position anchor: x = 0 + offset
+  int myDiagramUseful = 0;       // the diagram's useful width (display pixels); a drag may lower it
+  int myFittedGridLeast = -1;    // the grid's least width at the last fit
 };
 
 // The middle pane: the network window, reporting through the tab's owner record.

@@ -119,7 +119,7 @@ bool ObjectAccessPanel::Create(GOW_Core* parent, bool embedded) {
 }
 
 void ObjectAccessPanel::Destroy() {
-  if (mySplitter) mySplitterPos = PLT_Logical(mySplitter->myLeft);
+  if (mySplitter) mySplitterPos = PLT_Logical(mySplitter->WantedOffset());
   // A read or write in progress sends nothing more, and what it brings is not wanted.
   if (myTransfer.IsBusy()) myTransfer.Cancel();
   myValueCache.clear();
@@ -301,12 +301,15 @@ void ObjectAccessPanel::BuildPage() {
   myLastRefusal.clear();
   if (!myForm) return;
   myForm->RemoveAll(true);
+  myShowsCachedValue = false;
   if (!myEmbedded) {
     myValueText[0] = 0;
     auto cached = myValueCache.find(CurrentKey());
     if (cached != myValueCache.end() && myDataType != kDomain) {
       const char16_t* text = FormatValueText(cached->second.myBytes.data(), myDataType, uint32_t(myDisplayFormat),
-                                             cached->second.myBitLength, myIndex, mySubIndex);
+                                             cached->second.myBitLength, myIndex, mySubIndex, nullptr,
+                                             REAL_TEXT_EXACT);
+      myShowsCachedValue = text != nullptr;
       DYX_WCopy(myValueText, 256, text ? text : DYX_GetText("LOC_EDS_DATATYPE_CANT_DISPLAY_VALUE"));
     }
   }
@@ -361,12 +364,13 @@ void ObjectAccessPanel::AddInfoRows(const char16_t* category) {
     const char16_t* value = nullptr;
     if (limit.myBytes)
       value = FormatValueText(limit.myBytes, myDataType, uint32_t(myDisplayFormat), myInfo.myBitLength, myIndex,
-                              mySubIndex);
+                              mySubIndex, nullptr, REAL_TEXT_EXACT);
     myForm->AddTextRow(category, DYX_GetText(limit.myKey), value ? value : u"N/A");
   }
   if (myEmbedded) {
     CanOpenDevice* device = myApplication->myProject.GetNode(myNodeId);
-    if (device) device->GetValueText(myIndex, mySubIndex, myDataType, uint32_t(myDisplayFormat), myValueText);
+    if (device)
+      device->GetValueText(myIndex, mySubIndex, myDataType, uint32_t(myDisplayFormat), myValueText, REAL_TEXT_EXACT);
   }
   AddValueRows();
 }
@@ -428,18 +432,22 @@ bool ObjectAccessPanel::OnDataTypeChanged(GOW_ComboBox*, void* data) {
 
 // ---- Value edit ----
 
-bool ObjectAccessPanel::FilterValue(char16_t* text, GOW_Edit*, void* data) {
+bool ObjectAccessPanel::FilterValue(char16_t* text, GOW_Edit* edit, void* data) {
   auto* panel = static_cast<ObjectAccessPanel*>(data);
-  if (!ObjectAccessTextFits(panel->myDataType, text)) return false;
+  std::u16string why;
+  if (!ObjectAccessKeyFits(panel->myDataType, edit->Text(), text, &why)) return edit->RefuseChange(why);
   // A new text may be refused anew, and is told so anew.
   panel->myLastRefusal.clear();
   return true;
 }
 
 bool ObjectAccessPanel::ParseValue(std::vector<uint8_t>* bytes, uint32_t* bits, std::u16string* why) {
-  // Without the object's facts the data type's limits hold.
-  const uint8_t* low = myHasInfo ? myInfo.myLowLimit : nullptr;
-  const uint8_t* high = myHasInfo ? myInfo.myHighLimit : nullptr;
+  // The object's limits are bytes of its own type; read in another type chosen for the
+  // generic access they mean other numbers (0x6060's -128..127 as UNSIGNED8 would be
+  // 128..127), so that type's range holds then, as it does without the object's facts.
+  bool ownType = myHasInfo && myInfo.myDataType == myDataType;
+  const uint8_t* low = ownType ? myInfo.myLowLimit : nullptr;
+  const uint8_t* high = ownType ? myInfo.myHighLimit : nullptr;
   return CheckEnteredValue(myDataType, myValueText, low, high, myIndex, mySubIndex, kObjectAccessMaxValueBits, bytes,
                            bits, why);
 }
@@ -489,6 +497,8 @@ void ObjectAccessPanel::CommitValue() {
   CachedValue& cached = myValueCache[CurrentKey()];
   cached.myBitLength = bits;
   cached.myBytes = bytes;
+  // The text committed is the value cached until the page shows it in its own form.
+  myShowsCachedValue = true;
   myRebuildPage = true;
 }
 
@@ -537,7 +547,7 @@ bool ObjectAccessPanel::WriteValue() {
       return false;
     }
     transfer.myBits = uint32_t(transfer.myBytes.size() * 8);
-  } else {
+  } else if (!ShownValue(&transfer.myBytes, &transfer.myBits)) {
     std::u16string why;
     if (!ParseValue(&transfer.myBytes, &transfer.myBits, &why)) {
       ReportRefusal(why);
@@ -545,6 +555,15 @@ bool ObjectAccessPanel::WriteValue() {
     }
   }
   return StartTransfer(std::move(transfer));
+}
+
+bool ObjectAccessPanel::ShownValue(std::vector<uint8_t>* bytes, uint32_t* bits) const {
+  if (!myShowsCachedValue || DYX_WCompare(myValueText, myCommittedValue) != 0) return false;
+  auto cached = myValueCache.find(CurrentKey());
+  if (cached == myValueCache.end()) return false;
+  *bytes = cached->second.myBytes;
+  *bits = cached->second.myBitLength;
+  return true;
 }
 
 bool ObjectAccessPanel::StartTransfer(Transfer transfer) {

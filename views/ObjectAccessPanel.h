@@ -119,6 +119,10 @@ class ObjectAccessPanel {
   // The value text checked against the object (or the data type): false with *why the
   // line that says why it was refused.
   bool ParseValue(std::vector<uint8_t>* bytes, uint32_t* bits, std::u16string* why);
+  // The value the page shows when its text is the one made from the cached value (committed
+  // or read): its bytes, which Write sends as they are, since a text read back could be
+  // another number. False when the text shown is not that value's.
+  bool ShownValue(std::vector<uint8_t>* bytes, uint32_t* bits) const;
   // Tells why a typed value was refused: the info log and a message box.
   void ReportRefusal(const std::u16string& why);
   bool IsOnline() const;
@@ -158,6 +162,7 @@ class ObjectAccessPanel {
   std::map<uint32_t, CachedValue> myValueCache;
   std::map<uint32_t, std::u16string> myFileNameCache;
   char16_t myCommittedValue[256] = {};      // the value text as last committed
+  bool myShowsCachedValue = false;          // the page's value text was made from the value cache
   std::u16string myPendingRefusal;          // why the edit refused a value, told at the next tick
   std::u16string myLastRefusal;             // the refusal told last, until the text changes
   Transfer myTransferData;                  // the worker's while a transfer runs

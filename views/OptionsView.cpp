@@ -2,6 +2,7 @@
 #include "views/OptionsView.h"
 
 #include "core/DYX_Localization.h"
+#include "core/DYX_Text.h"
 #include "app/RIV_Language.h"
 #include "app/TEM_Application.h"
 #include "canopen/Application.h"
@@ -177,15 +178,18 @@ void OptionsView::DestroyContents() {
   myForm = nullptr;
   myResetBox = nullptr;
   myNotice.clear();
+  myNoticeRow = nullptr;
 }
 
 bool OptionsView::WatchNumberRow(GOW_Edit* edit, NumberRow* row, const char* labelKey) {
   if (!edit) return false;
-  *row = NumberRow{this, labelKey, false};
+  *row = NumberRow{this, labelKey, edit, false};
   edit->myFilter = OnNumberTyped;
   edit->myFilterData = row;
   edit->myRevert = OnNumberReverted;
   edit->myRevertData = row;
+  edit->myRefused = OnNumberRefused;
+  edit->myRefusedData = row;
   return true;
 }
 
@@ -200,6 +204,23 @@ void OptionsView::OnNumberReverted(GOW_Edit* edit, void* data) {
   row->myEmptied = false;
   // An emptied number field stands for its old number (the edit showed it again): say so.
   row->myView->myNotice = DYX_TextLine("LOC_OPTIONS_ERROR_VALUE_EMPTY", {DYX_GetText(row->myLabelKey), edit->Text()});
+  row->myView->myNoticeRow = row;
+}
+
+void OptionsView::OnNumberRefused(GOW_Edit* edit, bool outsideList, void* data) {
+  auto* row = static_cast<NumberRow*>(data);
+  // Boot time 0 or 70000, a disabled COB-ID 0x80000000, a text beyond 32 bits: the field keeps
+  // its number, and the view says why rather than letting OK take the old number silently.
+  const char16_t* label = DYX_GetText(row->myLabelKey);
+  const char16_t* kept = edit->myCommittedText.Str();
+  if (outsideList) {
+    char16_t range[128];
+    DYX_Widen(range, 128, edit->myValueList.Str());
+    row->myView->myNotice = DYX_TextLine("LOC_OPTIONS_ERROR_VALUE_RANGE", {label, edit->Text(), range, kept});
+  } else {
+    row->myView->myNotice = DYX_TextLine("LOC_OPTIONS_ERROR_VALUE_TEXT", {label, edit->Text(), kept});
+  }
+  row->myView->myNoticeRow = row;
 }
 
 bool OptionsView::OnExcludeDefaultsChanged(GOW_CheckBox* box, void* data) {
@@ -215,7 +236,14 @@ void OptionsView::Update() {
   if (!myNotice.empty()) {
     std::u16string notice;
     notice.swap(myNotice);
+    NumberRow* row = myNoticeRow;
+    myNoticeRow = nullptr;
+    // A click on OK that made the field refuse its text (by taking the focus from it) does not
+    // close the view as if the value was taken: the view stays open on the field.
+    if (GOW_Button* ok = myStandardButtons[ViewButtonSlotOk]) ok->myClicked = 0;
     myOwner->ShowMessageBox(notice.c_str(), this, 0);
+    if (row && row->myEdit) row->myEdit->TakeFocus();
+    return;
   }
   if (!Clicked(myStandardButtons[ViewButtonSlotOk])) return;
   mySettings.myShowCiaProfiles = EdsCatalogShowProfileType(myShowProfiles);

@@ -17,11 +17,14 @@ class GOW_Edit;
 
 class OptionsView : public RIV_View {
  public:
-  // A number row: its label's key and whether the user emptied its field. An emptied field
-  // keeps the old number; the view says so.
+  // A number row: its label's key, its edit and whether the user emptied its field. An
+  // emptied field keeps the old number, and so does a number the row refuses (outside its
+  // range, or no number); the view says why and keeps the focus on the field, and OK does not
+  // close the view over the refusal.
   struct NumberRow {
     OptionsView* myView = nullptr;
     const char* myLabelKey = nullptr;
+    GOW_Edit* myEdit = nullptr;
     bool myEmptied = false;  // the field holds no number: emptied, or "0x" alone
   };
 
@@ -56,12 +59,14 @@ class OptionsView : public RIV_View {
   GOW_CheckBox* myResetBox = nullptr;   //: the reset-to-default box, switched on by the callback
   NumberRow myBootTimeRow;
   NumberRow myDisabledCobIdRow;
-  std::u16string myNotice;              //: why an emptied field kept its number, told at the next tick
+  std::u16string myNotice;              //: why a field kept its number, told at the next tick
+  NumberRow* myNoticeRow = nullptr;     //: the row it is about, which gets the focus back
 
  private:
   // The number row's edit callbacks: typing notes an empty field, the revert that follows it
   // leaves the notice.
   static bool OnNumberTyped(char16_t* text, GOW_Edit* edit, void* row);
   static void OnNumberReverted(GOW_Edit* edit, void* row);
+  static void OnNumberRefused(GOW_Edit* edit, bool outsideList, void* row);
   bool WatchNumberRow(GOW_Edit* edit, NumberRow* row, const char* labelKey);
 };

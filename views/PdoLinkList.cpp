@@ -2,6 +2,7 @@
 // editors, the context menu and the tooltips.
 #include "views/PdoLinkList.h"
 
+#include <algorithm>
 #include <new>
 
 #include "config/ConfigHost.h"
@@ -45,8 +46,18 @@ bool IsComboColumn(int column) {
 }
 bool IsNumberColumn(int column) { return column >= kColSyncId && column <= kColCobId; }
 
-// The edit box's keystroke filter and its checks on commit.
-bool FilterNumber(char16_t* text, GOW_Edit*, void*) { return TextMap::IsNumberText(text); }
+// The edit box's keystroke filter and its checks on commit. A key or paste is refused only
+// where no number can be written with it: digits up to the end of what was typed ("0x" and
+// hexadecimal digits, or decimal ones); what the number is worth is the commit's business.
+bool FilterNumber(char16_t* text, GOW_Edit* edit, void*) {
+  int end = GOW_Edit::InsertedEnd(edit->Text(), text);
+  if (end < 0) return true;  // only removed characters
+  std::u16string typed(text, size_t(end));
+  if (TextMap::IsNumberText(typed.c_str())) return true;
+  size_t from = 0;
+  while (edit->Text()[from] && edit->Text()[from] == text[from]) ++from;
+  return edit->RefuseChange(DYX_TextLine("LOC_EDIT_REFUSED_NUMBER_KEY", {typed.substr(std::min(from, typed.size())).c_str()}));
+}
 
 // A refused cell shows its value again; the check said why. (An emptied COB-ID is no
 // refusal: it hands the COB-ID back to the generator.)
@@ -307,8 +318,11 @@ void ConnectList::BeginEdit(int row, int column, bool rename) {
   EnsureVisible(0, left + offset, right + offset);
   myFocusedEditor = myEdit;
   PlaceEditors();
+  // The whole text selected, as every in-place editor opens: what is typed replaces it. With
+  // the caret at its end, "0x6F0" typed after Tab would be added to the COB-ID shown.
   myEdit->Show(true);
   myEdit->TakeFocus();
+  myEdit->SelectAll();
 }
 
 void ConnectList::ApplyPendingEdit() {

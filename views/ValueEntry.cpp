@@ -27,9 +27,22 @@ struct ObjectText {
 std::u16string LimitText(const uint8_t* limit, uint32_t dataType, uint32_t index, uint32_t subIndex) {
   if (!limit) return u"";
   char16_t text[kValueTextCapacity];
-  const char16_t* shown =
-      FormatValueText(limit, dataType, VALUE_DISPLAY_DECIMAL, DataTypeBitSize(dataType), index, subIndex, text);
+  const char16_t* shown = FormatValueText(limit, dataType, VALUE_DISPLAY_DECIMAL, DataTypeBitSize(dataType), index,
+                                          subIndex, text, REAL_TEXT_EXACT);
   return shown ? shown : u"";
+}
+
+// "The value 1e-50 would be stored as 0 in object ...: a REAL32 holds no number nearer 0 than
+// 1e-45; ...": the smallest number of the type other than 0 is the bit pattern 1.
+std::u16string BecomesZeroLine(const char16_t* text, uint32_t dataType, uint32_t index, uint32_t subIndex) {
+  ObjectText object(index, subIndex);
+  const uint8_t smallest[8] = {1};
+  char16_t nearest[kValueTextCapacity];
+  if (!FormatValueText(smallest, dataType, VALUE_DISPLAY_DECIMAL, DataTypeBitSize(dataType), index, subIndex, nearest,
+                       REAL_TEXT_EXACT))
+    nearest[0] = 0;
+  return DYX_TextLine("LOC_VALUE_ERROR_BECOMES_ZERO",
+                      {text, object.myIndex, object.mySubIndex, GetDataTypeName(dataType), nearest});
 }
 
 }  // namespace
@@ -118,6 +131,8 @@ bool CheckEnteredValue(uint32_t dataType, const char16_t* text, const uint8_t* l
     // The object's limits, which lie within the data type's range.
     *why = OutOfRangeValueLine(text, LimitText(low, dataType, index, subIndex).c_str(),
                                LimitText(high, dataType, index, subIndex).c_str(), index, subIndex);
+  } else if (EnteredRealBecomesZero(dataType, text)) {
+    *why = BecomesZeroLine(text, dataType, index, subIndex);
   } else {
     *why = InvalidValueLine(text, index, subIndex);
   }

@@ -7,6 +7,7 @@
 #include "bench/gui/BenchDialog.h"
 #include "core/DYX_Format.h"
 #include "gui/GOW_Form.h"
+#include "gui/GOW_TextMeasure.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ void BM_RebuildFormOfFiveHundredRows(benchmark::State& state) {
   if (!b) return;
   b->form->ToggleGroup(1, true);
   b->form->ScrollTo(GOW_SCROLL_VERTICAL, 2000);
+  const uint64_t measuredBefore = GOW_TextMeasure::MeasuredRuns();
   for (auto _ : state) {
     b->form->RemoveAll(true);
     b->Build();
@@ -73,6 +75,9 @@ void BM_RebuildFormOfFiveHundredRows(benchmark::State& state) {
     // The next pass of the loop frees the destroyed windows' widgets: part of the cost.
     PLT_ProcessPending();
   }
+  // Texts measured per rebuild: the labels in view, never every label of the form.
+  state.counters["measured_runs"] =
+      benchmark::Counter(double(GOW_TextMeasure::MeasuredRuns() - measuredBefore), benchmark::Counter::kAvgIterations);
   if (b->form->GroupCount() != kGroups) state.SkipWithError("the rows were not all added");
 }
 BENCHMARK(BM_RebuildFormOfFiveHundredRows)->Unit(benchmark::kMillisecond);

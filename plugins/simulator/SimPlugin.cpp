@@ -149,11 +149,16 @@ TEM_EXPORT void TEM_SelectLanguage(uint32_t) {}
 
 TEM_EXPORT void TEM_SetDebugFlags(uint32_t flags, const char* path) {
   std::shared_ptr<SimConnection> c = Connection();
+  tLastError = c ? kSimOk : kSimErrNotInitialised;
+  if (!c) return;
   std::string problem;
-  // The host learns nothing of this call's outcome: whoever asked for the log (the
-  // "/COMLOG" switch, given where the program was started) reads why there is none.
-  if (c && !c->SetDebugLog(flags, path, &problem))
+  uint32_t error = kSimOk;
+  // The host reads the outcome as the last error (0: as asked) and logs a refusal; the
+  // path and the system's reason go to standard error as well.
+  if (!c->SetDebugLog(flags, path, &problem, &error)) {
+    tLastError = error;
     std::fprintf(stderr, "Simulated manager module: no communication log: %s\n", problem.c_str());
+  }
 }
 
 // Test-only: never called by the host. Scripts events and faults (SimControl.cpp).

@@ -43,11 +43,13 @@ TEST_F(ConnectionHostThreads, ExchangesOfSeveralWorkersStayWholeWhileTheGuiThrea
       --running;
     });
   }
-  while (running.load() > 0) {
+  const bool ended = WaitFor([&] {
     myApp.UpdateConnection();
     EXPECT_EQ(std::u16string(myApp.GetErrorText(0x20000001u, nullptr)), u"The test plug-in refused.");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+    return running.load() == 0;
+  });
+  // Joining a worker that never ends would hang the run; left joinable, it ends the program.
+  ASSERT_TRUE(ended) << running.load() << " workers never finished their exchanges";
   for (std::thread& t : workers) t.join();
   EXPECT_EQ(wrong.load(), 0);
   myApp.Disconnect();

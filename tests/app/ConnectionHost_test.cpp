@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/DYX_Error.h"
+#include "core/DYX_Localization.h"
 #include "core/DYX_Text.h"
 #include "app/RIV_View.h"
 #include "platform/PLT_Window.h"
@@ -344,6 +345,42 @@ TEST_F(ConnectionHostTest, ComLogAnywhereInTheCommandLineSwitchesTheLogOnExactly
   // The process's own command line is its arguments.
   TEM_SetProcessCommandLineForTest(nullptr);
   EXPECT_NE(std::string(TEM_ProcessCommandLine()).find("app_tests"), std::string::npos);
+}
+
+// A communication log the plug-in cannot keep is said in the info log, with the plug-in's
+// reason and the path; an error the call left as it was (an earlier call's) says nothing.
+TEST_F(ConnectionHostTest, AComLogThePluginCannotKeepIsSaidInTheInfoLog) {
+  struct Case {
+    const char* what;
+    const char* commandLine;
+    bool debugResult;
+    bool earlierFailure;  // the push of the saved settings failed just before
+    bool logged;
+  };
+  const Case kCases[] = {
+      {"refused", "zek_canopen /COMLOG", false, false, true},
+      {"kept", "zek_canopen /COMLOG", true, false, false},
+      {"kept after another failure", "zek_canopen /COMLOG", true, true, false},
+      {"not asked for", "zek_canopen", false, false, false},
+  };
+  TestPluginState* a = InstallHeld("A");
+  InstallHeld("B");
+  myApp.SaveBlock("A", {1, 2, 3});
+  ASSERT_TRUE(myApp.EnumerateConnections());
+  myApp.myTestSettings.mySelectedConnectionId.Assign("B");
+  std::string log = std::string(std::getenv("XDG_DOCUMENTS_DIR")) + "/Tarvo/ZEK CANopen/_comlog.txt";
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TEM_SetProcessCommandLineForTest(c.commandLine);
+    ASSERT_TRUE(myApp.SelectConnection("B"));
+    a->myDebugResult = c.debugResult;
+    a->mySetDataResult = !c.earlierFailure;
+    myApp.myLog.clear();
+    ASSERT_TRUE(myApp.SelectConnection("A"));
+    std::vector<std::string> expected;
+    if (c.logged) expected.push_back(std::string(DYX_ToUtf8(DYX_GetText("LOC_ERROR"))) + ": The test plug-in refused. (" + log + ")");
+    EXPECT_EQ(myApp.myLog, expected);
+  }
 }
 
 // ---- Connection, send and receive ----

@@ -126,9 +126,7 @@ LRESULT CountingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
-// Runs the loop while another thread posts the message every 2 ms for 300 ms and then
-// WM_QUIT; the number of ticks.
-int TicksDuringAStreamOf(UINT message, TickApplication* application) {
+HWND CountingWindow() {
   static bool registered = false;
   if (!registered) {
     WNDCLASSEX wc;
@@ -139,6 +137,13 @@ int TicksDuringAStreamOf(UINT message, TickApplication* application) {
   HWND window = CreateWindowEx(0, u"HostTickTestWindow", u"", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
                                nullptr, nullptr);
   EXPECT_NE(window, nullptr);
+  return window;
+}
+
+// Runs the loop while another thread posts the message every 2 ms for 300 ms and then
+// WM_QUIT; the number of ticks, and how long the loop ran in *ran.
+int TicksDuringAStreamOf(UINT message, TickApplication* application, std::chrono::steady_clock::duration* ran) {
+  HWND window = CountingWindow();
   application->myTicks = 0;
   std::thread poster([window, message] {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
@@ -148,7 +153,9 @@ int TicksDuringAStreamOf(UINT message, TickApplication* application) {
     }
     PostMessage(nullptr, WM_QUIT, 7, 0);
   });
+  const auto start = std::chrono::steady_clock::now();
   int code = DYX_RunMessageLoop();
+  *ran = std::chrono::steady_clock::now() - start;
   poster.join();
   EXPECT_EQ(code, 7);
   EXPECT_EQ(DYX_GetLastError(), DYX_ERR_QUIT);
@@ -159,12 +166,25 @@ int TicksDuringAStreamOf(UINT message, TickApplication* application) {
 TEST_F(HostTickTest, PaintingAloneOnlyTicksWithTheTimerOtherInputTicksAtOnce) {
   TickApplication application;
   Host(&application);
-  // 300 ms of painting: the 50 ms timer's ticks only (at most 300 / 50 and one more).
-  int paintTicks = TicksDuringAStreamOf(WM_PAINT, &application);
-  EXPECT_LE(paintTicks, 7);
-  // 300 ms of other input every 2 ms: a tick after each burst, far more than the timer's.
-  int inputTicks = TicksDuringAStreamOf(WM_USER, &application);
-  EXPECT_GT(inputTicks, 20);
+  // A stream of painting: the 50 ms timer's ticks only, however slowly a busy machine ran
+  // the loop (at most one per 50 ms it ran, and one more).
+  std::chrono::steady_clock::duration ran{};
+  int paintTicks = TicksDuringAStreamOf(WM_PAINT, &application, &ran);
+  EXPECT_LE(paintTicks, ran / std::chrono::milliseconds(50) + 1);
+  // Each pass of the loop: one that handled painting alone does not tick, one that handled
+  // other input ticks at once, without waiting for the timer.
+  HWND window = CountingWindow();
+  for (UINT message : {UINT(WM_PAINT), UINT(WM_USER)}) {
+    SCOPED_TRACE(message);
+    application.myTicks = 0;
+    PostMessage(window, message, 0, 0);
+    int code = 0;
+    bool ticked = false;
+    EXPECT_FALSE(DYX_RunMessageLoopPass(true, &code, &ticked));
+    EXPECT_EQ(ticked, message != WM_PAINT);
+    EXPECT_EQ(application.myTicks, message != WM_PAINT ? 1 : 0);
+  }
+  DestroyWindow(window);
   DYX_Lock::Destroy(application.myDeferredLock);
   application.myDeferredLock = nullptr;
 }

@@ -188,6 +188,20 @@ TEST_F(ProjectSummaryTest, RemovalTakesFilesAndLinksButNeverFollowsThem) {
   EXPECT_TRUE(Remove());  // nothing there: true
 }
 
+// A page that no program could show was said to be kept where it lies: the exit leaves it.
+TEST_F(ProjectSummaryTest, APageNoProgramCouldShowStaysAtExit) {
+  PrintDocument document;
+  char16_t page[512] = {};
+  ASSERT_TRUE(Write(&document, page));
+  myApplication.SayNoProgramFor(page);
+  EXPECT_TRUE(myApplication.mySummaryKept);
+  EXPECT_TRUE(Remove());
+  EXPECT_TRUE(fs::is_regular_file(DYX_ToUtf8(page)));
+  myApplication.mySummaryKept = false;
+  EXPECT_TRUE(Remove());
+  EXPECT_FALSE(fs::exists(DYX_ToUtf8(page)));
+}
+
 TEST_F(ProjectSummaryTest, FolderWithASubFolderLosesItsFilesOnly) {
   PrintDocument document;
   char16_t page[512] = {};

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/DYX_Localization.h"
 #include "core/DYX_Error.h"
 #include "core/DYX_Path.h"
 #include "core/DYX_Text.h"
@@ -215,17 +216,30 @@ bool NoOpener(const char16_t* target) {
   return false;
 }
 
-// A summary that no program opens is said: at once when there is no opener, at the next
-// tick when the opener ends with a failure.
-TEST_F(ShellCommandsTest, ASummaryThatNoProgramOpensIsSaid) {
+// A summary that no program opens is said as that, with where the page is, and the page is
+// kept at exit: at once when there is no opener, at the next tick when the opener ends with
+// a failure. Any other target that no program opens is said the same way.
+TEST_F(ShellCommandsTest, ASummaryThatNoProgramOpensIsSaidAndKept) {
+  DYX_WCopy(myApp.mySummaryFolder, 512, u"/tmp");
+  auto expectNoProgram = [&](const char* key, const char16_t* target) {
+    std::vector<PLT_MessageBoxRecord> boxes = PLT_TakeMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    const char16_t* args[1] = {target};
+    char16_t text[1024];
+    ASSERT_NE(DYX_GlobalLocalization->FormatText(key, args, 1, text, 1024), nullptr);
+    EXPECT_EQ(boxes[0].text, text);
+    EXPECT_EQ(boxes[0].text.find(u"Failed to open the file"), std::u16string::npos);
+  };
   DYX_SetShellOpenHook(NoOpener);
-  EXPECT_FALSE(myApp.ExecuteOrShowError(ShellCommandProjectSummary));
-  std::vector<PLT_MessageBoxRecord> boxes = PLT_TakeMessageBoxRecords();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes[0].text.find(u"(/tmp/summary.html: No such file or directory)"), std::u16string::npos);
+  EXPECT_TRUE(myApp.ExecuteOrShowError(ShellCommandProjectSummary));
+  expectNoProgram("LOC_SUMMARY_NO_PROGRAM", u"/tmp/summary.html");
+  EXPECT_TRUE(myApp.mySummaryKept);
   EXPECT_EQ(myApp.myBusyCount, 0);
   // Help without a help file goes the same way.
-  EXPECT_FALSE(myApp.ExecuteCommand(ShellCommandHelp));
+  myApp.mySummaryKept = false;
+  EXPECT_TRUE(myApp.ExecuteCommand(ShellCommandHelp));
+  expectNoProgram("LOC_SHELL_NO_PROGRAM", myApp.mySupportAddress);
+  EXPECT_FALSE(myApp.mySummaryKept);
 
   // The real opener, played by a script that finds no program for the page.
   std::string bin = NewTestFolder("opener");
@@ -239,12 +253,11 @@ TEST_F(ShellCommandsTest, ASummaryThatNoProgramOpensIsSaid) {
   setenv("PATH", path.c_str(), 1);
   EXPECT_TRUE(PLT_TakeMessageBoxRecords().empty());
   myApp.ProcessDeferredCommands();
-  boxes = PLT_TakeMessageBoxRecords();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, std::u16string(myApp.GetErrorText(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, nullptr)) +
-                               u" (/tmp/summary.html: xdg-open)");
+  expectNoProgram("LOC_SUMMARY_NO_PROGRAM", u"/tmp/summary.html");
+  EXPECT_TRUE(myApp.mySummaryKept);
   myApp.ProcessDeferredCommands();
   EXPECT_TRUE(PLT_TakeMessageBoxRecords().empty());  // once
+  myApp.mySummaryFolder[0] = 0;
 }
 
 TEST_F(ShellCommandsTest, SaveOfAnUntitledProjectAsksForANameAndATitledOneDoesNot) {

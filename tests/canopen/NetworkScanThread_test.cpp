@@ -247,7 +247,12 @@ TEST_F(NetworkScanThreadTest, TheStatusTableLockIsTakenBeforeTheModuleLockUnderT
   EXPECT_GT(reads.load(), 0u);
   EXPECT_EQ(myApp.myProject.myNodes.Count(), 5);  // 1, 3 and 5 added by the first scan
   EXPECT_EQ(Row(2).myState, uint32_t(NodeStatusFound));
-  EXPECT_EQ(Row(9).myState, uint32_t(NodeStatusMissing));
+  // The scan's end reads only the nodes it found; node 9 is missing once a status pass
+  // polled it, however slowly the thread gets there.
+  EXPECT_TRUE(WaitFor([this] {
+    myApp.Tick();
+    return Row(9).myState == uint32_t(NodeStatusMissing);
+  })) << "node 9's state: " << Row(9).myState;
   EXPECT_TRUE(PLT_TakeMessageBoxRecords().empty());
 }
 

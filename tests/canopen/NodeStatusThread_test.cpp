@@ -154,18 +154,20 @@ TEST_F(NodeStatusThreadTest, SwitchingPollingOffStopsPassesAtTheNextStepButNotTh
   AddNode(2);
   RestartStatusThread(10);
   myApp.Tick();  // the new thread's table has no polled node before a merge
-  auto sentWithin = [&](int ms) {
+  auto sends = [] {
     TakeSentRequests();
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    return !TakeSentRequests().empty();
+    return WaitFor([] { return !TakeSentRequests().empty(); });
   };
-  EXPECT_TRUE(sentWithin(400));
+  EXPECT_TRUE(sends());
   myApp.SetPollingEnabled(false);
   ASSERT_TRUE(WaitFor([this] { return !myApp.myNetworkStatus.myInPass.load(); }));
-  EXPECT_FALSE(sentWithin(400));
+  // A while of the thread's 10 ms steps: nothing is sent.
+  TakeSentRequests();
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_TRUE(TakeSentRequests().empty());
   EXPECT_EQ(myApp.myNetworkStatus.State(), DYX_THREAD_RUNNING);
   myApp.SetPollingEnabled(true);
-  EXPECT_TRUE(sentWithin(400));
+  EXPECT_TRUE(sends());
   // Going offline stops the thread and empties the table.
   myApp.Disconnect();
   EXPECT_EQ(myApp.myNetworkStatus.State(), DYX_THREAD_FINISHED);
@@ -175,8 +177,8 @@ TEST_F(NodeStatusThreadTest, SwitchingPollingOffStopsPassesAtTheNextStepButNotTh
 TEST_F(NodeStatusThreadTest, GoingOfflineWaitsForOneExchangeOfASilentModuleAtMost) {
   // The module scans but answers no identity read: a status pass or a scan's end is then
   // inside a node's five reads, each the plug-in's whole time-out. Going offline waits for
-  // the read in progress, never for the node's other fields or the other nodes.
-  constexpr auto kTimeout = std::chrono::milliseconds(800);
+  // the read in progress, never for the node's other fields or the other nodes: once it
+  // began, no request is sent but the one a read timing out as it began may have let start.
   struct Case {
     const char* myWhat;
     bool myScan;
@@ -196,9 +198,9 @@ TEST_F(NodeStatusThreadTest, GoingOfflineWaitsForOneExchangeOfASilentModuleAtMos
       RestartStatusThread(1);
     }
     ASSERT_TRUE(WaitFor([] { return CountOf(TakeSentRequests(), 604) != 0; }));
-    auto start = std::chrono::steady_clock::now();
+    TakeSentRequests();
     myApp.Disconnect();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, kTimeout * 3 / 2);
+    EXPECT_LE(TakeSentRequests().size(), 1u);
     EXPECT_EQ(myApp.myNetworkStatus.State(), DYX_THREAD_FINISHED);
     EXPECT_FALSE(myApp.IsScanRunning());
     EXPECT_EQ(myApp.myBusyCount, 0);

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,8 @@
 #include <future>
 #include <string>
 #include <thread>
+
+#include "tests/support/WaitFor.h"
 
 namespace namedpipe {
 
@@ -25,12 +26,13 @@ inline bool Make(const std::string& path) {
 
 // Runs use on a thread and tells whether it waited on the pipe at path. One that opens a
 // pipe for reading waits there until a writer comes, one that opens it for writing until a
-// reader comes: once a second has passed without it returning, the watchdog opens the pipe
-// for writing, which succeeds only while a reader holds it, and closes it again at once, so
-// that a waiting reader reads an empty file; and it opens the pipe for reading and keeps it
-// open until use returns, so that a waiting writer can write. A writer that came shows as
-// data or a hang-up on that end. One that never holds the pipe is waited for as long as it
-// takes.
+// reader comes, and nothing else opens this pipe: a use that has not returned by the
+// deadline waited on it, however slowly a busy machine ran it up to then. The watchdog then
+// frees it, so that the test fails instead of hanging: it opens the pipe for writing and
+// closes it again at once, so that a waiting reader reads an empty file, and it holds the
+// pipe open for reading, emptied, until use returns, so that a waiting writer can write.
+// Until the deadline it opens nothing: its own end would let a reader or writer through
+// that refuses the pipe, and a probe of its own would meet such a one's brief open.
 inline bool WaitedOnPipe(const std::string& path, const std::function<void()>& use) {
   std::promise<void> done;
   std::future<void> finished = done.get_future();
@@ -38,24 +40,18 @@ inline bool WaitedOnPipe(const std::string& path, const std::function<void()>& u
     use();
     done.set_value();
   });
-  bool waited = false;
+  const bool waited = finished.wait_for(kWaitDeadline) != std::future_status::ready;
   int readEnd = -1;
-  auto wait = std::chrono::seconds(1);
-  while (finished.wait_for(wait) != std::future_status::ready) {
+  while (waited && finished.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
     int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
-      waited = true;
-      close(fd);
-    }
+    if (fd >= 0) close(fd);
     if (readEnd < 0) readEnd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    wait = std::chrono::seconds(1) / 10;
+    char drained[4096];
+    while (readEnd >= 0 && read(readEnd, drained, sizeof drained) > 0) {
+    }
   }
   user.join();
-  if (readEnd >= 0) {
-    pollfd end{readEnd, POLLIN, 0};
-    if (poll(&end, 1, 0) > 0 && (end.revents & (POLLIN | POLLHUP))) waited = true;
-    close(readEnd);
-  }
+  if (readEnd >= 0) close(readEnd);
   return waited;
 }
 

@@ -101,6 +101,49 @@ TEST_F(ValueTextTest, FormatsEveryDataType) {
   }
 }
 
+// Where a real is edited its text is exact: the shortest that reads back as the same bits.
+TEST_F(ValueTextTest, RealsForEditingAreShownInTheShortestTextThatReadsBackTheSameBits) {
+  const FormatCase kCases[] = {
+      {DATATYPE_REAL32, VALUE_DISPLAY_AUTOMATIC, 32, Le(std::bit_cast<uint32_t>(123456792.0f), 4), u"123456792"},
+      {DATATYPE_REAL32, VALUE_DISPLAY_DECIMAL, 32, Le(std::bit_cast<uint32_t>(1.23456789f), 4), u"1.2345679"},
+      {DATATYPE_REAL32, VALUE_DISPLAY_DECIMAL, 32, Le(std::bit_cast<uint32_t>(0.1f), 4), u"0.1"},
+      {DATATYPE_REAL32, VALUE_DISPLAY_DECIMAL, 32, Le(0x7F7FFFFF, 4), u"3.4028235e+38"},
+      {DATATYPE_REAL32, VALUE_DISPLAY_DECIMAL, 32, Le(0x00000001, 4), u"1e-45"},
+      {DATATYPE_REAL32, VALUE_DISPLAY_DECIMAL, 32, Le(0x80000000, 4), u"-0"},
+      {DATATYPE_REAL32, VALUE_DISPLAY_HEXADECIMAL, 32, Le(0x3F800000, 4), u"0x3F800000"},
+      {DATATYPE_REAL64, VALUE_DISPLAY_DECIMAL, 64, Le(0xFFEFFFFFFFFFFFFF, 8), u"-1.7976931348623157e+308"},
+      {DATATYPE_REAL64, VALUE_DISPLAY_DECIMAL, 64, Le(std::bit_cast<uint64_t>(1e6), 8), u"1e+06"},
+      {DATATYPE_REAL64, VALUE_DISPLAY_DECIMAL, 64, Le(std::bit_cast<uint64_t>(0.1), 8), u"0.1"},
+      // Other types are written as ever.
+      {DATATYPE_INTEGER16, VALUE_DISPLAY_DECIMAL, 16, {0xFE, 0xFF}, u"-2"},
+  };
+  for (const FormatCase& c : kCases) {
+    SCOPED_TRACE(Utf8(c.text));
+    char16_t text[kValueTextCapacity];
+    EXPECT_EQ(Utf8(FormatValueText(c.bytes.data(), c.type, c.format, c.bits, 0x2000, 1, text, REAL_TEXT_EXACT)),
+              Utf8(c.text));
+  }
+  // Reals spread over every exponent, each sign and the subnormal ones: the text committed
+  // again as typed gives back the bits shown.
+  for (uint64_t step = 0; step < 20000; ++step) {
+    for (uint32_t type : {DATATYPE_REAL32, DATATYPE_REAL64}) {
+      uint64_t pattern = step * (type == DATATYPE_REAL32 ? 0x34AB7ull : 0xD1B71758E219ull);
+      uint32_t bitSize = DataTypeBitSize(type);
+      if (bitSize == 32) pattern &= 0xFFFFFFFF;
+      double value = bitSize == 32 ? double(std::bit_cast<float>(uint32_t(pattern))) : std::bit_cast<double>(pattern);
+      if (!std::isfinite(value)) continue;
+      uint8_t bytes[8] = {};
+      WriteValueBits(bytes, bitSize, pattern);
+      char16_t text[kValueTextCapacity];
+      ASSERT_NE(FormatValueText(bytes, type, VALUE_DISPLAY_DECIMAL, bitSize, 0x2000, 1, text, REAL_TEXT_EXACT), nullptr);
+      uint8_t parsed[8] = {};
+      uint32_t bits = 0;
+      ASSERT_TRUE(ParseEnteredValueText(type, text, parsed, &bits)) << Utf8(text);
+      ASSERT_EQ(ReadValueBits(parsed, bitSize), pattern) << Utf8(text);
+    }
+  }
+}
+
 TEST_F(ValueTextTest, FormatOfWrongSizeIsRefusedAndOfNoValueIsEmpty) {
   uint8_t bytes[8] = {};
   EXPECT_EQ(Utf8(FormatValueText(bytes, DATATYPE_UNSIGNED32, VALUE_DISPLAY_DECIMAL, 0, 0x2000, 0)), "");
@@ -395,12 +438,53 @@ TEST_F(ValueTextTest, AnEnteredDecimalNumberMustFitItsTypeAsTheNumberItIs) {
       {DATATYPE_TIME_OF_DAY, u"0x", RIV_LOC_ERR_ILLEGAL, {}},
       {DATATYPE_TIME_OF_DAY, u"abc", RIV_LOC_ERR_ILLEGAL, {}},
       {DATATYPE_TIME_DIFFERENCE, u"3 days, 500 ms", 0, {0xF4, 0x01, 0x00, 0x00, 0x03, 0x00}},
+      // A minus sign makes a number in any base, never all ones: -1 is no unsigned value.
+      {DATATYPE_UNSIGNED64, u"-01", VALUE_ERR_VALUE_TOO_SMALL, {}},
+      {DATATYPE_UNSIGNED64, u"-0x1", VALUE_ERR_VALUE_TOO_SMALL, {}},
+      {DATATYPE_UNSIGNED8, u"-0x1", VALUE_ERR_VALUE_TOO_SMALL, {}},
+      {DATATYPE_UNSIGNED64, u"-0", 0, Le(0, 8)},
+      {DATATYPE_INTEGER8, u"-0x80", 0, {0x80}},
+      {DATATYPE_INTEGER8, u"-0x81", VALUE_ERR_VALUE_TOO_SMALL, {}},
+      {DATATYPE_INTEGER64, u"-0x8000000000000001", VALUE_ERR_VALUE_TOO_SMALL, {}},
+      {DATATYPE_UNSIGNED64, u"0x10000000000000000", RIV_LOC_ERR_ILLEGAL, {}},
+      // A real is the nearest value of its type (REAL32 123456789 is 123456792), its bit
+      // pattern no wider than the type.
+      {DATATYPE_REAL32, u"123456789", 0, Le(std::bit_cast<uint32_t>(123456792.0f), 4)},
+      {DATATYPE_REAL32, u"16777217", 0, Le(std::bit_cast<uint32_t>(16777216.0f), 4)},
+      {DATATYPE_REAL64, u"1.2345678901234567", 0, Le(std::bit_cast<uint64_t>(1.2345678901234567), 8)},
+      {DATATYPE_REAL32, u"0x123456789", RIV_LOC_ERR_ILLEGAL, {}},
+      {DATATYPE_REAL32, u"0x0000000000000001", 0, Le(1, 4)},
+      {DATATYPE_REAL64, u"0x10000000000000000", RIV_LOC_ERR_ILLEGAL, {}},
+      {DATATYPE_REAL64, u"0xFFEFFFFFFFFFFFFF", 0, Le(0xFFEFFFFFFFFFFFFF, 8)},
+      // NaN is no number; infinity and numbers beyond the largest finite one lie outside the
+      // type's range, as bit patterns too; the largest itself rounds in.
+      {DATATYPE_REAL32, u"NaN", RIV_LOC_ERR_ILLEGAL, {}},
+      {DATATYPE_REAL64, u"-nan", RIV_LOC_ERR_ILLEGAL, {}},
+      {DATATYPE_REAL32, u"0x7FC00000", RIV_LOC_ERR_ILLEGAL, {}},
+      {DATATYPE_REAL32, u"inf", VALUE_ERR_VALUE_TOO_LARGE, {}},
+      {DATATYPE_REAL64, u"-Infinity", VALUE_ERR_VALUE_TOO_SMALL, {}},
+      {DATATYPE_REAL32, u"0xFF800000", VALUE_ERR_VALUE_TOO_SMALL, {}},
+      {DATATYPE_REAL32, u"1e39", VALUE_ERR_VALUE_TOO_LARGE, {}},
+      {DATATYPE_REAL64, u"1e309", VALUE_ERR_VALUE_TOO_LARGE, {}},
+      {DATATYPE_REAL32, u"3.4028235e38", 0, Le(0x7F7FFFFF, 4)},
+      // A number other than 0 that the type holds only as 0 is no value of it; 0 is, and so
+      // is a number the type holds nearer 0 than its normal numbers.
+      {DATATYPE_REAL32, u"1e-50", RIV_LOC_ERR_ILLEGAL, {}},
+      {DATATYPE_REAL32, u"-1d-46", RIV_LOC_ERR_ILLEGAL, {}},
+      {DATATYPE_REAL64, u"1e-400", RIV_LOC_ERR_ILLEGAL, {}},
+      {DATATYPE_REAL32, u"1e-45", 0, Le(1, 4)},
+      {DATATYPE_REAL32, u"0.000e-50", 0, Le(0, 4)},
+      {DATATYPE_REAL32, u"-0", 0, Le(0x80000000, 4)},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << "type " << c.type << " text " << Utf8(c.text));
     DYX_SetLastError(0);
     uint8_t bytes[8] = {};
     uint32_t bits = 64;
+    // Only a decimal real that would become 0 is told apart from the other refusals.
+    bool becomesZero = false;
+    for (std::u16string_view text : {u"1e-50", u"-1d-46", u"1e-400"}) becomesZero |= text == c.text;
+    EXPECT_EQ(EnteredRealBecomesZero(c.type, c.text), becomesZero);
     EXPECT_EQ(ParseEnteredValueText(c.type, c.text, bytes, &bits), c.error == 0);
     EXPECT_EQ(DYX_GetLastError(), c.error);
     if (c.error == 0) {
@@ -425,13 +509,12 @@ TEST_F(ValueTextTest, LimitsOfEveryFixedTypeRoundTripInEveryFormat) {
     for (uint64_t limit : {info->myMinimum, info->myMaximum}) {
       for (uint32_t format : {0u, 1u, 2u, 3u}) {
         if (info->myKind == VALUE_KIND_TIME && format == VALUE_DISPLAY_BINARY) continue;
-        // "%g" keeps six digits: only the hexadecimal form of a real is exact.
-        if (info->myKind == VALUE_KIND_REAL && format != VALUE_DISPLAY_HEXADECIMAL) continue;
+        // "%g" keeps six digits: a real reads back only from its exact text.
         SCOPED_TRACE(testing::Message() << "code " << code << " limit " << limit << " format " << format);
         uint8_t bytes[8] = {};
         WriteValueBits(bytes, info->myBitSize, limit);
         char16_t text[kValueTextCapacity];
-        ASSERT_NE(FormatValueText(bytes, code, format, info->myBitSize, 0x2000, 1, text), nullptr);
+        ASSERT_NE(FormatValueText(bytes, code, format, info->myBitSize, 0x2000, 1, text, REAL_TEXT_EXACT), nullptr);
         uint8_t parsed[8] = {};
         uint32_t bits = 0;
         ASSERT_TRUE(ParseValueText(code, text, parsed, &bits)) << Utf8(text);

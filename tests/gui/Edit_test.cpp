@@ -85,11 +85,13 @@ TEST_F(EditTest, KeystrokesAreFilteredByValueKind) {
     std::u16string shown;
   };
   const Case kCases[] = {
-      {"decimal drops letters", GOW_EDIT_DECIMAL, nullptr, u"a1b2-3", u"123"},
-      {"decimal 1..127 takes three digits", GOW_EDIT_DECIMAL, "1..127", u"1234", u"123"},
+      {"decimal refuses letters and a sign", GOW_EDIT_DECIMAL, nullptr, u"a1b2-3", u"123"},
+      // Too large is the commit's business: cutting 1234 to 123 would take another number.
+      {"decimal 1..127 keeps a number typed too large", GOW_EDIT_DECIMAL, "1..127", u"1234", u"1234"},
       {"decimal takes a hexadecimal text", GOW_EDIT_DECIMAL, "1..127", u"0x7f", u"0x7F"},
+      {"decimal refuses a 9 after a leading 0", GOW_EDIT_DECIMAL, nullptr, u"09", u"0"},
       {"hexadecimal upper-cases its digits", GOW_EDIT_HEXADECIMAL, nullptr, u"0x1fg", u"0x1F"},
-      {"hexadecimal 0..0xFF takes two digits", GOW_EDIT_HEXADECIMAL, "0..0xFF", u"0xabc", u"0xAB"},
+      {"hexadecimal 0..0xFF keeps a pattern typed too wide", GOW_EDIT_HEXADECIMAL, "0..0xFF", u"0xabc", u"0xABC"},
       {"hexadecimal letters need the prefix", GOW_EDIT_HEXADECIMAL, nullptr, u"1f", u"1"},
       {"dotted quad refuses a fourth dot", GOW_EDIT_DOTTED_QUAD, nullptr, u"1.2.3.4.5", u"1.2.3.45"},
       {"dotted quad refuses 256", GOW_EDIT_DOTTED_QUAD, nullptr, u"10.256", u"10.25"},
@@ -130,8 +132,9 @@ TEST_F(EditTest, CommitsReadTheValueAndShowItCanonically) {
       {"emptied shows the committed value", GOW_EDIT_DECIMAL, 42, nullptr, u"", false, 42, u"42"},
       {"a prefix alone is no number", GOW_EDIT_HEXADECIMAL, 42, nullptr, u"0x", false, 42, u"0x2A"},
       {"outside the list is refused", GOW_EDIT_DECIMAL, 5, "1..127", u"200", false, 5, u"5"},
-      {"no octal digit 9", GOW_EDIT_DECIMAL, 5, nullptr, u"09", false, 5, u"5"},
       {"more than 32 bits", GOW_EDIT_DECIMAL, 5, nullptr, u"4294967296", false, 5, u"5"},
+      {"a pattern wider than 32 bits", GOW_EDIT_HEXADECIMAL, 5, nullptr, u"0x1234567890", false, 5, u"0x5"},
+      {"far outside the list", GOW_EDIT_DECIMAL, 5, "1..65000", u"100000", false, 5, u"5"},
   };
   Start();
   GOW_Edit* other = Make(GOW_EDIT_TEXT, 0, 20, 80);
@@ -349,6 +352,67 @@ TEST_F(EditTest, SetRangeTakesTheDigitsOfTheLargestBound) {
     ASSERT_TRUE(edit->SetRange(c.list, c.digits));
     EXPECT_EQ(edit->myMaxDecimalDigits, c.decimal);
     EXPECT_EQ(edit->myMaxHexCharacters, c.hex);
-    EXPECT_EQ(edit->myTextLimit, std::max(c.decimal, c.hex) + 1);
+    // The digits never limit what is typed: a number too long is the commit's to refuse.
+    EXPECT_EQ(edit->myTextLimit, GOW_EDIT_MAX_TEXT + 1);
+  }
+}
+
+// A key or paste that cannot stand where it goes is refused whole: the text and the selection
+// stay as they were (the next digits replace the selection, never land in front of it), and
+// the edit says why below itself. One past the length limit and a zero character are refused
+// the same way, never cut.
+TEST_F(EditTest, ARefusedKeyOrPasteLeavesTextAndSelectionAndSaysWhy) {
+  struct Case {
+    const char* name;
+    int kind;
+    int maxLength;              // 0: none
+    std::u16string start;       // selected whole before the keys
+    std::u16string typed;       // typed key by key
+    std::u16string pasted;      // then pasted with Ctrl+V (may hold a zero)
+    std::u16string shown;
+    int refusals;               // keys and pastes refused with a notice
+  };
+  const Case kCases[] = {
+      {"a sign over a selected number", GOW_EDIT_DECIMAL, 0, u"7", u"+5", u"", u"5", 1},
+      {"a letter over a selected number", GOW_EDIT_DECIMAL, 0, u"15", u"x1", u"", u"1", 1},
+      {"digits over a selected number", GOW_EDIT_DECIMAL, 0, u"15", u"30", u"", u"30", 0},
+      {"a pasted text with letters", GOW_EDIT_DECIMAL, 0, u"15", u"", u"12abc", u"15", 1},
+      {"a pasted zero character", GOW_EDIT_TEXT, 0, u"ab", u"", std::u16string(u"5\0" u"9", 3), u"ab", 1},
+      {"one key past the limit", GOW_EDIT_TEXT, 3, u"", u"abcd", u"", u"abc", 1},
+      {"a paste past the limit", GOW_EDIT_TEXT, 3, u"a", u"", u"bcde", u"a", 1},
+      {"a paste within the limit", GOW_EDIT_TEXT, 3, u"a", u"", u"bc", u"bc", 0},
+  };
+  Start();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    GOW_Edit* edit = Make(c.kind);
+    if (c.maxLength) {
+      ASSERT_TRUE(edit->SetMaxLength(c.maxLength));
+    }
+    ASSERT_TRUE(edit->SetText(c.start.c_str(), true));
+    Focus(edit);
+    SendMessage(edit->myWindow, EM_SETSEL, 0, -1);
+    int refusals = 0;
+    auto noticed = [&] {
+      if (gGuiSystem->myTipIsNotice && gGuiSystem->myTipComponent == edit) ++refusals;
+      GOW_System::HideTooltip();
+    };
+    for (char16_t key : c.typed) {
+      Type(std::u16string(1, key));
+      noticed();
+    }
+    if (!c.pasted.empty()) {
+      PLT_TestSetClipboardText(c.pasted.data(), int(c.pasted.size()));
+      PLT_TestKey(VK_CONTROL, true);
+      Key('V');
+      PLT_TestKey(VK_CONTROL, false);
+      Tick();
+      noticed();
+    }
+    EXPECT_EQ(ControlText(edit), c.shown);
+    EXPECT_EQ(std::u16string(edit->Text()), c.shown);
+    EXPECT_EQ(int(SendMessage(edit->myWindow, WM_GETTEXTLENGTH, 0, 0)), int(c.shown.size()));
+    EXPECT_EQ(refusals, c.refusals);
+    delete edit;
   }
 }

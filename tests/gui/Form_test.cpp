@@ -11,6 +11,7 @@
 #include "gui/GOW_Form.h"
 #include "gui/GOW_Label.h"
 #include "gui/GOW_System.h"
+#include "gui/GOW_TextMeasure.h"
 #include "platform/PLT_Scale.h"
 #include "platform/PLT_Window.h"
 #include "GuiTestProbe.h"
@@ -207,6 +208,49 @@ TEST_F(FormTest, RowsGetTheirWindowsWhenTheyComeIntoView) {
   Build(form, 2);
   form->Refresh(true);
   EXPECT_EQ(form->Group(0)->myHeader->myFont, bold);
+}
+
+// The label column holds the widest label, also one far below the view; a rebuild with
+// the same texts measures none of them again (a view rebuilds its page after every edit),
+// and a new text is measured once.
+TEST_F(FormTest, ARebuildKeepsTheLabelColumnWholeWithoutMeasuringTheLabelsAgain) {
+  Start();
+  GOW_Form* form = MakeForm();
+  const char16_t* kLongest = u"The longest label of the form, far below the view";
+  auto build = [&](const char16_t* lastLabel) {
+    Build(form, 200);
+    ASSERT_NE(form->AddEditRow(lastLabel, mySettings.names[239], 32, u"Limits", 0, nullptr, nullptr, 0), nullptr);
+  };
+  build(kLongest);
+  form->Refresh(true);
+  Tick();
+  GOW_Label probe;
+  probe.myFont = GOW_System::GetFont(0);
+  probe.SetText(kLongest, false);
+  const int longest = probe.myTextWidth + 2 * 4;
+  EXPECT_GE(form->myLabelLeast, longest);
+
+  struct Case {
+    const char* name;
+    const char16_t* lastLabel;
+    uint64_t most;  // measured runs a rebuild may take
+  };
+  // The rows in view and the group headers measure their texts when they are laid out, as
+  // the headers do at every rebuild: a few dozen at most, never the 221 labels.
+  const Case kCases[] = {{"the same texts", kLongest, 40}, {"one new text", u"Another text", 41}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const uint64_t before = GOW_TextMeasure::MeasuredRuns();
+    form->RemoveAll(true);
+    build(c.lastLabel);
+    form->Refresh(true);
+    Tick();
+    EXPECT_LE(GOW_TextMeasure::MeasuredRuns() - before, c.most);
+    auto* limits = static_cast<GOW_ComponentList*>(form->Group(2)->myList);
+    auto* last = static_cast<GOW_Label*>(limits->myRows[limits->myRows.Count() - 1]->myCells[0].myComponent);
+    EXPECT_EQ(last->myWindow, nullptr) << "the last row is far below the view";
+    EXPECT_GE(form->myLabelLeast, last->myTextWidth + 2 * last->myHorizontalMargin);
+  }
 }
 
 // Tab from the last row in view goes on to the row below it, in the same group or in a

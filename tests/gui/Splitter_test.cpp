@@ -132,6 +132,43 @@ TEST_F(SplitterTest, AKeptPositionSurvivesAResizeRelativeToItsAnchor) {
   }
 }
 
+// A kept bar that a narrower parent pushed aside comes back to where the user put it when
+// the parent grows again; a drag moves that place, and the owner's fit is asked at every
+// layout without changing it.
+TEST_F(SplitterTest, APushedBarComesBackToTheUsersPlaceWhenTheParentGrowsAgain) {
+  Start();
+  int origin = 0;
+  GOW_Splitter* bar = MakeVertical(150, GOW_SPLITTER_KEEP_POSITION);
+  bar->myLeftAnchor = GOW_Anchor{&origin, 150};
+  myDialog->Relayout();
+  ASSERT_TRUE(bar->SetLimits(nullptr, 0, &myDialog->myWidth, 100));
+  const int width = myDialog->myWidth;
+  ASSERT_GT(width - 104, 200);
+  struct Case {
+    const char* name;
+    int dragBy;  // before the shrink
+    int kept;    // where the bar stands after the grow
+  };
+  const Case kCases[] = {{"as created", 0, 150}, {"dragged", 40, 190}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    if (c.dragBy) Drag(bar, c.dragBy, 0);
+    EXPECT_EQ(bar->WantedOffset(), c.kept);
+    ResizeFrame(-(width - 200), 0);
+    EXPECT_EQ(bar->myLeft, 200 - 104);
+    ResizeFrame(width - 200, 0);
+    EXPECT_EQ(bar->myLeft, c.kept);
+    EXPECT_EQ(myLeftPane->myRight, bar->myLeft);
+  }
+  // The owner's fit moves the bar for this layout only.
+  bar->myFit = [](GOW_Splitter* b, void*) { b->myLeftAnchor.myOffset -= 30; };
+  myDialog->Relayout();
+  EXPECT_EQ(bar->myLeft, 160);
+  EXPECT_EQ(bar->WantedOffset(), 190);
+  myDialog->Relayout();
+  EXPECT_EQ(bar->myLeft, 160);
+}
+
 TEST_F(SplitterTest, CreationClampsTheBarIntoTheParentAndItTakesNoFocus) {
   Start();
   GOW_Splitter* vertical = GOW_Splitter::Create(myDialog, 5000, 0, 4, 50, GOW_SPLITTER_VERTICAL, 0);

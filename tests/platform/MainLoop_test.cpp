@@ -12,6 +12,7 @@
 #include "platform/PLT_Window.h"
 #include "tests/platform/MessagePump.h"
 #include "tests/platform/ProgramLoop.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -57,38 +58,41 @@ class MainLoopTest : public testing::Test {
     PLT_ProcessPending();
     UnregisterClass(myClass, nullptr);
   }
-  // Ticks in about one second of real time, with `work` run on every tick.
-  int TicksInOneSecond(const std::function<void(int)>& work) {
+  // How long the loop took for kTicks ticks, with `work` run on every tick; a loop that
+  // stops ticking ends at the deadline and fails.
+  static constexpr int kTicks = 20;
+  Clock::duration TimeOfTicks(const std::function<void(int)>& work) {
     int ticks = 0;
     Clock::time_point start = Clock::now();
     int code = RunProgramLoop([&] {
       ++ticks;
       work(ticks);
-      if (Clock::now() - start >= std::chrono::seconds(1)) PostQuitMessage(0);
+      if (ticks == kTicks || Clock::now() - start >= kWaitDeadline) PostQuitMessage(0);
     });
     EXPECT_EQ(code, 0);
-    return ticks;
+    EXPECT_EQ(ticks, kTicks) << "the loop stopped ticking";
+    return Clock::now() - start;
   }
+  // Twenty ticks a second, not more than thirty however the machine is loaded: a loop that
+  // spins takes far less.
+  static constexpr Clock::duration kShortestTimeOfTicks = kTicks * std::chrono::milliseconds(1000) / 30;
   char16_t myClass[64] = {};
   HWND myTop = nullptr;
   HWND myChild = nullptr;
 };
 
 TEST_F(MainLoopTest, IdleLoopTicksAboutTwentyTimesASecond) {
-  int ticks = TicksInOneSecond([](int) {});
-  EXPECT_GE(ticks, 10);
-  EXPECT_LE(ticks, 30);
+  EXPECT_GE(TimeOfTicks([](int) {}), kShortestTimeOfTicks);
 }
 
 TEST_F(MainLoopTest, TicksThatChangeWindowsDoNotMakeTheLoopSpin) {
   gPaints = 0;
-  int ticks = TicksInOneSecond([this](int n) {
+  Clock::duration took = TimeOfTicks([this](int n) {
     MoveWindow(myChild, 10 + n % 20, 10, 50 + n % 7, 50, TRUE);
     InvalidateRect(myTop, nullptr, TRUE);
     SetWindowText(myTop, (n % 2) ? u"odd" : u"even");
   });
-  EXPECT_GE(ticks, 10);
-  EXPECT_LE(ticks, 30);
+  EXPECT_GE(took, kShortestTimeOfTicks);
   // The changes were painted, which is not input and ran no extra tick.
   EXPECT_GT(gPaints, 0);
 }

@@ -16,6 +16,7 @@
 #include "platform/PLT_Window.h"
 #include "tests/platform/MessagePump.h"
 #include "tests/platform/ProgramLoop.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -27,9 +28,13 @@ struct Seen {
 std::vector<Seen> gSeen;
 int gPaints = 0;
 int gTicks = 0;
-// What the user does in the open box, tick by tick: a key per tick, from the given tick.
+// What the user does in the open box, tick by tick: a key per tick, from the given tick,
+// and once the window saw the given number of posted messages (or the box stood until the
+// deadline, so that the test fails rather than waits).
 std::vector<int> gKeysForBox;
 int gFirstKeyTick = 3;
+int gPostedBeforeKeys = 0;
+constexpr int kDeadlineTicks = int(kWaitDeadline / std::chrono::milliseconds(50));
 
 LRESULT RecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_PAINT) {
@@ -43,9 +48,16 @@ LRESULT RecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
+int PostedSeen() {
+  int posted = 0;
+  for (const Seen& s : gSeen) posted += s.message == WM_USER + 1;
+  return posted;
+}
+
 // The user at the box: one key per tick once the box is open.
 void UserAtTheBox() {
   if (!PLT_TestModalWindowOpen() || gKeysForBox.empty() || gTicks < gFirstKeyTick) return;
+  if (PostedSeen() < gPostedBeforeKeys && gTicks < kDeadlineTicks) return;
   int vk = gKeysForBox.front();
   gKeysForBox.erase(gKeysForBox.begin());
   const char16_t* text = vk == VK_RETURN ? u"\r" : vk == VK_ESCAPE ? u"\x1b" : nullptr;
@@ -75,6 +87,7 @@ class ModalLoopTest : public testing::Test {
     gTicks = 0;
     gKeysForBox.clear();
     gFirstKeyTick = 3;
+    gPostedBeforeKeys = 0;
     WNDCLASSEX wc;
     wc.lpfnWndProc = RecordingProc;
     wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
@@ -100,8 +113,10 @@ class ModalLoopTest : public testing::Test {
 };
 
 TEST_F(ModalLoopTest, ABoxOfTheGuiThreadKeepsTheTickAndPostedMessagesGoing) {
-  // Ten ticks of 50 ms, then the user presses Enter (the default button).
+  // Ten ticks of 50 ms and ten posted messages seen, then the user presses Enter (the
+  // default button).
   gFirstKeyTick = 10;
+  gPostedBeforeKeys = 10;
   gKeysForBox = {VK_RETURN};
   std::atomic<bool> stop{false};
   std::thread poster([this, &stop] {
@@ -115,10 +130,8 @@ TEST_F(ModalLoopTest, ABoxOfTheGuiThreadKeepsTheTickAndPostedMessagesGoing) {
   poster.join();
   EXPECT_EQ(answer, IDOK);
   EXPECT_GE(gTicks, 10);
-  int posted = 0;
-  for (const Seen& s : gSeen) posted += s.message == WM_USER + 1;
-  // Posted while the box was up, and dispatched then: the box was open for ten ticks.
-  EXPECT_GE(posted, 10);
+  // Posted while the box was up, and dispatched then, before the user closed it.
+  EXPECT_GE(PostedSeen(), 10);
 }
 
 TEST_F(ModalLoopTest, AWorkersBoxAndFileDialogKeepTheProgramLoopTicking) {
@@ -227,7 +240,7 @@ TEST_F(ModalLoopTest, APumpLoopPaintsAndRunsTheSendsOfOtherThreads) {
     sent = true;
   });
   // A loop of PeekMessage and DispatchMessage alone, as a long job's pumping is.
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  auto until = std::chrono::steady_clock::now() + kWaitDeadline;
   while (std::chrono::steady_clock::now() < until && (!sent || gPaints == 0)) {
     MSG msg;
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
@@ -246,7 +259,7 @@ TEST_F(ModalLoopTest, AWorkersBoxIsAnsweredWhileTheGuiThreadPumpsInALoop) {
   gKeysForBox = {VK_RETURN};
   std::atomic<int> answer{-1};
   std::thread worker([this, &answer] { answer = MessageBox(myTop, u"Stop?", u"Job", MB_YESNO); });
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto until = std::chrono::steady_clock::now() + kWaitDeadline;
   while (answer < 0 && std::chrono::steady_clock::now() < until) {
     MSG msg;
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);

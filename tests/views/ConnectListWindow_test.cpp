@@ -189,6 +189,28 @@ TEST_F(ConnectListWindowTest, NumbersTypedAheadOfTabOrEnterGoToTheNextNumberCell
   }
 }
 
+// Tab and Enter open the next number cell with its whole text selected, so what is typed
+// replaces it: "0x6D0" typed after Tab into a COB-ID cell showing 0x218 is 0x6D0, never 0x21806D0.
+TEST_F(ConnectListWindowTest, TabAndEnterOpenTheNextCellWithItsTextSelected) {
+  myList->OnHeaderClick(kColExpand);
+  ASSERT_TRUE(myTab.myEdits.CanEditNumber(0, kColInhibitTime));
+  ASSERT_TRUE(myTab.myEdits.CanEditNumber(0, kColCobId));
+  for (const char16_t* keys : {u"30\t0x6D0\r", u"31\r0x6D1\r"}) {
+    SCOPED_TRACE(DYX_ToUtf8(keys));
+    ASSERT_TRUE(myTab.myEdits.CommitEdit(0, kColCobId, u"0x218"));
+    Tick();
+    ClickCell(0, kColInhibitTime);
+    ASSERT_TRUE(myList->myEdit->myVisible);
+    QueueKeySequence(u"\b\b\b\b\b");
+    Tick();
+    QueueKeySequence(keys);
+    for (int i = 0; i < 6; ++i) Tick();
+    const PdoLink& link = myTab.myLinks.myVisibleRows[0];
+    EXPECT_EQ(link.GetColumnValue(uint32_t(kColInhibitTime)), keys[1] == u'0' ? 30u : 31u);
+    EXPECT_EQ(link.CobIdValue(), keys[1] == u'0' ? 0x6D0u : 0x6D1u);
+  }
+}
+
 TEST_F(ConnectListWindowTest, AnEmptiedNumberCellKeepsItsValueAndSaysWhy) {
   myList->OnHeaderClick(kColExpand);
   int column = kColSyncId;

@@ -291,8 +291,9 @@ TEST_F(ImportEdsViewTest, PickingAFindingScrollsTheTextToItsLineAndTheSplittersA
   int line = std::stoi(DYX_ToUtf8(myView->myMessages->CellText(0, EDS_MESSAGE_COLUMN_LINE)));
   EXPECT_EQ(myView->myViewer->myHighlightedLine, line - 1);
 
-  myView->myVerticalSplitter->myLeftAnchor.myOffset = 240;
-  myView->myLogSplitter->myTopAnchor.myOffset = -150;
+  // Where the user dragged the bars to.
+  myView->myVerticalSplitter->SetWantedOffset(240);
+  myView->myLogSplitter->SetWantedOffset(-150);
   myApp->CloseView(myView->myId);
   EXPECT_EQ(myView->mySplitterPos, 240);
   EXPECT_EQ(myView->myLogSplitterPos, 150);

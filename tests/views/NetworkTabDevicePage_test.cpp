@@ -16,8 +16,10 @@
 #include "gui/GOW_Form.h"
 #include "gui/GOW_Label.h"
 #include "gui/GOW_Splitter.h"
+#include "gui/GOW_TabControl.h"
 #include "platform/PLT_Dialogs.h"
 #include "platform/PLT_Scale.h"
+#include "tests/support/LongTexts.h"
 #include "tests/views/DevicePageFixture.h"
 #include "tests/views/MainViewFixture.h"
 #include "views/NetworkTab.h"
@@ -140,4 +142,95 @@ TEST_F(NetworkTabPageTest, AtItsFirstStartWidthThePageShowsEveryLabelAndControlW
   }
   View().DestroyContents();
   PLT_SetTestDisplayScale(0);
+}
+
+// The page's readable width: every shown label whole and every control at its least.
+static void ExpectPageReadable(GOW_Form* grid) {
+  const int controlLeast = PLT_Scaled(GOW_FORM_CONTROL_LEAST);
+  EXPECT_FALSE(grid->myHBarShown) << "the grid needs " << grid->NeededWidth() << " of " << grid->myViewportWidth;
+  for (int g = 0; g < grid->GroupCount(); ++g) {
+    auto* list = static_cast<GOW_ComponentList*>(grid->Group(g)->myList);
+    for (GOW_ComponentListRow* row : list->myRows) {
+      auto* label = static_cast<GOW_Label*>(row->myCells[0].myComponent);
+      if (!label->myVisible) continue;
+      EXPECT_GE(label->myWidth, label->myTextWidth + 2 * label->myHorizontalMargin) << DYX_ToUtf8(label->myText.Str());
+      EXPECT_GE(row->myCells[1].myComponent->myWidth + row->myCells[1].myLeftOffset, controlLeast)
+          << DYX_ToUtf8(label->myText.Str());
+    }
+  }
+}
+
+TEST_F(NetworkTabPageTest, AShrinkAndGrowOfTheWindowGivesThePageItsWidthBackAndKeepsItSaved) {
+  // The window shrinks to 520 x 400 and grows back to 1600 x 1000: the panes come back to
+  // the widths the user chose, which are what is saved; at 2x as at 1x. A grid pane chosen
+  // narrower than its page needs gets what the page needs while the window has room.
+  ASSERT_NE(Add({.productCode = 0x100, .manager = true}, 1), nullptr);
+  CanOpenDevice* slave = Add({.productCode = 0x300}, 5);
+  ASSERT_NE(slave, nullptr);
+  slave->mySelectedFlag = true;
+  struct Case {
+    double scale;
+    int catalog, grid;  // chosen, logical
+  };
+  const Case cases[] = {{1.0, 200, 390}, {2.0, 200, 390}, {1.0, 250, 150}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.scale << "x, grid chosen " << c.grid);
+    View().DestroyContents();
+    RIV_View::DestroyDialog(&View());
+    PLT_SetTestDisplayScale(c.scale);
+    NetworkTab& tab = View().myNetworkTab;
+    tab.myMainTabSplitter1Pos = c.catalog;
+    tab.myMainTabSplitter2Pos = c.grid;
+    ResizeFrame(PLT_Scaled(1600), PLT_Scaled(1000));
+    ASSERT_TRUE(RIV_View::CreateDialog(&View(), myFrame));
+    Tick();
+    Tick();
+    // The bar's distance from the right edge, as it is saved; the grid pane lies right of the bar.
+    auto gridWidth = [&] { return tab.myTabPage->myWidth - tab.mySplitter2->myLeft; };
+    const int first = gridWidth();
+    const int need = tab.myGrid->NeededWidth() + tab.myGrid->myBorderX + tab.myGrid->myVBarWidth;
+    EXPECT_EQ(first, std::max(PLT_Scaled(c.grid), need + tab.mySplitter2->myWidth));
+    ExpectPageReadable(tab.myGrid);
+    ResizeFrame(PLT_Scaled(520), PLT_Scaled(400));
+    Tick();
+    EXPECT_LE(tab.mySplitter2->myRight, tab.myTabPage->myWidth);
+    EXPECT_GE(tab.mySplitter1->myLeft, PLT_Scaled(20));
+    ResizeFrame(PLT_Scaled(1600), PLT_Scaled(1000));
+    Tick();
+    EXPECT_EQ(gridWidth(), first);
+    EXPECT_EQ(tab.mySplitter1->myLeft, PLT_Scaled(c.catalog));
+    ExpectPageReadable(tab.myGrid);
+    View().DestroyContents();
+    EXPECT_EQ(tab.myMainTabSplitter1Pos, c.catalog);
+    EXPECT_EQ(tab.myMainTabSplitter2Pos, c.grid);
+    RIV_View::DestroyDialog(&View());
+    ASSERT_TRUE(RIV_View::CreateDialog(&View(), myFrame));
+  }
+  View().DestroyContents();
+  PLT_SetTestDisplayScale(0);
+}
+
+TEST_F(NetworkTabPageTest, ALanguageChangeTakesTheTabTitlesAndThePageIntoItAtOnce) {
+  // The long test language over the English one, then the change every view is told of.
+  ASSERT_NE(Add({.productCode = 0x100, .manager = true}, 1), nullptr);
+  CanOpenDevice* slave = Add({.productCode = 0x300}, 5);
+  ASSERT_NE(slave, nullptr);
+  slave->mySelectedFlag = true;
+  NetworkTab& tab = View().myNetworkTab;
+  tab.ReloadSelection();
+  ASSERT_GT(tab.myGrid->GroupCount(), 0);
+  const std::string table = myFolder + "/Long.loc";
+  ASSERT_TRUE(WriteLongTextTable(std::string(ZEK_SOURCE_DIR) + "/data/Languages/English.loc", table));
+  ASSERT_TRUE(DYX_GlobalLocalization->LoadTable(table.c_str()));
+  ASSERT_EQ(std::u16string(DYX_GetText("LOC_MAINVIEW_TAB_NETWORK")), u"NetworkNet");
+  myApp->SetLanguage(kLongTextsLcid);
+  const char* kTitles[MainViewTabCount] = {"LOC_MAINVIEW_TAB_NETWORK", "LOC_MAINVIEW_TAB_CONNECTION",
+                                           "LOC_MAINVIEW_TAB_OBJECTDICT"};
+  for (int i = 0; i < MainViewTabCount; ++i)
+    EXPECT_EQ(std::u16string(View().myTabControl->PageTitle(i)), DYX_GetText(kTitles[i])) << kTitles[i];
+  // The current tab's content is made again: the page in the new language, the selection kept.
+  ASSERT_NE(tab.myGrid, nullptr);
+  ASSERT_GT(tab.myGrid->GroupCount(), 0);
+  EXPECT_EQ(tab.myCurrentDevice, slave);
+  EXPECT_EQ(std::u16string(tab.myGrid->Group(0)->myName.Str()), DYX_GetText("LOC_PARAMETER_CATEGORY_DEVICE_SETTINGS"));
 }

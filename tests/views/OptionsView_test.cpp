@@ -7,6 +7,8 @@
 #include "gui/GOW_CheckBox.h"
 #include "gui/GOW_Edit.h"
 #include "gui/GOW_Form.h"
+#include "platform/PLT_Dialogs.h"
+#include "platform/PLT_Edit.h"
 #include "tests/platform/KeySequence.h"
 #include "tests/views/ToolViewFixture.h"
 #include "views/OptionsView.h"
@@ -168,5 +170,51 @@ TEST_F(OptionsViewTest, AnEscapeInAFieldRevertsItAndKeepsTheOtherChangesOfTheVie
     EXPECT_FALSE(myView->IsOpen());
     EXPECT_EQ(Settings().myBootTime, secondEscape ? bootTime : 4500u);
     EXPECT_EQ(Settings().myDisabledCobIdValue, cobId);
+  }
+}
+
+// A number typed key by key that the row refuses (outside its range, or a pattern beyond 32
+// bits) keeps the old number, and OK does not close the view as if it was taken: the view
+// says why and stays open on the field. A number too long for its range is typed whole, never
+// cut to one that fits ("100000" is no 10000).
+TEST_F(OptionsViewTest, ARefusedNumberSaysWhyAndOkKeepsTheViewOpenOnTheField) {
+  struct Case {
+    bool bootTime;
+    const char16_t* typed;
+    const char* told;
+  };
+  const Case kCases[] = {
+      {true, u"0", "The value 0 lies outside 1..65000 of \"Boot time (ms)\"; the old value 4500 stays."},
+      {true, u"70000", "The value 70000 lies outside 1..65000"},
+      {true, u"100000", "The value 100000 lies outside 1..65000"},
+      {false, u"0x80000000", "The value 0x80000000 lies outside 0x00000000..0x7FFFFFFF of \"COB-ID of a disabled PDO\""},
+      {false, u"0x1234567890", "The text 0x1234567890 is no number for \"COB-ID of a disabled PDO\"; the old value 0x5FF stays."},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(DYX_ToUtf8(c.typed));
+    Settings().myBootTime = 4500;
+    Settings().myDisabledCobIdValue = 0x800005FF;
+    Open();
+    VeluntSettings& s = myView->mySettings;
+    auto* edit = Control<GOW_Edit>(c.bootTime ? &s.myBootTime : &s.myDisabledCobIdValue);
+    ASSERT_NE(edit, nullptr);
+    SetFocus(edit->myWindow);
+    Tick();
+    SendMessage(edit->myWindow, EM_SETSEL, 0, -1);
+    QueueKeySequence(c.typed);
+    Tick();
+    ASSERT_EQ(DYX_ToUtf8(edit->Text()), DYX_ToUtf8(c.typed)) << "typed whole";
+    PLT_TakeMessageBoxRecords();
+    ClickAndTick(myView->myStandardButtons[ViewButtonSlotOk]);
+    ASSERT_TRUE(myView->IsOpen()) << "OK closed the view over a refused number";
+    std::vector<PLT_MessageBoxRecord> boxes = PLT_TakeMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(DYX_ToUtf8(boxes[0].text.c_str()).find(c.told), std::string::npos) << DYX_ToUtf8(boxes[0].text.c_str());
+    EXPECT_EQ(GetFocus(), edit->myWindow) << "the focus is back on the field";
+    // OK again takes the number the field kept.
+    ClickAndTick(myView->myStandardButtons[ViewButtonSlotOk]);
+    EXPECT_FALSE(myView->IsOpen());
+    EXPECT_EQ(Settings().myBootTime, 4500u);
+    EXPECT_EQ(Settings().myDisabledCobIdValue, 0x800005FFu);
   }
 }

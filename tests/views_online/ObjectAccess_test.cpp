@@ -17,6 +17,7 @@
 #include "gui/GOW_Edit.h"
 #include "platform/PLT_Dialogs.h"
 #include "platform/PLT_Window.h"
+#include "tests/canopen/LanguageSwitch.h"
 #include "tests/platform/BoxUser.h"
 #include "tests/platform/KeySequence.h"
 #include "tests/views_online/OnlineViewsFixture.h"
@@ -60,19 +61,24 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 
 }  // namespace
 
+// A number outside its type (256, -5 and -200 for 8 bits) can still be typed: its commit says
+// why it is refused, where refusing its last key would take another number.
 TEST(ObjectAccessValue, TheValueEditRefusesWhatCannotBecomeAValue) {
   struct Case {
     uint32_t type;
     const char16_t* text;
     bool fits;
   } cases[] = {
-      {5, u"", true},          {5, u"0x1F", true},     {5, u"0x", true},       {5, u"-5", false},
-      {5, u"-", false},        {5, u"256", false},     {5, u"0b1010 0101", true}, {5, u"0b102", false},
+      {5, u"", true},          {5, u"0x1F", true},     {5, u"0x", true},       {5, u"-5", true},
+      {5, u"-", true},         {5, u"256", true},      {5, u"0b1010 0101", true}, {5, u"0b102", false},
       {5, u"017", true},       {5, u"019", false},     {5, u"0xG", false},     {2, u"-5", true},
-      {2, u"-", true},         {2, u"-0x5", false},    {2, u"-200", false},    {7, u"4294967295", true},
+      {2, u"-", true},         {2, u"-0x5", true},     {2, u"-200", true},     {7, u"4294967295", true},
       {8, u"1.5e-3", true},    {8, u"1.5e-", true},    {8, u"1.5.5", false},   {8, u"-2.5", true},
       {17, u"1e9d", false},    {8, u"019", true},      {10, u"01 A2 ff", true}, {10, u"0x12", false},
-      {9, u"any text", true},  {1, u"1", true},        {1, u"2", false},
+      {9, u"any text", true},  {1, u"1", true},        {1, u"2", true},        {5, u"12a", false},
+      {5, u"1,5", false},      {5, u"1e3", false},     {5, u"+5", true},       {5, u" 12 ", true},
+      {5, u"1 2", false},      {8, u"1,5", false},     {8, u"NaN", false},     {8, u" 0x1", false},
+      {8, u"1e5 ", true},      {17, u"1.23456789", true}, {5, u"-0b1", false}, {2, u"0b1", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(DYX_ToUtf8(c.text) + " as type " + std::to_string(c.type));
@@ -324,6 +330,43 @@ TEST_F(ObjectAccessTest, ARefusedWriteIsLoggedOnceAndNotCached) {
   for (const std::string& line : LogLines()) failures += line.find("Node 5: writing object 2002 sub 00") == 0;
   EXPECT_EQ(failures, 1);
   EXPECT_EQ(Panel().ValueCache().count(ObjectAccessKey(5, 0x2002, 0)), 0u);
+}
+
+TEST_F(ObjectAccessTest, ALanguageChangeDuringARefusedWriteLogsAWholeLine) {
+  // Every OK of the options view loads the language tables again, while the write's worker
+  // words its failure: the line is whole, in the language before the change or after it.
+  LanguageSwitch languages;
+  languages.Install(&myApp);
+  Open();
+  Expand(5);
+  auto write = [this, &languages](bool change) {
+    Control("fault abort 0x06090030 object 5 0x2002 0");
+    size_t before = LogLines().size();
+    DYX_WCopy(Panel().myValueText, 256, u"5");
+    EXPECT_TRUE(Panel().WriteValue());
+    if (change) {
+      EXPECT_TRUE(languages.ChangeWhile([this] { return Panel().IsTransferRunning(); }, [this] { Tick(&myAccess); }));
+    }
+    Finish();
+    std::vector<std::string> log = LogLines();
+    return std::vector<std::string>(log.begin() + std::ptrdiff_t(before), log.end());
+  };
+  languages.Set(LanguageSwitch::kEnglish);
+  Select(0x2002u << 16 | 5);
+  std::vector<std::string> english = write(false);
+  languages.Set(LanguageSwitch::kOther);
+  Select(0x2002u << 16 | 5);
+  std::vector<std::string> other = write(false);
+  ASSERT_EQ(english.size(), 1u);
+  ASSERT_EQ(other.size(), 1u);
+  ASSERT_NE(english[0], other[0]);
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    Select(0x2002u << 16 | 5);
+    std::vector<std::string> lines = write(true);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0] == english[0] || lines[0] == other[0]) << lines[0];
+  }
 }
 
 TEST_F(ObjectAccessTest, TheEmbeddedEditStoresInTheProjectWithUndo) {

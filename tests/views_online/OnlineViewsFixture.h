@@ -18,6 +18,7 @@
 #include "platform/PLT_Loop.h"
 #include "tests/canopen/OnlineTestSupport.h"
 #include "tests/platform/MessagePump.h"
+#include "tests/support/WaitFor.h"
 #include "views/LineListenerView.h"
 #include "views/ObjectAccessView.h"
 
@@ -54,7 +55,7 @@ class OnlineViewsTest : public SimulatorTest {
   // Ticks until done() holds (a worker's end seen by the view); false after the deadline, so
   // that a test fails rather than hangs.
   bool TickUntil(RIV_View* view, const std::function<bool()>& done,
-                 std::chrono::seconds deadline = std::chrono::seconds(20)) {
+                 std::chrono::milliseconds deadline = kWaitDeadline) {
     const auto end = std::chrono::steady_clock::now() + deadline;
     while (!done()) {
       if (std::chrono::steady_clock::now() > end) return false;
@@ -74,8 +75,7 @@ class OnlineViewsTest : public SimulatorTest {
     std::atomic<bool> ticked{false};
     std::atomic<bool> released{false};
     std::thread watchdog([&] {
-      for (int i = 0; i < 1000 && !ticked; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      if (ticked) return;
+      if (WaitFor([&] { return ticked.load(); })) return;
       released = true;
       Control("advance 4000");
     });

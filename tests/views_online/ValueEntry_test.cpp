@@ -22,13 +22,19 @@
 #include "core/DYX_Text.h"
 #include "eds/DataTypeInfo.h"
 #include "eds/ValueText.h"
+#include "gui/GOW_Button.h"
+#include "gui/GOW_ComboBox.h"
 #include "gui/GOW_Edit.h"
 #include "gui/GOW_Form.h"
+#include "gui/GOW_System.h"
 #include "gui/GOW_Tree.h"
 #include "platform/PLT_Dialogs.h"
+#include "platform/PLT_Edit.h"
 #include "platform/PLT_Window.h"
 #include "tests/config/GeneratorNetwork.h"
 #include "tests/gui/GuiTestFrame.h"
+#include "tests/platform/KeySequence.h"
+#include "tests/platform/MessagePump.h"
 #include "tests/views/DevicePageFixture.h"
 #include "tests/views/LinkNetwork.h"
 #include "tests/views_online/OnlineViewsFixture.h"
@@ -45,6 +51,8 @@ enum EntryPath {
   kObjectDictionaryTab,  // the main view's panel: the project's stored value
   kObjectAccessEdit,     // the object access view's value edit: its value cache
   kObjectAccessWrite,    // the object access view's Write: the bytes sent to the node
+  kObjectAccessTypedWrite,  // the value edit, then a click on Write: the bytes sent for the value shown
+  kGenericAccess,        // the same through the generic access, with the case's data type chosen
   kDevicePage,           // a numeric row of the device parameter page
   kPdoSection,           // a number row of the page's PDO section
   kLinkListCobId,        // a COB-ID cell of the link list
@@ -52,6 +60,7 @@ enum EntryPath {
   kDiagramNodeId,        // the diagram's in-place edit of node 5's id
 };
 const char* const kPathNames[] = {"object dictionary tab", "object access edit", "object access write",
+                                  "object access typed write", "generic access",
                                   "device page",           "PDO section",        "link list COB-ID",
                                   "options",               "diagram node id"};
 
@@ -103,6 +112,65 @@ struct Case {
 };
 
 std::string Narrow(const std::u16string& text) { return DYX_ToUtf8(text.c_str()); }
+bool IsReal(uint32_t type) { return type == DATATYPE_REAL32 || type == DATATYPE_REAL64; }
+
+// Reals typed with nine significant digits and more: the value kept is the nearest one of
+// the type, shown in the shortest text that reads back as it (REAL32 123456789 is 123456792),
+// never in the six digits of "%g" (1.23457e+08, which Write sent as 123457000).
+const std::tuple<uint32_t, uint32_t, const char16_t*, const char*> kTypedReals[] = {
+    {0x3008, DATATYPE_REAL32, u"123456789", "123456792"},
+    {0x3008, DATATYPE_REAL32, u"1.23456789", "1.2345679"},
+    {0x3008, DATATYPE_REAL32, u"16777217", "16777216"},
+    {0x3008, DATATYPE_REAL32, u"-0.000123456789", "-0.00012345679"},
+    {0x3011, DATATYPE_REAL64, u"1.2345678901234567", "1.2345678901234567"},
+    {0x3011, DATATYPE_REAL64, u"0.1", "0.1"},
+    {0x3011, DATATYPE_REAL64, u"123456789.123456789", "123456789.12345679"},
+};
+
+// Reals, bit patterns wider than their type, numbers no type holds, and the 64-bit types one
+// past their limits, on one object path.
+void AddRealAndWideCases(EntryPath path, std::vector<Case>* cases) {
+  for (auto [index, type, text, after] : kTypedReals) cases->push_back({path, index, 0, type, text, after, ""});
+  for (auto [index, type, text, told] :
+       std::initializer_list<std::tuple<uint32_t, uint32_t, const char16_t*, const char*>>{
+           // A real's bit pattern wider than its type is no value of it: its low bits are another.
+           {0x3008, DATATYPE_REAL32, u"0x123456789", "The text 0x123456789 is no value of object 3008h"},
+           {0x3011, DATATYPE_REAL64, u"0x10000000000000000", "The text 0x10000000000000000 is no value of object 3011h"},
+           // A number other than 0 that the type would hold as 0.
+           {0x3008, DATATYPE_REAL32, u"1e-50",
+            "The value 1e-50 would be stored as 0 in object 3008h sub-index 00h: a REAL32 holds no number nearer 0 "
+            "than 1e-45"},
+           {0x3011, DATATYPE_REAL64, u"-1e-400", "than 5e-324"},
+           // Beyond the largest finite number of the type.
+           {0x3008, DATATYPE_REAL32, u"3.5e38", "The value 3.5e38 lies outside -3.4028235e+38..3.4028235e+38"},
+           {0x3011, DATATYPE_REAL64, u"-1.8e308",
+            "The value -1.8e308 lies outside -1.7976931348623157e+308..1.7976931348623157e+308"},
+           // The bit patterns of NaN and infinity lie within no limits.
+           {0x3103, DATATYPE_REAL32, u"0x7FC00000", "The text 0x7FC00000 is no value of object 3103h"},
+           {0x3103, DATATYPE_REAL32, u"0x7F800000", "The value 0x7F800000 lies outside -10..10"},
+           {0x3008, DATATYPE_REAL32, u"0xFF800000", "The value 0xFF800000 lies outside -3.4028235e+38..3.4028235e+38"},
+           // A minus makes a number in any base: -1, below every unsigned type.
+           {0x301B, DATATYPE_UNSIGNED64, u"-01", "The value -01 lies outside 0..18446744073709551615"},
+           {0x301B, DATATYPE_UNSIGNED64, u"-0x1", "The value -0x1 lies outside 0..18446744073709551615"},
+           {0x3015, DATATYPE_INTEGER64, u"-0x8000000000000001",
+            "The value -0x8000000000000001 lies outside -9223372036854775808..9223372036854775807"},
+           // An integer's bit pattern wider than its type.
+           {0x3007, DATATYPE_UNSIGNED32, u"0x100000000", "The text 0x100000000 is no value of object 3007h"},
+           // The 64-bit types one past their limits.
+           {0x301B, DATATYPE_UNSIGNED64, u"-1", "The value -1 lies outside 0..18446744073709551615"},
+           {0x301B, DATATYPE_UNSIGNED64, u"18446744073709551616", "lies outside 0..18446744073709551615"},
+           {0x3015, DATATYPE_INTEGER64, u"9223372036854775808",
+            "lies outside -9223372036854775808..9223372036854775807"},
+           {0x3015, DATATYPE_INTEGER64, u"-9223372036854775809",
+            "lies outside -9223372036854775808..9223372036854775807"},
+           // NaN and infinity written as words: their letters cannot stand in a number.
+           {0x3008, DATATYPE_REAL32, u"NaN", "tip: \"N\" cannot stand there"},
+           {0x3103, DATATYPE_REAL32, u"inf", "tip: \"i\" cannot stand there"},
+           {0x3011, DATATYPE_REAL64, u"-inf", "tip: \"i\" cannot stand there"}}) {
+    cases->push_back({path, index, 0, type, text, kUnchanged, told});
+  }
+  cases->push_back({path, 0x3015, 0, DATATYPE_INTEGER64, u"-0x8000000000000000", "-9223372036854775808", ""});
+}
 
 // Every integer type of node 5's description (object 0x3000 + type) on every object path, at
 // its limits, one past them and far past them, and emptied; then the rows that name a case of
@@ -148,15 +216,72 @@ std::vector<Case> Cases() {
     cases.push_back({path, 0x3008, 0, DATATYPE_REAL32, u"1.5", "1.5", ""});
     cases.push_back({path, 0x3011, 0, DATATYPE_REAL64, u"-2.5", "-2.5", ""});
     cases.push_back({path, 0x3011, 0, DATATYPE_REAL64, u"1d3", "1000", ""});
+    // Numbers too large for their type are typed whole and refused with their reason, never
+    // cut to one that fits: UNSIGNED8 256 is no 25, 2560 no 250, 0x1FF no 0x1F; UNSIGNED16
+    // 65536 no 6553; INTEGER8 -129 no -12.
+    for (auto [index, type, text, told] : std::initializer_list<std::tuple<uint32_t, uint32_t, const char16_t*, const char*>>{
+             {0x3005, DATATYPE_UNSIGNED8, u"256", "The value 256 lies outside 0..255"},
+             {0x3005, DATATYPE_UNSIGNED8, u"2560", "The value 2560 lies outside 0..255"},
+             {0x3005, DATATYPE_UNSIGNED8, u"0x1FF", "The text 0x1FF is no value"},
+             {0x3005, DATATYPE_UNSIGNED8, u"0x123456789ABCDEF01", "The text 0x123456789ABCDEF01 is no value"},
+             {0x3006, DATATYPE_UNSIGNED16, u"65536", "The value 65536 lies outside 0..65535"},
+             {0x3002, DATATYPE_INTEGER8, u"-129", "The value -129 lies outside -128..127"},
+             {0x3002, DATATYPE_INTEGER8, u"0x1FF", "The text 0x1FF is no value"},
+             {0x3007, DATATYPE_UNSIGNED32, u"0x123456789", "The text 0x123456789 is no value"},
+         })
+      cases.push_back({path, index, 0, type, text, kUnchanged, told});
+    // A key that no number of the type can hold where it is typed is refused and says so; the
+    // keys after it go on where the text stood (over a selection too, never in front of it).
+    for (auto [index, type, text, after, told] :
+         std::initializer_list<std::tuple<uint32_t, uint32_t, const char16_t*, const char*, const char*>>{
+             {0x3005, DATATYPE_UNSIGNED8, u"+5", "5", ""},
+             {0x3005, DATATYPE_UNSIGNED8, u" 12 ", "12", ""},
+             {0x3005, DATATYPE_UNSIGNED8, u"1,5", "15", "tip: \",\" cannot stand there in a value of type UNSIGNED8"},
+             {0x3005, DATATYPE_UNSIGNED8, u"12abc", "12", "tip: \"a\" cannot stand there in a value of type UNSIGNED8"},
+             {0x3005, DATATYPE_UNSIGNED8, u"1e3", "13", "tip: \"e\" cannot stand there"},
+             {0x3002, DATATYPE_INTEGER8, u"+5", "5", ""},
+             {0x3008, DATATYPE_REAL32, u"1,5", "15", "tip: \",\" cannot stand there in a value of type REAL32"},
+             {0x3008, DATATYPE_REAL32, u"1.5.5", "1.55", "tip: \".\" cannot stand there"},
+             {0x3008, DATATYPE_REAL32, u"NaN", kUnchanged, "tip: \"N\" cannot stand there"},
+             {0x3011, DATATYPE_REAL64, u"1.25", "1.25", ""},
+         })
+      cases.push_back({path, index, 0, type, text, after, told});
+    // Pasted: a text with a zero character and one of 300 characters are refused whole.
+    cases.push_back({path, 0x3005, 0, DATATYPE_UNSIGNED8, std::u16string(u"5\0" u"9", 3), kUnchanged,
+                     "tip: A zero character cannot stand in the text"});
+    cases.push_back({path, 0x3005, 0, DATATYPE_UNSIGNED8, std::u16string(300, u'1'), kUnchanged,
+                     "tip: The field holds at most 255 characters"});
+    AddRealAndWideCases(path, &cases);
   }
-  // The device page's numbers: UNSIGNED8, UNSIGNED16 and UNSIGNED32 objects.
+  // Write sends the value the page shows after the commit, not that text read again.
+  for (EntryPath path : {kObjectAccessTypedWrite, kGenericAccess}) {
+    for (auto [index, type, text, after] : kTypedReals) cases.push_back({path, index, 0, type, text, after, ""});
+    cases.push_back({path, 0x3008, 0, DATATYPE_REAL32, u"0x123456789", kUnchanged, "The text 0x123456789 is no value"});
+    cases.push_back({path, 0x3008, 0, DATATYPE_REAL32, u"1e-50", kUnchanged, "would be stored as 0"});
+  }
+  // A data type chosen over the description's has its own range; the object's limits
+  // (0x3102: -10..10, 0x3103: -10..10) hold only for the object's own type.
+  for (auto [index, type, text, after, told] :
+       std::initializer_list<std::tuple<uint32_t, uint32_t, const char16_t*, const char*, const char*>>{
+           {0x3102, DATATYPE_UNSIGNED8, u"0", "0", ""},
+           {0x3102, DATATYPE_UNSIGNED8, u"200", "200", ""},
+           {0x3102, DATATYPE_UNSIGNED8, u"255", "255", ""},
+           {0x3102, DATATYPE_INTEGER8, u"11", kUnchanged, "The value 11 lies outside -10..10"},
+           {0x3103, DATATYPE_REAL32, u"11", kUnchanged, "The value 11 lies outside -10..10"},
+           {0x3103, DATATYPE_REAL32, u"-9.87654321", "-9.876543", ""},
+           {0x3103, DATATYPE_UNSIGNED32, u"4294967295", "4294967295", ""},
+           {0x3007, DATATYPE_REAL32, u"-10.5", "-10.5", ""},
+           {0x3007, DATATYPE_REAL32, u"1e39", kUnchanged, "The value 1e39 lies outside -3.4028235e+38..3.4028235e+38"}})
+    cases.push_back({kGenericAccess, index, 0, type, text, after, told});
+  // The device page's numbers: UNSIGNED16 and UNSIGNED32 objects, and the PDO section's
+  // UNSIGNED8 and UNSIGNED16 parameters and its COB-ID (the life time factor, the page's
+  // UNSIGNED8, takes no keys without a guarding manager).
   struct Page {
     EntryPath path;
     uint32_t index, subIndex, type;
     const char16_t *high, *above;
     const char* highAfter;
   } const kPage[] = {
-      {kDevicePage, 0x100D, 0, DATATYPE_UNSIGNED8, u"255", u"256", "255"},
       {kDevicePage, 0x1017, 0, DATATYPE_UNSIGNED16, u"65535", u"65536", "65535"},
       {kDevicePage, 0x1006, 0, DATATYPE_UNSIGNED32, u"4294967295", u"4294967296", "4294967295"},
       {kPdoSection, 0x1400, 3, DATATYPE_UNSIGNED16, u"65535", u"65536", "65535"},
@@ -210,16 +335,55 @@ std::vector<Case> Cases() {
   return cases;
 }
 
-// Types a text into an edit as a user does (its keystroke filter sees it) and commits it as
-// Enter or leaving the field does; true when the edit took it.
-bool TypeAndCommit(GOW_Edit* edit, const std::u16string& text) {
-  SetWindowText(edit->myWindow, text.c_str());
-  return edit->Commit();
+// Types a text into an edit as a user does, key by key through the window system's key path
+// (each key's press, its character and its release), over the old text selected whole or into
+// the field emptied first; a text holding a zero character or longer than 64 characters is
+// pasted (Ctrl+V), as a user brings it. Every refusal said below the edit meanwhile is added
+// to *tips; false when the edit could not take the focus. TypeAndCommit then commits as Enter
+// or leaving the field does; true when the edit took the text.
+bool TypeKeys(GOW_Edit* edit, const std::u16string& text, bool overSelection, std::string* tips,
+              bool* changed = nullptr) {
+  edit->TakeFocus();  // a row out of view gets its window now
+  PumpMessages();
+  if (GetFocus() != edit->myWindow) return false;
+  const std::u16string before = edit->Text();
+  SendMessage(edit->myWindow, EM_SETSEL, 0, -1);
+  if (!overSelection || text.empty()) QueueKeySequence(u"\b");
+  PumpMessages();
+  auto noticed = [&] {
+    if (gGuiSystem->myTipIsNotice && gGuiSystem->myTipComponent == edit) {
+      *tips += "tip: " + DYX_ToUtf8(gGuiSystem->myTipText.myText) + "\n";
+      GOW_System::HideTooltip();
+    }
+  };
+  if (text.find(u'\0') != std::u16string::npos || text.size() > 64) {
+    PLT_TestSetClipboardText(text.data(), int(text.size()));
+    PLT_TestKey(VK_CONTROL, true);
+    PLT_TestKey('V', true);
+    PLT_TestKey('V', false);
+    PLT_TestKey(VK_CONTROL, false);
+    PumpMessages();
+    noticed();
+  } else {
+    for (char16_t key : text) {
+      const char16_t one[2] = {key, 0};
+      QueueKeySequence(one);
+      PumpMessages();
+      noticed();
+    }
+  }
+  if (changed) *changed = before != edit->Text() || text == edit->Text();
+  return true;
+}
+bool TypeAndCommit(GOW_Edit* edit, const std::u16string& text, bool overSelection, std::string* tips,
+                   bool* changed = nullptr) {
+  return TypeKeys(edit, text, overSelection, tips, changed) && edit->Commit();
 }
 
-// The decimal text of value bytes of an integer type.
+// The decimal text of value bytes of a number type (a real's exact text).
 std::string DecimalText(const uint8_t* bytes, uint32_t type) {
-  const char16_t* text = FormatValueText(bytes, type, VALUE_DISPLAY_DECIMAL, DataTypeBitSize(type), 0, 0);
+  const char16_t* text =
+      FormatValueText(bytes, type, VALUE_DISPLAY_DECIMAL, DataTypeBitSize(type), 0, 0, nullptr, REAL_TEXT_EXACT);
   return text ? DYX_ToUtf8(text) : "?";
 }
 
@@ -253,6 +417,8 @@ class ValueEntryTest : public OnlineViewsTest {
     ASSERT_TRUE(myEmbedded->Create(myLogging.myDialog, true));
   }
   void SelectObject(ObjectAccessPanel* panel, uint32_t index) {
+    // The page shows the value each case starts from, also when the object stays selected.
+    panel->myRebuildPage = true;
     GOW_TreeItem* node = panel->Tree()->Root()->FindByValue(5);
     ASSERT_NE(node, nullptr);
     ASSERT_TRUE(panel->Tree()->SetExpanded(node, true));
@@ -272,25 +438,38 @@ class ValueEntryTest : public OnlineViewsTest {
       SelectObject(myEmbedded.get(), c.myIndex);
       GOW_Edit* edit = ValueEdit(myEmbedded.get());
       if (!edit) return "no edit";
-      std::string before = DYX_ToUtf8(device->GetValueText(c.myIndex, 0, c.myType, VALUE_DISPLAY_DECIMAL));
-      if (TypeAndCommit(edit, c.myText)) myEmbedded->CommitValue();
+      std::string before =
+          DYX_ToUtf8(device->GetValueText(c.myIndex, 0, c.myType, VALUE_DISPLAY_DECIMAL, nullptr, REAL_TEXT_EXACT));
+      if (TypeAndCommit(edit, c.myText, myOverSelection, &myTips)) myEmbedded->CommitValue();
       myEmbedded->Update();
-      std::string after = DYX_ToUtf8(device->GetValueText(c.myIndex, 0, c.myType, VALUE_DISPLAY_DECIMAL));
+      std::string after =
+          DYX_ToUtf8(device->GetValueText(c.myIndex, 0, c.myType, VALUE_DISPLAY_DECIMAL, nullptr, REAL_TEXT_EXACT));
       // What is stored is what the concise DCF exports.
       std::string exported = ExportedText(device, c);
       if (exported != after) return "exported " + exported + ", stored " + after;
+      if (IsReal(c.myType) && DYX_ToUtf8(myEmbedded->ValueText()) != after) return "shows " + DYX_ToUtf8(myEmbedded->ValueText());
       return after == before && c.myAfter != before ? kUnchanged : after;
     }
+    if (c.myPath == kObjectAccessTypedWrite || c.myPath == kGenericAccess) return TypeAndWrite(c);
     ObjectAccessPanel& panel = myAccess.myObjectAccess;
     SelectObject(&panel, c.myIndex);
     if (c.myPath == kObjectAccessWrite) {
-      DYX_WCopy(panel.myValueText, 256, c.myText.c_str());
+      // Typed and committed (a refusal says why, and nothing is written), then Write.
+      GOW_Edit* edit = ValueEdit(&panel);
+      if (!edit) return "no edit";
       TakeSentRequests();
+      // Every Write starts from the text 1 shown, not committed (a commit of 1 writes too).
+      edit->SetText(u"1", false);
+      edit->myCommittedText.Assign(u"?");
+      bool changed = false;
+      // Keys all refused leave the text shown, which a Write would send as it stands.
+      if (!TypeAndCommit(edit, c.myText, myOverSelection, &myTips, &changed) || !changed) {
+        Tick(&myAccess);  // a refusal is said at the tick
+        return kUnchanged;
+      }
+      panel.CommitValue();
       if (panel.WriteValue() && !TickUntil(&myAccess, [&] { return !panel.IsTransferRunning(); })) return "no end";
-      std::vector<Request> segments = DownloadSegments(TakeSentRequests());
-      if (segments.empty()) return kUnchanged;
-      if (segments.size() != 1 || segments[0].size() != 11 + DataTypeByteSize(c.myType)) return "malformed";
-      return DecimalText(segments[0].data() + 11, c.myType);
+      return SentValue(c);
     }
     auto cachedText = [&]() -> std::string {
       auto cached = panel.ValueCache().find(ObjectAccessKey(5, c.myIndex, 0));
@@ -300,10 +479,67 @@ class ValueEntryTest : public OnlineViewsTest {
     std::string before = cachedText();
     GOW_Edit* edit = ValueEdit(&panel);
     if (!edit) return "no edit";
-    if (TypeAndCommit(edit, c.myText)) panel.CommitValue();
+    if (TypeAndCommit(edit, c.myText, myOverSelection, &myTips)) panel.CommitValue();
     Tick(&myAccess);
     std::string after = cachedText();
+    // A real is shown as the value kept, which the value edit gives back unchanged.
+    if (IsReal(c.myType) && after != "none" && DYX_ToUtf8(panel.ValueText()) != after) return "shows " + DYX_ToUtf8(panel.ValueText());
     return after == before && c.myAfter != before ? kUnchanged : after;
+  }
+
+  // The bytes of the one download segment sent, as the object page shows them, or kUnchanged.
+  std::string SentValue(const Case& c) {
+    std::vector<Request> segments = DownloadSegments(TakeSentRequests());
+    if (segments.empty()) return kUnchanged;
+    if (segments.size() != 1 || segments[0].size() != 11 + DataTypeByteSize(c.myType)) return "malformed";
+    return DecimalText(segments[0].data() + 11, c.myType);
+  }
+
+  // The generic access of node 5's object with the case's data type chosen from its list.
+  bool ChooseGenericType(const Case& c) {
+    ObjectAccessPanel& panel = myAccess.myObjectAccess;
+    if (!panel.Tree()->SelectByValue(int(kObjectAccessGenericItem))) return false;
+    Tick(&myAccess);
+    panel.myGenericNode = 5;
+    panel.myGenericIndex = c.myIndex;
+    panel.myGenericSubIndex = c.mySubIndex;
+    panel.myGenericChanged = true;
+    Tick(&myAccess);
+    auto* types = static_cast<GOW_ComboBox*>(panel.Form()->FindControl(&panel.myGenericDataType));
+    if (!types) return false;
+    for (int i = 0; i < types->ItemCount(); ++i) {
+      if (types->Item(i)->myKey != int(c.myType)) continue;
+      types->DropDown();
+      types->ChooseFromList(types->Item(i));
+      Tick(&myAccess);
+      Tick(&myAccess);
+      return panel.DataType() == c.myType;
+    }
+    return false;
+  }
+
+  // Types the text into the object access view's value edit and clicks Write, as a user
+  // writes a value: the click takes the focus, the edit commits, the page shows the value
+  // kept, and Write sends it (or nothing, when the value was refused).
+  std::string TypeAndWrite(const Case& c) {
+    ObjectAccessPanel& panel = myAccess.myObjectAccess;
+    if (c.myPath == kGenericAccess) {
+      if (!ChooseGenericType(c)) return "no type chosen";
+    } else {
+      SelectObject(&panel, c.myIndex);
+    }
+    GOW_Edit* edit = ValueEdit(&panel);
+    GOW_Button* write = panel.WriteButton();
+    if (!edit || !write->myVisible || !write->myEnabled) return "no edit or Write";
+    if (!TypeKeys(edit, c.myText, myOverSelection, &myTips)) return "no focus";
+    if (edit->Text() != c.myText) return "the keys refused " + Narrow(c.myText);
+    TakeSentRequests();
+    PLT_TestMouse(write->myWindow, PLT_TEST_MOVE, 5, 5);
+    PLT_TestMouse(write->myWindow, PLT_TEST_LEFT_DOWN, 5, 5);
+    PLT_TestMouse(write->myWindow, PLT_TEST_LEFT_UP, 5, 5);
+    Tick(&myAccess);
+    if (!TickUntil(&myAccess, [&] { return !panel.IsTransferRunning(); })) return "no end";
+    return SentValue(c);
   }
 
   // The entry's value in the device's concise DCF, as the object page shows it.
@@ -354,6 +590,7 @@ class ValueEntryTest : public OnlineViewsTest {
     myPageNet->Select({5});
     myPage = std::make_unique<DeviceParameterPage>(&myPageNet->myConfig, &myPageNet->myHost);
     myPage->Attach(form);
+    myPageDialog->Show();  // its edits take the focus and the keys
   }
   std::string EnterPageValue(const Case& c) {
     CanOpenDevice* device = myPageNet->myConfig.GetNode(5);
@@ -361,7 +598,6 @@ class ValueEntryTest : public OnlineViewsTest {
     device->SetTypedValue(c.mySubIndex, old, c.myType, c.myIndex);
     myPage->ReloadSelection();
     const void* variable = nullptr;
-    if (c.myIndex == 0x100D) variable = myPage->myLifeTimeFactorText;
     if (c.myIndex == 0x1017) variable = myPage->myHeartbeatText;
     if (c.myIndex == 0x1006) variable = myPage->mySyncPeriodText;
     if (c.mySubIndex == 1) variable = myPage->myPdo.myCobIdText;
@@ -371,7 +607,7 @@ class ValueEntryTest : public OnlineViewsTest {
     if (!edit) return "no edit";
     std::u16string stored = edit->Text();
     myPage->myRefusal.clear();
-    TypeAndCommit(edit, c.myText);
+    TypeAndCommit(edit, c.myText, myOverSelection, &myTips);
     std::u16string shown = edit->Text();
     myPage->Update();
     uint32_t value = device->GetValueU32(c.myIndex, c.mySubIndex);
@@ -451,7 +687,7 @@ class ValueEntryTest : public OnlineViewsTest {
     GOW_System::ProcessInput();
     GOW_Edit* edit = myDiagram->ActiveEdit();
     if (!edit || !edit->myVisible) return "no edit";
-    TypeAndCommit(edit, c.myText);
+    TypeAndCommit(edit, c.myText, myOverSelection, &myTips);
     std::u16string shown = edit->Text();
     uint32_t id = device->myNodeId;
     PumpMessages();
@@ -477,7 +713,7 @@ class ValueEntryTest : public OnlineViewsTest {
     auto* edit = static_cast<GOW_Edit*>(myOptions.myForm->FindControl(binding));
     if (!edit) return "no edit";
     edit->SetText(u"7", true);
-    TypeAndCommit(edit, c.myText);
+    TypeAndCommit(edit, c.myText, myOverSelection, &myTips);
     Tick(&myOptions);
     return *binding == 7 ? kUnchanged : std::to_string(*binding);
   }
@@ -495,9 +731,13 @@ class ValueEntryTest : public OnlineViewsTest {
     box.swap(myDiagramOwner.myRefusal);
     if (!box.empty()) told += "box: " + Narrow(box) + "\n";
     for (const std::string& line : myLinkHost.myLog) told += line + "\n";
+    told += myTips;
+    myTips.clear();
     return told;
   }
 
+  bool myOverSelection = true;  // the text is typed over the old one selected, else after emptying it
+  std::string myTips;            // the refusals said below the edits while typing
   OptionsView myOptions{&myApp};
   std::unique_ptr<ObjectAccessPanel> myEmbedded;
   std::unique_ptr<PageNetwork> myPageNet;
@@ -521,15 +761,19 @@ TEST_F(ValueEntryTest, EveryEntryPathTakesTheNumberTypedOrKeepsTheOldValueAndSay
   OpenPage();
   OpenLinkList();
   OpenDiagram();
-  for (const Case& c : Cases()) {
-    SCOPED_TRACE(std::string(kPathNames[c.myPath]) + ": \"" + Narrow(c.myText) + "\" into " + std::to_string(c.myIndex) +
-                 " of type " + std::to_string(c.myType));
+  for (const Case& c : Cases()) for (bool overSelection : {true, false}) {
+    myOverSelection = overSelection;
+    SCOPED_TRACE(std::string(kPathNames[c.myPath]) + ": \"" + Narrow(c.myText.substr(0, 40)) + "\" into " +
+                 std::to_string(c.myIndex) + " of type " + std::to_string(c.myType) +
+                 (overSelection ? ", typed over the old text selected" : ", typed into the emptied field"));
     Told();
     std::string after;
     switch (c.myPath) {
       case kObjectDictionaryTab:
       case kObjectAccessEdit:
-      case kObjectAccessWrite: after = EnterObjectValue(c); break;
+      case kObjectAccessWrite:
+      case kObjectAccessTypedWrite:
+      case kGenericAccess: after = EnterObjectValue(c); break;
       case kDevicePage:
       case kPdoSection: after = EnterPageValue(c); break;
       case kLinkListCobId: after = EnterCobId(c); break;

@@ -279,7 +279,7 @@ void ShowTab(WorkingDay& day, int tab) {
   RECT r{};
   ASSERT_TRUE(SendMessage(tabs->myWindow, TCM_GETITEMRECT, WPARAM(tab), reinterpret_cast<LPARAM>(&r)));
   day.Click(tabs->myWindow, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-  ASSERT_TRUE(day.PassUntil([&] { return day.Main().CurrentTab() == tab; }, 20)) << "tab " << tab;
+  ASSERT_TRUE(day.PassUntil([&] { return day.Main().CurrentTab() == tab; })) << "tab " << tab;
 }
 
 // ---- The link list ----

@@ -47,7 +47,7 @@ constexpr int kIconSize = 16;
 // runs the check when the list is out of date).
 std::vector<ConfigProblem> Problems(WorkingDay& day) {
   ViewsApplication& app = day.App();
-  EXPECT_TRUE(day.PassUntil([&] { return app.myProblemListValid.load(); }, 20)) << "the project was not checked";
+  EXPECT_TRUE(day.PassUntil([&] { return app.myProblemListValid.load(); })) << "the project was not checked";
   std::vector<ConfigProblem> problems;
   for (int32_t i = 0; i < app.myChecker.myProblems.Count(); ++i) problems.push_back(app.myChecker.myProblems[i]);
   return problems;
@@ -115,8 +115,7 @@ std::u16string HoverTooltip(WorkingDay& day, uint32_t nodeId) {
         PLT_AdvanceTestClock(50);
         usleep(10000);
         return false;
-      },
-      300);
+      });
   return shown ? std::u16string(gGuiSystem->myTipText.myText) : u"";
 }
 
@@ -209,7 +208,7 @@ void StepCheck(WorkingDay& day) {
   // Edit > Undo takes the COB-ID back: no collision any more, and the tooltip says so.
   uint32_t snapshots = Snapshots(day);
   day.Command(ShellCommandUndo);
-  ASSERT_TRUE(day.PassUntil([&] { return SnapshotsSince(day, snapshots) == kUndoneOne; }, 20)) << "undo did not step back";
+  ASSERT_TRUE(day.PassUntil([&] { return SnapshotsSince(day, snapshots) == kUndoneOne; })) << "undo did not step back";
   EXPECT_EQ(Node(day, 4)->GetValueU32(0x1400, 1) & 0x80000000u, 0u) << "still switched on";
   EXPECT_NE(Node(day, 4)->GetValueU32(0x1400, 1), kSyncCobId);
   EXPECT_FALSE(HasCollision(Problems(day), kSyncCobId, 1, 4));
@@ -219,7 +218,7 @@ void StepCheck(WorkingDay& day) {
 
   // A second undo switches the RPDO off again: the project of the mapping step, its icon.
   day.Command(ShellCommandUndo);
-  ASSERT_TRUE(day.PassUntil([&] { return day.ProjectChecksum() == checksum; }, 20)) << "undo did not restore the project";
+  ASSERT_TRUE(day.PassUntil([&] { return day.ProjectChecksum() == checksum; })) << "undo did not restore the project";
   EXPECT_EQ(Node(day, 4)->GetValueU32(0x1400, 1) & 0x80000000u, 0x80000000u);
   std::vector<ConfigProblem> after = Problems(day);
   EXPECT_EQ(after.size(), before.size());

@@ -122,7 +122,7 @@ void StepExit(WorkingDay& day) {
   fs::remove(settings);
   day.AnswerMessageBox(IDNO);
   day.Command(ShellCommandExit);
-  ASSERT_TRUE(day.PassUntil([&] { return day.Quit(); }, 50)) << "Exit did not end the main loop";
+  ASSERT_TRUE(day.PassUntil([&] { return day.Quit(); })) << "Exit did not end the main loop";
   EXPECT_EQ(day.TakeMessageBoxes(), std::vector<std::string>{box});
   EXPECT_EQ(day.QuitCode(), 0);
   int32_t after = main.myInfoSplitterPos;

@@ -163,7 +163,7 @@ void StepImport(WorkingDay& day) {
   }
   EXPECT_TRUE(day.PassUntil([&] { return RepositoryCopies(day) == 3; })) << "the stored copies were not written";
   // The last one imported is selected, and its text shown.
-  ASSERT_TRUE(day.PassUntil([&] { return view.myCatalog->mySelected != nullptr; }, 20));
+  ASSERT_TRUE(day.PassUntil([&] { return view.myCatalog->mySelected != nullptr; }));
   EXPECT_EQ(view.myCatalog->mySelected->myValue, int(CatalogEntryValue(2, true)));
   ASSERT_NE(view.myViewer->Document(), nullptr);
   EXPECT_GT(view.myViewer->LineCount(), 100);
@@ -196,7 +196,7 @@ void StepImport(WorkingDay& day) {
   char16_t tip[1024];
   EXPECT_TRUE(view.myCatalog->GetTooltipText(uint32_t(errorRoot->myChildren[0]->myValue) + 1, tip));
   EXPECT_EQ(DYX_ToUtf8(tip), inbox + "/again/Broken.eds");
-  ASSERT_TRUE(day.PassUntil([&] { return view.myCatalog->mySelected == errorRoot->myChildren[0]; }, 20))
+  ASSERT_TRUE(day.PassUntil([&] { return view.myCatalog->mySelected == errorRoot->myChildren[0]; }))
       << "the failed file is not selected";
   // Its findings: at least one error row, at the device type's line.
   ASSERT_TRUE(day.PassUntil([&] { return view.myMessages->GetRowCount() > 0; }));

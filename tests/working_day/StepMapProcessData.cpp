@@ -190,7 +190,7 @@ void CheckTheProject(WorkingDay& day) {
 
 void StepMapProcessData(WorkingDay& day) {
   ASSERT_NO_FATAL_FAILURE(ShowTab(day, MainViewTabConnection));
-  ASSERT_TRUE(day.PassUntil([&] { return LinkList(day) != nullptr && !Tab(day).myDirty; }, 20));
+  ASSERT_TRUE(day.PassUntil([&] { return LinkList(day) != nullptr && !Tab(day).myDirty; }));
   ASSERT_GE(SlotOf(day, 2), 0);
   ASSERT_GE(SlotOf(day, 3), 0);
 

@@ -247,8 +247,7 @@ void StartRecording(WorkingDay& day) {
 void FinishOperation(WorkingDay& day) {
   ViewsApplication& app = day.App();
   TEM_ProgressView& progress = app.myStandardViews.myProgressView;
-  ASSERT_TRUE(day.PassUntil([&] { return progress.IsOpen() && !progress.myRunning && !app.myStatus.myRunning.load(); },
-                            2000))
+  ASSERT_TRUE(day.PassUntil([&] { return progress.IsOpen() && !progress.myRunning && !app.myStatus.myRunning.load(); }))
       << "the operation did not end";
   EXPECT_EQ(DYX_ToUtf8(progress.myShownText.Text()), Text("LOC_PROGRESS_FINISHED"));
   GOW_Button* close = progress.myStandardButtons[ViewButtonSlotClose];

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include "platform/PLT_TestImage.h"
 #include "platform/PLT_TreeView.h"
 #include "platform/PLT_Window.h"
+#include "tests/support/WaitFor.h"
 #include "views/ViewsApplication.h"
 
 namespace fs = std::filesystem;
@@ -177,7 +179,8 @@ void WorkingDay::Pass(int count) {
 }
 
 bool WorkingDay::PassUntil(const std::function<bool()>& done, int maxPasses) {
-  for (int i = 0; i < maxPasses; ++i) {
+  const auto until = std::chrono::steady_clock::now() + kWaitDeadline;
+  for (int i = 0; maxPasses > 0 ? i < maxPasses : std::chrono::steady_clock::now() < until; ++i) {
     if (done()) return true;
     if (!Running()) return false;
     Pass();

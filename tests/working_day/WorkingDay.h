@@ -69,8 +69,10 @@ class WorkingDay {
   // timer), every queued message (posted, sent, the window system's input) handled, then the
   // host tick. A pass that meets WM_QUIT stops the passes.
   void Pass(int count = 1);
-  // Passes until done() holds (checked before each pass) or maxPasses ran; whether it holds.
-  bool PassUntil(const std::function<bool()>& done, int maxPasses = 400);
+  // Passes until done() holds (checked before each pass); whether it holds. A wait for what
+  // a worker or the clock brings gives up at the deadline however slowly the machine runs;
+  // one for what the GUI thread's own passes bring, and may never bring, after maxPasses.
+  bool PassUntil(const std::function<bool()>& done, int maxPasses = 0);
 
   // ---- Queued input, as the user's mouse and keyboard arrive; each is followed by a pass ----
   void Click(HWND window, POINT client, bool right = false);

@@ -148,6 +148,9 @@ TEM_EXPORT void TEM_SelectLanguage(uint32_t languageId) { Record("Language:" + s
 
 TEM_EXPORT void TEM_SetDebugFlags(uint32_t flags, const char* path) {
   Record("Debug:" + std::to_string(flags) + ":" + (path ? path : "(null)"));
+  // A log kept leaves the last error as it was, as older plug-ins do.
+  std::lock_guard<std::mutex> lock(gState.myLock);
+  if (!gState.myDebugResult) Fail();
 }
 #endif
 

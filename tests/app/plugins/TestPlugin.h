@@ -33,6 +33,7 @@ struct TestPluginState {
   bool myShowResult = true;
   bool myGetDataResult = true;
   bool mySetDataResult = true;
+  bool myDebugResult = true;           // false: TEM_SetDebugFlags cannot keep the log
   uint32_t myErrorCode = 0x20000001u;  // TEM_GetConnectionError's answer
   std::vector<uint8_t> myBlock;        // the settings block TEM_GetConnectionData gives
   int64_t myReportedSize = -1;         // the size it reports instead of the block's (-1: none)
