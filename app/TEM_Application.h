@@ -247,15 +247,19 @@ class TEM_Application : public RIV_ApplicationDataManager {
   // Records the placement and closes the view; the main view ends the main loop.
   bool CloseView(int32_t viewId);
   RIV_View* FindView(int32_t viewId);
-  // Where a view opens: its saved position (else 20 right of and 30 below the main window's
-  // corner, or of (0, 0, 800, 600) without one) and saved size (at least the smallest window
-  // size; else its preferred size, else the main window's less 40 by 50), clamped into the
-  // work area.
+  // Where a view opens: its saved position (else centred over its owner window when it has
+  // one, else 20 right of and 30 below the main window's corner, or of (0, 0, 800, 600)
+  // without one) and saved size (at least the smallest window size; else its preferred size,
+  // else the main window's less 40 by 50), fitted into the work area with its frame.
   RECT InitialViewRect(const RIV_View* view);
+  // The window a view opens over and stays in front of: for a view that disables it (a modal
+  // view: its parent's frame, else the main window; a non-modal view with a parent: the
+  // parent's frame), else null.
+  HWND OwnerWindowOf(const RIV_View* view);
   // Undoes the disabling that opening the view caused.
   void ReleaseViewDisabling(RIV_View* view);
   // The frame window of an open view (the main window for the main view), or null.
-  HWND FrameWindowOf(RIV_View* view);
+  HWND FrameWindowOf(const RIV_View* view);
 
   // The standard views the shell opens itself; set by the application that holds them.
   RIV_View* mySelectConnectionView = nullptr;
@@ -301,6 +305,9 @@ class TEM_Application : public RIV_ApplicationDataManager {
   // whether it is maximised (the size and the maximised state only for a resizable view; a
   // fixed one reopens at its preferred size).
   void RecordPlacement(RIV_View* view, HWND window);
+  // The size a view asks to open at: its saved size (at least the smallest window size), else
+  // its preferred size, else the main window's less 40 by 50.
+  void AskedViewSize(const RIV_View* view, LONG* width, LONG* height);
   bool AskAboutUnsavedChanges(int32_t id, bool* drop);
   // True when a user command with a callback has the id; its result goes to *result.
   bool RunUserCommand(int32_t id, bool* result);
