@@ -118,6 +118,14 @@ bool ObjectAccessPanel::Create(GOW_Core* parent, bool embedded) {
   return true;
 }
 
+void ObjectAccessPanel::OnLanguageChanged() {
+  if (myReadButton) myReadButton->SetText(DYX_GetText("LOC_OBJECTACCESS_READ"));
+  if (myWriteButton) myWriteButton->SetText(DYX_GetText("LOC_OBJECTACCESS_WRITE"));
+  if (!myTree) return;
+  FillTree(false);
+  BuildPage();
+}
+
 void ObjectAccessPanel::Destroy() {
   if (mySplitter) mySplitterPos = PLT_Logical(mySplitter->WantedOffset());
   // A read or write in progress sends nothing more, and what it brings is not wanted.

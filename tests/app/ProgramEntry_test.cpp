@@ -58,7 +58,7 @@ class EntryApplication : public TestApplication {
  public:
   EntryApplication() {
     myMain.myFlags |= ViewFlagResizable;
-    if (!Env("ZEK_ENTRY_PLUGIN_TIMEOUT").empty()) myPluginStartTimeoutMs = uint32_t(std::stoul(Env("ZEK_ENTRY_PLUGIN_TIMEOUT")));
+    if (!Env("ZEK_ENTRY_PLUGIN_TIMEOUT").empty()) myPluginCallTimeoutMs = uint32_t(std::stoul(Env("ZEK_ENTRY_PLUGIN_TIMEOUT")));
   }
   // The main view's placement as its closing recorded it.
   ~EntryApplication() override {
