@@ -36,10 +36,12 @@ class NetworkStatus : public DYX_Thread {
   // Stops the thread with waiting, then frees the table lock.
   ~NetworkStatus() override;
 
+  // The thread talks over the connection open when it starts, and only over it.
+  bool OnStart() override;
   // One status pass every 2000 ms, only while status polling is on and not paused and no scan
   // and no transfer runs; never fails, so the thread runs until it is stopped.
   bool Step() override;
-  // Every row back to zero when the thread ends.
+  // Every row back to zero when the thread ends; the connection is let go.
   void OnExit(bool ok) override;
 
   // One status pass over the polled node ids. withScan (the status thread): the module scans
