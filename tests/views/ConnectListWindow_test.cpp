@@ -1,8 +1,9 @@
 // The link list's window on the offscreen platform: rows with problems painted in their
 // colours, the expand heading toggling the parameter columns, a click opening the cell's
 // choice list and a choice reaching the controller, a number typed into a cell kept when
-// Enter moves the edit box on, the context menu, and tooltips found by their ids; entered
-// from another tab, the list shows from its first column with no editor open.
+// Enter moves the edit box on, the open edit box's frame, the context menu, and tooltips
+// found by their ids; entered from another tab, the list shows from its first column with no
+// editor open.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -265,6 +266,29 @@ TEST_F(ConnectListWindowTest, ObjectColumnsFitTheirTextAndANarrowListScrollsSide
   DeleteDC(dc);
   EXPECT_GT(myList->myContentWidth, myList->myViewportWidth);
   EXPECT_TRUE(myList->myHBarShown);
+}
+
+// The open edit box draws its frame over the cell, as the form's and the tree's editors do:
+// its edges are not the field's colour, for a number and for an object's name.
+TEST_F(ConnectListWindowTest, TheOpenEditBoxDrawsItsFrame) {
+  myList->OnHeaderClick(kColExpand);
+  Tick();
+  ASSERT_TRUE(myTab.myEdits.CanEditNumber(0, kColEventTimer));
+  const COLORREF field = GetSysColor(COLOR_WINDOW);
+  for (int column : {kColEventTimer, kColDestinationObject}) {
+    SCOPED_TRACE(column);
+    if (column == kColEventTimer) ClickCell(0, column);
+    else myList->OnCommand(CONNECT_CMD_RENAME, 0, column);
+    Tick();
+    const GOW_Edit* edit = myList->myEdit;
+    ASSERT_TRUE(edit->myVisible);
+    const int middleX = (edit->myLeft + edit->myRight) / 2, middleY = (edit->myTop + edit->myBottom) / 2;
+    ASSERT_EQ(PixelAt(middleX, middleY + 1), field) << "the field inside";
+    EXPECT_NE(PixelAt(edit->myLeft, middleY), field) << "left edge";
+    EXPECT_NE(PixelAt(middleX, edit->myTop), field) << "top edge";
+    myList->EndEdit();
+    Tick();
+  }
 }
 
 TEST_F(ConnectListWindowTest, RenamingOpensTheEditBoxWithTheObjectsNameNotItsChoices) {
