@@ -499,6 +499,10 @@ void ObjectAccessPanel::CommitValue() {
       return;
     }
     myApplication->RunChangePath(false);
+    // The change path asks the tab for a refill, which would rebuild this page a tick later,
+    // under the keys typed after the Enter, and drop what they typed. A value changes nothing
+    // the tree shows: the page alone is built again, now, before those keys arrive.
+    myFillPending = false;
     myRebuildPage = true;
     return;
   }
