@@ -60,8 +60,6 @@ Application::Application() : myGuiThread(std::this_thread::get_id()) {
   myConfig = &myProjectLink;
   UseSettings(&myVeluntSettings);
   ++theLivingApplications;
-  myStatus.myModuleLock = DYX_Lock::Create();
-  if (!myStatus.myModuleLock) DYX_ReportError(APP_ERR_WIN_INIT);
   // The Line Listener and object access views stay usable during a download.
   if (myProgressView) myProgressView->myFlags &= ~ViewFlagModal;
 }
@@ -82,8 +80,6 @@ Application::~Application() {
   auto* root = registry ? dynamic_cast<ProjectRootType*>(registry->Lookup("RIV_Config")) : nullptr;
   if (root && root->myReadLog == &myConfigHost) root->myReadLog = nullptr;
   if (--theLivingApplications == 0) EdsRepository::Destroy();
-  DYX_Lock::Destroy(myStatus.myModuleLock);
-  myStatus.myModuleLock = nullptr;
   if (gCurrentApplication == this) gCurrentApplication = nullptr;
 }
 
@@ -140,16 +136,16 @@ void Application::OnConnectionStateChanged(bool online) {
     myNetworkStatus.Stop(true);
     myNetworkScan.myRunning = false;
   }
-  ++myConnectionCount;
   myOnlineFlag = online;
   if (!online) WakeBootWaits();
   for (CanOpenDevice* device : myProject.myNodes) device->myOnlineState = DEVICE_ONLINE_UNKNOWN;
   if (myViews) myViews->OnOnlineStateChanged();
+  // The status thread talks over the connection just made, and only over it.
   if (online) myNetworkStatus.Start("NetworkStatus");
 }
 
 bool Application::SetupAfterCreate() {
-  if (!myStatus.myModuleLock || !myNetworkStatus.myTableLock) {
+  if (!myNetworkStatus.myTableLock) {
     DYX_ReportError(APP_ERR_WIN_INIT);
     return false;
   }

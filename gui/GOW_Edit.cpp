@@ -721,7 +721,11 @@ bool GOW_Edit::OnKey(const GOW_KeyEvent& event) {
       int result = RunCommit();
       if (result == kInvalid || result == kRefused) return true;
       GOW_System::SetKeyboardCues(true);
-      GOW_Dialog::FocusNext(this, myDialog);
+      // Enter moves on to the next field. The last field of a tab page that ends its window's
+      // tab order keeps the keyboard, its value selected for the next one: wrapping round
+      // would take the keys typed next out of the page (to the main view's info log).
+      bool onTabPage = OnTabPage();
+      if (!GOW_Dialog::FocusNext(this, myDialog, !onTabPage) && onTabPage) SelectAll();
       return false;
     }
     case VK_ESCAPE: {
@@ -737,6 +741,13 @@ bool GOW_Edit::OnKey(const GOW_KeyEvent& event) {
     default:
       return false;
   }
+}
+
+bool GOW_Edit::OnTabPage() const {
+  for (const GOW_Core* c = this; c && c->myParent; c = c->myParent) {
+    if (c->myParent->myKind == GOW_KIND_TAB_CONTROL) return true;
+  }
+  return false;
 }
 
 void GOW_Edit::Tick() {

@@ -193,4 +193,6 @@ class GOW_Edit : public GOW_Component {
   int CommitToBinding();
   void FilterKeystroke();
   void CommitOnFocusLoss();
+  // Whether the edit lies on a page of a tab control.
+  bool OnTabPage() const;
 };

@@ -5,6 +5,11 @@
 //   smoke_probe <pid> <screenshot.png> [timeout seconds]
 //
 // Exit 0 when the window appeared, was not blank and was asked to close; 1 otherwise.
+//
+//   smoke_probe --colours <window id>
+//
+// Prints how many colours the window shows on the screen (at most 4096): one colour is a
+// window that has drawn nothing.
 // Qt before Xlib: Xlib's macros (Status, None, ...) break Qt's headers.
 #include <QImage>
 
@@ -16,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <string>
 #include <thread>
 
 namespace {
@@ -57,9 +63,38 @@ Window FindMainWindow(Display* display, long pid, XWindowAttributes* found) {
   return best;
 }
 
+// The colours of the window as the screen shows it, counted up to 4096.
+size_t CountColours(Display* display, Window window) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return 0;
+  int x = 0, y = 0;
+  Window child = None;
+  Window root = DefaultRootWindow(display);
+  XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child);
+  XImage* image = XGetImage(display, root, x, y, unsigned(attributes.width), unsigned(attributes.height), AllPlanes,
+                            ZPixmap);
+  if (!image) return 0;
+  std::set<unsigned long> colours;
+  for (int row = 0; row < attributes.height && colours.size() < 4096; ++row)
+    for (int column = 0; column < attributes.width && colours.size() < 4096; ++column)
+      colours.insert(XGetPixel(image, column, row) & 0xFFFFFFu);
+  XDestroyImage(image);
+  return colours.size();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--colours") {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+      std::fprintf(stderr, "smoke_probe: no X display\n");
+      return 1;
+    }
+    std::printf("%zu\n", CountColours(display, Window(std::strtoul(argv[2], nullptr, 0))));
+    XCloseDisplay(display);
+    return 0;
+  }
   if (argc < 3) {
     std::fprintf(stderr, "usage: smoke_probe <pid> <screenshot.png> [timeout seconds]\n");
     return 1;

@@ -161,7 +161,7 @@ TEST_F(ConnectionHostTest, APluginWhoseStartCallNeverReturnsIsPassedOver) {
       {"initialisation", &TestPluginState::myInitHangs, "hang_init", true},
       {"listing", &TestPluginState::myInfoHangs, "hang_info", false},
   };
-  myApp.myPluginStartTimeoutMs = 200;
+  myApp.myPluginCallTimeoutMs = 200;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(myProgram + "/Connections");

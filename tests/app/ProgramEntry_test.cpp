@@ -58,7 +58,7 @@ class EntryApplication : public TestApplication {
  public:
   EntryApplication() {
     myMain.myFlags |= ViewFlagResizable;
-    if (!Env("ZEK_ENTRY_PLUGIN_TIMEOUT").empty()) myPluginStartTimeoutMs = uint32_t(std::stoul(Env("ZEK_ENTRY_PLUGIN_TIMEOUT")));
+    if (!Env("ZEK_ENTRY_PLUGIN_TIMEOUT").empty()) myPluginCallTimeoutMs = uint32_t(std::stoul(Env("ZEK_ENTRY_PLUGIN_TIMEOUT")));
   }
   // The main view's placement as its closing recorded it.
   ~EntryApplication() override {
@@ -89,6 +89,17 @@ class EntryApplication : public TestApplication {
       Say("WINDOW " + std::string(IsWindowVisible(gMainWindow) ? "shown " : "hidden ") +
           (maximised ? "maximised"
                      : std::to_string(rect.right - rect.left) + "x" + std::to_string(rect.bottom - rect.top)));
+      // What the window takes of the screen with the window manager's frame, and where.
+      RECT frame{};
+      PLT_GetFrameMargins(gMainWindow, &frame);
+      RECT room{rect.left - frame.left, rect.top - frame.top, rect.right + frame.right, rect.bottom + frame.bottom};
+      MONITORINFO monitor;
+      GetMonitorInfo(MonitorFromWindow(gMainWindow, MONITOR_DEFAULTTONEAREST), &monitor);
+      const RECT& work = monitor.rcWork;
+      bool inside = room.left >= work.left && room.top >= work.top && room.right <= work.right && room.bottom <= work.bottom;
+      Say("ROOM " + std::to_string(room.right - room.left) + "x" + std::to_string(room.bottom - room.top) +
+          (inside ? " inside" : " outside") + " at " + std::to_string(room.left - work.left) + "," +
+          std::to_string(room.top - work.top));
       // A tool view stays open until the program ends, and a summary is written.
       OpenView(&myTool);
       PrintDocument document;
@@ -173,6 +184,13 @@ TEST(ProgramEntryChild, DISABLED_RunsAsTheTestAsks) {
     while (read(0, &c, 1) > 0) {
     }
     return;
+  }
+  // A screen of another size (its work area "width height").
+  if (!Env("ZEK_ENTRY_WORK_AREA").empty()) {
+    int width = 0, height = 0;
+    std::sscanf(Env("ZEK_ENTRY_WORK_AREA").c_str(), "%d %d", &width, &height);
+    RECT work{0, 0, width, height};
+    PLT_SetTestWorkArea(&work);
   }
   // A run without a runtime folder: the locks find a private folder of their own.
   if (!Env("ZEK_ENTRY_NO_RUNTIME").empty()) unsetenv("XDG_RUNTIME_DIR");
@@ -543,13 +561,13 @@ TEST_F(ProgramEntryTest, ALockFolderTakenByAnotherIsPassedOverAndALockThatCannot
 }
 
 // A well-formed settings file whose main window size is 0 or below, or larger than any
-// screen: the window opens at no less than the smallest size and no more than the work area,
-// and is shown.
+// screen: the window opens at no less than the smallest size and no more than the work area
+// (with the window manager's frame), and is shown.
 TEST_F(ProgramEntryTest, ASavedMainWindowSizeIsClampedToTheSmallestSizeAndTheWorkArea) {
   struct Case {
     const char* what;
     int32_t x, y, width, height;
-    std::string window;
+    std::string window;  // the window's own size; empty: what it takes with its frame is checked
   };
   RECT work = WorkArea();
   const std::string full = std::to_string(work.right - work.left) + "x" + std::to_string(work.bottom - work.top);
@@ -559,14 +577,37 @@ TEST_F(ProgramEntryTest, ASavedMainWindowSizeIsClampedToTheSmallestSizeAndTheWor
       {"both negative", 40, 30, -800, -600, "WINDOW shown " + smallest},
       {"a sliver", 40, 30, 3, 2, "WINDOW shown " + smallest},
       {"no size without a position", RIV_NotSet, RIV_NotSet, 0, 0, "WINDOW shown " + smallest},
-      {"larger than the work area", 40, 30, 90000, 90000, "WINDOW shown " + full},
+      {"larger than the work area", 40, 30, 90000, 90000, ""},
       {"a usable size stays", 40, 30, 640, 480, "WINDOW shown 640x480"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string settings = WriteMainPlacement(c.x, c.y, c.width, c.height);
     Child child = Run({"ZEK_ENTRY_APP=quit", "ZEK_ENTRY_SETTINGS=" + settings});
-    EXPECT_EQ(Lines(child, {"BOX", "WINDOW", "EXIT"}), (std::vector<std::string>{c.window, "EXIT 0"}));
+    if (c.window.empty())
+      EXPECT_EQ(Lines(child, {"BOX", "ROOM", "EXIT"}), (std::vector<std::string>{"ROOM " + full + " inside at 0,0", "EXIT 0"}));
+    else
+      EXPECT_EQ(Lines(child, {"BOX", "WINDOW", "EXIT"}), (std::vector<std::string>{c.window, "EXIT 0"}));
+  }
+}
+
+// At the first start the default size is centred on the work area and fitted into it with
+// its frame: on a screen too small for it (a small one, or a large scale) the title bar and the
+// menus stay on the screen.
+TEST_F(ProgramEntryTest, TheFirstStartFitsTheMainWindowWithItsFrameIntoASmallWorkArea) {
+  struct Case {
+    const char* what;
+    const char* workArea;
+    std::string room;
+  };
+  const Case cases[] = {
+      {"a work area of 800 by 500", "800 500", "ROOM 800x500 inside at 0,0"},
+      {"a work area of 1024 by 600", "1024 600", "ROOM 804x600 inside at 110,0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Child child = Run({"ZEK_ENTRY_APP=quit", std::string("ZEK_ENTRY_WORK_AREA=") + c.workArea});
+    EXPECT_EQ(Lines(child, {"BOX", "ROOM", "EXIT"}), (std::vector<std::string>{c.room, "EXIT 0"}));
   }
 }
 
