@@ -118,7 +118,9 @@ bool ConnectList::InitWindow(GOW_Core* parent, int columnCount, int x, int y, in
   myCombo->myDropLimit = 500;
   myCombo->myBoundKey = &myChoiceKey;
   myRowHeight = myCombo->myHeight;
-  myEdit = GOW_Edit::Create(GOW_STYLE_HIDDEN | GOW_STYLE_NO_AUTO_ANCHORS, GOW_EDIT_TEXT, this, 0, 0, 100, myRowHeight);
+  // The edit box draws its sunken frame over the cell, as every in-place editor does.
+  myEdit = GOW_Edit::Create(GOW_STYLE_HIDDEN | GOW_STYLE_NO_AUTO_ANCHORS | GOW_STYLE_CLIENT_EDGE, GOW_EDIT_TEXT, this, 0,
+                            0, 100, myRowHeight);
   if (!myEdit || !myEdit->SetMaxLength(32)) return false;
   myArrow = GOW_System::LoadAlphaBitmap(GOW_ALPHA_RESOURCE | GOW_ALPHA_PREMULTIPLY | GOW_ALPHA_TO_32BIT,
                                         MAKEINTRESOURCE(140), 0);
