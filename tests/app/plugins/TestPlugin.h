@@ -28,6 +28,8 @@ struct TestPluginState {
   bool myInitHangs = false;
   bool myInfoHangs = false;
   bool myHangReleased = false;
+  int myInsideHang = 0;                // calls held by a "hang_<entry>" file name right now
+  int myHangsEntered = 0;              // and all such calls so far
   uint32_t myOpenHandle = 0x51;        // 0: the open fails
   bool mySendResult = true;
   bool myShowResult = true;
