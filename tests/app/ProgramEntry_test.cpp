@@ -241,12 +241,12 @@ TEST(ProgramEntryChild, DISABLED_RunsAsTheTestAsks) {
       if (entry.path().filename().string().rfind("hang_", 0) == 0)
         held.emplace_back(entry.path().filename().string(), dlopen(entry.path().c_str(), RTLD_NOW | RTLD_LOCAL));
   int code = RIV_WinMain("/COMLOG project.kvt", CreateEntryApplication);
-  if (hanging) hanging->ReleaseHang();
+  if (hanging) hanging->ReleaseAndWaitIdle();
   for (const auto& [name, library] : held) {
     auto state = library ? reinterpret_cast<TESTPLUGIN_StateFn>(dlsym(library, "TESTPLUGIN_State")) : nullptr;
     if (!state) continue;
-    Say("HUNG " + name + " " + std::to_string(state()->myHangsEntered));
-    state()->ReleaseHang();
+    // Its calls end before the program does.
+    Say("HUNG " + name + " " + std::to_string(state()->ReleaseAndWaitIdle()));
   }
   delete DYX_ErrorLogger;
   DYX_ErrorLogger = savedLogger;

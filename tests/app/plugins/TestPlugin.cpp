@@ -50,6 +50,19 @@ void HangWhile(bool TestPluginState::*hangs) {
   gState.myWake.wait_for(lock, std::chrono::seconds(20), [&] { return !(gState.*hangs) || gState.myHangReleased; });
 }
 
+// Counts the entry point's call as inside the plug-in while it lives.
+struct Inside {
+  Inside() {
+    std::lock_guard<std::mutex> lock(gState.myLock);
+    ++gState.myInsideCalls;
+  }
+  ~Inside() {
+    std::lock_guard<std::mutex> lock(gState.myLock);
+    --gState.myInsideCalls;
+    gState.myWake.notify_all();
+  }
+};
+
 // The fault the file name asks for in this entry point: a hang until released, or a crash.
 void FaultIn(const char* entry) {
   std::string own = OwnName();
@@ -63,6 +76,7 @@ void FaultIn(const char* entry) {
 }
 
 bool SendImpl(uint32_t handle, const uint8_t* data, uint32_t len) {
+  Inside inside;
   FaultIn("SendData");
   Record("Send:" + std::to_string(len));
   std::lock_guard<std::mutex> lock(gState.myLock);
@@ -82,6 +96,7 @@ TEM_EXPORT TestPluginState* TESTPLUGIN_State() { return &gState; }
 
 #ifndef TP_NO_INFO
 TEM_EXPORT void TEM_GetConnectionInfo(char16_t name[TEM_CONNECTION_NAME_CHARS], char id[TEM_CONNECTION_ID_CHARS]) {
+  Inside inside;
   FaultIn("GetConnectionInfo");
   HangWhile(&TestPluginState::myInfoHangs);
 #ifdef TP_UNTERMINATED
@@ -97,6 +112,7 @@ TEM_EXPORT void TEM_GetConnectionInfo(char16_t name[TEM_CONNECTION_NAME_CHARS], 
 #endif
 
 TEM_EXPORT bool TEM_InitConnection(void) {
+  Inside inside;
   FaultIn("InitConnection");
   Record("Init");
   HangWhile(&TestPluginState::myInitHangs);
@@ -105,11 +121,13 @@ TEM_EXPORT bool TEM_InitConnection(void) {
 }
 
 TEM_EXPORT void TEM_ShutdownConnection(void) {
+  Inside inside;
   FaultIn("ShutdownConnection");
   Record("Shutdown");
 }
 
 TEM_EXPORT uint32_t TEM_OpenConnection(uint32_t zero) {
+  Inside inside;
   FaultIn("OpenConnection");
   Record("Open:" + std::to_string(zero));
   std::lock_guard<std::mutex> lock(gState.myLock);
@@ -118,6 +136,7 @@ TEM_EXPORT uint32_t TEM_OpenConnection(uint32_t zero) {
 }
 
 TEM_EXPORT void TEM_CloseConnection(uint32_t handle) {
+  Inside inside;
   FaultIn("CloseConnection");
   Record("Close:" + std::to_string(handle));
 }
@@ -133,6 +152,7 @@ TEM_EXPORT bool TEM_SendData(uint32_t handle, const uint8_t* data, uint32_t len)
 #endif
 
 TEM_EXPORT bool TEM_ReceiveData(uint32_t handle, uint8_t* buf, uint32_t* count) {
+  Inside inside;
   FaultIn("ReceiveData");
   std::unique_lock<std::mutex> lock(gState.myLock);
   ++gState.myPolls;
@@ -166,21 +186,25 @@ TEM_EXPORT bool TEM_ReceiveData(uint32_t handle, uint8_t* buf, uint32_t* count) 
 
 #ifndef TP_NO_OPTIONAL
 TEM_EXPORT uint32_t TEM_GetConnectionError(void) {
+  Inside inside;
   FaultIn("GetConnectionError");
   return tLastError;
 }
 
 TEM_EXPORT const char16_t* TEM_GetConnectionErrorString(uint32_t code) {
+  Inside inside;
   FaultIn("GetConnectionErrorString");
   return code == 0x20000001u ? u"The test plug-in refused." : nullptr;
 }
 
 TEM_EXPORT void TEM_SelectLanguage(uint32_t languageId) {
+  Inside inside;
   FaultIn("SelectLanguage");
   Record("Language:" + std::to_string(languageId));
 }
 
 TEM_EXPORT void TEM_SetDebugFlags(uint32_t flags, const char* path) {
+  Inside inside;
   FaultIn("SetDebugFlags");
   Record("Debug:" + std::to_string(flags) + ":" + (path ? path : "(null)"));
   // A log kept leaves the last error as it was, as older plug-ins do.
@@ -190,6 +214,7 @@ TEM_EXPORT void TEM_SetDebugFlags(uint32_t flags, const char* path) {
 #endif
 
 TEM_EXPORT bool TEM_ShowConnectionConfig(void* parent) {
+  Inside inside;
   FaultIn("ShowConnectionConfig");
   Record("Show");
   std::lock_guard<std::mutex> lock(gState.myLock);
@@ -198,16 +223,19 @@ TEM_EXPORT bool TEM_ShowConnectionConfig(void* parent) {
 }
 
 TEM_EXPORT void TEM_ResizeConnectionConfig(void) {
+  Inside inside;
   FaultIn("ResizeConnectionConfig");
   Record("Resize");
 }
 
 TEM_EXPORT void TEM_HideConnectionConfig(void) {
+  Inside inside;
   FaultIn("HideConnectionConfig");
   Record("Hide");
 }
 
 TEM_EXPORT bool TEM_GetConnectionData(uint8_t* buf, uint32_t* size) {
+  Inside inside;
   FaultIn("GetConnectionData");
   Record("GetData");
   std::lock_guard<std::mutex> lock(gState.myLock);
@@ -220,6 +248,7 @@ TEM_EXPORT bool TEM_GetConnectionData(uint8_t* buf, uint32_t* size) {
 }
 
 TEM_EXPORT bool TEM_SetConnectionData(const uint8_t* data, uint32_t size) {
+  Inside inside;
   FaultIn("SetConnectionData");
   Record("SetData:" + std::to_string(size));
   std::lock_guard<std::mutex> lock(gState.myLock);
@@ -230,6 +259,7 @@ TEM_EXPORT bool TEM_SetConnectionData(const uint8_t* data, uint32_t size) {
 
 #ifndef TP_NO_UPDATE
 TEM_EXPORT void TEM_UpdateConnection(void) {
+  Inside inside;
   FaultIn("UpdateConnection");
   Record("Update");
 }
