@@ -54,9 +54,7 @@ bool FilterNumber(char16_t* text, GOW_Edit* edit, void*) {
   if (end < 0) return true;  // only removed characters
   std::u16string typed(text, size_t(end));
   if (TextMap::IsNumberText(typed.c_str())) return true;
-  size_t from = 0;
-  while (edit->Text()[from] && edit->Text()[from] == text[from]) ++from;
-  return edit->RefuseChange(DYX_TextLine("LOC_EDIT_REFUSED_NUMBER_KEY", {typed.substr(std::min(from, typed.size())).c_str()}));
+  return edit->RefuseChange(DYX_TextLine("LOC_EDIT_REFUSED_NUMBER_KEY", {GOW_Edit::TypedPart(edit->Text(), text).c_str()}));
 }
 
 // A refused cell shows its value again; the check said why. (An emptied COB-ID is no
