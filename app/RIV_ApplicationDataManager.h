@@ -43,6 +43,9 @@ class RIV_ApplicationDataManager : public RIV_ViewContainer {
   // ---- Virtual operations ----
   // The error's text (code 0: the last error) in a message box; an empty text shows nothing.
   virtual void ShowError(uint32_t code, const char16_t* detail, RIV_View* owner, int32_t spare);
+  // Appends a line as it stands to the application's info log; the framework alone keeps
+  // none, and the line goes nowhere.
+  virtual void LogLine(const char16_t* /*line*/) {}
   virtual void BeginBusy() {}
   virtual void EndBusy() {}
   // Loads the language (or its fall-back), tells the listeners and the views, and follows

@@ -72,9 +72,10 @@ bool RegisterFrameClass() {
   return RegisterClassEx(&wc) != 0;
 }
 
-// The main window's first rectangle: the saved one (at least the smallest window size)
-// clamped into the work area, else the preferred (or default) size centred on it.
-RECT MainWindowRect(const RIV_View* view) {
+// The main window's first rectangle: the saved one (at least the smallest window size), else
+// the preferred (or default) size centred on the work area; either fitted into the work area
+// with the window manager's frame. Notes on the view whether the size had to shrink.
+RECT MainWindowRect(RIV_View* view) {
   LONG width = view->myViewWidth, height = view->myViewHeight;
   if (!RIV_IsSet(width) || !RIV_IsSet(height)) {
     width = RIV_IsSet(view->myPreferredWidth) ? view->myPreferredWidth : kDefaultWidth;
@@ -86,10 +87,11 @@ RECT MainWindowRect(const RIV_View* view) {
   if (!RIV_IsSet(view->myViewX) || !RIV_IsSet(view->myViewY)) {
     rect = RECT{0, 0, width, height};
     CentreOnWorkArea(&rect);
-    return rect;
+  } else {
+    rect = RECT{view->myViewX, view->myViewY, view->myViewX + width, view->myViewY + height};
   }
-  rect = RECT{view->myViewX, view->myViewY, view->myViewX + width, view->myViewY + height};
   ClampToWorkArea(&rect);
+  view->myOpenedFitted = rect.right - rect.left != width || rect.bottom - rect.top != height;
   return rect;
 }
 

@@ -31,10 +31,12 @@ void AppendCut(char16_t* buffer, int32_t* length, const char16_t* text) {
 // The text of a table entry, or null when the code has none there. An entry whose key is
 // missing from every loaded table has an empty text; the search goes on, so that the user
 // still sees a text (at worst the unknown-error text) rather than nothing.
+// The handle's text is read once: a language change on the GUI thread may move it to the
+// new language's text meanwhile (the old one stays valid).
 const char16_t* TableText(const RIV_ErrorTableEntry* table, int32_t count, uint32_t code) {
   const RIV_ErrorTableEntry* entry = RIV_FindErrorEntry(table, count, code);
-  if (!entry || !entry->myText.Text() || !entry->myText.Text()[0]) return nullptr;
-  return entry->myText.Text();
+  const char16_t* text = entry ? entry->myText.Text() : nullptr;
+  return text && text[0] ? text : nullptr;
 }
 
 }  // namespace

@@ -141,11 +141,15 @@ void RIV_Language::LoadLanguage(RIV_LanguageList* list, const RIV_Language* lang
   // Without a language list (no start-up scan, as in a tool that loads a table itself)
   // there is nothing to choose from: the tables loaded stay.
   if (list && DYX_GlobalLocalization) {
+    // Workers look texts up meanwhile: they see the old tables until the new ones are
+    // complete, never none.
+    DYX_GlobalLocalization->BeginUpdate();
     DYX_GlobalLocalization->UnloadAll();
     const RIV_Language* fallback = list->myDefault;
     list->myDefaultLoaded = fallback && LoadFiles(list, fallback);
     // Loaded last, the chosen language's texts win over the default's for equal keys.
     if (language && language != fallback) LoadFiles(list, language);
+    DYX_GlobalLocalization->EndUpdate();
   }
   RIV_LocString::RefreshAll();
 }
@@ -170,9 +174,15 @@ std::u16string RIV_Language::UnreadableTablesText(const RIV_LanguageList* list) 
 void RIV_Language::FreeLanguages() {
   delete gLanguageList;
   gLanguageList = nullptr;
+  // No handle may point into the tables once they are freed: without tables every handle
+  // shows "" first. Every key is missing then, which is expected here and not worth a report
+  // per handle.
+  DYX_Localization* tables = DYX_GlobalLocalization;
+  DYX_GlobalLocalization = nullptr;
+  {
+    DYX_QuietScope quiet;
+    RIV_LocString::RefreshAll();
+  }
+  DYX_GlobalLocalization = tables;
   DYX_Localization::Destroy();
-  // No handle may keep pointing into the freed tables; with no tables every key is missing,
-  // which is expected here and not worth a report per handle.
-  DYX_QuietScope quiet;
-  RIV_LocString::RefreshAll();
 }

@@ -17,11 +17,13 @@ std::mutex gLocStringLock;
 }  // namespace
 
 RIV_LocString::RIV_LocString(const char* key) : myText(u""), myKey(key ? key : "") {
-  Refresh();
+  // Linked before it looks its text up, under the lock a refresh holds: a handle made on a
+  // worker during a language change ends with the new language's text, not the old one.
   std::lock_guard<std::mutex> guard(gLocStringLock);
   myPrevious = gLocStringTail;
   if (gLocStringTail) gLocStringTail->myNext = this;
   gLocStringTail = this;
+  Refresh();
 }
 
 RIV_LocString::~RIV_LocString() {
@@ -31,7 +33,7 @@ RIV_LocString::~RIV_LocString() {
   if (gLocStringTail == this) gLocStringTail = myPrevious;
 }
 
-void RIV_LocString::Refresh() { myText = DYX_GetText(myKey); }
+void RIV_LocString::Refresh() { myText.store(DYX_GetText(myKey), std::memory_order_release); }
 
 void RIV_LocString::RefreshAll() {
   std::lock_guard<std::mutex> guard(gLocStringLock);

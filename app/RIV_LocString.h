@@ -2,6 +2,8 @@
 // handle sits in one process-wide list, and a language change re-fetches them all.
 #pragma once
 
+#include <atomic>
+
 class RIV_LocString {
  public:
   // Binds the handle to the key (a literal of the program, kept by pointer), fetches its
@@ -13,8 +15,9 @@ class RIV_LocString {
   RIV_LocString& operator=(const RIV_LocString&) = delete;
 
   // The current text: the key's entry in the tables loaded last, or "" when it has none.
-  // A text with placeholders is held raw.
-  const char16_t* Text() const { return myText; }
+  // A text with placeholders is held raw. Safe on any thread: the text stays valid across
+  // language changes (the tables keep every text they loaded).
+  const char16_t* Text() const { return myText.load(std::memory_order_acquire); }
   const char* Key() const { return myKey; }
   // Looks the key up again in the loaded tables.
   void Refresh();
@@ -22,7 +25,7 @@ class RIV_LocString {
   // Re-fetches the text of every handle, from the tail of the list backwards.
   static void RefreshAll();
 
-  const char16_t* myText;               // into the loaded tables, or the empty text
+  std::atomic<const char16_t*> myText;  // into the tables' text store, or the empty text
   const char* myKey;                    // the key, never null
   RIV_LocString* myNext = nullptr;      // list links; the last handle is gLocStringTail
   RIV_LocString* myPrevious = nullptr;

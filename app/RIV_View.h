@@ -106,6 +106,9 @@ class RIV_ViewBase {
   // 1: the frame window was maximised when it closed (the size above is its normal one), and
   // a resizable view opens maximised again; saved in settings.dat.
   int32_t myViewMaximized = 0;
+  // The window opened smaller than its saved (or default) size, to fit the work area; not
+  // saved (see TEM_Application::RecordPlacement).
+  bool myOpenedFitted = false;
 };
 
 class TEM_View : public RIV_ViewBase {

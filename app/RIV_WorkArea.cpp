@@ -4,14 +4,24 @@
 #include <algorithm>
 
 #include "platform/PLT_Gdi.h"
+#include "platform/PLT_Placement.h"
 
 namespace {
 
+// Where a window may lie on the work area of the monitor nearest to it: the work area less
+// the frame the window manager draws around the window.
 bool NearestWorkArea(const RECT* rect, RECT* work) {
   MONITORINFO info;
   HMONITOR monitor = MonitorFromRect(rect, MONITOR_DEFAULTTONEAREST);
   if (!monitor || !GetMonitorInfo(monitor, &info)) return false;
   *work = info.rcWork;
+  RECT frame;
+  if (PLT_GetFrameMargins(nullptr, &frame)) {
+    work->left += frame.left;
+    work->top += frame.top;
+    work->right = std::max(work->left, work->right - frame.right);
+    work->bottom = std::max(work->top, work->bottom - frame.bottom);
+  }
   return true;
 }
 

@@ -1,5 +1,6 @@
 // RIV_WorkArea: fitting a window rectangle into the work area (the screen less panels) of
-// the monitor nearest to it.
+// the monitor nearest to it. The rectangle is the window's own area; the frame the window
+// manager draws around it (PLT_GetFrameMargins) is fitted in with it.
 #pragma once
 
 #include "platform/PLT_Types.h"
@@ -16,5 +17,6 @@ void RIV_GrowToMinimumSize(LONG* width, LONG* height);
 //   left = max(W.left, min(l, W.right - w)), top likewise;
 //   right = left + min(W.width, w), bottom likewise.
 void ClampToWorkArea(RECT* rect);
-// Centres the rectangle (its size kept) on the work area; halves are cut toward zero.
+// Centres the rectangle (its size kept) on the work area, with its frame; halves are cut
+// toward zero. A rectangle larger than the work area is centred all the same: fit it after.
 void CentreOnWorkArea(RECT* rect);

@@ -81,7 +81,7 @@ void TEM_Application::ShowMessageBox(const char16_t* text, RIV_View* owner, int3
   if (!window) window = myMainWindow;
   const char16_t* caption = u"";
   if (DYX_GlobalLocalization) {
-    DYX_LocEntry** slot = DYX_GlobalLocalization->SearchIndex("RIV_LOC_ERROR");
+    DYX_LocEntry* const* slot = DYX_GlobalLocalization->SearchIndex("RIV_LOC_ERROR");
     if (slot) caption = (*slot)->myText.Str();
   }
   MessageBox(window, text, caption, MB_OK | MB_ICONERROR | MB_TOPMOST | MB_SETFOREGROUND);

@@ -9,6 +9,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -152,32 +155,47 @@ class TEM_Application : public RIV_ApplicationDataManager {
   virtual struct PrintDocument* NewPrintDocument();
   virtual void DeletePrintDocument(struct PrintDocument* document);
   // ---- The connection plug-in host (TEM_ConnectionHost.cpp) ----
-  // The loaded plug-in's periodic call, its language, and the end of its set-up page; each
-  // does nothing without a plug-in (or without the optional entry point).
+  // Every call into the plug-in but its page's runs on the plug-in's own thread, and the
+  // GUI thread waits for it at most myPluginCallTimeoutMs (the open myPluginOpenTimeoutMs,
+  // the windows alive): one that has not returned by then passes the plug-in over for the
+  // rest of the run, with the reason as the last error, logged; the program goes on offline.
+  // The loaded plug-in's periodic call (started, never waited for: one that outruns its
+  // time is seen at a later tick, and the reason shown), its language, and the end of its
+  // set-up page; each does nothing without a plug-in (or without the optional entry point).
   virtual void UpdateConnection();
   virtual void SelectPluginLanguage(uint32_t lcid);
   virtual void HideConnectionConfig();
   // Lists the plug-ins of Connections/ beside the program into myConnections, in file name
   // order without regard to case; a library that does not load, lacks
-  // TEM_GetConnectionInfo or does not return from it within myPluginStartTimeoutMs is
+  // TEM_GetConnectionInfo or does not return from it within myPluginCallTimeoutMs is
   // passed over. A missing folder: RIV_LOC_ERR_FAILED_TO_ACCESS_DIRECTORY.
   bool EnumerateConnections();
   // Loads the plug-in of the id (an empty saved id: the first listed); the one loaded
   // already only gives its settings block. False: RIV_LOC_ERR_CONNECTION_NOT_VALID (no such
-  // plug-in, an entry point missing, its initialisation refused or not returned within
-  // myPluginStartTimeoutMs, which also refuses it for the rest of the run) or
-  // RIV_LOC_ERR_FAILED_TO_OPEN_FILE, with no plug-in loaded after an unload.
+  // plug-in, an entry point missing, its initialisation refused, or a start call not
+  // returned within myPluginCallTimeoutMs, which also refuses it for the rest of the run)
+  // or RIV_LOC_ERR_FAILED_TO_OPEN_FILE, with no plug-in loaded after an unload.
   bool SelectConnection(const char* id);
   // At start-up: the saved plug-in, else each listed one in order; false (with the first
   // failure's error) when none loads, the saved choice kept.
   bool SelectSavedConnection();
-  // One request to the module (any thread, under the module command lock).
+  // One request to the module over the current connection (any thread, under the module
+  // command lock).
   bool SendData(const uint8_t* data, uint32_t length);
   // Polls the plug-in until a delivery holds bytes; that delivery is the reply. In: *count =
   // the buffer's capacity; out: the reply's size. The plug-in's own time-out ends the wait;
   // an empty poll that came back at once is followed by a 1 ms pause. A delivery above the
-  // capacity: RIV_LOC_ERR_COMM_FAILED_RECV.
+  // capacity: RIV_LOC_ERR_COMM_FAILED_RECV; the connection closed meanwhile:
+  // RIV_LOC_ERR_NOT_CONNECTED.
   bool ReceiveData(uint8_t* buffer, uint32_t* count);
+  // The open connection (null while offline); any thread. A worker takes it when it starts
+  // and talks over it alone: once it closes, its exchanges end as "not connected".
+  std::shared_ptr<ModuleConnection> CurrentConnection() const;
+  // Test hook: the connection the module protocol talks over from now on (a test's own
+  // module, or a spy in front of the plug-in); the one replaced is not closed.
+  void ReplaceConnectionForTest(std::shared_ptr<ModuleConnection> connection);
+  // The loaded plug-in, or null.
+  const std::shared_ptr<PluginLibrary>& ConnectionPlugin() const { return myPlugin; }
   // Opens the set-up view with the plug-in's page in it (nothing to show without a plug-in).
   bool ShowConnectionConfig();
   // The set-up window changed size (every WM_SIZE of a shell window while a plug-in is loaded).
@@ -191,7 +209,7 @@ class TEM_Application : public RIV_ApplicationDataManager {
   // The plug-in listed with the id, or null.
   const TEM_ConnectionInfo* FindConnection(const char* id) const;
   // A plug-in is loaded.
-  bool HasConnectionPlugin() const { return myConnectionModule != nullptr; }
+  bool HasConnectionPlugin() const { return myPlugin != nullptr; }
 
   // ---- Commands ----
   // Queues a request for the next tick; noDuplicate: a request of the same kind and value
@@ -229,15 +247,19 @@ class TEM_Application : public RIV_ApplicationDataManager {
   // Records the placement and closes the view; the main view ends the main loop.
   bool CloseView(int32_t viewId);
   RIV_View* FindView(int32_t viewId);
-  // Where a view opens: its saved position (else 20 right of and 30 below the main window's
-  // corner, or of (0, 0, 800, 600) without one) and saved size (at least the smallest window
-  // size; else its preferred size, else the main window's less 40 by 50), clamped into the
-  // work area.
+  // Where a view opens: its saved position (else centred over its owner window when it has
+  // one, else 20 right of and 30 below the main window's corner, or of (0, 0, 800, 600)
+  // without one) and saved size (at least the smallest window size; else its preferred size,
+  // else the main window's less 40 by 50), fitted into the work area with its frame.
   RECT InitialViewRect(const RIV_View* view);
+  // The window a view opens over and stays in front of: for a view that disables it (a modal
+  // view: its parent's frame, else the main window; a non-modal view with a parent: the
+  // parent's frame), else null.
+  HWND OwnerWindowOf(const RIV_View* view);
   // Undoes the disabling that opening the view caused.
   void ReleaseViewDisabling(RIV_View* view);
   // The frame window of an open view (the main window for the main view), or null.
-  HWND FrameWindowOf(RIV_View* view);
+  HWND FrameWindowOf(const RIV_View* view);
 
   // The standard views the shell opens itself; set by the application that holds them.
   RIV_View* mySelectConnectionView = nullptr;
@@ -250,7 +272,7 @@ class TEM_Application : public RIV_ApplicationDataManager {
   GOW_Toolbar* myToolbar = nullptr;             // the main view's toolbar; null without its dialog
   GOW_Menu* myMenuBar = nullptr;                // the main window's menu bar, owned; null before the first build
   RIV_View* myMainView = nullptr;
-  std::atomic<uint32_t> myConnectionHandle{0};  // 0 while offline; read by the online workers
+  std::atomic<uint32_t> myConnectionHandle{0};  // the open connection's handle; 0 while offline
   HWND mySetupWindow = nullptr;                 // the plug-in's configuration host, or null
   bool myOnline = false;                        // after a successful Connect
   char16_t myCurrentFileName[512] = {};         // empty for an untitled project
@@ -264,10 +286,10 @@ class TEM_Application : public RIV_ApplicationDataManager {
   bool myKeepSettingsFile = false;              // a damaged settings file could not be moved aside
   const char16_t* mySupportAddress = TEM_DefaultSupportAddress;  // opened by Help without a help file
   DYX_GrowingArray<TEM_ConnectionInfo*, 4> myConnections;  // the plug-ins found, in listing order
-  TEM_ConnectionApi myConnectionApi;            // the loaded plug-in's entry points
-  HMODULE myConnectionModule = nullptr;         // the loaded plug-in, or null
-  uint32_t myPluginStartTimeoutMs = TEM_PluginStartTimeoutMs;
-  std::vector<std::string> myHungPlugins;       // paths whose start call never returned; they stay loaded
+  HMODULE myConnectionModule = nullptr;         // the loaded plug-in's library, or null (GUI thread)
+  uint32_t myPluginCallTimeoutMs = TEM_PluginCallTimeoutMs;
+  uint32_t myPluginOpenTimeoutMs = TEM_PluginOpenTimeoutMs;
+  std::vector<std::string> myHungPlugins;       // paths passed over for the run; they stay loaded
 
   // Opens the target with the desktop's opener; when no program can be started for it the
   // user is told so (a summary page is kept and where it lies is said). Always true: the user was told.
@@ -283,6 +305,9 @@ class TEM_Application : public RIV_ApplicationDataManager {
   // whether it is maximised (the size and the maximised state only for a resizable view; a
   // fixed one reopens at its preferred size).
   void RecordPlacement(RIV_View* view, HWND window);
+  // The size a view asks to open at: its saved size (at least the smallest window size), else
+  // its preferred size, else the main window's less 40 by 50.
+  void AskedViewSize(const RIV_View* view, LONG* width, LONG* height);
   bool AskAboutUnsavedChanges(int32_t id, bool* drop);
   // True when a user command with a callback has the id; its result goes to *result.
   bool RunUserCommand(int32_t id, bool* result);
@@ -295,10 +320,38 @@ class TEM_Application : public RIV_ApplicationDataManager {
   bool RunHelp();
   bool StartTransfer(bool upload);
   // Hides a shown page (closing the set-up view while the views live), closes an open
-  // connection, shuts the plug-in down and unloads it.
+  // connection, shuts the plug-in down and lets it go (unloaded once no worker holds it).
   void UnloadConnection(bool viewsAlive);
   // The plug-in's error code for its failed call (fallback when it cannot say) as last error.
-  void ReportPluginError(uint32_t fallback);
+  void ReportPluginError(uint32_t code, uint32_t fallback);
+  // Asks the plug-in just loaded for its communication log at path; a log it cannot keep is
+  // written to the info log with its reason and the path. False: the call did not return.
+  bool SwitchComLogOn(TEM_SetDebugFlagsFn setDebugFlags, const char16_t* path);
+  // A plug-in that crashed or did not return while listed: passed over for the run, the
+  // reason recorded as the last error, logged, and said in the info log at the next tick.
+  void PassedOverWhileListed(const std::string& reason);
+  void TellPassedOver(const std::string& reason);
+  void LogPassedOver();
+  // Runs call in the loaded plug-in within myPluginCallTimeoutMs; false when it did not
+  // return (the plug-in is then passed over, the reason the last error).
+  bool CallPlugin(const char* entryPoint, std::function<void()> call);
+  // The loaded plug-in did not return from a call: it is passed over for the rest of the
+  // run (offline, its page gone, never called again, never unloaded), the reason recorded
+  // as the last error and logged.
+  void PassOverPlugin();
+  // Closes the open connection for every holder and tells the plug-in, unless an exchange
+  // did not leave it in time (the plug-in is then passed over); the application is not told.
+  void CloseModuleConnection();
+  // The open connection, no longer the current one.
+  std::shared_ptr<ModuleConnection> TakeConnection();
+  // The plug-in closes the handle of the connection just closed; left: no exchange stayed
+  // inside it.
+  void FinishClose(bool left);
+
+  std::shared_ptr<PluginLibrary> myPlugin;               // the loaded plug-in; GUI thread
+  std::vector<std::string> myPassedOverLines;            // reasons the info log has not said yet
+  mutable std::mutex myModuleConnectionLock;
+  std::shared_ptr<ModuleConnection> myModuleConnection;  // the open connection, under the lock
 };
 
 // The application being called (set by the tick, the readers and the change path); other

@@ -72,11 +72,19 @@ RIV_View* TEM_Application::FindView(int32_t viewId) {
   return nullptr;
 }
 
-HWND TEM_Application::FrameWindowOf(RIV_View* view) {
+HWND TEM_Application::FrameWindowOf(const RIV_View* view) {
   if (view && view == myMainView) return myMainWindow;
   for (const TEM_ViewWindow& entry : myWindowList)
     if (entry.myView == view) return entry.myWindow;
   return nullptr;
+}
+
+HWND TEM_Application::OwnerWindowOf(const RIV_View* view) {
+  if (view->myFlags & ViewFlagModal) {
+    HWND owner = view->myParentView ? FrameWindowOf(view->myParentView) : nullptr;
+    return owner ? owner : myMainWindow;
+  }
+  return view->myParentView ? FrameWindowOf(view->myParentView) : nullptr;
 }
 
 HWND TEM_Application::OpenView(RIV_View* view) {
@@ -91,13 +99,17 @@ HWND TEM_Application::OpenView(RIV_View* view) {
     return nullptr;
   }
   RECT rect = InitialViewRect(view);
+  // A saved or default size the work area could not hold: see RecordPlacement.
+  LONG askedWidth = 0, askedHeight = 0;
+  AskedViewSize(view, &askedWidth, &askedHeight);
+  view->myOpenedFitted = rect.right - rect.left != askedWidth || rect.bottom - rect.top != askedHeight;
 
   bool resizable = (view->myFlags & ViewFlagResizable) != 0;
-  HWND owner = nullptr;
+  // A view that disables the window it belongs to is owned by it: transient for it, so that
+  // the window manager keeps it in front of it.
+  HWND owner = OwnerWindowOf(view);
   DWORD style;
   if (view->myFlags & ViewFlagModal) {
-    owner = view->myParentView ? FrameWindowOf(view->myParentView) : nullptr;
-    if (!owner) owner = myMainWindow;
     for (RIV_View* other = myFirstView; other; other = other->myNext)
       if (other != view) RaiseCount(other);
     style = resizable ? WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX : WS_CAPTION | WS_SYSMENU;
@@ -134,20 +146,37 @@ HWND TEM_Application::OpenView(RIV_View* view) {
   return window;
 }
 
+void TEM_Application::AskedViewSize(const RIV_View* view, LONG* width, LONG* height) {
+  RECT reference;
+  if (!myMainWindow || !GetWindowRect(myMainWindow, &reference)) reference = kDefaultReference;
+  *width = view->myViewWidth;
+  *height = view->myViewHeight;
+  if (!RIV_IsSet(*width) || !RIV_IsSet(*height)) {
+    *width = RIV_IsSet(view->myPreferredWidth) ? view->myPreferredWidth : reference.right - reference.left - kDefaultShrinkX;
+    *height =
+        RIV_IsSet(view->myPreferredHeight) ? view->myPreferredHeight : reference.bottom - reference.top - kDefaultShrinkY;
+  } else {
+    RIV_GrowToMinimumSize(width, height);
+  }
+}
+
 RECT TEM_Application::InitialViewRect(const RIV_View* view) {
   RECT reference;
   if (!myMainWindow || !GetWindowRect(myMainWindow, &reference)) reference = kDefaultReference;
+  LONG width = 0, height = 0;
+  AskedViewSize(view, &width, &height);
   RECT rect;
-  bool placed = RIV_IsSet(view->myViewX) && RIV_IsSet(view->myViewY);
-  rect.left = placed ? view->myViewX : reference.left + kDefaultOffsetX;
-  rect.top = placed ? view->myViewY : reference.top + kDefaultOffsetY;
-  LONG width = view->myViewWidth, height = view->myViewHeight;
-  if (!RIV_IsSet(width) || !RIV_IsSet(height)) {
-    width = RIV_IsSet(view->myPreferredWidth) ? view->myPreferredWidth : reference.right - reference.left - kDefaultShrinkX;
-    height =
-        RIV_IsSet(view->myPreferredHeight) ? view->myPreferredHeight : reference.bottom - reference.top - kDefaultShrinkY;
+  RECT owner;
+  if (RIV_IsSet(view->myViewX) && RIV_IsSet(view->myViewY)) {
+    rect.left = view->myViewX;
+    rect.top = view->myViewY;
+  } else if (HWND ownerWindow = OwnerWindowOf(view); ownerWindow && GetWindowRect(ownerWindow, &owner)) {
+    // Over the middle of the window it belongs to, where the user looks.
+    rect.left = owner.left + (owner.right - owner.left - width) / 2;
+    rect.top = owner.top + (owner.bottom - owner.top - height) / 2;
   } else {
-    RIV_GrowToMinimumSize(&width, &height);
+    rect.left = reference.left + kDefaultOffsetX;
+    rect.top = reference.top + kDefaultOffsetY;
   }
   rect.right = rect.left + width;
   rect.bottom = rect.top + height;
@@ -241,7 +270,14 @@ void TEM_Application::RecordPlacement(RIV_View* view, HWND window) {
   view->myViewX = rect.left;
   view->myViewY = rect.top;
   bool resizable = (view->myFlags & ViewFlagResizable) != 0;
-  view->myViewWidth = resizable ? rect.right - rect.left : RIV_NotSet;
-  view->myViewHeight = resizable ? rect.bottom - rect.top : RIV_NotSet;
+  // A size that was only shrunk to fit a smaller work area (a smaller screen, a larger
+  // scale) is not the user's choice: unless the user sized the window, the size saved before
+  // stays (none for the default size), and a larger screen shows the whole window again.
+  bool keepSize = resizable && view->myOpenedFitted && !PLT_IsSizedByUser(window);
+  view->myOpenedFitted = false;
+  if (!keepSize) {
+    view->myViewWidth = resizable ? rect.right - rect.left : RIV_NotSet;
+    view->myViewHeight = resizable ? rect.bottom - rect.top : RIV_NotSet;
+  }
   view->myViewMaximized = resizable && maximised ? 1 : 0;
 }

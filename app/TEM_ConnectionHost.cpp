@@ -3,6 +3,11 @@
 // host's checks, and its page in the set-up view.
 #include "app/TEM_ConnectionHost.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,8 +21,10 @@
 #include <new>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/DYX_Error.h"
+#include "core/DYX_Localization.h"
 #include "core/DYX_Memory.h"
 #include "core/DYX_Path.h"
 #include "core/DYX_Text.h"
@@ -26,15 +33,13 @@
 #include "app/TEM_Application.h"
 #include "app/TEM_ApplicationSettings.h"
 #include "app/TEM_CommDtmView.h"
+#include "platform/PLT_Loop.h"
 #include "platform/PLT_Theme.h"
 #include "platform/PLT_Window.h"
 
-namespace {
+extern char** environ;
 
-// An empty poll that came back sooner than this did not wait for the reply: the host then
-// sleeps a little itself rather than polling again at once and taking a whole core.
-constexpr auto kQuickPoll = std::chrono::microseconds(500);
-constexpr auto kQuickPollPause = std::chrono::milliseconds(1);
+namespace {
 
 std::mutex gCommandLineLock;
 std::string gCommandLineOverride;
@@ -45,23 +50,124 @@ F Resolve(HMODULE module, const char* name) {
   return reinterpret_cast<F>(GetProcAddress(module, name));
 }
 
-// Loads a library of the program's folder by its absolute path, never by a bare name that
-// the loader would search for elsewhere. Null when the path cannot be made absolute or the
-// library does not load.
-HMODULE LoadFromProgramFolder(const char* relativePath) {
+// The absolute path of a library of the program's folder, never a bare name that the loader
+// would search for elsewhere; empty when the path cannot be made absolute or is no regular
+// file (the loader would wait forever on a named pipe).
+std::string ProgramFolderLibrary(const char* relativePath) {
   const char* absolute = DYX_AbsolutePathA(relativePath);
-  if (!absolute || absolute[0] != '/') return nullptr;
+  if (!absolute || absolute[0] != '/') return std::string();
   std::string path(absolute);
-  // The loader would wait forever on a named pipe: only a regular file is loaded.
   int fd = DYX_OpenRegularFile(path.c_str());
-  if (fd < 0) return nullptr;
+  if (fd < 0) return std::string();
   close(fd);
+  return path;
+}
+
+// Loads a library of the program's folder by its absolute path; null when it does not load.
+HMODULE LoadFromProgramFolder(const char* relativePath) {
+  std::string path = ProgramFolderLibrary(relativePath);
+  if (path.empty()) return nullptr;
   std::u16string wide = DYX_FromUtf8(path.c_str());
   return LoadLibrary(wide.c_str());
 }
 
+// The program's helper that lists one plug-in in a process of its own, beside the running
+// program; empty when it is not there.
+const std::string& ListingHelper() {
+  static const std::string helper = [] {
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return std::string();
+    std::string path(self, size_t(n));
+    path.resize(path.rfind('/') + 1);
+    path += "zek_plugin_info";
+    return access(path.c_str(), X_OK) == 0 ? path : std::string();
+  }();
+  return helper;
+}
+
+enum class Listing { Listed, NotAPlugin, PassedOver, NoHelper };
+
+// Lists the library (absolute path) in a child process that loads it and asks it for its
+// name and id: a plug-in that crashes, or does not return within timeoutMs (the child is
+// killed then), costs only that process. PassedOver with *reason naming the plug-in (path,
+// as listed) and what went wrong; NotAPlugin for a library that does not load or lacks
+// TEM_GetConnectionInfo; NoHelper when the child cannot be started.
+Listing ListInChild(const std::string& library, const std::string& path, uint32_t timeoutMs,
+                    TEM_ConnectionInfo* info, std::string* reason) {
+  const std::string& helper = ListingHelper();
+  if (helper.empty()) return Listing::NoHelper;
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return Listing::NoHelper;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv = {const_cast<char*>(helper.c_str()), const_cast<char*>(library.c_str()), nullptr};
+  pid_t child = -1;
+  int spawned = posix_spawn(&child, helper.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  if (spawned != 0) {
+    close(out[0]);
+    return Listing::NoHelper;
+  }
+  // The name's and the id's buffers, as the plug-in filled them.
+  std::string bytes;
+  const size_t expected = sizeof info->myName + sizeof info->myId;
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  bool ended = false;
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd pending{out[0], POLLIN, 0};
+    int ready = poll(&pending, 1, int(left.count()) + 1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    char chunk[512];
+    ssize_t got = read(out[0], chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ended = true;  // the child closed its end: it ends now
+      break;
+    }
+    if (bytes.size() < expected) bytes.append(chunk, size_t(got));
+  }
+  close(out[0]);
+  // The child ends once its output is whole; it is given the rest of its time for that.
+  int status = 0;
+  pid_t done = 0;
+  for (;;) {
+    done = waitpid(child, &status, WNOHANG);
+    if (done < 0 && errno == EINTR) continue;
+    if (done != 0 || !ended || std::chrono::steady_clock::now() >= until) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (done == 0) {
+    kill(child, SIGKILL);
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    *reason = PluginLibrary::OverrunReason(path, "TEM_GetConnectionInfo", timeoutMs);
+    return Listing::PassedOver;
+  }
+  if (WIFSIGNALED(status)) {
+    *reason = path + ": TEM_GetConnectionInfo crashed (signal " + std::to_string(WTERMSIG(status)) + ")";
+    return Listing::PassedOver;
+  }
+  int code = WEXITSTATUS(status);
+  if (code == 2 || code == 3) return Listing::NotAPlugin;
+  if (code != 0 || bytes.size() != expected) {
+    *reason = path + ": TEM_GetConnectionInfo crashed (exit code " + std::to_string(code) + ")";
+    return Listing::PassedOver;
+  }
+  std::memcpy(info->myName, bytes.data(), sizeof info->myName);
+  std::memcpy(info->myId, bytes.data() + sizeof info->myName, sizeof info->myId);
+  return Listing::Listed;
+}
+
 // Runs call on a thread of its own and waits at most timeoutMs for it to return: a plug-in's
-// start call that never returns must not keep the program from starting. False when it
+// listing call that never returns must not keep the program from starting. False when it
 // has not returned by then; the thread is left to itself (it may never end), so call owns
 // through its captures whatever it writes. Without a thread the call is made here.
 bool ReturnsWithin(uint32_t timeoutMs, std::function<void()> call) {
@@ -97,12 +203,54 @@ bool ReturnsWithin(uint32_t timeoutMs, std::function<void()> call) {
   return finished;
 }
 
-// A plug-in whose start call did not return: RIV_LOC_ERR_CONNECTION_NOT_VALID with its file
-// and what it did not return from, logged.
+// A plug-in passed over: RIV_LOC_ERR_CONNECTION_NOT_VALID with the reason (its file and what
+// it did not return from), logged.
+void ReportPassedOver(const std::string& reason) {
+  DYX_SetFileErrorA(RIV_LOC_ERR_CONNECTION_NOT_VALID, reason.c_str(), true);
+}
+
 void ReportHung(const char* path, const char* entryPoint, uint32_t timeoutMs) {
-  char detail[DYX_PathCapacity + 96];
-  std::snprintf(detail, sizeof detail, "%s: %s did not return within %u ms", path, entryPoint, unsigned(timeoutMs));
-  DYX_SetFileErrorA(RIV_LOC_ERR_CONNECTION_NOT_VALID, detail, true);
+  ReportPassedOver(PluginLibrary::OverrunReason(path, entryPoint, timeoutMs));
+}
+
+// The plug-in whose error texts the application's error texts show: the one loaded last.
+// Its lookups are bounded calls like every other; the text is copied for the caller.
+std::mutex gTextSourceLock;
+std::weak_ptr<PluginLibrary> gTextSource;
+uint32_t gTextTimeoutMs = TEM_PluginCallTimeoutMs;
+
+void SetTextSource(const std::shared_ptr<PluginLibrary>& plugin, uint32_t timeoutMs) {
+  std::lock_guard<std::mutex> lock(gTextSourceLock);
+  gTextSource = plugin;
+  gTextTimeoutMs = timeoutMs;
+}
+
+void ClearTextSource(const std::shared_ptr<PluginLibrary>& plugin) {
+  std::lock_guard<std::mutex> lock(gTextSourceLock);
+  if (gTextSource.lock() == plugin) gTextSource.reset();
+}
+
+const char16_t* PluginErrorString(uint32_t code) {
+  std::shared_ptr<PluginLibrary> plugin;
+  uint32_t timeoutMs;
+  {
+    std::lock_guard<std::mutex> lock(gTextSourceLock);
+    plugin = gTextSource.lock();
+    timeoutMs = gTextTimeoutMs;
+  }
+  if (!plugin || !plugin->Api().myGetConnectionErrorString) return nullptr;
+  constexpr size_t kRoom = 256;
+  auto text = std::make_shared<std::u16string>();
+  TEM_GetConnectionErrorStringFn lookup = plugin->Api().myGetConnectionErrorString;
+  if (plugin->Call("TEM_GetConnectionErrorString", timeoutMs, [lookup, code, text] {
+        const char16_t* found = lookup(code);
+        for (size_t i = 0; found && found[i] && i < kRoom - 1; ++i) text->push_back(found[i]);
+      }) != PluginCallEnd::Returned)
+    return nullptr;
+  thread_local char16_t tText[kRoom];
+  std::copy(text->begin(), text->end(), tText);
+  tText[text->size()] = 0;
+  return tText[0] ? tText : nullptr;
 }
 
 // Terminates the texts a plug-in filled, whatever it wrote into the last unit.
@@ -155,12 +303,6 @@ void TEM_SetProcessCommandLineForTest(const char* commandLine) {
 
 // ---- Entry points ----
 
-bool TEM_ConnectionApi::HasRequired() const {
-  return myInitConnection && myShutdownConnection && myOpenConnection && (mySendData || mySendDataAddr) &&
-         myReceiveData && myCloseConnection && myShowConnectionConfig && myResizeConnectionConfig &&
-         myHideConnectionConfig && myGetConnectionData && mySetConnectionData && myUpdateConnection;
-}
-
 namespace {
 
 TEM_ConnectionApi ResolveApi(HMODULE module) {
@@ -184,6 +326,21 @@ TEM_ConnectionApi ResolveApi(HMODULE module) {
   return api;
 }
 
+void UnloadLibrary(void* module) { FreeLibrary(static_cast<HMODULE>(module)); }
+
+// The code of a failed call as the plug-in reports it on the thread of the call (0: none).
+uint32_t PluginErrorCode(const TEM_ConnectionApi& api) {
+  return api.myGetConnectionError ? api.myGetConnectionError() : 0;
+}
+
+// A failed send or receive as the last error: the link's code, or "not connected".
+bool ReportExchange(const ModuleResult& result) {
+  if (result.Ok()) return true;
+  DYX_ReportError(result.myOutcome == ModuleOutcome::NotConnected ? uint32_t(RIV_LOC_ERR_NOT_CONNECTED)
+                                                                    : result.myCode);
+  return false;
+}
+
 }  // namespace
 
 // ---- Listing and selection ----
@@ -199,6 +356,27 @@ bool TEM_Application::EnumerateConnections() {
     std::string path = std::string(TEM_ConnectionsFolder) + entry->myName.Str();
     if (path.size() >= sizeof TEM_ConnectionInfo::myPath) continue;  // a name no path can hold
     if (std::find(myHungPlugins.begin(), myHungPlugins.end(), path) != myHungPlugins.end()) continue;
+    std::string library = ProgramFolderLibrary(path.c_str());
+    if (library.empty()) continue;
+    auto listed = std::make_unique<TEM_ConnectionInfo>();
+    std::string reason;
+    switch (ListInChild(library, path, myPluginCallTimeoutMs, listed.get(), &reason)) {
+      case Listing::Listed:
+        std::memcpy(listed->myPath, path.c_str(), path.size() + 1);
+        TerminateInfo(listed.get());
+        if (!myConnections.Append(listed.get())) return false;
+        listed.release();
+        continue;
+      case Listing::NotAPlugin:
+        continue;
+      case Listing::PassedOver:
+        // Crashed or hung while listed: passed over for the run, the reason told.
+        PassedOverWhileListed(reason);
+        myHungPlugins.push_back(path);
+        continue;
+      case Listing::NoHelper:
+        break;  // listed here, as far as a thread of its own can guard it
+    }
     HMODULE module = LoadFromProgramFolder(path.c_str());
     if (!module) continue;
     auto getInfo = Resolve<TEM_GetConnectionInfoFn>(module, "TEM_GetConnectionInfo");
@@ -215,9 +393,9 @@ bool TEM_Application::EnumerateConnections() {
     std::memcpy(info->myPath, path.c_str(), path.size() + 1);
     // The plug-in fills buffers of the call's own, which outlive a call that never returns.
     auto filled = std::make_shared<TEM_ConnectionInfo>();
-    if (!ReturnsWithin(myPluginStartTimeoutMs, [getInfo, filled] { getInfo(filled->myName, filled->myId); })) {
+    if (!ReturnsWithin(myPluginCallTimeoutMs, [getInfo, filled] { getInfo(filled->myName, filled->myId); })) {
       delete info;
-      ReportHung(path.c_str(), "TEM_GetConnectionInfo", myPluginStartTimeoutMs);
+      PassedOverWhileListed(PluginLibrary::OverrunReason(path, "TEM_GetConnectionInfo", myPluginCallTimeoutMs));
       myHungPlugins.push_back(path);  // still running: never unloaded
       continue;
     }
@@ -252,7 +430,7 @@ bool TEM_Application::SelectConnection(const char* requested) {
     id.Assign(myConnections[0]->myId);
   }
   // The plug-in loaded already stays; only its settings block is taken.
-  if (myConnectionModule && std::strcmp(settings->mySelectedConnectionId.myText, id.myText) == 0) {
+  if (myPlugin && std::strcmp(settings->mySelectedConnectionId.myText, id.myText) == 0) {
     PullConnectionData();
     return true;
   }
@@ -261,12 +439,13 @@ bool TEM_Application::SelectConnection(const char* requested) {
     DYX_ReportError(RIV_LOC_ERR_CONNECTION_NOT_VALID);
     return false;
   }
-  // One whose initialisation never returned stays broken for this run: no second call.
+  // One passed over stays broken for this run: no second call.
   if (std::find(myHungPlugins.begin(), myHungPlugins.end(), info->myPath) != myHungPlugins.end()) {
-    ReportHung(info->myPath, "TEM_InitConnection", myPluginStartTimeoutMs);
+    ReportHung(info->myPath, "TEM_InitConnection", myPluginCallTimeoutMs);
     return false;
   }
-  if (myConnectionModule) {
+  std::string path = info->myPath;  // the list may change below (a plug-in passed over)
+  if (myPlugin) {
     // Plug-ins are switched offline; a connection still open belongs to the old one.
     if (myConnectionHandle.load()) Disconnect();
     PullConnectionData();
@@ -274,9 +453,9 @@ bool TEM_Application::SelectConnection(const char* requested) {
   }
   settings->mySelectedConnectionId.Assign(id.myText);
 
-  HMODULE module = LoadFromProgramFolder(info->myPath);
+  HMODULE module = LoadFromProgramFolder(path.c_str());
   if (!module) {
-    DYX_SetFileErrorA(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, info->myPath, true);
+    DYX_SetFileErrorA(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, path.c_str(), true);
     return false;
   }
   TEM_ConnectionApi api = ResolveApi(module);
@@ -286,27 +465,58 @@ bool TEM_Application::SelectConnection(const char* requested) {
     DYX_ReportError(RIV_LOC_ERR_CONNECTION_NOT_VALID);
     return false;
   }
+  auto plugin = std::make_shared<PluginLibrary>(path, module, api, UnloadLibrary);
   auto initialised = std::make_shared<bool>(false);
   TEM_InitConnectionFn init = api.myInitConnection;
-  if (!ReturnsWithin(myPluginStartTimeoutMs, [init, initialised] { *initialised = init(); })) {
-    ReportHung(info->myPath, "TEM_InitConnection", myPluginStartTimeoutMs);
-    myHungPlugins.push_back(info->myPath);  // still running: never unloaded
+  if (plugin->Call("TEM_InitConnection", myPluginCallTimeoutMs, [init, initialised] { *initialised = init(); }) !=
+      PluginCallEnd::Returned) {
+    ReportPassedOver(plugin->PassedOverReason());
+    myHungPlugins.push_back(path);  // still running: never unloaded
     return false;
   }
   if (!*initialised) {
-    FreeLibrary(module);
     DYX_ReportError(RIV_LOC_ERR_CONNECTION_NOT_VALID);
-    return false;
+    return false;  // the library goes with the last holder, here
   }
-  myConnectionApi = api;
+  myPlugin = plugin;
   myConnectionModule = module;
-  SetPluginErrorText(api.myGetConnectionErrorString);
-  PushConnectionData();  // a block the plug-in refuses leaves it with its own settings
-  if (api.mySelectLanguage) api.mySelectLanguage(settings->myLanguageId);
+  SetTextSource(plugin, myPluginCallTimeoutMs);
+  SetPluginErrorText(api.myGetConnectionErrorString ? PluginErrorString : nullptr);
+  // A block the plug-in refuses leaves it with its own settings; one that does not return
+  // passes it over.
+  if (!PushConnectionData() && !myPlugin) return false;
+  if (api.mySelectLanguage) {
+    TEM_SelectLanguageFn select = api.mySelectLanguage;
+    uint32_t language = settings->myLanguageId;
+    if (!CallPlugin("TEM_SelectLanguage", [select, language] { select(language); })) return false;
+  }
   if (setDebugFlags && TEM_WantsComLog(TEM_ProcessCommandLine())) {
     const char16_t* log = DYX_SpecialFolderFilePathW(DYX_FOLDER_DOCUMENTS, TEM_ComLogFolder, TEM_ComLogFileName);
-    if (log) setDebugFlags(TEM_ComLogFlags, DYX_ToUtf8(log).c_str());
+    if (log && !SwitchComLogOn(setDebugFlags, log)) return false;
   }
+  return true;
+}
+
+bool TEM_Application::SwitchComLogOn(TEM_SetDebugFlagsFn setDebugFlags, const char16_t* path) {
+  std::u16string log = path;  // out of the path buffer
+  std::string file = DYX_ToUtf8(log.c_str());
+  TEM_GetConnectionErrorFn lastError = myPlugin->Api().myGetConnectionError;
+  auto errors = std::make_shared<std::pair<uint32_t, uint32_t>>(0, 0);
+  // The plug-in's last error is its thread's: read before and after on the call's thread. An
+  // error the call leaves as it was is an earlier call's, not the log's.
+  if (!CallPlugin("TEM_SetDebugFlags", [setDebugFlags, lastError, file, errors] {
+        errors->first = lastError ? lastError() : 0;
+        setDebugFlags(TEM_ComLogFlags, file.c_str());
+        errors->second = lastError ? lastError() : 0;
+      }))
+    return false;
+  uint32_t after = errors->second;
+  if (after == 0 || after == errors->first) return true;
+  // The user asked for the log (/COMLOG): the info log says why there is none.
+  std::u16string line = DYX_GetText("LOC_ERROR");
+  line += u": ";
+  line += GetErrorText(after, log.c_str());
+  LogLine(line.c_str());
   return true;
 }
 
@@ -321,7 +531,10 @@ bool TEM_Application::SelectSavedConnection() {
   DYX_StaticString<256> detail;
   bool failed = false;
   auto attempt = [&](const char* id) {
+    size_t passedOver = myHungPlugins.size();
     if (SelectConnection(id)) return true;
+    // One passed over while it was tried is said in the info log, also when another loads.
+    if (myHungPlugins.size() > passedOver) TellPassedOver(DYX_ToUtf8(DYX_GetLastErrorText().Text()));
     if (!failed) {
       error = DYX_GetLastError();
       detail = DYX_GetLastErrorText();
@@ -354,19 +567,89 @@ void TEM_Application::UnloadConnection(bool viewsAlive) {
       mySetupWindow = nullptr;
     }
   }
-  if (!myConnectionModule) return;
-  if (uint32_t handle = myConnectionHandle.exchange(0)) myConnectionApi.myCloseConnection(handle);
-  myConnectionApi.myShutdownConnection();
+  if (!myPlugin) return;
+  CloseModuleConnection();
+  // After the close every exchange has left the plug-in and none enters it again; a worker
+  // that still holds the connection keeps the library loaded until it lets go.
+  if (!myPlugin->IsPassedOver()) {
+    TEM_ShutdownConnectionFn shutdown = myPlugin->Api().myShutdownConnection;
+    CallPlugin("TEM_ShutdownConnection", [shutdown] { shutdown(); });
+  }
+  if (!myPlugin) return;  // passed over just now
   SetPluginErrorText(nullptr);  // no thread is inside the plug-in's texts after this
-  myConnectionApi = TEM_ConnectionApi();
-  FreeLibrary(myConnectionModule);
+  ClearTextSource(myPlugin);
+  myPlugin.reset();
   myConnectionModule = nullptr;
 }
 
-void TEM_Application::ReportPluginError(uint32_t fallback) {
-  uint32_t code = myConnectionApi.myGetConnectionError ? myConnectionApi.myGetConnectionError() : 0;
+void TEM_Application::PassedOverWhileListed(const std::string& reason) {
+  ReportPassedOver(reason);
+  TellPassedOver(reason);
+}
+
+void TEM_Application::TellPassedOver(const std::string& reason) { myPassedOverLines.push_back(reason); }
+
+void TEM_Application::LogPassedOver() {
+  std::vector<std::string> reasons;
+  reasons.swap(myPassedOverLines);
+  for (const std::string& reason : reasons) {
+    std::u16string line = DYX_GetText("LOC_ERROR");
+    line += u": ";
+    line += GetErrorText(RIV_LOC_ERR_CONNECTION_NOT_VALID, DYX_FromUtf8(reason.c_str()).c_str());
+    LogLine(line.c_str());
+  }
+}
+
+void TEM_Application::ReportPluginError(uint32_t code, uint32_t fallback) {
   // A plug-in that cannot say what failed still failed: the user sees the host's text.
   DYX_ReportError(code ? code : fallback);
+}
+
+bool TEM_Application::CallPlugin(const char* entryPoint, std::function<void()> call) {
+  if (!myPlugin) {
+    DYX_ReportError(RIV_LOC_ERR_CONNECTION_NOT_VALID);
+    return false;
+  }
+  switch (myPlugin->Call(entryPoint, myPluginCallTimeoutMs, std::move(call))) {
+    case PluginCallEnd::Returned:
+      return true;
+    case PluginCallEnd::Busy:
+      // An earlier call still within its time (a connect): this one waits for none.
+      DYX_ReportError(RIV_LOC_ERR_COMMUNICATION_IN_PROGRESS);
+      return false;
+    default:
+      PassOverPlugin();
+      return false;
+  }
+}
+
+void TEM_Application::PassOverPlugin() {
+  if (!myPlugin) return;
+  std::shared_ptr<PluginLibrary> plugin = myPlugin;
+  std::string reason = plugin->PassedOverReason();
+  if (reason.empty()) {
+    reason = plugin->Path() + ": a call did not return";
+    plugin->PassOver(reason);
+  }
+  myHungPlugins.push_back(plugin->Path());
+  // Its page's widgets go with the set-up window; the plug-in is not asked.
+  if (mySetupWindow) {
+    if (mySetupView) RemoveWindowOf(mySetupView);
+    SetWindowLongPtr(mySetupWindow, GWLP_USERDATA, 0);
+    DestroyWindow(mySetupWindow);
+    mySetupWindow = nullptr;
+  }
+  SetPluginErrorText(nullptr);
+  ClearTextSource(plugin);
+  myPlugin.reset();
+  myConnectionModule = nullptr;
+  // Offline: every exchange ends, the application hears of it; the plug-in is not called.
+  if (myConnectionHandle.load() || CurrentConnection()) {
+    Disconnect();
+    myOnline = false;
+    UpdateCommandStates();
+  }
+  ReportPassedOver(reason);
 }
 
 // ---- Settings block ----
@@ -375,37 +658,61 @@ bool TEM_Application::PushConnectionData() {
   TEM_ApplicationSettings* settings = ShellSettings();
   const TEM_ConnectionData* record = FindConnectionData(settings, settings->mySelectedConnectionId.myText);
   if (!record || record->mySize == 0) return true;
-  if (!myConnectionApi.mySetConnectionData) {
+  if (!myPlugin) {
     DYX_ReportError(RIV_LOC_ERR_CONNECTION_NOT_VALID);
     return false;
   }
-  if (myConnectionApi.mySetConnectionData(record->myData, record->mySize)) return true;
-  ReportPluginError(RIV_LOC_ERR_CFG_NOT_VALID);
+  // The call has a copy of its own: it may outlive this wait.
+  auto block = std::make_shared<std::vector<uint8_t>>(record->myData, record->myData + record->mySize);
+  auto result = std::make_shared<std::pair<bool, uint32_t>>(false, 0);
+  TEM_ConnectionApi api = myPlugin->Api();
+  if (!CallPlugin("TEM_SetConnectionData", [api, block, result] {
+        result->first = api.mySetConnectionData(block->data(), uint32_t(block->size()));
+        if (!result->first) result->second = PluginErrorCode(api);
+      }))
+    return false;
+  if (result->first) return true;
+  ReportPluginError(result->second, RIV_LOC_ERR_CFG_NOT_VALID);
   return false;
 }
 
 bool TEM_Application::PullConnectionData() {
   TEM_ApplicationSettings* settings = ShellSettings();
-  if (!myConnectionApi.myGetConnectionData) {
+  if (!myPlugin) {
     DYX_ReportError(RIV_LOC_ERR_CONNECTION_NOT_VALID);
     return false;
   }
-  auto* buffer = static_cast<uint8_t*>(DYX_Alloc(TEM_ConnectionDataMaxSize));
-  if (!buffer) {
+  struct Pulled {
+    std::vector<uint8_t> myBuffer;
+    uint32_t mySize = TEM_ConnectionDataMaxSize;
+    bool myOk = false;
+    uint32_t myError = 0;
+  };
+  auto pulled = std::make_shared<Pulled>();
+  try {
+    pulled->myBuffer.resize(TEM_ConnectionDataMaxSize);
+  } catch (const std::bad_alloc&) {
     DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
     return false;
   }
+  TEM_ConnectionApi api = myPlugin->Api();
+  if (!CallPlugin("TEM_GetConnectionData", [api, pulled] {
+        pulled->myOk = api.myGetConnectionData(pulled->myBuffer.data(), &pulled->mySize);
+        if (!pulled->myOk) pulled->myError = PluginErrorCode(api);
+      }))
+    return false;
   // The block saved before is replaced only by a good one: a plug-in that fails, or reports
   // more than the room it was given, loses the user nothing.
-  uint32_t size = TEM_ConnectionDataMaxSize;
-  bool ok = myConnectionApi.myGetConnectionData(buffer, &size);
+  uint32_t size = pulled->mySize;
+  bool ok = pulled->myOk;
   if (!ok) {
-    ReportPluginError(RIV_LOC_ERR_CFG_NOT_VALID);
+    ReportPluginError(pulled->myError, RIV_LOC_ERR_CFG_NOT_VALID);
   } else if (size > TEM_ConnectionDataMaxSize) {
     DYX_ReportError(RIV_LOC_ERR_INTERNAL);
     ok = false;
   }
   if (ok) {
+    const uint8_t* buffer = pulled->myBuffer.data();
     const char* id = settings->mySelectedConnectionId.myText;
     TEM_ConnectionData* record = FindConnectionData(settings, id);
     if (record) {
@@ -419,94 +726,112 @@ bool TEM_Application::PullConnectionData() {
       if (!ok) delete record;
     }
   }
-  DYX_Free(buffer);
   return ok;
 }
 
 // ---- Connection ----
 
 bool TEM_Application::Connect() {
-  if (!myConnectionApi.myOpenConnection) {
+  if (!myPlugin) {
     DYX_ReportError(RIV_LOC_ERR_CONNECTION_NOT_VALID);
     return false;
   }
-  uint32_t handle = myConnectionApi.myOpenConnection(0);
-  if (!handle) {
-    ReportPluginError(RIV_LOC_ERR_FAILED_TO_CONNECT);
+  std::shared_ptr<PluginLibrary> plugin = myPlugin;
+  TEM_ConnectionApi api = plugin->Api();
+  auto opened = std::make_shared<std::pair<uint32_t, uint32_t>>(0, 0);
+  // A connect may take seconds: the windows stay alive meanwhile.
+  if (plugin->Call("TEM_OpenConnection", myPluginOpenTimeoutMs, [api, opened] {
+        opened->first = api.myOpenConnection(0);
+        if (!opened->first) opened->second = PluginErrorCode(api);
+      }, PLT_PumpUntil, PLT_WakeWait) != PluginCallEnd::Returned) {
+    if (myPlugin == plugin) PassOverPlugin();
     return false;
   }
-  myConnectionHandle.store(handle);
+  if (!opened->first) {
+    ReportPluginError(opened->second, RIV_LOC_ERR_FAILED_TO_CONNECT);
+    return false;
+  }
+  auto connection = std::make_shared<ModuleConnection>(plugin, api, opened->first);
+  {
+    std::lock_guard<std::mutex> lock(myModuleConnectionLock);
+    myModuleConnection = connection;
+  }
+  myConnectionHandle.store(opened->first);
   OnConnectionStateChanged(true);
   return true;
 }
 
 void TEM_Application::Disconnect() {
+  // The connection closes for every holder first: an exchange in flight ends at its next
+  // poll, so the application's threads stop at once; then the plug-in closes its handle.
+  std::shared_ptr<ModuleConnection> connection = TakeConnection();
+  bool left = !connection || connection->Close(myPluginCallTimeoutMs);
   OnConnectionStateChanged(false);
-  // The handle goes first: a late exchange of a worker then finds no connection rather than
-  // a closed one.
+  FinishClose(left);
+}
+
+void TEM_Application::CloseModuleConnection() {
+  std::shared_ptr<ModuleConnection> connection = TakeConnection();
+  FinishClose(!connection || connection->Close(myPluginCallTimeoutMs));
+}
+
+std::shared_ptr<ModuleConnection> TEM_Application::TakeConnection() {
+  std::lock_guard<std::mutex> lock(myModuleConnectionLock);
+  return std::move(myModuleConnection);
+}
+
+void TEM_Application::FinishClose(bool left) {
   uint32_t handle = myConnectionHandle.exchange(0);
-  if (handle && myConnectionApi.myCloseConnection) myConnectionApi.myCloseConnection(handle);
+  if (!handle || !myPlugin) return;
+  if (!left) {
+    // A send or receive that does not come back: the plug-in is not told anything more.
+    myPlugin->PassOver(PluginLibrary::OverrunReason(myPlugin->Path(), "TEM_ReceiveData", myPluginCallTimeoutMs));
+    PassOverPlugin();
+    return;
+  }
+  TEM_CloseConnectionFn close = myPlugin->Api().myCloseConnection;
+  CallPlugin("TEM_CloseConnection", [close, handle] { close(handle); });
+}
+
+std::shared_ptr<ModuleConnection> TEM_Application::CurrentConnection() const {
+  std::lock_guard<std::mutex> lock(myModuleConnectionLock);
+  return myModuleConnection;
+}
+
+void TEM_Application::ReplaceConnectionForTest(std::shared_ptr<ModuleConnection> connection) {
+  std::lock_guard<std::mutex> lock(myModuleConnectionLock);
+  myModuleConnection = std::move(connection);
 }
 
 bool TEM_Application::SendData(const uint8_t* data, uint32_t length) {
-  TEM_SendDataFn send = myConnectionApi.mySendData;
-  if (!send) {
+  if (!myPlugin || !myPlugin->Api().mySendData) {
     DYX_ReportError(TEM_ErrNoSendEntryPoint);
     return false;
   }
-  uint32_t handle = myConnectionHandle.load();
-  if (!handle) {
+  std::shared_ptr<ModuleConnection> connection = CurrentConnection();
+  if (!connection) {
     DYX_ReportError(RIV_LOC_ERR_NOT_CONNECTED);
     return false;
   }
-  if (send(handle, data, length)) return true;
-  ReportPluginError(RIV_LOC_ERR_COMM_FAILED_SEND);
-  return false;
+  return ReportExchange(connection->Send(data, length));
 }
 
 bool TEM_Application::ReceiveData(uint8_t* buffer, uint32_t* count) {
-  uint32_t capacity = *count;
-  *count = 0;
-  uint32_t handle = myConnectionHandle.load();
-  if (!handle) {
+  std::shared_ptr<ModuleConnection> connection = CurrentConnection();
+  if (!connection) {
+    *count = 0;
     DYX_ReportError(RIV_LOC_ERR_NOT_CONNECTED);
     return false;
   }
-  TEM_ReceiveDataFn receive = myConnectionApi.myReceiveData;
-  if (!receive) {
-    DYX_ReportError(RIV_LOC_ERR_CONNECTION_NOT_VALID);
-    return false;
-  }
-  // The first delivery that holds bytes is the whole reply; the plug-in's own reply time-out
-  // ends the wait with a failure.
-  while (capacity > 0) {
-    uint32_t delivered = capacity;
-    auto polled = std::chrono::steady_clock::now();
-    if (!receive(handle, buffer, &delivered)) {
-      ReportPluginError(RIV_LOC_ERR_COMM_FAILED_RECV);
-      return false;
-    }
-    if (delivered > capacity) {
-      // More than the room offered is no reply the host can take.
-      DYX_ReportError(RIV_LOC_ERR_COMM_FAILED_RECV);
-      return false;
-    }
-    if (delivered > 0) {
-      *count = delivered;
-      return true;
-    }
-    if (std::chrono::steady_clock::now() - polled < kQuickPoll)
-      std::this_thread::sleep_for(kQuickPollPause);
-    else
-      std::this_thread::yield();
-  }
-  return true;
+  return ReportExchange(connection->Receive(buffer, count));
 }
 
 // ---- The plug-in's page and periodic work ----
 
+// The page is the plug-in's widgets inside the host's: they live on the GUI thread, so its
+// three calls are made there, and only while the user has the page open.
 bool TEM_Application::ShowConnectionConfig() {
-  if (!myConnectionModule) return true;
+  if (!myPlugin) return true;
   if (!mySetupView) {
     DYX_ReportError(RIV_LOC_ERR_INTERNAL);
     return false;
@@ -515,8 +840,9 @@ bool TEM_Application::ShowConnectionConfig() {
   HWND window = OpenView(mySetupView);
   if (!window) return false;
   mySetupWindow = window;
-  if (myConnectionApi.myShowConnectionConfig(ConnectionPageWidget())) return true;
-  uint32_t code = myConnectionApi.myGetConnectionError ? myConnectionApi.myGetConnectionError() : 0;
+  const TEM_ConnectionApi& api = myPlugin->Api();
+  if (api.myShowConnectionConfig(ConnectionPageWidget())) return true;
+  uint32_t code = PluginErrorCode(api);
   CloseView(mySetupView->myId);
   DYX_ReportError(code ? code : RIV_LOC_ERR_FAILED_TO_SHOW_GUI);
   return false;
@@ -527,19 +853,37 @@ void* TEM_Application::ConnectionPageWidget() const {
 }
 
 void TEM_Application::ResizeConnectionConfig() {
-  if (myConnectionApi.myResizeConnectionConfig) myConnectionApi.myResizeConnectionConfig();
+  // Without its page shown there is nothing to lay out: a start-up never waits on it.
+  if (myPlugin && mySetupWindow) myPlugin->Api().myResizeConnectionConfig();
 }
 
 void TEM_Application::HideConnectionConfig() {
-  if (myConnectionApi.myHideConnectionConfig) myConnectionApi.myHideConnectionConfig();
+  if (myPlugin) myPlugin->Api().myHideConnectionConfig();
 }
 
 void TEM_Application::UpdateConnection() {
-  if (myConnectionApi.myUpdateConnection) myConnectionApi.myUpdateConnection();
+  // The plug-ins passed over before the info log was there (the start-up's listing and
+  // loading) are said there once it is.
+  if (!myPassedOverLines.empty()) LogPassedOver();
+  if (!myPlugin) return;
+  TEM_UpdateConnectionFn update = myPlugin->Api().myUpdateConnection;
+  switch (myPlugin->Post("TEM_UpdateConnection", myPluginCallTimeoutMs, [update] { update(); })) {
+    case PluginCallEnd::Overran:
+    case PluginCallEnd::PassedOver:
+      // A call that did not return, this one or another: the plug-in goes, and the user
+      // reads why.
+      PassOverPlugin();
+      ShowError(0, nullptr, nullptr, 0);
+      break;
+    default:
+      break;
+  }
 }
 
 void TEM_Application::SelectPluginLanguage(uint32_t lcid) {
-  if (myConnectionApi.mySelectLanguage) myConnectionApi.mySelectLanguage(lcid);
+  if (!myPlugin || !myPlugin->Api().mySelectLanguage) return;
+  TEM_SelectLanguageFn select = myPlugin->Api().mySelectLanguage;
+  if (!CallPlugin("TEM_SelectLanguage", [select, lcid] { select(lcid); })) ShowError(0, nullptr, nullptr, 0);
 }
 
 // ---- The Select connection view's choice ----

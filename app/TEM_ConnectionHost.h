@@ -1,13 +1,18 @@
 // TEM_ConnectionHost: what the shell keeps about the connection plug-ins in Connections/ beside
-// the program: one record per plug-in found, the table of the loaded plug-in's entry points,
-// and the choice the Select connection view makes among them. The operations themselves are
-// TEM_Application's (TEM_ConnectionHost.cpp): listing, selecting, connecting, sending and
-// receiving, the settings block, and the plug-in's page in the set-up view.
+// the program: one record per plug-in found, and the choice the Select connection view makes
+// among them. The loaded plug-in (its entry points in TEM_ConnectionApi) and its open
+// connection are objects of the module client (client/PluginLibrary.h,
+// client/ModuleConnection.h) that the workers hold as long as they use them. The operations
+// themselves are TEM_Application's (TEM_ConnectionHost.cpp): listing, selecting,
+// connecting, sending and receiving, the settings block, and the plug-in's page in the
+// set-up view. Every call into the plug-in is bounded in time.
 #pragma once
 
 #include <cstdint>
 
 #include "core/DYX_Path.h"
+#include "client/ModuleConnection.h"
+#include "client/PluginLibrary.h"
 #include "plugins/tem_connection.h"
 
 class TEM_Application;
@@ -18,12 +23,16 @@ inline constexpr const char* TEM_ConnectionsPattern = "Connections/*.so";
 
 // Recorded by SendData when the plug-in exports only the older send entry point; the code
 // has no text of its own.
-inline constexpr uint32_t TEM_ErrNoSendEntryPoint = 0x10000021u;
+inline constexpr uint32_t TEM_ErrNoSendEntryPoint = kModuleErrNoSendEntryPoint;
 
-// How long the host waits for a plug-in's TEM_GetConnectionInfo and TEM_InitConnection: one
-// that has not returned by then is passed over as broken (it stays loaded, since its call
-// may still run).
-inline constexpr uint32_t TEM_PluginStartTimeoutMs = 5000;
+// How long the host waits for a call into a plug-in (its listing, initialisation, settings
+// block, language, periodic update, closing and shut-down, and for an exchange to leave it
+// when the connection closes): one that has not returned by then passes the plug-in over
+// as broken for the rest of the run (it stays loaded, since its call may still run).
+inline constexpr uint32_t TEM_PluginCallTimeoutMs = 5000;
+// Connecting may take a while (a link to set up): TEM_OpenConnection is given longer, the
+// windows alive meanwhile.
+inline constexpr uint32_t TEM_PluginOpenTimeoutMs = 30000;
 
 // The flags handed to TEM_SetDebugFlags when the program was started with "/COMLOG", and the
 // log file's name in the program's folder under the user's documents folder.
@@ -37,30 +46,6 @@ struct TEM_ConnectionInfo {
   char16_t myName[TEM_CONNECTION_NAME_CHARS] = {};  // display name as the plug-in reports it
   char myId[TEM_CONNECTION_ID_CHARS] = {};          // identifier, compared exactly
   char myPath[512] = {};                            // "Connections/" and the file name
-};
-
-// The loaded plug-in's entry points; all null while none is loaded. Written only on the GUI
-// thread while no exchange can run (start-up, the Select connection view, shut-down).
-struct TEM_ConnectionApi {
-  TEM_InitConnectionFn myInitConnection = nullptr;
-  TEM_ShutdownConnectionFn myShutdownConnection = nullptr;
-  TEM_OpenConnectionFn myOpenConnection = nullptr;
-  TEM_SendDataFn mySendData = nullptr;
-  TEM_SendDataFn mySendDataAddr = nullptr;  // the older send entry point: resolved, never called
-  TEM_ReceiveDataFn myReceiveData = nullptr;
-  TEM_CloseConnectionFn myCloseConnection = nullptr;
-  TEM_GetConnectionErrorFn myGetConnectionError = nullptr;              // optional
-  TEM_GetConnectionErrorStringFn myGetConnectionErrorString = nullptr;  // optional
-  TEM_ShowConnectionConfigFn myShowConnectionConfig = nullptr;
-  TEM_ResizeConnectionConfigFn myResizeConnectionConfig = nullptr;
-  TEM_HideConnectionConfigFn myHideConnectionConfig = nullptr;
-  TEM_GetConnectionDataFn myGetConnectionData = nullptr;
-  TEM_SetConnectionDataFn mySetConnectionData = nullptr;
-  TEM_UpdateConnectionFn myUpdateConnection = nullptr;
-  TEM_SelectLanguageFn mySelectLanguage = nullptr;  // optional
-
-  // Every required entry point is there (either send entry point will do).
-  bool HasRequired() const;
 };
 
 // Whether the command line holds "/COMLOG" anywhere, exactly in that case.

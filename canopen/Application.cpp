@@ -60,8 +60,6 @@ Application::Application() : myGuiThread(std::this_thread::get_id()) {
   myConfig = &myProjectLink;
   UseSettings(&myVeluntSettings);
   ++theLivingApplications;
-  myStatus.myModuleLock = DYX_Lock::Create();
-  if (!myStatus.myModuleLock) DYX_ReportError(APP_ERR_WIN_INIT);
   // The Line Listener and object access views stay usable during a download.
   if (myProgressView) myProgressView->myFlags &= ~ViewFlagModal;
 }
@@ -82,8 +80,6 @@ Application::~Application() {
   auto* root = registry ? dynamic_cast<ProjectRootType*>(registry->Lookup("RIV_Config")) : nullptr;
   if (root && root->myReadLog == &myConfigHost) root->myReadLog = nullptr;
   if (--theLivingApplications == 0) EdsRepository::Destroy();
-  DYX_Lock::Destroy(myStatus.myModuleLock);
-  myStatus.myModuleLock = nullptr;
   if (gCurrentApplication == this) gCurrentApplication = nullptr;
 }
 
@@ -140,20 +136,21 @@ void Application::OnConnectionStateChanged(bool online) {
     myNetworkStatus.Stop(true);
     myNetworkScan.myRunning = false;
   }
-  ++myConnectionCount;
   myOnlineFlag = online;
   if (!online) WakeBootWaits();
   for (CanOpenDevice* device : myProject.myNodes) device->myOnlineState = DEVICE_ONLINE_UNKNOWN;
   if (myViews) myViews->OnOnlineStateChanged();
+  // The status thread talks over the connection just made, and only over it.
   if (online) myNetworkStatus.Start("NetworkStatus");
 }
 
 bool Application::SetupAfterCreate() {
-  if (!myStatus.myModuleLock || !myNetworkStatus.myTableLock) {
+  if (!myNetworkStatus.myTableLock) {
     DYX_ReportError(APP_ERR_WIN_INIT);
     return false;
   }
-  if (!gEdsRepository && !EdsRepository::Create()) return false;
+  // The window does not wait for older repository copies: they are read meanwhile.
+  if (!gEdsRepository && !EdsRepository::Create(nullptr, EDS_LOAD_FOR_START)) return false;
   // A description removed from the repository stays with the project while nodes use it.
   if (!gEdsRepository->myProjectHost) gEdsRepository->myProjectHost = &myProject;
   for (const NetworkCommand& command : kNetworkCommands)
@@ -164,6 +161,9 @@ bool Application::SetupAfterCreate() {
 }
 
 void Application::Tick() {
+  // Descriptions of repository copies read since the start join the catalog, and nodes
+  // without a description are matched against them.
+  if (gEdsRepository && gEdsRepository->IsLoading() && gEdsRepository->AdoptLoadedCopies() > 0) RefreshProject(false);
   if (myNmtPending && !myNmtRunning.load()) FinishNmtCommand();
   if (myOnlineFlag.load()) {
     if (myNetworkScan.myRunning.load())

@@ -8,7 +8,9 @@
 // "Communication", "NmtCommand", "NetworkStatus" and "NetworkScan" workers call too. The
 // flags those threads share are atomics. A worker never touches the project: it takes the
 // values it needs when it starts (OnlineJobs.h), and an upload hands what it read back to
-// the tick, which stores it.
+// the tick, which stores it. The protocol itself is the module client's (client/): each
+// worker talks over the connection it started on, bound to its thread, and once that
+// connection closes its exchanges end as "not connected".
 #pragma once
 
 #include <atomic>
@@ -18,6 +20,7 @@
 #include <thread>
 
 #include "core/DYX_String.h"
+#include "client/ModuleClient.h"
 #include "app/RIV_Application.h"
 #include "config/CanOpenConfig.h"
 #include "config/ConfigChecker.h"
@@ -39,9 +42,9 @@ class Application : public RIV_Application {
   // the last error set (0 when it logged its failure itself).
   using OperationBody = bool (Application::*)();
 
-  // The project and settings with their defaults, the status and scan thread objects, an
-  // empty problem list, the module command lock (failure reports error 1 and makes
-  // SetupAfterCreate fail); counts itself. The progress view, when the shell has one, loses
+  // The project and settings with their defaults, the status and scan thread objects (the
+  // status table's lock: its failure makes SetupAfterCreate fail with error 1), an empty
+  // problem list; counts itself. The progress view, when the shell has one, loses
   // its modal flag: while an operation runs only the main window is disabled.
   Application();
   // Stops the scan and then the status thread, cancels a running operation and waits for
@@ -77,7 +80,7 @@ class Application : public RIV_Application {
   // does nothing; a text too long is dropped with RIV_LOC_ERR_BUFFER_TOO_SMALL.
   void Log(const char16_t* format, ...);
   // Appends a line as it stands; any thread.
-  void LogLine(const char16_t* line);
+  void LogLine(const char16_t* line) override;
   // Runs the checker when the problem list is stale, sorts it and marks it valid. True when
   // it is empty, or holds warnings only and warnings are allowed. GUI thread.
   bool CheckConfigProblems(bool warningsAllowed);
@@ -90,10 +93,17 @@ class Application : public RIV_Application {
   void RefreshProject(bool skipMatching);
 
   // ---- Manager-module protocol (ApplicationProtocol.cpp); any thread ----
-  // One request and its reply under the module command lock. In: *replyLength = the room in
-  // reply; out: the bytes received. True when the reply echoes the request's command word;
-  // else false with the error (2 malformed, module code + 97, a mapped SDO abort with its
-  // code as detail, or the plug-in host's error).
+  // The calling thread's module client: over the connection and with the stop its thread
+  // was bound to, else over the current connection, stopped by a DYX_Thread's stop request.
+  ModuleClient Client() const;
+  // Binds the calling thread's module calls to a connection (null: none, every call "not
+  // connected") and a stop (null: none) until UnbindThread.
+  static void BindThread(std::shared_ptr<ModuleConnection> connection, ModuleClient::Stopped stopped);
+  static void UnbindThread();
+  // One request and its reply under the connection's module command lock. In:
+  // *replyLength = the room in reply; out: the bytes received. True when the reply echoes the
+  // request's command word; else false with the error (2 malformed, module code + 97, a
+  // mapped SDO abort with its code as detail, "not connected", or the plug-in host's error).
   bool ModuleTransaction(const uint8_t* request, uint32_t requestLength, uint8_t* reply, uint32_t* replyLength);
   // Line Listener commands (busy cursor meanwhile). The log read holds the module command
   // lock across all its segments; the buffer (DYX_Alloc) is the caller's afterwards, also
@@ -118,6 +128,8 @@ class Application : public RIV_Application {
   // it answered with (not the SDO time-out). A malformed reply, a value of the wrong length,
   // a module error or a failed connection is no refusal.
   static bool LastFailureWasRefusal();
+  // Whether it ended because the thread's stop (a cancel) was seen before it.
+  static bool LastFailureWasCancel();
   // SdoUpload with the failure report: "LOC_FAILED_TO_UPLOAD_SUBOBJECT" logged, last error 0.
   bool SdoUploadReported(uint8_t nodeId, uint16_t index, uint8_t subIndex, uint8_t** buffer, uint32_t* sizeBits,
                          uint32_t expectedBits, bool mayGrow, bool report);
@@ -130,26 +142,27 @@ class Application : public RIV_Application {
 
   // ---- Online operations and NMT (ApplicationOnline.cpp) ----
   // Runs body on the "Communication" worker and returns at once (true); the worker reports
-  // the end to the progress view and the log. Without a thread, body runs here and its
-  // result is returned. While an operation runs, another is refused with
-  // RIV_LOC_ERR_COMMUNICATION_IN_PROGRESS.
+  // the end to the progress view and the log. A worker that cannot be started refuses the
+  // operation with the reason (RIV_LOC_ERR_OUT_OF_MEMORY): the GUI thread never runs it.
+  // While an operation runs, another is refused with RIV_LOC_ERR_COMMUNICATION_IN_PROGRESS.
   bool RunInBackground(OperationBody body);
   // The fence every online operation passes first: connected (else RIV_LOC_ERR_NOT_CONNECTED)
-  // and no scan running (else 733); then status polling is paused (the user's setting into
-  // *savedPolling) and a status pass in progress is waited for. The caller restores the
-  // setting with EndOnlineOperation whatever its result.
-  bool BeginOnlineOperation(bool* savedPolling);
+  // and no scan running (else 733); then status polling is paused for the operation and a
+  // status pass in progress is waited for. A caller that passed it ends its pause with
+  // EndOnlineOperation whatever its result. The pause is the program's, never the user's
+  // setting: operations that overlap (a network reset's boot wait, a download, an upload)
+  // each hold one, and polling resumes when the last has ended.
+  bool BeginOnlineOperation();
   // The fence's refusals alone: connected (else RIV_LOC_ERR_NOT_CONNECTED) and no
   // scan running (else 733), reported; nothing paused or waited for.
   bool MayBeginOnlineOperation() const;
-  void EndOnlineOperation(bool savedPolling);
+  void EndOnlineOperation();
   // The download body inside the fence, with transfer running set.
   bool DownloadOperation();
   // The command byte to 0x1F82 sub subIndex of the NMT master: the first manager whose
   // 0x1F80 reads with bit 0 set; without one, or when that write fails, of node 0 (the
-  // module's own node) with the failure report. The managers: the project's (GUI thread),
-  // or their node ids as a worker took them.
-  bool RequestNmt(uint8_t subIndex, uint8_t command);
+  // module's own node) with the failure report. The managers: their node ids as the worker
+  // took them from the project when it started.
   bool RequestNmt(const ManagerIdList& managers, uint8_t subIndex, uint8_t command);
   // The Tools menu's NMT commands to all nodes. Each runs on the "NmtCommand" worker and
   // returns at once (true when it started); the tick that sees its end shows an error that
@@ -170,15 +183,11 @@ class Application : public RIV_Application {
   // recorded without a log line) or its connection went (RIV_LOC_ERR_NOT_CONNECTED recorded).
   bool IsCancelled();
   // Whether the connection the running operation started on has gone (offline, or another
-  // connection made since).
+  // connection made since). The operation's worker only.
   bool ConnectionLost() const;
-  // Ties the calling thread's module exchanges to one connection (a value of
-  // myConnectionCount; 0 unties): once that connection goes, they fail with
-  // RIV_LOC_ERR_NOT_CONNECTED before anything is sent, also on a new connection.
-  static void TieThreadToConnection(uint32_t connection);
-  // One write of an operation: SdoDownload with its failure logged. *refused tells whether
-  // the node refused the entry (an SDO abort it answered with) rather than the module or the
-  // connection failing.
+  // One write of an operation: SdoDownload with its failure logged (a cancel is not: the
+  // operation's end says it). *refused tells whether the node refused the entry (an SDO
+  // abort it answered with) rather than the module or the connection failing.
   bool WriteEntry(uint8_t nodeId, uint16_t index, uint8_t subIndex, const uint8_t* data, uint32_t bitLength,
                   bool* refused);
   // After a failed entry, already logged: true when the operation goes on with the next one,
@@ -245,6 +254,8 @@ class Application : public RIV_Application {
   // The user's status polling setting, shared with the workers.
   bool IsPollingEnabled() const { return myVeluntSettings.IsPollingEnabled(); }
   void SetPollingEnabled(bool on) { myVeluntSettings.SetPollingEnabled(on); }
+  // An online operation pauses status polling now, whatever the setting.
+  bool IsPollingPaused() const { return myNetworkStatus.IsPaused(); }
 
   CanOpenConfig myProject;
   CanOpenConfigLink myProjectLink{&myProject};       // the project as the framework streams it
@@ -255,7 +266,6 @@ class Application : public RIV_Application {
   NetworkScan myNetworkScan{this};
   ConfigChecker myChecker;                           // its list is the application's problem list
   std::atomic<bool> myOnlineFlag{false};             // a connection is open
-  std::atomic<uint32_t> myConnectionCount{0};        // raised whenever a connection opens or closes
   std::atomic<bool> myTransferRunning{false};        // a download or upload body runs
   std::atomic<bool> myRefreshPending{false};         // a worker asks the tick for the change path
   std::atomic<bool> myProblemListValid{false};       // false whenever the project changed
@@ -299,9 +309,6 @@ class Application : public RIV_Application {
   std::mutex myBootWaitMutex;
   std::condition_variable myBootWaitWake;
   bool myShuttingDown = false;                // under myBootWaitMutex
-  bool SdoDownloadSegments(uint8_t nodeId, uint16_t index, uint8_t subIndex, const uint8_t* data, uint32_t byteCount);
-  bool ReadLineLogLocked(uint32_t* byteCount, uint8_t** buffer);
-  bool LineLogCommand(const uint8_t* request, uint32_t requestLength, uint8_t* reply, uint32_t expectedLength);
   bool RunChangePathWithRebuild();
   uint32_t AddFoundNodes();
 };

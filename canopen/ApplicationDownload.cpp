@@ -1,7 +1,8 @@
-// Application: the configuration download, run on the "Communication" worker inside the
-// fence: the problem check, the optional restore of defaults with the NMT resets and the boot
-// wait, every node's concise DCF written to the node entry by entry and/or whole into the
-// managers' 0x1F22, and "save" to every node written.
+// Application: the configuration download. The GUI thread plans it when it starts (the
+// problem check, the settings and every node's concise DCF); the "Communication" worker then
+// carries out the plan inside the fence, never reading the project: the optional restore of
+// defaults with the NMT resets and the boot wait, every node's concise DCF written to the node
+// entry by entry and/or whole into the managers' 0x1F22, and "save" to every node written.
 #include "canopen/Application.h"
 
 #include <algorithm>

@@ -10,7 +10,7 @@ struct RIV_ErrorTableEntry;
 // Application codes raised in this library and above; the codes of the descriptions, the
 // value checks and the project model are named where they are raised.
 enum ApplicationErrorType : uint32_t {
-  APP_ERR_WIN_INIT = 1,                          // a window or the module command lock could not be set up
+  APP_ERR_WIN_INIT = 1,                          // a window or the node status table's lock could not be set up
   APP_ERR_INVALID_HARDWARE_RESPONSE = 2,         // a malformed reply of the module
   APP_ERR_INVALID_CONFIG = 7,                    // a download refused by the configuration checker
   APP_ERR_RESET_NETWORK_SCAN_IN_PROGRESS = 733,  // an online operation refused while a scan runs

@@ -13,7 +13,7 @@
 #include "eds/EdsFile.h"
 #include "platform/PLT_Loop.h"
 #include "canopen/ApplicationViews.h"
-#include "canopen/ModuleScan.h"
+#include "client/NodeBitmap.h"
 
 namespace {
 
@@ -132,7 +132,7 @@ void Application::MergeNodeStatus() {
       if (!IsValidNodeId(device->myNodeId)) continue;
       myNetworkStatus.myPolled[device->myNodeId] = true;
       const NodeStatusEntry& entry = myNetworkStatus.myEntries[device->myNodeId];
-      // Written only when it changes: the tick runs while workers read the project.
+      // A state that changed is a change to show.
       if (device->myOnlineState != entry.myState) {
         changed = true;
         device->myOnlineState = entry.myState;

@@ -3,7 +3,6 @@
 // the network's NMT master.
 #include "canopen/Application.h"
 
-
 #include "core/DYX_Error.h"
 #include "core/DYX_Format.h"
 #include "core/DYX_Localization.h"
@@ -12,6 +11,7 @@
 #include "platform/PLT_Loop.h"
 #include "canopen/ApplicationErrorTable.h"
 #include "canopen/ApplicationViews.h"
+#include "canopen/ModuleReport.h"
 #include "canopen/NmtCommand.h"
 
 // ---- Starting, reporting and cancelling ----
@@ -38,17 +38,23 @@ bool Application::RunInBackground(OperationBody body) {
     return false;
   }
   myStatus.Reset();
-  myStatus.myConnection = myConnectionCount.load();
+  myStatus.myConnection = CurrentConnection();
   myStatus.myContinue = myVeluntSettings.myContinueDownloadAfterErrorResponse;
   myStatus.myRunning = true;
   if (myWorker.Start([this, body] { WorkerThreadMain(body); })) return true;
+  // The operation talks to the module: without its worker it does not run at all, never
+  // on the GUI thread.
   myStatus.myRunning = false;
-  return (this->*body)();
+  myStatus.myConnection.reset();
+  DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+  return false;
 }
 
 void Application::WorkerThreadMain(OperationBody body) {
   DYX_SetThreadName("Communication");
-  TieThreadToConnection(myStatus.myConnection.load());
+  // Its exchanges go over the connection it started on; a cancel ends the one about to
+  // start, also between two segments of one object.
+  BindThread(myStatus.myConnection, [this] { return myStatus.myCancel.load(); });
   bool ok = (this->*body)();
   if (ConnectionLost()) {
     // Whatever the body did, an operation whose connection went has not finished, and the
@@ -63,6 +69,8 @@ void Application::WorkerThreadMain(OperationBody body) {
     DYX_SetLastError(RIV_LOC_ERR_NOT_CONNECTED);
     ok = false;
   }
+  UnbindThread();
+  myStatus.myConnection.reset();
   ReportWorkerEnd(ok);
   myStatus.myRunning = false;
   OnlineWorker::WakeWait();
@@ -118,13 +126,16 @@ bool Application::IsCancelled() {
 }
 
 bool Application::ConnectionLost() const {
-  return !myOnlineFlag.load() || myStatus.myConnection.load() != myConnectionCount.load();
+  const std::shared_ptr<ModuleConnection>& connection = myStatus.myConnection;
+  return !myOnlineFlag.load() || !connection || !connection->IsOpen();
 }
 
 bool Application::WriteEntry(uint8_t nodeId, uint16_t index, uint8_t subIndex, const uint8_t* data,
                              uint32_t bitLength, bool* refused) {
   *refused = false;
   if (SdoDownload(nodeId, index, subIndex, data, bitLength, false)) return true;
+  // A cancel seen between two segments is the user's, said once by the operation's end.
+  if (LastFailureWasCancel()) return false;
   *refused = LastFailureWasRefusal();
   LogTransferFailure("LOC_FAILED_TO_DOWNLOAD_SUBOBJECT", nodeId, index, subIndex);
   return false;
@@ -157,39 +168,33 @@ bool Application::MayBeginOnlineOperation() const {
   return true;
 }
 
-bool Application::BeginOnlineOperation(bool* savedPolling) {
-  *savedPolling = IsPollingEnabled();
+bool Application::BeginOnlineOperation() {
   if (!MayBeginOnlineOperation()) return false;
-  SetPollingEnabled(false);
+  myNetworkStatus.Pause();
   // The status thread starts no new pass now; one in progress is waited for, with the
   // windows alive when this is the GUI thread.
   OnlineWorker::WaitKeepingGuiAlive([this] { return !myNetworkStatus.myInPass.load(); });
-  // The connection may have gone meanwhile; the refusal leaves polling as it was.
+  // The connection may have gone meanwhile; the refusal takes its pause back.
   if (!myOnlineFlag.load()) {
-    SetPollingEnabled(*savedPolling);
+    myNetworkStatus.Resume();
     DYX_ReportError(RIV_LOC_ERR_NOT_CONNECTED);
     return false;
   }
   return true;
 }
 
-void Application::EndOnlineOperation(bool savedPolling) { SetPollingEnabled(savedPolling); }
+void Application::EndOnlineOperation() { myNetworkStatus.Resume(); }
 
 bool Application::DownloadOperation() {
-  bool savedPolling;
-  if (!BeginOnlineOperation(&savedPolling)) return false;
+  if (!BeginOnlineOperation()) return false;
   myTransferRunning = true;
   bool ok = DownloadConfiguration();
   myTransferRunning = false;
-  EndOnlineOperation(savedPolling);
+  EndOnlineOperation();
   return ok;
 }
 
 // ---- NMT ----
-
-bool Application::RequestNmt(uint8_t subIndex, uint8_t command) {
-  return RequestNmt(ListManagerIds(myProject), subIndex, command);
-}
 
 bool Application::RequestNmt(const ManagerIdList& managers, uint8_t subIndex, uint8_t command) {
   for (uint8_t manager : managers) {
@@ -231,11 +236,12 @@ bool Application::StartNmtCommand(uint8_t command, bool reset) {
   // The worker takes the managers' node ids and the boot time: the project may lose those
   // devices (Delete, Undo) while it talks to the module.
   NmtJob job{ListManagerIds(myProject), command, reset, myVeluntSettings.myBootTime};
-  uint32_t connection = myConnectionCount.load();
-  if (myNmtWorker.Start([this, job, connection] {
+  std::shared_ptr<ModuleConnection> connection = CurrentConnection();
+  if (myNmtWorker.Start([this, job, connection]() mutable {
         DYX_SetThreadName("NmtCommand");
-        TieThreadToConnection(connection);
+        BindThread(std::move(connection), nullptr);
         bool ok = RunNmtCommand(job);
+        UnbindThread();
         myNmtOk = ok;
         myNmtError = DYX_TakenError();
         if (!ok) myNmtError.Take();
@@ -243,22 +249,21 @@ bool Application::StartNmtCommand(uint8_t command, bool reset) {
         OnlineWorker::WakeWait();
       }))
     return true;
-  // Without a thread the command runs here.
+  // Without its worker the command is refused: the GUI thread never waits on the module.
   myNmtRunning = false;
   myNmtPending = false;
-  bool ok = RunNmtCommand(job);
   if (reset) EndBusy();
-  return ok;
+  DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+  return false;
 }
 
 bool Application::RunNmtCommand(const NmtJob& job) {
   if (!job.myReset) return RequestNmt(job.myManagers, kNmtAllNodes, job.myCommand);
-  bool savedPolling;
-  if (!BeginOnlineOperation(&savedPolling)) return false;
+  if (!BeginOnlineOperation()) return false;
   bool ok = RequestNmt(job.myManagers, kNmtAllNodes, NmtCommandResetNode);
   // The nodes boot meanwhile (up to 65 s); status polling stays paused until they have.
   if (ok) SleepDuringBoot(job.myBootTime);
-  EndOnlineOperation(savedPolling);
+  EndOnlineOperation();
   return ok;
 }
 

@@ -1,39 +1,28 @@
-// Application: the manager-module command protocol: one request/reply transaction under the
-// module command lock, the log commands, and segmented SDO download and upload.
+// Application: the manager-module command protocol, forwarded to the module client of the
+// calling thread: its result becomes the thread's last error, the Line Listener's commands
+// show the busy cursor on the GUI thread, and a failed transfer can be logged in words.
 #include "canopen/Application.h"
 
-#include <algorithm>
-#include <cstring>
 #include <thread>
+#include <utility>
 
 #include "core/DYX_Error.h"
 #include "core/DYX_Format.h"
 #include "core/DYX_Localization.h"
-#include "core/DYX_Lock.h"
-#include "core/DYX_Memory.h"
-#include "core/DYX_Text.h"
 #include "core/DYX_Thread.h"
-#include "eds/ValueText.h"
-#include "canopen/ApplicationErrorTable.h"
-#include "canopen/QmodProtocol.h"
+#include "client/ModuleClient.h"
+#include "canopen/ModuleReport.h"
 #include "canopen/SdoAbortCode.h"
 
 namespace {
 
-// The connection the calling thread's exchanges belong to (0: any).
-thread_local uint32_t tConnection = 0;
-
-// A growing upload steps by 2097152 bits (256 KiB), a log read by 65536 bytes.
-constexpr uint32_t kUploadGrowthBytes = 262144;
-constexpr uint32_t kLogGrowthBytes = 65536;
-
-// The module command lock, or error 1 when the application has none (its construction
-// failed).
-bool HaveLock(DYX_Lock* lock) {
-  if (lock) return true;
-  DYX_ReportError(APP_ERR_WIN_INIT);
-  return false;
-}
+// The connection and the stop the calling thread's module calls are bound to.
+struct ThreadBinding {
+  bool myBound = false;
+  std::shared_ptr<ModuleConnection> myConnection;
+  ModuleClient::Stopped myStopped;
+};
+thread_local ThreadBinding tBinding;
 
 // The busy cursor for a scope, when the calling thread is the GUI thread: the cursor and
 // its count are that thread's, and a worker shows its work in its own way.
@@ -53,248 +42,68 @@ class BusyScope {
   Application* myApplication;
 };
 
-enum class Growth { Grown, TooLarge, OutOfMemory };
-
-// Makes room for need more bytes behind the count held in *buffer: the room grows by step,
-// or doubles when that is more, so that a long transfer does not copy its bytes over and
-// over; never beyond 64 MiB (a module that sends more is not believed). The held bytes move
-// to the new buffer and the old one is freed; out of memory keeps the old buffer (reported).
-Growth GrowFor(uint8_t** buffer, uint32_t count, uint32_t* room, uint32_t need, uint32_t step) {
-  uint64_t grown = *room;
-  while (grown - count < need) {
-    if (grown >= kQmodMaxGrowingBytes) return Growth::TooLarge;
-    grown = std::min<uint64_t>(std::max<uint64_t>(grown + step, grown * 2), kQmodMaxGrowingBytes);
-  }
-  auto* bigger = static_cast<uint8_t*>(DYX_Alloc(size_t(grown)));
-  if (!bigger) {
-    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
-    return Growth::OutOfMemory;
-  }
-  if (count) std::memcpy(bigger, *buffer, count);
-  DYX_Free(*buffer);
-  *buffer = bigger;
-  *room = uint32_t(grown);
-  return Growth::Grown;
-}
-
-// What a segmented read keeps between its segments: the bytes received so far in a buffer
-// of room bytes that grows by step (0: the caller's fixed buffer, never replaced).
-struct SegmentSink {
-  uint8_t** myBuffer;
-  uint32_t myCount = 0;
-  uint32_t myRoom = 0;
-  uint32_t myStep = 0;
-  bool myOutOfMemory = false;
-
-  // Appends n bytes. Without room in a fixed buffer: RIV_LOC_ERR_BUFFER_TOO_SMALL; beyond
-  // 64 MiB: error 2; out of memory: the old buffer stays (reported, myOutOfMemory set).
-  bool Append(const uint8_t* data, uint32_t n) {
-    if (n > myRoom - myCount) {
-      if (myStep == 0) {
-        DYX_ReportError(RIV_LOC_ERR_BUFFER_TOO_SMALL);
-        return false;
-      }
-      Growth growth = GrowFor(myBuffer, myCount, &myRoom, n, myStep);
-      if (growth == Growth::TooLarge) return QmodReportInvalidReply();
-      myOutOfMemory = growth == Growth::OutOfMemory;
-      if (myOutOfMemory) return false;
-    }
-    if (n) std::memcpy(*myBuffer + myCount, data, n);
-    myCount += n;
-    return true;
-  }
-};
-
-// Where a segmented reply keeps its counter (offset 2, 1 or 2 bytes, running 0, 1, 2, ...
-// and wrapping), its more flag and its data.
-struct SegmentLayout {
-  uint32_t myCounterBytes;
-  uint32_t myMoreOffset;
-  uint32_t myHeaderBytes;
-};
-constexpr SegmentLayout kLogReadLayout{1, 3, kQmodLogReadHeaderBytes};
-constexpr SegmentLayout kSdoUploadLayout{2, 4, kQmodSdoUploadHeaderBytes};
-
-// Sends the same request once per segment until the reply with more flag 0, appending each
-// segment's data to sink. A reply too short for its header, with another counter than the
-// next, or with a more flag above 1 is error 2 (its data is kept).
-bool ReadSegments(Application* application, const uint8_t* request, uint32_t requestLength,
-                  const SegmentLayout& layout, SegmentSink* sink) {
-  const uint32_t counterMask = layout.myCounterBytes == 1 ? 0xFFu : 0xFFFFu;
-  uint32_t expected = 0;
-  for (;;) {
-    uint8_t reply[kQmodLargeReplyRoom];
-    uint32_t length = sizeof reply;
-    if (!application->ModuleTransaction(request, requestLength, reply, &length)) return false;
-    if (length < layout.myHeaderBytes) return QmodReportInvalidReply();
-    uint32_t counter = layout.myCounterBytes == 1 ? reply[2] : DYX_ReadLe16(reply + 2);
-    if (counter != expected) return QmodReportInvalidReply();
-    expected = (expected + 1) & counterMask;
-    if (!sink->Append(reply + layout.myHeaderBytes, length - layout.myHeaderBytes)) return false;
-    uint8_t more = reply[layout.myMoreOffset];
-    if (more == 0) return true;
-    if (more != 1) return QmodReportInvalidReply();
-  }
-}
+bool StopRequestedOfThisThread() { return DYX_Thread::CurrentStopRequested(); }
 
 }  // namespace
+
+// ---- The calling thread's client ----
+
+void Application::BindThread(std::shared_ptr<ModuleConnection> connection, ModuleClient::Stopped stopped) {
+  tBinding.myBound = true;
+  tBinding.myConnection = std::move(connection);
+  tBinding.myStopped = std::move(stopped);
+}
+
+void Application::UnbindThread() { tBinding = ThreadBinding(); }
+
+ModuleClient Application::Client() const {
+  if (tBinding.myBound) return ModuleClient(tBinding.myConnection, tBinding.myStopped);
+  return ModuleClient(CurrentConnection(), StopRequestedOfThisThread);
+}
 
 // ---- Transaction ----
 
 bool Application::ModuleTransaction(const uint8_t* request, uint32_t requestLength, uint8_t* reply,
                                     uint32_t* replyLength) {
-  uint32_t room = *replyLength;
-  *replyLength = 0;
-  QmodSetOutcome(QmodOutcome::NoAnswer);
-  if (!HaveLock(myStatus.myModuleLock)) return false;
-  DYX_LockScope lock(myStatus.myModuleLock);
-  // A worker asked to stop (going offline) sends nothing more: it may have waited here for
-  // another thread's exchange, and must not add one of its own before it ends.
-  if (DYX_Thread::CurrentStopRequested()) {
-    DYX_RecordError(RIV_LOC_ERR_USER_ABORT);
-    return false;
-  }
-  // An operation's worker whose connection went sends nothing, not even on a new one.
-  if (tConnection != 0 && (tConnection != myConnectionCount.load() || !myOnlineFlag.load())) {
-    DYX_ReportError(RIV_LOC_ERR_NOT_CONNECTED);
-    return false;
-  }
-  if (!SendData(request, requestLength)) return false;
-  uint32_t received = room;
-  if (!ReceiveData(reply, &received)) return false;
-  *replyLength = received;
-  QmodSetOutcome(QmodOutcome::Answered);
-  return QmodJudgeReply(DYX_ReadLe16(request), reply, received);
+  return ReportModuleResult(Client().Transaction(request, requestLength, reply, replyLength));
 }
 
 bool Application::LastFailureWasRefusal() {
-  return QmodLastOutcome() == QmodOutcome::NodeAbort && IsSdoRefusal(DYX_GetLastError());
+  ModuleResult last = LastModuleResult();
+  return last.myOutcome == ModuleOutcome::NodeAbort && IsSdoRefusal(SdoAbortCodeToError(last.myCode));
 }
 
-void Application::TieThreadToConnection(uint32_t connection) { tConnection = connection; }
+bool Application::LastFailureWasCancel() { return LastModuleResult().myOutcome == ModuleOutcome::Cancelled; }
 
 // ---- Log commands ----
 
-bool Application::LineLogCommand(const uint8_t* request, uint32_t requestLength, uint8_t* reply,
-                                 uint32_t expectedLength) {
-  BusyScope busy(this);
-  uint32_t length = kQmodSmallReplyRoom;
-  if (!ModuleTransaction(request, requestLength, reply, &length)) return false;
-  if (length != expectedLength) return QmodReportInvalidReply();
-  return true;
-}
-
 bool Application::StartLineLog(bool cyclic) {
-  uint8_t request[kQmodLogStartRequestBytes];
-  DYX_WriteLe16(request, QmodCommandLogStart);
-  request[2] = cyclic ? 1 : 0;
-  uint8_t reply[kQmodSmallReplyRoom];
-  return LineLogCommand(request, sizeof request, reply, kQmodEchoReplyBytes);
+  BusyScope busy(this);
+  return ReportModuleResult(Client().StartLineLog(cyclic));
 }
 
 bool Application::GetLineLogStatus(bool* finished) {
-  *finished = false;
-  uint8_t request[kQmodBareRequestBytes];
-  DYX_WriteLe16(request, QmodCommandLogStatus);
-  uint8_t reply[kQmodSmallReplyRoom];
-  if (!LineLogCommand(request, sizeof request, reply, kQmodStatusReplyBytes)) return false;
-  *finished = reply[2] != 0;
-  return true;
+  BusyScope busy(this);
+  return ReportModuleResult(Client().GetLineLogStatus(finished));
 }
 
 bool Application::ReadLineLog(uint32_t* byteCount, uint8_t** buffer) {
-  *byteCount = 0;
-  *buffer = nullptr;
   BusyScope busy(this);
-  if (!HaveLock(myStatus.myModuleLock)) return false;
-  DYX_LockScope lock(myStatus.myModuleLock);
-  return ReadLineLogLocked(byteCount, buffer);
+  return ReportModuleResult(Client().ReadLineLog(byteCount, buffer));
 }
 
-// The room grows by 64 KiB (or doubles) whenever a segment does not fit, up to 64 MiB;
-// running out of memory leaves no buffer at all.
-bool Application::ReadLineLogLocked(uint32_t* byteCount, uint8_t** buffer) {
-  uint8_t request[kQmodBareRequestBytes];
-  DYX_WriteLe16(request, QmodCommandLogRead);
-  SegmentSink sink{buffer};
-  sink.myStep = kLogGrowthBytes;
-  bool ok = ReadSegments(this, request, sizeof request, kLogReadLayout, &sink);
-  *byteCount = sink.myCount;
-  if (sink.myOutOfMemory) {
-    DYX_Free(*buffer);
-    *buffer = nullptr;
-    *byteCount = 0;
-  }
-  return ok;
-}
-
-// ---- SDO download ----
+// ---- SDO ----
 
 bool Application::SdoDownload(uint8_t nodeId, uint16_t index, uint8_t subIndex, const uint8_t* data,
                               uint32_t bitLength, bool report) {
-  uint32_t byteCount = uint32_t((uint64_t(bitLength) + 7) / 8);
-  bool ok;
-  if (byteCount > kQmodMaxDownloadBytes) {
-    // The request's total is a 16-bit field: such an object cannot be written at all.
-    DYX_ReportError(VALUE_ERR_INVALID_DATA_LENGTH);
-    ok = false;
-  } else {
-    ok = SdoDownloadSegments(nodeId, index, subIndex, data, byteCount);
-  }
+  bool ok = ReportModuleResult(Client().SdoDownload(nodeId, index, subIndex, data, bitLength));
   if (!ok && report) LogTransferFailure("LOC_FAILED_TO_DOWNLOAD_SUBOBJECT", nodeId, index, subIndex);
   return ok;
 }
 
-// Segment k carries the bytes from k x 980 on with number k; the more flag is 1 while bytes
-// remain behind it. An empty object is one segment without data.
-bool Application::SdoDownloadSegments(uint8_t nodeId, uint16_t index, uint8_t subIndex, const uint8_t* data,
-                                      uint32_t byteCount) {
-  uint32_t segments = byteCount == 0 ? 1 : (byteCount + kQmodSdoDownloadSegmentBytes - 1) / kQmodSdoDownloadSegmentBytes;
-  uint8_t request[kQmodSdoDownloadHeaderBytes + kQmodSdoDownloadSegmentBytes];
-  DYX_WriteLe16(request, QmodCommandSdoDownload);
-  request[5] = nodeId;
-  DYX_WriteLe16(request + 6, index);
-  request[8] = subIndex;
-  DYX_WriteLe16(request + 9, uint16_t(byteCount));
-  for (uint32_t k = 0; k < segments; ++k) {
-    uint32_t offset = k * kQmodSdoDownloadSegmentBytes;
-    uint32_t n = byteCount - offset < kQmodSdoDownloadSegmentBytes ? byteCount - offset : kQmodSdoDownloadSegmentBytes;
-    DYX_WriteLe16(request + 2, uint16_t(k));
-    request[4] = k + 1 < segments ? 1 : 0;
-    if (n) std::memcpy(request + kQmodSdoDownloadHeaderBytes, data + offset, n);
-    uint8_t reply[kQmodSmallReplyRoom];
-    uint32_t length = sizeof reply;
-    if (!ModuleTransaction(request, kQmodSdoDownloadHeaderBytes + n, reply, &length)) return false;
-    if (length != kQmodEchoReplyBytes) return QmodReportInvalidReply();
-  }
-  return true;
-}
-
-// ---- SDO upload ----
-
 bool Application::SdoUpload(uint8_t nodeId, uint16_t index, uint8_t subIndex, uint8_t** buffer, uint32_t* sizeBits,
                             uint32_t expectedBits, bool mayGrow) {
-  uint8_t request[kQmodSdoUploadRequestBytes];
-  DYX_WriteLe16(request, QmodCommandSdoUpload);
-  request[2] = nodeId;
-  DYX_WriteLe16(request + 3, index);
-  request[5] = subIndex;
-  SegmentSink sink{buffer};
-  sink.myRoom = uint32_t((uint64_t(*sizeBits) + 7) / 8);
-  sink.myStep = mayGrow ? kUploadGrowthBytes : 0;
-  const uint32_t room = sink.myRoom;
-  bool ok = ReadSegments(this, request, sizeof request, kSdoUploadLayout, &sink);
-  // A grown buffer is the caller's with its new size, also when the read failed.
-  if (sink.myRoom != room) *sizeBits = sink.myRoom * 8;
-  if (!ok) return false;
-  *sizeBits = sink.myCount * 8;
-  if (expectedBits == 0) return true;
-  if (sink.myCount != uint32_t((uint64_t(expectedBits) + 7) / 8)) {
-    DYX_ReportError(CONFIG_ERR_DATA_MISMATCH);
-    return false;
-  }
-  *sizeBits = expectedBits;
-  return true;
+  return ReportModuleResult(Client().SdoUpload(nodeId, index, subIndex, buffer, sizeBits, expectedBits, mayGrow));
 }
 
 bool Application::SdoUploadReported(uint8_t nodeId, uint16_t index, uint8_t subIndex, uint8_t** buffer,

@@ -275,8 +275,7 @@ bool Application::PlanUpload() {
 }
 
 bool Application::UploadOperation() {
-  bool savedPolling;
-  if (!BeginOnlineOperation(&savedPolling)) return false;
+  if (!BeginOnlineOperation()) return false;
   myTransferRunning = true;
   myStatus.myTotal = 0;
   std::vector<UploadedNode> uploaded;
@@ -295,7 +294,7 @@ bool Application::UploadOperation() {
     myRefreshPending = true;
   }
   myTransferRunning = false;
-  EndOnlineOperation(savedPolling);
+  EndOnlineOperation();
   return ok;
 }
 

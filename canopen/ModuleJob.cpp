@@ -14,7 +14,7 @@ bool ModuleJob::Start(const char* name, Work work, bool busy) {
     return false;
   }
   myWork = std::move(work);
-  myConnection = myApplication->myConnectionCount.load();
+  myConnection = myApplication->CurrentConnection();
   myEnd = End();
   myInterval = 0;
   if (!DYX_Thread::Start(name)) return false;
@@ -48,9 +48,15 @@ void ModuleJob::EndBusy() {
 }
 
 bool ModuleJob::OnStart() {
-  // Once this connection goes, the work's exchanges fail before anything is sent.
-  Application::TieThreadToConnection(myConnection);
+  // Once this connection closes, the work's exchanges end as "not connected", also when
+  // another connection is made meanwhile; a cancel (the stop request) sends nothing more.
+  Application::BindThread(myConnection, [] { return DYX_Thread::CurrentStopRequested(); });
   return true;
+}
+
+void ModuleJob::OnExit(bool) {
+  Application::UnbindThread();
+  myConnection.reset();
 }
 
 bool ModuleJob::Step() {

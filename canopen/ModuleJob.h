@@ -1,18 +1,20 @@
 // ModuleJob: one piece of work with the manager module (an object read or write, a Line
 // Listener command) on a worker thread of its own, so that the GUI thread never waits on the
 // module. The work takes what it needs as values when it starts and keeps what it gets in
-// storage of its own; the tick that sees its end takes the result. Its exchanges are tied
-// to the connection it started on, and a cancel lets it send nothing more: either ends it
-// within the time-out of the exchange in progress.
+// storage of its own; the tick that sees its end takes the result. Its exchanges go over the
+// connection it started on, and a cancel lets it send nothing more: once that connection
+// closes, or at a cancel, it ends within the exchange in progress.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "core/DYX_Error.h"
 #include "core/DYX_Thread.h"
 
 class Application;
+class ModuleConnection;
 
 class ModuleJob : private DYX_Thread {
  public:
@@ -50,10 +52,13 @@ class ModuleJob : private DYX_Thread {
   void EndBusy();
   bool OnStart() override;
   bool Step() override;
+  void OnExit(bool ok) override;
 
   Application* myApplication;
   Work myWork;
-  uint32_t myConnection = 0;  // the connection the work belongs to
+  // The connection the work talks over, taken when it starts; the worker lets it go at its
+  // end, so that a closed connection and its plug-in do not outlive the work.
+  std::shared_ptr<ModuleConnection> myConnection;
   bool myPending = false;     // GUI thread: started, end not taken, not cancelled
   bool myBusy = false;        // GUI thread: the busy cursor is on for the work
   End myEnd;                  // written by the worker before its state becomes finished

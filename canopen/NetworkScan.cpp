@@ -5,12 +5,14 @@
 
 #include "core/DYX_Error.h"
 #include "platform/PLT_Loop.h"
+#include "client/NodeBitmap.h"
+#include "client/QmodProtocol.h"
 #include "canopen/Application.h"
-#include "canopen/ModuleScan.h"
+#include "canopen/ModuleReport.h"
 #include "canopen/OnlineWorker.h"
-#include "canopen/QmodProtocol.h"
 
 bool NetworkScan::OnStart() {
+  Application::BindThread(myApplication->CurrentConnection(), [] { return DYX_Thread::CurrentStopRequested(); });
   std::memset(myFound, 0, sizeof myFound);
   myFoundCount = 0;
   myStartTime = GetTickCount();
@@ -27,15 +29,20 @@ bool NetworkScan::OnStart() {
   uint8_t all[kNodeBitmapBytes];
   std::memset(all, 0xFF, sizeof all);
   all[kNodeBitmapBytes - 1] = 0x7F;  // node ids 1 to 127
-  return ModuleScanStart(myApplication, all, kQmodSmallReplyRoom);
+  return ReportModuleResult(myApplication->Client().ScanStart(all, kQmodSmallReplyRoom));
+}
+
+void NetworkScan::OnExit(bool) {
+  Application::UnbindThread();
 }
 
 bool NetworkScan::Step() {
+  ModuleClient client = myApplication->Client();
   bool done;
-  if (!ModuleScanStatus(myApplication, &done)) return false;
+  if (!ReportModuleResult(client.ScanStatus(&done))) return false;
   if (!done) return true;
   uint8_t found[kNodeBitmapBytes];
-  if (!ModuleScanResult(myApplication, found)) return false;
+  if (!ReportModuleResult(client.ScanResult(found))) return false;
   myFoundCount = NodeBitmapBound(found);
   std::memcpy(myFound, found, sizeof myFound);
   // The found nodes' identities are read here, not by the tick that handles the end: a

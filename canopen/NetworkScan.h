@@ -14,12 +14,15 @@ class NetworkScan : public DYX_Thread {
   explicit NetworkScan(Application* application) : myApplication(application) {}
   ~NetworkScan() override { Stop(true); }
 
-  // Begins the scan: waits for a status pass in progress to end, then asks the module to
-  // scan node ids 1 to 127. A failed exchange ends the thread with its error kept.
+  // Begins the scan over the connection open now: waits for a status pass in progress to end, then asks
+  // the module to scan node ids 1 to 127. A failed exchange ends the thread with its error
+  // kept.
   bool OnStart() override;
   // Every millisecond: asks whether the scan is done; when it is, fetches the found bitmap,
   // reads the found nodes' identities into the status table and ends the thread.
   bool Step() override;
+  // The connection is let go.
+  void OnExit(bool ok) override;
 
   Application* myApplication;
   uint8_t myFound[16] = {};             // bit k of byte k/8: node id k+1 answered

@@ -7,30 +7,32 @@
 
 #include "core/DYX_Error.h"
 #include "core/DYX_Lock.h"
-#include "core/DYX_Text.h"
 #include "eds/EdsFile.h"
 #include "config/CanOpenDevice.h"
+#include "client/ModuleClient.h"
+#include "client/NodeBitmap.h"
+#include "client/QmodProtocol.h"
 #include "canopen/Application.h"
-#include "canopen/ModuleScan.h"
+#include "canopen/ModuleReport.h"
 #include "canopen/OnlineWorker.h"
-#include "canopen/QmodProtocol.h"
 #include "canopen/SdoAbortCode.h"
 
 namespace {
 
-constexpr uint32_t kIdentityFieldCount = 5;
-// 0x1018 sub 1 to 3 (vendor, product, revision), then the two texts.
-constexpr uint16_t kIdentityObject = 0x1018;
-constexpr uint16_t kDeviceNameObject = 0x1008;
-constexpr uint16_t kSoftwareVersionObject = 0x100A;
-// An identity text is read as at most 256 bytes, of any length up to that.
-constexpr uint32_t kIdentityTextBytes = 256;
+constexpr uint32_t kIdentityFieldCount = kModuleIdentityFieldCount;
+static_assert(uint32_t(IDENTITY_FIELD_VENDOR) == ModuleIdentityVendor &&
+              uint32_t(IDENTITY_FIELD_MODULE_NAME) == ModuleIdentityDeviceName &&
+              uint32_t(IDENTITY_FIELD_SOFTWARE_VERSION) == ModuleIdentitySoftwareVersion);
 // Between the scan status polls of a pass.
 constexpr uint32_t kScanPollMs = 100;
 
 // Whether the last identity read failed because the module did not answer at all (its
-// time-out, a lost link): every further read of the pass would wait as long.
-bool ModuleSilent() { return QmodLastOutcome() == QmodOutcome::NoAnswer; }
+// time-out, a lost link, the connection closed) or the thread was stopped: every further
+// read of the pass would wait as long, or is not wanted.
+bool ModuleSilent() {
+  ModuleResult last = LastModuleResult();
+  return last.Silent() || last.myOutcome == ModuleOutcome::Cancelled;
+}
 
 bool IsKnown(const EdsIdentityData& identity, uint32_t field) {
   return EdsIdentityGetMatchFlag(identity.myMatchData.myMatchFlags, field) == IDENTITY_FLAG_KNOWN;
@@ -60,12 +62,17 @@ NetworkStatus::~NetworkStatus() {
   DYX_Lock::Destroy(myTableLock);
 }
 
+bool NetworkStatus::OnStart() {
+  Application::BindThread(myApplication->CurrentConnection(), [] { return DYX_Thread::CurrentStopRequested(); });
+  return true;
+}
+
 bool NetworkStatus::Step() {
-  // The pass is announced before the flags are looked at: an operation's fence clears the
-  // polling flag and then waits for in-pass, a scan sets its running flag and then waits for
-  // it, so one of the two sides always sees the other.
+  // The pass is announced before the flags are looked at: an operation's fence pauses
+  // polling and then waits for in-pass, a scan sets its running flag and then waits for it,
+  // so one of the two sides always sees the other.
   myInPass = true;
-  if (myApplication->IsPollingEnabled() && !myApplication->IsScanRunning() &&
+  if (myApplication->IsPollingEnabled() && !IsPaused() && !myApplication->IsScanRunning() &&
       !myApplication->myTransferRunning.load())
     UpdateAll(true);
   myInPass = false;
@@ -74,6 +81,7 @@ bool NetworkStatus::Step() {
 }
 
 void NetworkStatus::OnExit(bool) {
+  Application::UnbindThread();
   if (!myTableLock) return;  // never started: the application refuses to start without it
   DYX_LockScope lock(myTableLock);
   for (NodeStatusEntry& entry : myEntries) entry = NodeStatusEntry();
@@ -132,7 +140,7 @@ void NetworkStatus::ReadScannedNodes(const uint8_t* found, const DYX_Thread* run
 }
 
 bool NetworkStatus::PassEnds(bool withScan, const DYX_Thread* runner) const {
-  if (withScan && !myApplication->IsPollingEnabled()) return true;
+  if (withScan && (!myApplication->IsPollingEnabled() || IsPaused())) return true;
   return (runner ? runner : this)->State() == DYX_THREAD_STOP_REQUESTED;
 }
 
@@ -148,14 +156,15 @@ bool NetworkStatus::TakePolled(uint8_t* polled) {
 }
 
 bool NetworkStatus::ScanPolled(const uint8_t* polled, uint8_t* found) {
-  if (!ModuleScanStart(myApplication, polled, kQmodScanReplyRoom)) return false;
+  ModuleClient client = myApplication->Client();
+  if (!ReportModuleResult(client.ScanStart(polled, kQmodScanReplyRoom))) return false;
   for (;;) {
     if (!SleepUnlessStopped(kScanPollMs)) return false;
     bool done;
-    if (!ModuleScanStatus(myApplication, &done)) return false;
+    if (!ReportModuleResult(client.ScanStatus(&done))) return false;
     if (done) break;
   }
-  return ModuleScanResult(myApplication, found);
+  return ReportModuleResult(client.ScanResult(found));
 }
 
 // ---- Identity ----
@@ -217,11 +226,10 @@ bool NetworkStatus::ReadIdentityField(uint32_t nodeId, uint32_t field, EdsIdenti
   if (!ReadIdentityValue(nodeId, field, identity)) {
     uint32_t error = DYX_GetLastError();
     if (report && !IsSdoNoSuchObject(error)) {
-      uint16_t index = field < IDENTITY_FIELD_MODULE_NAME ? kIdentityObject
-                       : field == IDENTITY_FIELD_MODULE_NAME ? kDeviceNameObject
-                                                             : kSoftwareVersionObject;
-      myApplication->LogTransferFailure("LOC_FAILED_TO_UPLOAD_SUBOBJECT", uint8_t(nodeId), index,
-                                        field < IDENTITY_FIELD_MODULE_NAME ? int32_t(field + 1) : 0);
+      uint16_t index = 0;
+      uint8_t subIndex = 0;
+      ModuleClient::IdentityObject(field, &index, &subIndex);
+      myApplication->LogTransferFailure("LOC_FAILED_TO_UPLOAD_SUBOBJECT", uint8_t(nodeId), index, subIndex);
     }
     return false;
   }
@@ -230,27 +238,14 @@ bool NetworkStatus::ReadIdentityField(uint32_t nodeId, uint32_t field, EdsIdenti
 }
 
 bool NetworkStatus::ReadIdentityValue(uint32_t nodeId, uint32_t field, EdsIdentityData* identity) {
-  if (field < IDENTITY_FIELD_MODULE_NAME) {
-    uint8_t value[4] = {};
-    uint8_t* buffer = value;
-    uint32_t sizeBits = 32;
-    if (!myApplication->SdoUpload(uint8_t(nodeId), kIdentityObject, uint8_t(field + 1), &buffer, &sizeBits, 32,
-                                  false))
-      return false;
-    uint32_t number = DYX_ReadLe32(value);
-    if (field == IDENTITY_FIELD_VENDOR) identity->myVendorId = number;
-    if (field == IDENTITY_FIELD_PRODUCT) identity->myProductCode = number;
-    if (field == IDENTITY_FIELD_REVISION) identity->myFirmwareRevision = number;
-  } else {
-    // One byte more than the module may send: a full 256-byte text keeps its terminator.
-    uint8_t text[kIdentityTextBytes + 1] = {};
-    uint8_t* buffer = text;
-    uint32_t sizeBits = kIdentityTextBytes * 8;
-    uint16_t index = field == IDENTITY_FIELD_MODULE_NAME ? kDeviceNameObject : kSoftwareVersionObject;
-    if (!myApplication->SdoUpload(uint8_t(nodeId), index, 0, &buffer, &sizeBits, 0, false)) return false;
-    // The first 63 characters (up to a zero byte) are kept, terminated.
-    auto& target = field == IDENTITY_FIELD_MODULE_NAME ? identity->myModuleName : identity->mySoftwareVer;
-    target.Assign(reinterpret_cast<const char*>(text));
+  ModuleIdentityValue value;
+  if (!ReportModuleResult(myApplication->Client().ReadIdentityField(uint8_t(nodeId), field, &value))) return false;
+  switch (field) {
+    case IDENTITY_FIELD_VENDOR: identity->myVendorId = value.myNumber; break;
+    case IDENTITY_FIELD_PRODUCT: identity->myProductCode = value.myNumber; break;
+    case IDENTITY_FIELD_REVISION: identity->myFirmwareRevision = value.myNumber; break;
+    case IDENTITY_FIELD_MODULE_NAME: identity->myModuleName.Assign(value.myText); break;
+    default: identity->mySoftwareVer.Assign(value.myText); break;
   }
   return true;
 }

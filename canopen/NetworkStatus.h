@@ -36,15 +36,17 @@ class NetworkStatus : public DYX_Thread {
   // Stops the thread with waiting, then frees the table lock.
   ~NetworkStatus() override;
 
-  // One status pass every 2000 ms, only while status polling is on and no scan and no
-  // transfer runs; never fails, so the thread runs until it is stopped.
+  // The thread talks over the connection open when it starts, and only over it.
+  bool OnStart() override;
+  // One status pass every 2000 ms, only while status polling is on and not paused and no scan
+  // and no transfer runs; never fails, so the thread runs until it is stopped.
   bool Step() override;
-  // Every row back to zero when the thread ends.
+  // Every row back to zero when the thread ends; the connection is let go.
   void OnExit(bool ok) override;
 
   // One status pass over the polled node ids. withScan (the status thread): the module scans
-  // them first, and the pass ends early when status polling is switched off (an online
-  // operation began); without (the scan's end), the polled ids are the found ones. A found
+  // them first, and the pass ends early when status polling is switched off or paused (an
+  // online operation began); without (the scan's end), the polled ids are the found ones. A found
   // node's identity is read, a polled node that did not answer becomes missing, every other
   // row not present. Without polled ids nothing is sent. A failed exchange ends the pass
   // (the next comes 2000 ms later). runner is the thread the pass runs on (null: this one):
@@ -59,9 +61,9 @@ class NetworkStatus : public DYX_Thread {
   // found re-reads only the fields it knows, and the rest too when one of them differs (or a
   // scan runs and fewer than five matched); a node seen anew gets all five read. A field the
   // node refuses stays unread. Stops between two fields, leaving the row as it was, when
-  // runner (null: this thread) is asked to stop or, with withScan, polling was switched off;
-  // and when the module did not answer a read (the row keeps what was read; the pass ends:
-  // every further read would wait for the time-out too); false then.
+  // runner (null: this thread) is asked to stop or, with withScan, polling was switched off or
+  // paused; and when the module did not answer a read (the row keeps what was read; the pass
+  // ends: every further read would wait for the time-out too); false then.
   bool ReadNodeIdentity(uint32_t nodeId, NodeStatusEntry* entry, bool withScan = true,
                         const DYX_Thread* runner = nullptr);
   // Field 0 to 2: 0x1018 sub 1 to 3 as 32 bits; 3 and 4: 0x1008 and 0x100A as text (at most
@@ -76,6 +78,13 @@ class NetworkStatus : public DYX_Thread {
   // True once the owner has asked the thread to stop.
   bool StopRequested() const { return State() == DYX_THREAD_STOP_REQUESTED; }
 
+  // Online operations pause polling, each for its own duration, on any thread: no pass
+  // starts, and one under way ends after its current node, until the last pause has ended.
+  // The user's setting is left as it is.
+  void Pause() { myPauses.fetch_add(1); }
+  void Resume() { myPauses.fetch_sub(1); }
+  bool IsPaused() const { return myPauses.load() > 0; }
+
   Application* myApplication;
   bool myPolled[128] = {};                  // node ids of the project, refreshed by every merge
   NodeStatusEntry myEntries[128];           // by node id; row 0 is never filled
@@ -84,7 +93,7 @@ class NetworkStatus : public DYX_Thread {
 
  private:
   // Whether a pass on runner ends now: its stop was asked for, or (with scan) polling was
-  // switched off.
+  // switched off or paused.
   bool PassEnds(bool withScan, const DYX_Thread* runner) const;
   bool KeepPartialIdentity(NodeStatusEntry* entry, const EdsIdentityData& identity);
   // ReadIdentityField's read and store, without its flags or report.
@@ -93,4 +102,6 @@ class NetworkStatus : public DYX_Thread {
   bool TakePolled(uint8_t* polled);
   // The module's scan of the polled ids: start, status every 100 ms until done, result.
   bool ScanPolled(const uint8_t* polled, uint8_t* found);
+
+  std::atomic<int32_t> myPauses{0};         // online operations under way that pause polling
 };

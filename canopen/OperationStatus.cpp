@@ -1,6 +1,8 @@
 // OperationStatus: resetting the record and the progress percent.
 #include "canopen/OperationStatus.h"
 
+#include "client/ModuleConnection.h"
+
 void OperationStatus::Reset() {
   myDone = 0;
   myTotal = 0;
@@ -10,7 +12,7 @@ void OperationStatus::Reset() {
   myCancel = false;
   myContinue = false;
   myPassedOver = 0;
-  myConnection = 0;
+  myConnection.reset();
 }
 
 uint32_t OperationStatus::Percent(uint32_t scale) const {

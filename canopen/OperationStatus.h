@@ -1,15 +1,16 @@
 // OperationStatus: what the "Communication" worker and the GUI thread share about the online
-// operation in progress (its progress counters, its failure, running and cancel), and the
-// module command lock that makes every request/reply exchange with the module indivisible.
+// operation in progress: its progress counters, its failure, running and cancel, and the
+// connection it talks over.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
-class DYX_Lock;
+class ModuleConnection;
 
 struct OperationStatus {
-  // Clears everything but the lock for a new operation.
+  // Clears everything for a new operation.
   void Reset();
   // done x scale / total (integer division); 100 when total is 0.
   uint32_t Percent(uint32_t scale = 100) const;
@@ -25,10 +26,8 @@ struct OperationStatus {
   // Entries the nodes refused that the operation passed over (the continue setting): its
   // end is then "finished with errors", with the count logged.
   std::atomic<uint32_t> myPassedOver{0};
-  // The connection the operation was started on (the application's connection count then):
-  // once the connection goes, the operation ends with "not connected" whatever it did.
-  std::atomic<uint32_t> myConnection{0};
-  // Re-entrant per thread: a caller may hold it across several exchanges. The node status
-  // table lock may be held while taking it, never the reverse.
-  DYX_Lock* myModuleLock = nullptr;
+  // The connection the operation was started on: once it closes, the operation ends with
+  // "not connected" whatever it did. Set on the GUI thread before the worker starts; the
+  // worker reads it and lets it go before its end is reported.
+  std::shared_ptr<ModuleConnection> myConnection;
 };

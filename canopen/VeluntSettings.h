@@ -45,8 +45,9 @@ class VeluntSettings : public TEM_ApplicationSettings {
   // registered first where missing). The offsets are taken from this object.
   bool RegisterSettingsMembers(DYX_ReflectionClassType* settingsType);
 
-  // The status polling flag is read by the status thread and paused and restored by online
-  // operations on other threads: every access while connected goes through these.
+  // The user's status polling setting is read by the status thread while the GUI thread may
+  // change it (the options view): every access while connected goes through these. Online
+  // operations pause polling without touching it.
   bool IsPollingEnabled() const {
     return std::atomic_ref<bool>(const_cast<bool&>(myUpdateDeviceStatusWhileOnlineFlag)).load();
   }

@@ -148,8 +148,8 @@ bool CanOpenConfig::CollectCobIds(uint32_t excludeMask, CobIdUsageList* list) co
     for (const CanOpenDevice* node : myNodes)
       if (!CollectErrorControlUse(*node, list)) return false;
   }
-  // The configuration checker collects on the download worker too: sort without the
-  // process-wide comparator of DYX_GrowingArray::Sort, which belongs to the GUI thread.
+  // Sorted without the process-wide comparator of DYX_GrowingArray::Sort: the list is the
+  // caller's own and its sort shares nothing with another.
   std::sort(list->begin(), list->end(),
             [](const CobIdUsage* a, const CobIdUsage* b) { return CompareCobIdUsage(a, b) < 0; });
   return true;

@@ -5,8 +5,9 @@
 // Output, little-endian without padding: u32 entry count, then per entry u16 index,
 // u8 sub-index, u32 data size in bytes and the data (least significant byte first).
 //
-// The writer runs on the download's worker as well as on the GUI thread: it keeps no static
-// or shared mutable state, and every value buffer it uses is its own or the caller's.
+// The writer runs on the GUI thread (a download's plan holds the bytes its worker sends): it
+// keeps no static or shared mutable state, and every value buffer it uses is its own or the
+// caller's.
 #pragma once
 
 #include <cstdint>

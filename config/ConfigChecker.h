@@ -59,9 +59,9 @@ struct ConfigProblem {
 };
 static_assert(sizeof(ConfigProblem) == 16);
 
-// All state lives in the instance (the COB-ID list and problem list included), so the GUI
-// thread and the download worker each run their own checker over the same unchanging
-// project without sharing anything.
+// All state lives in the instance (the COB-ID list and problem list included): two checkers
+// share nothing. It reads the project, so it runs on the GUI thread (a download's plan holds
+// its verdict for the worker).
 class ConfigChecker {
  public:
   ConfigChecker() = default;
@@ -79,7 +79,7 @@ class ConfigChecker {
   // Deletes the COB-ID uses of the last run.
   void FreeCobIds();
   // Sorts myProblems with ConfigProblem::Compare; equal problems keep the order found. Uses
-  // no process-wide comparator, so it is safe on a worker thread.
+  // no process-wide comparator.
   void SortProblems();
 
   // Problem n as the user reads it ("Error: ..." / "Warning: ..."), into text

@@ -3,7 +3,6 @@
 #include "core/DYX_Localization.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdarg>
 #include <cstring>
 #include <new>
@@ -29,9 +28,10 @@ constexpr uint32_t kTableLineOptions = DYX_LINE_SKIP_EMPTY | DYX_LINE_CUT_COMMEN
 
 constexpr int kTempBufferCount = 8;
 constexpr int kTempBufferCapacity = 128;
-// Shared by every thread; the counter spreads concurrent callers over the buffers.
-char16_t gTempBuffers[kTempBufferCount][kTempBufferCapacity];
-std::atomic<uint32_t> gTempCounter{0};
+// Each thread rotates over buffers of its own: a worker's argument texts are never
+// overwritten by another thread's calls.
+thread_local char16_t tTempBuffers[kTempBufferCount][kTempBufferCapacity];
+thread_local uint32_t tTempCounter = 0;
 
 bool IsSentinel(const DYX_LocEntry* entry) { return entry->myTable == nullptr; }
 
@@ -69,9 +69,11 @@ int32_t ParseDecimal(const char16_t* text, int32_t length) {
 
 }  // namespace
 
+DYX_LocTable::~DYX_LocTable() { myEntries.DeleteAll(); }
+
 DYX_Localization::DYX_Localization() { mySentinel.myKey.Assign("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF"); }
 
-DYX_Localization::~DYX_Localization() { UnloadAll(); }
+DYX_Localization::~DYX_Localization() = default;
 
 bool DYX_Localization::Create() {
   if (DYX_GlobalLocalization) {
@@ -93,32 +95,78 @@ void DYX_Localization::Destroy() {
   DYX_GlobalLocalization = nullptr;
 }
 
+// ---- The published index ----
+
+std::shared_ptr<const DYX_LocIndex> DYX_Localization::Index() const {
+  std::lock_guard<std::mutex> guard(myPublishedLock);
+  return myPublished;
+}
+
+std::shared_ptr<const DYX_LocIndex> DYX_Localization::Building() const {
+  return myUpdateDepth > 0 ? myPending : Index();
+}
+
+void DYX_Localization::Install(std::shared_ptr<const DYX_LocIndex> index) {
+  if (myUpdateDepth > 0) {
+    myPending = std::move(index);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> guard(myPublishedLock);
+    myPublished.swap(index);
+  }
+  // The index replaced is freed here, outside the lock, unless a reader still holds it.
+}
+
+void DYX_Localization::BeginUpdate() {
+  std::lock_guard<std::mutex> write(myWriteLock);
+  if (myUpdateDepth++ == 0) myPending = Index();
+}
+
+void DYX_Localization::EndUpdate() {
+  std::lock_guard<std::mutex> write(myWriteLock);
+  if (myUpdateDepth == 0 || --myUpdateDepth > 0) return;
+  Install(std::move(myPending));
+  myPending.reset();
+}
+
+int32_t DYX_Localization::TableCount() const {
+  std::lock_guard<std::mutex> write(myWriteLock);
+  std::shared_ptr<const DYX_LocIndex> index = Building();
+  return index ? int32_t(index->myTables.size()) : 0;
+}
+
+// ---- Loading ----
+
 bool DYX_Localization::LoadTable(const char* fileName) {
+  std::lock_guard<std::mutex> write(myWriteLock);
   if (!mySentinel.myKey.Text()) {
     DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
     return false;
   }
-  if (myIndex.Count() == 0 && !myIndex.Append(&mySentinel)) return false;
   DYX_TextFile file;
   if (!file.OpenReadA(fileName, DYX_TEXT_DETECT_UTF8)) return false;  // reported by the open
-  auto* table = new (std::nothrow) DYX_LocTable;
-  if (!table) {
+  std::shared_ptr<DYX_LocTable> table;
+  try {
+    table = std::make_shared<DYX_LocTable>();
+  } catch (const std::bad_alloc&) {
     DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
     return false;
   }
-  if (table->myFileName.Assign(fileName ? fileName : "") && ReadEntries(&file, table) && myTables.Append(table))
-    return true;
-  RemoveEntriesOf(table);
-  delete table;
-  return false;
+  if (!table->myFileName.Assign(fileName ? fileName : "") || !ReadEntries(&file, table.get())) return false;
+  std::shared_ptr<const DYX_LocIndex> base = Building();
+  std::shared_ptr<const DYX_LocIndex> index = WithTable(base.get(), std::move(table));
+  if (!index) return false;
+  Install(std::move(index));
+  return true;
 }
 
 bool DYX_Localization::ReadEntries(DYX_TextFile* file, DYX_LocTable* table) {
   auto* line = static_cast<char16_t*>(DYX_Alloc(kLineCapacity * sizeof(char16_t)));
   auto* parts = new (std::nothrow) TableLine;
-  // The table's entries in file order; they join the index together at the end, so that a
-  // table of n keys in any order loads in O(n log n), and a damaged one leaves nothing.
-  DYX_GrowingArray<DYX_LocEntry*, 256> entries;
+  // The table's texts one after the other, each ended by a zero, and where each begins.
+  std::u16string texts;
+  DYX_GrowingArray<uint32_t, 256> starts;
   bool ok = line && parts;
   if (!ok) DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
   while (ok && file->HasMoreLines()) {
@@ -137,24 +185,57 @@ bool DYX_Localization::ReadEntries(DYX_TextFile* file, DYX_LocTable* table) {
       break;
     }
     entry->myTable = table;
-    ok = entry->myKey.Assign(parts->key) && entry->myText.Assign(parts->text, parts->textLength) &&
-         ScanPlaceholders(entry, table) && entries.Append(entry);
+    ok = entry->myKey.Assign(parts->key) && ScanPlaceholders(entry, parts->text, parts->textLength, table) &&
+         starts.Append(uint32_t(texts.size())) && AppendText(&texts, parts->text, parts->textLength);
+    if (ok) ok = table->myEntries.Append(entry);
     if (!ok) delete entry;
   }
   DYX_Free(line);
   delete parts;
-  ok = ok && MergeEntries(&entries);
-  if (!ok)
-    for (DYX_LocEntry* entry : entries) delete entry;
-  return ok;
+  if (!ok) return false;  // a table that failed is freed with what it read
+  const char16_t* kept = KeptTexts(std::move(texts));
+  if (!kept) return false;
+  for (int32_t i = 0; i < table->myEntries.Count(); ++i) {
+    // The text is kept whole, "\0" included (a file dialog's filter list is such a text);
+    // as a plain text it ends at the first zero.
+    const char16_t* text = kept + starts[i];
+    table->myEntries[i]->myText = DYX_LocText{text, int32_t(DYX_WLen(text))};
+  }
+  return true;
 }
 
-bool DYX_Localization::ScanPlaceholders(DYX_LocEntry* entry, const DYX_LocTable* table) {
+bool DYX_Localization::AppendText(std::u16string* texts, const char16_t* text, int32_t length) {
+  try {
+    texts->append(text, size_t(length));
+    texts->push_back(0);
+    return true;
+  } catch (const std::bad_alloc&) {
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    return false;
+  }
+}
+
+const char16_t* DYX_Localization::KeptTexts(std::u16string texts) {
+  try {
+    // A table loaded again as it was (every language change loads the same files) finds its
+    // texts kept already: the store grows only by tables of other content.
+    size_t hash = std::hash<std::u16string>{}(texts);
+    for (const std::unique_ptr<const KeptTableTexts>& kept : myKeptTexts)
+      if (kept->myHash == hash && kept->myTexts == texts) return kept->myTexts.c_str();
+    myKeptTexts.push_back(std::make_unique<const KeptTableTexts>(KeptTableTexts{hash, std::move(texts)}));
+    return myKeptTexts.back()->myTexts.c_str();
+  } catch (const std::bad_alloc&) {
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    return nullptr;
+  }
+}
+
+bool DYX_Localization::ScanPlaceholders(DYX_LocEntry* entry, const char16_t* text, int32_t length,
+                                        const DYX_LocTable* table) {
   DYX_LocPlaceholder found[kMaxPlaceholders];
   uint32_t count = 0;
-  const char16_t* text = entry->myText.Str();
-  int32_t length = entry->myText.Length();
-  for (int32_t i = 0; i + 1 < length && count < kMaxPlaceholders; ++i) {
+  // As a plain text, the text ends at its first zero.
+  for (int32_t i = 0; i + 1 < length && text[i] && count < kMaxPlaceholders; ++i) {
     if (text[i] != u'%' || text[i + 1] < u'1' || text[i + 1] > u'6') continue;
     found[count].myPosition = uint32_t(i);
     found[count].myArgument = uint32_t(text[i + 1] - u'1');
@@ -179,48 +260,64 @@ bool DYX_Localization::ScanPlaceholders(DYX_LocEntry* entry, const DYX_LocTable*
   return true;
 }
 
-bool DYX_Localization::MergeEntries(DYX_GrowingArray<DYX_LocEntry*, 256>* entries) {
-  // Sorted stably by key, so that of equal keys within the table the later line comes
-  // later; each goes behind every equal key already loaded: the entry loaded last ends the
-  // run of its key. The sentinel counts as greater than every key, so it stays last even
-  // for a key of 0xFF bytes.
+std::shared_ptr<const DYX_LocIndex> DYX_Localization::WithTable(const DYX_LocIndex* base,
+                                                                std::shared_ptr<const DYX_LocTable> table) {
+  // The table's entries sorted stably by key, so that of equal keys within the table the
+  // later line comes later; each goes behind every equal key already loaded: the entry
+  // loaded last ends the run of its key. The sentinel counts as greater than every key, so
+  // it stays last even for a key of 0xFF bytes.
   auto before = [](const DYX_LocEntry* a, const DYX_LocEntry* b) { return std::strcmp(a->myKey.Str(), b->myKey.Str()) < 0; };
-  std::stable_sort(entries->begin(), entries->end(), before);
-  DYX_GrowingArray<DYX_LocEntry*, 256> merged;
-  if (!merged.SetSize(myIndex.Count() + entries->Count())) return false;
-  int32_t old = 0, fresh = 0, out = 0;
-  const int32_t oldCount = myIndex.Count() - 1;  // without the sentinel
-  while (old < oldCount || fresh < entries->Count()) {
-    bool takeOld = fresh == entries->Count() || (old < oldCount && !before((*entries)[fresh], myIndex[old]));
-    merged[out++] = takeOld ? myIndex[old++] : (*entries)[fresh++];
+  std::shared_ptr<DYX_LocIndex> index;
+  std::vector<DYX_LocEntry*> fresh;
+  try {
+    index = std::make_shared<DYX_LocIndex>();
+    fresh.assign(table->myEntries.begin(), table->myEntries.end());
+    if (base) index->myTables = base->myTables;
+    index->myTables.push_back(std::move(table));
+  } catch (const std::bad_alloc&) {
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    return nullptr;
   }
-  merged[out] = &mySentinel;
-  myIndex = std::move(merged);
-  entries->Clear();  // the index owns them now
-  return true;
-}
-
-void DYX_Localization::RemoveEntriesOf(const DYX_LocTable* table) {
-  int32_t kept = 0;
-  for (int32_t i = 0; i < myIndex.Count(); ++i) {
-    DYX_LocEntry* entry = myIndex[i];
-    if (entry->myTable == table && !IsSentinel(entry))
-      delete entry;
-    else
-      myIndex[kept++] = entry;
+  std::stable_sort(fresh.begin(), fresh.end(), before);
+  const int32_t oldCount = base && base->mySlots.Count() > 0 ? base->mySlots.Count() - 1 : 0;  // without the sentinel
+  const int32_t freshCount = int32_t(fresh.size());
+  if (!index->mySlots.SetSize(oldCount + freshCount + 1)) return nullptr;  // reported
+  int32_t old = 0, next = 0, out = 0;
+  while (old < oldCount || next < freshCount) {
+    bool takeOld = next == freshCount || (old < oldCount && !before(fresh[size_t(next)], base->mySlots[old]));
+    index->mySlots[out++] = takeOld ? base->mySlots[old++] : fresh[size_t(next++)];
   }
-  while (myIndex.Count() > kept) myIndex.RemoveAt(myIndex.Count() - 1);
+  index->mySlots[out] = &mySentinel;
+  return index;
 }
 
 bool DYX_Localization::UnloadTable(const char* fileName) {
+  std::lock_guard<std::mutex> write(myWriteLock);
+  std::shared_ptr<const DYX_LocIndex> base = Building();
+  const size_t tableCount = base ? base->myTables.size() : 0;
   // File names compare exactly: Linux file systems tell case apart.
-  for (int32_t i = 0; i < myTables.Count(); ++i) {
-    DYX_LocTable* table = myTables[i];
+  for (size_t i = 0; i < tableCount; ++i) {
+    const DYX_LocTable* table = base->myTables[i].get();
     if (std::strcmp(table->myFileName.Str(), fileName ? fileName : "") != 0) continue;
-    RemoveEntriesOf(table);
-    myTables[i] = myTables[myTables.Count() - 1];
-    myTables.RemoveAt(myTables.Count() - 1);
-    delete table;
+    std::shared_ptr<DYX_LocIndex> index;
+    try {
+      index = std::make_shared<DYX_LocIndex>();
+      index->myTables = base->myTables;
+    } catch (const std::bad_alloc&) {
+      DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+      return false;
+    }
+    // The last table of the stack takes the slot of the one that goes.
+    index->myTables[i] = index->myTables.back();
+    index->myTables.pop_back();
+    auto stays = [table](const DYX_LocEntry* entry) { return entry->myTable != table || IsSentinel(entry); };
+    int32_t kept = 0;
+    for (const DYX_LocEntry* entry : base->mySlots) kept += stays(entry);
+    if (!index->mySlots.SetSize(kept)) return false;  // reported
+    kept = 0;
+    for (DYX_LocEntry* entry : base->mySlots)
+      if (stays(entry)) index->mySlots[kept++] = entry;
+    Install(std::move(index));
     return true;
   }
   DYX_ReportError(RIV_LOC_ERR_LOC_TABLE_ISNT_LOADED);
@@ -228,10 +325,8 @@ bool DYX_Localization::UnloadTable(const char* fileName) {
 }
 
 void DYX_Localization::UnloadAll() {
-  for (DYX_LocEntry* entry : myIndex)
-    if (!IsSentinel(entry)) delete entry;
-  myIndex.Clear();
-  myTables.DeleteAll();
+  std::lock_guard<std::mutex> write(myWriteLock);
+  Install(nullptr);
 }
 
 bool DYX_Localization::ReadTableHeader(const char* fileName, uint32_t* lcid, char16_t* name) {
@@ -278,23 +373,26 @@ int DYX_Localization::CompareEntry(DYX_LocEntry* const* slot, const char* key) {
   return 0;
 }
 
-DYX_LocEntry** DYX_Localization::SearchIndex(const char* key) {
-  int32_t lo = 0, hi = myIndex.Count() - 1;
+DYX_LocEntry* const* DYX_Localization::SearchIndex(const DYX_LocIndex* index, const char* key) {
+  if (!index || !key) return nullptr;
+  int32_t lo = 0, hi = index->mySlots.Count() - 1;
   while (lo <= hi) {
     int32_t mid = lo + (hi - lo) / 2;
-    int c = CompareEntry(&myIndex[mid], key);
+    int c = CompareEntry(&index->mySlots[mid], key);
     if (c < 0)
       lo = mid + 1;
     else if (c > 0)
       hi = mid - 1;
     else
-      return &myIndex[mid];
+      return &index->mySlots[mid];
   }
   return nullptr;
 }
 
+DYX_LocEntry* const* DYX_Localization::SearchIndex(const char* key) { return SearchIndex(Index().get(), key); }
+
 const DYX_LocEntry* DYX_Localization::FindEntry(const char* key) {
-  DYX_LocEntry** slot = key ? SearchIndex(key) : nullptr;
+  DYX_LocEntry* const* slot = SearchIndex(Index().get(), key);
   if (slot) return *slot;
   DYX_SetFileErrorA(RIV_LOC_ERR_NOT_FOUND, key ? key : "", true);
   return nullptr;
@@ -307,8 +405,15 @@ char16_t* DYX_Localization::FormatText(const char* key, const char16_t* const* a
     return nullptr;
   }
   buffer[0] = 0;
-  const DYX_LocEntry* entry = FindEntry(key);
-  if (!entry) return nullptr;
+  // The index is held while the text is read and formatted: a reload meanwhile frees nothing
+  // of it.
+  std::shared_ptr<const DYX_LocIndex> index = Index();
+  DYX_LocEntry* const* slot = SearchIndex(index.get(), key);
+  if (!slot) {
+    DYX_SetFileErrorA(RIV_LOC_ERR_NOT_FOUND, key ? key : "", true);
+    return nullptr;
+  }
+  const DYX_LocEntry* entry = *slot;
   const char16_t* text = entry->myText.Str();
   if (uint32_t(count) != entry->myPlaceholderCount) {
     DYX_WCopy(buffer, size_t(size), text);
@@ -343,10 +448,14 @@ const char16_t* DYX_GetText(const char* key) {
     DYX_SetFileErrorA(RIV_LOC_ERR_NOT_FOUND, key ? key : "", true);
     return u"";
   }
-  const DYX_LocEntry* entry = DYX_GlobalLocalization->FindEntry(key);
-  if (!entry) return u"";
-  if (entry->myPlaceholderCount > 0) DYX_ReportError(RIV_LOC_ERR_WRONG_NUMBER_OF_LOC_PARAMS);
-  return entry->myText.Str();
+  std::shared_ptr<const DYX_LocIndex> index = DYX_GlobalLocalization->Index();
+  DYX_LocEntry* const* slot = DYX_Localization::SearchIndex(index.get(), key);
+  if (!slot) {
+    DYX_SetFileErrorA(RIV_LOC_ERR_NOT_FOUND, key ? key : "", true);
+    return u"";
+  }
+  if ((*slot)->myPlaceholderCount > 0) DYX_ReportError(RIV_LOC_ERR_WRONG_NUMBER_OF_LOC_PARAMS);
+  return (*slot)->myText.Str();  // in the text store: valid after the index is let go
 }
 
 namespace {
@@ -380,7 +489,7 @@ std::u16string DYX_TextLine(const char* key, std::initializer_list<const char16_
 }
 
 const char16_t* DYX_TempFormat(const char16_t* format, ...) {
-  char16_t* buffer = gTempBuffers[gTempCounter.fetch_add(1, std::memory_order_relaxed) % kTempBufferCount];
+  char16_t* buffer = tTempBuffers[tTempCounter++ % kTempBufferCount];
   va_list args;
   va_start(args, format);
   // 128 characters or more: the formatter empties the buffer and reports BUFFER_TOO_SMALL.

@@ -4,20 +4,42 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/DYX_GrowingArray.h"
 #include "core/DYX_String.h"
 
-// One loaded table.
+struct DYX_LocEntry;
+
+// One loaded table; it owns its entries.
 struct DYX_LocTable {
-  DYX_AsciiString myFileName;   // the name passed to LoadTable
+  DYX_LocTable() = default;
+  ~DYX_LocTable();
+  DYX_LocTable(const DYX_LocTable&) = delete;
+  DYX_LocTable& operator=(const DYX_LocTable&) = delete;
+
+  DYX_AsciiString myFileName;                    // the name passed to LoadTable
+  DYX_GrowingArray<DYX_LocEntry*, 256> myEntries;  // in file order
 };
 
 // One placeholder of a text.
 struct DYX_LocPlaceholder {
   uint32_t myPosition = 0;   // index of the '%' in the text
   uint32_t myArgument = 0;   // digit - 1, 0..5
+};
+
+// A text of the tables. It lives in the localisation's text store, not in its table: a text
+// handed out stays valid on any thread, whatever is loaded or unloaded later, until the
+// localisation is destroyed. A reload of a table as it was finds its texts there again.
+struct DYX_LocText {
+  const char16_t* Str() const { return myText; }
+  int32_t Length() const { return myLength; }
+
+  const char16_t* myText = u"";   // whole, "\0" escapes included, then a terminating zero
+  int32_t myLength = 0;           // units up to the first zero
 };
 
 // One key of one table.
@@ -28,12 +50,27 @@ struct DYX_LocEntry {
   DYX_LocEntry& operator=(const DYX_LocEntry&) = delete;
 
   DYX_AsciiString myKey;                       // compared byte by byte, case-sensitive
-  DYX_String myText;                           // escapes already resolved
+  DYX_LocText myText;                          // escapes already resolved
   uint32_t myPlaceholderCount = 0;             // entries of myPlaceholders
   DYX_LocPlaceholder* myPlaceholders = nullptr;  // in text order (DYX_Alloc)
-  DYX_LocTable* myTable = nullptr;             // the owning table; null for the sentinel
+  const DYX_LocTable* myTable = nullptr;       // the owning table; null for the sentinel
 };
 
+// What a lookup reads: the loaded tables merged into one index. It never changes once a
+// reader can see it: every load or unload makes a new one, and a reader that took one keeps
+// it, with its tables and entries, alive while it reads.
+struct DYX_LocIndex {
+  DYX_LocIndex() = default;
+  DYX_LocIndex(const DYX_LocIndex&) = delete;
+  DYX_LocIndex& operator=(const DYX_LocIndex&) = delete;
+
+  DYX_GrowingArray<DYX_LocEntry*, 256> mySlots;   // sorted by key, sentinel last; empty when unloaded
+  std::vector<std::shared_ptr<const DYX_LocTable>> myTables;  // the loaded tables, in stack order
+};
+
+// The language tables. Loads and unloads run on one thread (the GUI thread); lookups run on
+// any thread at any time and always see whole tables: those before a load or those after it,
+// never a half-built or freed index.
 class DYX_Localization {
  public:
   DYX_Localization();
@@ -43,7 +80,8 @@ class DYX_Localization {
 
   // Creates DYX_GlobalLocalization. Already there: RIV_LOC_ERR_INTERNAL, false.
   static bool Create();
-  // Unloads every table and frees DYX_GlobalLocalization.
+  // Unloads every table and frees DYX_GlobalLocalization (with its text store: no thread may
+  // still read a text of it).
   static void Destroy();
 
   // Loads a .loc file (UTF-8 name) as a new table on top. The file is UTF-8 or UTF-16 with
@@ -56,42 +94,78 @@ class DYX_Localization {
   bool UnloadTable(const char* fileName);
   // Unloads every table and frees the index.
   void UnloadAll();
+  // The loads and unloads between BeginUpdate and EndUpdate reach the lookups together, at
+  // EndUpdate: a language change never shows a reader the tables half loaded or none at all.
+  // Pairs nest.
+  void BeginUpdate();
+  void EndUpdate();
   // Reads "LANGUAGE_NAME" (into name, 64 units) and, when lcid is given, "LCID" without
   // loading the table. Both found: true; else RIV_LOC_ERR_NOT_FOUND.
   static bool ReadTableHeader(const char* fileName, uint32_t* lcid, char16_t* name);
 
+  // The index lookups read now (null when nothing was ever loaded). Holding it keeps its
+  // entries alive.
+  std::shared_ptr<const DYX_LocIndex> Index() const;
+  // The number of tables loaded (those of an update in progress included).
+  int32_t TableCount() const;
+
   // The entry of the key loaded last, or null after recording RIV_LOC_ERR_NOT_FOUND with
-  // the key as detail.
+  // the key as detail. The entry lives until the next load or unload: a thread other than
+  // the loading one reads texts through DYX_GetText or FormatText instead.
   const DYX_LocEntry* FindEntry(const char* key);
   // The key's text with args[i] in place of %(i+1), into buffer (size units). Missing key:
   // empty buffer, null. count differing from the text's placeholders: the raw text,
   // RIV_LOC_ERR_WRONG_NUMBER_OF_LOC_PARAMS, null. Too small for the arguments:
-  // the pieces that fitted, RIV_LOC_ERR_BUFFER_TOO_SMALL, null.
+  // the pieces that fitted, RIV_LOC_ERR_BUFFER_TOO_SMALL, null. Safe on any thread.
   char16_t* FormatText(const char* key, const char16_t* const* args, int32_t count, char16_t* buffer,
                        int32_t size);
 
   // The bisection comparison: below 0 when the slot's key is smaller than the key (or equal
   // with an equal key behind it), above 0 when greater, 0 for the last of a run of equals.
   static int CompareEntry(DYX_LocEntry* const* slot, const char* key);
-  // The slot of the key's last loaded entry, or null.
-  DYX_LocEntry** SearchIndex(const char* key);
+  // The slot of the key's last loaded entry in the index, or null.
+  static DYX_LocEntry* const* SearchIndex(const DYX_LocIndex* index, const char* key);
+  // The same in the current index; the slot lives until the next load or unload.
+  DYX_LocEntry* const* SearchIndex(const char* key);
 
-  DYX_GrowingArray<DYX_LocEntry*, 256> myIndex;   // sorted by key, sentinel last
-  DYX_GrowingArray<DYX_LocTable*, 16> myTables;   // the loaded tables
-  DYX_LocEntry mySentinel;                        // key of eight 0xFF bytes, no text
+  DYX_LocEntry mySentinel;   // key of eight 0xFF bytes, no text; the last slot of every index
 
  private:
   bool ReadEntries(class DYX_TextFile* file, DYX_LocTable* table);
-  static bool ScanPlaceholders(DYX_LocEntry* entry, const DYX_LocTable* table);
-  // Moves a table's entries (in file order) into the index; the array is left empty.
-  bool MergeEntries(DYX_GrowingArray<DYX_LocEntry*, 256>* entries);
-  void RemoveEntriesOf(const DYX_LocTable* table);
+  static bool ScanPlaceholders(DYX_LocEntry* entry, const char16_t* text, int32_t length, const DYX_LocTable* table);
+  // Appends the text and a zero; false when out of memory (reported).
+  static bool AppendText(std::u16string* texts, const char16_t* text, int32_t length);
+  // The kept copy of a table's texts, the one kept already when a table of the same texts
+  // was loaded before; null when out of memory (reported).
+  const char16_t* KeptTexts(std::u16string texts);
+  // The index that loads and unloads build on: the update's, else the published one.
+  std::shared_ptr<const DYX_LocIndex> Building() const;
+  // Makes index the one lookups read, or the update's result while an update runs.
+  void Install(std::shared_ptr<const DYX_LocIndex> index);
+  // A new index of base's tables and slots with the table's entries merged in; null when
+  // out of memory (reported).
+  std::shared_ptr<const DYX_LocIndex> WithTable(const DYX_LocIndex* base, std::shared_ptr<const DYX_LocTable> table);
+
+  // Serialises loads, unloads and updates with each other.
+  mutable std::mutex myWriteLock;
+  // Guards the pointer myPublished only; what it points at never changes.
+  mutable std::mutex myPublishedLock;
+  std::shared_ptr<const DYX_LocIndex> myPublished;
+  std::shared_ptr<const DYX_LocIndex> myPending;   // the result of the update in progress
+  int32_t myUpdateDepth = 0;
+  // The texts of every table loaded, each content once; freed with the localisation.
+  struct KeptTableTexts {
+    size_t myHash;
+    std::u16string myTexts;
+  };
+  std::vector<std::unique_ptr<const KeptTableTexts>> myKeptTexts;
 };
 
 extern DYX_Localization* DYX_GlobalLocalization;
 
 // The key's text; a missing key gives "". A text with placeholders comes back unformatted
-// after reporting RIV_LOC_ERR_WRONG_NUMBER_OF_LOC_PARAMS. Valid until its table is unloaded.
+// after reporting RIV_LOC_ERR_WRONG_NUMBER_OF_LOC_PARAMS. Safe on any thread; the text stays
+// valid until the localisation is destroyed.
 const char16_t* DYX_GetText(const char* key);
 // FormatText on DYX_GlobalLocalization with two or three arguments.
 char16_t* DYX_FormatText2(const char16_t* arg1, const char16_t* arg2, const char* key, char16_t* buffer,
@@ -101,7 +175,7 @@ char16_t* DYX_FormatText3(const char16_t* arg1, const char16_t* arg2, const char
 // The key's text with args in place of %1, %2, ... (FormatText on DYX_GlobalLocalization) as
 // a line of at most 511 characters, for a message or a log line; empty without tables.
 std::u16string DYX_TextLine(const char* key, std::initializer_list<const char16_t*> args);
-// Formats into the next of 8 rotating buffers of 128 units and returns it (valid until
-// eight more calls, on any thread). 128 characters or more: empty,
+// Formats into the next of the calling thread's 8 rotating buffers of 128 units and returns
+// it (valid until that thread's eighth call after it). 128 characters or more: empty,
 // RIV_LOC_ERR_BUFFER_TOO_SMALL.
 const char16_t* DYX_TempFormat(const char16_t* format, ...);

@@ -1,14 +1,18 @@
 // DYX_SaveFile: saving through a temporary file beside the target and a rename.
 #include "core/DYX_SaveFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "core/DYX_Error.h"
 
@@ -22,6 +26,65 @@ std::atomic<uint32_t> theTempCounter{0};
 std::string FolderOf(const std::string& path) {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The temporary files of a target are named ".<name>.~<pid>-<n>": hidden, beside it, and
+// naming the process that writes them.
+std::string TempPrefix(const std::string& base) { return "." + base + ".~"; }
+
+// The process id of a temporary file name of the target's pattern, or 0 for any other name.
+pid_t TempOwner(const char* name, const std::string& prefix) {
+  if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) return 0;
+  const char* p = name + prefix.size();
+  char* end = nullptr;
+  errno = 0;
+  long pid = std::strtol(p, &end, 10);
+  if (end == p || *p < '0' || *p > '9' || *end != '-' || errno != 0 || pid <= 0 || pid > INT32_MAX) return 0;
+  const char* counter = end + 1;
+  if (*counter == 0) return 0;
+  for (const char* c = counter; *c; ++c)
+    if (*c < '0' || *c > '9') return 0;
+  return pid_t(pid);
+}
+
+// A save killed half-way leaves its temporary file. Those of the target are removed before
+// it is saved again, but only files of the pattern above, owned by this user, whose process
+// is gone (a live one, or a pid taken by another process, keeps them) and whose lock nobody
+// holds: the writer locks its temporary file from the moment it makes it, and the lock
+// dies with it, also where another pid namespace hides the process.
+void RemoveDeadTemps(const std::string& folder, const std::string& base) {
+  std::string prefix = TempPrefix(base);
+  int dirFd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return;
+  DIR* dir = fdopendir(dirFd);
+  if (!dir) {
+    close(dirFd);
+    return;
+  }
+  while (dirent* entry = readdir(dir)) {
+    pid_t pid = TempOwner(entry->d_name, prefix);
+    if (pid == 0 || pid == getpid()) continue;
+    if (kill(pid, 0) == 0 || errno != ESRCH) continue;
+    int fd = openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held, named;
+    // Still the file that was locked when it goes: the same inode under the name.
+    if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == geteuid() &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0 && fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+      unlinkat(dirFd, entry->d_name, 0);
+    close(fd);
+  }
+  closedir(dir);
+}
+
+// Takes the writer's lock on a temporary file just made. False when a cleaner took it for a
+// dead process's file meanwhile (it is being removed): the caller makes another. A file
+// system without locks is written without one.
+bool LockNewTemp(int fd) {
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK;
+  struct stat st;
+  return fstat(fd, &st) == 0 && st.st_nlink > 0;
 }
 
 }  // namespace
@@ -55,19 +118,24 @@ bool DYX_SaveFile::Begin(const std::string& path) {
     errno = S_ISDIR(st.st_mode) ? EISDIR : DYX_NotRegularFileError;
     return false;
   }
-  if (exists && access(target.c_str(), W_OK) != 0) {
-    errno = EACCES;  // a write-protected file is not replaced
-    return false;
-  }
+  // A write-protected file is not replaced; errno says why (EACCES, EROFS for a read-only
+  // file system, ...).
+  if (exists && access(target.c_str(), W_OK) != 0) return false;
   // Beside the target, so that the rename stays within one file system and replaces the
   // target in one step; the name is cut so that the suffix keeps it within 255 bytes.
   std::string folder = FolderOf(target);
   std::string base = target.substr(folder.size(), 200);
+  RemoveDeadTemps(folder, base);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temp = folder + "." + base + ".~" + std::to_string(getpid()) + "-" + std::to_string(++theTempCounter);
+    std::string temp =
+        folder + TempPrefix(base) + std::to_string(getpid()) + "-" + std::to_string(++theTempCounter);
     int fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return false;
+    if (!LockNewTemp(fd)) {
+      close(fd);
+      continue;
+    }
     if (exists) fchmod(fd, st.st_mode & 07777);  // the new copy keeps the old one's rights
     myFile = fd;
     myTargetPath = target;

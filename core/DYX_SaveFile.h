@@ -15,8 +15,10 @@ class DYX_SaveFile {
   DYX_SaveFile& operator=(const DYX_SaveFile&) = delete;
 
   // Abandons any save in progress, then starts one of the file at path (UTF-8, absolute):
-  // resolves symbolic links and creates the temporary file. A write-protected file is
-  // refused (errno EACCES), a folder (EISDIR) and any other file that is not regular
+  // resolves symbolic links, removes the temporary files that saves of it killed half-way
+  // left (only those of processes that are gone) and creates its own. A file that cannot
+  // be written is refused (errno EACCES when it is write-protected, EROFS on a read-only
+  // file system), a folder (EISDIR) and any other file that is not regular
   // (DYX_NotRegularFileError: a named pipe, a device), a loop of links too (ELOOP); on
   // failure errno tells why.
   bool Begin(const std::string& path);

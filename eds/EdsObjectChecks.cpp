@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/DYX_Format.h"
 #include "core/DYX_Localization.h"
@@ -412,10 +413,13 @@ void CheckLimitsAndDefault(ObjectCheck& check) {
     };
     bool lowOk = convert(low), highOk = convert(high), valueOk = convert(value);
     auto check = [&](EdsKey* upper, EdsKey* lower, uint32_t mode) {
-      CheckLimits(upper, form.myType, form.myWidth, lower, mode, document, checkIndex, checkSubIndex);
+      return CheckLimits(upper, form.myType, form.myWidth, lower, mode, document, checkIndex, checkSubIndex);
     };
-    if (lowOk && highOk) check(high, low, EDS_LIMIT_REPORT_LOWER);
-    if (valueOk && highOk) check(high, value, EDS_LIMIT_REPORT_LOWER);
+    bool highInOrder = !(lowOk && highOk) || check(high, low, EDS_LIMIT_REPORT_LOWER);
+    // A high limit that reads below the low limit (0xFF of an INTEGER8) is said once, at its
+    // own line, however many values lie above it.
+    if (valueOk && highOk && (highInOrder || !ReadsAsNegativePattern(high, form.myType)))
+      check(high, value, EDS_LIMIT_REPORT_LOWER);
     if (valueOk && lowOk) check(value, low, EDS_LIMIT_REPORT_UPPER);
   }
   if (!check.myDataTypeKnown) return;
@@ -752,12 +756,6 @@ bool CheckSubObjects(EdsKey* subNumber, EdsDocument* document, uint32_t index, E
 
 namespace {
 
-// A converted number key as the limit comparison reads it.
-struct LimitValue {
-  int64_t myValue;
-  int32_t myMultiplier;
-};
-
 // A key's value as the file writes it: the text before a comment, without blanks at either
 // end, at most 64 characters. HighLimit=0xFF of an INTEGER8 shows as 0xFF, not as -1.
 const char16_t* WrittenText(EdsDocument* document, const EdsKey* key) {
@@ -767,6 +765,22 @@ const char16_t* WrittenText(EdsDocument* document, const EdsKey* key) {
   while (n > 0 && text[n - 1] <= u' ') --n;
   text[n] = 0;
   return document->AddText(text);
+}
+
+// A node-relative value against a plain one is compared at its worst: the lower one for the
+// highest node id (127), the upper one for the lowest (1).
+constexpr uint32_t kLowerSideNodeId = 127;
+constexpr uint32_t kUpperSideNodeId = 1;
+
+// The node id a side of the comparison was taken for, 0 when its own number was compared.
+uint32_t AssumedNodeId(const EdsKey* side, const EdsKey* other, uint32_t valueType, bool lowerSide) {
+  if (valueType == EDS_VALUE_FLOAT || side->myMultiplier == 0 || other->myMultiplier != 0) return 0;
+  return lowerSide ? kLowerSideNodeId : kUpperSideNodeId;
+}
+
+// The integer value of a key for a node id (0: its own number).
+uint64_t ValueForNode(const EdsKey* key, uint32_t nodeId) {
+  return uint64_t(key->myValue) + uint64_t(int64_t(key->myMultiplier) * int64_t(nodeId));
 }
 
 // True when lower > upper.
@@ -784,16 +798,45 @@ bool IsAbove(const EdsKey* lower, const EdsKey* upper, uint32_t valueType, uint3
     std::memcpy(&b, &upper->myValue, sizeof b);
     return a > b;
   }
-  uint64_t a = uint64_t(lower->myValue), b = uint64_t(upper->myValue);
-  // A node-relative bound against a plain one is taken at its worst: the lower one for the
-  // highest node id (127), the upper one for the lowest (1).
-  if (lower->myMultiplier != 0 && upper->myMultiplier == 0) a += uint64_t(int64_t(lower->myMultiplier) * 127);
-  if (upper->myMultiplier != 0 && lower->myMultiplier == 0) b += uint64_t(int64_t(upper->myMultiplier));
+  uint64_t a = ValueForNode(lower, AssumedNodeId(lower, upper, valueType, true));
+  uint64_t b = ValueForNode(upper, AssumedNodeId(upper, lower, valueType, false));
   if (valueType == EDS_VALUE_SIGNED) return int64_t(a) > int64_t(b);
   return a > b;
 }
 
+// "Name=text" of a key, its value as the file writes it.
+std::u16string KeyAsWritten(EdsDocument* document, const EdsKey* key) {
+  std::u16string text = DYX_FromUtf8(key->myName ? key->myName : "");
+  return text + u"=" + WrittenText(document, key);
+}
+
+// The sentence that says for which node id a node-relative value was compared, and what it
+// came to: "$NODEID+0x180 was checked for node 127 (0x1FF)." Empty when none was assumed.
+std::u16string NodeIdNote(EdsDocument* document, const EdsKey* key, uint32_t nodeId, uint32_t valueType) {
+  if (nodeId == 0) return u"";
+  char16_t node[8], value[32];
+  DYX_FormatWide(node, 8, u"%u", nodeId);
+  uint64_t taken = ValueForNode(key, nodeId);
+  // In the base the file writes the number in.
+  bool hex = key->myText && (std::strstr(key->myText, "0x") || std::strstr(key->myText, "0X"));
+  if (hex)
+    DYX_FormatWide(value, 32, u"0x%I64X", taken);
+  else if (valueType == EDS_VALUE_SIGNED)
+    DYX_FormatWide(value, 32, u"%I64d", int64_t(taken));
+  else
+    DYX_FormatWide(value, 32, u"%I64u", taken);
+  const char16_t* args[] = {WrittenText(document, key), node, value};
+  return std::u16string(u" ") + PoolLocalisedText(document, "LOC_ERROR_EDS_NODEID_VALUE_CHECKED_FOR_NODE", args, 3);
+}
+
 }  // namespace
+
+bool ReadsAsNegativePattern(const EdsKey* key, uint32_t valueType) {
+  if (valueType != EDS_VALUE_SIGNED || key->myValue >= 0) return false;
+  for (const char* p = key->myText; p && *p && *p != ';'; ++p)
+    if (*p == '-') return false;
+  return true;
+}
 
 bool CheckLimits(EdsKey* upper, uint32_t valueType, uint32_t width, EdsKey* lower, uint32_t mode,
                  EdsDocument* document, uint32_t index, uint32_t subIndex) {
@@ -803,12 +846,28 @@ bool CheckLimits(EdsKey* upper, uint32_t valueType, uint32_t width, EdsKey* lowe
   char16_t object[8], sub[8];
   DYX_FormatWide(object, 8, u"%04X", index & 0xFFFF);
   DYX_FormatWide(sub, 8, u"%02X", subIndex == kEdsObjectItself ? 0u : subIndex & 0xFF);
-  bool atLower = mode == EDS_LIMIT_REPORT_LOWER;
-  const char16_t* args[] = {object, sub, WrittenText(document, atLower ? upper : lower)};
-  const char16_t* argument = PoolLocalisedText(
-      document, atLower ? "LOC_ERROR_EDS_OBJECT_HIGHLIMIT_IS" : "LOC_ERROR_EDS_OBJECT_LOWLIMIT_IS", args, 3);
-  document->AddMessage(atLower ? lower->myText : upper->myText,
-                       atLower ? EDS_MSG_VALUE_TOO_LARGE : EDS_MSG_VALUE_TOO_SMALL, argument, EDS_SEVERITY_ERROR);
+  // An upper value written as a signed bit pattern that reads below zero (HighLimit=0xFF of
+  // an INTEGER8 reads -1) is what puts the two out of order: the finding is at its own line.
+  bool atLower = mode == EDS_LIMIT_REPORT_LOWER && !ReadsAsNegativePattern(upper, valueType);
+  EdsKey* blamed = atLower ? lower : upper;
+  EdsKey* other = atLower ? upper : lower;
+  std::u16string argument;
+  if (ReadsAsNegativePattern(blamed, valueType)) {
+    char16_t reading[32];
+    DYX_FormatWide(reading, 32, u"%I64d", blamed->myValue);
+    std::u16string name = KeyAsWritten(document, blamed), bound = KeyAsWritten(document, other);
+    const char16_t* args[] = {name.c_str(), object, sub, reading, bound.c_str()};
+    argument = PoolLocalisedText(
+        document, atLower ? "LOC_ERROR_EDS_OBJECT_VALUE_READS_ABOVE" : "LOC_ERROR_EDS_OBJECT_VALUE_READS_BELOW", args, 5);
+  } else {
+    const char16_t* args[] = {object, sub, WrittenText(document, other)};
+    argument = PoolLocalisedText(
+        document, atLower ? "LOC_ERROR_EDS_OBJECT_HIGHLIMIT_IS" : "LOC_ERROR_EDS_OBJECT_LOWLIMIT_IS", args, 3);
+  }
+  argument += NodeIdNote(document, lower, AssumedNodeId(lower, upper, valueType, true), valueType);
+  argument += NodeIdNote(document, upper, AssumedNodeId(upper, lower, valueType, false), valueType);
+  document->AddMessage(blamed->myText, atLower ? EDS_MSG_VALUE_TOO_LARGE : EDS_MSG_VALUE_TOO_SMALL,
+                       document->AddText(argument.c_str()), EDS_SEVERITY_ERROR);
   return false;
 }
 

@@ -68,14 +68,20 @@ bool CheckSubObjects(EdsKey* subNumber, EdsDocument* document, uint32_t index, E
 // Compares two converted number keys of one value type (7 to 10) of the object (index,
 // sub-index; kEdsObjectItself for the object): the lower key's value must not exceed the
 // upper one's. Mode 0 reports at the lower key (45), mode 1 at the upper key (46), naming the
-// object and the other key's value as the file writes it (0xFF, not the -1 it means for an
-// INTEGER8). True when in order.
+// object and the other key's value as the file writes it. An upper key written as a signed
+// bit pattern that reads below zero (HighLimit=0xFF of an INTEGER8 reads -1) is the cause
+// whatever the mode: the finding (46) is at its line and says what it reads as. A node-
+// relative value compared with a plain one names the node id it was taken for (the lower
+// one's 127, the upper one's 1). True when in order.
 enum EdsLimitModeType : uint32_t {
   EDS_LIMIT_REPORT_LOWER = 0,
   EDS_LIMIT_REPORT_UPPER = 1,
 };
 bool CheckLimits(EdsKey* upper, uint32_t valueType, uint32_t width, EdsKey* lower, uint32_t mode,
                  EdsDocument* document, uint32_t index, uint32_t subIndex);
+// True when a converted key of a signed value type reads below zero although its text
+// writes no minus sign: a bit pattern with the sign bit set (0xFF of an INTEGER8 is -1).
+bool ReadsAsNegativePattern(const EdsKey* key, uint32_t valueType);
 // A DataType key against the expected code: an error (false) when the categories differ
 // or the expected type is not a number, a warning (true) between two integer or two real
 // types.

@@ -5,6 +5,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -20,6 +21,7 @@
 #include "eds/EdsCompressedText.h"
 #include "eds/EdsDocument.h"
 #include "eds/EdsFile.h"
+#include "eds/EdsRepositoryCopies.h"
 #include "eds/EdsStoredCopy.h"
 #include "eds/EdsValidation.h"
 
@@ -41,11 +43,13 @@ void TakeCompressedText(EdsCompressedText* target, EdsCompressedText* source) {
 
 }  // namespace
 
-EdsRepository::EdsRepository(const char16_t* folder) {
+EdsRepository::EdsRepository(const char16_t* folder) : myRefusals(std::make_unique<EdsRefusedCopies>()) {
   if (folder) myFolder.Assign(folder);
 }
 
 EdsRepository::~EdsRepository() {
+  // The worker reads the reference data: it stops before they go.
+  myLoader.reset();
   for (EdsFile* eds : myEdsFiles) EdsFile::Delete(eds);
   myEdsFiles.Clear();
   mySkippedCopies.DeleteAll();
@@ -53,7 +57,7 @@ EdsRepository::~EdsRepository() {
   if (gEdsReferenceData == this) gEdsReferenceData = nullptr;
 }
 
-bool EdsRepository::Create(const char16_t* folder) {
+bool EdsRepository::Create(const char16_t* folder, EdsLoadMode mode) {
   if (gEdsRepository) {
     DYX_ReportError(RIV_LOC_ERR_INTERNAL);
     return false;
@@ -65,7 +69,7 @@ bool EdsRepository::Create(const char16_t* folder) {
   }
   gEdsRepository = repository;
   gEdsReferenceData = repository;
-  if (repository->Load()) return true;
+  if (repository->Load(mode)) return true;
   delete repository;  // clears both globals
   return false;
 }
@@ -80,12 +84,22 @@ bool EdsRepository::ResolveFolder(bool create) {
   return folder && myFolder.Assign(folder);
 }
 
-bool EdsRepository::Load() {
+bool EdsRepository::Load(EdsLoadMode mode) {
   LoadReferenceData();  // missing reference files never stop the repository
-  return LoadCopies();
+  return LoadCopies(0, mode);
 }
 
-bool EdsRepository::LoadCopies(uint64_t budget) {
+namespace {
+
+// What a start spends reading copies before it leaves the rest to the worker.
+constexpr std::chrono::milliseconds kStartReadingTime{1000};
+// What one tick spends adding the copies the worker read.
+constexpr std::chrono::milliseconds kAdoptTime{20};
+
+}  // namespace
+
+bool EdsRepository::LoadCopies(uint64_t budget, EdsLoadMode mode) {
+  myLoader.reset();
   mySkippedCopies.DeleteAll();
   // Without a folder the repository stays empty for this run.
   if (!ResolveFolder(true)) return true;
@@ -94,61 +108,76 @@ bool EdsRepository::LoadCopies(uint64_t budget) {
   // A folder that exists but cannot be listed is a failure: its copies would be missed.
   DYX_DirectoryListingW listing;
   if (!DYX_ListDirectoryW(&listing, pattern)) return false;
-  // The copies together hold at most what one record of all their bytes could: each copy
-  // read takes its share of what the ones before it left, so that many copies that each
-  // claim what their own bound allows cannot add up to gigabytes.
-  if (budget == 0) {
-    uint64_t bytes = 0;
-    for (const DYX_DirectoryEntryW* entry : listing)
-      if (!entry->myIsDirectory) bytes += entry->mySize;
-    budget = EdsCopyMemoryBudget(bytes);
-  }
+  myRefusals->Load(myFolder.Str());
+
+  // The copies that will be read: a file past the read limit is refused unread, and one
+  // refused before and unchanged since is not read again.
+  struct Copy {
+    std::u16string myPath;
+    std::u16string myName;
+    EdsCopyStamp myStamp;
+  };
+  std::vector<Copy> copies;
+  uint64_t bytes = 0;
   for (const DYX_DirectoryEntryW* entry : listing) {
     if (entry->myIsDirectory) continue;
     char16_t path[DYX_PathCapacity];
     if (!DYX_FormatWide(path, DYX_PathCapacity, u"%ls/%ls", myFolder.Str(), entry->myName.Str())) continue;
-    if (!LoadCopy(path, &budget)) return false;
+    Copy copy{path, entry->myName.Str(), EdsCopyStamp()};
+    bool stamped = EdsStampCopy(path, &copy.myStamp);
+    if (uint32_t error = stamped ? myRefusals->Find(copy.myName, copy.myStamp) : 0) {
+      if (!SkipCopy(path, error)) return false;
+      continue;
+    }
+    if (stamped && copy.myStamp.mySize <= DYX_StreamMaxFileSize) bytes += copy.myStamp.mySize;
+    copies.push_back(std::move(copy));
   }
+  // The copies together hold at most what one record of all their bytes could: each copy
+  // read takes its share of what the ones before it left, so that many copies that each
+  // claim what their own bound allows cannot add up to gigabytes.
+  if (budget == 0) budget = EdsCopyMemoryBudget(bytes);
+  myLoadBudget = budget;
+
+  auto deadline = std::chrono::steady_clock::now() + kStartReadingTime;
+  std::vector<EdsCopyLoader::Job> later;
+  for (const Copy& copy : copies) {
+    // A start reads what a second allows; an older copy, which is compiled anew, never.
+    if (mode == EDS_LOAD_FOR_START &&
+        (std::chrono::steady_clock::now() > deadline || EdsIsOlderStoredCopy(copy.myPath.c_str()))) {
+      later.push_back({copy.myPath, copy.myName});
+      continue;
+    }
+    EdsCopyRead read;
+    EdsReadRepositoryCopy(copy.myPath.c_str(), &budget, true, &read);
+    if (!TakeCopy(copy.myPath.c_str(), copy.myName, copy.myStamp, &read)) return false;
+  }
+  if (!later.empty()) {
+    auto loader = std::make_unique<EdsCopyLoader>();
+    if (!loader->Start(std::move(later), budget)) return false;
+    myLoader = std::move(loader);
+  }
+  myRefusals->Save(myFolder.Str());
   return true;
 }
 
-// The description read from the copy at path within the budget, which loses what the
-// description keeps; null with the last error set. A copy that would take more is refused
-// with RIV_LOC_ERR_FILE_TOO_LARGE.
-EdsFile* EdsRepository::ReadCopy(const char16_t* path, uint64_t* budget) {
-  EdsFile* eds;
-  bool refused;
-  uint64_t kept;
-  {
-    DYX_AllocationLimit limit(*budget);
-    eds = new EdsFile;
-    if (!eds) DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
-    DYX_BinaryStream stream;
-    // An older copy is rewritten over the very file it was read from, never beside it.
-    if (eds && !(stream.Open(path, DYX_STREAM_READ) && EdsReadStoredRecord(eds, &stream, path))) {
-      EdsFile::Delete(eds);
-      eds = nullptr;
+bool EdsRepository::TakeCopy(const char16_t* path, const std::u16string& name, const EdsCopyStamp& stamp,
+                             EdsCopyRead* read) {
+  if (read->myError == 0) {
+    if (myEdsFiles.Append(read->myEds)) {
+      read->Take();
+      return true;
     }
-    stream.Close();
-    refused = limit.Refused();
-    kept = limit.Held();
-  }
-  *budget -= std::min(*budget, kept);
-  if (!eds && refused) DYX_SetFileError(RIV_LOC_ERR_FILE_TOO_LARGE, path, true);
-  return eds;
-}
-
-// One copy: false only when memory runs out; a copy that does not read is recorded and
-// skipped.
-bool EdsRepository::LoadCopy(const char16_t* path, uint64_t* budget) {
-  if (EdsFile* eds = ReadCopy(path, budget)) {
-    if (myEdsFiles.Append(eds)) return true;
-    EdsFile::Delete(eds);
     DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
     return false;
   }
-  uint32_t error = DYX_GetLastError();
-  DYX_LogWide(DYX_ErrorLogger, 0, u"Skipped damaged repository copy %ls (error %x)", path, error);
+  // A copy refused for itself stays refused while it is unchanged: the next start does not
+  // read it again.
+  if (EdsIsLastingRefusal(*read)) myRefusals->Remember(name, stamp, read->myError);
+  DYX_LogWide(DYX_ErrorLogger, 0, u"Skipped damaged repository copy %ls (error %x)", path, read->myError);
+  return SkipCopy(path, read->myError);
+}
+
+bool EdsRepository::SkipCopy(const char16_t* path, uint32_t error) {
   auto* skipped = new (std::nothrow) EdsSkippedCopy;
   if (skipped && skipped->myPath.Assign(path) && mySkippedCopies.Append(skipped)) {
     skipped->myError = error;
@@ -157,6 +186,44 @@ bool EdsRepository::LoadCopy(const char16_t* path, uint64_t* budget) {
   delete skipped;
   DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
   return false;
+}
+
+uint32_t EdsRepository::AdoptLoadedCopies() {
+  if (!myLoader) return 0;
+  uint32_t added = 0;
+  auto deadline = std::chrono::steady_clock::now() + kAdoptTime;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::unique_ptr<EdsLoadedCopy> done = myLoader->Take();
+    if (!done) break;
+    AdoptLoadedCopy(done.get(), &added);
+  }
+  if (myLoader->IsFinished()) myLoader.reset();
+  myRefusals->Save(myFolder.Str());
+  return added;
+}
+
+void EdsRepository::AdoptLoadedCopy(EdsLoadedCopy* done, uint32_t* added) {
+  const char16_t* path = done->myPath.c_str();
+  // What the worker read must still be what the folder holds: a copy removed, or written
+  // anew by an import, meanwhile is the folder's to say, at the next start.
+  EdsCopyStamp now;
+  bool unchanged = EdsStampCopy(path, &now) && now == done->myStamp;
+  EdsCopyRead& read = done->myRead;
+  if (!unchanged) return;
+  if (read.myEds && read.myConverted) {
+    DYX_QuietScope quiet;  // a failed conversion costs nothing: the old copy stays readable
+    EdsWriteStoredCopy(read.myEds, path, done->myPacked ? &done->myBlock : nullptr);
+  }
+  if (read.myError != 0) {
+    DYX_QuietScope quiet;  // the skipped copy keeps its error in the list
+    TakeCopy(path, done->myName, done->myStamp, &read);
+    return;
+  }
+  // An import may have added the same description meanwhile.
+  if (FindDuplicate(read.myEds)) return;
+  if (!myEdsFiles.Append(read.myEds)) return;
+  read.Take();
+  ++*added;
 }
 
 EdsFile* EdsCompileFile(const char16_t* path, EdsDocument** document) {
@@ -188,8 +255,8 @@ bool EdsRepository::StoreCopy(const EdsFile* eds, const EdsPackedBlock* packed) 
     }
     // An intact copy is kept: of this text it is what would be written, and of another
     // text (the same base name and Adler-32) it is another description's. A copy of this
-    // text whose identity differs from the one compiled from it (damage that an older copy
-    // has no checksum against) is written anew.
+    // text whose identity or dictionary differs from the one compiled from it (damage that
+    // an older copy has no checksum against) is written anew.
     bool keep = stored && (!EdsSameText(stored, eds) || !IsDamagedCopyOf(stored, eds, target.Str()));
     EdsFile::Delete(stored);
     if (keep) return true;
@@ -225,6 +292,9 @@ bool EdsRepository::AddCompiledEds(EdsFile* eds, const EdsPackedBlock* packed) {
 }
 
 bool EdsRepository::IsDamagedCopyOf(const EdsFile* copy, const EdsFile* eds, const char16_t* path) const {
+  // An older copy has no checksum over its dictionary block: one flipped bit there reads
+  // without complaint and changes an object record.
+  if (!EdsSameDictionary(copy, eds)) return true;
   if (EdsSameIdentity(copy, eds, false)) {
     if (EdsSameIdentity(copy, eds, true)) return false;
     // Only the base name differs: the same text under another name is no damage, unless
@@ -250,7 +320,7 @@ void EdsRepository::RetireDamagedTwin(const EdsFile* eds, const std::vector<char
     // project that uses it keeps it), so that the one compiled now takes its place.
     for (int32_t i = 0; i < myEdsFiles.myCount;) {
       EdsFile* held = myEdsFiles[i];
-      if (!EdsSameText(held, copy) || !EdsSameIdentity(held, copy)) {
+      if (!EdsSameText(held, copy) || !EdsSameIdentity(held, copy) || !EdsSameDictionary(held, copy)) {
         ++i;
         continue;
       }

@@ -6,15 +6,21 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/DYX_GrowingArray.h"
 #include "core/DYX_String.h"
 #include "eds/EdsReferenceData.h"
 
+class EdsCopyLoader;
 class EdsDocument;
 class EdsFile;
+class EdsRefusedCopies;
+struct EdsCopyRead;
+struct EdsCopyStamp;
 struct EdsImportResult;
+struct EdsLoadedCopy;
 struct EdsPackedBlock;
 
 // Application code: the description is in the repository already (text key
@@ -37,6 +43,16 @@ class EdsProjectHost {
   virtual bool IsOutsideEds(const EdsFile* eds) = 0;
 };
 
+// How Load reads the copies.
+enum EdsLoadMode : uint32_t {
+  // All of them before it returns, older copies converted (the tools, the tests).
+  EDS_LOAD_NOW = 0,
+  // For a start that must not wait for them: the copies of the current format that a second
+  // allows; the rest, older copies always, a worker thread reads and converts meanwhile, and
+  // AdoptLoadedCopies adds their descriptions at the ticks that follow.
+  EDS_LOAD_FOR_START = 1,
+};
+
 // One repository copy that Load skipped.
 struct EdsSkippedCopy {
   DYX_String myPath;        // the copy file
@@ -56,19 +72,33 @@ class EdsRepository : public EdsReferenceData {
 
   // Creates gEdsRepository (in folder, null: the standard one) and loads it. One exists
   // already: RIV_LOC_ERR_INTERNAL; a failed Load frees it again. False on failure.
-  static bool Create(const char16_t* folder = nullptr);
+  static bool Create(const char16_t* folder = nullptr, EdsLoadMode mode = EDS_LOAD_NOW);
   // Deletes gEdsRepository (at shut-down); none is fine.
   static void Destroy();
 
   // The reference data, then every "*.qeds" copy of the folder (names in case-insensitive
   // order). A damaged copy, or one beyond the memory budget (LoadCopies), is skipped
-  // (listed in mySkippedCopies with its error); an older copy is converted in place. A folder that cannot be created leaves the repository
-  // empty. False when the folder exists but cannot be listed, or memory runs out.
-  bool Load();
+  // (listed in mySkippedCopies with its error); an older copy is converted in place, once.
+  // A folder that cannot be created leaves the repository empty. False when the folder
+  // exists but cannot be listed, or memory runs out.
+  bool Load(EdsLoadMode mode = EDS_LOAD_NOW);
   // The copies only (Load without the reference data), all read within the memory budget
-  // (0: EdsCopyMemoryBudget of all their bytes): a copy that would take the copies held
-  // past it is skipped with RIV_LOC_ERR_FILE_TOO_LARGE and stays on disk.
-  bool LoadCopies(uint64_t budget = 0);
+  // (0: EdsCopyMemoryBudget of the bytes of the copies that will be read: files within the
+  // read limit, not those refused before and unchanged since): a copy that would take the
+  // copies held past it is skipped with RIV_LOC_ERR_FILE_TOO_LARGE and stays on disk (an
+  // older one is converted within its own bound all the same, once). A copy
+  // refused for itself (damaged, beyond its own bound) is remembered beside the copies and
+  // not read again while it is unchanged. A load still reading copies from the last one
+  // stops it first.
+  bool LoadCopies(uint64_t budget = 0, EdsLoadMode mode = EDS_LOAD_NOW);
+  // GUI thread, at every tick while IsLoading: adds the descriptions of the copies the
+  // worker of an EDS_LOAD_FOR_START load read since (for about 20 ms at most), writes the
+  // older ones converted over their files, and skips those that did not read. A copy
+  // written, replaced or removed meanwhile is left to the next start, and a description
+  // that an import added meanwhile is not added twice. The number of descriptions added.
+  uint32_t AdoptLoadedCopies();
+  // Copies of the last load are still being read or wait for AdoptLoadedCopies.
+  bool IsLoading() const { return myLoader != nullptr; }
 
   // Loads and validates the EDS file with all checks, compiles it, refuses a duplicate
   // (last error EDS_ERR_ALREADY_IN_REPOSITORY, recorded quietly), writes its copy and adds
@@ -97,12 +127,12 @@ class EdsRepository : public EdsReferenceData {
   // Takes a description admitted just now out of the list again and frees it (its copy
   // could not be written); the last error stays.
   void Withdraw(EdsFile* eds);
-  // Whether a copy read from path, holding the same text as eds, is damaged: its identity
-  // differs from the one compiled from the text (a base name only when the copy's own name
-  // is not the one its record gives).
+  // Whether a copy read from path, holding the same text as eds, is damaged: its identity or
+  // its dictionary differs from the one compiled from the text (a base name only when the
+  // copy's own name is not the one its record gives).
   bool IsDamagedCopyOf(const EdsFile* copy, const EdsFile* eds, const char16_t* path) const;
   // Before eds is admitted: when the copy at its path holds its text with a damaged
-  // identity, the description loaded from that copy leaves the list (to the project host,
+  // identity or dictionary, the description loaded from that copy leaves the list (to the project host,
   // which keeps it for nodes that use it; freed without a host), so that the import takes
   // its place and its copy is written anew. A description whose text is not packed yet (a
   // batch packs it later) gives its text as it was read.
@@ -130,15 +160,23 @@ class EdsRepository : public EdsReferenceData {
   DYX_GrowingArray<EdsSkippedCopy*, 16> mySkippedCopies;  // copies the last Load skipped
   EdsProjectHost* myProjectHost = nullptr;          // not owned; set by the project layer
   DYX_String myFolder;                              // the repository folder, without a trailing '/'
+  uint64_t myLoadBudget = 0;                        // what the last load allowed its copies to hold
 
  private:
   bool ResolveFolder(bool create);
-  bool LoadCopy(const char16_t* path, uint64_t* budget);
-  EdsFile* ReadCopy(const char16_t* path, uint64_t* budget);
+  // A copy read: its description joins the list, or the copy is skipped (and remembered
+  // when it is refused for itself). False when memory runs out.
+  bool TakeCopy(const char16_t* path, const std::u16string& name, const EdsCopyStamp& stamp, EdsCopyRead* read);
+  bool SkipCopy(const char16_t* path, uint32_t error);
+  // One copy the worker read, on the GUI thread.
+  void AdoptLoadedCopy(EdsLoadedCopy* done, uint32_t* added);
   // The steps of ImportEdsFiles for one chunk of files.
   struct BatchFile;
   void ImportBatchFile(const char16_t* path, BatchFile* file);
   void StoreBatchCopies(BatchFile* files, size_t count);
+
+  std::unique_ptr<EdsRefusedCopies> myRefusals;  // the copies of the folder that could not be read
+  std::unique_ptr<EdsCopyLoader> myLoader;       // reading the copies a start left for later
 };
 
 // The process-wide repository, null before Create and after Destroy.

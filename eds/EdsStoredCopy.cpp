@@ -4,8 +4,10 @@
 // size stored beside them, and the dictionary block is validated before any lookup.
 #include "eds/EdsStoredCopy.h"
 
+#include <unistd.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -394,6 +396,19 @@ EdsFile* EdsReadStoredCopy(const char16_t* path) {
   return EdsReadNewStoredRecord(&stream);
 }
 
+bool EdsIsOlderStoredCopy(const char16_t* path) {
+  int fd = DYX_OpenRegularFile(DYX_ToUtf8(path).c_str());
+  if (fd < 0) return false;
+  uint8_t head[4];
+  ssize_t n;
+  do {
+    n = read(fd, head, sizeof head);
+  } while (n < 0 && errno == EINTR);
+  close(fd);
+  return n == ssize_t(sizeof head) && std::memcmp(head, kMagic, 3) == 0 && head[3] != EDS_STORED_FORMAT_VERSION &&
+         head[3] != EDS_STORED_FORMAT_VERSION_UNSEALED;
+}
+
 // ---- EdsFile's stored-format members ----
 
 bool EdsFile::Write(DYX_BinaryStream* stream) const {
@@ -500,6 +515,13 @@ bool DecodeText(const EdsCompressedText& packed, Buffer* text) {
 
 }  // namespace
 
+bool EdsSameDictionary(const EdsFile* a, const EdsFile* b) {
+  return a->myObjectCount == b->myObjectCount && a->myDictionarySize == b->myDictionarySize &&
+         SameBytes(a->myDictionary, b->myDictionary, a->myDictionarySize) &&
+         a->mySuppliedValueCount == b->mySuppliedValueCount && a->mySuppliedValueTable == b->mySuppliedValueTable &&
+         a->mySubObjectNameCount == b->mySubObjectNameCount && a->mySubObjectNameTable == b->mySubObjectNameTable;
+}
+
 bool EdsSameText(const EdsFile* a, const EdsFile* b) {
   const EdsCompressedText& s = a->myCompressedText;
   const EdsCompressedText& t = b->myCompressedText;
@@ -534,10 +556,6 @@ bool EdsSameDescription(const EdsFile* a, const EdsFile* b) {
          a->myCompactPdo == b->myCompactPdo && a->myGranularity == b->myGranularity &&
          a->myGroupMessaging == b->myGroupMessaging && a->myLssSupported == b->myLssSupported &&
          a->myHasMemoryOffsets == b->myHasMemoryOffsets && SameList(a->myDummyTypes, b->myDummyTypes) &&
-         a->myObjectCount == b->myObjectCount && a->myDictionarySize == b->myDictionarySize &&
-         SameBytes(a->myDictionary, b->myDictionary, a->myDictionarySize) &&
-         a->mySuppliedValueCount == b->mySuppliedValueCount && a->mySuppliedValueTable == b->mySuppliedValueTable &&
-         a->mySubObjectNameCount == b->mySubObjectNameCount && a->mySubObjectNameTable == b->mySubObjectNameTable &&
-         s.myAdler32 == t.myAdler32 && s.myTextSize == t.myTextSize && s.myPackedSize == t.myPackedSize &&
+         EdsSameDictionary(a, b) && s.myAdler32 == t.myAdler32 && s.myTextSize == t.myTextSize && s.myPackedSize == t.myPackedSize &&
          SameBytes(s.myBuffer, t.myBuffer, s.myPackedSize) && SameText(s.myBaseName, t.myBaseName);
 }

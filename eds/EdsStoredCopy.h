@@ -96,6 +96,10 @@ bool EdsPackDictionary(const EdsFile* eds, EdsPackedBlock* packed);
 bool EdsWriteStoredCopy(const EdsFile* eds, const char16_t* path, const EdsPackedBlock* packed = nullptr);
 // Reads the copy file at path into a new description; null with the last error set.
 EdsFile* EdsReadStoredCopy(const char16_t* path);
+// Whether the file at path holds a record of an older format version, whose dictionary is
+// compiled anew from its text when it is read: only its first four bytes are read (a file
+// that is not regular is not opened). False for any other file, damaged ones included.
+bool EdsIsOlderStoredCopy(const char16_t* path);
 
 // True when both descriptions hold the same facts, texts, compressed text and dictionary
 // block byte for byte, so that every lookup answers the same.
@@ -104,6 +108,9 @@ bool EdsSameDescription(const EdsFile* a, const EdsFile* b);
 // dictionary (names, ids, PDO lists, flags, dummy types), and the base name unless
 // withBaseName is false.
 bool EdsSameIdentity(const EdsFile* a, const EdsFile* b, bool withBaseName = true);
+// True when both hold the same compiled dictionary: object count, the block byte for byte
+// and its tables of supplied values and sub-object names.
+bool EdsSameDictionary(const EdsFile* a, const EdsFile* b);
 // True when both hold the same EDS text (its size, Adler-32 and bytes). False also when a
 // text cannot be decoded.
 bool EdsSameText(const EdsFile* a, const EdsFile* b);

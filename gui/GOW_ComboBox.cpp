@@ -25,6 +25,9 @@ constexpr int kFaceExtraHeight = 6;
 constexpr int kPageItems = 5;      // Page Up and Page Down on the face move this far
 constexpr int kItemIndent = 2;     // items start this far in
 constexpr int kSegmentGap = 1;     // after every text run and image
+// The face draws the selected item inside these insets, left of its button.
+constexpr int kFaceInsetLeft = 1;
+constexpr int kFaceInsetRight = 2;
 
 struct Segment {
   bool image = false;
@@ -276,6 +279,10 @@ int GOW_ComboBox::MeasureItem(const GOW_ComboItem* item) {
   return width;
 }
 
+int GOW_ComboBox::TextItemWidth(int textWidth) { return kItemIndent + textWidth + kSegmentGap; }
+
+int GOW_ComboBox::FaceWidth(int itemWidth) { return itemWidth + GetSystemMetrics(SM_CXVSCROLL) + kFaceInsetLeft + kFaceInsetRight; }
+
 bool GOW_ComboBox::DrawItem(HDC dc, const GOW_ComboItem* item, const RECT& rect, COLORREF colour) {
   Segment segments[GOW_COMBO_MAX_SEGMENTS];
   int count = 0;
@@ -499,7 +506,7 @@ void GOW_ComboBox::Paint(HDC dc, const RECT*) {
   if (!myEnabled) state |= GOW_ELEMENT_DISABLED;
   if (myHot || myPanel) state |= GOW_ELEMENT_HOT;
   DrawThemedElement(myHeight, 0, 0, dc, themes, GOW_ELEMENT_COMBO_BOX, state, myWidth, myWindow);
-  RECT content{1, 1, myWidth - GetSystemMetrics(SM_CXVSCROLL) - 2, myHeight - 2};
+  RECT content{kFaceInsetLeft, 1, myWidth - GetSystemMetrics(SM_CXVSCROLL) - kFaceInsetRight, myHeight - 2};
   if (mySelected) {
     COLORREF colour = myEnabled ? GOW_TextColour(mySelected->myColour) : GetSysColor(COLOR_GRAYTEXT);
     DrawItem(dc, mySelected, content, colour);

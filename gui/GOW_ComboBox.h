@@ -84,6 +84,10 @@ class GOW_ComboBox : public GOW_Component {
   bool DrawItem(HDC dc, const GOW_ComboItem* item, const RECT& rect, COLORREF colour);
   // The drawn width of an item: 2 + each segment's width + 1. -1 for a malformed text.
   int MeasureItem(const GOW_ComboItem* item);
+  // The drawn width of an item of plain text as wide as textWidth.
+  static int TextItemWidth(int textWidth);
+  // The face's width that shows an item as wide as itemWidth whole beside its button.
+  static int FaceWidth(int itemWidth);
   // The height of an item row: the default font's or the tallest image's.
   int ItemHeight() const;
   // Sorts the items when the sort callback is set and they are out of order.

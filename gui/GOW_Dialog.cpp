@@ -249,8 +249,8 @@ void GOW_Dialog::RestoreFocus() {
   myFocusedComponent = nullptr;
 }
 
-void GOW_Dialog::FocusNext(GOW_Component* focused, GOW_Dialog* dialog) {
-  if (!dialog) return;
+bool GOW_Dialog::FocusNext(GOW_Component* focused, GOW_Dialog* dialog, bool wrap) {
+  if (!dialog) return false;
   if (focused && focused->myParent) {
     GOW_Component* c = focused;
     for (int step = 0; step < kMaxTabSteps; ++step) {
@@ -258,14 +258,16 @@ void GOW_Dialog::FocusNext(GOW_Component* focused, GOW_Dialog* dialog) {
       if (!c) break;
       if (c->CanTakeFocus()) {
         c->TakeFocus();
-        return;
+        return true;
       }
     }
   }
+  if (!wrap) return false;
   GOW_Component* target = FirstTabTarget(dialog);
-  if (!target) return;
+  if (!target) return false;
   GOW_Component* stop = target->NextTabStop(nullptr);
   if (stop) stop->TakeFocus();
+  return false;
 }
 
 bool GOW_Dialog::PressKeyButton(const GOW_KeyEvent& event) {

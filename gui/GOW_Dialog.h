@@ -73,8 +73,10 @@ class GOW_Dialog : public GOW_Core {
   // Active: the dialog window takes the focus (which hands it on); else the focused
   // component is forgotten.
   void RestoreFocus();
-  // The Tab move from the focused component (or from none); Shift does not reverse it.
-  static void FocusNext(GOW_Component* focused, GOW_Dialog* dialog);
+  // The Tab move from the focused component (or from none); Shift does not reverse it. True
+  // when a tab stop followed the component; after the last one the focus wraps round to the
+  // dialog's first tab stop, or with wrap false stays where it is.
+  static bool FocusNext(GOW_Component* focused, GOW_Dialog* dialog, bool wrap = true);
   // The dialog's own keys, for an Enter or Escape that no component took: Enter presses
   // the first shown and enabled button of style GOW_BUTTON_DEFAULT (not from a text field,
   // where Enter moves on to the next field), Escape the first of style GOW_BUTTON_CANCEL

@@ -109,17 +109,6 @@ bool FitsDottedQuad(const char16_t* text) {
   return true;
 }
 
-// The typed or pasted characters as a refusal names them: at most 24, in quotes.
-std::u16string TypedPart(const char16_t* before, const char16_t* after) {
-  int end = GOW_Edit::InsertedEnd(before, after);
-  int from = 0;
-  while (before[from] && before[from] == after[from]) ++from;
-  if (end < from) return u"";
-  std::u16string part(after + from, size_t(end - from));
-  if (part.size() > 24) part = part.substr(0, 23) + u"\u2026";
-  return part;
-}
-
 // Four numbers below 256 separated by dots.
 bool ReadDottedQuad(const char16_t* text, int parts[4]) {
   const char16_t* p = text;
@@ -449,6 +438,16 @@ int GOW_Edit::InsertedEnd(const char16_t* before, const char16_t* after) {
   return end > same ? end : -1;
 }
 
+std::u16string GOW_Edit::TypedPart(const char16_t* before, const char16_t* after) {
+  int end = InsertedEnd(before, after);
+  int from = 0;
+  while (before[from] && before[from] == after[from]) ++from;
+  if (end < from) return u"";
+  std::u16string part(after + from, size_t(end - from));
+  if (part.size() > 24) part = part.substr(0, 23) + u"\u2026";
+  return part;
+}
+
 bool GOW_Edit::RefuseChange(const std::u16string& why) {
   if (!myRefusal.Assign(why.c_str())) DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
   return false;
@@ -721,7 +720,11 @@ bool GOW_Edit::OnKey(const GOW_KeyEvent& event) {
       int result = RunCommit();
       if (result == kInvalid || result == kRefused) return true;
       GOW_System::SetKeyboardCues(true);
-      GOW_Dialog::FocusNext(this, myDialog);
+      // Enter moves on to the next field. The last field of a tab page that ends its window's
+      // tab order keeps the keyboard, its value selected for the next one: wrapping round
+      // would take the keys typed next out of the page (to the main view's info log).
+      bool onTabPage = OnTabPage();
+      if (!GOW_Dialog::FocusNext(this, myDialog, !onTabPage) && onTabPage) SelectAll();
       return false;
     }
     case VK_ESCAPE: {
@@ -737,6 +740,13 @@ bool GOW_Edit::OnKey(const GOW_KeyEvent& event) {
     default:
       return false;
   }
+}
+
+bool GOW_Edit::OnTabPage() const {
+  for (const GOW_Core* c = this; c && c->myParent; c = c->myParent) {
+    if (c->myParent->myKind == GOW_KIND_TAB_CONTROL) return true;
+  }
+  return false;
 }
 
 void GOW_Edit::Tick() {

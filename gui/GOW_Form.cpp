@@ -2,12 +2,14 @@
 // glyphs, and the state kept through a rebuild.
 #include "gui/GOW_Form.h"
 
+#include <algorithm>
 #include <new>
 
 #include "core/DYX_Error.h"
 #include "gui/GOW_ComponentList.h"
 #include "gui/GOW_Dialog.h"
 #include "gui/GOW_Label.h"
+#include "gui/GOW_TextMeasure.h"
 #include "gui/GOW_System.h"
 #include "gui/GOW_Theme.h"
 #include "platform/PLT_Gdi.h"
@@ -363,6 +365,7 @@ void GOW_Form::OnScrolled(uint32_t what) {
 void GOW_Form::FitColumns() {
   myLabelLeast = 0;
   myHeaderLeast = 0;
+  int widestControl = 0;
   for (GOW_FormGroup* group : myGroups) {
     GOW_Label* header = group->myHeader;
     if (header && (header->myTextMeasured || header->MeasureText())) {
@@ -370,38 +373,64 @@ void GOW_Form::FitColumns() {
       if (width > myHeaderLeast) myHeaderLeast = width;
     }
     if (!IsComponentList(group->myList)) continue;
-    for (const GOW_ComponentListRow* row : static_cast<GOW_ComponentList*>(group->myList)->myRows) {
+    auto* rows = static_cast<GOW_ComponentList*>(group->myList);
+    for (const GOW_ComponentListRow* row : rows->myRows) {
       GOW_Component* name = row->myCells[0].myComponent;
-      if (!name || name->myKind != GOW_KIND_LABEL) continue;
-      auto* label = static_cast<GOW_Label*>(name);
-      int text = LabelWidth(label);
-      if (text < 0) continue;
-      int width = text + 2 * label->myHorizontalMargin;
-      if (width > myLabelLeast) myLabelLeast = width;
+      if (name && name->myKind == GOW_KIND_LABEL) {
+        auto* label = static_cast<GOW_Label*>(name);
+        int text = LabelWidth(label);
+        int width = text + 2 * label->myHorizontalMargin;
+        if (text >= 0 && width > myLabelLeast) myLabelLeast = width;
+      }
+      if (rows->ColumnCount() < 2) continue;
+      int control = ContentWidth(row->myCells[1].myComponent) + row->myCells[1].myLeftOffset;
+      if (control > widestControl) widestControl = control;
     }
   }
   // Every group's columns line up: the same least widths for all.
-  const int controlLeast = PLT_Scaled(GOW_FORM_CONTROL_LEAST);
+  myControlLeast = std::clamp(widestControl, PLT_Scaled(GOW_FORM_CONTROL_LEAST), PLT_Scaled(GOW_FORM_CONTROL_MOST));
   for (GOW_FormGroup* group : myGroups) {
     if (!IsComponentList(group->myList)) continue;
     auto* list = static_cast<GOW_ComponentList*>(group->myList);
     list->SetColumnMinimumWidth(0, myLabelLeast);
-    list->SetColumnMinimumWidth(1, controlLeast);
+    list->SetColumnMinimumWidth(1, myControlLeast);
     if (list->myColumnLayoutPending) list->LayoutColumns(true);
   }
   myContentWidth = NeededWidth();
 }
 
+namespace {
+
+// The key of a text's extent: the font's style and height, then the text.
+std::u16string ExtentKey(const GOW_Font* font, const char16_t* text, int length) {
+  std::u16string key;
+  key.reserve(size_t(length) + 2);
+  key.push_back(char16_t(font ? font->myStyle : 0));
+  key.push_back(char16_t(font ? font->myHeight : 0));
+  key.append(text, size_t(length));
+  return key;
+}
+
+// Measured extents kept at most: a form rebuilt with other texts again and again starts over.
+constexpr size_t kMostExtents = 4096;
+
+int Length(const char16_t* text) {
+  int length = 0;
+  while (text && text[length]) ++length;
+  return length;
+}
+
+// An edit's text lies inside its edge and the control's own margins (two pixels and the
+// caret on each side).
+constexpr int kEditTextMargins = 6;
+
+}  // namespace
+
 int GOW_Form::LabelWidth(GOW_Label* label) {
   // A long form's labels out of view have no window and are not measured yet: their widths
   // come from the texts measured before, so that a rebuild measures only new texts.
-  constexpr size_t kMostExtents = 4096;
   const GOW_Font* font = label->myFont ? label->myFont : (gGuiSystem ? gGuiSystem->myDefaultFont : nullptr);
-  std::u16string key;
-  key.reserve(size_t(label->myTextLength) + 2);
-  key.push_back(char16_t(font ? font->myStyle : 0));
-  key.push_back(char16_t(font ? font->myHeight : 0));
-  key.append(label->myText.Str(), size_t(label->myTextLength));
+  std::u16string key = ExtentKey(font, label->myText.Str(), label->myTextLength);
   if (label->myTextMeasured) {
     myLabelExtents[key] = Extent{label->myTextWidth, label->myLineHeight};
     return label->myTextWidth;
@@ -417,13 +446,79 @@ int GOW_Form::LabelWidth(GOW_Label* label) {
   return label->myTextWidth;
 }
 
+int GOW_Form::TextWidth(const GOW_Font* font, const char16_t* text, int length) {
+  if (!font && gGuiSystem) font = gGuiSystem->myDefaultFont;
+  if (!text || length <= 0) return 0;
+  std::u16string key = ExtentKey(font, text, length);
+  auto known = myLabelExtents.find(key);
+  if (known != myLabelExtents.end()) return known->second.myWidth;
+  GOW_TextMeasure measure(font, nullptr);
+  Extent extent;
+  if (!measure.Measure(text, length, &extent.myWidth, &extent.myHeight)) return -1;
+  if (myLabelExtents.size() >= kMostExtents) myLabelExtents.clear();
+  myLabelExtents.emplace(std::move(key), extent);
+  return extent.myWidth;
+}
+
+int GOW_Form::ContentWidth(GOW_Component* control) {
+  if (!control) return 0;
+  switch (control->myKind) {
+    case GOW_KIND_COMBO_BOX: {
+      auto* combo = static_cast<GOW_ComboBox*>(control);
+      int widest = 0;
+      for (int i = 0; i < combo->ItemCount(); ++i) {
+        const GOW_ComboItem* item = combo->Item(i);
+        bool images = false;
+        for (int k = 0; k < item->myLength && !images; ++k) images = item->Text()[k] == GOW_COMBO_IMAGE_MARK;
+        int width = images ? combo->MeasureItem(item)
+                           : GOW_ComboBox::TextItemWidth(TextWidth(nullptr, item->Text(), item->myLength));
+        if (width > widest) widest = width;
+      }
+      return widest > 0 ? combo->FaceWidth(widest) : 0;
+    }
+    case GOW_KIND_PATH_EDIT:
+      // A path scrolls in its edit (which completes it); it does not widen the column.
+      return 0;
+    case GOW_KIND_EDIT: {
+      const char16_t* text = static_cast<GOW_Edit*>(control)->Text();
+      int width = TextWidth(nullptr, text, Length(text));
+      if (width <= 0) return 0;
+      int edge = (control->myStyle & GOW_STYLE_CLIENT_EDGE) ? 2 * GetSystemMetrics(SM_CXEDGE) : 0;
+      return width + edge + PLT_Scaled(kEditTextMargins);
+    }
+    case GOW_KIND_LABEL: {
+      auto* label = static_cast<GOW_Label*>(control);
+      int width = LabelWidth(label);
+      return width > 0 ? width + 2 * label->myHorizontalMargin : 0;
+    }
+    case GOW_KIND_CONTAINER: {
+      // A child stretched to the container's right edge needs its content between its left
+      // and the gap it keeps there; a child hanging from the right edge (a row's buttons)
+      // lies in a sibling's gap; any other keeps its own place and size.
+      auto* box = static_cast<GOW_Container*>(control);
+      int need = 0;
+      for (GOW_Component* child : box->myChildren) {
+        if (child->myLeftAnchor.mySource == &box->myWidth) continue;
+        int right = child->myRight;
+        if (child->myRightAnchor.mySource == &box->myWidth)
+          right = child->myLeft + ContentWidth(child) - child->myRightAnchor.myOffset;
+        if (right > need) need = right;
+      }
+      return need;
+    }
+    default:
+      return 0;
+  }
+}
+
 int GOW_Form::NeededWidth() const {
   if (!myGroups.Count()) return 0;
   int spacing = 2;
   for (const GOW_FormGroup* group : myGroups) {
     if (IsComponentList(group->myList)) spacing = static_cast<GOW_ComponentList*>(group->myList)->myColumnSpacing;
   }
-  int rows = myLabelLeast + PLT_Scaled(GOW_FORM_CONTROL_LEAST) + 3 * spacing;
+  const int control = myControlLeast > 0 ? myControlLeast : PLT_Scaled(GOW_FORM_CONTROL_LEAST);
+  int rows = myLabelLeast + control + 3 * spacing;
   return GOW_FORM_GLYPH_COLUMN + (rows > myHeaderLeast ? rows : myHeaderLeast);
 }
 

@@ -46,6 +46,10 @@ constexpr int GOW_FORM_GLYPH_COLUMN = 16;
 // The control column never gets less than this (logical pixels): a combo box or an edit
 // keeps room for its text.
 constexpr int GOW_FORM_CONTROL_LEAST = 120;
+// A control whose content is wider (a combo box's widest item, an edit's text) widens the
+// control column to show it whole, up to this (logical pixels): one very long item does not
+// take the whole screen; it is cut, and the drop-down shows it whole.
+constexpr int GOW_FORM_CONTROL_MOST = 360;
 
 class GOW_Form : public GOW_ScrollableComponent {
  public:
@@ -106,8 +110,15 @@ class GOW_Form : public GOW_ScrollableComponent {
   // Places the headers and lists below each other from the scroll position.
   void OnScrolled(uint32_t what) override;
   // The width the groups need: their headers whole, the label column as wide as its widest
-  // label and the control column its least width. A narrower form scrolls sideways.
+  // label and the control column as wide as its widest control's content (myControlLeast).
+  // A narrower form scrolls sideways.
   int NeededWidth() const;
+  // The width a row control needs to show its content whole: a combo box its widest item
+  // with the face's button, an edit its text (not a path edit: a path scrolls in it), a
+  // text row its text; a container of controls
+  // what its children need at their places (a child stretched to the container's right edge
+  // its content, one of fixed size its own width). 0 for a control of fixed size.
+  int ContentWidth(GOW_Component* control);
 
   DYX_GrowingArray<GOW_FormGroup*, 8> myGroups;
   int myHotGlyph = -1;        //: the group whose glyph is hot, -1 none
@@ -118,6 +129,8 @@ class GOW_Form : public GOW_ScrollableComponent {
   int myControlColumnMode = 2;
   int myLabelLeast = 0;           //: the widest row label with its margins: the label column's least width
   int myHeaderLeast = 0;          //: the widest group header with its margins
+  int myControlLeast = 0;         //: the control column's least width: GOW_FORM_CONTROL_LEAST, or the
+                                  //: widest control's content up to GOW_FORM_CONTROL_MOST
 
  private:
   struct SavedGroup {
@@ -127,9 +140,12 @@ class GOW_Form : public GOW_ScrollableComponent {
   void SaveState();
   void DeleteGroup(GOW_FormGroup* group);
   void ApplyLayout();
-  // Measures the row labels and headers (myLabelLeast, myHeaderLeast) and gives every group
-  // list its columns' least widths.
+  // Measures the row labels, the controls' content and the headers (myLabelLeast,
+  // myControlLeast, myHeaderLeast) and gives every group list its columns' least widths.
   void FitColumns();
+  // The one-line width of a text in the font (null: the default font), from myLabelExtents
+  // or measured once; -1 when it cannot be measured.
+  int TextWidth(const GOW_Font* font, const char16_t* text, int length);
   // The label's one-line width: measured once per text and font, then taken from
   // myLabelExtents (a rebuild makes new labels with the same texts); -1 when it cannot be
   // measured.

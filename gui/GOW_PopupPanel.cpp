@@ -172,7 +172,18 @@ void GOW_PopupPanel::CloseAtOnce() {
     myShown = 0;
     ShowWindow(myWindow, SW_HIDE);
   }
+  HandFocusMemoryToOwner();
   myClosed = 1;
+}
+
+void GOW_PopupPanel::HandFocusMemoryToOwner() {
+  // A child the dialog still names as focused, though the focus has gone elsewhere (another
+  // program, another window), must not pull the focus back into the panel. The dialog names
+  // the component the panel belongs to instead: the control the user was in, which takes the
+  // keyboard again when the window is activated again.
+  if (myDialog && myDialog->myFocusedComponent && Contains(myDialog->myFocusedComponent) && !FocusInside()) {
+    myDialog->myFocusedComponent = myOwner && myOwner->myDialog == myDialog ? myOwner : nullptr;
+  }
 }
 
 void GOW_PopupPanel::Reset() {
@@ -183,11 +194,7 @@ void GOW_PopupPanel::Reset() {
     myShown = 0;
     if (myWindow) ShowWindow(myWindow, SW_HIDE);
   }
-  // A child the dialog still names as focused, though the focus has gone elsewhere, must
-  // not pull the focus back as it goes.
-  if (myDialog && myDialog->myFocusedComponent && Contains(myDialog->myFocusedComponent) && !FocusInside()) {
-    myDialog->myFocusedComponent = nullptr;
-  }
+  HandFocusMemoryToOwner();
   GOW_DeleteChildren(myChildren);
   myClosed = 0;
 }

@@ -58,6 +58,9 @@ class GOW_PopupPanel : public GOW_Core {
   static int HookUsers();
 
  private:
+  // When the dialog names one of the panel's children as focused though the focus is
+  // elsewhere, it names the owner instead.
+  void HandFocusMemoryToOwner();
   bool FocusInside() const;
   void Hook();
   void Unhook();

@@ -90,6 +90,23 @@ struct PLT_WindowRecord {
   // The menu bar of a top-level window (SetMenu), in the frame above the client area.
   HMENU menu = nullptr;
   QMenuBar* menuBar = nullptr;
+  // Where a top-level window is when it is neither maximised nor minimised: its normal
+  // rectangle on the screen, kept by PLT_Placement.cpp as the program and the user place it.
+  // The last few changes are kept, each with whether the window system reported it: a window
+  // manager may report the maximised place and size just before it reports the maximised state.
+  struct NormalNote {
+    QRect rect;
+    bool reported = false;     // moved or sized by the user or the window manager
+    bool sizedByUser = false;  // the size was the user's (or window manager's) since the program's
+  };
+  std::vector<NormalNote> normalNotes;
+  // The program placed the window inside the work area; the first time its frame is known
+  // the frame is kept inside as well (a window manager's frame is not known before).
+  bool placedInWorkArea = false;
+  // The window inside this top-level window that had the keyboard focus last: it gets the
+  // keyboard back when the window is activated again (DefWindowProc's WM_ACTIVATE).
+  HWND lastFocus = nullptr;
+  bool frameChecked = false;
 };
 
 // GUI thread only: the record of a live window, null for a destroyed or unknown handle.
@@ -217,6 +234,12 @@ class PLT_FrameWidget : public QWidget {
  private:
   HWND myHandle;
 };
+
+// Places a top-level window as the program asks: the window's own area (without the window
+// manager's frame) at (x, y) on the screen, of the given size (PLT_Placement.cpp).
+void PLT_PlaceTopLevel(PLT_WindowRecord* rec, int x, int y, int width, int height, bool move, bool size);
+// Follows a captioned top-level window's moves, sizes, states and frame from now on.
+void PLT_WatchPlacement(PLT_WindowRecord* rec);
 
 // Shared handlers of the outer widget of a top-level window.
 void PLT_OnTopLevelClose(HWND hwnd, QCloseEvent* event);

@@ -115,6 +115,8 @@ bool PLT_TestWindowManagerHintsOf(HWND hwnd, PLT_TestWindowManagerHints* hints) 
   hints->minimiseButton = hints->decorated && (all || (flags & Qt::WindowMinimizeButtonHint));
   hints->maximiseButton = hints->decorated && (all || (flags & Qt::WindowMaximizeButtonHint));
   hints->resizable = hints->decorated && w->minimumSize() != w->maximumSize();
+  // What the window itself carries when it is mapped (Qt writes the state from it then).
+  hints->modal = w->windowHandle()->modality() != Qt::NonModal;
   return true;
 }
 
@@ -278,24 +280,6 @@ Qt::WindowFlags TopLevelFlags(DWORD style, bool owned) {
   return flags;
 }
 
-// A captioned window without a sizing frame keeps the size its program gives it.
-bool HasFixedSize(const PLT_WindowRecord* rec) {
-  return (rec->style & WS_CAPTION) == WS_CAPTION && !(rec->style & WS_THICKFRAME);
-}
-
-// Places a top-level window as GetWindowRect reads it back: the outer corner of the window
-// manager's frame at (x, y), and the window's own size. Placing the frame's corner (not the
-// client area's) keeps a saved rectangle where it was, however thick the frame.
-void PlaceTopLevel(PLT_WindowRecord* rec, int x, int y, int width, int height, bool move, bool size) {
-  QWidget* w = rec->outer;
-  if (size) {
-    QSize wanted(std::max(0, width), std::max(0, height));
-    if (HasFixedSize(rec)) w->setFixedSize(wanted);
-    else if (w->size() != wanted) w->resize(wanted);
-  }
-  if (move && w->pos() != QPoint(x, y)) w->move(x, y);
-}
-
 }  // namespace
 
 void PLT_LayoutFrame(PLT_WindowRecord* rec) {
@@ -411,7 +395,7 @@ HWND CreateWindowEx(DWORD exStyle, const char16_t* className, const char16_t* ti
   if (style & WS_CHILD) {
     rec->outer->setGeometry(x, y, std::max(0, width), std::max(0, height));
   } else {
-    PlaceTopLevel(rec.get(), x, y, width, height, true, true);
+    PLT_PlaceTopLevel(rec.get(), x, y, width, height, true, true);
   }
 
   PLT_WindowRecord* raw = rec.get();
@@ -421,6 +405,7 @@ HWND CreateWindowEx(DWORD exStyle, const char16_t* className, const char16_t* ti
     gLive.insert(Id(hwnd));
   }
   if (parentRec) parentRec->children.push_back(hwnd);
+  if (!(style & WS_CHILD) && (style & WS_CAPTION) == WS_CAPTION) PLT_WatchPlacement(raw);
   if ((style & WS_HSCROLL) && !control) CreateScrollBar(raw, SB_HORZ);
   if ((style & WS_VSCROLL) && !control) CreateScrollBar(raw, SB_VERT);
   PLT_LayoutFrame(raw);
@@ -652,9 +637,16 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case WM_NCHITTEST:
       return HTCLIENT;
-    case WM_ACTIVATE:
-      if (LOWORD(wParam) != WA_INACTIVE && !(gFocus && IsWithin(gFocus, hwnd))) SetFocus(hwnd);
+    case WM_ACTIVATE: {
+      if (LOWORD(wParam) == WA_INACTIVE || (gFocus && IsWithin(gFocus, hwnd))) return 0;
+      // The keyboard goes back to the window inside that had it last, when it still can
+      // take it; else to the window itself.
+      HWND last = rec->lastFocus;
+      bool usable = last && last != hwnd && PLT_FindWindow(last) && IsWithin(last, hwnd) && IsWindowVisible(last) &&
+                    IsWindowEnabled(last);
+      SetFocus(usable ? last : hwnd);
       return 0;
+    }
     default:
       return 0;
   }
@@ -704,6 +696,22 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
 
 // ---- Visibility, enabling, placement --------------------------------------------------
 
+namespace {
+
+// A dialog shown over an owner that is disabled for it (a modal view, a view that disables
+// its parent) is modal for that owner, and the window manager is told so: it keeps the
+// dialog in front and may mark it as the window to answer first. The mark goes on the
+// window before it is mapped, the only time the window manager reads it from the window;
+// Qt then also holds the input of the owner, which is disabled anyway.
+void MarkModality(PLT_WindowRecord* rec) {
+  PLT_WindowRecord* owner = rec->parent ? PLT_FindWindow(rec->parent) : nullptr;
+  bool modal = owner && (owner->style & WS_DISABLED) && rec->outer->windowType() == Qt::Dialog;
+  Qt::WindowModality wanted = modal ? Qt::WindowModal : Qt::NonModal;
+  if (rec->outer->windowModality() != wanted) rec->outer->setWindowModality(wanted);
+}
+
+}  // namespace
+
 BOOL ShowWindow(HWND hwnd, int command) {
   PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
   if (!rec) return FALSE;
@@ -715,6 +723,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
   }
   rec->style |= WS_VISIBLE;
   bool topLevel = !IsChildStyle(rec);
+  if (topLevel && !rec->outer->isVisible()) MarkModality(rec);
   if (topLevel && (command == SW_SHOWMINIMIZED || command == SW_MINIMIZE)) {
     rec->outer->showMinimized();
   } else if (topLevel && command == SW_SHOWMAXIMIZED) {
@@ -788,7 +797,7 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
     if (!(flags & SWP_NOSIZE)) g.setSize(QSize(std::max(0, cx), std::max(0, cy)));
     if (g != rec->outer->geometry()) rec->outer->setGeometry(g);
   } else {
-    PlaceTopLevel(rec, x, y, cx, cy, !(flags & SWP_NOMOVE), !(flags & SWP_NOSIZE));
+    PLT_PlaceTopLevel(rec, x, y, cx, cy, !(flags & SWP_NOMOVE), !(flags & SWP_NOSIZE));
   }
   if (!(flags & SWP_NOZORDER) && after == HWND_TOP) rec->outer->raise();
   PLT_OnOuterResized(hwnd);
@@ -812,7 +821,9 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
 BOOL GetWindowRect(HWND hwnd, RECT* rect) {
   PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
   if (!rec || !rect) return FALSE;
-  QPoint topLeft = rec->outer->isWindow() ? rec->outer->pos() : rec->outer->mapToGlobal(QPoint(0, 0));
+  // A top-level window's rectangle is its own area, without the window manager's frame: the
+  // rectangle it is placed at (PLT_Placement.h).
+  QPoint topLeft = rec->outer->isWindow() ? rec->outer->geometry().topLeft() : rec->outer->mapToGlobal(QPoint(0, 0));
   *rect = RECT{topLeft.x(), topLeft.y(), topLeft.x() + rec->outer->width(),
                topLeft.y() + rec->outer->height()};
   return TRUE;
@@ -914,6 +925,7 @@ HWND SetFocus(HWND hwnd) {
   if (!hwnd || gFocus != hwnd) return old;
   PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
   if (!rec) return old;
+  if (PLT_WindowRecord* top = PLT_FindWindow(GetAncestor(hwnd, GA_ROOT))) top->lastFocus = hwnd;
   // A window that takes no activation (a popup) gets the keyboard through its owner's.
   QWidget* top = rec->client->window();
   bool activates = !(top->windowFlags() & Qt::WindowDoesNotAcceptFocus);

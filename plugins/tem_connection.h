@@ -14,17 +14,31 @@
  * Texts. Wide texts are UTF-16 in char16_t (never wchar_t, which is 4 bytes here); narrow
  * texts are UTF-8 (ids and paths).
  *
- * Threads. Every entry point runs on the host's GUI thread except TEM_SendData and
- * TEM_ReceiveData, which also run on the host's worker threads, and TEM_GetConnectionInfo
- * and TEM_InitConnection, which run on a thread of their own while the GUI thread waits for
- * them, at most 5 seconds: a plug-in that has not returned by then is passed over as
- * broken for the rest of the run (it stays loaded and is never called again), so neither
- * may wait on anything that can take longer, nor make windows. The host makes each
+ * Threads. TEM_GetConnectionInfo runs on a thread of its own; TEM_SendData and
+ * TEM_ReceiveData run on the host's worker threads (and its GUI thread); the three calls of
+ * the configuration page (TEM_ShowConnectionConfig, TEM_ResizeConnectionConfig,
+ * TEM_HideConnectionConfig) run on the GUI thread, because the page's widgets live there,
+ * and only while the user has the page open: they must return at once, since the host
+ * cannot wait for them elsewhere. Every other entry point runs on the plug-in's own thread
+ * of the host, one call at a time in the order made, while the GUI thread waits for it at
+ * most 5 seconds (TEM_OpenConnection 30 seconds, the windows kept alive meanwhile):
+ * TEM_InitConnection, TEM_SetConnectionData, TEM_SelectLanguage, TEM_SetDebugFlags,
+ * TEM_OpenConnection, TEM_CloseConnection, TEM_GetConnectionData,
+ * TEM_GetConnectionErrorString, TEM_ShutdownConnection, and TEM_UpdateConnection, which
+ * the host starts once per tick (every 50 ms) when the one before has returned and never
+ * waits for. A plug-in that has not returned from a call within its time (the periodic
+ * update within 5 seconds) is passed over as broken for the rest of the run: the host goes
+ * offline, never calls it again and never unloads it (its call may still run), so none of
+ * these may wait on anything that can take longer, nor make windows. The host makes each
  * request/reply exchange indivisible under its module lock: one thread sends a request
- * and polls for its reply before any other thread sends. TEM_UpdateConnection runs on
- * the GUI thread once per host tick (every 50 ms) concurrently with a worker's exchange,
- * so a plug-in guards its state with a mutex of its own. The last error is kept per
- * thread (or atomically): TEM_GetConnectionError, called right after a failed entry
+ * and polls for its reply before any other thread sends. TEM_UpdateConnection and the
+ * page's calls run concurrently with a worker's exchange, so a plug-in guards its state
+ * with a mutex of its own. When the connection closes (going offline, another plug-in
+ * selected, the program's end) the host first ends its exchanges: a thread waiting for a
+ * reply stops polling, and TEM_CloseConnection and then TEM_ShutdownConnection come only
+ * once no thread of the host is inside TEM_SendData or TEM_ReceiveData (a poll that does
+ * not come back within 5 seconds passes the plug-in over instead). The last error is kept
+ * per thread (or atomically): TEM_GetConnectionError, called right after a failed entry
  * point on the same thread, returns that thread's failure.
  *
  * Buffers. Every buffer belongs to the caller and is valid only during the call. A
@@ -74,21 +88,23 @@ TEM_EXPORT void TEM_GetConnectionInfo(char16_t name[TEM_CONNECTION_NAME_CHARS],
                                       char id[TEM_CONNECTION_ID_CHARS]);
 
 /* Required. Prepares the plug-in after the session's dlopen; false refuses it (the host
- * unloads it without calling TEM_ShutdownConnection). A thread of the host's own, the GUI
- * thread waiting (see Threads). */
+ * unloads it without calling TEM_ShutdownConnection). The plug-in's thread (see Threads). */
 TEM_EXPORT bool TEM_InitConnection(void);
 
-/* Required. Releases everything before dlclose: an open connection is closed first by
- * the host, a shown configuration page hidden. No entry point but TEM_GetConnectionInfo
- * follows it. GUI thread. */
+/* Required. Releases everything: an open connection is closed first by the host, a shown
+ * configuration page hidden, and no thread of the host is inside the plug-in. No entry
+ * point but TEM_GetConnectionInfo follows it before dlclose, which comes once no part of
+ * the host holds the library any more. The plug-in's thread. */
 TEM_EXPORT void TEM_ShutdownConnection(void);
 
 /* Required. Opens the connection to the module; the argument is always 0. Returns a
- * handle that is never 0, or 0 on failure with the last error set. GUI thread. */
+ * handle that is never 0, or 0 on failure with the last error set. The plug-in's thread,
+ * within 30 seconds. */
 TEM_EXPORT uint32_t TEM_OpenConnection(uint32_t zero);
 
 /* Required. Closes the connection of the handle; an unknown handle is ignored. A reply
- * still unread is dropped. GUI thread. */
+ * still unread is dropped. No thread of the host is inside TEM_SendData or
+ * TEM_ReceiveData for the handle by then. The plug-in's thread. */
 TEM_EXPORT void TEM_CloseConnection(uint32_t handle);
 
 /* Required. Sends one request block of len bytes (1 to 65536). true means the whole block
@@ -112,7 +128,8 @@ TEM_EXPORT bool TEM_ReceiveData(uint32_t handle, uint8_t* buf, uint32_t* count);
 /* Optional. The error code of the calling thread's last failed entry point. */
 TEM_EXPORT uint32_t TEM_GetConnectionError(void);
 
-/* Optional. A static UTF-16 text for a code of this plug-in, null when it has none. */
+/* Optional. A static UTF-16 text for a code of this plug-in, null when it has none. The
+ * host copies it (at most 255 characters). The plug-in's thread. */
 TEM_EXPORT const char16_t* TEM_GetConnectionErrorString(uint32_t code);
 
 /* Required. Shows the plug-in's configuration page inside the host's page area. parent is
@@ -124,7 +141,7 @@ TEM_EXPORT const char16_t* TEM_GetConnectionErrorString(uint32_t code);
 TEM_EXPORT bool TEM_ShowConnectionConfig(void* parent);
 
 /* Required. The page area changed size: lay the page out again. Called on every resize of
- * a host window while the plug-in is loaded, also when no page is shown. GUI thread. */
+ * a host window while the page is shown. GUI thread. */
 TEM_EXPORT void TEM_ResizeConnectionConfig(void);
 
 /* Required. Deletes the page's widgets; called before the host destroys the page area.
@@ -134,26 +151,32 @@ TEM_EXPORT void TEM_HideConnectionConfig(void);
 /* Required. Writes the plug-in's settings block into buf. In: *size = the capacity
  * (TEM_CONNECTION_DATA_MAX). Out: *size = the block's size, never above the capacity.
  * The block is opaque to the host, which stores it per plug-in id in its settings file.
- * false, or a size above the capacity, keeps the block stored before. GUI thread. */
+ * false, or a size above the capacity, keeps the block stored before. The plug-in's
+ * thread. */
 TEM_EXPORT bool TEM_GetConnectionData(uint8_t* buf, uint32_t* size);
 
 /* Required. Takes a settings block saved earlier (1 to TEM_CONNECTION_DATA_MAX bytes). It
  * comes from the user's settings file and may be damaged or from another version: the
  * plug-in checks every byte of it; false (with the last error) keeps the settings it had.
- * GUI thread. */
+ * The plug-in's thread. */
 TEM_EXPORT bool TEM_SetConnectionData(const uint8_t* data, uint32_t size);
 
-/* Required. Once per host tick, on the GUI thread, concurrently with a worker's
- * exchange: the plug-in's periodic work. Must return quickly. */
+/* Required. Once per host tick, on the plug-in's thread, concurrently with a worker's
+ * exchange: the plug-in's periodic work. Must return quickly; it is skipped while the one
+ * before has not returned. */
 TEM_EXPORT void TEM_UpdateConnection(void);
 
 /* Optional. The user's language as a Windows language id (1033 English); called after
- * loading and after every change. GUI thread. */
+ * loading and after every change. The plug-in's thread. */
 TEM_EXPORT void TEM_SelectLanguage(uint32_t languageId);
 
 /* Optional. Switches the plug-in's own diagnostic log on (flags not 0) into the UTF-8 file
  * path (valid during the call only), or off (flags 0). The host passes 6 when the program
- * was started with /COMLOG. GUI thread, right after loading. */
+ * was started with /COMLOG. The plug-in's thread, right after loading. A log that cannot
+ * be kept sets the last error (TEM_GetConnectionError), which the host reads right after
+ * the call on the same thread and writes with the path into its info log; a plug-in sets
+ * it to 0 when the log is on or off as asked (the host ignores an error left unchanged
+ * from an earlier call). */
 TEM_EXPORT void TEM_SetDebugFlags(uint32_t flags, const char* path);
 
 /* The host also resolves TEM_SendDataAddr, an older form of TEM_SendData that it never

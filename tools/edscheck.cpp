@@ -1,8 +1,8 @@
 // edscheck: reads and validates EDS files and prints every finding with its line, then one
-// summary line per file. "edscheck FILE..." exits with 0 when every file could be read
-// (whatever it contains), 1 when one could not, 2 on a usage error.
-// "--compile" also compiles each accepted file and prints its identity and object count;
-// "--import DIR" imports the files into a repository at DIR and reports each outcome.
+// summary line per file. "--compile" also compiles each accepted file and prints its
+// identity and object count; "--import DIR" imports the files into a repository at DIR and
+// reports each outcome. The exit status tells a script or a CI job whether every file
+// passed (see kUsage).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -94,6 +94,7 @@ bool ReadWholeFile(const char* path, std::string* text) {
 
 // Prints the findings and the verdict of one file; false when it could not be read.
 bool CheckFile(const char* path, bool* acceptedOut) {
+  *acceptedOut = false;
   std::string text;
   if (!ReadWholeFile(path, &text)) {
     char reason[128];
@@ -157,12 +158,12 @@ std::string LastErrorText() {
   return std::string(number).append(" ").append(text);
 }
 
-// Compiles an accepted file and prints what identifies it.
-void PrintCompiled(const char* path) {
+// Compiles an accepted file and prints what identifies it; false when it did not compile.
+bool PrintCompiled(const char* path) {
   EdsFile* eds = EdsCompileFile(AbsoluteName(path).c_str());
   if (!eds) {
     std::printf("%s: not compiled: %s\n", path, LastErrorText().c_str());
-    return;
+    return false;
   }
   const EdsIdentityData& id = eds->myIdentity;
   const VendorIdEntry* vendor = gEdsReferenceData ? gEdsReferenceData->FindVendor(id.myVendorId) : nullptr;
@@ -170,6 +171,7 @@ void PrintCompiled(const char* path) {
               id.myVendorId, vendor && vendor->myName ? Latin1ToUtf8(vendor->myName).c_str() : "unknown vendor",
               id.myProductCode, id.myFirmwareRevision, eds->ObjectCount());
   EdsFile::Delete(eds);
+  return true;
 }
 
 constexpr const char* kOutcomeNames[] = {"imported", "duplicate", "failed"};
@@ -202,9 +204,21 @@ bool ImportFiles(const char* folder, char** paths, int count) {
   return ok;
 }
 
+// Exit statuses.
+constexpr int kPassed = 0;   // every file accepted (compiled, imported or already there)
+constexpr int kRefused = 1;  // a file was rejected, could not be read, compiled or imported
+constexpr int kMisused = 2;  // the command line is wrong; nothing was checked
+
+constexpr const char kUsage[] =
+    "usage: edscheck [--compile] FILE...\n"
+    "       edscheck --import DIR FILE...\n"
+    "exit status: 0 every file accepted (compiled, imported or already in the repository),\n"
+    "             1 a file was rejected or could not be read, compiled or imported,\n"
+    "             2 a usage error\n";
+
 int Usage() {
-  std::fprintf(stderr, "usage: edscheck [--compile] FILE...\n       edscheck --import DIR FILE...\n");
-  return 2;
+  std::fputs(kUsage, stderr);
+  return kMisused;
 }
 
 }  // namespace
@@ -241,14 +255,14 @@ int main(int argc, char** argv) {
     gEdsReferenceData = &reference;
   }
 
-  int status = 0;
+  int status = kPassed;
   if (importFolder) {
-    status = ImportFiles(importFolder, argv + first, argc - first) ? 0 : 1;
+    status = ImportFiles(importFolder, argv + first, argc - first) ? kPassed : kRefused;
   } else {
     for (int i = first; i < argc; ++i) {
       bool accepted = false;
-      if (!CheckFile(argv[i], &accepted)) status = 1;
-      if (compile && accepted) PrintCompiled(argv[i]);
+      bool read = CheckFile(argv[i], &accepted);
+      if (!read || !accepted || (compile && !PrintCompiled(argv[i]))) status = kRefused;
     }
   }
 

@@ -169,7 +169,7 @@ void MainView::OnLanguageChanged() {
   for (int i = 0; i < MainViewTabCount; ++i) myTabControl->SetPageTitle(i, DYX_GetText(kTabPages[i].myTitleKey));
   if (myTabIndex < 0 || myTabIndex >= MainViewTabCount) return;
   auto* page = static_cast<GOW_Container*>(myTabControl->Page(myTabIndex));
-  if (!page) return;
+  if (!page || myTabs[myTabIndex]->RefreshTexts()) return;
   // The content is made again as it stands (Release hands the live layout to Create); the
   // saved members keep what they held, as the rebuild is no close of the view.
   const int32_t kept[] = {myNetworkTab.myMainTabSplitter1Pos, myNetworkTab.myMainTabSplitter2Pos,

@@ -22,4 +22,7 @@ class MainViewTab {
   virtual void Update() = 0;
   // The connection opened or closed.
   virtual void OnOnlineStateChanged() {}
+  // The language changed: a tab that can give its content the new texts in place does so
+  // and answers true; the main view makes any other tab's content again.
+  virtual bool RefreshTexts() { return false; }
 };

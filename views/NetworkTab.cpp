@@ -29,6 +29,9 @@ constexpr int kMiddlePaneMinimum = 30;
 // Saved pane widths placed into a narrower tab (a smaller window, a larger scale) give way
 // so that the diagram keeps at least this much.
 constexpr int kDiagramUseful = 150;
+// The catalog gives way to the grid's page only down to this while the tab has room for the
+// diagram's least: its entries stay readable (their ends behind its own sideways scroll).
+constexpr int kCatalogReadable = 100;
 
 // Fills the pane between the anchors given, full height.
 void AnchorPane(GOW_Component* pane, GOW_Container* page, int* left, int* right) {
@@ -147,8 +150,13 @@ bool NetworkTab::FitPaneWidths(int widths[2]) {
   const int room = available - side - bar - middle;
   mySplitter2->myMaximumMargin = std::max(side, std::min(gridLeast, room) - 4);
   if (widths[1] < gridLeast) widths[1] = gridLeast;
+  // The catalog and the grid give way so that the diagram keeps its useful width, the
+  // catalog not below a readable width (nor below what the user chose); in a tab too narrow
+  // for that the diagram goes down to its least, and only then the catalog to its own.
+  const int readable[2] = {std::min(widths[0], PLT_Scaled(kCatalogReadable)), gridLeast};
+  GOW_FitPanes(available, 2 * bar + myDiagramUseful, widths, readable, 2);
   const int least[2] = {side, gridLeast};
-  GOW_FitPanes(available, 2 * bar + myDiagramUseful, widths, least, 2);
+  GOW_FitPanes(available, 2 * bar + middle, widths, least, 2);
   return true;
 }
 

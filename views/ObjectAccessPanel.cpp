@@ -118,6 +118,14 @@ bool ObjectAccessPanel::Create(GOW_Core* parent, bool embedded) {
   return true;
 }
 
+void ObjectAccessPanel::OnLanguageChanged() {
+  if (myReadButton) myReadButton->SetText(DYX_GetText("LOC_OBJECTACCESS_READ"));
+  if (myWriteButton) myWriteButton->SetText(DYX_GetText("LOC_OBJECTACCESS_WRITE"));
+  if (!myTree) return;
+  FillTree(false);
+  BuildPage();
+}
+
 void ObjectAccessPanel::Destroy() {
   if (mySplitter) mySplitterPos = PLT_Logical(mySplitter->WantedOffset());
   // A read or write in progress sends nothing more, and what it brings is not wanted.
@@ -491,6 +499,10 @@ void ObjectAccessPanel::CommitValue() {
       return;
     }
     myApplication->RunChangePath(false);
+    // The change path asks the tab for a refill, which would rebuild this page a tick later,
+    // under the keys typed after the Enter, and drop what they typed. A value changes nothing
+    // the tree shows: the page alone is built again, now, before those keys arrive.
+    myFillPending = false;
     myRebuildPage = true;
     return;
   }

@@ -54,6 +54,9 @@ class ObjectAccessPanel {
   void Update();
   // The property grid for the current selection.
   void BuildPage();
+  // The language changed: the buttons, the tree (its expanded items and selection kept) and
+  // the page take the new texts.
+  void OnLanguageChanged();
 
   // The work of the Read and Write buttons (the value of the current selection): started on
   // the panel's worker, true at once; the tick that sees its end caches and shows the value,

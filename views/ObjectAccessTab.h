@@ -23,6 +23,11 @@ class ObjectAccessTab : public MainViewTab {
     if (myPanel.myFillPending) myPanel.FillTree(false);
     myPanel.Update();
   }
+  // The tree and the page in the new language, the expanded items and the selection kept.
+  bool RefreshTexts() override {
+    myPanel.OnLanguageChanged();
+    return true;
+  }
 
   ObjectAccessPanel myPanel;
 };

@@ -32,3 +32,5 @@ bool ObjectAccessView::CreateContents(GOW_Core* parent) { return myObjectAccess.
 void ObjectAccessView::DestroyContents() { myObjectAccess.Destroy(); }
 
 void ObjectAccessView::Update() { myObjectAccess.Update(); }
+
+void ObjectAccessView::OnLanguageChanged() { myObjectAccess.OnLanguageChanged(); }

@@ -18,6 +18,8 @@ class ObjectAccessView : public RIV_View {
   bool CreateContents(GOW_Core* parent) override;
   void DestroyContents() override;
   void Update() override;
+  // The buttons, the tree and the page follow the language.
+  void OnLanguageChanged() override;
 
   ObjectAccessPanel myObjectAccess;
 };

@@ -90,10 +90,14 @@ struct Setup {
     if (!mySim.Control("advance 2000")) return;
     // CiA 301's PDO rules enforced: a write out of the export order fails the download.
     if (!mySim.Control("strict on")) return;
-    theRealSend = myApp->myConnectionApi.mySendData;
-    theRealReceive = myApp->myConnectionApi.myReceiveData;
-    myApp->myConnectionApi.mySendData = TimedSend;
-    myApp->myConnectionApi.myReceiveData = TimedReceive;
+    std::shared_ptr<ModuleConnection> connection = myApp->CurrentConnection();
+    if (!connection) return;
+    TEM_ConnectionApi timed = connection->Api();
+    theRealSend = timed.mySendData;
+    theRealReceive = timed.myReceiveData;
+    timed.mySendData = TimedSend;
+    timed.myReceiveData = TimedReceive;
+    myApp->ReplaceConnectionForTest(std::make_shared<ModuleConnection>(connection->Plugin(), timed, connection->Handle()));
     myReady = true;
   }
   ~Setup() {

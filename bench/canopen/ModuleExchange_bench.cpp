@@ -40,11 +40,11 @@ struct Setup {
   // reply is there.
   bool RawExchange(const uint8_t* request, uint32_t length) {
     uint32_t handle = myApp->myConnectionHandle.load();
-    if (!myApp->myConnectionApi.mySendData(handle, request, length)) return false;
+    if (!myApp->ConnectionPlugin()->Api().mySendData(handle, request, length)) return false;
     uint8_t reply[1024];
     for (;;) {
       uint32_t count = sizeof reply;
-      if (!myApp->myConnectionApi.myReceiveData(handle, reply, &count)) return false;
+      if (!myApp->ConnectionPlugin()->Api().myReceiveData(handle, reply, &count)) return false;
       if (count) return DYX_ReadLe16(reply) == DYX_ReadLe16(request);
     }
   }

@@ -92,7 +92,7 @@ void BM_LanguageTableOfDescendingKeys(benchmark::State& state) {
   for (auto _ : state) {
     DYX_Localization table;
     if (!table.LoadTable(path.c_str())) state.SkipWithError("load failed");
-    benchmark::DoNotOptimize(table.myIndex.myCount);
+    if (std::shared_ptr<const DYX_LocIndex> index = table.Index()) benchmark::DoNotOptimize(index->mySlots.Count());
   }
   state.SetComplexityN(keys);
 }

@@ -239,47 +239,53 @@ namespace {
 // The log file opened for appending without ever waiting on it: opening a named pipe for
 // writing would wait for a reader (the program would never show its window), so anything
 // but a regular file is refused.
-FILE* OpenLogFile(const char* path, std::string* problem) {
-  struct stat st;
-  if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+FILE* OpenLogFile(const char* path, std::string* problem, uint32_t* error) {
+  auto notRegular = [&] {
     *problem = std::string(path) + " is not a regular file";
+    *error = kSimErrLogNotRegular;
     return nullptr;
-  }
+  };
+  struct stat st;
+  if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return notRegular();
   int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) {
     *problem = std::string("cannot open ") + path + ": " + std::strerror(errno);
+    *error = errno == EISDIR ? kSimErrLogNotRegular : kSimErrLogNotOpened;
     return nullptr;
   }
   int flags = fcntl(fd, F_GETFL);
   // Made a pipe meanwhile: fstat tells what was really opened.
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     close(fd);
-    *problem = std::string(path) + " is not a regular file";
-    return nullptr;
+    return notRegular();
   }
   FILE* file = fdopen(fd, "a");
   if (!file) {
     close(fd);
     *problem = std::string("cannot open ") + path;
+    *error = kSimErrLogNotOpened;
   }
   return file;
 }
 
 }  // namespace
 
-bool SimConnection::SetDebugLog(uint32_t flags, const char* path, std::string* problem) {
+bool SimConnection::SetDebugLog(uint32_t flags, const char* path, std::string* problem, uint32_t* error) {
   std::lock_guard lock(myMutex);
   if (myDebugFile) fclose(myDebugFile);
   myDebugFile = nullptr;
   myDebugBytes = 0;
-  if (flags == 0) return true;
   std::string reason;
-  if (!path || strnlen(path, SimSettings::kMaxPathBytes + 1) > SimSettings::kMaxPathBytes)
+  uint32_t code = kSimOk;
+  if (flags != 0 && (!path || strnlen(path, SimSettings::kMaxPathBytes + 1) > SimSettings::kMaxPathBytes)) {
     reason = "no usable path for the communication log";
-  else
-    myDebugFile = OpenLogFile(path, &reason);
+    code = kSimErrLogNotOpened;
+  } else if (flags != 0) {
+    myDebugFile = OpenLogFile(path, &reason, &code);
+  }
   if (problem) *problem = reason;
-  return myDebugFile != nullptr;
+  if (error) *error = code;
+  return code == kSimOk;
 }
 
 void SimConnection::DebugLocked(const char* what, const uint8_t* data, size_t size) {

@@ -50,8 +50,9 @@ class SimConnection {
   bool Query(std::string_view name, uint64_t* value);
   // Appends a line per exchange to the file at path (flags 0: no log). The file is opened
   // without waiting, and only a regular file is written: a named pipe, a device or a
-  // folder at path is refused, and no log is kept. False with the reason in *problem.
-  bool SetDebugLog(uint32_t flags, const char* path, std::string* problem = nullptr);
+  // folder at path is refused, and no log is kept. False with the reason in *problem and
+  // its code (SimErrors.h) in *error.
+  bool SetDebugLog(uint32_t flags, const char* path, std::string* problem = nullptr, uint32_t* error = nullptr);
 
   // The network file a connect would load, and why the last load failed (empty if not).
   std::string NetworkPath();

@@ -20,6 +20,8 @@ constexpr ErrorText kErrorTexts[] = {
     {kSimErrAlreadyOpen, u"The simulated manager module is connected already."},
     {kSimErrNoPage, u"The simulator's settings page cannot be shown."},
     {kSimErrReplyTooLong, u"The reply of the simulated manager module does not fit the buffer."},
+    {kSimErrLogNotRegular, u"The simulator keeps no communication log: its file is not a regular file."},
+    {kSimErrLogNotOpened, u"The simulator keeps no communication log: its file cannot be opened."},
 };
 
 }  // namespace

@@ -18,6 +18,8 @@ enum SimPluginError : uint32_t {
   kSimErrAlreadyOpen = 0x5A530003,     // one connection at a time
   kSimErrNoPage = 0x5A530004,          // the set-up page cannot be shown
   kSimErrReplyTooLong = 0x5A530005,    // the reply does not fit the receive buffer
+  kSimErrLogNotRegular = 0x5A530006,   // the communication log's path is no regular file
+  kSimErrLogNotOpened = 0x5A530007,    // the communication log cannot be opened
 };
 
 // The text of a code, or null for a code that is not the simulator's.

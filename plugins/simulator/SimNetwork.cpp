@@ -143,28 +143,36 @@ void SimNetwork::EndBoot(SimNode& node) {
   myBus.Frame(0x700u + node.Id(), node.Id() != myModuleId, {0x00});
   if (!node.IsNmtMaster()) {
     SimNode* master = ActiveMaster();
-    if (master && AssignedSlave(*master, node) && BootSlave(*master, node)) StartSlave(*master, node);
+    if (master && AssignedSlave(*master, node) && BootSlave(*master, node)) {
+      StartSlave(*master, node);
+      MandatorySlaveUp(*master, node);
+    }
     return;
   }
   std::vector<SimNode*> configured;
   bool allConfigured = true;
-  bool mandatoryUp = true;
+  std::bitset<128>& awaited = myAwaitedSlaves[node.Id()];
+  awaited.reset();
   for (auto& slave : myNodes) {
     if (!slave || slave.get() == &node || !AssignedSlave(node, *slave)) continue;
     bool mandatory = (node.SlaveAssignment(slave->Id()) & kMandatorySlave) != 0;
     if (!slave->Answers()) {
-      mandatoryUp = mandatoryUp && !mandatory;
+      awaited[slave->Id()] = mandatory;
       continue;
     }
     if (slave->State() != SimNmtState::PreOperational) {
-      if (!(node.SlaveAssignment(slave->Id()) & kKeepAlive)) Nmt(node.Id(), slave->Id(), 7);
+      // A running slave is reset and configured when its boot-up comes; until then it is
+      // not up. One kept alive counts as up as it runs.
+      if (node.SlaveAssignment(slave->Id()) & kKeepAlive) continue;
+      Nmt(node.Id(), slave->Id(), 7);
+      awaited[slave->Id()] = mandatory;
       continue;
     }
     if (BootSlave(node, *slave)) {
       configured.push_back(slave.get());
     } else {
       allConfigured = false;
-      mandatoryUp = mandatoryUp && !mandatory;
+      awaited[slave->Id()] = mandatory;
     }
   }
   if (!(node.NmtStartup() & kStartupNoSlaveStart)) {
@@ -179,7 +187,15 @@ void SimNetwork::EndBoot(SimNode& node) {
   }
   // The master itself goes operational last, once its mandatory slaves are up (CiA 302-2),
   // unless 0x1F80 bit 2 keeps it pre-operational.
-  if (mandatoryUp && !(node.NmtStartup() & kStartupNoSelfStart)) node.SetState(SimNmtState::Operational);
+  if (awaited.none() && !(node.NmtStartup() & kStartupNoSelfStart)) node.SetState(SimNmtState::Operational);
+}
+
+void SimNetwork::MandatorySlaveUp(SimNode& master, const SimNode& slave) {
+  std::bitset<128>& awaited = myAwaitedSlaves[master.Id()];
+  if (!awaited[slave.Id()]) return;
+  awaited[slave.Id()] = false;
+  if (awaited.none() && master.State() == SimNmtState::PreOperational && !(master.NmtStartup() & kStartupNoSelfStart))
+    master.SetState(SimNmtState::Operational);
 }
 
 bool SimNetwork::AssignedSlave(const SimNode& master, const SimNode& slave) const {
@@ -244,6 +260,8 @@ void SimNetwork::Nmt(uint8_t master, uint8_t target, uint8_t command) {
 void SimNetwork::NmtOne(SimNode& node, uint8_t command) {
   if (node.State() == SimNmtState::Off) return;
   myBootsChanged = true;
+  // What the program asks of a master replaces its boot's wait for its slaves.
+  myAwaitedSlaves[node.Id()].reset();
   if (command == 6) return node.ResetNode(myNowUs);
   if (command == 7) return node.ResetCommunication(myNowUs);
   if (node.State() == SimNmtState::Booting) return;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -48,6 +49,8 @@ class SimNetwork : public SimNodes {
   bool AssignedSlave(const SimNode& master, const SimNode& slave) const;
   bool BootSlave(SimNode& master, SimNode& slave);
   void StartSlave(SimNode& master, SimNode& slave);
+  // A slave the master awaited came up: the master goes operational once none is left.
+  void MandatorySlaveUp(SimNode& master, const SimNode& slave);
   SimNode* ActiveMaster();
   void Heartbeats(uint64_t untilUs);
 
@@ -56,6 +59,10 @@ class SimNetwork : public SimNodes {
   void NoteHeartbeat(const SimNode& node);
 
   std::array<std::unique_ptr<SimNode>, 128> myNodes;
+  // Per master, the mandatory slaves its boot still waits for (bit k: node k): those that were
+  // away, refused their configuration or were reset by it. An NMT command to the master ends
+  // the wait.
+  std::array<std::bitset<128>, 128> myAwaitedSlaves;
   // The clock moves on every exchange and every tick: the nodes are looked at only when a
   // boot may end or a heartbeat is due. Earliest boot end and beat the last look found
   // (none: the largest value); a reset or power-on since then forces a look.

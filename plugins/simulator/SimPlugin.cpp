@@ -3,10 +3,10 @@
 // the last error is kept per thread.
 #include <dlfcn.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "../tem_connection.h"
@@ -17,10 +17,17 @@
 
 namespace {
 
-// Created and destroyed on the host's GUI thread while no exchange can run; read by the
-// host's workers in between.
-std::atomic<SimConnection*> gConnection{nullptr};
+// Made by TEM_InitConnection and dropped by TEM_ShutdownConnection; every entry point works
+// on a reference of its own, so a call still inside the connection (a host that shuts the
+// plug-in down while one of its threads waits for a reply) keeps it alive to its end.
+std::mutex gConnectionLock;
+std::shared_ptr<SimConnection> gConnection;
 thread_local uint32_t tLastError = 0;
+
+std::shared_ptr<SimConnection> Connection() {
+  std::lock_guard<std::mutex> lock(gConnectionLock);
+  return gConnection;
+}
 SimSetupPage* gPage = nullptr;  // GUI thread only
 
 constexpr char16_t kName[] = u"Simulated manager module";
@@ -56,18 +63,20 @@ TEM_EXPORT void TEM_GetConnectionInfo(char16_t name[TEM_CONNECTION_NAME_CHARS],
 }
 
 TEM_EXPORT bool TEM_InitConnection(void) {
-  if (!gConnection.load()) gConnection.store(new SimConnection(SimMakeNetwork, ProgramDir()));
+  std::lock_guard<std::mutex> lock(gConnectionLock);
+  if (!gConnection) gConnection = std::make_shared<SimConnection>(SimMakeNetwork, ProgramDir());
   return true;
 }
 
 TEM_EXPORT void TEM_ShutdownConnection(void) {
-  delete gPage;
-  gPage = nullptr;
-  delete gConnection.exchange(nullptr);
+  // The page lives on the GUI thread and is gone by now: the host hides it first.
+  std::shared_ptr<SimConnection> last;
+  std::lock_guard<std::mutex> lock(gConnectionLock);
+  last.swap(gConnection);
 }
 
 TEM_EXPORT uint32_t TEM_OpenConnection(uint32_t) {
-  SimConnection* c = gConnection.load();
+  std::shared_ptr<SimConnection> c = Connection();
   if (!c) return Fail(kSimErrNotInitialised, 0u);
   uint32_t error = 0;
   uint32_t handle = c->Open(&error);
@@ -75,18 +84,18 @@ TEM_EXPORT uint32_t TEM_OpenConnection(uint32_t) {
 }
 
 TEM_EXPORT void TEM_CloseConnection(uint32_t handle) {
-  if (SimConnection* c = gConnection.load()) c->Close(handle);
+  if (std::shared_ptr<SimConnection> c = Connection()) c->Close(handle);
 }
 
 TEM_EXPORT bool TEM_SendData(uint32_t handle, const uint8_t* data, uint32_t len) {
-  SimConnection* c = gConnection.load();
+  std::shared_ptr<SimConnection> c = Connection();
   if (!c) return Fail(kSimErrNotInitialised, false);
   uint32_t error = 0;
   return c->Send(handle, data, len, &error) || Fail(error, false);
 }
 
 TEM_EXPORT bool TEM_ReceiveData(uint32_t handle, uint8_t* buf, uint32_t* count) {
-  SimConnection* c = gConnection.load();
+  std::shared_ptr<SimConnection> c = Connection();
   if (!c) return Fail(kSimErrNotInitialised, false);
   uint32_t error = 0;
   return c->Receive(handle, buf, count, &error) || Fail(error, false);
@@ -97,7 +106,7 @@ TEM_EXPORT uint32_t TEM_GetConnectionError(void) { return tLastError; }
 TEM_EXPORT const char16_t* TEM_GetConnectionErrorString(uint32_t code) { return SimErrorText(code); }
 
 TEM_EXPORT bool TEM_ShowConnectionConfig(void* parent) {
-  SimConnection* c = gConnection.load();
+  std::shared_ptr<SimConnection> c = Connection();
   if (!c) return Fail(kSimErrNotInitialised, false);
   delete gPage;
   gPage = SimSetupPage::Create(parent, *c);
@@ -114,7 +123,7 @@ TEM_EXPORT void TEM_HideConnectionConfig(void) {
 }
 
 TEM_EXPORT bool TEM_GetConnectionData(uint8_t* buf, uint32_t* size) {
-  SimConnection* c = gConnection.load();
+  std::shared_ptr<SimConnection> c = Connection();
   if (!c) return Fail(kSimErrNotInitialised, false);
   if (!buf || !size) return Fail(kSimErrSettings, false);
   std::string block = c->GetSettingsBlock();
@@ -125,31 +134,36 @@ TEM_EXPORT bool TEM_GetConnectionData(uint8_t* buf, uint32_t* size) {
 }
 
 TEM_EXPORT bool TEM_SetConnectionData(const uint8_t* data, uint32_t size) {
-  SimConnection* c = gConnection.load();
+  std::shared_ptr<SimConnection> c = Connection();
   if (!c) return Fail(kSimErrNotInitialised, false);
   uint32_t error = 0;
   return c->SetSettingsBlock(data, size, &error) || Fail(error, false);
 }
 
 TEM_EXPORT void TEM_UpdateConnection(void) {
-  if (SimConnection* c = gConnection.load()) c->Update();
+  if (std::shared_ptr<SimConnection> c = Connection()) c->Update();
 }
 
 // The page's texts are English only; the language is accepted and not used.
 TEM_EXPORT void TEM_SelectLanguage(uint32_t) {}
 
 TEM_EXPORT void TEM_SetDebugFlags(uint32_t flags, const char* path) {
-  SimConnection* c = gConnection.load();
+  std::shared_ptr<SimConnection> c = Connection();
+  tLastError = c ? kSimOk : kSimErrNotInitialised;
+  if (!c) return;
   std::string problem;
-  // The host learns nothing of this call's outcome: whoever asked for the log (the
-  // "/COMLOG" switch, given where the program was started) reads why there is none.
-  if (c && !c->SetDebugLog(flags, path, &problem))
+  uint32_t error = kSimOk;
+  // The host reads the outcome as the last error (0: as asked) and logs a refusal; the
+  // path and the system's reason go to standard error as well.
+  if (!c->SetDebugLog(flags, path, &problem, &error)) {
+    tLastError = error;
     std::fprintf(stderr, "Simulated manager module: no communication log: %s\n", problem.c_str());
+  }
 }
 
 // Test-only: never called by the host. Scripts events and faults (SimControl.cpp).
 TEM_EXPORT bool TEMSIM_Control(const char* command) {
-  SimConnection* c = gConnection.load();
+  std::shared_ptr<SimConnection> c = Connection();
   if (!c || !command) return false;
   return c->Control(std::string_view(command, strnlen(command, 4097)));
 }
@@ -157,7 +171,7 @@ TEM_EXPORT bool TEMSIM_Control(const char* command) {
 // Test-only: never called by the host. A counter of the simulator ("bus-frames", "bus-bits")
 // into *value; false for an unknown name or without a network.
 TEM_EXPORT bool TEMSIM_Query(const char* name, uint64_t* value) {
-  SimConnection* c = gConnection.load();
+  std::shared_ptr<SimConnection> c = Connection();
   if (!c || !name || !value) return false;
   return c->Query(std::string_view(name, strnlen(name, 64)), value);
 }

@@ -14,6 +14,7 @@
 
 #include "core/DYX_Error.h"
 #include "core/DYX_Path.h"
+#include "core/DYX_Text.h"
 #include "app/TEM_ApplicationSettings.h"
 #include "app/TEM_CommDtmView.h"
 #include "app/TEM_ConnectionHost.h"
@@ -30,6 +31,9 @@ class HostApplication : public TestApplication {
   void SelectPluginLanguage(uint32_t lcid) override { TEM_Application::SelectPluginLanguage(lcid); }
   void HideConnectionConfig() override { TEM_Application::HideConnectionConfig(); }
   void OnConnectionStateChanged(bool online) override { myCalls.push_back(online ? "Online" : "Offline"); }
+  void LogLine(const char16_t* line) override { myLog.push_back(DYX_ToUtf8(line)); }
+
+  std::vector<std::string> myLog;  // the info log's lines
 
   std::string SelectedId() const { return myTestSettings.mySelectedConnectionId.myText; }
   // The saved block of the id, or null.

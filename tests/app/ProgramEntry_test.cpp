@@ -58,7 +58,7 @@ class EntryApplication : public TestApplication {
  public:
   EntryApplication() {
     myMain.myFlags |= ViewFlagResizable;
-    if (!Env("ZEK_ENTRY_PLUGIN_TIMEOUT").empty()) myPluginStartTimeoutMs = uint32_t(std::stoul(Env("ZEK_ENTRY_PLUGIN_TIMEOUT")));
+    if (!Env("ZEK_ENTRY_PLUGIN_TIMEOUT").empty()) myPluginCallTimeoutMs = uint32_t(std::stoul(Env("ZEK_ENTRY_PLUGIN_TIMEOUT")));
   }
   // The main view's placement as its closing recorded it.
   ~EntryApplication() override {
@@ -89,6 +89,17 @@ class EntryApplication : public TestApplication {
       Say("WINDOW " + std::string(IsWindowVisible(gMainWindow) ? "shown " : "hidden ") +
           (maximised ? "maximised"
                      : std::to_string(rect.right - rect.left) + "x" + std::to_string(rect.bottom - rect.top)));
+      // What the window takes of the screen with the window manager's frame, and where.
+      RECT frame{};
+      PLT_GetFrameMargins(gMainWindow, &frame);
+      RECT room{rect.left - frame.left, rect.top - frame.top, rect.right + frame.right, rect.bottom + frame.bottom};
+      MONITORINFO monitor;
+      GetMonitorInfo(MonitorFromWindow(gMainWindow, MONITOR_DEFAULTTONEAREST), &monitor);
+      const RECT& work = monitor.rcWork;
+      bool inside = room.left >= work.left && room.top >= work.top && room.right <= work.right && room.bottom <= work.bottom;
+      Say("ROOM " + std::to_string(room.right - room.left) + "x" + std::to_string(room.bottom - room.top) +
+          (inside ? " inside" : " outside") + " at " + std::to_string(room.left - work.left) + "," +
+          std::to_string(room.top - work.top));
       // A tool view stays open until the program ends, and a summary is written.
       OpenView(&myTool);
       PrintDocument document;
@@ -98,6 +109,9 @@ class EntryApplication : public TestApplication {
     if (myTicks == 3) PostDeferredCommand(0, DeferredCommandExit, false);
   }
   bool RemoveSummaryFolder() override { return TEM_Application::RemoveSummaryFolder(); }
+  // The plug-in's periodic call as the shell makes it; the info log's lines are said.
+  void UpdateConnection() override { TEM_Application::UpdateConnection(); }
+  void LogLine(const char16_t* line) override { Say("INFO " + DYX_ToUtf8(line)); }
   std::string SelectedPlugin() const { return SavedPlugin(); }
   std::string SavedPlugin() const {
     return ShellSettings()->mySelectedConnectionId.myText;
@@ -174,6 +188,13 @@ TEST(ProgramEntryChild, DISABLED_RunsAsTheTestAsks) {
     }
     return;
   }
+  // A screen of another size (its work area "width height").
+  if (!Env("ZEK_ENTRY_WORK_AREA").empty()) {
+    int width = 0, height = 0;
+    std::sscanf(Env("ZEK_ENTRY_WORK_AREA").c_str(), "%d %d", &width, &height);
+    RECT work{0, 0, width, height};
+    PLT_SetTestWorkArea(&work);
+  }
   // A run without a runtime folder: the locks find a private folder of their own.
   if (!Env("ZEK_ENTRY_NO_RUNTIME").empty()) unsetenv("XDG_RUNTIME_DIR");
   // A settings file the parent wrote becomes this run's.
@@ -211,8 +232,22 @@ TEST(ProgramEntryChild, DISABLED_RunsAsTheTestAsks) {
     ASSERT_NE(hanging, nullptr) << plugin;
     hanging->myInitHangs = true;
   }
+  // The plug-ins of the program folder, held for the whole run: a file name that makes a call
+  // hang is released before the end, and says how many of its calls hung.
+  std::string connections = (folder.empty() ? std::string(ZEK_BIN_DIR) : folder) + "/Connections";
+  std::vector<std::pair<std::string, void*>> held;
+  if (fs::is_directory(connections))
+    for (const fs::directory_entry& entry : fs::directory_iterator(connections))
+      if (entry.path().filename().string().rfind("hang_", 0) == 0)
+        held.emplace_back(entry.path().filename().string(), dlopen(entry.path().c_str(), RTLD_NOW | RTLD_LOCAL));
   int code = RIV_WinMain("/COMLOG project.kvt", CreateEntryApplication);
-  if (hanging) hanging->ReleaseHang();
+  if (hanging) hanging->ReleaseAndWaitIdle();
+  for (const auto& [name, library] : held) {
+    auto state = library ? reinterpret_cast<TESTPLUGIN_StateFn>(dlsym(library, "TESTPLUGIN_State")) : nullptr;
+    if (!state) continue;
+    // Its calls end before the program does.
+    Say("HUNG " + name + " " + std::to_string(state()->ReleaseAndWaitIdle()));
+  }
   delete DYX_ErrorLogger;
   DYX_ErrorLogger = savedLogger;
   for (const PLT_MessageBoxRecord& box : PLT_TakeMessageBoxRecords())
@@ -480,6 +515,56 @@ TEST_F(ProgramEntryTest, APluginThatDoesNotLoadIsPassedOverAndWithoutAnyTheProgr
   }
 }
 
+// A plug-in that crashes while it is listed, or does not return from one of its calls at
+// start, at a tick or at the end, is passed over with its reason in the log: the program
+// starts, goes on with the next plug-in or offline, and ends.
+TEST_F(ProgramEntryTest, APluginThatHangsOrCrashesIsPassedOverAndTheProgramStartsRunsAndEnds) {
+  struct Case {
+    const char* myFile;
+    bool myNext;              // "z.so", a plug-in that works, is listed after it
+    const char* myReason;     // what the log says of it (null: it is never called)
+  };
+  const Case kCases[] = {
+      {"crash_GetConnectionInfo.so", false, "TEM_GetConnectionInfo crashed (signal 6)"},
+      {"hang_GetConnectionInfo.so", true, "TEM_GetConnectionInfo did not return within 1000 ms"},
+      {"hang_InitConnection.so", true, "TEM_InitConnection did not return within 1000 ms"},
+      {"hang_SelectLanguage.so", false, "TEM_SelectLanguage did not return within 1000 ms"},
+      {"hang_UpdateConnection.so", false, "did not return within 1000 ms"},
+      {"hang_ShutdownConnection.so", false, "TEM_ShutdownConnection did not return within 1000 ms"},
+      // The page's layout is asked for only while the page is shown: never at start.
+      {"hang_ResizeConnectionConfig.so", false, nullptr},
+  };
+  int round = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.myFile);
+    std::string folder = MakeProgramFolder(("faulty-" + std::to_string(++round)).c_str(), true, "");
+    fs::copy_file(std::string(ZEK_TEST_PLUGIN_DIR) + "/tp_full.so", folder + "/Connections/" + c.myFile);
+    if (c.myNext) fs::copy_file(std::string(ZEK_TEST_PLUGIN_DIR) + "/tp_full.so", folder + "/Connections/z.so");
+    Child child = Run({"ZEK_ENTRY_FOLDER=" + folder, "ZEK_ENTRY_PLUGIN_TIMEOUT=1000"});
+    std::vector<std::string> end = Lines(child, {"MAIN WINDOW", "EXIT"});
+    EXPECT_EQ(end, (std::vector<std::string>{"MAIN WINDOW 1", "EXIT 0"}));
+    std::vector<std::string> plugin = Lines(child, {"PLUGIN"});
+    std::string id = std::string(c.myFile).substr(0, std::string(c.myFile).size() - 3);
+    bool loadsAtStart = std::string(c.myFile) == "hang_UpdateConnection.so" ||
+                        std::string(c.myFile) == "hang_ShutdownConnection.so" || !c.myReason;
+    std::string loaded = c.myNext ? "z" : loadsAtStart ? id : "none";
+    ASSERT_EQ(plugin.size(), 1u);
+    EXPECT_EQ(plugin[0].substr(0, plugin[0].find(" saved")), "PLUGIN " + loaded);
+    if (!c.myReason) {
+      EXPECT_EQ(Lines(child, {"HUNG"}), (std::vector<std::string>{"HUNG " + std::string(c.myFile) + " 0"}));
+      continue;
+    }
+    // The reason is told, with the plug-in's file.
+    std::string reason = "Connections/" + std::string(c.myFile) + ": " + c.myReason;
+    size_t told = 0;
+    for (const std::string& line : child.lines)
+      if (line.find("Connections/" + std::string(c.myFile) + ": ") != std::string::npos &&
+          line.find(c.myReason) != std::string::npos)
+        ++told;
+    EXPECT_GE(told, 1u) << reason << "\n" << ::testing::PrintToString(child.lines);
+  }
+}
+
 // Without a runtime folder the locks go into "zek-runtime-<uid>" of the temporary folder.
 // When another user or a link took that name first, the program starts all the same with a
 // private folder in the user's cache; when no lock can be made at all it says so, and does
@@ -543,13 +628,13 @@ TEST_F(ProgramEntryTest, ALockFolderTakenByAnotherIsPassedOverAndALockThatCannot
 }
 
 // A well-formed settings file whose main window size is 0 or below, or larger than any
-// screen: the window opens at no less than the smallest size and no more than the work area,
-// and is shown.
+// screen: the window opens at no less than the smallest size and no more than the work area
+// (with the window manager's frame), and is shown.
 TEST_F(ProgramEntryTest, ASavedMainWindowSizeIsClampedToTheSmallestSizeAndTheWorkArea) {
   struct Case {
     const char* what;
     int32_t x, y, width, height;
-    std::string window;
+    std::string window;  // the window's own size; empty: what it takes with its frame is checked
   };
   RECT work = WorkArea();
   const std::string full = std::to_string(work.right - work.left) + "x" + std::to_string(work.bottom - work.top);
@@ -559,14 +644,37 @@ TEST_F(ProgramEntryTest, ASavedMainWindowSizeIsClampedToTheSmallestSizeAndTheWor
       {"both negative", 40, 30, -800, -600, "WINDOW shown " + smallest},
       {"a sliver", 40, 30, 3, 2, "WINDOW shown " + smallest},
       {"no size without a position", RIV_NotSet, RIV_NotSet, 0, 0, "WINDOW shown " + smallest},
-      {"larger than the work area", 40, 30, 90000, 90000, "WINDOW shown " + full},
+      {"larger than the work area", 40, 30, 90000, 90000, ""},
       {"a usable size stays", 40, 30, 640, 480, "WINDOW shown 640x480"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string settings = WriteMainPlacement(c.x, c.y, c.width, c.height);
     Child child = Run({"ZEK_ENTRY_APP=quit", "ZEK_ENTRY_SETTINGS=" + settings});
-    EXPECT_EQ(Lines(child, {"BOX", "WINDOW", "EXIT"}), (std::vector<std::string>{c.window, "EXIT 0"}));
+    if (c.window.empty())
+      EXPECT_EQ(Lines(child, {"BOX", "ROOM", "EXIT"}), (std::vector<std::string>{"ROOM " + full + " inside at 0,0", "EXIT 0"}));
+    else
+      EXPECT_EQ(Lines(child, {"BOX", "WINDOW", "EXIT"}), (std::vector<std::string>{c.window, "EXIT 0"}));
+  }
+}
+
+// At the first start the default size is centred on the work area and fitted into it with
+// its frame: on a screen too small for it (a small one, or a large scale) the title bar and the
+// menus stay on the screen.
+TEST_F(ProgramEntryTest, TheFirstStartFitsTheMainWindowWithItsFrameIntoASmallWorkArea) {
+  struct Case {
+    const char* what;
+    const char* workArea;
+    std::string room;
+  };
+  const Case cases[] = {
+      {"a work area of 800 by 500", "800 500", "ROOM 800x500 inside at 0,0"},
+      {"a work area of 1024 by 600", "1024 600", "ROOM 804x600 inside at 110,0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Child child = Run({"ZEK_ENTRY_APP=quit", std::string("ZEK_ENTRY_WORK_AREA=") + c.workArea});
+    EXPECT_EQ(Lines(child, {"BOX", "ROOM", "EXIT"}), (std::vector<std::string>{c.room, "EXIT 0"}));
   }
 }
 

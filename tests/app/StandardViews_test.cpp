@@ -111,6 +111,33 @@ TEST_F(StandardViewsTest, StandardViewsAreFrameworkViewsWithTheirSizesAndButtons
 
 // ---- The progress view ----
 
+// The progress view disables the main window, modal as the shell makes it or not as the
+// application makes it (tool views stay usable): either way it is owned by the main window,
+// transient for it so that the window manager keeps it in front, and opens over its middle.
+TEST_F(StandardViewsTest, TheProgressViewIsOwnedByTheMainWindowAndOpensOverItsMiddle) {
+  const int32_t shellFlags = Progress().myFlags;
+  for (bool modal : {true, false}) {
+    SCOPED_TRACE(modal ? "modal" : "not modal");
+    Progress().myFlags = modal ? shellFlags : shellFlags & ~ViewFlagModal;
+    HWND window = myApp.OpenView(&Progress());
+    ASSERT_NE(window, nullptr);
+    PumpMessages();
+    EXPECT_FALSE(IsWindowEnabled(myApp.myMainWindow));
+    PLT_TestWindowManagerHints hints;
+    ASSERT_TRUE(PLT_TestWindowManagerHintsOf(window, &hints));
+    EXPECT_EQ(hints.kind, PLT_TEST_WINDOW_DIALOG);
+    EXPECT_EQ(hints.transientFor, myApp.myMainWindow);
+    RECT box, main;
+    ASSERT_TRUE(GetWindowRect(window, &box));
+    ASSERT_TRUE(GetWindowRect(myApp.myMainWindow, &main));
+    EXPECT_NEAR((box.left + box.right) / 2, (main.left + main.right) / 2, 1);
+    EXPECT_NEAR((box.top + box.bottom) / 2, (main.top + main.bottom) / 2, 1);
+    ASSERT_TRUE(myApp.CloseView(Progress().myId));
+    Progress().myViewX = Progress().myViewY = RIV_NotSet;  // opens without a saved place again
+  }
+  Progress().myFlags = shellFlags;
+}
+
 TEST_F(StandardViewsTest, ProgressShowsTextAndPercentThenDoneEnablesCloseOnly) {
   ASSERT_NE(myApp.OpenView(&Progress()), nullptr);
   Tick(&Progress());

@@ -160,8 +160,82 @@ TEST_F(ViewFrameworkTest, AViewWithoutPlacementOpensBelowTheMainWindowsCorner) {
   EXPECT_EQ(got.bottom - got.top, expected.bottom - expected.top);
 }
 
-TEST_F(ViewFrameworkTest, ASavedPlacementOffScreenIsClampedIntoTheWorkArea) {
+// A view that disables the window it belongs to (a modal one: the main window; one with a
+// parent: its parent's) is owned by it: transient for it, and opened over its middle. A view
+// that disables nothing is a window of its own.
+TEST_F(ViewFrameworkTest, AViewThatDisablesItsOwnerIsTransientForItAndOpensOverItsMiddle) {
+  HWND tool = myApp.OpenView(myTool.get());
+  ASSERT_NE(tool, nullptr);
+  struct Case {
+    TestView* myView;
+    HWND myOwner;
+  };
+  const Case cases[] = {{myChild.get(), tool}, {myModal.get(), myApp.myMainWindow}, {myTool.get(), nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.myView->TypeName());
+    HWND window = c.myView == myTool.get() ? tool : myApp.OpenView(c.myView);
+    ASSERT_NE(window, nullptr);
+    PumpMessages();
+    PLT_TestWindowManagerHints hints;
+    ASSERT_TRUE(PLT_TestWindowManagerHintsOf(window, &hints));
+    EXPECT_EQ(hints.transientFor, c.myOwner);
+    EXPECT_EQ(hints.kind, c.myOwner ? PLT_TEST_WINDOW_DIALOG : PLT_TEST_WINDOW_NORMAL);
+    if (c.myOwner) {
+      RECT box = RectOf(window), owner = RectOf(c.myOwner);
+      EXPECT_NEAR((box.left + box.right) / 2, (owner.left + owner.right) / 2, 1);
+      EXPECT_NEAR((box.top + box.bottom) / 2, (owner.top + owner.bottom) / 2, 1);
+      ASSERT_TRUE(myApp.CloseView(c.myView->myId));
+    }
+  }
+}
+
+// A size that had to shrink to fit a smaller work area (a smaller screen, a larger scale) is
+// not saved when the view closes unless the user sized the window: a larger screen shows the
+// whole view again. A size that fitted, or one the user chose, is saved.
+TEST_F(ViewFrameworkTest, ASizeShrunkToFitTheWorkAreaIsNotSavedUnlessTheUserSizedTheWindow) {
   RECT work = WorkAreaOf(RectOf(myApp.myMainWindow));
+  struct Case {
+    const char* myWhat;
+    int32_t mySaved;     // saved height; RIV_NotSet: the preferred one
+    bool myUserSizes;
+    int32_t myExpected;  // saved height after closing; -1: the window's
+  };
+  const Case cases[] = {
+      {"the preferred size, shrunk", RIV_NotSet, false, RIV_NotSet},
+      {"a saved size, shrunk", 900, false, 900},
+      {"shrunk, then sized by the user", RIV_NotSet, true, -1},
+      {"a size that fits", 200, false, 200},
+  };
+  RECT shortWork{work.left, work.top, work.right, work.top + 400};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.myWhat);
+    PLT_SetTestWorkArea(&shortWork);
+    myTool->myPreferredWidth = 300;
+    myTool->myPreferredHeight = 700;
+    myTool->myViewX = myTool->myViewY = RIV_NotSet;
+    myTool->myViewWidth = RIV_IsSet(c.mySaved) ? 300 : RIV_NotSet;
+    myTool->myViewHeight = c.mySaved;
+    HWND window = myApp.OpenView(myTool.get());
+    ASSERT_NE(window, nullptr);
+    PumpMessages();
+    EXPECT_LE(RectOf(window).bottom, shortWork.bottom);
+    if (c.myUserSizes) {
+      RECT now = RectOf(window);
+      PLT_TestUserPlace(window, now.left, now.top, 280, 250);
+      PumpMessages();
+    }
+    ASSERT_TRUE(myApp.CloseView(myTool->myId));
+    EXPECT_EQ(myTool->myViewHeight, c.myExpected == -1 ? 250 : c.myExpected);
+    PLT_SetTestWorkArea(nullptr);
+  }
+}
+
+TEST_F(ViewFrameworkTest, ASavedPlacementOffScreenIsClampedIntoTheWorkArea) {
+  // Where a window may lie: the work area less the window manager's frame around it.
+  RECT work = WorkAreaOf(RectOf(myApp.myMainWindow));
+  RECT frame{};
+  ASSERT_TRUE(PLT_GetFrameMargins(nullptr, &frame));
+  work = RECT{work.left + frame.left, work.top + frame.top, work.right - frame.right, work.bottom - frame.bottom};
   struct Case {
     const char* myWhat;
     int32_t myX, myY, myWidth, myHeight;

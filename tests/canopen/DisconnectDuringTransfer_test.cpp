@@ -87,7 +87,7 @@ TEST_F(DisconnectDuringTransferTest, AnOperationThatLosesItsConnectionEndsWithIt
     switch (c.myWhere) {
       case Where::Fence:
         // The worker passed the fence's checks and waits for the status pass.
-        ASSERT_TRUE(WaitFor([this] { return !myApp.IsPollingEnabled(); }));
+        ASSERT_TRUE(WaitFor([this] { return myApp.IsPollingPaused(); }));
         myApp.Disconnect();
         myApp.myNetworkStatus.myInPass = false;
         break;

@@ -33,7 +33,7 @@ class NetworkTest : public SimulatorTest {
     ASSERT_TRUE(myApp.Connect()) << std::hex << DYX_GetLastError();
     myApp.myNetworkStatus.Stop(true);  // as in every online test: passes only where asked for
     Control("fault clear");
-    InstallSendSpy(&myApp);
+    InstallSendSpy();
     myApp.myFakeViews.TakeCalls();
     DYX_SetLastError(0);
   }

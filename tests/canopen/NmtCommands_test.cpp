@@ -125,21 +125,25 @@ TEST_F(NmtCommandsTest, TheProjectMayLoseItsMasterWhileACommandRuns) {
   }
 }
 
-TEST_F(NmtCommandsTest, AResetWaitsTheBootTimeWithPollingPausedAndRestoresIt) {
+TEST_F(NmtCommandsTest, AResetWaitsTheBootTimeWithPollingPausedAndResumesIt) {
   myApp.myVeluntSettings.myBootTime = 5000;
   AddDevice(1, true);
   std::vector<uint32_t> waits;
-  bool pollingDuringWait = true;
+  bool pausedDuringWait = false;
+  bool settingDuringWait = false;
   int busyDuringWait = 0;
   myApp.myBootStep = [&](uint32_t milliseconds) {
     waits.push_back(milliseconds);
-    pollingDuringWait = myApp.IsPollingEnabled();
+    pausedDuringWait = myApp.IsPollingPaused();
+    settingDuringWait = myApp.IsPollingEnabled();
     busyDuringWait = myApp.myBusyCount;
   };
   ASSERT_TRUE(Run(&Application::ResetNetwork)) << std::hex << DYX_GetLastError();
   EXPECT_EQ(waits, std::vector<uint32_t>{5000});  // once, the whole boot time, after the reset
-  EXPECT_FALSE(pollingDuringWait);
+  EXPECT_TRUE(pausedDuringWait);
+  EXPECT_TRUE(settingDuringWait);  // the pause is the program's, not the user's setting
   EXPECT_EQ(busyDuringWait, 1);
+  EXPECT_FALSE(myApp.IsPollingPaused());
   EXPECT_TRUE(myApp.IsPollingEnabled());
   EXPECT_EQ(myApp.myBusyCount, 0);
   EXPECT_EQ(NmtWrites(), std::vector<std::string>{"1:128=6"});
@@ -169,6 +173,7 @@ TEST_F(NmtCommandsTest, ASilentModuleNeverHoldsTheGuiThread) {
   }
   EXPECT_EQ(myApp.myBusyCount, 0);
   EXPECT_TRUE(myApp.IsPollingEnabled());
+  EXPECT_FALSE(myApp.IsPollingPaused());
 }
 
 TEST_F(NmtCommandsTest, OneCommandRunsAtATime) {

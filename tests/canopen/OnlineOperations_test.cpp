@@ -162,9 +162,11 @@ TEST_F(OnlineOperationsTest, TheFenceRefusesOfflineAndWhileAScanRunsAndLeavesPol
     EXPECT_FALSE(myApp.DownloadOperation());
     EXPECT_EQ(DYX_GetLastError(), c.myError);
     EXPECT_TRUE(myApp.IsPollingEnabled());
+    EXPECT_FALSE(myApp.IsPollingPaused());
     EXPECT_FALSE(myApp.ResetNetwork());
     EXPECT_EQ(DYX_GetLastError(), c.myError);
     EXPECT_TRUE(myApp.IsPollingEnabled());
+    EXPECT_FALSE(myApp.IsPollingPaused());
     EXPECT_EQ(myApp.myBusyCount, 0);
   }
   EXPECT_TRUE(TakeSentRequests().empty());
@@ -181,20 +183,23 @@ TEST_F(OnlineOperationsTest, ARefusedDownloadIsReportedByTheWorker) {
   EXPECT_EQ(Utf8(Progress().back().myText), Text("LOC_PROGRESS_ERROR"));
 }
 
-TEST_F(OnlineOperationsTest, PollingIsPausedForAnOperationAndRestoredAfterIt) {
+TEST_F(OnlineOperationsTest, PollingIsPausedForAnOperationAndTheSettingKept) {
   for (bool userSetting : {true, false}) {
     SCOPED_TRACE(userSetting);
     myApp.SetPollingEnabled(userSetting);
-    std::atomic<bool> pollingDuring{true};
+    std::atomic<bool> pausedDuring{false};
+    std::atomic<bool> settingDuring{!userSetting};
     ASSERT_TRUE(myApp.StartTestBody([&] {
-      bool saved;
-      if (!myApp.BeginOnlineOperation(&saved)) return false;
-      pollingDuring = myApp.IsPollingEnabled();
-      myApp.EndOnlineOperation(saved);
+      if (!myApp.BeginOnlineOperation()) return false;
+      pausedDuring = myApp.IsPollingPaused();
+      settingDuring = myApp.IsPollingEnabled();
+      myApp.EndOnlineOperation();
       return true;
     }));
     myApp.WaitForWorkerEnd();
-    EXPECT_FALSE(pollingDuring.load());
+    EXPECT_TRUE(pausedDuring.load());
+    EXPECT_EQ(settingDuring.load(), userSetting);
+    EXPECT_FALSE(myApp.IsPollingPaused());
     EXPECT_EQ(myApp.IsPollingEnabled(), userSetting);
   }
 }
@@ -202,16 +207,16 @@ TEST_F(OnlineOperationsTest, PollingIsPausedForAnOperationAndRestoredAfterIt) {
 TEST_F(OnlineOperationsTest, TheFenceWaitsForAStatusPassToEnd) {
   myApp.myNetworkStatus.myInPass = true;
   std::atomic<bool> passed{false};
-  bool saved = false;
-  std::thread operation([&] { passed = myApp.BeginOnlineOperation(&saved); });
+  std::thread operation([&] { passed = myApp.BeginOnlineOperation(); });
   // Polling is paused first, so no new pass starts; then the fence waits for this one.
-  ASSERT_TRUE(WaitFor([this] { return !myApp.IsPollingEnabled(); }));
+  ASSERT_TRUE(WaitFor([this] { return myApp.IsPollingPaused(); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_FALSE(passed.load());
   myApp.myNetworkStatus.myInPass = false;
   operation.join();
   EXPECT_TRUE(passed.load());
-  myApp.EndOnlineOperation(saved);
+  myApp.EndOnlineOperation();
+  EXPECT_FALSE(myApp.IsPollingPaused());
   EXPECT_TRUE(myApp.IsPollingEnabled());
 }
 

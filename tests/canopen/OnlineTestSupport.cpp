@@ -7,6 +7,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -88,7 +90,7 @@ namespace {
 
 std::mutex theSpyLock;
 std::vector<Request> theSent;
-TEM_SendDataFn theRealSend = nullptr;
+std::function<void(const Request&)> theSendHook;
 
 // The send gate: the send number theGateAt since arming is held until released.
 std::atomic<int> theGateSends{0};
@@ -96,16 +98,21 @@ std::atomic<int> theGateAt{0};
 std::atomic<bool> theGateReached{false};
 std::atomic<bool> theGateReleased{true};
 
-bool SpySend(uint32_t handle, const uint8_t* data, uint32_t length) {
+// Every request on its way to the plug-in, whatever the connection: recorded, held at the
+// gate (outside the plug-in: the connection may close meanwhile), then shown to the hook.
+void SpyObserve(const uint8_t* data, uint32_t length) {
+  Request request(data, data + length);
+  std::function<void(const Request&)> hook;
   {
     std::lock_guard<std::mutex> lock(theSpyLock);
-    theSent.emplace_back(data, data + length);
+    theSent.push_back(request);
+    hook = theSendHook;
   }
   if (++theGateSends == theGateAt.load()) {
     theGateReached = true;
     EXPECT_TRUE(WaitFor([] { return theGateReleased.load(); })) << "the send gate was never released";
   }
-  return theRealSend(handle, data, length);
+  if (hook) hook(request);
 }
 
 }  // namespace
@@ -121,11 +128,23 @@ bool WaitForSendGate() { return WaitFor([] { return theGateReached.load(); }); }
 
 void ReleaseSendGate() { theGateReleased = true; }
 
-void InstallSendSpy(TEM_Application* application) {
+void InstallSendSpy() {
   std::lock_guard<std::mutex> lock(theSpyLock);
   theSent.clear();
-  if (application->myConnectionApi.mySendData != SpySend) theRealSend = application->myConnectionApi.mySendData;
-  application->myConnectionApi.mySendData = SpySend;
+  theSendHook = nullptr;
+  ModuleConnection::SetSendObserverForTest(SpyObserve);
+}
+
+void RemoveSendSpy() {
+  ModuleConnection::SetSendObserverForTest(nullptr);
+  std::lock_guard<std::mutex> lock(theSpyLock);
+  theSent.clear();
+  theSendHook = nullptr;
+}
+
+void SetSendHook(std::function<void(const Request&)> hook) {
+  std::lock_guard<std::mutex> lock(theSpyLock);
+  theSendHook = std::move(hook);
 }
 
 std::vector<Request> TakeSentRequests() {
@@ -149,93 +168,6 @@ std::vector<Request> DownloadSegments(const std::vector<Request>& requests) {
 
 // ---- The connected fixture ----
 
-const char kObjectsEds[] = R"([FileInfo]
-FileName=Objects.eds
-EDSVersion=4.0
-[DeviceInfo]
-VendorName=ZEK Tests
-VendorNumber=0x00005A4B
-ProductName=Objects
-ProductNumber=0x00000050
-RevisionNumber=0x00010000
-[MandatoryObjects]
-SupportedObjects=3
-1=0x1000
-2=0x1001
-3=0x1018
-[1000]
-ParameterName=Device type
-ObjectType=0x7
-DataType=0x0007
-AccessType=ro
-DefaultValue=0x00000000
-[1001]
-ParameterName=Error register
-ObjectType=0x7
-DataType=0x0005
-AccessType=ro
-DefaultValue=0
-[1018]
-ParameterName=Identity
-ObjectType=0x9
-SubNumber=2
-[1018sub0]
-ParameterName=Highest sub-index
-ObjectType=0x7
-DataType=0x0005
-AccessType=ro
-DefaultValue=1
-[1018sub1]
-ParameterName=Vendor id
-ObjectType=0x7
-DataType=0x0007
-AccessType=ro
-DefaultValue=0x00005A4B
-[ManufacturerObjects]
-SupportedObjects=6
-1=0x2000
-2=0x2001
-3=0x2002
-4=0x2003
-5=0x2004
-6=0x2005
-[2000]
-ParameterName=Block
-ObjectType=0x7
-DataType=0x000F
-AccessType=rw
-DefaultValue=
-[2001]
-ParameterName=Byte
-ObjectType=0x7
-DataType=0x0005
-AccessType=rw
-DefaultValue=7
-[2002]
-ParameterName=Word
-ObjectType=0x7
-DataType=0x0006
-AccessType=rw
-DefaultValue=0x1234
-[2003]
-ParameterName=Text
-ObjectType=0x7
-DataType=0x0009
-AccessType=rw
-DefaultValue=abc
-[2004]
-ParameterName=Read only
-ObjectType=0x7
-DataType=0x0007
-AccessType=ro
-DefaultValue=0x11223344
-[2005]
-ParameterName=Write only
-ObjectType=0x7
-DataType=0x0005
-AccessType=wo
-DefaultValue=0
-)";
 
 namespace {
 
@@ -258,6 +190,20 @@ void SimulatorTest::SetUp() {
 
   ASSERT_TRUE(myApp.RegisterTypes());
   ASSERT_TRUE(myApp.LoadErrorTables());
+  if (mySecondPlugin) {
+    // A program folder of the test's own: a copy of the simulator and the test plug-in.
+    std::string program = NewTestFolder("program");
+    std::filesystem::create_directory(program + "/Connections");
+    std::filesystem::copy_file(std::string(ZEK_BIN_DIR) + "/Connections/libzek_sim.so",
+                               program + "/Connections/libzek_sim.so");
+    std::filesystem::copy_file(std::string(ZEK_TEST_PLUGIN_DIR) + "/tp_full.so", program + "/Connections/other.so");
+    // The data files beside the program, for the download's export order.
+    for (const char* file : {"ObjectData.txt", "ObjectExportOrder.txt"})
+      std::filesystem::copy_file(std::string(ZEK_BIN_DIR) + "/" + file, program + "/" + file);
+    std::memcpy(mySavedBase, DYX_BaseDirectory, sizeof mySavedBase);
+    myBaseChanged = true;
+    ASSERT_TRUE(DYX_SetBaseDirectory(program.c_str()));
+  }
   ASSERT_TRUE(myApp.EnumerateConnections()) << std::hex << DYX_GetLastError();
   ASSERT_NE(myApp.FindConnection("SIMULATOR"), nullptr) << "Connections/libzek_sim.so is not built";
   std::string block = "version=1\nlatency=0\ntimeout=3000\nscantime=0\n";
@@ -267,15 +213,14 @@ void SimulatorTest::SetUp() {
   ASSERT_TRUE(myApp.myVeluntSettings.myConnectionSettings.Append(record));
   myApp.myVeluntSettings.mySelectedConnectionId.Assign("SIMULATOR");
   ASSERT_TRUE(myApp.SelectConnection("SIMULATOR")) << std::hex << DYX_GetLastError();
-  myControl = reinterpret_cast<bool (*)(const char*)>(GetProcAddress(myApp.myConnectionModule, "TEMSIM_Control"));
-  ASSERT_NE(myControl, nullptr);
+  FindControl();
   Control("clock manual");
   ASSERT_TRUE(myApp.Connect()) << std::hex << DYX_GetLastError();
   // Status passes run only where a test asks for them (it starts the thread again, or runs
   // a pass itself): nothing else talks to the module or touches the in-pass flag.
   myApp.myNetworkStatus.Stop(true);
   Control("fault clear");  // the module exists once the network is loaded
-  InstallSendSpy(&myApp);
+  InstallSendSpy();
   myApp.myFakeViews.TakeCalls();
   DYX_SetLastError(0);
 }
@@ -284,8 +229,17 @@ void SimulatorTest::TearDown() {
   ArmSendGate(0);  // a held worker goes on and ends
   if (myControl) myControl("fault clear");
   myApp.Disconnect();
+  RemoveSendSpy();
+  if (myBaseChanged) std::memcpy(DYX_BaseDirectory, mySavedBase, sizeof mySavedBase);
   myApp.myProject.Clear(false);
   AppTest::TearDown();
+}
+
+void SimulatorTest::FindControl() {
+  myControl = myApp.myConnectionModule
+                  ? reinterpret_cast<bool (*)(const char*)>(GetProcAddress(myApp.myConnectionModule, "TEMSIM_Control"))
+                  : nullptr;
+  ASSERT_NE(myControl, nullptr);
 }
 
 void SimulatorTest::Control(const std::string& command) {
@@ -334,14 +288,25 @@ bool ScriptedReceive(uint32_t, uint8_t* buffer, uint32_t* count) {
 ScriptedModule::ScriptedModule(TEM_Application* application, Answer answer)
     : myAnswer(std::move(answer)), myApplication(application) {
   theScripted = this;
-  myApplication->myConnectionApi = TEM_ConnectionApi();
-  myApplication->myConnectionApi.mySendData = ScriptedSend;
-  myApplication->myConnectionApi.myReceiveData = ScriptedReceive;
-  myApplication->myConnectionHandle = 1;
+  TEM_ConnectionApi api;
+  api.mySendData = ScriptedSend;
+  api.myReceiveData = ScriptedReceive;
+  myApplication->ReplaceConnectionForTest(std::make_shared<ModuleConnection>(nullptr, api, 1));
 }
 
 ScriptedModule::~ScriptedModule() {
-  myApplication->myConnectionHandle = 0;
-  myApplication->myConnectionApi = TEM_ConnectionApi();
+  myApplication->ReplaceConnectionForTest(nullptr);
   theScripted = nullptr;
 }
+
+// ---- HeldBootWait ----
+
+void HeldBootWait::Hold(OnlineApplication* application, std::function<void(const std::string&)> advance) {
+  application->myBootStep = [this, advance](uint32_t milliseconds) {
+    advance("advance " + std::to_string(milliseconds));
+    myReached = true;
+    EXPECT_TRUE(WaitFor([this] { return myReleased.load(); })) << "the boot wait was never released";
+  };
+}
+
+bool HeldBootWait::WaitUntilHeld() { return WaitFor([this] { return myReached.load(); }); }

@@ -6,14 +6,17 @@
 #pragma once
 
 #include <cstdint>
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "core/DYX_Path.h"
 #include "canopen/Application.h"
 #include "canopen/ApplicationViews.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/client/ObjectsEds.h"
 #include "tests/canopen/ShellStubApplication.h"
 
 // Records what the application asks of its views; thread-safe.
@@ -76,9 +79,12 @@ class OnlineApplication : public ShellStubApplication {
 // A request as the plug-in received it.
 using Request = std::vector<uint8_t>;
 
-// The requests sent since the last take, of every thread; installed in front of the
-// plug-in's send entry point.
-void InstallSendSpy(TEM_Application* application);
+// The requests sent since the last take, of every thread and connection; seen on their way
+// to the plug-in (the gate holds them there, outside it). Removed by RemoveSendSpy.
+void InstallSendSpy();
+void RemoveSendSpy();
+// Called with every request the spy sees, after the gate (null: none).
+void SetSendHook(std::function<void(const Request&)> hook);
 std::vector<Request> TakeSentRequests();
 // How many requests went out since the last take (they stay).
 size_t SentRequestCount();
@@ -91,9 +97,7 @@ void ReleaseSendGate();
 // The SDO download segments (605) among requests.
 std::vector<Request> DownloadSegments(const std::vector<Request>& requests);
 
-// Node 5 of the test network: 0x1018 with the vendor id alone (no 0x1008 or 0x100A), and an
-// object of each kind the transfers care about.
-extern const char kObjectsEds[];
+
 
 // The application connected to the simulator on the test network, with the spy installed,
 // latency 0, a manual clock and no faults. Node 5's objects: 0x2000 DOMAIN rw, 0x2001
@@ -106,20 +110,27 @@ class SimulatorTest : public AppTest {
 
   // One test command of the simulator; fails the test when refused.
   void Control(const std::string& command);
+  // The simulator's test entry point, found again (after it was loaded anew).
+  void FindControl();
   // The project's devices by node id (no description), managers where asked.
   void AddDevice(uint32_t nodeId, bool manager);
   // The log lines as UTF-8.
   std::vector<std::string> LogLines();
 
+  // Set by a fixture's constructor: the program folder is one of the test's own, with a
+  // copy of the simulator and the test plug-in "other" to switch to.
+  bool mySecondPlugin = false;
   OnlineApplication myApp;
 
  private:
   bool (*myControl)(const char*) = nullptr;
+  bool myBaseChanged = false;
+  char mySavedBase[DYX_PathCapacity] = {};
 };
 
 // A module of the test's own in place of the plug-in: each request is answered by the
 // function, with the request as the plug-in would receive it; no reply text (an empty
-// reply) is delivered as a time-out. Installed into the application's entry point table.
+// reply) is delivered as a time-out. Installed as the application's connection.
 class ScriptedModule {
  public:
   using Answer = std::function<std::vector<uint8_t>(const std::vector<uint8_t>& request)>;
@@ -141,6 +152,26 @@ class ScriptedModule {
 };
 
 std::string Utf8(const std::u16string& text);
+
+// A network reset's boot wait that holds until the test releases it: the simulator's clock
+// moves on by the boot time first (the nodes boot), then the wait holds while the test does
+// what the user might meanwhile. Hold() makes it the application's boot step.
+class HeldBootWait {
+ public:
+  void Hold(OnlineApplication* application, std::function<void(const std::string&)> advance);
+  // For the next reset: not reached, not released.
+  void Arm() {
+    myReached = false;
+    myReleased = false;
+  }
+  // True once the reset's worker is in the wait (false after the deadline).
+  bool WaitUntilHeld();
+  void Release() { myReleased = true; }
+
+ private:
+  std::atomic<bool> myReached{false};
+  std::atomic<bool> myReleased{false};
+};
 
 // The English table as the test program's environment loads it, loaded again when an earlier
 // test of the same run took it away.

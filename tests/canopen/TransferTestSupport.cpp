@@ -219,20 +219,17 @@ void WriteText(const std::string& path, const std::string& text) {
   file << text;
 }
 
-// The cancel trigger of the running test, in front of the send spy.
+// The cancel trigger of the running test, behind the send spy.
 std::mutex theCancelLock;
 std::function<bool(const Request&)> theCancelAfter;
 Application* theCancelled = nullptr;
-TEM_SendDataFn theNextSend = nullptr;
 
-bool CancellingSend(uint32_t handle, const uint8_t* data, uint32_t length) {
-  bool ok = theNextSend(handle, data, length);
+void CancelOnRequest(const Request& request) {
   std::lock_guard<std::mutex> lock(theCancelLock);
-  if (theCancelAfter && theCancelAfter(Request(data, data + length))) {
+  if (theCancelAfter && theCancelAfter(request)) {
     theCancelled->myStatus.myCancel = true;
     theCancelAfter = nullptr;
   }
-  return ok;
 }
 
 }  // namespace
@@ -298,7 +295,7 @@ void TransferTest::SetUp() {
   myApp.myNetworkStatus.Stop(true);
   Control("fault clear");
   Control("advance 2000");  // every node has booted
-  InstallSendSpy(&myApp);
+  InstallSendSpy();
   myApp.myBootStep = [this](uint32_t milliseconds) {
     ++myBootSteps;
     Control("advance " + std::to_string(milliseconds));
@@ -377,8 +374,5 @@ void TransferTest::CancelAfter(std::function<bool(const Request&)> cancelAfter) 
   std::lock_guard<std::mutex> lock(theCancelLock);
   theCancelAfter = std::move(cancelAfter);
   theCancelled = &myApp;
-  if (myApp.myConnectionApi.mySendData != CancellingSend) {
-    theNextSend = myApp.myConnectionApi.mySendData;
-    myApp.myConnectionApi.mySendData = CancellingSend;
-  }
+  SetSendHook(CancelOnRequest);
 }

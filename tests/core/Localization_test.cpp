@@ -8,6 +8,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 
 #include <stdlib.h>
 
@@ -57,8 +58,13 @@ TEST_F(LocalizationTest, LoadsKeysTextsAndEscapes) {
                            "  LOC_B extra words\tkey is the first word\r\n"
                            "LOC_C\ta //b\r\n"
                            "LOC_EMPTY\t\r\n"
+                           "LOC_FILTER\tText files\\0*.txt\\0\r\n"
                            "// last line is a comment");
   ASSERT_TRUE(Loc().LoadTable(path.c_str()));
+  // A text with zeros in it (a file dialog's filter list) ends at the first one as a text,
+  // and keeps the rest behind it, ended by two zeros.
+  const char16_t* filter = DYX_GetText("LOC_FILTER");
+  EXPECT_EQ(std::u16string(filter, 18), std::u16string(u"Text files\0*.txt\0\0", 18));
   EXPECT_EQ(Text("LOC_A"), u"first line\nsecond\tcolumn");
   EXPECT_EQ(Text("LOC_B"), u"key is the first word");
   EXPECT_EQ(Text("LOC_C"), u"a ");  // the comment is cut, the blank before it kept
@@ -141,7 +147,7 @@ TEST_F(LocalizationTest, ADamagedTableIsRefusedWhole) {
     EXPECT_EQ(DYX_GetLastError(), c.error);
     EXPECT_EQ(Text("LOC_NEW"), u"");
     EXPECT_EQ(Text("LOC_KEEP"), u"kept");
-    EXPECT_EQ(Loc().myTables.Count(), 1);
+    EXPECT_EQ(Loc().TableCount(), 1);
   }
   EXPECT_FALSE(Loc().LoadTable((myFolder + "/missing.loc").c_str()));
   EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_FAILED_TO_OPEN_FILE);
@@ -159,7 +165,7 @@ TEST_F(LocalizationTest, OutOfMemoryWhileLoadingLeavesNothingOfTheTable) {
     DYX_TestFailAllocationsAfter(-1);
     if (loaded) break;
     EXPECT_EQ(Text("LOC_B"), u"");
-    EXPECT_EQ(Loc().myTables.Count(), 1);
+    EXPECT_EQ(Loc().TableCount(), 1);
   }
   ASSERT_TRUE(loaded);
   EXPECT_EQ(Text("LOC_B"), u"b");
@@ -294,7 +300,9 @@ TEST_F(LocalizationTest, OddKeysNeverPassTheSentinel) {
   EXPECT_EQ(Text("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF"), u"more");
   EXPECT_EQ(Text("LOC_A"), u"a");
   EXPECT_EQ(Text("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF"), u"");
-  EXPECT_EQ(Loc().myIndex[Loc().myIndex.Count() - 1], &Loc().mySentinel);
+  std::shared_ptr<const DYX_LocIndex> index = Loc().Index();
+  ASSERT_NE(index, nullptr);
+  EXPECT_EQ(index->mySlots[index->mySlots.Count() - 1], &Loc().mySentinel);
 }
 
 TEST_F(LocalizationTest, CreateTwiceIsAnInternalError) {
@@ -305,7 +313,7 @@ TEST_F(LocalizationTest, CreateTwiceIsAnInternalError) {
 TEST_F(LocalizationTest, AnEmptyFileIsAnEmptyTable) {
   std::string path = Table("empty.loc", "");
   ASSERT_TRUE(Loc().LoadTable(path.c_str()));
-  EXPECT_EQ(Loc().myTables.Count(), 1);
+  EXPECT_EQ(Loc().TableCount(), 1);
   EXPECT_TRUE(Loc().UnloadTable(path.c_str()));
 }
 
@@ -326,6 +334,17 @@ TEST(DYX_TempFormat, RotatesOverEightBuffers) {
   EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_BUFFER_TOO_SMALL);
   std::u16string fits(127, u'y');
   EXPECT_EQ(std::u16string(DYX_TempFormat(u"%ls", fits.c_str())), fits);
+}
+
+TEST(DYX_TempFormat, EachThreadRotatesOverBuffersOfItsOwn) {
+  // A worker formats its argument texts while the GUI thread formats its own: eight calls
+  // of another thread leave this thread's text as it was.
+  const char16_t* mine = DYX_TempFormat(u"%d", 7);
+  std::thread other([] {
+    for (int i = 0; i < 16; ++i) DYX_TempFormat(u"%d", 1000 + i);
+  });
+  other.join();
+  EXPECT_EQ(std::u16string(mine), u"7");
 }
 
 }  // namespace

@@ -3,14 +3,21 @@
 // file with a save that was given up half-way.
 #include "core/DYX_SaveFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <string>
 
 #include "core/DYX_BinaryStream.h"
@@ -221,6 +228,115 @@ TEST_F(SaveFileTest, ATextWriterGivenUpHalfWayKeepsTheOldFile) {
     }
     EXPECT_EQ(Get(At("export.dcf")), "good copy\r\n");
     EXPECT_EQ(Entries(), 1u);
+  }
+}
+
+// The save a process had begun when it was killed leaves its hidden temporary file beside
+// the target. The next save of that file removes it, and only what is surely dead: a file of
+// the target's own pattern whose process is gone and whose lock nobody holds. A live
+// process's file, one that another pid namespace's writer still locks, this process's own,
+// another target's and a name of another form stay.
+TEST_F(SaveFileTest, TheNextSaveRemovesTheTemporaryFilesOfKilledSaves) {
+  // A save killed half-way, as kill -9 leaves it.
+  auto killedSave = [this] {
+    pid_t child = fork();
+    if (child == 0) {
+      DYX_SaveFile save;
+      if (save.Begin(At("x.kvt")) && write(save.Descriptor(), "half", 4) == 4) raise(SIGKILL);
+      _exit(1);
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    return child;
+  };
+  pid_t live = fork();
+  if (live == 0) {
+    pause();
+    _exit(0);
+  }
+  ASSERT_GT(live, 0);
+  for (const Writer& writer : kWriters) {
+    SCOPED_TRACE(writer.what);
+    fs::remove_all(myFolder);
+    fs::create_directory(myFolder);
+    Put(At("x.kvt"), "old");
+    pid_t dead = killedSave();
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(myFolder)) left.insert(entry.path().filename().string());
+    ASSERT_EQ(left.size(), 2u) << "the killed save left no temporary file";
+    std::string killed = *std::next(left.begin(), left.begin()->ends_with("x.kvt") ? 1 : 0);
+    std::string deadPid = std::to_string(dead);
+    const std::set<std::string> kept = {
+        ".x.kvt.~" + std::to_string(live) + "-1",         // a live process's
+        ".x.kvt.~" + deadPid + "-77",                       // locked: a writer that another pid namespace hides
+        ".x.kvt.~" + std::to_string(getpid()) + "-9999",  // this process's own
+        ".y.kvt.~" + deadPid + "-1",                        // another target's
+        ".x.kvt.~" + deadPid + "-1x",                       // not of the pattern
+        "x.kvt.~" + deadPid + "-1",                         // not hidden
+    };
+    for (const std::string& name : kept) Put(At(name), "temp");
+    Put(At(".x.kvt.~" + deadPid + "-2"), "temp");  // dead as well
+    int locked = open(At(".x.kvt.~" + deadPid + "-77").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(locked, 0);
+    ASSERT_EQ(flock(locked, LOCK_EX | LOCK_NB), 0);
+
+    ASSERT_TRUE(writer.save(At("x.kvt"))) << std::hex << DYX_GetLastError();
+    close(locked);
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(myFolder)) names.insert(entry.path().filename().string());
+    std::set<std::string> expected = kept;
+    expected.insert("x.kvt");
+    EXPECT_EQ(names, expected) << killed;
+    EXPECT_EQ(Get(At("x.kvt")).substr(0, 3), "new");
+  }
+  kill(live, SIGKILL);
+  waitpid(live, nullptr, 0);
+}
+
+// Outcome of a save on a read-only file system, run in a child process with a mount
+// namespace of its own: the system's reason, or kNoNamespace when none could be made.
+constexpr int kNoNamespace = 200;
+int SaveOnReadOnlyFileSystem(const Writer& writer, const std::string& folder) {
+  uid_t uid = getuid();
+  gid_t gid = getgid();
+  if (unshare(CLONE_NEWNS) != 0) {
+    // Without the right to mount: as the root of a user namespace of its own.
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return kNoNamespace;
+    auto put = [](const char* file, const std::string& text) {
+      int fd = open(file, O_WRONLY | O_CLOEXEC);
+      bool ok = fd >= 0 && write(fd, text.data(), text.size()) == ssize_t(text.size());
+      if (fd >= 0) close(fd);
+      return ok;
+    };
+    put("/proc/self/setgroups", "deny");
+    if (!put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+        !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+      return kNoNamespace;
+  }
+  // Nothing mounted here reaches the rest of the system.
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      mount("none", folder.c_str(), "tmpfs", 0, "size=64k") != 0)
+    return kNoNamespace;
+  Put(folder + "/project.kvt", "old");
+  if (mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) return kNoNamespace;
+  if (writer.save(folder + "/project.kvt")) return 0;
+  if (DYX_GetLastError() != RIV_LOC_ERR_FAILED_TO_OPEN_FILE || Get(folder + "/project.kvt") != "old") return 201;
+  return DYX_GetLastSystemError();
+}
+
+// A read-only file system is reported as such, not as a file without write permission.
+TEST_F(SaveFileTest, AReadOnlyFileSystemIsReportedAsSuch) {
+  for (const Writer& writer : kWriters) {
+    SCOPED_TRACE(writer.what);
+    pid_t child = fork();
+    if (child == 0) _exit(SaveOnReadOnlyFileSystem(writer, myFolder.string()));
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kNoNamespace) GTEST_SKIP() << "no mount namespace can be made here";
+    char text[128];
+    EXPECT_EQ(WEXITSTATUS(status), EROFS) << DYX_SystemErrorText(WEXITSTATUS(status), text, sizeof text);
   }
 }
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 
 #include "core/DYX_Error.h"
@@ -176,11 +178,14 @@ const FindingCase kObjectCases[] = {
      "DefaultValue=5", EDS_MSG_VALUE_TOO_SMALL, EDS_SEVERITY_ERROR, "LOC_ERROR_EDS_OBJECT_LOWLIMIT_IS 2000 00 10"},
     {"node-relative default above HighLimit at node 127",
      {OBJECT_2000("ObjectType=0x7\nDataType=0x0006\nAccessType=ro\nDefaultValue=$NODEID+0x180\nHighLimit=0x1FE\n")},
-     "DefaultValue=$NODEID", EDS_MSG_VALUE_TOO_LARGE, EDS_SEVERITY_ERROR, "LOC_ERROR_EDS_OBJECT_HIGHLIMIT_IS 2000 00 0x1FE"},
-    // A limit is named as the file writes it: 0xFF of an INTEGER8 means -1 but shows as 0xFF.
+     "DefaultValue=$NODEID", EDS_MSG_VALUE_TOO_LARGE, EDS_SEVERITY_ERROR,
+     "LOC_ERROR_EDS_OBJECT_HIGHLIMIT_IS 2000 00 0x1FE LOC_ERROR_EDS_NODEID_VALUE_CHECKED_FOR_NODE $NODEID+0x180 127 0x1FF"},
+    // A limit is named as the file writes it, and one whose reading is the cause is blamed at
+    // its own line: 0xFF of an INTEGER8 reads -1.
     {"INTEGER8 default above HighLimit=0xFF",
      {OBJECT_2000("ObjectType=0x7\nDataType=0x0002\nAccessType=rw\nDefaultValue=5\nHighLimit=0xFF ; all ones\n")},
-     "DefaultValue=5", EDS_MSG_VALUE_TOO_LARGE, EDS_SEVERITY_ERROR, "LOC_ERROR_EDS_OBJECT_HIGHLIMIT_IS 2000 00 0xFF"},
+     "HighLimit=0xFF", EDS_MSG_VALUE_TOO_SMALL, EDS_SEVERITY_ERROR,
+     "LOC_ERROR_EDS_OBJECT_VALUE_READS_BELOW HighLimit=0xFF 2000 00 -1 DefaultValue=5"},
     {"default out of the data type's range",
      {OBJECT_2000("ObjectType=0x7\nDataType=0x0005\nAccessType=ro\nDefaultValue=300\n")}, "DefaultValue=300",
      EDS_MSG_VALUE_TOO_LARGE, EDS_SEVERITY_ERROR, "255"},
@@ -279,6 +284,82 @@ TEST_F(EdsObjectFindingTest, SubObjectFindings) {
 }
 TEST_F(EdsObjectFindingTest, ModuleObjectFindings) {
   CheckFindings(BaseText(), kModuleCases, std::size(kModuleCases), false);
+}
+
+// The findings of limits and defaults out of order are at the line that puts them out of
+// order, and only there: a signed limit written as a bit pattern with its sign bit set
+// (0xFF of an INTEGER8 reads -1) at its own line, saying what it reads as, once however many
+// values lie above it; a node-relative value compared with a plain one names the node id it
+// was taken for.
+TEST_F(EdsObjectChecksTest, LimitFindingsAreAtTheLineThatPutsThemOutOfOrder) {
+  struct Finding {
+    const char* marker;  // text on its line
+    uint32_t code;
+    const char* argument;
+  };
+  struct Case {
+    const char* name;
+    const char* keys;
+    std::vector<Finding> findings;  // every finding of codes 45 and 46
+  };
+  const Case kCases[] = {
+      {"INTEGER8 HighLimit=0xFF above LowLimit=0x00 and the default",
+       "DataType=0x0002\nAccessType=rw\nDefaultValue=1\nLowLimit=0x00\nHighLimit=0xFF\n",
+       {{"HighLimit=0xFF", EDS_MSG_VALUE_TOO_SMALL,
+         "LOC_ERROR_EDS_OBJECT_VALUE_READS_BELOW HighLimit=0xFF 2000 00 -1 LowLimit=0x00"}}},
+      {"INTEGER16 HighLimit=0xFFFF above the default only",
+       "DataType=0x0003\nAccessType=rw\nDefaultValue=0x10\nLowLimit=-0x8000\nHighLimit=0xFFFF\n",
+       {{"HighLimit=0xFFFF", EDS_MSG_VALUE_TOO_SMALL,
+         "LOC_ERROR_EDS_OBJECT_VALUE_READS_BELOW HighLimit=0xFFFF 2000 00 -1 DefaultValue=0x10"}}},
+      {"INTEGER8 default 0xFF below LowLimit 0",
+       "DataType=0x0002\nAccessType=rw\nDefaultValue=0xFF\nLowLimit=0\nHighLimit=0x7F\n",
+       {{"DefaultValue=0xFF", EDS_MSG_VALUE_TOO_SMALL,
+         "LOC_ERROR_EDS_OBJECT_VALUE_READS_BELOW DefaultValue=0xFF 2000 00 -1 LowLimit=0"}}},
+      {"INTEGER8 LowLimit=0xFF above HighLimit=-5",
+       "DataType=0x0002\nAccessType=rw\nLowLimit=0xFF\nHighLimit=-5\n",
+       {{"LowLimit=0xFF", EDS_MSG_VALUE_TOO_LARGE,
+         "LOC_ERROR_EDS_OBJECT_VALUE_READS_ABOVE LowLimit=0xFF 2000 00 -1 HighLimit=-5"}}},
+      {"INTEGER8 limits in order as they read",
+       "DataType=0x0002\nAccessType=rw\nDefaultValue=0xFE\nLowLimit=0x80\nHighLimit=0xFF\n", {}},
+      {"UNSIGNED8 HighLimit=0xFF is 255",
+       "DataType=0x0005\nAccessType=rw\nDefaultValue=1\nLowLimit=0x00\nHighLimit=0xFF\n", {}},
+      {"decimal limits out of order",
+       "DataType=0x0002\nAccessType=rw\nDefaultValue=3\nLowLimit=10\nHighLimit=5\n",
+       {{"LowLimit=10", EDS_MSG_VALUE_TOO_LARGE, "LOC_ERROR_EDS_OBJECT_HIGHLIMIT_IS 2000 00 5"},
+        {"DefaultValue=3", EDS_MSG_VALUE_TOO_SMALL, "LOC_ERROR_EDS_OBJECT_LOWLIMIT_IS 2000 00 10"}}},
+      {"node-relative HighLimit below LowLimit at node 1",
+       "DataType=0x0007\nAccessType=rw\nLowLimit=0x20\nHighLimit=$NODEID+0x10\n",
+       {{"LowLimit=0x20", EDS_MSG_VALUE_TOO_LARGE,
+         "LOC_ERROR_EDS_OBJECT_HIGHLIMIT_IS 2000 00 $NODEID+0x10 "
+         "LOC_ERROR_EDS_NODEID_VALUE_CHECKED_FOR_NODE $NODEID+0x10 1 0x11"}}},
+      {"node-relative default below LowLimit at node 1",
+       "DataType=0x0007\nAccessType=rw\nDefaultValue=$NODEID+0x180\nLowLimit=0x182\n",
+       {{"DefaultValue=$NODEID", EDS_MSG_VALUE_TOO_SMALL,
+         "LOC_ERROR_EDS_OBJECT_LOWLIMIT_IS 2000 00 0x182 "
+         "LOC_ERROR_EDS_NODEID_VALUE_CHECKED_FOR_NODE $NODEID+0x180 1 0x181"}}},
+      {"node-relative default at LowLimit for node 1",
+       "DataType=0x0007\nAccessType=rw\nDefaultValue=$NODEID+0x180\nLowLimit=0x181\n", {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::string section = std::string("[2000]\nParameterName=Fixture value\nObjectType=0x7\n") + c.keys;
+    const Edit edits[] = {{kObject2000, section.c_str()}};
+    std::string text = Apply(BaseText(), edits, 1);
+    Validate(text);
+    std::vector<std::string> found, expected;
+    for (int32_t i = 0; i < myDocument->myMessages.Count(); ++i) {
+      const EdsMessage& message = myDocument->myMessages[i];
+      if (message.myCode != EDS_MSG_VALUE_TOO_LARGE && message.myCode != EDS_MSG_VALUE_TOO_SMALL) continue;
+      uint32_t line = 0, column = 0;
+      myDocument->GetMessageLine(i, &line, &column);
+      found.push_back(std::to_string(line) + " " + std::to_string(message.myCode) + " " + ArgumentOf(&message));
+    }
+    for (const Finding& f : c.findings)
+      expected.push_back(std::to_string(LineOf(text, f.marker)) + " " + std::to_string(f.code) + " " + f.argument);
+    std::sort(found.begin(), found.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected) << Listing();
+  }
 }
 
 TEST_F(EdsObjectChecksTest, CompactNamesBecomeGeneratedValues) {

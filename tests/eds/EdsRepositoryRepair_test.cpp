@@ -5,6 +5,7 @@
 // by one stores.
 #include "eds/EdsRepository.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/DYX_BinaryStream.h"
 #include "core/DYX_Error.h"
 #include "core/DYX_Path.h"
 #include "core/DYX_Text.h"
@@ -20,6 +22,7 @@
 #include "eds/EdsMessage.h"
 #include "eds/EdsStoredCopy.h"
 #include "tests/eds/EdsTestSupport.h"
+#include "tests/eds/StoredRecordLayout.h"
 
 namespace {
 
@@ -48,6 +51,24 @@ class EdsRepositoryRepairTest : public ::testing::Test {
   void Restart() {
     EdsRepository::Destroy();
     ASSERT_TRUE(EdsRepository::Create());
+  }
+  // Imports the file again, alone or as a batch of one; it must be imported.
+  void ImportAgain(const char16_t* path, bool batch) {
+    DYX_SetLastError(0);
+    if (batch) {
+      EdsImportResult result;
+      gEdsRepository->ImportEdsFiles(&path, 1, &result);
+      EXPECT_EQ(result.myOutcome, EDS_IMPORT_IMPORTED) << std::hex << result.myError;
+    } else {
+      EXPECT_TRUE(gEdsRepository->ImportEds(path)) << std::hex << DYX_GetLastError();
+    }
+  }
+  // The repository's descriptions of the text with this Adler-32.
+  static std::vector<const EdsFile*> Described(uint32_t adler) {
+    std::vector<const EdsFile*> found;
+    for (const EdsFile* eds : gEdsRepository->myEdsFiles)
+      if (eds->myCompressedText.myAdler32 == adler) found.push_back(eds);
+    return found;
   }
 
   ScopedDataHome myHome{"eds_repair_"};
@@ -174,7 +195,6 @@ TEST_F(EdsRepositoryRepairTest, ImportingAgainRepairsEveryIdentityFieldOfAnOlder
   };
   std::string fixture = WriteFileIn(myHome.Path() + "/fixtures", "identity_fixture.eds", IdentityFixture());
   std::u16string wide = Wide(fixture);
-  const char16_t* paths[] = {wide.c_str()};
   ASSERT_TRUE(gEdsRepository->ImportEds(wide.c_str()));
   EdsFile* right = EdsCompileFile(wide.c_str());
   ASSERT_NE(right, nullptr);
@@ -187,12 +207,7 @@ TEST_F(EdsRepositoryRepairTest, ImportingAgainRepairsEveryIdentityFieldOfAnOlder
   const std::vector<std::string> copies = Copies(myFolder);
   const size_t count = copies.size();
   const uint32_t adler = right->myCompressedText.myAdler32;
-  auto described = [&]() {
-    std::vector<const EdsFile*> found;
-    for (const EdsFile* eds : gEdsRepository->myEdsFiles)
-      if (eds->myCompressedText.myAdler32 == adler) found.push_back(eds);
-    return found;
-  };
+  auto described = [adler] { return Described(adler); };
   auto repaired = [&]() {
     EXPECT_EQ(ReadFileBytes(copy), good);
     EXPECT_EQ(Copies(myFolder), copies);  // nothing written under a damaged name
@@ -211,18 +226,66 @@ TEST_F(EdsRepositoryRepairTest, ImportingAgainRepairsEveryIdentityFieldOfAnOlder
       ASSERT_EQ(described().size(), 1u);
       ASSERT_FALSE(EdsSameIdentity(described()[0], right));
 
-      DYX_SetLastError(0);
-      if (batch) {
-        EdsImportResult result;
-        gEdsRepository->ImportEdsFiles(paths, 1, &result);
-        EXPECT_EQ(result.myOutcome, EDS_IMPORT_IMPORTED) << std::hex << result.myError;
-      } else {
-        EXPECT_TRUE(gEdsRepository->ImportEds(paths[0])) << std::hex << DYX_GetLastError();
-      }
+      ImportAgain(wide.c_str(), batch);
       repaired();
       Restart();
       EXPECT_EQ(size_t(gEdsRepository->myEdsFiles.myCount), count);
       repaired();
+    }
+  }
+  EdsFile::Delete(right);
+}
+
+// The description read from a record in memory, or null.
+EdsFile* ReadRecordBytes(std::vector<uint8_t> bytes) {
+  DYX_QuietScope quiet;
+  uint32_t size = uint32_t(bytes.size());
+  uint8_t* data = bytes.data();
+  DYX_BinaryStream stream;
+  return stream.OpenMemory(DYX_STREAM_READ, &size, &data) ? EdsReadNewStoredRecord(&stream) : nullptr;
+}
+
+// One flipped bit in the dictionary block of a copy of the older version (which has no
+// checksum over it) changes an object record and still reads; importing its file again,
+// alone or in a batch, finds the damage and writes the copy anew, and the right
+// description takes the damaged one's place, for this run and after the next start.
+TEST_F(EdsRepositoryRepairTest, ImportingAgainRepairsAFlippedBitInTheDictionaryOfAnOlderCopy) {
+  const std::u16string wide = Wide(myFixtures[1]);
+  EdsFile* right = EdsCompileFile(wide.c_str());
+  ASSERT_NE(right, nullptr);
+  const std::string copy = Narrow(EdsStoredCopyPath(right, Wide(myFolder).c_str()));
+  const std::vector<uint8_t> good = ReadFileBytes(copy);
+  ASSERT_EQ(good[3], EDS_STORED_FORMAT_VERSION);
+  std::vector<uint8_t> older(good.begin(), good.end() - 4);
+  older[3] = EDS_STORED_FORMAT_VERSION_UNSEALED;
+  // The last bit, from the block's end back, whose flip still reads but changes the
+  // dictionary: the last object records are packed last.
+  const size_t block = Walk(older).myPackedBlock + 5;  // behind the LZMA properties
+  std::vector<uint8_t> damaged;
+  for (size_t at = older.size(); at-- > block && damaged.empty();) {
+    for (uint8_t bit = 1; bit != 0 && damaged.empty(); bit = uint8_t(bit << 1)) {
+      std::vector<uint8_t> flipped = older;
+      flipped[at] ^= bit;
+      EdsFile* read = ReadRecordBytes(flipped);
+      if (read && EdsSameIdentity(read, right) && !EdsSameDictionary(read, right)) damaged = flipped;
+      EdsFile::Delete(read);
+    }
+  }
+  ASSERT_FALSE(damaged.empty()) << "no flip of the block reads";
+  const uint32_t adler = right->myCompressedText.myAdler32;
+  for (bool batch : {false, true}) {
+    SCOPED_TRACE(batch ? "batch import" : "single import");
+    WriteFileBytes(copy, damaged);
+    Restart();
+    ASSERT_EQ(Described(adler).size(), 1u);
+    ASSERT_FALSE(EdsSameDictionary(Described(adler)[0], right));  // the damage goes unseen
+
+    ImportAgain(wide.c_str(), batch);
+    for (int start = 0; start < 2; ++start) {
+      EXPECT_EQ(ReadFileBytes(copy), good);
+      ASSERT_EQ(Described(adler).size(), 1u);
+      EXPECT_TRUE(EdsSameDescription(Described(adler)[0], right));
+      Restart();
     }
   }
   EdsFile::Delete(right);
@@ -274,6 +337,42 @@ TEST_F(EdsRepositoryRepairTest, OlderCopyWhoseTextFailsItsChecksumIsRefused) {
   ASSERT_EQ(gEdsRepository->mySkippedCopies.myCount, 1);
   EXPECT_EQ(gEdsRepository->mySkippedCopies[0]->myError, RIV_LOC_ERR_CFG_NOT_VALID);
   EXPECT_EQ(ReadFileBytes(copy), bytes);
+}
+
+// A copy refused for itself is remembered beside the copies by name, size and time: the next
+// start does not read it again while it is unchanged (here it was mended in place with its
+// time kept, and still counts as refused), and reads it again, and converts it, once it
+// changes.
+TEST_F(EdsRepositoryRepairTest, ARefusedCopyIsNotReadAgainWhileItIsUnchanged) {
+  std::string copy = FirstCopy();
+  std::vector<uint8_t> older = ReadFileBytes(copy);
+  ASSERT_GT(older.size(), 16u);
+  older[3] = 11;
+  std::vector<uint8_t> damaged = older;
+  damaged[4 + 2 + 2 * size_t(older[4] | older[5] << 8)] ^= 0x5A;  // the text's Adler-32
+  WriteFileBytes(copy, damaged);
+  Restart();
+  ASSERT_EQ(gEdsRepository->mySkippedCopies.myCount, 1);
+  EXPECT_EQ(gEdsRepository->mySkippedCopies[0]->myError, RIV_LOC_ERR_CFG_NOT_VALID);
+  EXPECT_TRUE(DYX_FileExists(Wide(myFolder + "/.refused-copies").c_str()));
+
+  struct stat before;
+  ASSERT_EQ(stat(copy.c_str(), &before), 0);
+  WriteFileBytes(copy, older);  // the same file, the same size
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, copy.c_str(), times, 0), 0);
+  Restart();
+  EXPECT_EQ(size_t(gEdsRepository->myEdsFiles.myCount), myFixtures.size() - 1);
+  ASSERT_EQ(gEdsRepository->mySkippedCopies.myCount, 1);
+  EXPECT_EQ(gEdsRepository->mySkippedCopies[0]->myError, RIV_LOC_ERR_CFG_NOT_VALID);
+
+  const timespec later[2] = {before.st_atim, {before.st_mtim.tv_sec + 1, before.st_mtim.tv_nsec}};
+  ASSERT_EQ(utimensat(AT_FDCWD, copy.c_str(), later, 0), 0);
+  Restart();
+  EXPECT_EQ(size_t(gEdsRepository->myEdsFiles.myCount), myFixtures.size());
+  EXPECT_EQ(gEdsRepository->mySkippedCopies.myCount, 0);
+  EXPECT_EQ(ReadFileBytes(copy)[3], EDS_STORED_FORMAT_VERSION);
+  EXPECT_FALSE(DYX_FileExists(Wide(myFolder + "/.refused-copies").c_str()));
 }
 
 // The folder exists but cannot be listed (here: no file descriptor is left to open it).

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "core/DYX_Error.h"
@@ -19,6 +21,7 @@
 #include "tests/core/WrittenBytes.h"
 #include "tests/eds/EdsTestSupport.h"
 #include "tests/eds/StoredRecordLayout.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -240,6 +243,122 @@ TEST_F(EdsRepositoryTest, CopiesBeyondTheRepositoryBudgetAreSkippedAndKept) {
   EdsRepository whole(Wide(myFolder).c_str());
   ASSERT_TRUE(whole.LoadCopies());
   EXPECT_EQ(whole.myEdsFiles.myCount, 10);
+}
+
+// Turns the copy at path into an older one, whose dictionary is compiled anew when it is read.
+void MakeOlder(const std::string& path) {
+  std::vector<uint8_t> bytes = ReadFileBytes(path);
+  ASSERT_GE(bytes.size(), 4u);
+  bytes[3] = 11;
+  WriteFileBytes(path, bytes);
+}
+
+// The memory budget of a load counts the bytes that will be read: a file past the read
+// limit (here a sparse one of 4 GB, which takes no disk) is refused unread, and neither it
+// nor a folder lifts the budget of the older copies beside it.
+TEST_F(EdsRepositoryTest, TheLoadBudgetCountsOnlyTheCopiesThatWillBeRead) {
+  std::vector<std::string> accepted = ImportFixtures();
+  uint64_t bytes = 0;
+  for (const std::string& name : Copies(myFolder)) {
+    MakeOlder(myFolder + "/" + name);
+    bytes += ReadFileBytes(myFolder + "/" + name).size();
+  }
+  std::string sparse = myFolder + "/sparse_00000000.qeds";
+  int fd = open(sparse.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  bool made = ftruncate(fd, off_t(4) << 30) == 0;
+  close(fd);
+  if (!made) GTEST_SKIP() << "no sparse file of 4 GB can be made here";
+  ASSERT_EQ(mkdir((myFolder + "/folder.qeds").c_str(), 0700), 0);
+
+  EdsRepository repository(Wide(myFolder).c_str());
+  ASSERT_TRUE(repository.LoadCopies());
+  EXPECT_EQ(repository.myLoadBudget, EdsCopyMemoryBudget(bytes));
+  EXPECT_EQ(size_t(repository.myEdsFiles.myCount), accepted.size());
+  ASSERT_EQ(repository.mySkippedCopies.myCount, 1);
+  EXPECT_EQ(repository.mySkippedCopies[0]->myError, RIV_LOC_ERR_FILE_TOO_LARGE);
+}
+
+// An older copy is converted within its own bound, whatever the copies read before it hold:
+// a load whose budget cannot take the descriptions still writes their copies in the current
+// format, once, so that the next load reads them as they are rather than compiling them again.
+TEST_F(EdsRepositoryTest, OlderCopiesAreConvertedOnceEvenWhenTheBudgetCannotTakeThem) {
+  std::vector<std::string> accepted = ImportFixtures();
+  for (const std::string& name : Copies(myFolder)) MakeOlder(myFolder + "/" + name);
+  EdsRepository bounded(Wide(myFolder).c_str());
+  ASSERT_TRUE(bounded.LoadCopies(1));
+  EXPECT_EQ(bounded.myEdsFiles.myCount, 0);
+  ASSERT_EQ(size_t(bounded.mySkippedCopies.myCount), accepted.size());
+  for (const EdsSkippedCopy* skipped : bounded.mySkippedCopies) EXPECT_EQ(skipped->myError, RIV_LOC_ERR_FILE_TOO_LARGE);
+  for (const std::string& name : Copies(myFolder))
+    EXPECT_EQ(ReadFileBytes(myFolder + "/" + name)[3], EDS_STORED_FORMAT_VERSION) << name;
+  // Refused for the budget, not for themselves: nothing to remember.
+  EXPECT_FALSE(DYX_FileExists(Wide(myFolder + "/.refused-copies").c_str()));
+  EdsRepository whole(Wide(myFolder).c_str());
+  ASSERT_TRUE(whole.LoadCopies());
+  EXPECT_EQ(size_t(whole.myEdsFiles.myCount), accepted.size());
+}
+
+// A start does not wait for older copies: it loads the copies of the current format, and a
+// worker converts the older ones meanwhile. The ticks add their descriptions and write the
+// copies in the current format, once; the next start loads them all at once. A copy removed
+// meanwhile is not added (nor written again), nor one whose description an import added.
+TEST_F(EdsRepositoryTest, AStartLeavesOlderCopiesToAWorkerAndConvertsThemOnce) {
+  struct Case {
+    const char* what;
+    bool removed;   // the first older copy is deleted right after the start
+    bool imported;  // its description is imported right after the start
+  };
+  const Case kCases[] = {{"converted", false, false}, {"removed meanwhile", true, false},
+                         {"imported meanwhile", false, true}};
+  std::vector<std::string> accepted = ImportFixtures();
+  ASSERT_GE(accepted.size(), 3u);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    EdsRepository::Destroy();
+    RemoveTree(myFolder);
+    ASSERT_TRUE(EdsRepository::Create());
+    ASSERT_EQ(Import(accepted), accepted);
+    // The fixtures' copies in the folder's order: the first two become older ones.
+    std::vector<std::string> copies = Copies(myFolder);
+    MakeOlder(myFolder + "/" + copies[0]);
+    MakeOlder(myFolder + "/" + copies[1]);
+    EdsRepository::Destroy();
+
+    ASSERT_TRUE(EdsRepository::Create(nullptr, EDS_LOAD_FOR_START));
+    EXPECT_EQ(size_t(gEdsRepository->myEdsFiles.myCount), accepted.size() - 2);
+    ASSERT_TRUE(gEdsRepository->IsLoading());
+    if (c.removed) {
+      ASSERT_EQ(unlink((myFolder + "/" + copies[0]).c_str()), 0);
+    }
+    size_t imported = 0;
+    if (c.imported) {
+      for (const std::string& path : accepted) {
+        EdsFile* eds = EdsCompileFile(Wide(path).c_str());
+        ASSERT_NE(eds, nullptr);
+        std::string name = Narrow(EdsStoredCopyPath(eds, Wide(myFolder).c_str()));
+        EdsFile::Delete(eds);
+        if (name != myFolder + "/" + copies[0]) continue;
+        ASSERT_TRUE(gEdsRepository->ImportEds(Wide(path).c_str()));
+        imported = 1;
+      }
+      ASSERT_EQ(imported, 1u);
+    }
+    ASSERT_TRUE(WaitFor([] {
+      gEdsRepository->AdoptLoadedCopies();
+      return !gEdsRepository->IsLoading();
+    }));
+    EXPECT_EQ(size_t(gEdsRepository->myEdsFiles.myCount), accepted.size() - (c.removed ? 1 : 0));
+    EXPECT_EQ(gEdsRepository->mySkippedCopies.myCount, 0);
+    EXPECT_EQ(Copies(myFolder).size(), accepted.size() - (c.removed ? 1 : 0));
+    for (const std::string& name : Copies(myFolder))
+      EXPECT_EQ(ReadFileBytes(myFolder + "/" + name)[3], EDS_STORED_FORMAT_VERSION) << name;
+
+    EdsRepository::Destroy();
+    ASSERT_TRUE(EdsRepository::Create(nullptr, EDS_LOAD_FOR_START));
+    EXPECT_FALSE(gEdsRepository->IsLoading());
+    EXPECT_EQ(size_t(gEdsRepository->myEdsFiles.myCount), accepted.size() - (c.removed ? 1 : 0));
+  }
 }
 
 TEST_F(EdsRepositoryTest, OlderCopyIsConvertedWhenLoaded) {

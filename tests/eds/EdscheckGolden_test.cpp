@@ -45,11 +45,14 @@ const char kObjectSections[] =
     "[2009]\nParameterName=Repeated\nParameterName=Again\nObjectType=0x7\nDataType=0x0005\nAccessType=rw\n"
     "AccessType=ro\n\n"
     "[2009]\nParameterName=Repeated section\n\n"
+    // A signed limit written as a bit pattern: 0xFF of an INTEGER8 reads -1.
+    "[200B]\nParameterName=Signed limits\nObjectType=0x7\nDataType=0x0002\nAccessType=rw\nDefaultValue=1\n"
+    "LowLimit=0x00\nHighLimit=0xFF\n\n"
     "[A]\n"
     "Key without a section\n";
 
 const std::vector<const char*> kObjectList = {"0x2000", "0x2001", "0x2002", "0x2003", "0x2004", "0x2005",
-                                              "0x2006", "0x2007", "0x2008", "0x2009", "0x200A"};
+                                              "0x2006", "0x2007", "0x2008", "0x2009", "0x200A", "0x200B"};
 
 // The descriptions edscheck reads, by file name.
 std::vector<FixtureDescription> GoldenFixtures() {
@@ -137,6 +140,42 @@ TEST(EdscheckGoldenTest, ANamedPipeIsAFileThatCannotBeRead) {
   }
 }
 
+// The exit status says whether every file passed, so that a script or a CI job can rely on
+// it: 0 only when every file was accepted (compiled, imported or already there), 1 when one
+// was refused, 2 for a command line that is wrong.
+TEST(EdscheckGoldenTest, TheExitStatusFailsWhenAFileIsRefused) {
+  TempFolder folder("eds_status_");
+  ASSERT_FALSE(folder.Path().empty());
+  WriteFileIn(folder.Path(), "good.eds", FixtureDescriptions()[0].myText);
+  WriteFileIn(folder.Path(), "other.eds", FixtureDescriptions()[1].myText);
+  WriteFileIn(folder.Path(), "rejected.eds", "[DeviceInfo]\nVendorName=x\n");
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+  };
+  const Case kCases[] = {
+      {{"good.eds", "other.eds"}, 0},
+      {{"rejected.eds"}, 1},
+      {{"good.eds", "rejected.eds", "other.eds"}, 1},
+      {{"good.eds", "missing.eds"}, 1},
+      {{"--compile", "good.eds", "other.eds"}, 0},
+      {{"--compile", "good.eds", "rejected.eds"}, 1},
+      {{"--import", "repo", "good.eds"}, 0},
+      {{"--import", "repo", "good.eds"}, 0},  // already there
+      {{"--import", "repo", "other.eds", "rejected.eds"}, 1},
+      {{"--unknown", "good.eds"}, 2},
+      {{}, 2},
+  };
+  for (const Case& c : kCases) {
+    std::string line;
+    for (const std::string& argument : c.arguments) line += argument + " ";
+    SCOPED_TRACE(line);
+    int status = -1;
+    RunEdscheck(folder.Path(), c.arguments, &status);
+    EXPECT_EQ(status, c.status);
+  }
+}
+
 TEST(EdscheckGoldenTest, FindingsOverTheFixturesAreThoseRecorded) {
   TempFolder folder("eds_golden_");
   ASSERT_FALSE(folder.Path().empty());
@@ -145,13 +184,14 @@ TEST(EdscheckGoldenTest, FindingsOverTheFixturesAreThoseRecorded) {
     names.push_back(fixture.myName + ".eds");
     WriteFileIn(folder.Path(), names.back(), fixture.myText);
   }
+  // Several of the fixtures are rejected: the run fails.
   int status = 0;
   std::string output = "$ edscheck FILE...\n" + RunEdscheck(folder.Path(), names, &status);
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(status, 1);
   std::vector<std::string> compile = names;
   compile.insert(compile.begin(), "--compile");
   output += "$ edscheck --compile FILE...\n" + RunEdscheck(folder.Path(), compile, &status);
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(status, 1);
 
   const char* update = std::getenv("ZEK_UPDATE_GOLDEN");
   if (update && *update) {

@@ -34,8 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char16_t buffer[64];
   // The formatter meets the same few kinds of text in every table: a table's first keys
   // show them, and a large table does not spend its run formatting thousands.
-  for (int32_t i = 0; i < table.myIndex.Count() && i < 64; ++i) {
-    const char* key = table.myIndex[i]->myKey.Str();
+  std::shared_ptr<const DYX_LocIndex> index = table.Index();
+  for (int32_t i = 0; i < index->mySlots.Count() && i < 64; ++i) {
+    const char* key = index->mySlots[i]->myKey.Str();
     for (int32_t count = 0; count <= 6; count += 3) table.FormatText(key, args, count, buffer, 64);
   }
   table.UnloadTable(path.c_str());

@@ -2,16 +2,21 @@
 // the Tab order through expanded groups, and the state a rebuild keeps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core/DYX_Error.h"
 #include "core/DYX_Format.h"
+#include "core/DYX_Text.h"
 #include "gui/GOW_ComponentList.h"
+#include "gui/GOW_Dialog.h"
 #include "gui/GOW_Form.h"
 #include "gui/GOW_Label.h"
+#include "gui/GOW_PathEdit.h"
 #include "gui/GOW_System.h"
 #include "gui/GOW_TextMeasure.h"
+#include "platform/PLT_Gdi.h"
 #include "platform/PLT_Scale.h"
 #include "platform/PLT_Window.h"
 #include "GuiTestProbe.h"
@@ -422,6 +427,75 @@ TEST_F(FormTest, LabelsStayWholeAndAFormNarrowerThanItsRowsScrollsSideways) {
       }
       EXPECT_EQ(form->myHBarShown != 0, form->myViewportWidth < form->NeededWidth());
     }
+    delete form;
+  }
+  PLT_SetTestDisplayScale(0);
+}
+
+TEST_F(FormTest, TheControlColumnShowsEachControlsTextWholeUpToItsMost) {
+  // A combo box whose last item is its widest, an edit and a text row with long texts, a row
+  // of a fixed box and an edit stretched to the right edge less a button column: each gets
+  // the width its text needs, also in a form narrower than that (which scrolls sideways); an
+  // item wider than the column's most is cut at that most.
+  Start();
+  const std::u16string kLong = u"Remote request, event driven (manufacturer specific), every second SYNC once started";
+  for (double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(testing::Message() << "scale " << scale);
+    PLT_SetTestDisplayScale(scale);
+    GOW_Form* form = MakeForm();
+    const GOW_FormComboItem items[] = {{u"off", 0}, {kLong.c_str(), 1}};
+    GOW_ComboBox* combo = form->AddComboRow(u"Mode", &mySettings.choice, u"G", items, 2, 0, nullptr, nullptr, 0);
+    DYX_WCopy(mySettings.names[0], 32, u"0x1FFFFFFF and a comment");
+    GOW_Edit* edit = form->AddEditRow(u"Value", mySettings.names[0], 32, u"G", 0, nullptr, nullptr, 0);
+    GOW_Label* text = form->AddTextRow(u"G", u"Result", kLong.c_str());
+    GOW_FormGroup* group = form->FindOrAddGroup(u"G", nullptr);
+    ASSERT_NE(group, nullptr);
+    auto* box = GOW_Container::Create(group->myList, 0, 100, 24, GOW_STYLE_HIDDEN);
+    ASSERT_NE(box, nullptr);
+    GOW_Edit* inner = GOW_Edit::Create(0, GOW_EDIT_TEXT, box, 30, 0, 40, 0);
+    ASSERT_NE(inner, nullptr);
+    inner->SetText(kLong.c_str(), true);
+    inner->myRightAnchor = GOW_Anchor{&box->myWidth, -60};
+    ASSERT_TRUE(form->AddRow(u"Row", nullptr, 0, u"G", 0, box));
+    ASSERT_TRUE(combo && edit && text);
+    form->Refresh(true);
+    // Narrower than the rows: the columns get their least widths and the form scrolls.
+    form->myRightAnchor = GOW_Anchor{};
+    form->SetBounds(0, 0, 200, 300);
+    Tick();
+    GOW_TextMeasure measure(nullptr, nullptr);
+    auto width = [&](const char16_t* s) {
+      int w = 0;
+      measure.Measure(s, -1, &w, nullptr);
+      return w;
+    };
+    const int edge = 2 * GetSystemMetrics(SM_CXEDGE);
+    const int most = PLT_Scaled(GOW_FORM_CONTROL_MOST);
+    struct Case {
+      const char* name;
+      int shown, need;
+    } cases[] = {
+        {"combo", combo->myWidth, std::min(most, width(kLong.c_str()) + GetSystemMetrics(SM_CXVSCROLL) + 6)},
+        {"edit", edit->myWidth, width(mySettings.names[0]) + edge},
+        {"text", text->myWidth, std::min(most, width(kLong.c_str()) + 2 * text->myHorizontalMargin)},
+        {"row", box->myWidth, std::min(most, 30 + width(kLong.c_str()) + 60)},
+    };
+    for (const Case& c : cases) EXPECT_GE(c.shown, c.need) << c.name;
+    EXPECT_LE(form->myControlLeast, most);
+    EXPECT_TRUE(form->myHBarShown);
+    delete form;
+
+    // A path scrolls in its edit: however long, it leaves the column at its least.
+    form = MakeForm();
+    GOW_FormGroup* paths = form->FindOrAddGroup(u"Paths", nullptr);
+    ASSERT_NE(paths, nullptr);
+    char16_t path[512] = {};
+    DYX_WCopy(path, 512, (u"/home/engineer/Documents/Projects/Line 4/Commissioning/2026-12-17/exports" + kLong).c_str());
+    GOW_PathEdit* folder = GOW_PathEdit::Create(paths->myList, path, nullptr);
+    ASSERT_NE(folder, nullptr);
+    ASSERT_TRUE(form->AddRow(u"Folder", nullptr, 0, u"Paths", 0, folder));
+    form->Refresh(true);
+    EXPECT_EQ(form->myControlLeast, PLT_Scaled(GOW_FORM_CONTROL_LEAST));
     delete form;
   }
   PLT_SetTestDisplayScale(0);

@@ -132,6 +132,39 @@ TEST_F(PopupPanelTest, ClosingGivesTheFocusBackToTheOwnerOrTheDialog) {
   delete panel;
 }
 
+// Another program activated while the panel has the keyboard: the panel closes, and the
+// dialog remembers the panel's owner as the component the user was in (not a child of the
+// panel that is gone), so the window's next activation gives the keyboard back to it. A panel
+// closed by a focus move to another of the dialog's components leaves that one remembered.
+TEST_F(PopupPanelTest, ClosedByAnotherProgramThePanelLeavesItsOwnerRememberedAsFocused) {
+  Probe* outside = Make(200, 200, 60, 20, "outside");
+  ASSERT_NE(outside, nullptr);
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    GOW_Component* remembered;
+  };
+  const Case cases[] = {
+      {"another program activated", [] { PLT_TestActivate(nullptr); }, myOwner},
+      {"the focus moved to another component", [&] { SetFocus(outside->myWindow); }, outside},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PLT_TestActivate(myFrame);
+    myOwner->TakeFocus();
+    PumpMessages();
+    GOW_PopupPanel* panel = MakePanel();
+    ASSERT_NE(Probe::Create(panel, 0, 0, 50, 20, 0, nullptr, "inside"), nullptr);
+    panel->ShowAt(100, 100, 80, 60);
+    PumpMessages();
+    c.act();
+    PumpMessages();
+    EXPECT_FALSE(panel->Tick());  // closed: reset at the owner's tick
+    EXPECT_EQ(myDialog->myFocusedComponent, c.remembered);
+    delete panel;
+  }
+}
+
 TEST_F(PopupPanelTest, TheOpenPanelClosesWhenTheUserTurnsElsewhere) {
   Probe* outside = Make(200, 200, 60, 20, "outside");
   ASSERT_NE(outside, nullptr);

@@ -1,5 +1,5 @@
 // Activation and the hooks: the focus goes when another program takes the activation and
-// comes back with it; the message hook sees sent messages only; the mouse hook sees every
+// comes back with it, to the window that had it; the message hook sees sent messages only; the mouse hook sees every
 // press first and can keep it from the windows; hooks chain from the latest.
 #include <gtest/gtest.h>
 
@@ -123,12 +123,43 @@ TEST_F(FocusAndHooksTest, AnotherProgramTakesTheFocusWithTheActivationAndGivesIt
   EXPECT_GE(GetKeyState(VK_SHIFT), 0);
   PLT_TestKey(VK_SHIFT, false);
 
+  // Activated again, the window gives the keyboard back to the window inside it that had it.
   gSeen.clear();
   PLT_TestActivate(myTop);
   PumpMessages();
   EXPECT_TRUE(SawFor(myTop, WM_ACTIVATEAPP));
-  EXPECT_TRUE(SawFor(myTop, WM_SETFOCUS));
-  EXPECT_EQ(GetFocus(), myTop);
+  EXPECT_TRUE(SawFor(myChild, WM_SETFOCUS));
+  EXPECT_EQ(GetFocus(), myChild);
+}
+
+// The window inside that had the keyboard when the program lost the activation gets it back
+// when it is activated again; the window itself gets it when that one can no longer take it.
+TEST_F(FocusAndHooksTest, ActivatedAgainTheWindowGivesTheKeyboardBackWhereItWas) {
+  struct Case {
+    const char* what;
+    void (*meanwhile)(HWND focused);
+    bool backInside;
+  };
+  const Case cases[] = {
+      {"nothing changed", [](HWND) {}, true},
+      {"hidden meanwhile", [](HWND w) { ShowWindow(w, SW_HIDE); }, false},
+      {"disabled meanwhile", [](HWND w) { EnableWindow(w, FALSE); }, false},
+      {"destroyed meanwhile", [](HWND w) { DestroyWindow(w); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND focused = CreateWindowEx(0, myClass, u"", WS_CHILD | WS_VISIBLE, 10, 120, 60, 40, myTop, nullptr, nullptr,
+                                  nullptr);
+    SetFocus(focused);
+    PLT_TestActivate(nullptr);
+    PumpMessages();
+    ASSERT_EQ(GetFocus(), nullptr);
+    c.meanwhile(focused);
+    PLT_TestActivate(myTop);
+    PumpMessages();
+    EXPECT_EQ(GetFocus(), c.backInside ? focused : myTop);
+    DestroyWindow(focused);
+  }
 }
 
 TEST_F(FocusAndHooksTest, TheMessageHookSeesSentMessagesOnly) {

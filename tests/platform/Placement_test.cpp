@@ -1,6 +1,10 @@
 // Window placement: the normal rectangle in workspace coordinates survives maximising and
-// restoring, is set back as given, and a window's monitor is the one it is on.
+// restoring, is set back as given, and a window's monitor is the one it is on; a window placed
+// before its frame was known keeps the frame inside the work area.
 #include <gtest/gtest.h>
+
+#include <ostream>
+#include <vector>
 
 #include "platform/PLT_Gdi.h"
 #include "platform/PLT_Placement.h"
@@ -85,6 +89,138 @@ TEST(Placement, ARectangleReadBackOpensTheNextWindowAtTheSamePlace) {
     PumpMessagesThenPending();
   }
   UnregisterClass(name, nullptr);
+}
+
+}  // namespace
+
+// Rectangles compared and printed whole in the tests below.
+bool operator==(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+void PrintTo(const RECT& r, std::ostream* os) { *os << r.left << "," << r.top << " - " << r.right << "," << r.bottom; }
+
+namespace {
+
+class FramedPlacementTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WNDCLASSEX wc;
+    wc.lpfnWndProc = PlainProc;
+    ASSERT_NE(PLT_RegisterClassNumbered(wc, u"PLT_FRAMED", myClass, 64), 0);
+  }
+  void TearDown() override {
+    PLT_SetTestFrameMargins(nullptr);
+    PLT_SetTestWorkArea(nullptr);
+    for (HWND w : myWindows) DestroyWindow(w);
+    PumpMessagesThenPending();
+    UnregisterClass(myClass, nullptr);
+  }
+  HWND Open(const RECT& r, DWORD show = WS_VISIBLE) {
+    HWND w = CreateWindowEx(0, myClass, u"Framed", WS_OVERLAPPEDWINDOW | show, r.left, r.top, r.right - r.left,
+                            r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
+    myWindows.push_back(w);
+    PumpMessages();
+    return w;
+  }
+  static RECT Rect(HWND w) {
+    RECT r{};
+    GetWindowRect(w, &r);
+    return r;
+  }
+  static RECT Normal(HWND w) {
+    WINDOWPLACEMENT p;
+    EXPECT_TRUE(GetWindowPlacement(w, &p));
+    MONITORINFO monitor;
+    EXPECT_TRUE(GetMonitorInfo(MonitorFromWindow(w, MONITOR_DEFAULTTONEAREST), &monitor));
+    OffsetRect(&p.rcNormalPosition, monitor.rcWork.left, monitor.rcWork.top);
+    return p.rcNormalPosition;
+  }
+  char16_t myClass[64] = {};
+  std::vector<HWND> myWindows;
+};
+
+// A window placed inside the work area before the window manager's frame was known is kept
+// inside with its frame once it shows: moved in, and shrunk where it is larger; a window
+// placed off the work area on purpose stays where it was put.
+TEST_F(FramedPlacementTest, AWindowPlacedInsideTheWorkAreaIsKeptInsideWithItsFrame) {
+  const RECT work{0, 0, 800, 500};
+  const RECT frame{4, 24, 4, 6};
+  PLT_SetTestWorkArea(&work);
+  struct Case {
+    const char* what;
+    RECT placed;
+    RECT expected;
+  };
+  const Case cases[] = {
+      {"the work area's size at its corner", {0, 0, 800, 500}, {4, 24, 796, 494}},
+      {"near the top left corner", {2, 10, 402, 310}, {4, 24, 404, 324}},
+      {"near the bottom right corner", {398, 198, 798, 498}, {396, 194, 796, 494}},
+      {"with room for its frame", {100, 100, 500, 400}, {100, 100, 500, 400}},
+      {"partly below the work area", {100, 450, 500, 750}, {100, 450, 500, 750}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PLT_SetTestFrameMargins(nullptr);  // unknown when the window is placed
+    HWND w = Open(c.placed, 0);
+    PLT_SetTestFrameMargins(&frame);  // drawn by the window manager when it shows
+    ShowWindow(w, SW_SHOW);
+    PumpMessages();
+    EXPECT_EQ(Rect(w), c.expected);
+    EXPECT_EQ(Normal(w), c.expected);
+    EXPECT_FALSE(PLT_IsSizedByUser(w));
+  }
+  // Windows still to open expect the frame last seen.
+  RECT expected{};
+  ASSERT_TRUE(PLT_GetFrameMargins(nullptr, &expected));
+  EXPECT_EQ(expected, frame);
+}
+
+// Maximised and restored, by the program or by the window manager in whatever order it
+// reports the place, the size and the state, a window keeps its normal rectangle; one shown
+// maximised from the start and read back start after start keeps it too.
+TEST_F(FramedPlacementTest, MaximisingNeverChangesTheNormalRectangle) {
+  const RECT normal{120, 90, 420, 290};
+  HWND w = Open(normal);
+  ShowWindow(w, SW_SHOWMAXIMIZED);
+  PumpMessages();
+  RECT whole = Rect(w);
+  EXPECT_EQ(Normal(w), normal);
+  ShowWindow(w, SW_RESTORE);
+  PumpMessages();
+  EXPECT_EQ(Rect(w), normal);
+
+  // The window manager sizes the window to the whole work area, then moves it there, then
+  // tells of the maximised state.
+  PLT_TestUserPlace(w, normal.left, normal.top, whole.right - whole.left, whole.bottom - whole.top);
+  PLT_TestUserPlace(w, whole.left, whole.top, whole.right - whole.left, whole.bottom - whole.top);
+  ShowWindow(w, SW_SHOWMAXIMIZED);
+  PumpMessages();
+  EXPECT_EQ(Normal(w), normal);
+  EXPECT_FALSE(PLT_IsSizedByUser(w));
+  ShowWindow(w, SW_RESTORE);
+  PumpMessages();
+  EXPECT_EQ(Rect(w), normal);
+
+  // The user moves and sizes it: that is its normal rectangle from then on.
+  PLT_TestUserPlace(w, 140, 100, 350, 260);
+  PumpMessages();
+  EXPECT_EQ(Normal(w), (RECT{140, 100, 490, 360}));
+  EXPECT_TRUE(PLT_IsSizedByUser(w));
+
+  // Three starts, each shown maximised from the start with the rectangle the last one left.
+  RECT rect = normal;
+  for (int start = 1; start <= 3; ++start) {
+    SCOPED_TRACE(start);
+    HWND again = CreateWindowEx(0, myClass, u"Maximised", WS_OVERLAPPEDWINDOW, rect.left, rect.top,
+                                rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr, nullptr, nullptr);
+    myWindows.push_back(again);
+    ShowWindow(again, SW_SHOWMAXIMIZED);
+    PumpMessages();
+    rect = Normal(again);
+    EXPECT_EQ(rect, normal);
+    DestroyWindow(again);
+    PumpMessagesThenPending();
+  }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Store, restore and resets: a reset brings back the stored values after the boot time,
 // "load" makes it the defaults, reset communication touches only 0x1000 to 0x1FFF, an NMT
 // request to all nodes reaches the master too, power goes off and on, and a master goes
-// operational only once its mandatory slaves are up.
+// operational only once its mandatory slaves are up, also those it resets at its boot.
 #include "SimNetworkTest.h"
 
 namespace {
@@ -120,4 +120,48 @@ TEST_F(SimNetworkTest, TheMasterGoesOperationalOnlyOnceItsMandatorySlavesAreUp) 
     EXPECT_EQ(State(5), SimNmtState::PreOperational);
     EXPECT_EQ(State(1), c.myMaster);
   }
+}
+
+TEST_F(SimNetworkTest, AMasterWaitsForTheMandatorySlaveItResetsAtItsBoot) {
+  // Node 5 runs when the master boots again: the master resets its communication, unless
+  // 0x1F81 bit 4 keeps an operational slave alive, and a mandatory slave (bit 3) it reset
+  // holds the master pre-operational until that slave has booted and been started.
+  struct Case {
+    const char* myWhat;
+    uint32_t myAssignment;
+    SimNmtState mySlaveAtMasterBoot;
+    SimNmtState myMasterAtItsBoot;
+  };
+  const Case kCases[] = {
+      {"optional slave", 0x01, SimNmtState::Booting, SimNmtState::Operational},
+      {"mandatory slave", 0x09, SimNmtState::Booting, SimNmtState::PreOperational},
+      {"mandatory slave kept alive", 0x19, SimNmtState::Operational, SimNmtState::Operational},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.myWhat);
+    ASSERT_EQ(Write(1, 0x1F81, 5, Le32(c.myAssignment)), 0u);
+    ASSERT_EQ(Write(1, 0x1010, 1, kSave), 0u);
+    ASSERT_EQ(State(5), SimNmtState::Operational);
+    ASSERT_EQ(Nmt(1, 6), 0u);
+    Advance(300);  // the master's boot time
+    EXPECT_EQ(State(5), c.mySlaveAtMasterBoot);
+    EXPECT_EQ(State(1), c.myMasterAtItsBoot);
+    Advance(500);  // the slave's boot time
+    EXPECT_EQ(State(5), SimNmtState::Operational);
+    EXPECT_EQ(State(1), SimNmtState::Operational);
+  }
+}
+
+TEST_F(SimNetworkTest, AnNmtCommandToAWaitingMasterEndsItsWait) {
+  // The master waits for mandatory node 5, which it reset; the program then puts the master
+  // pre-operational itself: node 5's boot-up no longer starts the master.
+  ASSERT_EQ(Write(1, 0x1F81, 5, Le32(0x09)), 0u);
+  ASSERT_EQ(Write(1, 0x1010, 1, kSave), 0u);
+  ASSERT_EQ(Nmt(1, 6), 0u);
+  Advance(300);
+  ASSERT_EQ(State(1), SimNmtState::PreOperational);
+  ASSERT_EQ(Nmt(1, 127), 0u);
+  Advance(500);
+  EXPECT_EQ(State(5), SimNmtState::Operational);
+  EXPECT_EQ(State(1), SimNmtState::PreOperational);
 }

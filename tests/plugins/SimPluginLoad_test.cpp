@@ -1,6 +1,7 @@
 // The built plug-in loaded by path as the host loads it: its listing, its settings block,
 // one exchange end to end, and its settings page in a widget.
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -40,6 +41,7 @@ struct Plugin {
   TEM_GetConnectionDataFn getData = nullptr;
   TEM_SetConnectionDataFn setData = nullptr;
   TEM_UpdateConnectionFn update = nullptr;
+  TEM_SetDebugFlagsFn setDebugFlags = nullptr;
   TEMSIM_ControlFn control = nullptr;
 
   template <typename F>
@@ -66,9 +68,10 @@ struct Plugin {
     Resolve(&getData, "TEM_GetConnectionData");
     Resolve(&setData, "TEM_SetConnectionData");
     Resolve(&update, "TEM_UpdateConnection");
+    Resolve(&setDebugFlags, "TEM_SetDebugFlags");
     Resolve(&control, "TEMSIM_Control");
     return info && init && shutdown && open && close && send && receive && lastError && errorString &&
-           show && resize && hide && getData && setData && update && control;
+           show && resize && hide && getData && setData && update && setDebugFlags && control;
   }
 
   bool SetSettings(const std::string& block) {
@@ -164,6 +167,39 @@ TEST_F(SimPluginLoad, RefusedSettingsBlockKeepsTheSettings) {
   uint8_t small[8];
   uint32_t size = sizeof(small);
   EXPECT_FALSE(plugin.getData(small, &size)) << "a block never overruns the buffer";
+}
+
+// A communication log the simulator cannot keep is its last error, with a text the host
+// writes to its info log; a log kept, or switched off, leaves no error.
+TEST_F(SimPluginLoad, ACommunicationLogThatCannotBeKeptIsTheLastError) {
+  char dir[] = "/tmp/zek-sim-log-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string folder = std::string(dir) + "/folder.txt";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  struct Case {
+    const char* what;
+    uint32_t flags;
+    std::string path;
+    uint32_t error;
+  };
+  const Case kCases[] = {
+      {"a folder", 6, folder, 0x5A530006u},
+      {"a regular file", 6, std::string(dir) + "/log.txt", 0},
+      {"in a folder that does not exist", 6, std::string(dir) + "/none/log.txt", 0x5A530007u},
+      {"switched off", 0, folder, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    plugin.setDebugFlags(c.flags, c.path.c_str());
+    EXPECT_EQ(plugin.lastError(), c.error);
+    if (c.error) {
+      EXPECT_NE(plugin.errorString(c.error), nullptr);
+    }
+  }
+  plugin.setDebugFlags(0, nullptr);
+  unlink((std::string(dir) + "/log.txt").c_str());
+  rmdir(folder.c_str());
+  rmdir(dir);
 }
 
 TEST_F(SimPluginLoad, SettingsPageEditsTheSettingsBlock) {

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # The checks of tests/smoke/window-manager.sh, run on its virtual display: starts openbox and
-# another program's window, then the program three times. Every wait has a deadline.
+# another program's window, then runs each check named in SMOKE_CHECKS, in order. Each check
+# starts the program and closes it again; every wait has a deadline.
 #
 #   window-manager-checks.sh <bin folder> <screens folder or "">
+#
+# A new check is a function check_<name> (dashes in the name become underscores) added below
+# and its name added to the lists in window-manager.sh. Positions inside a window are given
+# in logical pixels and scaled with `at`.
 set -euo pipefail
 bin="$1"
 screens="$2"
@@ -11,10 +16,11 @@ wait_seconds="${SMOKE_WAIT_SECONDS:-30}"
 # Logical pixels scale with the display (QT_SCALE_FACTOR).
 scale="${QT_SCALE_FACTOR:-1}"
 pid=""
+main=""
 trap 'kill $(jobs -p) 2>/dev/null || true' EXIT
 
 fail() {
-  echo "smoke under a window manager: $*" >&2
+  echo "smoke under a window manager (${scale}x): $*" >&2
   shot failure
   [ -n "$pid" ] && kill "$pid" 2>/dev/null
   exit 1
@@ -34,6 +40,8 @@ within() {
 }
 
 hex() { printf '0x%x\n' "$1"; }
+# A logical length in the display's pixels.
+px() { awk -v v="$1" -v s="$scale" 'BEGIN { printf "%d", v * s }'; }
 # The window ids of a root window list property (_NET_CLIENT_LIST and the like), in order.
 root_list() { xprop -root "$1" | sed -n 's/.*# //p' | tr -d ',' | tr ' ' '\n' | while read -r w; do hex "$w"; done; }
 active() { xprop -root _NET_ACTIVE_WINDOW | grep -qi "# $(hex "$1")\$"; }
@@ -52,56 +60,139 @@ geometry() {
   xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
                            /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'
 }
+# The window with the window manager's frame: "left top right bottom".
+framed_rect() {
+  local x y w h l r t b
+  read -r x y w h < <(geometry "$1")
+  read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+  echo "$((x - l)) $((y - t)) $((x + w + r)) $((y + h + b))"
+}
+# The work area of the screen: "left top right bottom".
+work_area() { xprop -root _NET_WORKAREA | sed 's/.*= //; s/,//g' | awk '{print $1, $2, $1 + $3, $2 + $4}'; }
+maximised() { xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_VERT; }
 visible_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort; }
 window_named() { xdotool search --all --onlyvisible --pid "$pid" --name "$1" 2>/dev/null | head -1; }
 framed() { xprop -id "$1" _NET_FRAME_EXTENTS | grep -q =; }
 has_window() { [ -n "$(window_named "$1")" ]; }
+window_gone() { ! xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
+no_window_named() { ! has_window "$1"; }
+# A window of the program shown since the list $1 of visible windows was taken: in $popup.
+popup_since() {
+  popup="$(comm -13 <(echo "$1") <(visible_windows) | head -1)"
+  [ -n "$popup" ]
+}
 gone() { ! kill -0 "$pid" 2>/dev/null; }
+# A click at a logical point of the main window's client area.
+click_at() {
+  local x y w h
+  read -r x y w h < <(geometry "$main")
+  xdotool mousemove $((x + $(px "$1"))) $((y + $(px "$2"))) click 1
+}
 
 start_program() {
   "$bin/zekcanopen" &
   pid=$!
   main=""
-  within find_main || fail "start $1: no main window"
+  within find_main || fail "$1: no main window"
   # The first layout and paint, and the window manager's frame.
-  within framed "$main" || fail "start $1: the main window got no frame"
+  within framed "$main" || fail "$1: the main window got no frame"
   sleep 1
 }
 find_main() { main="$(window_named 'Corrin Configuration Manager')"; [ -n "$main" ]; }
 
 close_program() {
   wmctrl -i -c "$(hex "$main")"
-  within gone || fail "start $1: the program did not end after the close request"
-  wait "$pid" || fail "start $1: the program ended with $?"
+  within gone || fail "$1: the program did not end after the close request"
+  wait "$pid" || fail "$1: the program ended with $?"
   pid=""
+}
+
+# Opens an item of a menu of the main window's menu bar: alt+<key>, then keys to it.
+menu() {
+  xdotool windowactivate --sync "$main" key "alt+$1"
+  sleep 0.5
+  shift
+  xdotool key "$@"
 }
 
 # A dialog of the main window: its window type, its owner, and in front of the main window
 # also after the main window is activated (as a click on it would).
-check_dialog() {
+dialog_in_front() {
   local name="$1" dialog
   dialog="$(window_named "^$name\$")"
   [ -n "$dialog" ] || fail "$name did not open"
   xprop -id "$dialog" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DIALOG || fail "$name is no dialog"
   xprop -id "$dialog" WM_TRANSIENT_FOR | grep -qi "# $(hex "$main")\$" || fail "$name is not transient for the main window"
   xdotool windowactivate "$main" 2>/dev/null || true
-  sleep 1
-  above "$dialog" "$main" || fail "$name went behind the main window"
+  within above "$dialog" "$main" || fail "$name went behind the main window"
   within active "$dialog" || fail "$name did not keep the keyboard when the main window was activated"
   shot "$name"
   dialog_window="$dialog"
 }
 
-# Opens a drop-down in the Options dialog (its first combo box) and checks it is a popup.
+close_dialog() {
+  wmctrl -i -c "$(hex "$dialog_window")"
+  within window_gone "$dialog_window" || fail "$1 did not close"
+}
+
+# ---- The checks ------------------------------------------------------------------------------
+
+# The first start, without saved settings: the main window with its frame (title bar, menus,
+# borders) on the screen, whatever the screen's size and scale.
+check_first_start() {
+  rm -f "$XDG_CONFIG_HOME/Tarvo/ZEK CANopen/settings.dat"
+  start_program "the first start"
+  local l t r b wl wt wr wb
+  read -r l t r b < <(framed_rect "$main")
+  read -r wl wt wr wb < <(work_area)
+  shot first-start
+  [ "$l" -ge "$wl" ] && [ "$t" -ge "$wt" ] && [ "$r" -le "$wr" ] && [ "$b" -le "$wb" ] ||
+    fail "the first start put the main window at $l,$t-$r,$b, outside the work area $wl,$wt-$wr,$wb"
+  close_program "the first start"
+}
+
+# Three starts: the main window opens at the same place at every start (its placement is
+# saved as it is restored).
+check_places() {
+  local first="" place
+  for start in 1 2 3; do
+    start_program "start $start"
+    place="$(geometry "$main")"
+    [ "$start" = 1 ] && first="$place" && shot main
+    [ "$place" = "$first" ] || fail "start $start: the main window opened at $place, the first start at $first"
+    close_program "start $start"
+  done
+}
+
+# About and Options are dialogs transient for the main window, in front of it.
+check_dialogs() {
+  start_program "the dialogs"
+  menu h a
+  within has_window '^About$' || fail "About did not open"
+  dialog_in_front About
+  close_dialog About
+  menu t Up Return
+  within has_window '^Options$' || fail "Options did not open"
+  dialog_in_front Options
+  close_dialog Options
+  close_program "the dialogs"
+}
+
+# A combo box's drop-down (the first of Options) is a popup: no frame, not in the window
+# list, and gone when another program takes the focus.
 check_drop_down() {
-  local options="$1" before popup="" x y w h
-  read -r x y w h < <(geometry "$options")
+  start_program "the drop-down"
+  menu t Up Return
+  within has_window '^Options$' || fail "Options did not open"
+  dialog_in_front Options
+  local before x y w h
+  popup=""
+  read -r x y w h < <(geometry "$dialog_window")
   before="$(visible_windows)"
   for row in 30 34 38 42; do
-    xdotool mousemove $((x + w * 3 / 4)) $((y + row * scale)) click 1
+    xdotool mousemove $((x + w * 3 / 4)) $((y + $(px "$row"))) click 1
     sleep 1
-    popup="$(comm -13 <(echo "$before") <(visible_windows) | head -1)"
-    [ -n "$popup" ] && break
+    popup_since "$before" && break
   done
   [ -n "$popup" ] || fail "no drop-down opened in Options"
   shot drop-down
@@ -110,8 +201,196 @@ check_drop_down() {
     fail "the drop-down has a window manager's frame"
   # Another program takes the focus: the drop-down goes.
   xdotool windowactivate "$other" 2>/dev/null || true
-  within bash -c "! xwininfo -id $popup | grep -q IsViewable" || fail "the drop-down stayed when the focus left"
+  within window_gone "$popup" || fail "the drop-down stayed when the focus left"
+  close_dialog Options
+  close_program "the drop-down"
 }
+
+# A message box over another of the program's views (the Line Listener, hidden behind the
+# main window under its middle) is painted: its pixels are not all one colour.
+check_box_over_view() {
+  start_program "a box over a view"
+  menu t Up Up Up Return
+  within has_window '^Line Listener$' || fail "the Line Listener did not open"
+  local view box colours
+  view="$(window_named '^Line Listener$')"
+  xdotool windowactivate --sync "$main"
+  within above "$main" "$view" || fail "the main window did not come in front of the Line Listener"
+  # A project file that is none: opening it brings the error box.
+  echo "no project" >"$HOME/not-a-project.kvt"
+  xdotool key ctrl+o
+  within has_window '^Open$' || fail "Ctrl+O opened no file dialog"
+  sleep 0.5
+  xdotool type --delay 20 "$HOME/not-a-project.kvt"
+  xdotool key Return
+  within has_window '^Error$' || fail "opening a file that is no project brought no error box"
+  box="$(window_named '^Error$')"
+  sleep 1
+  shot box-over-view
+  colours="$("$bin/smoke_probe" --colours "$box")"
+  [ "$colours" -ge 8 ] || fail "the error box over the Line Listener shows $colours colours: it is not painted"
+  xdotool windowactivate --sync "$box" key Return
+  within window_gone "$box" || fail "the error box did not close with Enter"
+  close_program "a box over a view"
+}
+
+# The progress view of a download disables the main window: it is a dialog transient for the
+# main window, over its middle, and stays in front of it and keeps the keyboard when the main
+# window is activated.
+check_progress_in_front() {
+  start_program "the progress box"
+  menu o Down Return  # Connect
+  # Download, once the connection is there (until then the entry is disabled).
+  for attempt in $(seq 1 "$wait_seconds"); do
+    menu o Up Return
+    sleep 1
+    has_window '^Progress$' && break
+    xdotool key Escape
+  done
+  has_window '^Progress$' || fail "the download showed no progress box"
+  dialog_in_front Progress
+  local bx by bw bh mx my mw mh
+  read -r bx by bw bh < <(geometry "$dialog_window")
+  read -r mx my mw mh < <(geometry "$main")
+  local dx=$(((bx + bw / 2) - (mx + mw / 2))) dy=$(((by + bh / 2) - (my + mh / 2)))
+  [ "${dx#-}" -le "$(px 2)" ] && [ "${dy#-}" -le "$(px 2)" ] ||
+    fail "the progress box is not over the middle of the main window ($dx, $dy off)"
+  close_dialog Progress
+  close_program "the progress box"
+}
+
+# A drop-down of the main window closed by another program: activated again, the main
+# window has the keyboard (Ctrl+O opens the file dialog).
+check_keyboard_after_drop_down() {
+  start_program "the keyboard after a drop-down"
+  xdotool windowactivate --sync "$main"
+  click_at 120 57  # the Connection tab
+  sleep 1
+  local before
+  popup=""
+  before="$(visible_windows)"
+  click_at 100 101  # the new link's Source node
+  within popup_since "$before" || fail "the Source node drop-down did not open"
+  shot keyboard-drop-down
+  xdotool windowactivate "$other" 2>/dev/null || true
+  within window_gone "$popup" || fail "the drop-down stayed when another program was activated"
+  xdotool windowactivate --sync "$main"
+  sleep 0.5
+  xdotool key ctrl+o
+  within has_window '^Open$' || fail "after the drop-down closed, Ctrl+O did nothing in the activated main window"
+  shot keyboard-after-drop-down
+  xdotool key Escape
+  within no_window_named '^Open$' || fail "the file dialog did not close"
+  close_program "the keyboard after a drop-down"
+}
+
+# Closed maximised, the main window opens maximised at the next start, and restored it goes
+# back to the normal rectangle it had: start after start, not a pixel off.
+check_maximised_restart() {
+  start_program "the maximised close"
+  # Placed by the user first, so that the normal rectangle is the user's.
+  xdotool windowsize "$main" "$(px 600)" "$(px 400)"
+  xdotool windowmove "$main" "$(px 60)" "$(px 50)"
+  sleep 1
+  local normal restored
+  normal="$(geometry "$main")"
+  for start in 1 2; do
+    wmctrl -i -r "$(hex "$main")" -b add,maximized_vert,maximized_horz
+    within maximised "$main" || fail "start $start: the main window was not maximised"
+    sleep 0.5
+    close_program "maximised start $start"
+    start_program "maximised start $((start + 1))"
+    within maximised "$main" || fail "start $((start + 1)): the main window closed maximised did not open maximised"
+    shot "maximised-$((start + 1))"
+    wmctrl -i -r "$(hex "$main")" -b remove,maximized_vert,maximized_horz
+    within bash -c "! xprop -id $main _NET_WM_STATE | grep -q MAXIMIZED_VERT" || fail "the main window stayed maximised"
+    sleep 1
+    restored="$(geometry "$main")"
+    [ "$restored" = "$normal" ] || fail "start $((start + 1)): restored at $restored, not at its normal rectangle $normal"
+  done
+  close_program "the last start"
+}
+
+# ---- Modal dialogs; a shrink and grow ----------------------------------------------------------
+
+modal() { xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_MODAL; }
+
+# About and Options are modal for the main window, and the window manager is told so.
+check_modal_dialogs() {
+  start_program "the modal dialogs"
+  local name
+  for name in About Options; do
+    if [ "$name" = About ]; then menu h a; else menu t Up Return; fi
+    within has_window "^$name\$" || fail "$name did not open"
+    dialog_window="$(window_named "^$name\$")"
+    within modal "$dialog_window" ||
+      fail "$name is not modal for the window manager: $(xprop -id "$dialog_window" _NET_WM_STATE)"
+    shot "modal-$name"
+    close_dialog "$name"
+  done
+  close_program "the modal dialogs"
+}
+
+# The width on the screen of the device page's pane, empty at a start without a project: how
+# far its colour reaches leftwards from near the main window's right edge, half-way down.
+page_width() {
+  local x y w h
+  read -r x y w h < <(geometry "$main")
+  "$bin/smoke_probe" --run-left "$main" $((w - $(px 12))) $((h / 2))
+}
+sized() { local x y w h; read -r x y w h < <(geometry "$main"); [ "$w $h" = "$1 $2" ]; }
+resized() { local x y w h; read -r x y w h < <(geometry "$main"); [ "$w $h" != "$1 $2" ]; }
+page_back() { [ "$(page_width)" -ge $(($1 - $(px 2))) ]; }
+
+# The main window shrunk to 640x480 and grown back: the device page's pane gets its width
+# back, and keeps it at the next start (what is saved is the width the user had).
+check_shrink_and_grow() {
+  start_program "the shrink and grow"
+  local wl wt wr wb width height before after x y w h
+  read -r wl wt wr wb < <(work_area)
+  width=$((wr - wl - $(px 40)))
+  height=$((wb - wt - $(px 60)))
+  xdotool windowsize "$main" "$width" "$height"
+  within sized "$width" "$height" || fail "the main window did not take $width x $height"
+  sleep 1
+  # The user widens the pane by dragging its bar (just left of the pane's border) leftwards,
+  # as far as the diagram keeps its useful width of 150 logical pixels: what a tab on a small
+  # screen (at 2x) has no room for.
+  local first bar spare drag
+  first="$(page_width)"
+  read -r x y w h < <(geometry "$main")
+  bar=$((w - $(px 12) - first - $(px 3)))
+  spare=$(($("$bin/smoke_probe" --run-left "$main" $((bar - $(px 4))) $((h / 2))) - $(px 150)))
+  drag=$((spare < $(px 200) ? spare : $(px 200)))
+  if [ "$drag" -ge "$(px 50)" ]; then
+    xdotool mousemove $((x + bar)) $((y + h / 2)) mousedown 1
+    xdotool mousemove_relative -- "-$drag" 0
+    xdotool mouseup 1
+    sleep 1
+    [ "$(page_width)" -ge $((first + drag / 2)) ] ||
+      fail "dragging its bar did not widen the device page's pane ($first px, then $(page_width) px)"
+  fi
+  before="$(page_width)"
+  [ "$before" -ge "$(px 150)" ] || fail "the device page's pane is $before px wide before the shrink"
+  shot shrink-before
+  xdotool windowsize "$main" 640 480
+  within resized "$width" "$height" || fail "the main window did not shrink"
+  sleep 1
+  shot shrink-small
+  xdotool windowsize "$main" "$width" "$height"
+  within sized "$width" "$height" || fail "the main window did not grow back to $width x $height"
+  within page_back "$before" || fail "grown back, the device page's pane is $(page_width) px wide, before $before px"
+  shot shrink-grown
+  close_program "the shrink and grow"
+  start_program "the start after the shrink and grow"
+  within page_back "$before" || fail "at the next start, the device page's pane is $(page_width) px wide, before $before px"
+  after="$(page_width)"
+  shot shrink-restart
+  close_program "the start after the shrink and grow"
+  echo "the device page's pane: $before px, after a shrink to 640x480 and a grow $after px"
+}
+
+# ---- The display -------------------------------------------------------------------------------
 
 openbox >/dev/null 2>&1 &
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"; }
@@ -121,30 +400,6 @@ other=""
 within bash -c "xdotool search --onlyvisible --classname xmessage >/dev/null" || fail "no window of another program"
 other="$(xdotool search --onlyvisible --classname xmessage | head -1)"
 
-first=""
-for start in 1 2 3; do
-  start_program "$start"
-  place="$(geometry "$main")"
-  if [ "$start" = 1 ]; then
-    first="$place"
-    shot main
-    xdotool windowactivate --sync "$main" key alt+h
-    sleep 0.5
-    xdotool key a
-    within has_window '^About$' || fail "About did not open"
-    check_dialog About
-    wmctrl -i -c "$(hex "$dialog_window")"
-    within bash -c "! xwininfo -id $dialog_window | grep -q IsViewable" || fail "About did not close"
-    xdotool windowactivate --sync "$main" key alt+t
-    sleep 0.5
-    xdotool key Up Return
-    within has_window '^Options$' || fail "Options did not open"
-    check_dialog Options
-    check_drop_down "$dialog_window"
-    wmctrl -i -c "$(hex "$dialog_window")"
-    within bash -c "! xwininfo -id $dialog_window | grep -q IsViewable" || fail "Options did not close"
-  elif [ "$place" != "$first" ]; then
-    fail "start $start: the main window opened at $place, the first start at $first"
-  fi
-  close_program "$start"
+for check in ${SMOKE_CHECKS:-first-start}; do
+  "check_${check//-/_}"
 done

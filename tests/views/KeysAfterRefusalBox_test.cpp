@@ -3,6 +3,8 @@
 // edit, the object dictionary tab, the options view), a value typed and entered faster than
 // the program ticks brings the box, which disables the page's window until the user closes
 // it with Enter; then a click into the field and a key typed there put the key's text in it.
+// A value entered with Enter leaves the next key to a field of the page, whose change path has
+// rebuilt it meanwhile.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -47,6 +49,7 @@ class KeysAfterRefusalBoxTest : public MainViewFixture {
  public:  // the table of cases reaches the clicks through member pointers
   void SetUp() override {
     MainViewFixture::SetUp();
+    ASSERT_TRUE(myApp->RegisterTypes());  // a value entered runs the change path, with its undo snapshot
     // As in the program: the main view lives in the main window, which a box disables.
     myApp->myMainView = &View();
     myApp->myMainWindow = myFrame;
@@ -215,4 +218,55 @@ TEST_F(KeysAfterRefusalBoxTest, AfterTheBoxAClickIntoTheFieldAndAKeyPutTheKeysTe
     Tick();
   }
   EXPECT_EQ(gBoxesShown, int(std::size(kCases))) << "a box of no refusal";
+}
+
+// A value entered with Enter faster than the program ticks, and a key typed straight after it:
+// the value is stored, and the key goes to a field of the same page (whose change path has
+// rebuilt it meanwhile), never to a pane that ignores it. Enter moves on to the next field; the
+// object dictionary tab's value, the last field of its page, keeps the keyboard with its value
+// selected, so the key typed next replaces it.
+TEST_F(KeysAfterRefusalBoxTest, AKeyTypedAfterAValueIsEnteredGoesToAFieldOfThePage) {
+  struct Case {
+    const char* myPage;
+    GOW_Edit* (KeysAfterRefusalBoxTest::*myClickInto)();
+    uint32_t myIndex, mySubIndex;  // the object that the field stores
+    uint32_t myValue;              // entered over what the field shows
+    bool myLastField;              // Enter keeps the keyboard in the field itself
+  } const kCases[] = {
+      {"device page, producer time", &KeysAfterRefusalBoxTest::ClickIntoProducerTime, 0x1017, 0, 44, false},
+      {"PDO section, inhibit time", &KeysAfterRefusalBoxTest::ClickIntoInhibitTime, 0x1400, 3, 45, false},
+      {"object dictionary tab, value", &KeysAfterRefusalBoxTest::ClickIntoDictionaryValue, 0x1017, 0, 46, true},
+  };
+  CanOpenDevice* device = myApp->myProject.GetNode(5);
+  ASSERT_NE(device, nullptr);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.myPage);
+    GOW_Edit* edit = (this->*c.myClickInto)();
+    ASSERT_NE(edit, nullptr);
+    const void* variable = edit->GetBinding();
+    const std::u16string kept = edit->Text();
+    const std::string value = std::to_string(c.myValue);
+    QueueKeySequence((std::u16string(kept.size(), u'\b') + DYX_FromUtf8(value.c_str()) + u"\r5").c_str());
+    for (int tick = 0; tick < 6; ++tick) Tick();
+    EXPECT_EQ(device->GetValueU32(c.myIndex, c.mySubIndex), c.myValue);
+    GOW_Form* page = c.myLastField ? View().myObjectAccess.myPanel.Form() : View().myNetworkTab.myGrid;
+    ASSERT_NE(page, nullptr);
+    HWND keyboard = PLT_TestKeyboardWindow();
+    auto* field = keyboard ? reinterpret_cast<GOW_Component*>(GetWindowLongPtr(keyboard, GWLP_USERDATA)) : nullptr;
+    ASSERT_TRUE(field && field->myKind >= GOW_KIND_APPLICATION && page->Contains(field))
+        << "the keys go to no field of the page";
+    GOW_Component* entered = page->FindControl(variable);
+    if (c.myLastField) {
+      EXPECT_EQ(field, entered);
+      EXPECT_EQ(DYX_ToUtf8(static_cast<GOW_Edit*>(field)->Text()), "5");
+    } else {
+      EXPECT_NE(field, entered) << "Enter moves on to the next field";
+      // A field that takes text took the 5 over its selected text.
+      if (field->myKind == GOW_KIND_EDIT) {
+        EXPECT_EQ(DYX_ToUtf8(static_cast<GOW_Edit*>(field)->Text()), "5");
+      }
+    }
+    QueueKeySequence(u"\x1b");  // Escape: the field shows its stored value for the next case
+    Tick();
+  }
 }

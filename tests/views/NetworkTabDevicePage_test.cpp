@@ -17,12 +17,16 @@
 #include "gui/GOW_Label.h"
 #include "gui/GOW_Splitter.h"
 #include "gui/GOW_TabControl.h"
+#include "gui/GOW_Dialog.h"
 #include "platform/PLT_Dialogs.h"
 #include "platform/PLT_Scale.h"
 #include "tests/support/LongTexts.h"
 #include "tests/views/DevicePageFixture.h"
 #include "tests/views/MainViewFixture.h"
+#include "tests/views/WholeTexts.h"
 #include "views/NetworkTab.h"
+#include "views/ObjectAccessTab.h"
+#include "gui/GOW_Tree.h"
 
 class NetworkTabPageTest : public MainViewFixture {
  protected:
@@ -233,4 +237,78 @@ TEST_F(NetworkTabPageTest, ALanguageChangeTakesTheTabTitlesAndThePageIntoItAtOnc
   ASSERT_GT(tab.myGrid->GroupCount(), 0);
   EXPECT_EQ(tab.myCurrentDevice, slave);
   EXPECT_EQ(std::u16string(tab.myGrid->Group(0)->myName.Str()), DYX_GetText("LOC_PARAMETER_CATEGORY_DEVICE_SETTINGS"));
+}
+
+
+TEST_F(NetworkTabPageTest, AtFirstStartEveryHeaderLabelAndControlTextIsWholeAlsoWithTextsAThirdLonger) {
+  // A manager and a slave with a mapped TPDO, the slave selected, in the main window at its
+  // first-start size: in English and in the test language whose texts are a third longer, at
+  // the display's scale and at twice it. The whole page is walked through.
+  ASSERT_NE(Add({.productCode = 0x100, .manager = true}, 1), nullptr);
+  CanOpenDevice* slave = Add({.productCode = 0x300}, 5);
+  ASSERT_NE(slave, nullptr);
+  PageStoreU32(slave, 0x1A00, 1, 0x20020020);
+  PageStoreU32(slave, 0x1A00, 0, 1);
+  slave->mySelectedFlag = true;
+  const std::string longTable = myFolder + "/Long.loc";
+  ASSERT_TRUE(WriteLongTextTable(std::string(ZEK_SOURCE_DIR) + "/data/Languages/English.loc", longTable));
+  const NetworkTab firstStart(myApp.get());
+  for (bool longTexts : {false, true}) {
+    if (longTexts) {
+      ASSERT_TRUE(DYX_GlobalLocalization->LoadTable(longTable.c_str()));
+    }
+    for (double scale : {1.0, 2.0}) {
+      SCOPED_TRACE(testing::Message() << (longTexts ? "texts a third longer" : "English") << ", " << scale << "x");
+      View().DestroyContents();
+      RIV_View::DestroyDialog(&View());
+      PLT_SetTestDisplayScale(scale);
+      NetworkTab& tab = View().myNetworkTab;
+      tab.myMainTabSplitter1Pos = firstStart.myMainTabSplitter1Pos;
+      tab.myMainTabSplitter2Pos = firstStart.myMainTabSplitter2Pos;
+      ResizeFrame(PLT_Scaled(800), PLT_Scaled(600));
+      ASSERT_TRUE(RIV_View::CreateDialog(&View(), myFrame));
+      tab.myPdoSectionRebuildFlag = true;
+      Tick();
+      Tick();
+      GOW_Form* grid = tab.myGrid;
+      ASSERT_NE(grid, nullptr);
+      ASSERT_GE(grid->GroupCount(), 5);
+      EXPECT_FALSE(grid->myHBarShown) << "the grid needs " << grid->NeededWidth() << " of " << grid->myViewportWidth;
+      const int checked = wholetexts::ExpectFormTextsWhole(grid);
+      EXPECT_GT(checked, 40);
+      // The catalog stays readable; the diagram keeps its useful width where the page leaves
+      // room for it, and its least where the page's texts take that room.
+      EXPECT_GE(tab.mySplitter1->myLeft, PLT_Scaled(100));
+      EXPECT_GE(tab.mySplitter2->myLeft - tab.mySplitter1->myRight, PLT_Scaled(longTexts ? 30 : 150));
+    }
+  }
+  View().DestroyContents();
+  PLT_SetTestDisplayScale(0);
+}
+
+TEST_F(NetworkTabPageTest, ALanguageChangeGivesTheObjectDictionaryTabItsTextsInPlace) {
+  // The object dictionary tab with node 5 chosen in its tree: after the change the tree and
+  // the page are in the new language and node 5 is still chosen.
+  ASSERT_NE(Add({.productCode = 0x300}, 5), nullptr);
+  View().myTabControl->myRequestedPage = MainViewTabObjectDictionary;
+  Tick();
+  ASSERT_EQ(View().CurrentTab(), MainViewTabObjectDictionary);
+  ObjectAccessPanel& panel = View().myObjectAccess.myPanel;
+  ASSERT_NE(panel.Tree(), nullptr);
+  ASSERT_TRUE(panel.Tree()->SelectByValue(5));
+  Tick();
+  const std::string table = myFolder + "/Long.loc";
+  ASSERT_TRUE(WriteLongTextTable(std::string(ZEK_SOURCE_DIR) + "/data/Languages/English.loc", table));
+  ASSERT_TRUE(DYX_GlobalLocalization->LoadTable(table.c_str()));
+  myApp->SetLanguage(kLongTextsLcid);
+  EXPECT_EQ(std::u16string(View().myTabControl->PageTitle(MainViewTabObjectDictionary)),
+            DYX_GetText("LOC_MAINVIEW_TAB_OBJECTDICT"));
+  GOW_Tree* tree = panel.Tree();
+  ASSERT_NE(tree, nullptr);
+  ASSERT_GT(tree->Root()->myChildren.Count(), 0);
+  EXPECT_EQ(std::u16string(tree->Root()->myChildren[0]->myText.Str()), DYX_GetText("LOC_OBJECTACCESS_OBJECT_DICTIONARY"));
+  Tick();  // the tree publishes its selection at its tick
+  ASSERT_EQ(panel.Tree(), tree);
+  ASSERT_NE(tree->mySelected, nullptr);
+  EXPECT_EQ(tree->mySelected->myValue, 5);
 }

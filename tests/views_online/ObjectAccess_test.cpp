@@ -17,6 +17,7 @@
 #include "gui/GOW_Edit.h"
 #include "platform/PLT_Dialogs.h"
 #include "platform/PLT_Window.h"
+#include "tests/canopen/LanguageSwitch.h"
 #include "tests/platform/BoxUser.h"
 #include "tests/platform/KeySequence.h"
 #include "tests/views_online/OnlineViewsFixture.h"
@@ -329,6 +330,43 @@ TEST_F(ObjectAccessTest, ARefusedWriteIsLoggedOnceAndNotCached) {
   for (const std::string& line : LogLines()) failures += line.find("Node 5: writing object 2002 sub 00") == 0;
   EXPECT_EQ(failures, 1);
   EXPECT_EQ(Panel().ValueCache().count(ObjectAccessKey(5, 0x2002, 0)), 0u);
+}
+
+TEST_F(ObjectAccessTest, ALanguageChangeDuringARefusedWriteLogsAWholeLine) {
+  // Every OK of the options view loads the language tables again, while the write's worker
+  // words its failure: the line is whole, in the language before the change or after it.
+  LanguageSwitch languages;
+  languages.Install(&myApp);
+  Open();
+  Expand(5);
+  auto write = [this, &languages](bool change) {
+    Control("fault abort 0x06090030 object 5 0x2002 0");
+    size_t before = LogLines().size();
+    DYX_WCopy(Panel().myValueText, 256, u"5");
+    EXPECT_TRUE(Panel().WriteValue());
+    if (change) {
+      EXPECT_TRUE(languages.ChangeWhile([this] { return Panel().IsTransferRunning(); }, [this] { Tick(&myAccess); }));
+    }
+    Finish();
+    std::vector<std::string> log = LogLines();
+    return std::vector<std::string>(log.begin() + std::ptrdiff_t(before), log.end());
+  };
+  languages.Set(LanguageSwitch::kEnglish);
+  Select(0x2002u << 16 | 5);
+  std::vector<std::string> english = write(false);
+  languages.Set(LanguageSwitch::kOther);
+  Select(0x2002u << 16 | 5);
+  std::vector<std::string> other = write(false);
+  ASSERT_EQ(english.size(), 1u);
+  ASSERT_EQ(other.size(), 1u);
+  ASSERT_NE(english[0], other[0]);
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    Select(0x2002u << 16 | 5);
+    std::vector<std::string> lines = write(true);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0] == english[0] || lines[0] == other[0]) << lines[0];
+  }
 }
 
 TEST_F(ObjectAccessTest, TheEmbeddedEditStoresInTheProjectWithUndo) {

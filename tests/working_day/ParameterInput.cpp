@@ -65,19 +65,26 @@ bool DevicePoint(WorkingDay& day, uint32_t nodeId, POINT* point) {
   return false;
 }
 
-void ShowDevice(WorkingDay& day, uint32_t nodeId, POINT* point) {
+void ShowInDiagram(WorkingDay& day, const std::function<bool(POINT*)>& where, POINT* point) {
   NetworkWindow* diagram = Diagram(day);
   ASSERT_NE(diagram, nullptr) << "the network tab shows no diagram";
   for (int clicks = 0; clicks < kMaxScrollClicks; ++clicks) {
-    ASSERT_TRUE(DevicePoint(day, nodeId, point)) << "node " << nodeId << " is not in the diagram";
+    ASSERT_TRUE(where(point)) << "no such item in the diagram";
     int bar = -1, request = 0;
-    if (point->x < 0 || point->x >= diagram->myWidth) bar = SB_HORZ, request = point->x < 0 ? SB_LINEUP : SB_LINEDOWN;
-    if (point->y < 0 || point->y >= diagram->myHeight) bar = SB_VERT, request = point->y < 0 ? SB_LINEUP : SB_LINEDOWN;
+    // Inside the view: the scroll bars are no place to click.
+    if (point->x < 0 || point->x >= diagram->myViewportWidth) bar = SB_HORZ, request = point->x < 0 ? SB_LINEUP : SB_LINEDOWN;
+    if (point->y < 0 || point->y >= diagram->myViewportHeight) bar = SB_VERT, request = point->y < 0 ? SB_LINEUP : SB_LINEDOWN;
     if (bar < 0) return;
     PLT_TestScrollClick(diagram->myWindow, bar, request);
     day.Pass();
   }
-  ADD_FAILURE() << "the diagram does not scroll node " << nodeId << " into view";
+  ADD_FAILURE() << "the diagram does not scroll the item into view";
+}
+
+void ShowDevice(WorkingDay& day, uint32_t nodeId, POINT* point) {
+  ASSERT_NE(Diagram(day), nullptr) << "the network tab shows no diagram";
+  ASSERT_TRUE(DevicePoint(day, nodeId, point)) << "node " << nodeId << " is not in the diagram";
+  ShowInDiagram(day, [&](POINT* p) { return DevicePoint(day, nodeId, p); }, point);
 }
 
 void SelectDevices(WorkingDay& day, std::initializer_list<uint32_t> nodeIds) {

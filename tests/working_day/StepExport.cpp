@@ -150,9 +150,10 @@ bool ItemCentre(NetworkWindow* window, Test test, POINT* centre) {
   return false;
 }
 
+// The device's picture scrolled into the diagram's view, as a user scrolls to it; its centre.
 POINT DeviceCentre(WorkingDay& day, uint32_t nodeId) {
   POINT centre{-1, -1};
-  EXPECT_TRUE(dayinput::DevicePoint(day, nodeId, &centre)) << "no device " << nodeId << " in the diagram";
+  EXPECT_NO_FATAL_FAILURE(dayinput::ShowDevice(day, nodeId, &centre)) << "no device " << nodeId << " in the diagram";
   return centre;
 }
 
@@ -222,6 +223,7 @@ void RenameInPlace(WorkingDay& day, Test test, const char16_t* text) {
   ASSERT_NE(window, nullptr);
   POINT centre{};
   ASSERT_TRUE(ItemCentre(window, test, &centre));
+  ASSERT_NO_FATAL_FAILURE(dayinput::ShowInDiagram(day, [&](POINT* p) { return ItemCentre(window, test, p); }, &centre));
   day.Click(window->myWindow, centre);
   day.Pass(2);
   ASSERT_GE(window->EditedItem(), 0) << "no edit started";

@@ -23,7 +23,7 @@
 #include "app/RIV_UserCommand.h"
 #include "app/TEM_Application.h"
 #include "app/TEM_ProgressView.h"
-#include "canopen/QmodProtocol.h"
+#include "client/QmodProtocol.h"
 #include "eds/EdsProjectRecord.h"
 #include "gui/GOW_Button.h"
 #include "gui/GOW_Form.h"
@@ -188,11 +188,11 @@ void PrepareSimulator(WorkingDay& day, Simulator* sim) {
   // The block is the plug-in's own "key=value" lines; later keys win.
   uint8_t block[65536];
   uint32_t size = sizeof block;
-  ASSERT_TRUE(app.myConnectionApi.myGetConnectionData(block, &size));
+  ASSERT_TRUE(app.ConnectionPlugin()->Api().myGetConnectionData(block, &size));
   std::string text(reinterpret_cast<const char*>(block), size);
   ASSERT_LT(200u, app.myVeluntSettings.myBootTime) << "the program's boot wait must cover the nodes' boot";
   text += "boottime=200\nscantime=100\n";
-  ASSERT_TRUE(app.myConnectionApi.mySetConnectionData(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size())));
+  ASSERT_TRUE(app.ConnectionPlugin()->Api().mySetConnectionData(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size())));
   sim->myLog = day.Path("sim/requests.log");
   sim->myDebugFlags(1, sim->myLog.c_str());
 }

@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "config/CanOpenConfig.h"
 #include "config/CanOpenDevice.h"
 #include "gui/GOW_CheckBox.h"
 #include "gui/GOW_ComboBox.h"
 #include "gui/GOW_Edit.h"
 #include "gui/GOW_Form.h"
+#include "gui/GOW_Splitter.h"
 #include "tests/working_day/ParameterInput.h"
 #include "views/MainView.h"
 #include "views/ViewsApplication.h"
@@ -157,9 +160,12 @@ void StepSetParameters(WorkingDay& day) {
   }
 
   // The page shows its rows whole at its first-start width; the catalog gives room to the
-  // diagram beside it.
+  // diagram beside it, down to a width that still shows the start of its entries.
   NetworkTab& tab = day.Main().myNetworkTab;
-  ASSERT_NO_FATAL_FAILURE(DragSplitter(day, tab.mySplitter1, -100));
+  const int narrower = std::min(100, tab.mySplitter1->myLeft - 100);
+  if (narrower > 0) {
+    ASSERT_NO_FATAL_FAILURE(DragSplitter(day, tab.mySplitter1, -narrower));
+  }
   ASSERT_GE(Grid(day)->myWidth, 340);
   EXPECT_FALSE(Grid(day)->myHBarShown);
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "app/TEM_ConnectionHost.h"
 #include "platform/PLT_Loop.h"
 #include "platform/PLT_Mutex.h"
+#include "platform/PLT_Placement.h"
 #include "platform/PLT_Window.h"
 #include "views/ViewsApplication.h"
 
@@ -51,13 +53,19 @@ void StepStart(WorkingDay& day) {
   EXPECT_STREQ(settings->mySelectedConnectionId.myText, "SIMULATOR");
   EXPECT_FALSE(app.myOnline);
 
-  // No saved place: the main window has the default size, its title names the product.
+  // No saved place: the main window has the default size (less what the screen cannot hold
+  // with the window's frame), its title names the product.
   ASSERT_NE(day.MainWindow(), nullptr);
   EXPECT_TRUE(IsWindowVisible(day.MainWindow()));
   RECT window{};
   GetWindowRect(day.MainWindow(), &window);
-  EXPECT_EQ(window.right - window.left, 800);
-  EXPECT_EQ(window.bottom - window.top, 600);
+  RECT frame{};
+  PLT_GetFrameMargins(day.MainWindow(), &frame);
+  MONITORINFO monitor;
+  ASSERT_TRUE(GetMonitorInfo(MonitorFromWindow(day.MainWindow(), MONITOR_DEFAULTTONEAREST), &monitor));
+  const RECT& work = monitor.rcWork;
+  EXPECT_EQ(window.right - window.left, std::min<LONG>(800, work.right - work.left - frame.left - frame.right));
+  EXPECT_EQ(window.bottom - window.top, std::min<LONG>(600, work.bottom - work.top - frame.top - frame.bottom));
   char16_t title[256] = {};
   GetWindowText(day.MainWindow(), title, 256);
   EXPECT_NE(std::u16string(title).find(TEM_ProductTitle), std::u16string::npos) << DYX_ToUtf8(title);

@@ -1,9 +1,11 @@
 // QmodProtocol: the manager module's request/reply command protocol: the command words, the
 // module's error codes, the byte layout of every request and reply (little-endian, no
-// padding), and how a reply is judged and an error reply becomes an application error.
+// padding), and how a reply is judged.
 #pragma once
 
 #include <cstdint>
+
+#include "client/ModuleResult.h"
 
 // The u16 command word at offset 0 of every request, echoed at offset 0 of its reply.
 enum QmodCommandType : uint16_t {
@@ -70,29 +72,8 @@ inline constexpr uint32_t kQmodMaxDownloadBytes = 65535;
 // Replies are untrusted: a growing upload or log read stops at 64 MiB.
 inline constexpr uint32_t kQmodMaxGrowingBytes = 64u << 20;
 
-// The application code of a module error code other than 603: code + 97 (6 gives 103; 9
-// gives 106, which has no text of its own).
-uint32_t QmodModuleErrorToApplicationError(uint16_t moduleCode);
-
-// A malformed reply (too short, the wrong length, counter or segment number, a bad more
-// flag, another command's echo): error 2 reported, false.
-bool QmodReportInvalidReply();
-
 // Judges a reply to a request with the command word, in this order: fewer than 2 bytes:
-// error 2; the echoed word: success; the word with bit 15 set and at least 4 bytes: the
-// module's error (603 with the abort code mapped and "%08X" of it as detail; 603 with fewer
-// than 8 bytes: error 2); anything else: error 2. True on success; else false with the
-// error reported.
-bool QmodJudgeReply(uint16_t command, const uint8_t* reply, uint32_t length);
-
-// How the calling thread's last exchange with the module ended, kept beside its last error:
-// whether the module answered at all, and whether the node refused.
-enum class QmodOutcome {
-  Answered,     // a well-formed reply (or nothing judged yet)
-  NodeAbort,    // an error reply carrying the node's SDO abort
-  ModuleError,  // an error reply with another of the module's codes
-  Malformed,    // a reply the protocol does not allow
-  NoAnswer,     // the request could not be sent or no reply came (time-out, lost link)
-};
-QmodOutcome QmodLastOutcome();
-void QmodSetOutcome(QmodOutcome outcome);
+// malformed; the echoed word: answered; the word with bit 15 set and at least 4 bytes: the
+// module's error (603 with at least 8 bytes: the node's abort with its code; 603 with fewer:
+// malformed); anything else: malformed.
+ModuleResult QmodJudgeReply(uint16_t command, const uint8_t* reply, uint32_t length);

@@ -1,0 +1,217 @@
+// Another plug-in selected, or the connection gone, while a worker waits for the module's
+// reply: every kind of worker (NMT command, object access, Line Listener, scan, download,
+// upload) ends at once with "not connected", never inside the plug-in that was shut down,
+// and the simulator loads and connects again for the next round. Going offline during a
+// long log fetch ends the fetch within one exchange.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/DYX_Error.h"
+#include "core/DYX_Localization.h"
+#include "core/DYX_Memory.h"
+#include "core/DYX_Text.h"
+#include "canopen/ModuleJob.h"
+#include "tests/canopen/TransferTestSupport.h"
+#include "tests/support/WaitFor.h"
+
+namespace {
+
+enum class Worker { Nmt, ObjectAccess, LineListener, Scan, Download, Upload };
+
+struct WorkerKind {
+  const char* myWhat;
+  Worker myWorker;
+  uint16_t myCommand;  // the command its first exchange sends, whose reply never comes
+};
+
+size_t CountOf(const std::vector<Request>& requests, uint16_t command) {
+  size_t n = 0;
+  for (const Request& r : requests)
+    if (r.size() >= 2 && DYX_ReadLe16(r.data()) == command) ++n;
+  return n;
+}
+
+class PluginSwitchTest : public TransferTest {
+ protected:
+  PluginSwitchTest() { mySecondPlugin = true; }
+
+  void TearDown() override {
+    myJob.reset();
+    if (myApp.myStatus.myRunning.load()) myApp.WaitForWorkerEnd();
+    TransferTest::TearDown();
+  }
+
+  // Starts the worker; its first exchange waits for a reply the module never gives.
+  void Start(const WorkerKind& kind) {
+    Control("fault no-reply command " + std::to_string(kind.myCommand) + " times 0");
+    TakeSentRequests();
+    switch (kind.myWorker) {
+      case Worker::Nmt:
+        ASSERT_TRUE(myApp.SetNetworkOperational());
+        break;
+      case Worker::ObjectAccess:
+        ASSERT_TRUE(myJob->Start("ObjectAccess", [this] {
+          uint8_t value = 0;
+          return myApp.ReadObjectValue(5, 0x2001, 0, 8, &value, false);
+        }));
+        break;
+      case Worker::LineListener:
+        ASSERT_TRUE(myJob->Start("LineListener", [this] {
+          uint32_t count = 0;
+          uint8_t* bytes = nullptr;
+          bool ok = myApp.ReadLineLog(&count, &bytes);
+          DYX_Free(bytes);
+          return ok;
+        }));
+        break;
+      case Worker::Scan:
+        ASSERT_TRUE(myApp.StartNetworkScan());
+        break;
+      case Worker::Download:
+        ASSERT_TRUE(myApp.StartDownload());
+        break;
+      case Worker::Upload:
+        for (uint32_t nodeId : {3u, 4u, 5u}) Node(nodeId)->myOnlineState = DEVICE_ONLINE_FOUND;
+        ASSERT_TRUE(myApp.StartUpload());
+        break;
+    }
+    ASSERT_TRUE(WaitFor([&] { return CountOf(TakeSentRequests(), kind.myCommand) != 0; }))
+        << LastProgress() << " " << ::testing::PrintToString(LogLines());
+  }
+
+  // The worker has ended with "not connected" (the scan: it was stopped with the connection).
+  void ExpectEndedNotConnected(const WorkerKind& kind) {
+    switch (kind.myWorker) {
+      case Worker::Nmt:
+        ASSERT_TRUE(WaitFor([&] {
+          myApp.Tick();
+          return !myApp.IsNmtCommandPending();
+        }));
+        EXPECT_FALSE(myApp.NmtCommandSucceeded());
+        break;
+      case Worker::ObjectAccess:
+      case Worker::LineListener: {
+        ModuleJob::End end;
+        ASSERT_TRUE(WaitFor([&] { return myJob->TakeEnd(&end); }));
+        EXPECT_FALSE(end.myOk);
+        EXPECT_EQ(end.myError.myCode, uint32_t(RIV_LOC_ERR_NOT_CONNECTED));
+        break;
+      }
+      case Worker::Scan:
+        EXPECT_FALSE(myApp.IsScanRunning());
+        EXPECT_EQ(myApp.myNetworkScan.State(), DYX_THREAD_FINISHED);
+        break;
+      case Worker::Download:
+      case Worker::Upload:
+        myApp.WaitForWorkerEnd();
+        EXPECT_EQ(myApp.myStatus.myError.load(), uint32_t(RIV_LOC_ERR_NOT_CONNECTED));
+        EXPECT_EQ(LastProgress(), Utf8(DYX_GetText("LOC_PROGRESS_ERROR")));
+        break;
+    }
+    EXPECT_EQ(myApp.myBusyCount, 0);
+  }
+
+  // The simulator selected and connected again, its nodes booted.
+  void BackToTheSimulator() {
+    ASSERT_TRUE(myApp.SelectConnection("SIMULATOR")) << std::hex << DYX_GetLastError();
+    FindControl();
+    Control("clock manual");
+    ASSERT_TRUE(myApp.Connect()) << std::hex << DYX_GetLastError();
+    myApp.myNetworkStatus.Stop(true);
+    Control("fault clear");
+    Control("advance 2000");
+  }
+
+  std::unique_ptr<ModuleJob> myJob = std::make_unique<ModuleJob>(&myApp);
+};
+
+const WorkerKind kKinds[] = {
+    {"NMT command", Worker::Nmt, 604},        // the first manager's 0x1F80
+    {"object access", Worker::ObjectAccess, 604},
+    {"Line Listener", Worker::LineListener, 10},
+    {"network scan", Worker::Scan, 606},
+    {"download", Worker::Download, 605},
+    {"upload", Worker::Upload, 604},
+};
+
+TEST_F(PluginSwitchTest, AnotherPluginSelectedWhileAWorkerWaitsForAReplyEndsTheWorkerAtOnce) {
+  myApp.myVeluntSettings.myDownloadOption = DownloadToNetwork;
+  myApp.myVeluntSettings.myResetToDefaultPriorToConfigDownload = false;
+  constexpr int kRounds = 4;
+  for (const WorkerKind& kind : kKinds) {
+    for (int round = 0; round < kRounds; ++round) {
+      SCOPED_TRACE(std::string(kind.myWhat) + ", round " + std::to_string(round));
+      Start(kind);
+      if (HasFatalFailure()) return;
+      // The simulator's reply time-out (3 s on the manual clock) never ends the wait: only
+      // the switch does.
+      ASSERT_TRUE(myApp.SelectConnection("other")) << std::hex << DYX_GetLastError();
+      EXPECT_EQ(myApp.CurrentConnection(), nullptr);
+      ExpectEndedNotConnected(kind);
+      BackToTheSimulator();
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+TEST_F(PluginSwitchTest, TheLibraryOfAPluginSwitchedAwayStaysWhileAWorkerHoldsItsConnection) {
+  std::weak_ptr<PluginLibrary> simulator = myApp.ConnectionPlugin();
+  std::shared_ptr<ModuleConnection> held = myApp.CurrentConnection();
+  ASSERT_TRUE(myApp.SelectConnection("other"));
+  // Closed for every holder, the plug-in shut down, the library still there.
+  ASSERT_FALSE(simulator.expired());
+  EXPECT_FALSE(held->IsOpen());
+  uint8_t request[2] = {0x09, 0x00};
+  EXPECT_EQ(held->Send(request, sizeof request).myOutcome, ModuleOutcome::NotConnected);
+  held.reset();
+  EXPECT_TRUE(simulator.expired());
+  BackToTheSimulator();
+}
+
+// The status thread waits for the module command lock that a long log fetch holds across
+// its segments; going offline waits for the status thread. The connection closes first, so
+// the fetch ends at its next segment and the status thread at once.
+TEST_F(PluginSwitchTest, GoingOfflineDuringALongLogFetchEndsItWithinOneExchange) {
+  ASSERT_TRUE(myApp.StartLineLog(true));
+  // About 100 segments of recorded traffic.
+  for (int i = 0; i < 3000; ++i) {
+    uint8_t value;
+    ASSERT_TRUE(myApp.ReadObjectValue(5, 0x2001, 0, 8, &value, false));
+  }
+  Control("clock real");
+  Control("latency 10");
+  // A status pass about to start: polled nodes, polling on.
+  myApp.myVeluntSettings.myUpdateDeviceStatusWhileOnlineFlag = true;
+  myApp.Tick();
+  TakeSentRequests();
+  uint32_t fetched = 0;
+  ASSERT_TRUE(myJob->Start("LineListener", [&] {
+    uint8_t* bytes = nullptr;
+    bool ok = myApp.ReadLineLog(&fetched, &bytes);
+    DYX_Free(bytes);
+    return ok;
+  }));
+  ASSERT_TRUE(WaitFor([&] { return SentRequestCount() >= 10; }));
+  myApp.myNetworkStatus.myInterval = 1;
+  ASSERT_TRUE(myApp.myNetworkStatus.Start("NetworkStatus"));
+  ASSERT_TRUE(WaitFor([&] { return myApp.myNetworkStatus.myInPass.load(); }));
+  size_t segmentsBefore = CountOf(TakeSentRequests(), 10);
+  myApp.Disconnect();
+  EXPECT_EQ(myApp.myNetworkStatus.State(), DYX_THREAD_FINISHED);
+  ModuleJob::End end;
+  ASSERT_TRUE(WaitFor([&] { return myJob->TakeEnd(&end); }));
+  EXPECT_FALSE(end.myOk);
+  EXPECT_EQ(end.myError.myCode, uint32_t(RIV_LOC_ERR_NOT_CONNECTED));
+  // The segments read: those asked for before going offline, and the one in flight (one
+  // more when this thread was held up between its count and going offline), never the rest.
+  EXPECT_LE(fetched / 1020, segmentsBefore + 2);
+  EXPECT_GT(fetched, 0u);
+  myApp.myVeluntSettings.myUpdateDeviceStatusWhileOnlineFlag = false;
+  BackToTheSimulator();
+}
+
+}  // namespace

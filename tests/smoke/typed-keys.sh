@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Keys typed faster than the program ticks, through the X server as a keyboard sends them: the
+# typed-keys tests run the real program on a virtual display under a window manager (openbox)
+# and type and click with xdotool, at the display's own scale and at twice it. Every wait has a
+# deadline.
+#
+#   tests/smoke/typed-keys.sh <bin folder>
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+bin="$(cd "${1:?usage: tests/smoke/typed-keys.sh <bin folder>}" && pwd)"
+export LSAN_OPTIONS="suppressions=$here/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+for scale in 1 2; do
+  xvfb-run -a -s "-screen 0 2560x2048x24" bash -c '
+    set -euo pipefail
+    openbox >/dev/null 2>&1 &
+    wm=$!
+    trap "kill $wm 2>/dev/null || true" EXIT
+    for _ in $(seq 1 150); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+      sleep 0.2
+    done
+    xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || { echo "typed keys: openbox did not start" >&2; exit 1; }
+    ZEK_TYPED_KEYS_DISPLAY="$DISPLAY" QT_SCALE_FACTOR="$2" timeout 600 "$1/typed_keys_tests"
+  ' typed-keys "$bin" "$scale"
+done
+echo "typed keys: Tab, Enter and the keys after them reached their fields through the X server, at 1x and 2x"

@@ -1,0 +1,280 @@
+// Keys typed faster than the program ticks, sent through the X server as a keyboard sends
+// them: the real program runs in this process on the display and window manager that
+// tests/smoke/typed-keys.sh starts, and xdotool (the X test extension) types and clicks. The
+// other tests hand a key to a widget directly; here every key takes the window system's own
+// way (the server, Qt's X connection, the focus widget), with the program's ticks in between:
+//   - the diagram: a name, Tab, a node id, Tab, the next name and Enter, all typed ahead;
+//   - the object dictionary tab: a value, Enter and the next key, which goes into the value;
+//   - the device page: a value ended with Enter or with Tab.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "canopen/Application.h"
+#include "config/CanOpenConfig.h"
+#include "config/CanOpenDevice.h"
+#include "core/DYX_Localization.h"
+#include "core/DYX_Text.h"
+#include "eds/EdsFile.h"
+#include "gui/GOW_Edit.h"
+#include "gui/GOW_Form.h"
+#include "gui/GOW_TabControl.h"
+#include "gui/GOW_Tree.h"
+#include "platform/PLT_Window.h"
+#include "tests/support/WaitFor.h"
+#include "tests/working_day/ParameterInput.h"
+#include "tests/working_day/WorkingDay.h"
+#include "views/MainView.h"
+#include "views/NetworkWindow.h"
+#include "views/ViewsApplication.h"
+
+extern char** environ;
+
+namespace {
+
+// xdotool with these arguments; true when it ended with 0 before the deadline.
+bool Xdotool(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  std::string program = "xdotool";
+  argv.push_back(program.data());
+  std::vector<std::string> copies = args;
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; });
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return false;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The display's pixels per logical pixel: the window system's points are logical.
+double ScaleFactor() {
+  const char* factor = getenv("QT_SCALE_FACTOR");
+  double value = factor ? std::atof(factor) : 1.0;
+  return value > 0 ? value : 1.0;
+}
+
+std::string Utf8(const char16_t* text) { return DYX_ToUtf8(text ? text : u""); }
+
+}  // namespace
+
+// The program starts once in a process: the tests share its run, and each starts from the
+// same project of three nodes on the network tab.
+class TypedKeysTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!getenv("ZEK_TYPED_KEYS_DISPLAY")) return;
+    theDay = new WorkingDay();
+    if (theDay->Start() != 1) return;
+    // The main window in the screen's corner, large enough for the pages, and the window
+    // manager's word on it (its place, its size, the activation) before anything is clicked.
+    HWND window = theDay->MainWindow();
+    RECT r{};
+    bool settled = PassUntil([&] {
+      bool placed = GetWindowRect(window, &r) && r.left < 50 && r.top < 50 && r.right - r.left == kWidth &&
+                    r.bottom - r.top == kHeight;
+      // Asked again until it holds: the window manager's first placement may come after it.
+      if (!placed) SetWindowPos(window, nullptr, 0, 0, kWidth, kHeight, SWP_NOZORDER);
+      return placed && GetActiveWindow() == window;
+    });
+    if (!settled)
+      theWindowState = "the main window at " + std::to_string(r.left) + "," + std::to_string(r.top) + " sized " +
+                       std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) +
+                       (GetActiveWindow() == window ? ", active" : ", not active");
+  }
+  static void TearDownTestSuite() {
+    delete theDay;
+    theDay = nullptr;
+  }
+  void SetUp() override {
+    if (!theDay) GTEST_SKIP() << "needs the X display of tests/smoke/typed-keys.sh";
+    ASSERT_TRUE(theDay->Running());
+    ASSERT_TRUE(theWindowState.empty()) << theWindowState;
+    Main().myTabControl->myRequestedPage = MainViewTabNetwork;
+    ASSERT_TRUE(PassUntil([&] { return Main().CurrentTab() == MainViewTabNetwork; }));
+    CanOpenConfig& project = theDay->App().myProject;
+    project.Clear(false);
+    auto* line = new ConfigGroup();
+    line->myName.Assign(u"Line");
+    ASSERT_TRUE(project.myGroups.Append(line));
+    EdsFile* io = Load("DigitalIO.eds");
+    EdsFile* drive = Load("Drive.eds");
+    ASSERT_TRUE(io && drive);
+    struct Node {
+      uint32_t id;
+      EdsFile* eds;
+      const char16_t* name;
+    } const nodes[] = {{3, io, u"Valves"}, {5, drive, u"Axis"}, {9, io, u"Sensors"}};
+    for (const Node& n : nodes) {
+      CanOpenDevice* device = project.AddNode(&theDay->App().myConfigHost, n.eds, n.id, line);
+      ASSERT_NE(device, nullptr);
+      device->myName.Assign(n.name);
+    }
+    ASSERT_TRUE(project.RebuildProjectEdsFiles());
+    theDay->App().RunChangePath(true);
+    ASSERT_TRUE(PassUntil([&] { return Diagram() && Find(NETWORK_ITEM_CENTRED_TEXT, 9); }));
+  }
+
+  EdsFile* Load(const char* name) {
+    std::string path = std::string(ZEK_SOURCE_DIR "/data/Simulator/") + name;
+    EdsFile* eds = EdsCompileFile(DYX_FromUtf8(path.c_str()).c_str());
+    if (eds && !theDay->App().myProject.AdoptOutsideEds(eds)) return nullptr;
+    return eds;
+  }
+
+  // Passes of the program's loop until done() holds; false when the deadline came first.
+  static bool PassUntil(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + kWaitDeadline;
+    while (!done()) {
+      if (!theDay->Running() || std::chrono::steady_clock::now() >= until) return done();
+      theDay->Pass();
+    }
+    return true;
+  }
+
+  // The pointer to a client point of a window, and a click there; the window system's own
+  // click, which also activates the main window.
+  void Click(HWND window, POINT client) {
+    ClientToScreen(window, &client);
+    double scale = ScaleFactor();
+    ASSERT_TRUE(Xdotool({"mousemove", std::to_string(std::lround(client.x * scale)),
+                         std::to_string(std::lround(client.y * scale)), "click", "1"}));
+  }
+  // A click into the middle of the field that field() gives, once the page has settled: the
+  // same field at the same place over a few passes (a page is built again after a selection).
+  void ClickInto(const std::function<GOW_Component*()>& field) {
+    GOW_Component* last = nullptr;
+    RECT lastRect{};
+    int same = 0;
+    ASSERT_TRUE(PassUntil([&] {
+      GOW_Component* now = field();
+      RECT rect{};
+      if (!now || !now->myVisible || !GetWindowRect(now->myWindow, &rect)) return false;
+      bool still = now == last && rect.left == lastRect.left && rect.top == lastRect.top &&
+                   rect.right == lastRect.right && rect.bottom == lastRect.bottom;
+      last = now;
+      lastRect = rect;
+      same = still ? same + 1 : 0;
+      return same >= 3;
+    }));
+    Click(last->myWindow, POINT{last->myWidth / 2, last->myHeight / 2});
+  }
+  // Typed in one go, as fast as the server takes them: '\t' is Tab, '\r' Return.
+  void Type(const std::string& keys) { ASSERT_TRUE(Xdotool({"type", "--delay", "0", keys})); }
+  void Key(const std::string& key) { ASSERT_TRUE(Xdotool({"key", key})); }
+
+  MainView& Main() { return theDay->Main(); }
+  CanOpenDevice* Node(uint32_t id) { return theDay->App().myProject.GetNode(id); }
+  std::string Name(uint32_t id) { return Node(id) ? Utf8(Node(id)->myName.myText) : "(none)"; }
+  NetworkWindow* Diagram() { return dynamic_cast<NetworkWindow*>(Main().myNetworkTab.myNetworkWindow); }
+  // The first item of the type that belongs to the node.
+  const NetworkItem* Find(int type, uint32_t id) {
+    for (const NetworkItem& item : Diagram()->Items())
+      if (item.myType == type && !item.myNodeIdText && item.myDevice && item.myDevice->myNodeId == id) return &item;
+    return nullptr;
+  }
+  void ClickItem(const NetworkItem* item) {
+    NetworkWindow* diagram = Diagram();
+    Click(diagram->myWindow, POINT{(item->myLeft + item->myRight) / 2 - diagram->myScrollX,
+                                   (item->myTop + item->myBottom) / 2 - diagram->myScrollY});
+  }
+  bool EditOpen() {
+    GOW_Edit* edit = Diagram()->ActiveEdit();
+    return edit && edit->myVisible;
+  }
+  bool HasKeyboard(GOW_Component* component) { return component && PLT_TestKeyboardWindow() == component->myWindow; }
+  // The device page's producer time.
+  GOW_Edit* ProducerTime() {
+    return dayinput::Row<GOW_Edit>(*theDay, DYX_GetText("LOC_PARAMETER_CATEGORY_HEARTBEAT_PRODUCER"),
+                                   "LOC_PARAMETER_HEARTBEAT_INTERVAL");
+  }
+  GOW_Edit* DictionaryValue() {
+    ObjectAccessPanel& panel = Main().myObjectAccess.myPanel;
+    return panel.Form() ? static_cast<GOW_Edit*>(panel.Form()->FindControl(panel.ValueText())) : nullptr;
+  }
+
+  static constexpr int kWidth = 1200, kHeight = 860;  // the main window's size
+  static WorkingDay* theDay;
+  static std::string theWindowState;  // what the window manager left unsettled; empty when settled
+};
+
+WorkingDay* TypedKeysTest::theDay = nullptr;
+std::string TypedKeysTest::theWindowState;
+
+TEST_F(TypedKeysTest, TabAndEnterTypedAheadInTheDiagramEditTheNextTextsAndEndTheEdit) {
+  ClickItem(Find(NETWORK_ITEM_CENTRED_TEXT, 3));
+  ASSERT_TRUE(PassUntil([&] { return EditOpen() && HasKeyboard(Diagram()->ActiveEdit()); }));
+  // Node 3's name, Tab, node 5's id, Tab, that node's name, Enter.
+  Type("F5\t7\tQ5\r");
+  EXPECT_TRUE(PassUntil([&] { return Name(3) == "F5" && Name(7) == "Q5" && !EditOpen(); }))
+      << "node 3 \"" << Name(3) << "\", node 7 \"" << Name(7) << "\", an edit open: " << EditOpen();
+  // Enter ended the edit: a letter typed next changes no name, and Ctrl+A selects the devices.
+  Type("Z");
+  Key("ctrl+a");
+  EXPECT_TRUE(PassUntil([&] { return Node(3)->mySelectedFlag && Node(7)->mySelectedFlag && Node(9)->mySelectedFlag; }));
+  EXPECT_EQ(Name(3), "F5");
+  EXPECT_EQ(Name(7), "Q5");
+  EXPECT_EQ(Node(5), nullptr);
+}
+
+TEST_F(TypedKeysTest, TheKeyTypedAfterADictionaryValueIsEnteredGoesIntoTheValue) {
+  Main().myTabControl->myRequestedPage = MainViewTabObjectDictionary;
+  ASSERT_TRUE(PassUntil([&] { return Main().myObjectAccess.myPanel.Tree() != nullptr; }));
+  GOW_Tree* tree = Main().myObjectAccess.myPanel.Tree();
+  GOW_TreeItem* node = tree->Root()->FindByValue(5);
+  ASSERT_NE(node, nullptr);
+  ASSERT_TRUE(tree->SetExpanded(node, true));
+  ASSERT_TRUE(tree->SelectByValue(int(0x6060u << 16 | 5)));  // modes of operation, INTEGER8
+  ASSERT_TRUE(PassUntil([&] { return DictionaryValue() && DictionaryValue()->myVisible; }));
+  ClickInto([&] { return DictionaryValue(); });
+  ASSERT_TRUE(PassUntil([&] { return HasKeyboard(DictionaryValue()); }));
+  Key("ctrl+a");
+  Type("44\r5");
+  EXPECT_TRUE(PassUntil([&] {
+    return Node(5)->GetValueU32(0x6060, 0) == 44 && DictionaryValue() && Utf8(DictionaryValue()->Text()) == "5";
+  })) << "stored " << Node(5)->GetValueU32(0x6060, 0) << ", the value shows \""
+      << (DictionaryValue() ? Utf8(DictionaryValue()->Text()) : "no edit") << "\"";
+  EXPECT_TRUE(HasKeyboard(DictionaryValue()));
+  Type("\r");
+  EXPECT_TRUE(PassUntil([&] { return Node(5)->GetValueU32(0x6060, 0) == 5; }));
+}
+
+TEST_F(TypedKeysTest, AValueOfTheDevicePageEndedWithEnterOrTabIsStored) {
+  ClickItem(Find(NETWORK_ITEM_DEVICE, 5));
+  ASSERT_TRUE(PassUntil([&] { return ProducerTime() != nullptr; }));
+  struct Case {
+    const char* myKeys;
+    uint32_t myStored;
+  } const kCases[] = {{"250\r", 250}, {"300\t", 300}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.myKeys);
+    dayinput::ScrollIntoView(*theDay, ProducerTime());
+    ClickInto([&] { return ProducerTime(); });
+    ASSERT_TRUE(PassUntil([&] { return HasKeyboard(ProducerTime()); }));
+    Key("ctrl+a");
+    Type(c.myKeys);
+    EXPECT_TRUE(PassUntil([&] { return Node(5)->GetValueU32(0x1017, 0) == c.myStored; }))
+        << "stored " << Node(5)->GetValueU32(0x1017, 0);
+    // The keyboard went on to the next field of the page.
+    EXPECT_TRUE(PassUntil([&] {
+      HWND keyboard = PLT_TestKeyboardWindow();
+      auto* field = keyboard ? reinterpret_cast<GOW_Component*>(GetWindowLongPtr(keyboard, GWLP_USERDATA)) : nullptr;
+      return field && field->myKind >= GOW_KIND_APPLICATION && Main().myNetworkTab.myGrid->Contains(field) &&
+             field != ProducerTime();
+    }));
+  }
+}
