@@ -26,6 +26,7 @@
 #include "platform/PLT_Dialogs.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/platform/MessagePump.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -211,8 +212,12 @@ TEST_F(StandardViewsTest, AWorkerReportsProgressWhileTheGuiTicks) {
     }
     finished = true;
   });
-  // The GUI thread ticks meanwhile, as the program does.
-  while (!finished) Tick(&Progress());
+  // The GUI thread ticks meanwhile, as the program does. A worker that never finishes is
+  // left unjoined, which ends the program.
+  ASSERT_TRUE(WaitFor([&] {
+    Tick(&Progress());
+    return finished.load();
+  })) << "the worker never finished";
   worker.join();
   Tick(&Progress());
   EXPECT_EQ(BarPosition(), 100);

@@ -13,6 +13,7 @@
 #include "platform/PLT_Loop.h"
 #include "platform/PLT_Window.h"
 #include "tests/platform/MessagePump.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -193,7 +194,11 @@ TEST_F(WindowTest, MessagesPostedFromOtherThreadsAllArriveInEachThreadsOrder) {
     sent = true;
   });
   for (auto& th : threads) th.join();
-  while (!sent) PumpMessages();
+  // A send that never runs would leave the sender waiting: unjoined, it ends the program.
+  ASSERT_TRUE(WaitFor([&] {
+    PumpMessages();
+    return sent.load();
+  })) << "the worker's send never ran";
   sender.join();
   PumpMessages();
   int next[kThreads] = {};
