@@ -177,20 +177,11 @@ class ScriptedModuleTest : public AppTest {
   OnlineApplication myApp;
 };
 
-// A log read reply: counter, more flag and n data bytes of value fill.
-std::vector<uint8_t> LogSegment(uint8_t counter, bool more, uint32_t n, uint8_t fill) {
-  std::vector<uint8_t> reply(4 + n, fill);
-  DYX_WriteLe16(&reply[0], 10);
-  reply[2] = counter;
-  reply[3] = more ? 1 : 0;
-  return reply;
-}
-
 TEST_F(ScriptedModuleTest, RunningOutOfMemoryDuringALogReadLeavesNoBuffer) {
   uint32_t k = 0;
   ScriptedModule module(&myApp, [&](const std::vector<uint8_t>&) {
     uint32_t n = k++;
-    return LogSegment(uint8_t(n), n < 100, 1020, 1);
+    return LogReadReply(uint8_t(n), n < 100, 1020, 1);
   });
   DYX_TestFailAllocationsAfter(1);  // the first 64 KiB, not the second
   uint32_t count = 0;

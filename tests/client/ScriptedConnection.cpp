@@ -38,3 +38,12 @@ ScriptedConnection::ScriptedConnection(Answer answer) : myAnswer(std::move(answe
 }
 
 ScriptedConnection::~ScriptedConnection() { theScripted = nullptr; }
+
+std::vector<uint8_t> LogReadReply(uint8_t counter, bool more, uint32_t n, uint8_t fill) {
+  std::vector<uint8_t> reply(4 + n, fill);
+  reply[0] = 10;
+  reply[1] = 0;
+  reply[2] = counter;
+  reply[3] = more ? 1 : 0;
+  return reply;
+}

@@ -11,6 +11,9 @@
 #include "client/ModuleClient.h"
 #include "client/ModuleConnection.h"
 
+// A log read reply (command 10): counter, more flag and n data bytes of value fill.
+std::vector<uint8_t> LogReadReply(uint8_t counter, bool more, uint32_t n, uint8_t fill);
+
 class ScriptedConnection {
  public:
   using Answer = std::function<std::vector<uint8_t>(const std::vector<uint8_t>& request)>;

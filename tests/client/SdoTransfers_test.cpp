@@ -167,15 +167,6 @@ ScriptedConnection::Answer UploadOf(const std::vector<uint8_t>* object, bool end
   };
 }
 
-// A log read reply: counter, more flag and n data bytes of value fill.
-std::vector<uint8_t> LogSegment(uint8_t counter, bool more, uint32_t n, uint8_t fill) {
-  std::vector<uint8_t> reply(4 + n, fill);
-  DYX_WriteLe16(&reply[0], 10);
-  reply[2] = counter;
-  reply[3] = more ? 1 : 0;
-  return reply;
-}
-
 TEST(GrowingTransfersTest, AnUploadGrowsItsBufferIn256KiBStepsAndKeepsItWhenTheNextStepFails) {
   // 300,000 bytes into no buffer at all take two allocations (256 KiB, then 512 KiB); when
   // the second fails, the first buffer stays the caller's with the bytes received in it.
@@ -217,7 +208,7 @@ TEST(GrowingTransfersTest, AnUploadOrALogThatNeverEndsStopsAt64MiB) {
     DYX_Free(buffer);
   }
   uint32_t k = 0;
-  ScriptedConnection module([&](const std::vector<uint8_t>&) { return LogSegment(uint8_t(k++), true, 1020, 0); });
+  ScriptedConnection module([&](const std::vector<uint8_t>&) { return LogReadReply(uint8_t(k++), true, 1020, 0); });
   uint32_t count = 0;
   uint8_t* buffer = nullptr;
   EXPECT_EQ(module.Client().ReadLineLog(&count, &buffer).myOutcome, ModuleOutcome::Malformed);
@@ -231,7 +222,7 @@ TEST(GrowingTransfersTest, TheLogCounterWrapsFrom255To0) {
   uint32_t k = 0;
   ScriptedConnection module([&](const std::vector<uint8_t>&) {
     uint32_t n = k++;
-    return LogSegment(uint8_t(n), n + 1 < kSegments, 1020, uint8_t(n));
+    return LogReadReply(uint8_t(n), n + 1 < kSegments, 1020, uint8_t(n));
   });
   uint32_t count = 0;
   uint8_t* buffer = nullptr;
@@ -246,7 +237,7 @@ TEST(GrowingTransfersTest, RunningOutOfMemoryDuringALogReadLeavesNoBuffer) {
   uint32_t k = 0;
   ScriptedConnection module([&](const std::vector<uint8_t>&) {
     uint32_t n = k++;
-    return LogSegment(uint8_t(n), n < 100, 1020, 1);
+    return LogReadReply(uint8_t(n), n < 100, 1020, 1);
   });
   DYX_TestFailAllocationsAfter(1);  // the first 64 KiB, not the second
   uint32_t count = 0;
