@@ -164,6 +164,9 @@ bool DYX_Localization::LoadTable(const char* fileName) {
 bool DYX_Localization::ReadEntries(DYX_TextFile* file, DYX_LocTable* table) {
   auto* line = static_cast<char16_t*>(DYX_Alloc(kLineCapacity * sizeof(char16_t)));
   auto* parts = new (std::nothrow) TableLine;
+  // The table's texts one after the other, each ended by a zero, and where each begins.
+  std::u16string texts;
+  DYX_GrowingArray<uint32_t, 256> starts;
   bool ok = line && parts;
   if (!ok) DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
   while (ok && file->HasMoreLines()) {
@@ -182,33 +185,57 @@ bool DYX_Localization::ReadEntries(DYX_TextFile* file, DYX_LocTable* table) {
       break;
     }
     entry->myTable = table;
-    // The text is kept whole, "\0" included (a file dialog's filter list is such a text);
-    // as a plain text it ends at the first zero.
-    const char16_t* text = entry->myKey.Assign(parts->key) ? StoredText(parts->text, parts->textLength) : nullptr;
-    if (text) entry->myText = DYX_LocText{text, int32_t(DYX_WLen(text))};
-    ok = text && ScanPlaceholders(entry, table) && table->myEntries.Append(entry);
+    ok = entry->myKey.Assign(parts->key) && ScanPlaceholders(entry, parts->text, parts->textLength, table) &&
+         starts.Append(uint32_t(texts.size())) && AppendText(&texts, parts->text, parts->textLength);
+    if (ok) ok = table->myEntries.Append(entry);
     if (!ok) delete entry;
   }
   DYX_Free(line);
   delete parts;
-  return ok;  // a table that failed is freed with what it read
+  if (!ok) return false;  // a table that failed is freed with what it read
+  const char16_t* kept = KeptTexts(std::move(texts));
+  if (!kept) return false;
+  for (int32_t i = 0; i < table->myEntries.Count(); ++i) {
+    // The text is kept whole, "\0" included (a file dialog's filter list is such a text);
+    // as a plain text it ends at the first zero.
+    const char16_t* text = kept + starts[i];
+    table->myEntries[i]->myText = DYX_LocText{text, int32_t(DYX_WLen(text))};
+  }
+  return true;
 }
 
-const char16_t* DYX_Localization::StoredText(const char16_t* text, int32_t length) {
+bool DYX_Localization::AppendText(std::u16string* texts, const char16_t* text, int32_t length) {
   try {
-    return myTexts.emplace(text, size_t(length)).first->c_str();
+    texts->append(text, size_t(length));
+    texts->push_back(0);
+    return true;
+  } catch (const std::bad_alloc&) {
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    return false;
+  }
+}
+
+const char16_t* DYX_Localization::KeptTexts(std::u16string texts) {
+  try {
+    // A table loaded again as it was (every language change loads the same files) finds its
+    // texts kept already: the store grows only by tables of other content.
+    size_t hash = std::hash<std::u16string>{}(texts);
+    for (const std::unique_ptr<const KeptTableTexts>& kept : myKeptTexts)
+      if (kept->myHash == hash && kept->myTexts == texts) return kept->myTexts.c_str();
+    myKeptTexts.push_back(std::make_unique<const KeptTableTexts>(KeptTableTexts{hash, std::move(texts)}));
+    return myKeptTexts.back()->myTexts.c_str();
   } catch (const std::bad_alloc&) {
     DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
     return nullptr;
   }
 }
 
-bool DYX_Localization::ScanPlaceholders(DYX_LocEntry* entry, const DYX_LocTable* table) {
+bool DYX_Localization::ScanPlaceholders(DYX_LocEntry* entry, const char16_t* text, int32_t length,
+                                        const DYX_LocTable* table) {
   DYX_LocPlaceholder found[kMaxPlaceholders];
   uint32_t count = 0;
-  const char16_t* text = entry->myText.Str();
-  int32_t length = entry->myText.Length();
-  for (int32_t i = 0; i + 1 < length && count < kMaxPlaceholders; ++i) {
+  // As a plain text, the text ends at its first zero.
+  for (int32_t i = 0; i + 1 < length && text[i] && count < kMaxPlaceholders; ++i) {
     if (text[i] != u'%' || text[i + 1] < u'1' || text[i + 1] > u'6') continue;
     found[count].myPosition = uint32_t(i);
     found[count].myArgument = uint32_t(text[i + 1] - u'1');

@@ -7,7 +7,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "core/DYX_GrowingArray.h"
@@ -34,7 +33,7 @@ struct DYX_LocPlaceholder {
 
 // A text of the tables. It lives in the localisation's text store, not in its table: a text
 // handed out stays valid on any thread, whatever is loaded or unloaded later, until the
-// localisation is destroyed. A reload of the same files finds its texts there again.
+// localisation is destroyed. A reload of a table as it was finds its texts there again.
 struct DYX_LocText {
   const char16_t* Str() const { return myText; }
   int32_t Length() const { return myLength; }
@@ -133,9 +132,12 @@ class DYX_Localization {
 
  private:
   bool ReadEntries(class DYX_TextFile* file, DYX_LocTable* table);
-  bool ScanPlaceholders(DYX_LocEntry* entry, const DYX_LocTable* table);
-  // The text's copy in the store, added when it is new; null when out of memory (reported).
-  const char16_t* StoredText(const char16_t* text, int32_t length);
+  static bool ScanPlaceholders(DYX_LocEntry* entry, const char16_t* text, int32_t length, const DYX_LocTable* table);
+  // Appends the text and a zero; false when out of memory (reported).
+  static bool AppendText(std::u16string* texts, const char16_t* text, int32_t length);
+  // The kept copy of a table's texts, the one kept already when a table of the same texts
+  // was loaded before; null when out of memory (reported).
+  const char16_t* KeptTexts(std::u16string texts);
   // The index that loads and unloads build on: the update's, else the published one.
   std::shared_ptr<const DYX_LocIndex> Building() const;
   // Makes index the one lookups read, or the update's result while an update runs.
@@ -151,8 +153,12 @@ class DYX_Localization {
   std::shared_ptr<const DYX_LocIndex> myPublished;
   std::shared_ptr<const DYX_LocIndex> myPending;   // the result of the update in progress
   int32_t myUpdateDepth = 0;
-  // Every text ever loaded, once each; freed with the localisation.
-  std::unordered_set<std::u16string> myTexts;
+  // The texts of every table loaded, each content once; freed with the localisation.
+  struct KeptTableTexts {
+    size_t myHash;
+    std::u16string myTexts;
+  };
+  std::vector<std::unique_ptr<const KeptTableTexts>> myKeptTexts;
 };
 
 extern DYX_Localization* DYX_GlobalLocalization;

@@ -162,7 +162,7 @@ bool EdsRepository::LoadCopies(uint64_t budget, EdsLoadMode mode) {
 
 bool EdsRepository::TakeCopy(const char16_t* path, const std::u16string& name, const EdsCopyStamp& stamp,
                              EdsCopyRead* read) {
-  if (read->myEds) {
+  if (read->myError == 0) {
     if (myEdsFiles.Append(read->myEds)) {
       read->Take();
       return true;
@@ -209,16 +209,15 @@ void EdsRepository::AdoptLoadedCopy(EdsLoadedCopy* done, uint32_t* added) {
   EdsCopyStamp now;
   bool unchanged = EdsStampCopy(path, &now) && now == done->myStamp;
   EdsCopyRead& read = done->myRead;
-  if (!read.myEds) {
-    if (!unchanged) return;
+  if (!unchanged) return;
+  if (read.myEds && read.myConverted) {
+    DYX_QuietScope quiet;  // a failed conversion costs nothing: the old copy stays readable
+    EdsWriteStoredCopy(read.myEds, path, done->myPacked ? &done->myBlock : nullptr);
+  }
+  if (read.myError != 0) {
     DYX_QuietScope quiet;  // the skipped copy keeps its error in the list
     TakeCopy(path, done->myName, done->myStamp, &read);
     return;
-  }
-  if (!unchanged) return;
-  if (read.myConverted) {
-    DYX_QuietScope quiet;  // a failed conversion costs nothing: the old copy stays readable
-    EdsWriteStoredCopy(read.myEds, path, done->myPacked ? &done->myBlock : nullptr);
   }
   // An import may have added the same description meanwhile.
   if (FindDuplicate(read.myEds)) return;

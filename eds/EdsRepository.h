@@ -85,7 +85,8 @@ class EdsRepository : public EdsReferenceData {
   // The copies only (Load without the reference data), all read within the memory budget
   // (0: EdsCopyMemoryBudget of the bytes of the copies that will be read: files within the
   // read limit, not those refused before and unchanged since): a copy that would take the
-  // copies held past it is skipped with RIV_LOC_ERR_FILE_TOO_LARGE and stays on disk. A copy
+  // copies held past it is skipped with RIV_LOC_ERR_FILE_TOO_LARGE and stays on disk (an
+  // older one is converted within its own bound all the same, once). A copy
   // refused for itself (damaged, beyond its own bound) is remembered beside the copies and
   // not read again while it is unchanged. A load still reading copies from the last one
   // stops it first.

@@ -37,11 +37,15 @@ EdsFile* EdsCopyRead::Take() {
 }
 
 void EdsReadRepositoryCopy(const char16_t* path, uint64_t* budget, bool rewrite, EdsCopyRead* read) {
+  // An older copy is compiled anew, which takes many times what it keeps: only its own
+  // bound holds that, and what it keeps is charged afterwards, so that a copy that can be
+  // converted is converted (once) whatever the copies before it hold.
+  bool older = EdsIsOlderStoredCopy(path);
   EdsFile* eds;
   bool overBudget;
   uint64_t kept;
   {
-    DYX_AllocationLimit limit(*budget);
+    DYX_AllocationLimit limit(older ? UINT64_MAX : *budget);
     eds = new EdsFile;
     if (!eds) DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
     DYX_BinaryStream stream;
@@ -56,15 +60,20 @@ void EdsReadRepositoryCopy(const char16_t* path, uint64_t* budget, bool rewrite,
     overBudget = limit.Refused();
     kept = limit.Held();
   }
-  *budget -= std::min(*budget, kept);
-  if (!eds && overBudget) DYX_SetFileError(RIV_LOC_ERR_FILE_TOO_LARGE, path, true);
+  overBudget = overBudget || (eds && kept > *budget);
+  if (overBudget) {
+    DYX_SetFileError(RIV_LOC_ERR_FILE_TOO_LARGE, path, true);
+  } else {
+    *budget -= kept;
+  }
   read->myEds = eds;
-  read->myOverBudget = !eds && overBudget;
-  read->myError = eds ? 0 : DYX_GetLastError();
+  read->myOverBudget = overBudget;
+  read->myError = eds && !overBudget ? 0 : DYX_GetLastError();
+  if (!read->myError && !eds) read->myError = RIV_LOC_ERR_INTERNAL;  // a failure always has a reason
 }
 
 bool EdsIsLastingRefusal(const EdsCopyRead& read) {
-  if (read.myEds || read.myOverBudget) return false;
+  if (read.myError == 0 || read.myOverBudget) return false;
   switch (read.myError) {
     case 0:
     case RIV_LOC_ERR_OUT_OF_MEMORY:

@@ -39,15 +39,18 @@ struct EdsCopyRead {
   // The description, which the caller takes.
   EdsFile* Take();
 
-  EdsFile* myEds = nullptr;          // owned until taken; null when the copy did not read
+  // Owned until taken; null when the copy did not read. An older copy converted but beyond
+  // the budget keeps it for its rewrite only.
+  EdsFile* myEds = nullptr;
   bool myConverted = false;          // an older copy, rebuilt from its text
-  uint32_t myError = 0;              // why it did not read
+  uint32_t myError = 0;              // why it is not to be added (0: it is)
   bool myOverBudget = false;         // the repository's budget refused it, not its own bound
 };
 // Reads the copy at path within *budget, which loses what the description keeps. A copy
 // that would take what is left past it, or its own bound, is refused with
-// RIV_LOC_ERR_FILE_TOO_LARGE. An older copy is rebuilt from its text and, with rewrite,
-// written over the file it was read from (never beside it).
+// RIV_LOC_ERR_FILE_TOO_LARGE. An older copy is rebuilt from its text within its own bound
+// only, what it keeps charged afterwards, and with rewrite written over the file it was read
+// from (never beside it), whether the budget then takes it or not.
 void EdsReadRepositoryCopy(const char16_t* path, uint64_t* budget, bool rewrite, EdsCopyRead* read);
 // Whether a copy refused so is refused for as long as it stays unchanged: it is damaged, or
 // beyond its own bound, or its text no longer passes the checks. Not a shortage of memory,

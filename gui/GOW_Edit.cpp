@@ -109,17 +109,6 @@ bool FitsDottedQuad(const char16_t* text) {
   return true;
 }
 
-// The typed or pasted characters as a refusal names them: at most 24, in quotes.
-std::u16string TypedPart(const char16_t* before, const char16_t* after) {
-  int end = GOW_Edit::InsertedEnd(before, after);
-  int from = 0;
-  while (before[from] && before[from] == after[from]) ++from;
-  if (end < from) return u"";
-  std::u16string part(after + from, size_t(end - from));
-  if (part.size() > 24) part = part.substr(0, 23) + u"\u2026";
-  return part;
-}
-
 // Four numbers below 256 separated by dots.
 bool ReadDottedQuad(const char16_t* text, int parts[4]) {
   const char16_t* p = text;
@@ -447,6 +436,16 @@ int GOW_Edit::InsertedEnd(const char16_t* before, const char16_t* after) {
     ++sameEnd;
   int end = lengthAfter - sameEnd;
   return end > same ? end : -1;
+}
+
+std::u16string GOW_Edit::TypedPart(const char16_t* before, const char16_t* after) {
+  int end = InsertedEnd(before, after);
+  int from = 0;
+  while (before[from] && before[from] == after[from]) ++from;
+  if (end < from) return u"";
+  std::u16string part(after + from, size_t(end - from));
+  if (part.size() > 24) part = part.substr(0, 23) + u"\u2026";
+  return part;
 }
 
 bool GOW_Edit::RefuseChange(const std::u16string& why) {

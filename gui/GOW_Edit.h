@@ -105,6 +105,9 @@ class GOW_Edit : public GOW_Component {
   // Where the typed or pasted part of a change from before to after ends in after; -1 when
   // the change only removed characters. Typing "x" into "012" after its 0 gives 2.
   static int InsertedEnd(const char16_t* before, const char16_t* after);
+  // The characters typed or pasted by that change as a refusal names them: at most 24 (a
+  // longer paste ends in an ellipsis); empty when the change only removed characters.
+  static std::u16string TypedPart(const char16_t* before, const char16_t* after);
   // For a filter callback: refuses the change being filtered with why as the reason shown;
   // returns false, for the callback to return.
   bool RefuseChange(const std::u16string& why);

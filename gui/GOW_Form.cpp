@@ -476,8 +476,10 @@ int GOW_Form::ContentWidth(GOW_Component* control) {
       }
       return widest > 0 ? combo->FaceWidth(widest) : 0;
     }
-    case GOW_KIND_EDIT:
-    case GOW_KIND_PATH_EDIT: {
+    case GOW_KIND_PATH_EDIT:
+      // A path scrolls in its edit (which completes it); it does not widen the column.
+      return 0;
+    case GOW_KIND_EDIT: {
       const char16_t* text = static_cast<GOW_Edit*>(control)->Text();
       int width = TextWidth(nullptr, text, Length(text));
       if (width <= 0) return 0;

@@ -114,7 +114,8 @@ class GOW_Form : public GOW_ScrollableComponent {
   // A narrower form scrolls sideways.
   int NeededWidth() const;
   // The width a row control needs to show its content whole: a combo box its widest item
-  // with the face's button, an edit its text, a text row its text; a container of controls
+  // with the face's button, an edit its text (not a path edit: a path scrolls in it), a
+  // text row its text; a container of controls
   // what its children need at their places (a child stretched to the container's right edge
   // its content, one of fixed size its own width). 0 for a control of fixed size.
   int ContentWidth(GOW_Component* control);

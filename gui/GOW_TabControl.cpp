@@ -16,9 +16,6 @@ namespace {
 // same margins at any size.
 constexpr int kMeasureSize = 100;
 
-// The Tab walk through a page gives up after this many stops (a guard against a loop).
-constexpr int kMaxPageSteps = 4096;
-
 WNDPROC theTabClassProc = nullptr;
 
 }  // namespace
@@ -149,13 +146,14 @@ void GOW_TabControl::ShowPage(int index) {
 }
 
 void GOW_TabControl::FocusFirstStopOf(GOW_Component* page) {
-  // The Tab walk from the tab control enters the current page; it ends where it leaves it.
-  GOW_Component* stop = this;
-  for (int step = 0; step < kMaxPageSteps; ++step) {
-    stop = stop->NextTabStop(stop);
-    if (!stop || !page->Contains(stop)) return;
-    if (stop->CanTakeFocus()) {
-      stop->TakeFocus();
+  // The first shown, enabled component of the page that can take the focus takes it as it
+  // stands. No Tab move is made: in some components that opens an editor (the link list
+  // opens its first number cell and scrolls sideways to it), which a click on a tab never asks.
+  GOW_ComponentArray shown;
+  if (!page->CollectChildren(shown, GOW_COLLECT_RECURSIVE)) return;
+  for (GOW_Component* component : shown) {
+    if (component->CanTakeFocus()) {
+      component->TakeFocus();
       return;
     }
   }

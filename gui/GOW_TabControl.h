@@ -63,7 +63,8 @@ class GOW_TabControl : public GOW_Component {
 
  private:
   // Hides the current page and shows the page at index. A focus that was inside the old
-  // page goes to the new page's first tab stop, or stays on the tab control when it has none.
+  // page goes to the new page's first component that can take it, or stays on the tab
+  // control when it has none.
   void ShowPage(int index);
   void FocusFirstStopOf(GOW_Component* page);
   WNDPROC myControlProc = nullptr;

@@ -115,6 +115,8 @@ bool PLT_TestWindowManagerHintsOf(HWND hwnd, PLT_TestWindowManagerHints* hints) 
   hints->minimiseButton = hints->decorated && (all || (flags & Qt::WindowMinimizeButtonHint));
   hints->maximiseButton = hints->decorated && (all || (flags & Qt::WindowMaximizeButtonHint));
   hints->resizable = hints->decorated && w->minimumSize() != w->maximumSize();
+  // What the window itself carries when it is mapped (Qt writes the state from it then).
+  hints->modal = w->windowHandle()->modality() != Qt::NonModal;
   return true;
 }
 
@@ -694,6 +696,22 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
 
 // ---- Visibility, enabling, placement --------------------------------------------------
 
+namespace {
+
+// A dialog shown over an owner that is disabled for it (a modal view, a view that disables
+// its parent) is modal for that owner, and the window manager is told so: it keeps the
+// dialog in front and may mark it as the window to answer first. The mark goes on the
+// window before it is mapped, the only time the window manager reads it from the window;
+// Qt then also holds the input of the owner, which is disabled anyway.
+void MarkModality(PLT_WindowRecord* rec) {
+  PLT_WindowRecord* owner = rec->parent ? PLT_FindWindow(rec->parent) : nullptr;
+  bool modal = owner && (owner->style & WS_DISABLED) && rec->outer->windowType() == Qt::Dialog;
+  Qt::WindowModality wanted = modal ? Qt::WindowModal : Qt::NonModal;
+  if (rec->outer->windowModality() != wanted) rec->outer->setWindowModality(wanted);
+}
+
+}  // namespace
+
 BOOL ShowWindow(HWND hwnd, int command) {
   PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
   if (!rec) return FALSE;
@@ -705,6 +723,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
   }
   rec->style |= WS_VISIBLE;
   bool topLevel = !IsChildStyle(rec);
+  if (topLevel && !rec->outer->isVisible()) MarkModality(rec);
   if (topLevel && (command == SW_SHOWMINIMIZED || command == SW_MINIMIZE)) {
     rec->outer->showMinimized();
   } else if (topLevel && command == SW_SHOWMAXIMIZED) {

@@ -430,6 +430,7 @@ struct PLT_TestWindowManagerHints {
   bool minimiseButton = false;
   bool maximiseButton = false;
   bool resizable = false;       // the user may change its size
+  bool modal = false;           // modal for the window it is transient for (_NET_WM_STATE_MODAL)
 };
 // False for a child window, an unknown one or one never shown.
 bool PLT_TestWindowManagerHintsOf(HWND hwnd, PLT_TestWindowManagerHints* hints);

@@ -25,6 +25,8 @@
 namespace {
 
 constexpr uint32_t kRowStyle = GOW_STYLE_TOOLTIP;
+// An edit box beside another control in a row draws its sunken frame, as the form's own do.
+constexpr uint32_t kRowEditStyle = kRowStyle | GOW_STYLE_CLIENT_EDGE;
 // The identity row's edit starts this far right of its box; the consumer row's combo is
 // this wide and its remove button this large (logical pixels, placed in the display's).
 constexpr int kIdentityEditLeft = 27;
@@ -174,7 +176,8 @@ void DeviceParameterPage::MakeControl(PageRow* row) {
       if (!box) return;
       if (row->myKind == PAGE_ROW_IDENTITY) {
         GOW_CheckBox* check = GOW_CheckBox::Create(box, false, 0, kRowStyle | (row->myCheckState == 2 ? uint32_t(GOW_CHECK_THREE_STATE) : 0u));
-        GOW_Edit* edit = GOW_Edit::Create(kRowStyle, GOW_EDIT_TEXT, box, PLT_Scaled(kIdentityEditLeft), 0, 60, 0);
+        GOW_Edit* edit =
+            GOW_Edit::Create(kRowEditStyle, GOW_EDIT_TEXT, box, PLT_Scaled(kIdentityEditLeft), 0, 60, 0);
         if (check) {
           check->myBoundBool = static_cast<uint8_t*>(row->myVariable);
           check->SetState(row->myCheckState);
@@ -214,7 +217,7 @@ void DeviceParameterPage::MakeControl(PageRow* row) {
           if (!consumer) combo->myRightAnchor = GOW_Anchor{&box->myWidth, -PLT_Scaled(kMappingButtonColumn)};
         }
         if (consumer) {
-          GOW_Edit* edit = GOW_Edit::Create(kRowStyle, GOW_EDIT_TEXT, box, consumerComboWidth + 2, 0, 40, 0);
+          GOW_Edit* edit = GOW_Edit::Create(kRowEditStyle, GOW_EDIT_TEXT, box, consumerComboWidth + 2, 0, 40, 0);
           if (edit) {
             edit->myRightAnchor = GOW_Anchor{&box->myWidth, -(buttonWidth + 2)};
             edit->BindText(7, c->myTimeText);

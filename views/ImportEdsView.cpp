@@ -64,6 +64,9 @@ constexpr ColumnRow kColumns[] = {
 };
 
 constexpr int kSplitterWidth = 4;
+// The findings whose line and severity widen their columns as they are listed; later ones
+// do when they are scrolled into view.
+constexpr int kEagerFitFindings = 100;
 // Saved pane sizes placed into a smaller window leave the text at least this much (logical).
 constexpr int kTextUsefulWidth = 200;
 constexpr int kTextUsefulHeight = 120;
@@ -240,12 +243,16 @@ bool ImportEdsView::CreateContents(GOW_Core* parent) {
     const ColumnRow& c = kColumns[column];
     myMessages->SetColumnTitle(column, DYX_GetText(c.myTitleKey));
     if (c.myWidth > 0) {
-      myMessages->SetColumnWidth(column, GOW_WIDTH_PIXELS, PLT_Scaled(c.myWidth));
+      // The line and the severity at their width, wider for a longer text (a translation's).
+      myMessages->SetColumnWidth(column, GOW_WIDTH_AUTO_FIT, 0);
+      myMessages->SetColumnMinimumWidth(column, PLT_Scaled(c.myWidth));
     } else {
       myMessages->SetColumnWidth(column, GOW_WIDTH_PERCENT, 100);
     }
   }
   SetEdsMessageCompares(myMessages);
+  // A description with thousands of findings measures the rows that come into view, not all.
+  myMessages->SetEagerFitRows(kEagerFitFindings);
 
   myToolbar->UpdatePosition();
   myVerticalSplitter->UpdatePosition();

@@ -78,8 +78,8 @@ LogQueue::~LogQueue() {
 
 void LogQueue::Post(const char16_t* text, LogWindow* log) {
   if (!text) text = u"";
-  if (std::this_thread::get_id() == myUiThread) {
-    if (log) log->AppendLine(text);
+  if (log && std::this_thread::get_id() == myUiThread) {
+    log->AppendLine(text);
     return;
   }
   int length = std::min(TextLength(text), kMaxLineLength);
@@ -93,6 +93,11 @@ void LogQueue::Post(const char16_t* text, LogWindow* log) {
   copy[length] = 0;
   DYX_LockScope scope(myLock);
   try {
+    // The log itself would drop the oldest of more lines than it keeps.
+    if (myLines.size() > size_t(LogWindow::kMaxRows)) {
+      delete[] myLines.front();
+      myLines.erase(myLines.begin());
+    }
     myLines.push_back(copy);
   } catch (const std::bad_alloc&) {
     delete[] copy;
@@ -103,10 +108,10 @@ void LogQueue::Post(const char16_t* text, LogWindow* log) {
 }
 
 void LogQueue::Drain(LogWindow* log) {
-  if (myCount.load(std::memory_order_acquire) == 0 || !myLock) return;
+  if (!log || myCount.load(std::memory_order_acquire) == 0 || !myLock) return;
   DYX_LockScope scope(myLock);
   for (char16_t* line : myLines) {
-    if (log) log->AppendLine(line);
+    log->AppendLine(line);
     delete[] line;
   }
   myLines.clear();

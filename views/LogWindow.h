@@ -1,6 +1,7 @@
 // LogWindow: the main view's info log, a one-column text list of plain lines capped at 1001
-// rows, and LogQueue, where threads other than the GUI thread leave their lines until the
-// GUI thread's next tick moves them into the log in the order they were posted.
+// rows, and LogQueue, where threads other than the GUI thread leave their lines (and the GUI
+// thread those of the start, before the log exists) until the GUI thread's next tick moves
+// them into the log in the order they were posted.
 #pragma once
 
 #include <atomic>
@@ -38,12 +39,15 @@ class LogQueue {
   LogQueue(const LogQueue&) = delete;
   LogQueue& operator=(const LogQueue&) = delete;
 
-  // From any thread: on the thread that made the queue the line goes straight into the log
-  // (dropped while there is none); elsewhere it is copied, cut to 511 characters, and waits
-  // for Drain. A line that cannot be stored is dropped with the last error set.
+  // From any thread: on the thread that made the queue the line goes straight into the log;
+  // elsewhere, or while there is no log yet (the start says what it found before the main
+  // window exists), it is copied, cut to 511 characters, and waits for Drain. At most as
+  // many lines as the log keeps wait: a line past them drops the oldest. A line that cannot
+  // be stored is dropped with the last error set.
   void Post(const char16_t* text, LogWindow* log);
   // On the GUI thread at each tick: every waiting line into the log, in order, then the
-  // queue is empty. The count is read without the lock only to skip the lock when idle.
+  // queue is empty; without a log they wait on. The count is read without the lock only to
+  // skip the lock when idle.
   void Drain(LogWindow* log);
   int Pending() const { return myCount.load(std::memory_order_acquire); }
 

@@ -144,12 +144,8 @@ bool ObjectAccessKeyFits(uint32_t dataType, const char16_t* before, const char16
   if (end < 0) return true;
   std::u16string typed(after, size_t(end));
   if (ObjectAccessTextFits(dataType, typed.c_str())) return true;
-  size_t from = 0;
-  while (before[from] && before[from] == after[from]) ++from;
-  std::u16string part = typed.substr(std::min(from, typed.size()));
-  if (part.size() > 24) part = part.substr(0, 23) + u"\u2026";
   const char16_t* type = GetDataTypeName(dataType);
-  *why = DYX_TextLine("LOC_VALUE_REFUSED_KEY", {part.c_str(), type ? type : u""});
+  *why = DYX_TextLine("LOC_VALUE_REFUSED_KEY", {GOW_Edit::TypedPart(before, after).c_str(), type ? type : u""});
   return false;
 }
 

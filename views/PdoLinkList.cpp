@@ -54,9 +54,7 @@ bool FilterNumber(char16_t* text, GOW_Edit* edit, void*) {
   if (end < 0) return true;  // only removed characters
   std::u16string typed(text, size_t(end));
   if (TextMap::IsNumberText(typed.c_str())) return true;
-  size_t from = 0;
-  while (edit->Text()[from] && edit->Text()[from] == text[from]) ++from;
-  return edit->RefuseChange(DYX_TextLine("LOC_EDIT_REFUSED_NUMBER_KEY", {typed.substr(std::min(from, typed.size())).c_str()}));
+  return edit->RefuseChange(DYX_TextLine("LOC_EDIT_REFUSED_NUMBER_KEY", {GOW_Edit::TypedPart(edit->Text(), text).c_str()}));
 }
 
 // A refused cell shows its value again; the check said why. (An emptied COB-ID is no
@@ -118,7 +116,9 @@ bool ConnectList::InitWindow(GOW_Core* parent, int columnCount, int x, int y, in
   myCombo->myDropLimit = 500;
   myCombo->myBoundKey = &myChoiceKey;
   myRowHeight = myCombo->myHeight;
-  myEdit = GOW_Edit::Create(GOW_STYLE_HIDDEN | GOW_STYLE_NO_AUTO_ANCHORS, GOW_EDIT_TEXT, this, 0, 0, 100, myRowHeight);
+  // The edit box draws its sunken frame over the cell, as every in-place editor does.
+  myEdit = GOW_Edit::Create(GOW_STYLE_HIDDEN | GOW_STYLE_NO_AUTO_ANCHORS | GOW_STYLE_CLIENT_EDGE, GOW_EDIT_TEXT, this, 0,
+                            0, 100, myRowHeight);
   if (!myEdit || !myEdit->SetMaxLength(32)) return false;
   myArrow = GOW_System::LoadAlphaBitmap(GOW_ALPHA_RESOURCE | GOW_ALPHA_PREMULTIPLY | GOW_ALPHA_TO_32BIT,
                                         MAKEINTRESOURCE(140), 0);

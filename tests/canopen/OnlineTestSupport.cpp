@@ -298,3 +298,15 @@ ScriptedModule::~ScriptedModule() {
   myApplication->ReplaceConnectionForTest(nullptr);
   theScripted = nullptr;
 }
+
+// ---- HeldBootWait ----
+
+void HeldBootWait::Hold(OnlineApplication* application, std::function<void(const std::string&)> advance) {
+  application->myBootStep = [this, advance](uint32_t milliseconds) {
+    advance("advance " + std::to_string(milliseconds));
+    myReached = true;
+    EXPECT_TRUE(WaitFor([this] { return myReleased.load(); })) << "the boot wait was never released";
+  };
+}
+
+bool HeldBootWait::WaitUntilHeld() { return WaitFor([this] { return myReached.load(); }); }

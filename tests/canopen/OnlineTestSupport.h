@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -151,6 +152,26 @@ class ScriptedModule {
 };
 
 std::string Utf8(const std::u16string& text);
+
+// A network reset's boot wait that holds until the test releases it: the simulator's clock
+// moves on by the boot time first (the nodes boot), then the wait holds while the test does
+// what the user might meanwhile. Hold() makes it the application's boot step.
+class HeldBootWait {
+ public:
+  void Hold(OnlineApplication* application, std::function<void(const std::string&)> advance);
+  // For the next reset: not reached, not released.
+  void Arm() {
+    myReached = false;
+    myReleased = false;
+  }
+  // True once the reset's worker is in the wait (false after the deadline).
+  bool WaitUntilHeld();
+  void Release() { myReleased = true; }
+
+ private:
+  std::atomic<bool> myReached{false};
+  std::atomic<bool> myReleased{false};
+};
 
 // The English table as the test program's environment loads it, loaded again when an earlier
 // test of the same run took it away.

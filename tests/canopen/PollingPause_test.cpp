@@ -4,9 +4,7 @@
 // setting is never touched, whichever ends last.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <thread>
+#include <string>
 
 #include "core/DYX_Error.h"
 #include "tests/canopen/TransferTestSupport.h"
@@ -18,16 +16,11 @@ class PollingPauseTest : public TransferTest {
  protected:
   void SetUp() override {
     TransferTest::SetUp();
-    // The reset's boot wait holds until released.
-    myApp.myBootStep = [this](uint32_t milliseconds) {
-      Control("advance " + std::to_string(milliseconds));
-      myInBoot = true;
-      EXPECT_TRUE(WaitFor([this] { return myBootReleased.load(); }));
-    };
+    myBoot.Hold(&myApp, [this](const std::string& command) { Control(command); });
   }
   void TearDown() override {
     // A held reset goes on and ends before the fixture goes.
-    myBootReleased = true;
+    myBoot.Release();
     ReleaseSendGate();
     TickUntilNmtEnds();
     TransferTest::TearDown();
@@ -40,8 +33,7 @@ class PollingPauseTest : public TransferTest {
     })) << "the NMT command never ended";
   }
 
-  std::atomic<bool> myInBoot{false};
-  std::atomic<bool> myBootReleased{false};
+  HeldBootWait myBoot;
 };
 
 TEST_F(PollingPauseTest, AResetOverlappingADownloadAndAnUploadKeepsTheSetting) {
@@ -54,10 +46,9 @@ TEST_F(PollingPauseTest, AResetOverlappingADownloadAndAnUploadKeepsTheSetting) {
       SCOPED_TRACE(std::string(uploadEndsLast ? "the upload" : "the reset") + " ends last, setting " +
                    (setting ? "on" : "off"));
       myApp.SetPollingEnabled(setting);
-      myInBoot = false;
-      myBootReleased = false;
+      myBoot.Arm();
       ASSERT_TRUE(myApp.ResetNetwork()) << std::hex << DYX_GetLastError();
-      ASSERT_TRUE(WaitFor([this] { return myInBoot.load(); }));
+      ASSERT_TRUE(myBoot.WaitUntilHeld());
       EXPECT_TRUE(myApp.IsPollingPaused());
 
       ASSERT_TRUE(myApp.StartDownload()) << std::hex << DYX_GetLastError();
@@ -70,7 +61,7 @@ TEST_F(PollingPauseTest, AResetOverlappingADownloadAndAnUploadKeepsTheSetting) {
       ASSERT_TRUE(myApp.StartUpload()) << std::hex << DYX_GetLastError();
       ASSERT_TRUE(WaitForSendGate());
       if (uploadEndsLast) {
-        myBootReleased = true;
+        myBoot.Release();
         TickUntilNmtEnds();
         EXPECT_EQ(myApp.IsPollingEnabled(), setting);
         EXPECT_TRUE(myApp.IsPollingPaused()) << "the upload still runs";
@@ -81,7 +72,7 @@ TEST_F(PollingPauseTest, AResetOverlappingADownloadAndAnUploadKeepsTheSetting) {
         myApp.WaitForWorkerEnd();
         EXPECT_EQ(myApp.IsPollingEnabled(), setting);
         EXPECT_TRUE(myApp.IsPollingPaused()) << "the reset still waits";
-        myBootReleased = true;
+        myBoot.Release();
         TickUntilNmtEnds();
       }
       EXPECT_EQ(myApp.IsPollingEnabled(), setting);

@@ -52,6 +52,24 @@ class EdsRepositoryRepairTest : public ::testing::Test {
     EdsRepository::Destroy();
     ASSERT_TRUE(EdsRepository::Create());
   }
+  // Imports the file again, alone or as a batch of one; it must be imported.
+  void ImportAgain(const char16_t* path, bool batch) {
+    DYX_SetLastError(0);
+    if (batch) {
+      EdsImportResult result;
+      gEdsRepository->ImportEdsFiles(&path, 1, &result);
+      EXPECT_EQ(result.myOutcome, EDS_IMPORT_IMPORTED) << std::hex << result.myError;
+    } else {
+      EXPECT_TRUE(gEdsRepository->ImportEds(path)) << std::hex << DYX_GetLastError();
+    }
+  }
+  // The repository's descriptions of the text with this Adler-32.
+  static std::vector<const EdsFile*> Described(uint32_t adler) {
+    std::vector<const EdsFile*> found;
+    for (const EdsFile* eds : gEdsRepository->myEdsFiles)
+      if (eds->myCompressedText.myAdler32 == adler) found.push_back(eds);
+    return found;
+  }
 
   ScopedDataHome myHome{"eds_repair_"};
   const std::string myFolder = myHome.RepositoryFolder();
@@ -177,7 +195,6 @@ TEST_F(EdsRepositoryRepairTest, ImportingAgainRepairsEveryIdentityFieldOfAnOlder
   };
   std::string fixture = WriteFileIn(myHome.Path() + "/fixtures", "identity_fixture.eds", IdentityFixture());
   std::u16string wide = Wide(fixture);
-  const char16_t* paths[] = {wide.c_str()};
   ASSERT_TRUE(gEdsRepository->ImportEds(wide.c_str()));
   EdsFile* right = EdsCompileFile(wide.c_str());
   ASSERT_NE(right, nullptr);
@@ -190,12 +207,7 @@ TEST_F(EdsRepositoryRepairTest, ImportingAgainRepairsEveryIdentityFieldOfAnOlder
   const std::vector<std::string> copies = Copies(myFolder);
   const size_t count = copies.size();
   const uint32_t adler = right->myCompressedText.myAdler32;
-  auto described = [&]() {
-    std::vector<const EdsFile*> found;
-    for (const EdsFile* eds : gEdsRepository->myEdsFiles)
-      if (eds->myCompressedText.myAdler32 == adler) found.push_back(eds);
-    return found;
-  };
+  auto described = [adler] { return Described(adler); };
   auto repaired = [&]() {
     EXPECT_EQ(ReadFileBytes(copy), good);
     EXPECT_EQ(Copies(myFolder), copies);  // nothing written under a damaged name
@@ -214,14 +226,7 @@ TEST_F(EdsRepositoryRepairTest, ImportingAgainRepairsEveryIdentityFieldOfAnOlder
       ASSERT_EQ(described().size(), 1u);
       ASSERT_FALSE(EdsSameIdentity(described()[0], right));
 
-      DYX_SetLastError(0);
-      if (batch) {
-        EdsImportResult result;
-        gEdsRepository->ImportEdsFiles(paths, 1, &result);
-        EXPECT_EQ(result.myOutcome, EDS_IMPORT_IMPORTED) << std::hex << result.myError;
-      } else {
-        EXPECT_TRUE(gEdsRepository->ImportEds(paths[0])) << std::hex << DYX_GetLastError();
-      }
+      ImportAgain(wide.c_str(), batch);
       repaired();
       Restart();
       EXPECT_EQ(size_t(gEdsRepository->myEdsFiles.myCount), count);
@@ -246,7 +251,6 @@ EdsFile* ReadRecordBytes(std::vector<uint8_t> bytes) {
 // description takes the damaged one's place, for this run and after the next start.
 TEST_F(EdsRepositoryRepairTest, ImportingAgainRepairsAFlippedBitInTheDictionaryOfAnOlderCopy) {
   const std::u16string wide = Wide(myFixtures[1]);
-  const char16_t* paths[] = {wide.c_str()};
   EdsFile* right = EdsCompileFile(wide.c_str());
   ASSERT_NE(right, nullptr);
   const std::string copy = Narrow(EdsStoredCopyPath(right, Wide(myFolder).c_str()));
@@ -269,31 +273,18 @@ TEST_F(EdsRepositoryRepairTest, ImportingAgainRepairsAFlippedBitInTheDictionaryO
   }
   ASSERT_FALSE(damaged.empty()) << "no flip of the block reads";
   const uint32_t adler = right->myCompressedText.myAdler32;
-  auto described = [&]() {
-    std::vector<const EdsFile*> found;
-    for (const EdsFile* eds : gEdsRepository->myEdsFiles)
-      if (eds->myCompressedText.myAdler32 == adler) found.push_back(eds);
-    return found;
-  };
   for (bool batch : {false, true}) {
     SCOPED_TRACE(batch ? "batch import" : "single import");
     WriteFileBytes(copy, damaged);
     Restart();
-    ASSERT_EQ(described().size(), 1u);
-    ASSERT_FALSE(EdsSameDictionary(described()[0], right));  // the damage goes unseen
+    ASSERT_EQ(Described(adler).size(), 1u);
+    ASSERT_FALSE(EdsSameDictionary(Described(adler)[0], right));  // the damage goes unseen
 
-    DYX_SetLastError(0);
-    if (batch) {
-      EdsImportResult result;
-      gEdsRepository->ImportEdsFiles(paths, 1, &result);
-      EXPECT_EQ(result.myOutcome, EDS_IMPORT_IMPORTED) << std::hex << result.myError;
-    } else {
-      EXPECT_TRUE(gEdsRepository->ImportEds(paths[0])) << std::hex << DYX_GetLastError();
-    }
+    ImportAgain(wide.c_str(), batch);
     for (int start = 0; start < 2; ++start) {
       EXPECT_EQ(ReadFileBytes(copy), good);
-      ASSERT_EQ(described().size(), 1u);
-      EXPECT_TRUE(EdsSameDescription(described()[0], right));
+      ASSERT_EQ(Described(adler).size(), 1u);
+      EXPECT_TRUE(EdsSameDescription(Described(adler)[0], right));
       Restart();
     }
   }

@@ -279,6 +279,26 @@ TEST_F(EdsRepositoryTest, TheLoadBudgetCountsOnlyTheCopiesThatWillBeRead) {
   EXPECT_EQ(repository.mySkippedCopies[0]->myError, RIV_LOC_ERR_FILE_TOO_LARGE);
 }
 
+// An older copy is converted within its own bound, whatever the copies read before it hold:
+// a load whose budget cannot take the descriptions still writes their copies in the current
+// format, once, so that the next load reads them as they are rather than compiling them again.
+TEST_F(EdsRepositoryTest, OlderCopiesAreConvertedOnceEvenWhenTheBudgetCannotTakeThem) {
+  std::vector<std::string> accepted = ImportFixtures();
+  for (const std::string& name : Copies(myFolder)) MakeOlder(myFolder + "/" + name);
+  EdsRepository bounded(Wide(myFolder).c_str());
+  ASSERT_TRUE(bounded.LoadCopies(1));
+  EXPECT_EQ(bounded.myEdsFiles.myCount, 0);
+  ASSERT_EQ(size_t(bounded.mySkippedCopies.myCount), accepted.size());
+  for (const EdsSkippedCopy* skipped : bounded.mySkippedCopies) EXPECT_EQ(skipped->myError, RIV_LOC_ERR_FILE_TOO_LARGE);
+  for (const std::string& name : Copies(myFolder))
+    EXPECT_EQ(ReadFileBytes(myFolder + "/" + name)[3], EDS_STORED_FORMAT_VERSION) << name;
+  // Refused for the budget, not for themselves: nothing to remember.
+  EXPECT_FALSE(DYX_FileExists(Wide(myFolder + "/.refused-copies").c_str()));
+  EdsRepository whole(Wide(myFolder).c_str());
+  ASSERT_TRUE(whole.LoadCopies());
+  EXPECT_EQ(size_t(whole.myEdsFiles.myCount), accepted.size());
+}
+
 // A start does not wait for older copies: it loads the copies of the current format, and a
 // worker converts the older ones meanwhile. The ticks add their descriptions and write the
 // copies in the current format, once; the next start loads them all at once. A copy removed

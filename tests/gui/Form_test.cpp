@@ -13,6 +13,7 @@
 #include "gui/GOW_Dialog.h"
 #include "gui/GOW_Form.h"
 #include "gui/GOW_Label.h"
+#include "gui/GOW_PathEdit.h"
 #include "gui/GOW_System.h"
 #include "gui/GOW_TextMeasure.h"
 #include "platform/PLT_Gdi.h"
@@ -482,6 +483,19 @@ TEST_F(FormTest, TheControlColumnShowsEachControlsTextWholeUpToItsMost) {
     for (const Case& c : cases) EXPECT_GE(c.shown, c.need) << c.name;
     EXPECT_LE(form->myControlLeast, most);
     EXPECT_TRUE(form->myHBarShown);
+    delete form;
+
+    // A path scrolls in its edit: however long, it leaves the column at its least.
+    form = MakeForm();
+    GOW_FormGroup* paths = form->FindOrAddGroup(u"Paths", nullptr);
+    ASSERT_NE(paths, nullptr);
+    char16_t path[512] = {};
+    DYX_WCopy(path, 512, (u"/home/engineer/Documents/Projects/Line 4/Commissioning/2026-12-17/exports" + kLong).c_str());
+    GOW_PathEdit* folder = GOW_PathEdit::Create(paths->myList, path, nullptr);
+    ASSERT_NE(folder, nullptr);
+    ASSERT_TRUE(form->AddRow(u"Folder", nullptr, 0, u"Paths", 0, folder));
+    form->Refresh(true);
+    EXPECT_EQ(form->myControlLeast, PLT_Scaled(GOW_FORM_CONTROL_LEAST));
     delete form;
   }
   PLT_SetTestDisplayScale(0);

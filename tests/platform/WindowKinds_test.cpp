@@ -1,7 +1,7 @@
 // Window kinds as the window manager gets them: popups are left alone (no frame, no listing,
 // no focus), owned windows with a caption are dialogs transient for their owner, and the
 // title bar offers the buttons the style asks for; a window without a sizing frame keeps the
-// size its program gives it.
+// size its program gives it; a dialog over the owner it disables is modal for it.
 #include <gtest/gtest.h>
 
 #include "platform/PLT_Window.h"
@@ -95,6 +95,46 @@ TEST_F(WindowKindsTest, AWindowWithoutASizingFrameTakesTheSizeItsProgramGives) {
   ASSERT_TRUE(PLT_TestWindowManagerHintsOf(about, &hints));
   EXPECT_FALSE(hints.resizable);
   DestroyWindow(about);
+}
+
+// A dialog shown over the owner it has disabled (a modal view) is modal for it as the
+// window manager reads it at the mapping; over an enabled owner, or as a popup, it is not.
+TEST_F(WindowKindsTest, ADialogShownOverItsDisabledOwnerIsModalForIt) {
+  struct Case {
+    const char* what;
+    DWORD exStyle;
+    DWORD style;
+    bool owned;
+    bool ownerEnabled;
+    bool modal;
+  };
+  const DWORD fixed = WS_CAPTION | WS_SYSMENU;
+  const DWORD sizable = fixed | WS_THICKFRAME | WS_MAXIMIZEBOX;
+  const Case cases[] = {
+      {"About over the disabled main window", WS_EX_APPWINDOW, fixed, true, false, true},
+      {"Options over the disabled main window", WS_EX_APPWINDOW, sizable, true, false, true},
+      {"a view over an enabled owner", WS_EX_APPWINDOW, sizable, true, true, false},
+      {"a window of its own", WS_EX_APPWINDOW, WS_OVERLAPPEDWINDOW, false, false, false},
+      {"a drop-down of a disabled owner", WS_EX_TOPMOST | WS_EX_NOACTIVATE, WS_POPUP | WS_BORDER, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EnableWindow(myMain, c.ownerEnabled);
+    HWND window = Create(c.exStyle, c.style, c.owned ? myMain : nullptr, 200, 120);
+    ASSERT_NE(window, nullptr);
+    PLT_TestWindowManagerHints hints;
+    ASSERT_TRUE(PLT_TestWindowManagerHintsOf(window, &hints));
+    EXPECT_EQ(hints.modal, c.modal);
+    // Shown again once its owner is enabled, it is modal no more.
+    ShowWindow(window, SW_HIDE);
+    EnableWindow(myMain, TRUE);
+    ShowWindow(window, SW_SHOW);
+    PumpMessages();
+    ASSERT_TRUE(PLT_TestWindowManagerHintsOf(window, &hints));
+    EXPECT_FALSE(hints.modal);
+    DestroyWindow(window);
+    PumpMessagesThenPending();
+  }
 }
 
 // A click on the main window while a modal window over it has disabled it activates the

@@ -25,14 +25,13 @@
 #include "core/DYX_Localization.h"
 #include "core/DYX_Text.h"
 #include "eds/EdsFile.h"
-#include "gui/GOW_ComponentList.h"
 #include "gui/GOW_Edit.h"
 #include "gui/GOW_Form.h"
-#include "gui/GOW_Label.h"
 #include "gui/GOW_TabControl.h"
 #include "gui/GOW_Tree.h"
 #include "platform/PLT_Window.h"
 #include "tests/support/WaitFor.h"
+#include "tests/working_day/ParameterInput.h"
 #include "tests/working_day/WorkingDay.h"
 #include "views/MainView.h"
 #include "views/NetworkWindow.h"
@@ -198,46 +197,10 @@ class TypedKeysTest : public testing::Test {
     return edit && edit->myVisible;
   }
   bool HasKeyboard(GOW_Component* component) { return component && PLT_TestKeyboardWindow() == component->myWindow; }
-  // The edit of the device page's row with this label, or null.
-  GOW_Edit* PageEdit(const char* labelKey) {
-    const std::u16string label = DYX_GetText(labelKey);
-    GOW_Form* grid = Main().myNetworkTab.myGrid;
-    for (int g = 0; grid && g < grid->GroupCount(); ++g) {
-      auto* list = dynamic_cast<GOW_ComponentList*>(grid->Group(g)->myList);
-      for (int32_t r = 0; list && r < list->myRows.Count(); ++r) {
-        GOW_ComponentListCell* cells = list->myRows[r]->myCells;
-        auto* name = dynamic_cast<GOW_Label*>(cells[0].myComponent);
-        auto* edit = dynamic_cast<GOW_Edit*>(cells[1].myComponent);
-        if (name && edit && label == name->myText.Str()) return edit;
-      }
-    }
-    return nullptr;
-  }
-  // The device page's grid rolled down with the wheel, as a user brings a row into view, until
-  // the row's field lies wholly in it; false when it never does.
-  bool ScrollIntoView(GOW_Component* field) {
-    GOW_Form* grid = Main().myNetworkTab.myGrid;
-    if (!field || !grid) return false;
-    const void* variable = nullptr;
-    for (int g = 0; g < grid->GroupCount() && !variable; ++g)
-      for (const GOW_FormRow& row : grid->Group(g)->myRows)
-        if (row.myControl == field) variable = row.myVariable;
-    auto inView = [&] {
-      GOW_Component* now = grid->FindControl(variable);
-      RECT a{}, b{};
-      return now && now->myVisible && GetWindowRect(now->myWindow, &a) && GetWindowRect(grid->myWindow, &b) &&
-             a.top >= b.top && a.bottom <= b.bottom;
-    };
-    for (int step = 0; step < 100 && !inView(); ++step) {
-      POINT over{10, grid->myHeight / 2};  // over the labels, which take no wheel of their own
-      ClientToScreen(grid->myWindow, &over);
-      double scale = ScaleFactor();
-      if (!Xdotool({"mousemove", std::to_string(std::lround(over.x * scale)), std::to_string(std::lround(over.y * scale)),
-                    "click", "5"}))
-        return false;
-      theDay->Pass(2);
-    }
-    return inView();
+  // The device page's producer time.
+  GOW_Edit* ProducerTime() {
+    return dayinput::Row<GOW_Edit>(*theDay, DYX_GetText("LOC_PARAMETER_CATEGORY_HEARTBEAT_PRODUCER"),
+                                   "LOC_PARAMETER_HEARTBEAT_INTERVAL");
   }
   GOW_Edit* DictionaryValue() {
     ObjectAccessPanel& panel = Main().myObjectAccess.myPanel;
@@ -292,16 +255,16 @@ TEST_F(TypedKeysTest, TheKeyTypedAfterADictionaryValueIsEnteredGoesIntoTheValue)
 
 TEST_F(TypedKeysTest, AValueOfTheDevicePageEndedWithEnterOrTabIsStored) {
   ClickItem(Find(NETWORK_ITEM_DEVICE, 5));
-  ASSERT_TRUE(PassUntil([&] { return PageEdit("LOC_PARAMETER_HEARTBEAT_INTERVAL") != nullptr; }));
+  ASSERT_TRUE(PassUntil([&] { return ProducerTime() != nullptr; }));
   struct Case {
     const char* myKeys;
     uint32_t myStored;
   } const kCases[] = {{"250\r", 250}, {"300\t", 300}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.myKeys);
-    ASSERT_TRUE(ScrollIntoView(PageEdit("LOC_PARAMETER_HEARTBEAT_INTERVAL")));
-    ClickInto([&] { return PageEdit("LOC_PARAMETER_HEARTBEAT_INTERVAL"); });
-    ASSERT_TRUE(PassUntil([&] { return HasKeyboard(PageEdit("LOC_PARAMETER_HEARTBEAT_INTERVAL")); }));
+    dayinput::ScrollIntoView(*theDay, ProducerTime());
+    ClickInto([&] { return ProducerTime(); });
+    ASSERT_TRUE(PassUntil([&] { return HasKeyboard(ProducerTime()); }));
     Key("ctrl+a");
     Type(c.myKeys);
     EXPECT_TRUE(PassUntil([&] { return Node(5)->GetValueU32(0x1017, 0) == c.myStored; }))
@@ -311,7 +274,7 @@ TEST_F(TypedKeysTest, AValueOfTheDevicePageEndedWithEnterOrTabIsStored) {
       HWND keyboard = PLT_TestKeyboardWindow();
       auto* field = keyboard ? reinterpret_cast<GOW_Component*>(GetWindowLongPtr(keyboard, GWLP_USERDATA)) : nullptr;
       return field && field->myKind >= GOW_KIND_APPLICATION && Main().myNetworkTab.myGrid->Contains(field) &&
-             field != PageEdit("LOC_PARAMETER_HEARTBEAT_INTERVAL");
+             field != ProducerTime();
     }));
   }
 }

@@ -1,7 +1,9 @@
 // The link list's window on the offscreen platform: rows with problems painted in their
 // colours, the expand heading toggling the parameter columns, a click opening the cell's
 // choice list and a choice reaching the controller, a number typed into a cell kept when
-// Enter moves the edit box on, the context menu, and tooltips found by their ids.
+// Enter moves the edit box on, the open edit box's frame, the context menu, and tooltips
+// found by their ids; entered from another tab, the list shows from its first column with no
+// editor open.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,9 +12,11 @@
 #include "LinkNetwork.h"
 #include "gui/GOW_ComboBox.h"
 #include "gui/GOW_Edit.h"
+#include "gui/GOW_TabControl.h"
 #include "platform/PLT_Dialogs.h"
 #include "platform/PLT_Menu.h"
 #include "platform/PLT_Gdi.h"
+#include "platform/PLT_TabControl.h"
 #include "tests/gui/GuiTestFrame.h"
 #include "tests/platform/KeySequence.h"
 #include "tests/platform/MessagePump.h"
@@ -264,6 +268,29 @@ TEST_F(ConnectListWindowTest, ObjectColumnsFitTheirTextAndANarrowListScrollsSide
   EXPECT_TRUE(myList->myHBarShown);
 }
 
+// The open edit box draws its frame over the cell, as the form's and the tree's editors do:
+// its edges are not the field's colour, for a number and for an object's name.
+TEST_F(ConnectListWindowTest, TheOpenEditBoxDrawsItsFrame) {
+  myList->OnHeaderClick(kColExpand);
+  Tick();
+  ASSERT_TRUE(myTab.myEdits.CanEditNumber(0, kColEventTimer));
+  const COLORREF field = GetSysColor(COLOR_WINDOW);
+  for (int column : {kColEventTimer, kColDestinationObject}) {
+    SCOPED_TRACE(column);
+    if (column == kColEventTimer) ClickCell(0, column);
+    else myList->OnCommand(CONNECT_CMD_RENAME, 0, column);
+    Tick();
+    const GOW_Edit* edit = myList->myEdit;
+    ASSERT_TRUE(edit->myVisible);
+    const int middleX = (edit->myLeft + edit->myRight) / 2, middleY = (edit->myTop + edit->myBottom) / 2;
+    ASSERT_EQ(PixelAt(middleX, middleY + 1), field) << "the field inside";
+    EXPECT_NE(PixelAt(edit->myLeft, middleY), field) << "left edge";
+    EXPECT_NE(PixelAt(middleX, edit->myTop), field) << "top edge";
+    myList->EndEdit();
+    Tick();
+  }
+}
+
 TEST_F(ConnectListWindowTest, RenamingOpensTheEditBoxWithTheObjectsNameNotItsChoices) {
   for (int column : {kColSourceObject, kColDestinationObject}) {
     SCOPED_TRACE(column);
@@ -347,6 +374,106 @@ TEST_F(ConnectListWindowTest, TooltipsAreFoundByTheCellUnderThePointer) {
   EXPECT_NE(tip.find("2010"), std::string::npos) << tip;
   // Below the last row there is no tip.
   EXPECT_EQ(myList->GetIdAt((left + right) / 2, 370, GOW_TIP_TOOLTIP), 0u);
+}
+
+
+// The list on the second page of a tab control, made when that tab is chosen, as the main
+// view makes it; the first page holds a field.
+class ConnectListTabPageTest : public LinkTest {
+ protected:
+  void SetUp() override {
+    LinkTest::SetUp();
+    ASSERT_TRUE(GOW_System::Initialize());
+    EdsFile* eds = Generator();
+    ASSERT_NE(eds, nullptr);
+    for (uint32_t id : {5u, 7u}) ASSERT_NE(Add(eds, id), nullptr);
+    Attach();
+    Link(5, 0x2010, 7, 0x2010);
+    Link(5, 0x2011, 7, 0x2011);
+    // Narrower than the parameter columns need: the list has a sideways scroll bar.
+    myFrame = MakeTestFrame(u"tabs", 600, 400);
+    myDialog = new GOW_Dialog();
+    ASSERT_TRUE(myDialog->InitWindow(myFrame));
+    myTabs = GOW_TabControl::Create(myDialog);
+    ASSERT_NE(myTabs, nullptr);
+    myTabs->myRightAnchor = GOW_Anchor{&myDialog->myWidth, 0};
+    myTabs->myBottomAnchor = GOW_Anchor{&myDialog->myHeight, 0};
+    for (GOW_Container*& page : myPages) {
+      page = GOW_Container::Create(myTabs, 0, 10, 10, 0);
+      ASSERT_NE(page, nullptr);
+      ASSERT_TRUE(myTabs->AddPage(u"page", page));
+    }
+    myField = GOW_Edit::Create(GOW_STYLE_CLIENT_EDGE, GOW_EDIT_TEXT, myPages[0], 10, 10, 100, 0);
+    ASSERT_NE(myField, nullptr);
+    // Made when chosen, let go of and emptied when left.
+    myTabs->mySwitchCallback = [](GOW_TabControl*, int requested, int current, void* data) {
+      auto* test = static_cast<ConnectListTabPageTest*>(data);
+      if (requested == 1 && !test->myTab.Create(test->myPages[1])) return false;
+      if (current == 1) {
+        test->myTab.Release();
+        GOW_DeleteChildren(test->myPages[1]->myChildren);
+      }
+      return true;
+    };
+    myTabs->mySwitchData = this;
+    myDialog->Show();
+    myDialog->Relayout();
+    Tick();
+  }
+  void TearDown() override {
+    myTab.Clear();
+    CloseDialogFrameAndToolkit(myDialog, myFrame);
+    PumpMessages();
+    LinkTest::TearDown();
+  }
+  void Tick() {
+    PumpMessages();
+    GOW_System::ProcessInput();
+    myTab.ProcessPendingChanges();
+    PumpMessages();
+  }
+  void ClickTab(int index) {
+    RECT r{};
+    ASSERT_TRUE(SendMessage(myTabs->myWindow, TCM_GETITEMRECT, WPARAM(index), reinterpret_cast<LPARAM>(&r)));
+    int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+    PLT_TestMouse(myTabs->myWindow, PLT_TEST_MOVE, x, y);
+    PLT_TestMouse(myTabs->myWindow, PLT_TEST_LEFT_DOWN, x, y);
+    PLT_TestMouse(myTabs->myWindow, PLT_TEST_LEFT_UP, x, y);
+    for (int i = 0; i < 3; ++i) Tick();
+  }
+
+  HWND myFrame = nullptr;
+  GOW_Dialog* myDialog = nullptr;
+  GOW_TabControl* myTabs = nullptr;
+  GOW_Container* myPages[2] = {};
+  GOW_Edit* myField = nullptr;
+};
+
+// Chosen while the keyboard is in the other page, the tab gives the keyboard to the list as
+// it stands: no number cell opens, and the list is not scrolled sideways to one (which hid
+// the source columns), with the parameter columns shown or not.
+TEST_F(ConnectListTabPageTest, EnteredFromAnotherTabTheListShowsFromItsFirstColumnWithNoEditorOpen) {
+  for (bool parameters : {true, false}) {
+    SCOPED_TRACE(parameters ? "parameter columns shown" : "parameter columns hidden");
+    myTab.myCollapsedPdoParamsFlag = parameters ? 0 : 1;
+    ClickTab(0);
+    ASSERT_EQ(myTabs->myCurrentPage, 0);
+    myField->TakeFocus();
+    Tick();
+    ASSERT_EQ(GetFocus(), myField->myWindow);
+    ClickTab(1);
+    ASSERT_EQ(myTabs->myCurrentPage, 1);
+    ConnectList* list = myTab.myList;
+    ASSERT_NE(list, nullptr);
+    if (parameters) {
+      ASSERT_TRUE(myTab.myEdits.CanEditNumber(0, kColEventTimer));
+      ASSERT_TRUE(list->myHBarShown) << "the case needs a list wider than its view";
+    }
+    EXPECT_EQ(list->myScrollX, 0);
+    EXPECT_FALSE(list->myEdit->myVisible);
+    EXPECT_FALSE(list->myCombo->myVisible);
+    EXPECT_EQ(GetFocus(), list->myWindow);
+  }
 }
 
 }  // namespace

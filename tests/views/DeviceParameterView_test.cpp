@@ -1,6 +1,7 @@
 // The device parameter page in a real grid: differing values make three-state boxes, rows
 // the page disables are disabled controls, and a user's change passes the box's veto to its
-// handler, then the next tick records it once and shows the project again.
+// handler, then the next tick records it once and shows the project again; every edit box
+// draws its frame.
 #include <gtest/gtest.h>
 
 #include "gui/GOW_CheckBox.h"
@@ -12,6 +13,7 @@
 #include "eds/DataTypeInfo.h"
 #include "gui/GOW_Form.h"
 #include "tests/gui/GuiTestFrame.h"
+#include "tests/platform/MessagePump.h"
 #include "tests/views/DevicePageFixture.h"
 #include "views/DeviceParameterPage.h"
 
@@ -153,4 +155,39 @@ TEST_F(DevicePageViewTest, TheMappingLinesHaveTheirHeaderAndTheirButtonsAColumnO
     EXPECT_EQ(parts[0]->myKind, GOW_KIND_COMBO_BOX);
     EXPECT_EQ(parts[0]->myRightAnchor.myOffset, -60);
   }
+}
+
+// Every edit box of the page draws its sunken frame, whichever row holds it (a row of the
+// form, a slave's identity check beside its box, a heartbeat consumer's time beside its
+// node): its left edge is not the colour of the field inside.
+TEST_F(DevicePageViewTest, EveryEditBoxOfThePageDrawsItsFrame) {
+  myManager->myDownloadSlaveAssigmentFlags[5] = true;
+  myNet.Select({5});
+  // Tall enough for every row to be shown.
+  SetWindowPos(myFrame, nullptr, 0, 0, 600, 4000, SWP_NOMOVE | SWP_NOZORDER);
+  PumpMessages();
+  GOW_Dialog::FitToParent(nullptr);
+  myPage.ReloadSelection();
+  PumpMessages();
+  GOW_ComponentArray shown;
+  ASSERT_TRUE(myForm->CollectChildren(shown, GOW_COLLECT_RECURSIVE | GOW_COLLECT_DISABLED));
+  int edits = 0, besideAnother = 0;
+  for (GOW_Component* c : shown) {
+    if (c->myKind != GOW_KIND_EDIT || !c->myWindow) continue;
+    ++edits;
+    besideAnother += c->myParent->myKind == GOW_KIND_CONTAINER;
+    HBITMAP shot = PLT_TestCaptureWindow(c->myParent->myWindow);
+    ASSERT_NE(shot, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, shot);
+    COLORREF edge = GetPixel(dc, c->myLeft, (c->myTop + c->myBottom) / 2);
+    COLORREF field = GetPixel(dc, c->myRight - 3, c->myTop + 3);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(shot);
+    EXPECT_NE(edge, field) << "the edit box at " << c->myLeft << "," << c->myTop << " in a "
+                           << (c->myParent->myKind == GOW_KIND_CONTAINER ? "row of several controls" : "form row");
+  }
+  EXPECT_GE(edits, 4);
+  EXPECT_GE(besideAnother, 2) << "the identity and consumer rows' edit boxes were not among them";
 }

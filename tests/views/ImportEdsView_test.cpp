@@ -24,6 +24,7 @@
 #include "views/EdsViewer.h"
 #include "platform/PLT_Scale.h"
 #include "views/ImportEdsView.h"
+#include "tests/support/LongTexts.h"
 
 namespace {
 
@@ -310,8 +311,9 @@ TEST_F(ImportEdsViewTest, OnADisplayOfTwiceTheScaleThePanesKeepTheirLookAndTheBa
   EXPECT_EQ(myView->myVerticalSplitter->myLeft, 300);
   EXPECT_EQ(myView->myVerticalSplitter->myWidth, 8);
   EXPECT_EQ(area->myHeight - myView->myLogSplitter->myTop, 200);
-  EXPECT_EQ(myView->myMessages->Column(0)->myWidthSpec, 100);
-  EXPECT_EQ(myView->myMessages->Column(1)->myWidthSpec, 160);
+  // The line and severity columns' widths (at least; a longer text widens them).
+  EXPECT_EQ(myView->myMessages->Column(0)->myMinimumWidth, 100);
+  EXPECT_EQ(myView->myMessages->Column(1)->myMinimumWidth, 160);
   myApp->CloseView(myView->myId);
   Tick();
   PLT_SetTestDisplayScale(0);
@@ -378,3 +380,38 @@ TEST_F(ImportEdsViewTest, AFailedFilesLongPathIsShortenedInTheMiddleToTheCatalog
   EXPECT_EQ(std::u16string(tip), path);
 }
 
+
+TEST_F(ImportEdsViewTest, WithTextsAThirdLongerTheFindingsShowTheirLineAndSeverityWhole) {
+  // A broken description's errors and the simulated drive's information finding, in the test
+  // language whose texts are a third longer, at the display's scale and at twice it: the line
+  // and severity columns show their cells whole (the information column takes the rest).
+  const std::string table = myFolder + "/Long.loc";
+  ASSERT_TRUE(WriteLongTextTable(std::string(ZEK_SOURCE_DIR) + "/data/Languages/English.loc", table));
+  ASSERT_TRUE(DYX_GlobalLocalization->LoadTable(table.c_str()));
+  PointTextHandlesAtTables();
+  const std::u16string files[] = {U16(WriteFile("broken.eds", Broken())),
+                                  U16(std::string(ZEK_SOURCE_DIR) + "/data/Simulator/Drive.eds")};
+  for (double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(testing::Message() << scale << "x");
+    PLT_SetTestDisplayScale(scale);
+    Open();
+    for (const std::u16string& file : files) {
+      ASSERT_TRUE(myView->ShowEds(nullptr, file.c_str()));
+      Tick();
+      GOW_TextList* list = myView->myMessages;
+      ASSERT_GT(list->GetRowCount(), 0);
+      GOW_TextMeasure measure(nullptr, nullptr);
+      for (int column : {EDS_MESSAGE_COLUMN_LINE, EDS_MESSAGE_COLUMN_SEVERITY}) {
+        const int room = list->Column(column)->myActualWidth - 2 * list->myHorizontalMargin;
+        for (int row = 0; row < list->GetRowCount(); ++row) {
+          int width = 0;
+          measure.Measure(list->CellText(row, column), -1, &width, nullptr);
+          EXPECT_LE(width, room) << DYX_ToUtf8(list->CellText(row, column));
+        }
+      }
+    }
+    myApp->CloseView(myView->myId);
+    Tick();
+  }
+  PLT_SetTestDisplayScale(0);
+}

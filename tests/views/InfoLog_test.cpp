@@ -74,10 +74,28 @@ TEST_F(InfoLogTest, ManyWorkersLoseNoLineAndEachWorkerKeepsItsOrder) {
   }
 }
 
-TEST_F(InfoLogTest, ALineWithoutALogOnTheGuiThreadIsDropped) {
+// What the start says before the main window (and its log) exists waits for the log, as
+// much of it as the log keeps, the oldest lines dropped first.
+TEST_F(InfoLogTest, LinesOfTheGuiThreadWithoutALogWaitForIt) {
   LogQueue queue;
-  queue.Post(u"nowhere", nullptr);
-  EXPECT_EQ(queue.Pending(), 0);
+  queue.Post(u"before the window", nullptr);
+  EXPECT_EQ(queue.Pending(), 1);
+  queue.Drain(nullptr);
+  EXPECT_EQ(queue.Pending(), 1);
+  queue.Drain(myLog);
+  ASSERT_EQ(myLog->GetRowCount(), 1);
+  EXPECT_EQ(Line(0), u"before the window");
+
+  myLog->ClearRows();
+  for (int i = 0; i < 1005; ++i) {
+    std::string text = "line " + std::to_string(i);
+    queue.Post(std::u16string(text.begin(), text.end()).c_str(), nullptr);
+  }
+  EXPECT_EQ(queue.Pending(), 1001);
+  queue.Drain(myLog);
+  ASSERT_EQ(myLog->GetRowCount(), 1001);
+  EXPECT_EQ(Line(0), u"line 4");
+  EXPECT_EQ(Line(1000), u"line 1004");
 }
 
 TEST_F(InfoLogTest, ARightClickOffersClearLogAndChoosingItEmptiesTheLog) {

@@ -17,15 +17,13 @@
 #include "gui/GOW_Label.h"
 #include "gui/GOW_Splitter.h"
 #include "gui/GOW_TabControl.h"
-#include "gui/GOW_TextMeasure.h"
-#include "gui/GOW_ComboBox.h"
 #include "gui/GOW_Dialog.h"
-#include "platform/PLT_Gdi.h"
 #include "platform/PLT_Dialogs.h"
 #include "platform/PLT_Scale.h"
 #include "tests/support/LongTexts.h"
 #include "tests/views/DevicePageFixture.h"
 #include "tests/views/MainViewFixture.h"
+#include "tests/views/WholeTexts.h"
 #include "views/NetworkTab.h"
 #include "views/ObjectAccessTab.h"
 #include "gui/GOW_Tree.h"
@@ -241,51 +239,6 @@ TEST_F(NetworkTabPageTest, ALanguageChangeTakesTheTabTitlesAndThePageIntoItAtOnc
   EXPECT_EQ(std::u16string(tab.myGrid->Group(0)->myName.Str()), DYX_GetText("LOC_PARAMETER_CATEGORY_DEVICE_SETTINGS"));
 }
 
-namespace {
-
-// A text shown in a control and the width the control gives it.
-struct ShownText {
-  std::u16string myText;
-  int myRoom = 0;
-};
-
-int MeasuredWidth(const std::u16string& text) {
-  if (text.empty()) return 0;
-  GOW_TextMeasure measure(nullptr, nullptr);
-  int width = 0;
-  measure.Measure(text.c_str(), int(text.size()), &width, nullptr);
-  return width;
-}
-
-// What a row control shows and the room it gives it: every item of a combo box (the face
-// shows whichever is chosen) left of its button, an edit's text inside its edge and its own
-// margins, a text row's text; the controls of a row of several.
-void CollectShown(GOW_Component* control, std::vector<ShownText>* out) {
-  switch (control->myKind) {
-    case GOW_KIND_COMBO_BOX: {
-      auto* combo = static_cast<GOW_ComboBox*>(control);
-      const int room = combo->myWidth - GetSystemMetrics(SM_CXVSCROLL) - 3 - 3;  // face insets, item indent and gap
-      for (int i = 0; i < combo->ItemCount(); ++i) out->push_back({combo->Item(i)->Text(), room});
-      break;
-    }
-    case GOW_KIND_EDIT: {
-      auto* edit = static_cast<GOW_Edit*>(control);
-      out->push_back({edit->Text(), edit->myWidth - 2 * GetSystemMetrics(SM_CXEDGE) - 4});
-      break;
-    }
-    case GOW_KIND_LABEL: {
-      auto* label = static_cast<GOW_Label*>(control);
-      out->push_back({label->myText.Str(), label->myWidth - 2 * label->myHorizontalMargin});
-      break;
-    }
-    case GOW_KIND_CONTAINER:
-      for (GOW_Component* child : static_cast<GOW_Container*>(control)->myChildren) CollectShown(child, out);
-      break;
-    default: break;
-  }
-}
-
-}  // namespace
 
 TEST_F(NetworkTabPageTest, AtFirstStartEveryHeaderLabelAndControlTextIsWholeAlsoWithTextsAThirdLonger) {
   // A manager and a slave with a mapped TPDO, the slave selected, in the main window at its
@@ -321,32 +274,7 @@ TEST_F(NetworkTabPageTest, AtFirstStartEveryHeaderLabelAndControlTextIsWholeAlso
       ASSERT_NE(grid, nullptr);
       ASSERT_GE(grid->GroupCount(), 5);
       EXPECT_FALSE(grid->myHBarShown) << "the grid needs " << grid->NeededWidth() << " of " << grid->myViewportWidth;
-      int checked = 0;
-      // Rows are placed as they come into the grid's view: the view goes down the page.
-      for (int top = 0;; top += grid->myViewportHeight / 2) {
-        grid->ScrollTo(GOW_SCROLL_VERTICAL, top);
-        for (int g = 0; g < grid->GroupCount(); ++g) {
-          GOW_FormGroup* group = grid->Group(g);
-          GOW_Label* header = group->myHeader;
-          if (header->myVisible) {
-            EXPECT_GE(header->myWidth, header->myTextWidth + 2 * header->myHorizontalMargin)
-                << DYX_ToUtf8(header->myText.Str());
-          }
-          for (GOW_ComponentListRow* row : static_cast<GOW_ComponentList*>(group->myList)->myRows) {
-            auto* label = static_cast<GOW_Label*>(row->myCells[0].myComponent);
-            if (!label->myVisible) continue;
-            ++checked;
-            EXPECT_GE(label->myWidth, label->myTextWidth + 2 * label->myHorizontalMargin) << DYX_ToUtf8(label->myText.Str());
-            std::vector<ShownText> shown;
-            CollectShown(row->myCells[1].myComponent, &shown);
-            for (const ShownText& s : shown) {
-              EXPECT_LE(MeasuredWidth(s.myText), s.myRoom)
-                  << DYX_ToUtf8(label->myText.Str()) << ": " << DYX_ToUtf8(s.myText.c_str());
-            }
-          }
-        }
-        if (grid->myScrollY >= grid->myContentHeight - grid->myViewportHeight) break;
-      }
+      const int checked = wholetexts::ExpectFormTextsWhole(grid);
       EXPECT_GT(checked, 40);
       // The catalog stays readable; the diagram keeps its useful width where the page leaves
       // room for it, and its least where the page's texts take that room.

@@ -12,6 +12,10 @@
 #include "tests/platform/KeySequence.h"
 #include "tests/views/ToolViewFixture.h"
 #include "views/OptionsView.h"
+#include "app/RIV_Language.h"
+#include "platform/PLT_Scale.h"
+#include "tests/support/LongTexts.h"
+#include "tests/views/WholeTexts.h"
 
 namespace {
 
@@ -217,4 +221,36 @@ TEST_F(OptionsViewTest, ARefusedNumberSaysWhyAndOkKeepsTheViewOpenOnTheField) {
     EXPECT_EQ(Settings().myBootTime, 4500u);
     EXPECT_EQ(Settings().myDisabledCobIdValue, 0x800005FFu);
   }
+}
+
+TEST_F(OptionsViewTest, WithTextsAThirdLongerEveryRowIsWholeAtItsFirstSize) {
+  // The test language whose texts are a third longer, chosen among the languages found,
+  // with the view at its first-start size at the display's scale and at twice it: every
+  // header, label and control text whole, no sideways scrolling.
+  const std::string table = myFolder + "/Long.loc";
+  ASSERT_TRUE(WriteLongTextTable(std::string(ZEK_SOURCE_DIR) + "/data/Languages/English.loc", table));
+  ASSERT_TRUE(DYX_GlobalLocalization->LoadTable(table.c_str()));
+  PointTextHandlesAtTables();
+  RIV_LanguageList languages;
+  for (auto [lcid, name] : {std::pair<uint32_t, const char*>{RIV_DefaultLcid, "English"}, {kLongTextsLcid, kLongTextsName}}) {
+    auto* language = new RIV_Language;
+    language->myLcid = lcid;
+    language->myName.Assign(DYX_FromUtf8(name).c_str());
+    languages.myLanguages.Append(language);
+  }
+  languages.myDefault = languages.myLanguages[0];
+  gLanguageList = &languages;
+  Settings().myLanguageId = kLongTextsLcid;
+  for (double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(testing::Message() << scale << "x");
+    PLT_SetTestDisplayScale(scale);
+    Open();
+    GOW_Form* form = myView->myForm;
+    EXPECT_FALSE(form->myHBarShown) << "the form needs " << form->NeededWidth() << " of " << form->myViewportWidth;
+    EXPECT_GT(wholetexts::ExpectFormTextsWhole(form), 10);
+    myApp->CloseView(myView->myId);
+    Tick();
+  }
+  PLT_SetTestDisplayScale(0);
+  gLanguageList = nullptr;
 }

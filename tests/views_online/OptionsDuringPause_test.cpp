@@ -3,7 +3,7 @@
 // user's setting.
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <string>
 
 #include "core/DYX_Error.h"
 #include "gui/GOW_Button.h"
@@ -20,16 +20,11 @@ class OptionsDuringPauseTest : public OnlineViewsTest {
  protected:
   void SetUp() override {
     OnlineViewsTest::SetUp();
-    // The reset's boot wait: the nodes boot, and the wait holds until released.
-    myApp.myBootStep = [this](uint32_t milliseconds) {
-      Control("advance " + std::to_string(milliseconds));
-      myInBoot = true;
-      EXPECT_TRUE(WaitFor([this] { return myBootReleased.load(); }));
-    };
+    myBoot.Hold(&myApp, [this](const std::string& command) { Control(command); });
   }
   void TearDown() override {
     if (myOptions.IsOpen()) myApp.CloseView(myOptions.myId);
-    myBootReleased = true;
+    myBoot.Release();
     TickUntilNmtEnds();
     OnlineViewsTest::TearDown();
   }
@@ -41,18 +36,16 @@ class OptionsDuringPauseTest : public OnlineViewsTest {
   }
 
   OptionsView myOptions{&myApp};
-  std::atomic<bool> myInBoot{false};
-  std::atomic<bool> myBootReleased{false};
+  HeldBootWait myBoot;
 };
 
 TEST_F(OptionsDuringPauseTest, TheViewShowsAndStoresTheUsersSettingNotThePause) {
   for (bool setting : {true, false}) {
     SCOPED_TRACE(setting ? "setting on" : "setting off");
     myApp.SetPollingEnabled(setting);
-    myInBoot = false;
-    myBootReleased = false;
+    myBoot.Arm();
     ASSERT_TRUE(myApp.ResetNetwork()) << std::hex << DYX_GetLastError();
-    ASSERT_TRUE(WaitFor([this] { return myInBoot.load(); }));
+    ASSERT_TRUE(myBoot.WaitUntilHeld());
 
     ASSERT_NE(myApp.OpenView(&myOptions), nullptr) << std::hex << DYX_GetLastError();
     Tick(&myOptions);
@@ -69,7 +62,7 @@ TEST_F(OptionsDuringPauseTest, TheViewShowsAndStoresTheUsersSettingNotThePause) 
     EXPECT_FALSE(myOptions.IsOpen());
     EXPECT_EQ(myApp.IsPollingEnabled(), setting) << "OK stored the pause";
 
-    myBootReleased = true;
+    myBoot.Release();
     TickUntilNmtEnds();
     EXPECT_EQ(myApp.IsPollingEnabled(), setting);
   }

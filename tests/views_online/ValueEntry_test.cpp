@@ -43,6 +43,7 @@
 #include "views/NetworkWindow.h"
 #include "views/ObjectAccessValue.h"
 #include "views/OptionsView.h"
+#include "views/PdoLinkList.h"
 
 namespace {
 
@@ -55,14 +56,15 @@ enum EntryPath {
   kGenericAccess,        // the same through the generic access, with the case's data type chosen
   kDevicePage,           // a numeric row of the device parameter page
   kPdoSection,           // a number row of the page's PDO section
-  kLinkListCobId,        // a COB-ID cell of the link list
+  kLinkList,             // a number cell of the link list's first row (myIndex: its column)
   kOptions,              // a number row of the options view
   kDiagramNodeId,        // the diagram's in-place edit of node 5's id
+  kDiagramName,          // the diagram's in-place edit of node 5's name (myIndex 1) or the group's (2)
 };
 const char* const kPathNames[] = {"object dictionary tab", "object access edit", "object access write",
                                   "object access typed write", "generic access",
-                                  "device page",           "PDO section",        "link list COB-ID",
-                                  "options",               "diagram node id"};
+                                  "device page",           "PDO section",        "link list cell",
+                                  "options",               "diagram node id",    "diagram name"};
 
 // What a path holds before each case (refused cases leave it so).
 constexpr const char* kUnchanged = "unchanged";
@@ -109,6 +111,7 @@ struct Case {
   std::u16string myText;
   std::string myAfter;
   std::string myTold;
+  std::string myAfterEmptied = {};  // typed into the emptied field, when it differs from myAfter
 };
 
 std::string Narrow(const std::u16string& text) { return DYX_ToUtf8(text.c_str()); }
@@ -304,11 +307,26 @@ std::vector<Case> Cases() {
   // A COB-ID cell: the identifiers a PDO may have; an emptied cell hands it to the generator.
   for (auto [text, after] : std::initializer_list<std::pair<const char16_t*, const char*>>{
            {u"0x181", "385"}, {u"0x1FFFFFFF", "536870911"}, {u"0x180", kUnchanged}, {u"0x20000000", kUnchanged},
-           {u"0xFFFFFFFFF", kUnchanged}, {u"0x", kUnchanged}, {u"", "0"}}) {
+           {u"0xFFFFFFFFF", kUnchanged}, {u"0x", kUnchanged}, {u"", "generated"}}) {
     std::string told = after != kUnchanged ? ""
                        : text == std::u16string(u"0x") ? "The text 0x is no number"
                                                       : "The value " + Narrow(text) + " lies outside";
-    cases.push_back({kLinkListCobId, 0, 0, DATATYPE_UNSIGNED32, text, after, told});
+    cases.push_back({kLinkList, uint32_t(kColCobId), 0, DATATYPE_UNSIGNED32, text, after, told});
+  }
+  // The link list's other number cells, each limited to its range (16 bits here); a key no
+  // number can hold is refused at the key, and the cell's reason comes with its commit.
+  for (int32_t column : {kColEventTimer, kColInhibitTime}) {
+    for (auto [text, after, told] : std::initializer_list<std::tuple<const char16_t*, const char*, const char*>>{
+             {u"0", "0", ""},
+             {u"65535", "65535", ""},
+             {u"65536", kUnchanged, "The value 65536 lies outside"},
+             {kFarAbove, kUnchanged, "lies outside"},
+             {u"-1", "1", "tip: \"-\" cannot stand there"},
+             {u"1,5", "15", "tip: \",\" cannot stand there"},
+             {u"12abc", "12", "tip: \"a\" cannot stand there"},
+             {u"0x", kUnchanged, "The text 0x is no number"},
+             {u"", kUnchanged, "No value was entered; the old value stays."}})
+      cases.push_back({kLinkList, uint32_t(column), 0, DATATYPE_UNSIGNED16, text, after, told});
   }
   // The options' numbers: the boot time 1..65000 and the disabled COB-ID 0..0x7FFFFFFF.
   for (auto [text, after, told] : std::initializer_list<std::tuple<const char16_t*, const char*, const char*>>{
@@ -332,6 +350,23 @@ std::vector<Case> Cases() {
            {u"7", kUnchanged, "Node id 7 is used by node \"Second drive\"; node 5 keeps its id"},
            {u"", kUnchanged, "No node id was entered; node 5 keeps its id"}})
     cases.push_back({kDiagramNodeId, 0, 0, 0, text, after, told});
+  // Node 5's name and its group's: any text up to 31 characters, typed or pasted; a key beyond
+  // them is refused with a tip (the name keeps the 31 typed), a longer paste or one with a zero
+  // character is refused whole.
+  const std::u16string kLongest(31, u'n');
+  for (uint32_t which : {1u, 2u}) {
+    for (auto [text, after, told] : std::initializer_list<std::tuple<std::u16string, std::string, const char*>>{
+             {u"Conveyor 2", "Conveyor 2", ""},
+             {u" 12 ", " 12 ", ""},
+             {kLongest, Narrow(kLongest), ""},
+             {kLongest + u"x", Narrow(kLongest), "tip: The field holds at most 31 characters"},
+             {std::u16string(300, u'p'), kUnchanged, "tip: The field holds at most 31 characters"},
+             {std::u16string(u"5\0" u"9", 3), kUnchanged, "tip: A zero character cannot stand in the text"}}) {
+      // A paste refused into the emptied field leaves it empty: a name may be empty.
+      bool refusedWhole = after == kUnchanged;
+      cases.push_back({kDiagramName, which, 0, 0, text, after, told, refusedWhole ? "(empty)" : ""});
+    }
+  }
   return cases;
 }
 
@@ -402,6 +437,8 @@ class ValueEntryTest : public OnlineViewsTest {
     myPage.reset();
     myPageNet.reset();
     myTab.Clear();
+    delete myLinkDialog;  // with the link list
+    if (myLinkFrame) DestroyWindow(myLinkFrame);
     myLinkConfig.Clear(false);
     for (EdsFile* eds : myLinkDescriptions) EdsFile::Delete(eds);
     OnlineViewsTest::TearDown();
@@ -642,13 +679,50 @@ class ValueEntryTest : public OnlineViewsTest {
     myTab.ProcessPendingChanges();
     ASSERT_TRUE(myTab.Rebuild());
     ASSERT_TRUE(myTab.myLinks.myVisibleRows[0].IsComplete());
+    // The list's window, with the parameter columns shown.
+    myLinkFrame = MakeTestFrame(u"Links", 1100, 400);
+    myLinkDialog = new GOW_Dialog();
+    ASSERT_TRUE(myLinkDialog->InitWindow(myLinkFrame));
+    ASSERT_TRUE(myTab.CreatePage(myLinkDialog, 1080, 380));
+    myLinkDialog->Show();
+    myTab.myList->OnHeaderClick(kColExpand);
+    ASSERT_FALSE(myTab.myCollapsedPdoParamsFlag);
   }
-  std::string EnterCobId(const Case& c) {
-    if (!myTab.myEdits.CommitEdit(0, kColCobId, u"0x2A5")) return "no start";
-    uint32_t old = myTab.myLinks.myVisibleRows[0].CobIdValue();
-    if (myTab.ValidateCobId(0, c.myText.c_str())) myTab.myEdits.CommitEdit(0, kColCobId, c.myText.c_str());
-    uint32_t value = myTab.myLinks.myVisibleRows[0].CobIdValue();
-    return value == old ? kUnchanged : std::to_string(value);
+  void TickLinks() {
+    PumpMessages();
+    GOW_System::ProcessInput();
+    myTab.ProcessPendingChanges();
+    PumpMessages();
+  }
+  // A number cell of the first link row: a click opens its edit box, the text is typed key by
+  // key and Enter applies it (and moves the box on to the row's next cell).
+  std::string EnterLinkCell(const Case& c) {
+    const int32_t column = int32_t(c.myIndex);
+    const bool cobId = column == kColCobId;
+    if (!myTab.myEdits.CommitEdit(0, column, cobId ? u"0x2A5" : u"7")) return "no start";
+    TickLinks();
+    auto value = [&] {
+      const PdoLink& row = myTab.myLinks.myVisibleRows[0];
+      return cobId ? row.CobIdValue() : row.GetColumnValue(uint32_t(column));
+    };
+    uint32_t old = value();
+    if (!myTab.myEdits.CanEditNumber(0, column)) return "not editable";
+    ConnectList* list = myTab.myList;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    list->GetCellRect(0, column, &left, &top, &right, &bottom, false);
+    PLT_TestMouse(list->myWindow, PLT_TEST_MOVE, (left + right) / 2, (top + bottom) / 2);
+    PLT_TestMouse(list->myWindow, PLT_TEST_LEFT_DOWN, (left + right) / 2, (top + bottom) / 2);
+    PLT_TestMouse(list->myWindow, PLT_TEST_LEFT_UP, (left + right) / 2, (top + bottom) / 2);
+    TickLinks();
+    if (!list->myEdit || !list->myEdit->myVisible || myTab.myEdits.myEditColumn != column) return "no edit";
+    if (!TypeKeys(list->myEdit, c.myText, myOverSelection, &myTips)) return "no focus";
+    QueueKeySequence(u"\r");
+    for (int i = 0; i < 4; ++i) TickLinks();
+    // The box moved on; the next case opens its cell again.
+    QueueKeySequence(u"\x1b");
+    TickLinks();
+    if (cobId && myTab.myLinks.myVisibleRows[0].HasGeneratedCobId()) return "generated";
+    return value() == old ? kUnchanged : std::to_string(value());
   }
 
   // --- The diagram: nodes 5 and 7 in a network window ---
@@ -702,6 +776,37 @@ class ValueEntryTest : public OnlineViewsTest {
     return kUnchanged;
   }
 
+  // A name in the diagram: node 5's (myIndex 1) or its group's (2), opened by a click.
+  std::string EnterDiagramName(const Case& c) {
+    CanOpenDevice* device = myApp.myProject.GetNode(5);
+    ConfigGroup* group = myApp.myProject.myGroups.Count() ? myApp.myProject.myGroups[0] : nullptr;
+    if (!device || !group) return "no node";
+    DYX_StaticString<32>& name = c.myIndex == 1 ? device->myName : group->myName;
+    name.Assign(u"Old name");
+    myDiagram->Layout(true);
+    const NetworkItem* text = nullptr;
+    for (const NetworkItem& item : myDiagram->Items()) {
+      bool deviceName = item.myType == NETWORK_ITEM_CENTRED_TEXT && item.myDevice == device;
+      bool groupName = item.myType == NETWORK_ITEM_TEXT && !item.myDevice && item.myGroup == group;
+      if (c.myIndex == 1 ? deviceName : groupName) text = &item;
+    }
+    if (!text) return "no item";
+    int x = (text->myLeft + text->myRight) / 2 - myDiagram->myScrollX;
+    int y = (text->myTop + text->myBottom) / 2 - myDiagram->myScrollY;
+    PLT_TestMouse(myDiagram->myWindow, PLT_TEST_MOVE, x, y);
+    PLT_TestMouse(myDiagram->myWindow, PLT_TEST_LEFT_DOWN, x, y);
+    PLT_TestMouse(myDiagram->myWindow, PLT_TEST_LEFT_UP, x, y);
+    PumpMessages();
+    GOW_System::ProcessInput();
+    GOW_Edit* edit = myDiagram->ActiveEdit();
+    if (!edit || !edit->myVisible) return "no edit";
+    TypeAndCommit(edit, c.myText, myOverSelection, &myTips);
+    PumpMessages();
+    GOW_System::ProcessInput();  // the diagram's tick closes the edit
+    std::string after = DYX_ToUtf8(name.myText);
+    return after == "Old name" ? kUnchanged : after.empty() ? "(empty)" : after;
+  }
+
   // --- The options view ---
   std::string EnterOption(const Case& c) {
     if (!myOptions.IsOpen()) {
@@ -750,6 +855,8 @@ class ValueEntryTest : public OnlineViewsTest {
   CanOpenConfig myLinkConfig;
   TextMap myTab;
   std::vector<EdsFile*> myLinkDescriptions;
+  HWND myLinkFrame = nullptr;
+  GOW_Dialog* myLinkDialog = nullptr;  // holds the link list's page
   HWND myDiagramFrame = nullptr;
   GOW_Dialog* myDiagramDialog = nullptr;
   NetworkWindowOwner myDiagramOwner;
@@ -776,11 +883,12 @@ TEST_F(ValueEntryTest, EveryEntryPathTakesTheNumberTypedOrKeepsTheOldValueAndSay
       case kGenericAccess: after = EnterObjectValue(c); break;
       case kDevicePage:
       case kPdoSection: after = EnterPageValue(c); break;
-      case kLinkListCobId: after = EnterCobId(c); break;
+      case kLinkList: after = EnterLinkCell(c); break;
       case kOptions: after = EnterOption(c); break;
       case kDiagramNodeId: after = EnterNodeId(c); break;
+      case kDiagramName: after = EnterDiagramName(c); break;
     }
-    EXPECT_EQ(after, c.myAfter);
+    EXPECT_EQ(after, !overSelection && !c.myAfterEmptied.empty() ? c.myAfterEmptied : c.myAfter);
     std::string told = Told();
     if (!c.myTold.empty()) {
       EXPECT_NE(told.find(c.myTold), std::string::npos) << told;
