@@ -327,6 +327,11 @@ class TEM_Application : public RIV_ApplicationDataManager {
   // Asks the plug-in just loaded for its communication log at path; a log it cannot keep is
   // written to the info log with its reason and the path. False: the call did not return.
   bool SwitchComLogOn(TEM_SetDebugFlagsFn setDebugFlags, const char16_t* path);
+  // A plug-in that crashed or did not return while listed: passed over for the run, the
+  // reason recorded as the last error, logged, and said in the info log at the next tick.
+  void PassedOverWhileListed(const std::string& reason);
+  void TellPassedOver(const std::string& reason);
+  void LogPassedOver();
   // Runs call in the loaded plug-in within myPluginCallTimeoutMs; false when it did not
   // return (the plug-in is then passed over, the reason the last error).
   bool CallPlugin(const char* entryPoint, std::function<void()> call);
@@ -344,6 +349,7 @@ class TEM_Application : public RIV_ApplicationDataManager {
   void FinishClose(bool left);
 
   std::shared_ptr<PluginLibrary> myPlugin;               // the loaded plug-in; GUI thread
+  std::vector<std::string> myPassedOverLines;            // reasons the info log has not said yet
   mutable std::mutex myModuleConnectionLock;
   std::shared_ptr<ModuleConnection> myModuleConnection;  // the open connection, under the lock
 };

@@ -3,6 +3,11 @@
 // host's checks, and its page in the set-up view.
 #include "app/TEM_ConnectionHost.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +21,7 @@
 #include <new>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/DYX_Error.h"
 #include "core/DYX_Localization.h"
@@ -31,6 +37,8 @@
 #include "platform/PLT_Theme.h"
 #include "platform/PLT_Window.h"
 
+extern char** environ;
+
 namespace {
 
 std::mutex gCommandLineLock;
@@ -42,19 +50,120 @@ F Resolve(HMODULE module, const char* name) {
   return reinterpret_cast<F>(GetProcAddress(module, name));
 }
 
-// Loads a library of the program's folder by its absolute path, never by a bare name that
-// the loader would search for elsewhere. Null when the path cannot be made absolute or the
-// library does not load.
-HMODULE LoadFromProgramFolder(const char* relativePath) {
+// The absolute path of a library of the program's folder, never a bare name that the loader
+// would search for elsewhere; empty when the path cannot be made absolute or is no regular
+// file (the loader would wait forever on a named pipe).
+std::string ProgramFolderLibrary(const char* relativePath) {
   const char* absolute = DYX_AbsolutePathA(relativePath);
-  if (!absolute || absolute[0] != '/') return nullptr;
+  if (!absolute || absolute[0] != '/') return std::string();
   std::string path(absolute);
-  // The loader would wait forever on a named pipe: only a regular file is loaded.
   int fd = DYX_OpenRegularFile(path.c_str());
-  if (fd < 0) return nullptr;
+  if (fd < 0) return std::string();
   close(fd);
+  return path;
+}
+
+// Loads a library of the program's folder by its absolute path; null when it does not load.
+HMODULE LoadFromProgramFolder(const char* relativePath) {
+  std::string path = ProgramFolderLibrary(relativePath);
+  if (path.empty()) return nullptr;
   std::u16string wide = DYX_FromUtf8(path.c_str());
   return LoadLibrary(wide.c_str());
+}
+
+// The program's helper that lists one plug-in in a process of its own, beside the running
+// program; empty when it is not there.
+const std::string& ListingHelper() {
+  static const std::string helper = [] {
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return std::string();
+    std::string path(self, size_t(n));
+    path.resize(path.rfind('/') + 1);
+    path += "zek_plugin_info";
+    return access(path.c_str(), X_OK) == 0 ? path : std::string();
+  }();
+  return helper;
+}
+
+enum class Listing { Listed, NotAPlugin, PassedOver, NoHelper };
+
+// Lists the library (absolute path) in a child process that loads it and asks it for its
+// name and id: a plug-in that crashes, or does not return within timeoutMs (the child is
+// killed then), costs only that process. PassedOver with *reason naming the plug-in (path,
+// as listed) and what went wrong; NotAPlugin for a library that does not load or lacks
+// TEM_GetConnectionInfo; NoHelper when the child cannot be started.
+Listing ListInChild(const std::string& library, const std::string& path, uint32_t timeoutMs,
+                    TEM_ConnectionInfo* info, std::string* reason) {
+  const std::string& helper = ListingHelper();
+  if (helper.empty()) return Listing::NoHelper;
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return Listing::NoHelper;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv = {const_cast<char*>(helper.c_str()), const_cast<char*>(library.c_str()), nullptr};
+  pid_t child = -1;
+  int spawned = posix_spawn(&child, helper.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  if (spawned != 0) {
+    close(out[0]);
+    return Listing::NoHelper;
+  }
+  // The name's and the id's buffers, as the plug-in filled them.
+  std::string bytes;
+  const size_t expected = sizeof info->myName + sizeof info->myId;
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  bool ended = false;
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd pending{out[0], POLLIN, 0};
+    int ready = poll(&pending, 1, int(left.count()) + 1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    char chunk[512];
+    ssize_t got = read(out[0], chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ended = true;  // the child closed its end: it ends now
+      break;
+    }
+    if (bytes.size() < expected) bytes.append(chunk, size_t(got));
+  }
+  close(out[0]);
+  // The child ends once its output is whole; it is given the rest of its time for that.
+  int status = 0;
+  pid_t done = 0;
+  for (;;) {
+    done = waitpid(child, &status, WNOHANG);
+    if (done < 0 && errno == EINTR) continue;
+    if (done != 0 || !ended || std::chrono::steady_clock::now() >= until) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (done == 0) {
+    kill(child, SIGKILL);
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    *reason = PluginLibrary::OverrunReason(path, "TEM_GetConnectionInfo", timeoutMs);
+    return Listing::PassedOver;
+  }
+  if (WIFSIGNALED(status)) {
+    *reason = path + ": TEM_GetConnectionInfo crashed (signal " + std::to_string(WTERMSIG(status)) + ")";
+    return Listing::PassedOver;
+  }
+  int code = WEXITSTATUS(status);
+  if (code == 2 || code == 3) return Listing::NotAPlugin;
+  if (code != 0 || bytes.size() != expected) {
+    *reason = path + ": TEM_GetConnectionInfo crashed (exit code " + std::to_string(code) + ")";
+    return Listing::PassedOver;
+  }
+  std::memcpy(info->myName, bytes.data(), sizeof info->myName);
+  std::memcpy(info->myId, bytes.data() + sizeof info->myName, sizeof info->myId);
+  return Listing::Listed;
 }
 
 // Runs call on a thread of its own and waits at most timeoutMs for it to return: a plug-in's
@@ -247,6 +356,27 @@ bool TEM_Application::EnumerateConnections() {
     std::string path = std::string(TEM_ConnectionsFolder) + entry->myName.Str();
     if (path.size() >= sizeof TEM_ConnectionInfo::myPath) continue;  // a name no path can hold
     if (std::find(myHungPlugins.begin(), myHungPlugins.end(), path) != myHungPlugins.end()) continue;
+    std::string library = ProgramFolderLibrary(path.c_str());
+    if (library.empty()) continue;
+    auto listed = std::make_unique<TEM_ConnectionInfo>();
+    std::string reason;
+    switch (ListInChild(library, path, myPluginCallTimeoutMs, listed.get(), &reason)) {
+      case Listing::Listed:
+        std::memcpy(listed->myPath, path.c_str(), path.size() + 1);
+        TerminateInfo(listed.get());
+        if (!myConnections.Append(listed.get())) return false;
+        listed.release();
+        continue;
+      case Listing::NotAPlugin:
+        continue;
+      case Listing::PassedOver:
+        // Crashed or hung while listed: passed over for the run, the reason told.
+        PassedOverWhileListed(reason);
+        myHungPlugins.push_back(path);
+        continue;
+      case Listing::NoHelper:
+        break;  // listed here, as far as a thread of its own can guard it
+    }
     HMODULE module = LoadFromProgramFolder(path.c_str());
     if (!module) continue;
     auto getInfo = Resolve<TEM_GetConnectionInfoFn>(module, "TEM_GetConnectionInfo");
@@ -265,7 +395,7 @@ bool TEM_Application::EnumerateConnections() {
     auto filled = std::make_shared<TEM_ConnectionInfo>();
     if (!ReturnsWithin(myPluginCallTimeoutMs, [getInfo, filled] { getInfo(filled->myName, filled->myId); })) {
       delete info;
-      ReportHung(path.c_str(), "TEM_GetConnectionInfo", myPluginCallTimeoutMs);
+      PassedOverWhileListed(PluginLibrary::OverrunReason(path, "TEM_GetConnectionInfo", myPluginCallTimeoutMs));
       myHungPlugins.push_back(path);  // still running: never unloaded
       continue;
     }
@@ -401,7 +531,10 @@ bool TEM_Application::SelectSavedConnection() {
   DYX_StaticString<256> detail;
   bool failed = false;
   auto attempt = [&](const char* id) {
+    size_t passedOver = myHungPlugins.size();
     if (SelectConnection(id)) return true;
+    // One passed over while it was tried is said in the info log, also when another loads.
+    if (myHungPlugins.size() > passedOver) TellPassedOver(DYX_ToUtf8(DYX_GetLastErrorText().Text()));
     if (!failed) {
       error = DYX_GetLastError();
       detail = DYX_GetLastErrorText();
@@ -449,6 +582,24 @@ void TEM_Application::UnloadConnection(bool viewsAlive) {
   myConnectionModule = nullptr;
 }
 
+void TEM_Application::PassedOverWhileListed(const std::string& reason) {
+  ReportPassedOver(reason);
+  TellPassedOver(reason);
+}
+
+void TEM_Application::TellPassedOver(const std::string& reason) { myPassedOverLines.push_back(reason); }
+
+void TEM_Application::LogPassedOver() {
+  std::vector<std::string> reasons;
+  reasons.swap(myPassedOverLines);
+  for (const std::string& reason : reasons) {
+    std::u16string line = DYX_GetText("LOC_ERROR");
+    line += u": ";
+    line += GetErrorText(RIV_LOC_ERR_CONNECTION_NOT_VALID, DYX_FromUtf8(reason.c_str()).c_str());
+    LogLine(line.c_str());
+  }
+}
+
 void TEM_Application::ReportPluginError(uint32_t code, uint32_t fallback) {
   // A plug-in that cannot say what failed still failed: the user sees the host's text.
   DYX_ReportError(code ? code : fallback);
@@ -459,9 +610,17 @@ bool TEM_Application::CallPlugin(const char* entryPoint, std::function<void()> c
     DYX_ReportError(RIV_LOC_ERR_CONNECTION_NOT_VALID);
     return false;
   }
-  if (myPlugin->Call(entryPoint, myPluginCallTimeoutMs, std::move(call)) == PluginCallEnd::Returned) return true;
-  PassOverPlugin();
-  return false;
+  switch (myPlugin->Call(entryPoint, myPluginCallTimeoutMs, std::move(call))) {
+    case PluginCallEnd::Returned:
+      return true;
+    case PluginCallEnd::Busy:
+      // An earlier call still within its time (a connect): this one waits for none.
+      DYX_ReportError(RIV_LOC_ERR_COMMUNICATION_IN_PROGRESS);
+      return false;
+    default:
+      PassOverPlugin();
+      return false;
+  }
 }
 
 void TEM_Application::PassOverPlugin() {
@@ -703,6 +862,9 @@ void TEM_Application::HideConnectionConfig() {
 }
 
 void TEM_Application::UpdateConnection() {
+  // The plug-ins passed over before the info log was there (the start-up's listing and
+  // loading) are said there once it is.
+  if (!myPassedOverLines.empty()) LogPassedOver();
   if (!myPlugin) return;
   TEM_UpdateConnectionFn update = myPlugin->Api().myUpdateConnection;
   switch (myPlugin->Post("TEM_UpdateConnection", myPluginCallTimeoutMs, [update] { update(); })) {

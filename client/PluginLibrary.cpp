@@ -169,7 +169,10 @@ PluginCallEnd PluginLibrary::Call(const char* entryPoint, uint32_t timeoutMs, st
   if (task->myFinished) return PluginCallEnd::Returned;
   if (!task->myStarted) {
     task->myDropped = true;
-    return PluginCallEnd::Busy;
+    // Held up by an earlier call: one that has outrun its own time passes the plug-in over.
+    if (!calls.RunningOverran(Clock::now())) return PluginCallEnd::Busy;
+    calls.PassOverLocked(OverrunReason(myPath, calls.myRunning->myEntryPoint, calls.myRunning->myTimeoutMs));
+    return PluginCallEnd::Overran;
   }
   calls.PassOverLocked(OverrunReason(myPath, entryPoint, timeoutMs));
   return PluginCallEnd::Overran;

@@ -63,8 +63,9 @@ class PluginLibrary {
 
   // Runs call on the plug-in's own thread (its calls one at a time, in order) and waits for
   // it: Returned, or Overran once it has run timeoutMs without returning. A call that has not
-  // even begun after timeoutMs (an earlier one runs long) is dropped: Busy. The caller
-  // waits through wait (its windows kept alive; null: it blocks), which wake ends early.
+  // even begun after timeoutMs is dropped: Overran when the earlier call that holds it up
+  // has outrun its own time, else Busy (that one may take longer). The caller waits through
+  // wait (its windows kept alive; null: it blocks), which wake ends early.
   PluginCallEnd Call(const char* entryPoint, uint32_t timeoutMs, std::function<void()> call,
                      DYX_WaitHook wait = nullptr, DYX_WakeHook wake = nullptr);
   // Starts call on the plug-in's thread without waiting for it (the periodic update):

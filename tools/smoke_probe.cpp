@@ -11,6 +11,11 @@
 // Prints how many colours the window shows on the screen (at most 4096) and, in hexadecimal,
 // the colour most of its pixels show: a window that has drawn nothing shows one colour, or
 // what lay on the screen where it opened, rarely in its own background colour.
+//
+//   smoke_probe --run-left <window id> <x> <y>
+//
+// Prints how many pixels of the window's row y, from x leftwards, show the colour of the
+// pixel at (x, y) without a break: the width of an empty pane on the screen.
 // Qt before Xlib: Xlib's macros (Status, None, ...) break Qt's headers.
 #include <QImage>
 
@@ -26,6 +31,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -98,9 +104,46 @@ WindowColours CountColours(Display* display, Window window) {
   return result;
 }
 
+// The row of pixels of a viewable window as the screen shows it, left to right; empty when
+// it cannot be read.
+std::vector<unsigned long> WindowRow(Display* display, Window window, int y) {
+  std::vector<unsigned long> row;
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return row;
+  if (y < 0 || y >= attributes.height) return row;
+  int x = 0, top = 0;
+  Window child = None;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &top, &child);
+  XImage* image = XGetImage(display, DefaultRootWindow(display), x, top + y, unsigned(attributes.width), 1, AllPlanes,
+                            ZPixmap);
+  if (!image) return row;
+  for (int column = 0; column < attributes.width; ++column) row.push_back(XGetPixel(image, column, 0) & 0xFFFFFFu);
+  XDestroyImage(image);
+  return row;
+}
+
+// How many pixels of the row, from x leftwards, have the colour of the pixel at x.
+int RunLeft(const std::vector<unsigned long>& row, int x) {
+  if (x < 0 || x >= int(row.size())) return 0;
+  int left = x;
+  while (left > 0 && row[size_t(left - 1)] == row[size_t(x)]) --left;
+  return x - left + 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "--run-left") {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+      std::fprintf(stderr, "smoke_probe: no X display\n");
+      return 1;
+    }
+    std::vector<unsigned long> row = WindowRow(display, Window(std::strtoul(argv[2], nullptr, 0)), std::atoi(argv[4]));
+    XCloseDisplay(display);
+    std::printf("%d\n", RunLeft(row, std::atoi(argv[3])));
+    return 0;
+  }
   if (argc == 3 && std::string(argv[1]) == "--colours") {
     Display* display = XOpenDisplay(nullptr);
     if (!display) {

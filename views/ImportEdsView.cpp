@@ -2,6 +2,7 @@
 // and the catalog, viewer and message list kept in step.
 #include "views/ImportEdsView.h"
 
+#include <algorithm>
 #include <chrono>
 #include <new>
 
@@ -67,6 +68,9 @@ constexpr int kSplitterWidth = 4;
 // The findings whose line and severity widen their columns as they are listed; later ones
 // do when they are scrolled into view.
 constexpr int kEagerFitFindings = 100;
+// The findings whose texts the information column is made wide enough for: a description
+// with more lists them all, the widest of the first ones setting the width.
+constexpr int kMostFittedFindings = 2000;
 // Saved pane sizes placed into a smaller window leave the text at least this much (logical).
 constexpr int kTextUsefulWidth = 200;
 constexpr int kTextUsefulHeight = 120;
@@ -313,7 +317,22 @@ bool ImportEdsView::ShowEds(const EdsFile* eds, const char16_t* path) {
   }
   // A description that could not be loaded shows an empty list.
   bool rows = ShowEdsMessages(myMessages, myViewer->Document(), FindingText, myOwner);
+  FitFindingTexts();
   return ok && rows;
+}
+
+void ImportEdsView::FitFindingTexts() {
+  // The information column takes the rest of the list's width, and at least its widest text:
+  // a longer finding (or a longer translation) makes the list scroll sideways, not cut it.
+  int widest = 0;
+  GOW_TextMeasure measure(nullptr, nullptr);
+  const int rows = std::min(myMessages->GetRowCount(), kMostFittedFindings);
+  for (int row = 0; row < rows; ++row) {
+    int width = 0;
+    if (measure.Measure(myMessages->CellText(row, EDS_MESSAGE_COLUMN_INFO), -1, &width, nullptr) && width > widest)
+      widest = width;
+  }
+  myMessages->SetColumnMinimumWidth(EDS_MESSAGE_COLUMN_INFO, widest ? widest + 2 * myMessages->myHorizontalMargin : 0);
 }
 
 // ---- The catalog ----

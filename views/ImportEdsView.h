@@ -97,6 +97,8 @@ class ImportEdsView : public RIV_View {
   // The failed files' items show their paths shortened in the middle to the catalog's width
   // (their tooltips the whole path); again whenever that width changed.
   void FitFailedPaths();
+  // The information column at least as wide as the widest finding's text.
+  void FitFindingTexts();
 
   // Saved with the settings.
   int32_t mySplitterPos = 300;             //: the vertical splitter's distance from the left

@@ -149,27 +149,29 @@ TEST_F(ConnectionHostTest, APluginItCannotUseIsRefusedAndLeavesNonLoaded) {
 
 // A plug-in whose listing or initialisation never returns is passed over once the host has
 // waited its while, as a broken one is: the next one loads, and on its own it is refused
-// with the reason. It stays refused for the run and is never called a second time.
+// with the reason. It stays refused for the run and is never called a second time. (The
+// listing runs in a process of its own: the file name makes the plug-in hang there.)
 TEST_F(ConnectionHostTest, APluginWhoseStartCallNeverReturnsIsPassedOver) {
   struct Case {
     const char* what;
-    bool TestPluginState::*hangs;
+    bool TestPluginState::*hangs;  // null: its file name makes it hang
     std::string id;
+    std::string next;
     bool listed;
   };
   const Case kCases[] = {
-      {"initialisation", &TestPluginState::myInitHangs, "hang_init", true},
-      {"listing", &TestPluginState::myInfoHangs, "hang_info", false},
+      {"initialisation", &TestPluginState::myInitHangs, "hang_init", "hang_init_z", true},
+      {"listing", nullptr, "hang_GetConnectionInfo", "listed_next", false},
   };
-  myApp.myPluginCallTimeoutMs = 200;
+  myApp.myPluginCallTimeoutMs = 1000;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(myProgram + "/Connections");
     std::filesystem::create_directory(myProgram + "/Connections");
     TestPluginState* hung = InstallHeld(c.id);
-    ASSERT_NE(InstallHeld(c.id + "_z"), nullptr);  // listed after it
+    ASSERT_NE(InstallHeld(c.next), nullptr);  // listed after it
     ASSERT_NE(hung, nullptr);
-    {
+    if (c.hangs) {
       std::lock_guard<std::mutex> lock(hung->myLock);
       hung->*c.hangs = true;
     }
@@ -181,11 +183,11 @@ TEST_F(ConnectionHostTest, APluginWhoseStartCallNeverReturnsIsPassedOver) {
       EXPECT_FALSE(myApp.SelectConnection(c.id.c_str()));
       EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_CONNECTION_NOT_VALID);
       EXPECT_EQ(DYX_ToUtf8(DYX_GetLastErrorText().Text()),
-                "Connections/" + c.id + ".so: TEM_InitConnection did not return within 200 ms");
+                "Connections/" + c.id + ".so: TEM_InitConnection did not return within 1000 ms");
     }
     myApp.myTestSettings.mySelectedConnectionId.Assign(c.id.c_str());
     EXPECT_TRUE(myApp.SelectSavedConnection()) << std::hex << DYX_GetLastError();
-    EXPECT_EQ(myApp.SelectedId(), c.id + "_z");
+    EXPECT_EQ(myApp.SelectedId(), c.next);
     // Listed again, it is passed over without a call: one of its calls may still run.
     ASSERT_TRUE(myApp.EnumerateConnections());
     EXPECT_EQ(myApp.myConnections.Count(), 1);

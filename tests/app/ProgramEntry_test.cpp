@@ -109,6 +109,9 @@ class EntryApplication : public TestApplication {
     if (myTicks == 3) PostDeferredCommand(0, DeferredCommandExit, false);
   }
   bool RemoveSummaryFolder() override { return TEM_Application::RemoveSummaryFolder(); }
+  // The plug-in's periodic call as the shell makes it; the info log's lines are said.
+  void UpdateConnection() override { TEM_Application::UpdateConnection(); }
+  void LogLine(const char16_t* line) override { Say("INFO " + DYX_ToUtf8(line)); }
   std::string SelectedPlugin() const { return SavedPlugin(); }
   std::string SavedPlugin() const {
     return ShellSettings()->mySelectedConnectionId.myText;
@@ -229,8 +232,22 @@ TEST(ProgramEntryChild, DISABLED_RunsAsTheTestAsks) {
     ASSERT_NE(hanging, nullptr) << plugin;
     hanging->myInitHangs = true;
   }
+  // The plug-ins of the program folder, held for the whole run: a file name that makes a call
+  // hang is released before the end, and says how many of its calls hung.
+  std::string connections = (folder.empty() ? std::string(ZEK_BIN_DIR) : folder) + "/Connections";
+  std::vector<std::pair<std::string, void*>> held;
+  if (fs::is_directory(connections))
+    for (const fs::directory_entry& entry : fs::directory_iterator(connections))
+      if (entry.path().filename().string().rfind("hang_", 0) == 0)
+        held.emplace_back(entry.path().filename().string(), dlopen(entry.path().c_str(), RTLD_NOW | RTLD_LOCAL));
   int code = RIV_WinMain("/COMLOG project.kvt", CreateEntryApplication);
-  if (hanging) hanging->ReleaseHang();
+  if (hanging) hanging->ReleaseAndWaitIdle();
+  for (const auto& [name, library] : held) {
+    auto state = library ? reinterpret_cast<TESTPLUGIN_StateFn>(dlsym(library, "TESTPLUGIN_State")) : nullptr;
+    if (!state) continue;
+    // Its calls end before the program does.
+    Say("HUNG " + name + " " + std::to_string(state()->ReleaseAndWaitIdle()));
+  }
   delete DYX_ErrorLogger;
   DYX_ErrorLogger = savedLogger;
   for (const PLT_MessageBoxRecord& box : PLT_TakeMessageBoxRecords())
@@ -495,6 +512,56 @@ TEST_F(ProgramEntryTest, APluginThatDoesNotLoadIsPassedOverAndWithoutAnyTheProgr
     SCOPED_TRACE(c.what);
     Child child = Run(c.variables);
     EXPECT_EQ(Lines(child, {"BOX", "LOG No", "PLUGIN", "MAIN WINDOW", "EXIT"}), c.expected);
+  }
+}
+
+// A plug-in that crashes while it is listed, or does not return from one of its calls at
+// start, at a tick or at the end, is passed over with its reason in the log: the program
+// starts, goes on with the next plug-in or offline, and ends.
+TEST_F(ProgramEntryTest, APluginThatHangsOrCrashesIsPassedOverAndTheProgramStartsRunsAndEnds) {
+  struct Case {
+    const char* myFile;
+    bool myNext;              // "z.so", a plug-in that works, is listed after it
+    const char* myReason;     // what the log says of it (null: it is never called)
+  };
+  const Case kCases[] = {
+      {"crash_GetConnectionInfo.so", false, "TEM_GetConnectionInfo crashed (signal 6)"},
+      {"hang_GetConnectionInfo.so", true, "TEM_GetConnectionInfo did not return within 1000 ms"},
+      {"hang_InitConnection.so", true, "TEM_InitConnection did not return within 1000 ms"},
+      {"hang_SelectLanguage.so", false, "TEM_SelectLanguage did not return within 1000 ms"},
+      {"hang_UpdateConnection.so", false, "did not return within 1000 ms"},
+      {"hang_ShutdownConnection.so", false, "TEM_ShutdownConnection did not return within 1000 ms"},
+      // The page's layout is asked for only while the page is shown: never at start.
+      {"hang_ResizeConnectionConfig.so", false, nullptr},
+  };
+  int round = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.myFile);
+    std::string folder = MakeProgramFolder(("faulty-" + std::to_string(++round)).c_str(), true, "");
+    fs::copy_file(std::string(ZEK_TEST_PLUGIN_DIR) + "/tp_full.so", folder + "/Connections/" + c.myFile);
+    if (c.myNext) fs::copy_file(std::string(ZEK_TEST_PLUGIN_DIR) + "/tp_full.so", folder + "/Connections/z.so");
+    Child child = Run({"ZEK_ENTRY_FOLDER=" + folder, "ZEK_ENTRY_PLUGIN_TIMEOUT=1000"});
+    std::vector<std::string> end = Lines(child, {"MAIN WINDOW", "EXIT"});
+    EXPECT_EQ(end, (std::vector<std::string>{"MAIN WINDOW 1", "EXIT 0"}));
+    std::vector<std::string> plugin = Lines(child, {"PLUGIN"});
+    std::string id = std::string(c.myFile).substr(0, std::string(c.myFile).size() - 3);
+    bool loadsAtStart = std::string(c.myFile) == "hang_UpdateConnection.so" ||
+                        std::string(c.myFile) == "hang_ShutdownConnection.so" || !c.myReason;
+    std::string loaded = c.myNext ? "z" : loadsAtStart ? id : "none";
+    ASSERT_EQ(plugin.size(), 1u);
+    EXPECT_EQ(plugin[0].substr(0, plugin[0].find(" saved")), "PLUGIN " + loaded);
+    if (!c.myReason) {
+      EXPECT_EQ(Lines(child, {"HUNG"}), (std::vector<std::string>{"HUNG " + std::string(c.myFile) + " 0"}));
+      continue;
+    }
+    // The reason is told, with the plug-in's file.
+    std::string reason = "Connections/" + std::string(c.myFile) + ": " + c.myReason;
+    size_t told = 0;
+    for (const std::string& line : child.lines)
+      if (line.find("Connections/" + std::string(c.myFile) + ": ") != std::string::npos &&
+          line.find(c.myReason) != std::string::npos)
+        ++told;
+    EXPECT_GE(told, 1u) << reason << "\n" << ::testing::PrintToString(child.lines);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include "core/DYX_Error.h"
 #include "core/DYX_Text.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/WaitFor.h"
 
 extern char** environ;
 
@@ -222,14 +224,22 @@ TEST_F(ProjectFileTest, KillDuringSavesLeavesAReadableFile) {
   for (int kill = 0; kill < 5; ++kill) {
     SCOPED_TRACE(kill);
     char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
+    struct stat before {};
+    ASSERT_EQ(stat(myPath.c_str(), &before), 0);
     pid_t child = 0;
     ASSERT_EQ(posix_spawn(&child, self.c_str(), &quiet, nullptr, argv, environ), 0);
-    // Long enough for the child to start and save many times; the moment varies per round.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300 + 37 * kill));
+    // Once the child has put a saved file in place (a new file, however slowly it started),
+    // a while longer that varies per round, so that the kill meets the saves at many points.
+    const bool saved = WaitFor([&] {
+      struct stat now {};
+      return stat(myPath.c_str(), &now) == 0 && now.st_ino != before.st_ino;
+    });
+    if (saved) std::this_thread::sleep_for(std::chrono::milliseconds(37 * kill));
     ::kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(saved) << "the child saved nothing";
 
     SetProject(u"x", {});
     ASSERT_TRUE(myApp.ReadProjectFile(myWidePath.c_str())) << DYX_GetLastError();

@@ -260,6 +260,10 @@ TEST_F(NetworkScanThreadTest, TheStatusTableLockIsTakenBeforeTheModuleLockUnderT
 
 class ScannedBitmapTest : public AppTest {
  protected:
+  void TearDown() override {
+    PLT_SetTestClock(false);
+    AppTest::TearDown();
+  }
   OnlineApplication myApp;
 };
 
@@ -274,6 +278,7 @@ TEST_F(ScannedBitmapTest, AResultNamingNodeId128CountsOnlyNodeIds1To127) {
     return reply;
   });
   myApp.myOnlineFlag = true;
+  PLT_SetTestClock(true);  // the scan's time in the log, however slowly it ran
   ASSERT_TRUE(myApp.StartNetworkScan());
   ASSERT_TRUE(WaitFor([this] { return myApp.myNetworkScan.State() == DYX_THREAD_FINISHED; }));
   EXPECT_EQ(myApp.myNetworkScan.myFoundCount, 127u);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 
 #include <stdlib.h>
 
@@ -333,6 +334,17 @@ TEST(DYX_TempFormat, RotatesOverEightBuffers) {
   EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_BUFFER_TOO_SMALL);
   std::u16string fits(127, u'y');
   EXPECT_EQ(std::u16string(DYX_TempFormat(u"%ls", fits.c_str())), fits);
+}
+
+TEST(DYX_TempFormat, EachThreadRotatesOverBuffersOfItsOwn) {
+  // A worker formats its argument texts while the GUI thread formats its own: eight calls
+  // of another thread leave this thread's text as it was.
+  const char16_t* mine = DYX_TempFormat(u"%d", 7);
+  std::thread other([] {
+    for (int i = 0; i < 16; ++i) DYX_TempFormat(u"%d", 1000 + i);
+  });
+  other.join();
+  EXPECT_EQ(std::u16string(mine), u"7");
 }
 
 }  // namespace

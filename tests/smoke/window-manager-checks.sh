@@ -207,8 +207,8 @@ check_drop_down() {
 }
 
 # Message boxes over another of the program's views (the Line Listener, then the EDS
-# repository view, hidden behind the main window under its middle) are painted: their pixels
-# are not all one colour. The boxes: an error box (a file that is no project), the question
+# repository view, hidden behind the main window under its middle) are painted: they show
+# their own background and more than a few colours. The boxes: an error box (a file that is no project), the question
 # about unsaved changes before an upload, and Save As's question before replacing a file.
 check_box_over_view() {
   box_over_view "Line Listener" Up Up Up Return
@@ -373,6 +373,85 @@ check_maximised_restart() {
     [ "$restored" = "$normal" ] || fail "start $((start + 1)): restored at $restored, not at its normal rectangle $normal"
   done
   close_program "the last start"
+}
+
+# ---- Modal dialogs; a shrink and grow ----------------------------------------------------------
+
+modal() { xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_MODAL; }
+
+# About and Options are modal for the main window, and the window manager is told so.
+check_modal_dialogs() {
+  start_program "the modal dialogs"
+  local name
+  for name in About Options; do
+    if [ "$name" = About ]; then menu h a; else menu t Up Return; fi
+    within has_window "^$name\$" || fail "$name did not open"
+    dialog_window="$(window_named "^$name\$")"
+    within modal "$dialog_window" ||
+      fail "$name is not modal for the window manager: $(xprop -id "$dialog_window" _NET_WM_STATE)"
+    shot "modal-$name"
+    close_dialog "$name"
+  done
+  close_program "the modal dialogs"
+}
+
+# The width on the screen of the device page's pane, empty at a start without a project: how
+# far its colour reaches leftwards from near the main window's right edge, half-way down.
+page_width() {
+  local x y w h
+  read -r x y w h < <(geometry "$main")
+  "$bin/smoke_probe" --run-left "$main" $((w - $(px 12))) $((h / 2))
+}
+sized() { local x y w h; read -r x y w h < <(geometry "$main"); [ "$w $h" = "$1 $2" ]; }
+resized() { local x y w h; read -r x y w h < <(geometry "$main"); [ "$w $h" != "$1 $2" ]; }
+page_back() { [ "$(page_width)" -ge $(($1 - $(px 2))) ]; }
+
+# The main window shrunk to 640x480 and grown back: the device page's pane gets its width
+# back, and keeps it at the next start (what is saved is the width the user had).
+check_shrink_and_grow() {
+  start_program "the shrink and grow"
+  local wl wt wr wb width height before after x y w h
+  read -r wl wt wr wb < <(work_area)
+  width=$((wr - wl - $(px 40)))
+  height=$((wb - wt - $(px 60)))
+  xdotool windowsize "$main" "$width" "$height"
+  within sized "$width" "$height" || fail "the main window did not take $width x $height"
+  sleep 1
+  # The user widens the pane by dragging its bar (just left of the pane's border) leftwards,
+  # as far as the diagram keeps its useful width of 150 logical pixels: what a tab on a small
+  # screen (at 2x) has no room for.
+  local first bar spare drag
+  first="$(page_width)"
+  read -r x y w h < <(geometry "$main")
+  bar=$((w - $(px 12) - first - $(px 3)))
+  spare=$(($("$bin/smoke_probe" --run-left "$main" $((bar - $(px 4))) $((h / 2))) - $(px 150)))
+  drag=$((spare < $(px 200) ? spare : $(px 200)))
+  if [ "$drag" -ge "$(px 50)" ]; then
+    xdotool mousemove $((x + bar)) $((y + h / 2)) mousedown 1
+    xdotool mousemove_relative -- "-$drag" 0
+    xdotool mouseup 1
+    sleep 1
+    [ "$(page_width)" -ge $((first + drag / 2)) ] ||
+      fail "dragging its bar did not widen the device page's pane ($first px, then $(page_width) px)"
+  fi
+  before="$(page_width)"
+  [ "$before" -ge "$(px 150)" ] || fail "the device page's pane is $before px wide before the shrink"
+  shot shrink-before
+  xdotool windowsize "$main" 640 480
+  within resized "$width" "$height" || fail "the main window did not shrink"
+  sleep 1
+  shot shrink-small
+  xdotool windowsize "$main" "$width" "$height"
+  within sized "$width" "$height" || fail "the main window did not grow back to $width x $height"
+  within page_back "$before" || fail "grown back, the device page's pane is $(page_width) px wide, before $before px"
+  shot shrink-grown
+  close_program "the shrink and grow"
+  start_program "the start after the shrink and grow"
+  within page_back "$before" || fail "at the next start, the device page's pane is $(page_width) px wide, before $before px"
+  after="$(page_width)"
+  shot shrink-restart
+  close_program "the start after the shrink and grow"
+  echo "the device page's pane: $before px, after a shrink to 640x480 and a grow $after px"
 }
 
 # ---- The display -------------------------------------------------------------------------------

@@ -31,7 +31,7 @@ run_display() {
   echo "smoke under a window manager, $name ($size at ${scale}x): $checks"
 }
 
-all="first-start places dialogs drop-down box-over-view progress-in-front keyboard-after-drop-down maximised-restart"
+all="first-start places dialogs drop-down box-over-view progress-in-front keyboard-after-drop-down maximised-restart modal-dialogs shrink-and-grow"
 run_display large-1x 1280x1024 1 "$all"
 run_display large-2x 1600x1000 2 "$all"
 run_display small-1x 1024x600 1 "first-start"

@@ -26,12 +26,15 @@ using linknet::LinkTest;
 
 namespace {
 
-class ConnectListWindowTest : public LinkTest {
+// Nodes 5 and 7 with two links between them, and a dialog filling a frame of the fixture's
+// width.
+class LinkWindowTest : public LinkTest {
  protected:
+  explicit LinkWindowTest(int frameWidth) : myFrameWidth(frameWidth) {}
   void SetUp() override {
     LinkTest::SetUp();
     ASSERT_TRUE(GOW_System::Initialize());
-    myFrame = MakeTestFrame(u"links", 1100, 400);
+    myFrame = MakeTestFrame(u"links", myFrameWidth, 400);
     myDialog = new GOW_Dialog();
     ASSERT_TRUE(myDialog->InitWindow(myFrame));
     EdsFile* eds = Generator();
@@ -40,11 +43,6 @@ class ConnectListWindowTest : public LinkTest {
     Attach();
     Link(5, 0x2010, 7, 0x2010);
     Link(5, 0x2011, 7, 0x2011);
-    ASSERT_TRUE(myTab.CreatePage(myDialog, 1080, 380));
-    myList = myTab.myList;
-    ASSERT_NE(myList, nullptr);
-    myDialog->Show();
-    Tick();
   }
   void TearDown() override {
     myTab.Clear();
@@ -57,6 +55,23 @@ class ConnectListWindowTest : public LinkTest {
     GOW_System::ProcessInput();
     myTab.ProcessPendingChanges();
     PumpMessages();
+  }
+
+  int myFrameWidth;
+  HWND myFrame = nullptr;
+  GOW_Dialog* myDialog = nullptr;
+};
+
+class ConnectListWindowTest : public LinkWindowTest {
+ protected:
+  ConnectListWindowTest() : LinkWindowTest(1100) {}
+  void SetUp() override {
+    LinkWindowTest::SetUp();
+    ASSERT_TRUE(myTab.CreatePage(myDialog, 1080, 380));
+    myList = myTab.myList;
+    ASSERT_NE(myList, nullptr);
+    myDialog->Show();
+    Tick();
   }
   // The colour (COLORREF) of the list's pixel at client (x, y).
   COLORREF PixelAt(int x, int y) {
@@ -94,8 +109,6 @@ class ConnectListWindowTest : public LinkTest {
     *y = (top + bottom) / 2;
   }
 
-  HWND myFrame = nullptr;
-  GOW_Dialog* myDialog = nullptr;
   ConnectList* myList = nullptr;
 };
 
@@ -379,21 +392,12 @@ TEST_F(ConnectListWindowTest, TooltipsAreFoundByTheCellUnderThePointer) {
 
 // The list on the second page of a tab control, made when that tab is chosen, as the main
 // view makes it; the first page holds a field.
-class ConnectListTabPageTest : public LinkTest {
+class ConnectListTabPageTest : public LinkWindowTest {
  protected:
+  // Narrower than the parameter columns need: the list has a sideways scroll bar.
+  ConnectListTabPageTest() : LinkWindowTest(600) {}
   void SetUp() override {
-    LinkTest::SetUp();
-    ASSERT_TRUE(GOW_System::Initialize());
-    EdsFile* eds = Generator();
-    ASSERT_NE(eds, nullptr);
-    for (uint32_t id : {5u, 7u}) ASSERT_NE(Add(eds, id), nullptr);
-    Attach();
-    Link(5, 0x2010, 7, 0x2010);
-    Link(5, 0x2011, 7, 0x2011);
-    // Narrower than the parameter columns need: the list has a sideways scroll bar.
-    myFrame = MakeTestFrame(u"tabs", 600, 400);
-    myDialog = new GOW_Dialog();
-    ASSERT_TRUE(myDialog->InitWindow(myFrame));
+    LinkWindowTest::SetUp();
     myTabs = GOW_TabControl::Create(myDialog);
     ASSERT_NE(myTabs, nullptr);
     myTabs->myRightAnchor = GOW_Anchor{&myDialog->myWidth, 0};
@@ -420,18 +424,6 @@ class ConnectListTabPageTest : public LinkTest {
     myDialog->Relayout();
     Tick();
   }
-  void TearDown() override {
-    myTab.Clear();
-    CloseDialogFrameAndToolkit(myDialog, myFrame);
-    PumpMessages();
-    LinkTest::TearDown();
-  }
-  void Tick() {
-    PumpMessages();
-    GOW_System::ProcessInput();
-    myTab.ProcessPendingChanges();
-    PumpMessages();
-  }
   void ClickTab(int index) {
     RECT r{};
     ASSERT_TRUE(SendMessage(myTabs->myWindow, TCM_GETITEMRECT, WPARAM(index), reinterpret_cast<LPARAM>(&r)));
@@ -442,8 +434,6 @@ class ConnectListTabPageTest : public LinkTest {
     for (int i = 0; i < 3; ++i) Tick();
   }
 
-  HWND myFrame = nullptr;
-  GOW_Dialog* myDialog = nullptr;
   GOW_TabControl* myTabs = nullptr;
   GOW_Container* myPages[2] = {};
   GOW_Edit* myField = nullptr;

@@ -381,19 +381,25 @@ TEST_F(ImportEdsViewTest, AFailedFilesLongPathIsShortenedInTheMiddleToTheCatalog
 }
 
 
-TEST_F(ImportEdsViewTest, WithTextsAThirdLongerTheFindingsShowTheirLineAndSeverityWhole) {
+TEST_F(ImportEdsViewTest, WithTextsAThirdLongerEveryFindingIsWholeAlsoInASmallWindow) {
   // A broken description's errors and the simulated drive's information finding, in the test
-  // language whose texts are a third longer, at the display's scale and at twice it: the line
-  // and severity columns show their cells whole (the information column takes the rest).
+  // language whose texts are a third longer, in the view at its first size and in a small
+  // one, at the display's scale and at twice it: every cell whole (the list scrolls sideways
+  // where its window is too narrow).
   const std::string table = myFolder + "/Long.loc";
   ASSERT_TRUE(WriteLongTextTable(std::string(ZEK_SOURCE_DIR) + "/data/Languages/English.loc", table));
   ASSERT_TRUE(DYX_GlobalLocalization->LoadTable(table.c_str()));
   PointTextHandlesAtTables();
   const std::u16string files[] = {U16(WriteFile("broken.eds", Broken())),
                                   U16(std::string(ZEK_SOURCE_DIR) + "/data/Simulator/Drive.eds")};
-  for (double scale : {1.0, 2.0}) {
-    SCOPED_TRACE(testing::Message() << scale << "x");
-    PLT_SetTestDisplayScale(scale);
+  struct Case {
+    double scale;
+    int width;  // logical; 0: the view's first size
+  };
+  for (const Case& c : {Case{1.0, 0}, Case{1.0, 480}, Case{2.0, 0}, Case{2.0, 480}}) {
+    SCOPED_TRACE(testing::Message() << c.scale << "x, width " << c.width);
+    PLT_SetTestDisplayScale(c.scale);
+    myView->myPreferredWidth = c.width ? PLT_Scaled(c.width) : RIV_NotSet;
     Open();
     for (const std::u16string& file : files) {
       ASSERT_TRUE(myView->ShowEds(nullptr, file.c_str()));
@@ -401,7 +407,7 @@ TEST_F(ImportEdsViewTest, WithTextsAThirdLongerTheFindingsShowTheirLineAndSeveri
       GOW_TextList* list = myView->myMessages;
       ASSERT_GT(list->GetRowCount(), 0);
       GOW_TextMeasure measure(nullptr, nullptr);
-      for (int column : {EDS_MESSAGE_COLUMN_LINE, EDS_MESSAGE_COLUMN_SEVERITY}) {
+      for (int column : {EDS_MESSAGE_COLUMN_LINE, EDS_MESSAGE_COLUMN_SEVERITY, EDS_MESSAGE_COLUMN_INFO}) {
         const int room = list->Column(column)->myActualWidth - 2 * list->myHorizontalMargin;
         for (int row = 0; row < list->GetRowCount(); ++row) {
           int width = 0;

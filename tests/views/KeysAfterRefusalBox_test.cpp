@@ -49,6 +49,7 @@ class KeysAfterRefusalBoxTest : public MainViewFixture {
  public:  // the table of cases reaches the clicks through member pointers
   void SetUp() override {
     MainViewFixture::SetUp();
+    ASSERT_TRUE(myApp->RegisterTypes());  // a value entered runs the change path, with its undo snapshot
     // As in the program: the main view lives in the main window, which a box disables.
     myApp->myMainView = &View();
     myApp->myMainWindow = myFrame;
@@ -260,6 +261,10 @@ TEST_F(KeysAfterRefusalBoxTest, AKeyTypedAfterAValueIsEnteredGoesToAFieldOfThePa
       EXPECT_EQ(DYX_ToUtf8(static_cast<GOW_Edit*>(field)->Text()), "5");
     } else {
       EXPECT_NE(field, entered) << "Enter moves on to the next field";
+      // A field that takes text took the 5 over its selected text.
+      if (field->myKind == GOW_KIND_EDIT) {
+        EXPECT_EQ(DYX_ToUtf8(static_cast<GOW_Edit*>(field)->Text()), "5");
+      }
     }
     QueueKeySequence(u"\x1b");  // Escape: the field shows its stored value for the next case
     Tick();

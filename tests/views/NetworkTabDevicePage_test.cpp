@@ -62,6 +62,33 @@ class NetworkTabPageTest : public MainViewFixture {
     return nullptr;
   }
 
+  // A manager and a slave with a mapped TPDO, the slave selected.
+  void AddManagerAndMappedSlave() {
+    ASSERT_NE(Add({.productCode = 0x100, .manager = true}, 1), nullptr);
+    CanOpenDevice* slave = Add({.productCode = 0x300}, 5);
+    ASSERT_NE(slave, nullptr);
+    PageStoreU32(slave, 0x1A00, 1, 0x20020020);
+    PageStoreU32(slave, 0x1A00, 0, 1);
+    slave->mySelectedFlag = true;
+  }
+  // The main view made again at the scale with the main window and the panes at their
+  // first-start sizes, the page and its PDO section built; the grid, or null.
+  GOW_Form* ShowAtFirstStart(double scale) {
+    View().DestroyContents();
+    RIV_View::DestroyDialog(&View());
+    PLT_SetTestDisplayScale(scale);
+    const NetworkTab firstStart(myApp.get());
+    NetworkTab& tab = View().myNetworkTab;
+    tab.myMainTabSplitter1Pos = firstStart.myMainTabSplitter1Pos;
+    tab.myMainTabSplitter2Pos = firstStart.myMainTabSplitter2Pos;
+    ResizeFrame(PLT_Scaled(800), PLT_Scaled(600));
+    if (!RIV_View::CreateDialog(&View(), myFrame)) return nullptr;
+    tab.myPdoSectionRebuildFlag = true;
+    Tick();
+    Tick();
+    return tab.myGrid;
+  }
+
   std::vector<EdsFile*> myDescriptions;
 };
 
@@ -102,27 +129,11 @@ TEST_F(NetworkTabPageTest, AtItsFirstStartWidthThePageShowsEveryLabelAndControlW
   // A manager and a slave with PDOs, the slave selected: slave settings, guarding,
   // heartbeat, SYNC and the PDO section with its mapping lines. The main window at its
   // first-start size, at the display's scale and at twice it.
-  ASSERT_NE(Add({.productCode = 0x100, .manager = true}, 1), nullptr);
-  CanOpenDevice* slave = Add({.productCode = 0x300}, 5);
-  ASSERT_NE(slave, nullptr);
-  PageStoreU32(slave, 0x1A00, 1, 0x20020020);
-  PageStoreU32(slave, 0x1A00, 0, 1);
-  slave->mySelectedFlag = true;
-  const NetworkTab firstStart(myApp.get());
+  ASSERT_NO_FATAL_FAILURE(AddManagerAndMappedSlave());
   for (double scale : {1.0, 2.0}) {
     SCOPED_TRACE(scale);
-    View().DestroyContents();
-    RIV_View::DestroyDialog(&View());
-    PLT_SetTestDisplayScale(scale);
+    GOW_Form* grid = ShowAtFirstStart(scale);
     NetworkTab& tab = View().myNetworkTab;
-    tab.myMainTabSplitter1Pos = firstStart.myMainTabSplitter1Pos;
-    tab.myMainTabSplitter2Pos = firstStart.myMainTabSplitter2Pos;
-    ResizeFrame(PLT_Scaled(800), PLT_Scaled(600));
-    ASSERT_TRUE(RIV_View::CreateDialog(&View(), myFrame));
-    tab.myPdoSectionRebuildFlag = true;
-    Tick();
-    Tick();
-    GOW_Form* grid = tab.myGrid;
     ASSERT_NE(grid, nullptr);
     ASSERT_GE(grid->GroupCount(), 5);
     EXPECT_FALSE(grid->myHBarShown) << "the grid needs " << grid->NeededWidth() << " of " << grid->myViewportWidth;
@@ -244,33 +255,17 @@ TEST_F(NetworkTabPageTest, AtFirstStartEveryHeaderLabelAndControlTextIsWholeAlso
   // A manager and a slave with a mapped TPDO, the slave selected, in the main window at its
   // first-start size: in English and in the test language whose texts are a third longer, at
   // the display's scale and at twice it. The whole page is walked through.
-  ASSERT_NE(Add({.productCode = 0x100, .manager = true}, 1), nullptr);
-  CanOpenDevice* slave = Add({.productCode = 0x300}, 5);
-  ASSERT_NE(slave, nullptr);
-  PageStoreU32(slave, 0x1A00, 1, 0x20020020);
-  PageStoreU32(slave, 0x1A00, 0, 1);
-  slave->mySelectedFlag = true;
+  ASSERT_NO_FATAL_FAILURE(AddManagerAndMappedSlave());
   const std::string longTable = myFolder + "/Long.loc";
   ASSERT_TRUE(WriteLongTextTable(std::string(ZEK_SOURCE_DIR) + "/data/Languages/English.loc", longTable));
-  const NetworkTab firstStart(myApp.get());
   for (bool longTexts : {false, true}) {
     if (longTexts) {
       ASSERT_TRUE(DYX_GlobalLocalization->LoadTable(longTable.c_str()));
     }
     for (double scale : {1.0, 2.0}) {
       SCOPED_TRACE(testing::Message() << (longTexts ? "texts a third longer" : "English") << ", " << scale << "x");
-      View().DestroyContents();
-      RIV_View::DestroyDialog(&View());
-      PLT_SetTestDisplayScale(scale);
+      GOW_Form* grid = ShowAtFirstStart(scale);
       NetworkTab& tab = View().myNetworkTab;
-      tab.myMainTabSplitter1Pos = firstStart.myMainTabSplitter1Pos;
-      tab.myMainTabSplitter2Pos = firstStart.myMainTabSplitter2Pos;
-      ResizeFrame(PLT_Scaled(800), PLT_Scaled(600));
-      ASSERT_TRUE(RIV_View::CreateDialog(&View(), myFrame));
-      tab.myPdoSectionRebuildFlag = true;
-      Tick();
-      Tick();
-      GOW_Form* grid = tab.myGrid;
       ASSERT_NE(grid, nullptr);
       ASSERT_GE(grid->GroupCount(), 5);
       EXPECT_FALSE(grid->myHBarShown) << "the grid needs " << grid->NeededWidth() << " of " << grid->myViewportWidth;

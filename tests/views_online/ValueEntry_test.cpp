@@ -7,8 +7,11 @@
 // value and says why, and the device page and the diagram show the kept value again.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <tuple>
 
 #include "app/RIV_Dialog.h"
@@ -863,12 +866,17 @@ class ValueEntryTest : public OnlineViewsTest {
   NetworkWindow* myDiagram = nullptr;  // a component of myDiagramDialog
 };
 
-TEST_F(ValueEntryTest, EveryEntryPathTakesTheNumberTypedOrKeepsTheOldValueAndSaysWhy) {
+// The table of cases, a test for each entry path, so that each runs beside the others (the
+// whole table takes minutes under the sanitizers on a busy machine).
+class ValueEntryPathTest : public ValueEntryTest, public testing::WithParamInterface<int> {};
+
+TEST_P(ValueEntryPathTest, TakesTheNumberTypedOrKeepsTheOldValueAndSaysWhy) {
   OpenObjectPaths();
   OpenPage();
   OpenLinkList();
   OpenDiagram();
   for (const Case& c : Cases()) for (bool overSelection : {true, false}) {
+    if (c.myPath != GetParam()) continue;
     myOverSelection = overSelection;
     SCOPED_TRACE(std::string(kPathNames[c.myPath]) + ": \"" + Narrow(c.myText.substr(0, 40)) + "\" into " +
                  std::to_string(c.myIndex) + " of type " + std::to_string(c.myType) +
@@ -897,3 +905,14 @@ TEST_F(ValueEntryTest, EveryEntryPathTakesTheNumberTypedOrKeepsTheOldValueAndSay
     myLinkHost.myLog.clear();
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryEntryPath, ValueEntryPathTest, testing::Range(0, int(std::size(kPathNames))),
+                         [](const testing::TestParamInfo<int>& info) {
+                           std::string name;  // "object access edit": "ObjectAccessEdit"
+                           bool start = true;
+                           for (const char* c = kPathNames[info.param]; *c; ++c) {
+                             if (*c != ' ') name += start ? char(std::toupper(*c)) : *c;
+                             start = *c == ' ';
+                           }
+                           return name;
+                         });

@@ -1,4 +1,7 @@
-// The host tests' connection plug-in. Variants, chosen when it is built:
+// The host tests' connection plug-in. A file name that holds "hang_<entry>" (for example
+// "hang_SelectLanguage.so") makes that entry point (TEM_ without its prefix) wait until the
+// test releases it, 20 s at most; "crash_<entry>" makes it end the process. Variants, chosen
+// when it is built:
 //   TP_NO_INFO         no TEM_GetConnectionInfo: never listed
 //   TP_NO_UPDATE       no TEM_UpdateConnection: a required entry point missing
 //   TP_SEND_ADDR_ONLY  the older TEM_SendDataAddr in place of TEM_SendData
@@ -7,6 +10,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -29,7 +33,7 @@ void Record(std::string call) {
 }
 
 // The library's own file name without its folder and ".so".
-[[maybe_unused]] std::string OwnName() {
+std::string OwnName() {
   Dl_info info{};
   if (!dladdr(reinterpret_cast<void*>(&OwnName), &info) || !info.dli_fname) return "unknown";
   std::string name = info.dli_fname;
@@ -46,7 +50,34 @@ void HangWhile(bool TestPluginState::*hangs) {
   gState.myWake.wait_for(lock, std::chrono::seconds(20), [&] { return !(gState.*hangs) || gState.myHangReleased; });
 }
 
+// Counts the entry point's call as inside the plug-in while it lives.
+struct Inside {
+  Inside() {
+    std::lock_guard<std::mutex> lock(gState.myLock);
+    ++gState.myInsideCalls;
+  }
+  ~Inside() {
+    std::lock_guard<std::mutex> lock(gState.myLock);
+    --gState.myInsideCalls;
+    gState.myWake.notify_all();
+  }
+};
+
+// The fault the file name asks for in this entry point: a hang until released, or a crash.
+void FaultIn(const char* entry) {
+  std::string own = OwnName();
+  if (own.find(std::string("crash_") + entry) != std::string::npos) std::abort();
+  if (own.find(std::string("hang_") + entry) == std::string::npos) return;
+  std::unique_lock<std::mutex> lock(gState.myLock);
+  ++gState.myInsideHang;
+  ++gState.myHangsEntered;
+  gState.myWake.wait_for(lock, std::chrono::seconds(20), [] { return gState.myHangReleased; });
+  --gState.myInsideHang;
+}
+
 bool SendImpl(uint32_t handle, const uint8_t* data, uint32_t len) {
+  Inside inside;
+  FaultIn("SendData");
   Record("Send:" + std::to_string(len));
   std::lock_guard<std::mutex> lock(gState.myLock);
   if (!gState.mySendResult || handle != gState.myOpenHandle || len == 0) return Fail();
@@ -65,6 +96,8 @@ TEM_EXPORT TestPluginState* TESTPLUGIN_State() { return &gState; }
 
 #ifndef TP_NO_INFO
 TEM_EXPORT void TEM_GetConnectionInfo(char16_t name[TEM_CONNECTION_NAME_CHARS], char id[TEM_CONNECTION_ID_CHARS]) {
+  Inside inside;
+  FaultIn("GetConnectionInfo");
   HangWhile(&TestPluginState::myInfoHangs);
 #ifdef TP_UNTERMINATED
   for (int i = 0; i < TEM_CONNECTION_NAME_CHARS; ++i) name[i] = u'N';
@@ -79,22 +112,34 @@ TEM_EXPORT void TEM_GetConnectionInfo(char16_t name[TEM_CONNECTION_NAME_CHARS], 
 #endif
 
 TEM_EXPORT bool TEM_InitConnection(void) {
+  Inside inside;
+  FaultIn("InitConnection");
   Record("Init");
   HangWhile(&TestPluginState::myInitHangs);
   std::lock_guard<std::mutex> lock(gState.myLock);
   return gState.myInitResult;
 }
 
-TEM_EXPORT void TEM_ShutdownConnection(void) { Record("Shutdown"); }
+TEM_EXPORT void TEM_ShutdownConnection(void) {
+  Inside inside;
+  FaultIn("ShutdownConnection");
+  Record("Shutdown");
+}
 
 TEM_EXPORT uint32_t TEM_OpenConnection(uint32_t zero) {
+  Inside inside;
+  FaultIn("OpenConnection");
   Record("Open:" + std::to_string(zero));
   std::lock_guard<std::mutex> lock(gState.myLock);
   if (!gState.myOpenHandle) Fail();
   return gState.myOpenHandle;
 }
 
-TEM_EXPORT void TEM_CloseConnection(uint32_t handle) { Record("Close:" + std::to_string(handle)); }
+TEM_EXPORT void TEM_CloseConnection(uint32_t handle) {
+  Inside inside;
+  FaultIn("CloseConnection");
+  Record("Close:" + std::to_string(handle));
+}
 
 #ifdef TP_SEND_ADDR_ONLY
 TEM_EXPORT bool TEM_SendDataAddr(uint32_t handle, const uint8_t* data, uint32_t len) {
@@ -107,6 +152,8 @@ TEM_EXPORT bool TEM_SendData(uint32_t handle, const uint8_t* data, uint32_t len)
 #endif
 
 TEM_EXPORT bool TEM_ReceiveData(uint32_t handle, uint8_t* buf, uint32_t* count) {
+  Inside inside;
+  FaultIn("ReceiveData");
   std::unique_lock<std::mutex> lock(gState.myLock);
   ++gState.myPolls;
   if (handle != gState.myOpenHandle || !gState.myReplyPending) return Fail();
@@ -138,15 +185,27 @@ TEM_EXPORT bool TEM_ReceiveData(uint32_t handle, uint8_t* buf, uint32_t* count) 
 }
 
 #ifndef TP_NO_OPTIONAL
-TEM_EXPORT uint32_t TEM_GetConnectionError(void) { return tLastError; }
+TEM_EXPORT uint32_t TEM_GetConnectionError(void) {
+  Inside inside;
+  FaultIn("GetConnectionError");
+  return tLastError;
+}
 
 TEM_EXPORT const char16_t* TEM_GetConnectionErrorString(uint32_t code) {
+  Inside inside;
+  FaultIn("GetConnectionErrorString");
   return code == 0x20000001u ? u"The test plug-in refused." : nullptr;
 }
 
-TEM_EXPORT void TEM_SelectLanguage(uint32_t languageId) { Record("Language:" + std::to_string(languageId)); }
+TEM_EXPORT void TEM_SelectLanguage(uint32_t languageId) {
+  Inside inside;
+  FaultIn("SelectLanguage");
+  Record("Language:" + std::to_string(languageId));
+}
 
 TEM_EXPORT void TEM_SetDebugFlags(uint32_t flags, const char* path) {
+  Inside inside;
+  FaultIn("SetDebugFlags");
   Record("Debug:" + std::to_string(flags) + ":" + (path ? path : "(null)"));
   // A log kept leaves the last error as it was, as older plug-ins do.
   std::lock_guard<std::mutex> lock(gState.myLock);
@@ -155,17 +214,29 @@ TEM_EXPORT void TEM_SetDebugFlags(uint32_t flags, const char* path) {
 #endif
 
 TEM_EXPORT bool TEM_ShowConnectionConfig(void* parent) {
+  Inside inside;
+  FaultIn("ShowConnectionConfig");
   Record("Show");
   std::lock_guard<std::mutex> lock(gState.myLock);
   gState.myShowParent = parent;
   return gState.myShowResult || Fail();
 }
 
-TEM_EXPORT void TEM_ResizeConnectionConfig(void) { Record("Resize"); }
+TEM_EXPORT void TEM_ResizeConnectionConfig(void) {
+  Inside inside;
+  FaultIn("ResizeConnectionConfig");
+  Record("Resize");
+}
 
-TEM_EXPORT void TEM_HideConnectionConfig(void) { Record("Hide"); }
+TEM_EXPORT void TEM_HideConnectionConfig(void) {
+  Inside inside;
+  FaultIn("HideConnectionConfig");
+  Record("Hide");
+}
 
 TEM_EXPORT bool TEM_GetConnectionData(uint8_t* buf, uint32_t* size) {
+  Inside inside;
+  FaultIn("GetConnectionData");
   Record("GetData");
   std::lock_guard<std::mutex> lock(gState.myLock);
   if (!gState.myGetDataResult) return Fail();
@@ -177,6 +248,8 @@ TEM_EXPORT bool TEM_GetConnectionData(uint8_t* buf, uint32_t* size) {
 }
 
 TEM_EXPORT bool TEM_SetConnectionData(const uint8_t* data, uint32_t size) {
+  Inside inside;
+  FaultIn("SetConnectionData");
   Record("SetData:" + std::to_string(size));
   std::lock_guard<std::mutex> lock(gState.myLock);
   if (!gState.mySetDataResult) return Fail();
@@ -185,7 +258,11 @@ TEM_EXPORT bool TEM_SetConnectionData(const uint8_t* data, uint32_t size) {
 }
 
 #ifndef TP_NO_UPDATE
-TEM_EXPORT void TEM_UpdateConnection(void) { Record("Update"); }
+TEM_EXPORT void TEM_UpdateConnection(void) {
+  Inside inside;
+  FaultIn("UpdateConnection");
+  Record("Update");
+}
 #endif
 
 }  // extern "C"

@@ -28,6 +28,9 @@ struct TestPluginState {
   bool myInitHangs = false;
   bool myInfoHangs = false;
   bool myHangReleased = false;
+  int myInsideHang = 0;                // calls held by a "hang_<entry>" file name right now
+  int myHangsEntered = 0;              // and all such calls so far
+  int myInsideCalls = 0;               // calls of any entry point in progress
   uint32_t myOpenHandle = 0x51;        // 0: the open fails
   bool mySendResult = true;
   bool myShowResult = true;
@@ -64,6 +67,14 @@ struct TestPluginState {
       myHangReleased = true;
     }
     myWake.notify_all();
+  }
+  // Releases the calls held and waits (20 s at most) until no call is inside the plug-in;
+  // how many hung before.
+  int ReleaseAndWaitIdle() {
+    ReleaseHang();
+    std::unique_lock<std::mutex> lock(myLock);
+    myWake.wait_for(lock, std::chrono::seconds(20), [this] { return myInsideCalls == 0; });
+    return myHangsEntered;
   }
   std::vector<std::string> TakeCalls() {
     std::lock_guard<std::mutex> lock(myLock);
