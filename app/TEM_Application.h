@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -290,6 +291,7 @@ class TEM_Application : public RIV_ApplicationDataManager {
   uint32_t myPluginCallTimeoutMs = TEM_PluginCallTimeoutMs;
   uint32_t myPluginOpenTimeoutMs = TEM_PluginOpenTimeoutMs;
   std::vector<std::string> myHungPlugins;       // paths passed over for the run; they stay loaded
+  std::map<std::string, std::string> myPassedOverReasons;  // why, by path
 
   // Opens the target with the desktop's opener; when no program can be started for it the
   // user is told so (a summary page is kept and where it lies is said). Always true: the user was told.

@@ -209,10 +209,6 @@ void ReportPassedOver(const std::string& reason) {
   DYX_SetFileErrorA(RIV_LOC_ERR_CONNECTION_NOT_VALID, reason.c_str(), true);
 }
 
-void ReportHung(const char* path, const char* entryPoint, uint32_t timeoutMs) {
-  ReportPassedOver(PluginLibrary::OverrunReason(path, entryPoint, timeoutMs));
-}
-
 // The plug-in whose error texts the application's error texts show: the one loaded last.
 // Its lookups are bounded calls like every other; the text is copied for the caller.
 std::mutex gTextSourceLock;
@@ -373,6 +369,7 @@ bool TEM_Application::EnumerateConnections() {
         // Crashed or hung while listed: passed over for the run, the reason told.
         PassedOverWhileListed(reason);
         myHungPlugins.push_back(path);
+        myPassedOverReasons[path] = reason;
         continue;
       case Listing::NoHelper:
         break;  // listed here, as far as a thread of its own can guard it
@@ -395,8 +392,10 @@ bool TEM_Application::EnumerateConnections() {
     auto filled = std::make_shared<TEM_ConnectionInfo>();
     if (!ReturnsWithin(myPluginCallTimeoutMs, [getInfo, filled] { getInfo(filled->myName, filled->myId); })) {
       delete info;
-      PassedOverWhileListed(PluginLibrary::OverrunReason(path, "TEM_GetConnectionInfo", myPluginCallTimeoutMs));
+      std::string reason = PluginLibrary::OverrunReason(path, "TEM_GetConnectionInfo", myPluginCallTimeoutMs);
+      PassedOverWhileListed(reason);
       myHungPlugins.push_back(path);  // still running: never unloaded
+      myPassedOverReasons[path] = reason;
       continue;
     }
     std::memcpy(info->myName, filled->myName, sizeof info->myName);
@@ -441,7 +440,7 @@ bool TEM_Application::SelectConnection(const char* requested) {
   }
   // One passed over stays broken for this run: no second call.
   if (std::find(myHungPlugins.begin(), myHungPlugins.end(), info->myPath) != myHungPlugins.end()) {
-    ReportHung(info->myPath, "TEM_InitConnection", myPluginCallTimeoutMs);
+    ReportPassedOver(myPassedOverReasons[info->myPath]);
     return false;
   }
   std::string path = info->myPath;  // the list may change below (a plug-in passed over)
@@ -472,6 +471,7 @@ bool TEM_Application::SelectConnection(const char* requested) {
       PluginCallEnd::Returned) {
     ReportPassedOver(plugin->PassedOverReason());
     myHungPlugins.push_back(path);  // still running: never unloaded
+    myPassedOverReasons[path] = plugin->PassedOverReason();
     return false;
   }
   if (!*initialised) {
@@ -632,6 +632,7 @@ void TEM_Application::PassOverPlugin() {
     plugin->PassOver(reason);
   }
   myHungPlugins.push_back(plugin->Path());
+  myPassedOverReasons[plugin->Path()] = reason;
   // Its page's widgets go with the set-up window; the plug-in is not asked.
   if (mySetupWindow) {
     if (mySetupView) RemoveWindowOf(mySetupView);

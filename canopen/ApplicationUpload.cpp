@@ -84,8 +84,8 @@ class ConfigurationUpload {
   // abort it answered with) or by the project (a value of a length it does not take).
   bool ReadAndKeep(uint16_t index, const UploadEntry& entry, uint8_t* highest, bool* refused);
   bool ReadHighestSubIndex(uint16_t index, uint8_t* highest);
-  // The failure's log line (of the object itself for subIndex -1); then true when the upload
-  // goes on (the continue setting, and the entry refused).
+  // The failure's log line (of the object itself for subIndex -1; none for a cancel); then
+  // true when the upload goes on (the continue setting, and the entry refused).
   bool GoesOnAfterFailure(uint16_t index, int32_t subIndex, bool refused);
   void Step();
 
@@ -137,8 +137,12 @@ ConfigurationUpload::Result ConfigurationUpload::UploadStructured(const UploadOb
     if (entry.mySubIndex > highest) break;
     if (entry.myRefused) continue;
     if (!entry.myReadWrite) {
-      // A read-only sub-index 0 still tells how many entries the node has.
-      if (atZero) ReadHighestSubIndex(object.myIndex, &highest);
+      // A read-only sub-index 0 still tells how many entries the node has. A node that
+      // refuses it leaves 255; a read that fails otherwise (no answer, a malformed reply, the
+      // module's error, the connection gone, a cancel) ends the upload as any other does.
+      if (atZero && !ReadHighestSubIndex(object.myIndex, &highest) && !Application::LastFailureWasRefusal() &&
+          !GoesOnAfterFailure(object.myIndex, 0, false))
+        return Result::Failed;
       continue;
     }
     bool refused = false;
@@ -192,7 +196,7 @@ bool ConfigurationUpload::ReadAndKeep(uint16_t index, const UploadEntry& entry, 
   return true;
 }
 
-// Without keeping and without a failure report: a node that does not answer keeps 255.
+// Without keeping and without a failure report.
 bool ConfigurationUpload::ReadHighestSubIndex(uint16_t index, uint8_t* highest) {
   uint8_t value = 0;
   if (!myApp.ReadObjectValue(myNodeId, index, 0, 8, &value, false)) return false;
@@ -201,6 +205,8 @@ bool ConfigurationUpload::ReadHighestSubIndex(uint16_t index, uint8_t* highest) 
 }
 
 bool ConfigurationUpload::GoesOnAfterFailure(uint16_t index, int32_t subIndex, bool refused) {
+  // A cancel seen before the read is the user's, said once by the operation's end.
+  if (Application::LastFailureWasCancel()) return false;
   const char* key = subIndex < 0 ? "LOC_FAILED_TO_UPLOAD_OBJECT" : "LOC_FAILED_TO_UPLOAD_SUBOBJECT";
   myApp.LogTransferFailure(key, myNodeId, index, subIndex);
   return myApp.PassesOver(refused);

@@ -1,6 +1,7 @@
 // OnlineWorker: starting and joining the worker thread, and the GUI thread's waits.
 #include "canopen/OnlineWorker.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -9,10 +10,19 @@
 
 #include "platform/PLT_Loop.h"
 
+namespace {
+
+std::atomic<bool> theThreadsRefused{false};
+
+}  // namespace
+
 OnlineWorker::~OnlineWorker() { Join(); }
+
+void OnlineWorker::RefuseThreadsForTest(bool refuse) { theThreadsRefused = refuse; }
 
 bool OnlineWorker::Start(std::function<void()> body) {
   Join();
+  if (theThreadsRefused.load()) return false;
   try {
     myThread = std::thread(std::move(body));
   } catch (const std::system_error&) {

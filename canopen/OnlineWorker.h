@@ -16,6 +16,8 @@ class OnlineWorker {
   // Runs body on a new thread (the thread of an earlier start must have ended: it is joined
   // here). False when no thread could be made: body did not run.
   bool Start(std::function<void()> body);
+  // Test hook: while set, no thread can be made (as when the system has none left).
+  static void RefuseThreadsForTest(bool refuse);
   // Waits for the thread of the last start to end; nothing when there is none.
   void Join();
 

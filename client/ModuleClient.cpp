@@ -145,12 +145,17 @@ ModuleResult ModuleClient::StartLineLog(bool cyclic) const {
 }
 
 ModuleResult ModuleClient::GetLineLogStatus(bool* finished) const {
-  *finished = false;
+  return StatusExchange(QmodCommandLogStatus, kQmodSmallReplyRoom, finished);
+}
+
+ModuleResult ModuleClient::StatusExchange(uint16_t command, uint32_t room, bool* done) const {
+  *done = false;
   uint8_t request[kQmodBareRequestBytes];
-  DYX_WriteLe16(request, QmodCommandLogStatus);
-  uint8_t reply[kQmodSmallReplyRoom];
-  ModuleResult result = FixedExchange(request, sizeof request, reply, sizeof reply, kQmodStatusReplyBytes);
-  if (result.Ok()) *finished = reply[2] != 0;
+  DYX_WriteLe16(request, command);
+  uint8_t reply[kQmodScanReplyRoom];
+  ModuleResult result = FixedExchange(request, sizeof request, reply, std::min<uint32_t>(room, sizeof reply),
+                                      kQmodStatusReplyBytes);
+  if (result.Ok()) *done = reply[2] != 0;
   return result;
 }
 
@@ -258,13 +263,7 @@ ModuleResult ModuleClient::ScanStart(const uint8_t* nodes, uint32_t replyRoom) c
 }
 
 ModuleResult ModuleClient::ScanStatus(bool* done) const {
-  *done = false;
-  uint8_t request[kQmodBareRequestBytes];
-  DYX_WriteLe16(request, QmodCommandScanStatus);
-  uint8_t reply[kQmodScanReplyRoom];
-  ModuleResult result = FixedExchange(request, sizeof request, reply, sizeof reply, kQmodStatusReplyBytes);
-  if (result.Ok()) *done = reply[2] != 0;
-  return result;
+  return StatusExchange(QmodCommandScanStatus, kQmodScanReplyRoom, done);
 }
 
 ModuleResult ModuleClient::ScanResult(uint8_t* found) const {

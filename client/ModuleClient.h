@@ -87,6 +87,8 @@ class ModuleClient {
   // A fixed-length reply: Malformed when it is not exactly expectedLength bytes.
   ModuleResult FixedExchange(const uint8_t* request, uint32_t requestLength, uint8_t* reply, uint32_t room,
                              uint32_t expectedLength) const;
+  // A bare command whose 3-byte reply carries a flag at offset 2 (log status, scan status).
+  ModuleResult StatusExchange(uint16_t command, uint32_t room, bool* done) const;
   ModuleResult ReadLineLogLocked(uint32_t* byteCount, uint8_t** buffer) const;
   ModuleResult SdoDownloadSegments(uint8_t nodeId, uint16_t index, uint8_t subIndex, const uint8_t* data,
                                    uint32_t byteCount) const;

@@ -1119,10 +1119,11 @@ Qt::CursorShape PLT_CursorShape(HCURSOR cursor) {
   }
 }
 
-HBITMAP PLT_TestCaptureWindow(HWND hwnd) {
-  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
-  if (!rec) return nullptr;
-  QImage shot = rec->client->grab().toImage().convertToFormat(QImage::Format_RGB32);
+namespace {
+
+// The image as a 32-bit top-down DIB section.
+HBITMAP DibOf(const QImage& image) {
+  QImage shot = image.convertToFormat(QImage::Format_RGB32);
   BITMAPINFO info;
   info.bmiHeader.biWidth = shot.width();
   info.bmiHeader.biHeight = -shot.height();
@@ -1135,4 +1136,19 @@ HBITMAP PLT_TestCaptureWindow(HWND hwnd) {
                 size_t(shot.width()) * 4);
   }
   return bitmap;
+}
+
+}  // namespace
+
+HBITMAP PLT_TestCaptureWindow(HWND hwnd) {
+  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
+  if (!rec) return nullptr;
+  return DibOf(rec->client->grab().toImage());
+}
+
+HBITMAP PLT_TestCaptureModalWindow() {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (!modal || !modal->windowHandle() || !modal->screen()) return nullptr;
+  QImage shot = modal->screen()->grabWindow(modal->winId()).toImage();
+  return shot.isNull() ? nullptr : DibOf(shot);
 }

@@ -323,3 +323,7 @@ HCURSOR SetCursor(HCURSOR cursor);
 // What the window's client area shows now (it is painted for the purpose), as a 32-bit
 // top-down DIB section the caller deletes; null for an unknown window.
 HBITMAP PLT_TestCaptureWindow(HWND hwnd);
+// What the open message box or file dialog shows on the screen now, as the window system
+// holds it (nothing is painted for the purpose), as PLT_TestCaptureWindow gives it; null
+// when none is open or nothing of it is on the screen.
+HBITMAP PLT_TestCaptureModalWindow();

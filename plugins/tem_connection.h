@@ -2,19 +2,23 @@
  * library in the Connections/ folder beside the program that moves request and reply
  * blocks between the program and a CANopen manager module.
  *
- * Loading. The host lists Connections/ and loads each library with dlopen by its absolute
- * path (never by bare name, never from any other folder), asks it for its name and id,
- * and unloads it again. The selected plug-in is then loaded for the session: the host
- * resolves every entry point below by name, calls TEM_InitConnection, hands it its saved
- * settings block (TEM_SetConnectionData) and its language (TEM_SelectLanguage), and keeps
- * it loaded until another plug-in is selected or the program ends (TEM_ShutdownConnection,
- * then dlclose). A plug-in missing a required entry point, or whose TEM_InitConnection
- * returns false, is refused. Entry points have C linkage and use only fixed-width types.
+ * Loading. The host reads the folder Connections/ and lists each library in a short-lived
+ * process of its own (the program's helper zek_plugin_info), which loads it with dlopen by
+ * its absolute path (never by bare name, never from any other folder), asks it for its
+ * name and id and ends at once, running no exit handler of the plug-in. A library that
+ * crashes there, or has not answered within 5 seconds (the process is then killed), is
+ * passed over for the run. The selected plug-in is then loaded into the program for the
+ * session: the host resolves every entry point below by name, calls TEM_InitConnection,
+ * hands it its saved settings block (TEM_SetConnectionData) and its language
+ * (TEM_SelectLanguage), and keeps it loaded until another plug-in is selected or the
+ * program ends (TEM_ShutdownConnection, then dlclose once no part of the host holds it). A plug-in missing a required entry
+ * point, or whose TEM_InitConnection returns false, is refused. Entry points have C linkage
+ * and use only fixed-width types.
  *
  * Texts. Wide texts are UTF-16 in char16_t (never wchar_t, which is 4 bytes here); narrow
  * texts are UTF-8 (ids and paths).
  *
- * Threads. TEM_GetConnectionInfo runs on a thread of its own; TEM_SendData and
+ * Threads. TEM_GetConnectionInfo runs in the listing's own process; TEM_SendData and
  * TEM_ReceiveData run on the host's worker threads (and its GUI thread); the three calls of
  * the configuration page (TEM_ShowConnectionConfig, TEM_ResizeConnectionConfig,
  * TEM_HideConnectionConfig) run on the GUI thread, because the page's widgets live there,
@@ -49,8 +53,8 @@
  * Errors. Codes are 32-bit numbers of the plug-in's choosing. The host shows its own text
  * for the codes it knows (its communication codes, for example 0x10000003 time-out,
  * 0x1000000D not connected, 0x1000001A settings not valid) and asks
- * TEM_GetConnectionErrorString for any other. Error strings are static and immutable:
- * the host may keep the pointer for the life of the loaded library. A failed entry point
+ * TEM_GetConnectionErrorString for any other. Error strings are static and immutable;
+ * the host copies them at once. A failed entry point
  * whose code is 0 (or a plug-in without TEM_GetConnectionError) is reported with the
  * host's own code for the call: failed to connect, to send, to receive, to show the page,
  * or settings not valid.
@@ -81,9 +85,10 @@ extern "C" {
 
 /* Listing: fills the display name (up to 63 UTF-16 characters) and the id (up to 63
  * ASCII characters, compared exactly) into the host's zeroed buffers. Called right
- * after a listing dlopen, before TEM_InitConnection and without it. A library that does
- * not load or lacks this entry point is not listed. A thread of the host's own, the GUI
- * thread waiting (see Threads). */
+ * after the listing's dlopen in a process of its own, before TEM_InitConnection and
+ * without it: it may rely on nothing but its own library. A library that does not load or
+ * lacks this entry point is not listed; one that crashes or does not return within 5
+ * seconds is passed over (see Loading). */
 TEM_EXPORT void TEM_GetConnectionInfo(char16_t name[TEM_CONNECTION_NAME_CHARS],
                                       char id[TEM_CONNECTION_ID_CHARS]);
 

@@ -8,8 +8,9 @@
 //
 //   smoke_probe --colours <window id>
 //
-// Prints how many colours the window shows on the screen (at most 4096): one colour is a
-// window that has drawn nothing.
+// Prints how many colours the window shows on the screen (at most 4096) and, in hexadecimal,
+// the colour most of its pixels show: a window that has drawn nothing shows one colour, or
+// what lay on the screen where it opened, rarely in its own background colour.
 //
 //   smoke_probe --run-left <window id> <x> <y>
 //
@@ -22,9 +23,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -69,23 +72,36 @@ Window FindMainWindow(Display* display, long pid, XWindowAttributes* found) {
   return best;
 }
 
-// The colours of the window as the screen shows it, counted up to 4096.
-size_t CountColours(Display* display, Window window) {
+// The colours of the window as the screen shows it, counted up to 4096, and the colour
+// most of its pixels show.
+struct WindowColours {
+  size_t count = 0;
+  unsigned long commonest = 0;
+};
+
+WindowColours CountColours(Display* display, Window window) {
+  WindowColours result;
   XWindowAttributes attributes;
-  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return 0;
+  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return result;
   int x = 0, y = 0;
   Window child = None;
   Window root = DefaultRootWindow(display);
   XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child);
   XImage* image = XGetImage(display, root, x, y, unsigned(attributes.width), unsigned(attributes.height), AllPlanes,
                             ZPixmap);
-  if (!image) return 0;
-  std::set<unsigned long> colours;
-  for (int row = 0; row < attributes.height && colours.size() < 4096; ++row)
-    for (int column = 0; column < attributes.width && colours.size() < 4096; ++column)
-      colours.insert(XGetPixel(image, column, row) & 0xFFFFFFu);
+  if (!image) return result;
+  std::map<unsigned long, size_t> colours;
+  for (int row = 0; row < attributes.height; ++row)
+    for (int column = 0; column < attributes.width; ++column) ++colours[XGetPixel(image, column, row) & 0xFFFFFFu];
   XDestroyImage(image);
-  return colours.size();
+  size_t most = 0;
+  for (const auto& [colour, pixels] : colours) {
+    if (pixels <= most) continue;
+    most = pixels;
+    result.commonest = colour;
+  }
+  result.count = std::min<size_t>(colours.size(), 4096);
+  return result;
 }
 
 // The row of pixels of a viewable window as the screen shows it, left to right; empty when
@@ -134,7 +150,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "smoke_probe: no X display\n");
       return 1;
     }
-    std::printf("%zu\n", CountColours(display, Window(std::strtoul(argv[2], nullptr, 0))));
+    WindowColours colours = CountColours(display, Window(std::strtoul(argv[2], nullptr, 0)));
+    std::printf("%zu %06lx\n", colours.count, colours.commonest);
     XCloseDisplay(display);
     return 0;
   }

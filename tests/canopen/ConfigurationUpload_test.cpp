@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <set>
 #include <string>
@@ -186,6 +187,46 @@ TEST_F(ConfigurationUploadTest, ContinuingPassesOverARefusedReadAndEndsAtAFailed
     }
     Control("fault clear");
   }
+}
+
+// Every exchange of an upload spoiled in turn (a reply cut short, the module's own error): the
+// upload never ends "Finished.", also where it reads a read-only sub-index 0 for the number
+// of entries, and with the continue setting on. Only the node's refusal of that read keeps
+// 255 entries and goes on.
+TEST_F(ConfigurationUploadTest, ASpoiledReplyAtAnyExchangeNeverEndsFinished) {
+  Node(5)->myOnlineState = DEVICE_ONLINE_FOUND;
+  ASSERT_TRUE(RunUpload()) << LastProgress();
+  const size_t exchanges = TakeSentRequests().size();
+  ASSERT_GE(exchanges, 10u);
+  myApp.myRefreshPending = false;
+  myApp.myVeluntSettings.myContinueDownloadAfterErrorResponse = true;
+  const std::string kFinished = Utf8(DYX_GetText("LOC_PROGRESS_FINISHED"));
+  std::atomic<size_t> at{0};
+  std::atomic<size_t> seen{0};
+  std::string spoil;
+  SetSendHook([&](const Request& request) {
+    if (++seen != at.load()) return;
+    Control("fault " + spoil + " command " + std::to_string(DYX_ReadLe16(request.data())));
+  });
+  for (const char* kind : {"truncate 1", "error 602"}) {
+    spoil = kind;
+    for (size_t k = 1; k <= exchanges; ++k) {
+      SCOPED_TRACE(std::string(kind) + " at exchange " + std::to_string(k));
+      Node(5)->myOnlineState = DEVICE_ONLINE_FOUND;
+      seen = 0;
+      at = k;
+      EXPECT_FALSE(RunUpload());
+      EXPECT_NE(LastProgress(), kFinished);
+      EXPECT_FALSE(myApp.myRefreshPending.exchange(false));
+      Control("fault clear");
+    }
+  }
+  // The node refuses the read-only 0x2010 sub 0: 255 entries, the upload goes on and ends.
+  SetSendHook(nullptr);
+  Node(5)->myOnlineState = DEVICE_ONLINE_FOUND;
+  Control("fault abort 0x06020000 object 5 0x2010 0");
+  EXPECT_TRUE(RunUpload()) << LastProgress();
+  myApp.myRefreshPending = false;
 }
 
 TEST_F(ConfigurationUploadTest, TheGuiThreadChangesTheProjectFreelyWhileAnUploadRuns) {

@@ -165,7 +165,7 @@ TEST_F(ModuleRepliesTest, ARepeatedLogCounterIsErrorTwoAndKeepsTheFirstSegment) 
   EXPECT_EQ(myApp.myBusyCount, 0);
 }
 
-// ---- Replies the simulator cannot give ----
+// ---- Replies the simulator cannot give (the rest are the module client's tests) ----
 
 class ScriptedModuleTest : public AppTest {
  protected:
@@ -177,49 +177,11 @@ class ScriptedModuleTest : public AppTest {
   OnlineApplication myApp;
 };
 
-// A log read reply: counter, more flag and n data bytes of value fill.
-std::vector<uint8_t> LogSegment(uint8_t counter, bool more, uint32_t n, uint8_t fill) {
-  std::vector<uint8_t> reply(4 + n, fill);
-  DYX_WriteLe16(&reply[0], 10);
-  reply[2] = counter;
-  reply[3] = more ? 1 : 0;
-  return reply;
-}
-
-TEST_F(ScriptedModuleTest, TheLogCounterWrapsFrom255To0) {
-  const uint32_t kSegments = 300;
-  uint32_t k = 0;
-  ScriptedModule module(&myApp, [&](const std::vector<uint8_t>&) {
-    uint32_t n = k;
-    ++k;
-    return LogSegment(uint8_t(n), n + 1 < kSegments, 1020, uint8_t(n));
-  });
-  uint32_t count = 0;
-  uint8_t* buffer = nullptr;
-  ASSERT_TRUE(myApp.ReadLineLog(&count, &buffer)) << std::hex << DYX_GetLastError();
-  EXPECT_EQ(count, kSegments * 1020);
-  // Segment 299 (counter 43 after the wrap) landed at its place.
-  EXPECT_EQ(buffer[299 * 1020], uint8_t(299));
-  DYX_Free(buffer);
-}
-
-TEST_F(ScriptedModuleTest, ALogThatNeverEndsStopsAt64MiB) {
-  uint32_t k = 0;
-  ScriptedModule module(&myApp, [&](const std::vector<uint8_t>&) { return LogSegment(uint8_t(k++), true, 1020, 0); });
-  uint32_t count = 0;
-  uint8_t* buffer = nullptr;
-  EXPECT_FALSE(myApp.ReadLineLog(&count, &buffer));
-  EXPECT_EQ(DYX_GetLastError(), APP_ERR_INVALID_HARDWARE_RESPONSE);
-  EXPECT_LE(count, 64u << 20);
-  EXPECT_GT(count, (64u << 20) - 65536);
-  DYX_Free(buffer);
-}
-
 TEST_F(ScriptedModuleTest, RunningOutOfMemoryDuringALogReadLeavesNoBuffer) {
   uint32_t k = 0;
   ScriptedModule module(&myApp, [&](const std::vector<uint8_t>&) {
     uint32_t n = k++;
-    return LogSegment(uint8_t(n), n < 100, 1020, 1);
+    return LogReadReply(uint8_t(n), n < 100, 1020, 1);
   });
   DYX_TestFailAllocationsAfter(1);  // the first 64 KiB, not the second
   uint32_t count = 0;

@@ -11,7 +11,10 @@
 
 #include "core/DYX_Error.h"
 #include "core/DYX_Localization.h"
+#include "core/DYX_Memory.h"
+#include "core/DYX_Text.h"
 #include "canopen/ApplicationErrorTable.h"
+#include "canopen/OnlineWorker.h"
 #include "tests/canopen/OnlineTestSupport.h"
 #include "tests/support/WaitFor.h"
 
@@ -218,6 +221,94 @@ TEST_F(OnlineOperationsTest, TheFenceWaitsForAStatusPassToEnd) {
   myApp.EndOnlineOperation();
   EXPECT_FALSE(myApp.IsPollingPaused());
   EXPECT_TRUE(myApp.IsPollingEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+// Without a thread for it, no operation and no NMT command runs at all: each is refused with
+// the reason, and nothing reaches the module (the GUI thread never waits on it).
+TEST_F(OnlineOperationsTest, AnOperationWithoutAWorkerIsRefusedAndSendsNothing) {
+  struct Case {
+    const char* myWhat;
+    std::function<bool(OnlineApplication&)> myStart;
+  };
+  const Case kCases[] = {
+      {"download", [](OnlineApplication& app) { return app.StartDownload(); }},
+      {"upload", [](OnlineApplication& app) { return app.StartUpload(); }},
+      {"an operation's body", [](OnlineApplication& app) { return app.StartTestBody([] { return true; }); }},
+      {"set network operational", [](OnlineApplication& app) { return app.SetNetworkOperational(); }},
+      {"reset network", [](OnlineApplication& app) { return app.ResetNetwork(); }},
+  };
+  AddDevice(1, true);
+  OnlineWorker::RefuseThreadsForTest(true);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.myWhat);
+    TakeSentRequests();
+    DYX_SetLastError(0);
+    EXPECT_FALSE(c.myStart(myApp));
+    EXPECT_EQ(DYX_GetLastError(), uint32_t(RIV_LOC_ERR_OUT_OF_MEMORY));
+    EXPECT_TRUE(TakeSentRequests().empty());
+    EXPECT_FALSE(myApp.myStatus.myRunning.load());
+    EXPECT_FALSE(myApp.IsNmtCommandPending());
+    EXPECT_EQ(myApp.myBusyCount, 0);
+  }
+  OnlineWorker::RefuseThreadsForTest(false);
+  // With a thread the next one runs.
+  ASSERT_TRUE(myApp.SetNetworkOperational());
+  ASSERT_TRUE(WaitFor([this] {
+    myApp.Tick();
+    return !myApp.IsNmtCommandPending();
+  }));
+}
+
+// A cancel is seen before the next exchange, also between two segments of one large object:
+// the transfer ends within one exchange of it, and the log says the user's cancel once.
+TEST_F(OnlineOperationsTest, ACancelEndsALargeTransferWithinOneExchange) {
+  std::vector<uint8_t> block(60000, 0x5A);
+  ASSERT_TRUE(myApp.SdoDownload(5, 0x2000, 0, block.data(), uint32_t(block.size() * 8), false));
+  struct Case {
+    const char* myWhat;
+    uint16_t myCommand;
+    std::function<bool(OnlineApplication&, const std::vector<uint8_t>&)> myTransfer;
+  };
+  const Case kCases[] = {
+      {"download", 605,
+       [](OnlineApplication& app, const std::vector<uint8_t>& bytes) {
+         bool refused = false;
+         return app.WriteEntry(5, 0x2000, 0, bytes.data(), uint32_t(bytes.size() * 8), &refused);
+       }},
+      {"upload", 604,
+       [](OnlineApplication& app, const std::vector<uint8_t>&) {
+         uint8_t* buffer = nullptr;
+         uint32_t bits = 0;
+         bool ok = app.SdoUpload(5, 0x2000, 0, &buffer, &bits, 0, true);
+         DYX_Free(buffer);
+         return ok;
+       }},
+  };
+  const std::string kAbort = Text("LOC_PROGRESS_USERABORT");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.myWhat);
+    size_t logBefore = LogLines().size();
+    std::atomic<size_t> segments{0};
+    std::atomic<size_t> afterCancel{0};
+    SetSendHook([&](const Request& request) {
+      if (DYX_ReadLe16(request.data()) != c.myCommand) return;
+      if (myApp.myStatus.myCancel.load()) ++afterCancel;
+      if (++segments == 3) myApp.myStatus.myCancel = true;
+    });
+    ASSERT_TRUE(myApp.StartTestBody([&] { return c.myTransfer(myApp, block); }));
+    myApp.WaitForWorkerEnd();
+    SetSendHook(nullptr);
+    // The third segment was in flight when the cancel came; none followed it.
+    EXPECT_EQ(segments.load(), 3u);
+    EXPECT_EQ(afterCancel.load(), 0u);
+    EXPECT_EQ(Utf8(Progress().back().myText), kAbort);
+    std::vector<std::string> lines = LogLines();
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + long(logBefore), lines.end()), std::vector<std::string>{kAbort});
+  }
 }
 
 }  // namespace

@@ -260,44 +260,14 @@ std::vector<std::string> SimulatorTest::LogLines() {
 
 // ---- The scripted module ----
 
-namespace {
-
-ScriptedModule* theScripted = nullptr;
-
-bool ScriptedSend(uint32_t, const uint8_t* data, uint32_t length) {
-  ++theScripted->myRequests;
-  theScripted->myReply = theScripted->myAnswer(std::vector<uint8_t>(data, data + length));
-  theScripted->myPending = true;
-  return true;
-}
-
-// A reply is delivered whole; none at all fails the receive as a plug-in's time-out does.
-bool ScriptedReceive(uint32_t, uint8_t* buffer, uint32_t* count) {
-  if (!theScripted->myPending || theScripted->myReply.empty() || theScripted->myReply.size() > *count) {
-    theScripted->myPending = false;
-    return false;
-  }
-  std::copy(theScripted->myReply.begin(), theScripted->myReply.end(), buffer);
-  *count = uint32_t(theScripted->myReply.size());
-  theScripted->myPending = false;
-  return true;
-}
-
-}  // namespace
+#include "tests/client/ScriptedConnection.cpp"
 
 ScriptedModule::ScriptedModule(TEM_Application* application, Answer answer)
-    : myAnswer(std::move(answer)), myApplication(application) {
-  theScripted = this;
-  TEM_ConnectionApi api;
-  api.mySendData = ScriptedSend;
-  api.myReceiveData = ScriptedReceive;
-  myApplication->ReplaceConnectionForTest(std::make_shared<ModuleConnection>(nullptr, api, 1));
+    : ScriptedConnection(std::move(answer)), myApplication(application) {
+  myApplication->ReplaceConnectionForTest(Connection());
 }
 
-ScriptedModule::~ScriptedModule() {
-  myApplication->ReplaceConnectionForTest(nullptr);
-  theScripted = nullptr;
-}
+ScriptedModule::~ScriptedModule() { myApplication->ReplaceConnectionForTest(nullptr); }
 
 // ---- HeldBootWait ----
 

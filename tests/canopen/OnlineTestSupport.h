@@ -17,6 +17,7 @@
 #include "canopen/ApplicationViews.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/client/ObjectsEds.h"
+#include "tests/client/ScriptedConnection.h"
 #include "tests/canopen/ShellStubApplication.h"
 
 // Records what the application asks of its views; thread-safe.
@@ -128,24 +129,12 @@ class SimulatorTest : public AppTest {
   char mySavedBase[DYX_PathCapacity] = {};
 };
 
-// A module of the test's own in place of the plug-in: each request is answered by the
-// function, with the request as the plug-in would receive it; no reply text (an empty
-// reply) is delivered as a time-out. Installed as the application's connection.
-class ScriptedModule {
+// A module of the test's own in place of the plug-in (ScriptedConnection), installed as the
+// application's connection while it lives.
+class ScriptedModule : public ScriptedConnection {
  public:
-  using Answer = std::function<std::vector<uint8_t>(const std::vector<uint8_t>& request)>;
-
   ScriptedModule(TEM_Application* application, Answer answer);
   ~ScriptedModule();
-  ScriptedModule(const ScriptedModule&) = delete;
-  ScriptedModule& operator=(const ScriptedModule&) = delete;
-
-  uint32_t Requests() const { return myRequests; }
-
-  Answer myAnswer;
-  std::vector<uint8_t> myReply;
-  bool myPending = false;
-  uint32_t myRequests = 0;
 
  private:
   TEM_Application* myApplication;

@@ -1,6 +1,7 @@
-// Segmented SDO download and upload through the simulator: the segments exactly as sent, the
-// objects read back, the size checks, the failure report, and transfers of two threads
-// interleaving under the module command lock.
+// Segmented SDO download and upload through the application: the size checks and their
+// errors, the failure report, and transfers of two threads interleaving under the module
+// command lock. (The segments as sent and the growing buffer are the module client's
+// tests.)
 #include <gtest/gtest.h>
 
 #include <string>
@@ -36,53 +37,6 @@ std::vector<uint8_t> Pattern(size_t n) {
   std::vector<uint8_t> bytes(n);
   for (size_t i = 0; i < n; ++i) bytes[i] = uint8_t(i * 7 + 1);
   return bytes;
-}
-
-struct SegmentCase {
-  uint32_t myBytes;
-  std::vector<uint32_t> myDataBytes;  // per segment
-};
-
-TEST_F(SdoTransfersTest, AnObjectGoesOutIn980ByteSegmentsAndReadsBackWhole) {
-  const SegmentCase kCases[] = {
-      {0, {0}},
-      {980, {980}},
-      {981, {980, 1}},
-      {1960, {980, 980}},
-      {2500, {980, 980, 540}},
-  };
-  for (const SegmentCase& c : kCases) {
-    SCOPED_TRACE(c.myBytes);
-    std::vector<uint8_t> value = Pattern(c.myBytes);
-    ASSERT_TRUE(myApp.SdoDownload(5, 0x2000, 0, value.data(), c.myBytes * 8, false)) << std::hex << DYX_GetLastError();
-    std::vector<Request> segments = DownloadSegments(TakeSentRequests());
-    ASSERT_EQ(segments.size(), c.myDataBytes.size());
-    uint32_t offset = 0;
-    for (size_t k = 0; k < segments.size(); ++k) {
-      const Request& s = segments[k];
-      ASSERT_EQ(s.size(), 11 + c.myDataBytes[k]);
-      EXPECT_EQ(DYX_ReadLe16(&s[2]), k);                            // segment number
-      EXPECT_EQ(s[4], k + 1 < segments.size() ? 1 : 0);             // more flag
-      EXPECT_EQ(s[5], 5);                                           // node id
-      EXPECT_EQ(DYX_ReadLe16(&s[6]), 0x2000);                       // index
-      EXPECT_EQ(s[8], 0);                                           // sub-index
-      EXPECT_EQ(DYX_ReadLe16(&s[9]), c.myBytes);                    // total, in every segment
-      EXPECT_TRUE(std::equal(s.begin() + 11, s.end(), value.begin() + offset));
-      offset += c.myDataBytes[k];
-    }
-    EXPECT_EQ(ReadBlock(), value);
-  }
-}
-
-TEST_F(SdoTransfersTest, TwelveBitsGoOutAsTwoBytes) {
-  const uint8_t value[2] = {0xBC, 0x0A};
-  ASSERT_TRUE(myApp.SdoDownload(5, 0x2002, 0, value, 12, false)) << std::hex << DYX_GetLastError();
-  std::vector<Request> segments = DownloadSegments(TakeSentRequests());
-  ASSERT_EQ(segments.size(), 1u);
-  EXPECT_EQ(segments[0], (Request{0x5D, 0x02, 0, 0, 0, 5, 0x02, 0x20, 0, 2, 0, 0xBC, 0x0A}));
-  uint16_t back = 0;
-  ASSERT_TRUE(myApp.ReadObjectValue(5, 0x2002, 0, 16, reinterpret_cast<uint8_t*>(&back), false));
-  EXPECT_EQ(back, 0x0ABC);
 }
 
 TEST_F(SdoTransfersTest, AnObjectAbove65535BytesIsRefusedBeforeAnythingIsSent) {
@@ -200,75 +154,6 @@ TEST_F(SdoTransfersTest, TransfersOfTwoThreadsInterleaveSafely) {
   }
   worker.join();
   EXPECT_TRUE(workerOk);
-}
-
-// ---- Objects above what the simulator's nodes hold ----
-
-class LargeUploadTest : public AppTest {
- protected:
-  OnlineApplication myApp;
-};
-
-// Answers every upload request with the next segment of the object (1019 bytes at most).
-ScriptedModule::Answer UploadOf(const std::vector<uint8_t>* object, bool endless) {
-  auto offset = std::make_shared<size_t>(0);
-  auto segment = std::make_shared<uint16_t>(0);
-  return [=](const std::vector<uint8_t>&) {
-    size_t n = endless ? 1019 : std::min<size_t>(1019, object->size() - *offset);
-    bool more = endless || *offset + n < object->size();
-    std::vector<uint8_t> reply(5 + n, 0xEE);
-    DYX_WriteLe16(&reply[0], 604);
-    DYX_WriteLe16(&reply[2], *segment);
-    reply[4] = more ? 1 : 0;
-    if (!endless) std::copy(object->begin() + *offset, object->begin() + *offset + n, reply.begin() + 5);
-    *offset += n;
-    ++*segment;
-    return reply;
-  };
-}
-
-TEST_F(LargeUploadTest, AnUploadGrowsItsBufferIn256KiBSteps) {
-  // 300,000 bytes into no buffer at all take two allocations (256 KiB, then 512 KiB); when
-  // the second fails, the first buffer stays the caller's with the bytes received in it.
-  struct Case {
-    int myAllocations;
-    bool myOk;
-    uint32_t mySizeBits;
-  };
-  const Case kCases[] = {{2, true, 300000u * 8}, {1, false, 262144u * 8}};
-  std::vector<uint8_t> object = Pattern(300000);
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.myAllocations);
-    ScriptedModule module(&myApp, UploadOf(&object, false));
-    uint8_t* buffer = nullptr;
-    uint32_t sizeBits = 0;
-    DYX_TestFailAllocationsAfter(c.myAllocations);
-    bool ok = myApp.SdoUpload(5, 0x2000, 0, &buffer, &sizeBits, 0, true);
-    DYX_TestFailAllocationsAfter(-1);
-    EXPECT_EQ(ok, c.myOk) << std::hex << DYX_GetLastError();
-    if (!ok) {
-      EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_OUT_OF_MEMORY);
-    }
-    EXPECT_EQ(sizeBits, c.mySizeBits);
-    ASSERT_NE(buffer, nullptr);
-    size_t held = ok ? object.size() : 1019 * 257;  // the segments that fit in 256 KiB
-    EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + held), std::vector<uint8_t>(object.begin(), object.begin() + held));
-    if (ok) {
-      EXPECT_EQ(module.Requests(), (300000 + 1018) / 1019);
-    }
-    DYX_Free(buffer);
-  }
-}
-
-TEST_F(LargeUploadTest, AnUploadThatNeverEndsStopsAt64MiB) {
-  ScriptedModule module(&myApp, UploadOf(nullptr, true));
-  uint8_t* buffer = nullptr;
-  uint32_t sizeBits = 0;
-  EXPECT_FALSE(myApp.SdoUpload(5, 0x2000, 0, &buffer, &sizeBits, 0, true));
-  EXPECT_EQ(DYX_GetLastError(), APP_ERR_INVALID_HARDWARE_RESPONSE);
-  EXPECT_EQ(sizeBits, (64u << 20) * 8);
-  EXPECT_EQ(module.Requests(), (64u << 20) / 1019 + 1);
-  DYX_Free(buffer);
 }
 
 }  // namespace

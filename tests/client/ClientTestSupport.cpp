@@ -103,38 +103,3 @@ std::vector<Request> DownloadSegments(const std::vector<Request>& requests) {
   return segments;
 }
 
-// ---- The scripted module ----
-
-namespace {
-
-ScriptedModule* theScripted = nullptr;
-
-bool ScriptedSend(uint32_t, const uint8_t* data, uint32_t length) {
-  ++theScripted->myRequests;
-  theScripted->myReply = theScripted->myAnswer(std::vector<uint8_t>(data, data + length));
-  theScripted->myPending = true;
-  return true;
-}
-
-bool ScriptedReceive(uint32_t, uint8_t* buffer, uint32_t* count) {
-  if (!theScripted->myPending || theScripted->myReply.empty() || theScripted->myReply.size() > *count) {
-    theScripted->myPending = false;
-    return false;
-  }
-  std::copy(theScripted->myReply.begin(), theScripted->myReply.end(), buffer);
-  *count = uint32_t(theScripted->myReply.size());
-  theScripted->myPending = false;
-  return true;
-}
-
-}  // namespace
-
-ScriptedModule::ScriptedModule(Answer answer) : myAnswer(std::move(answer)) {
-  theScripted = this;
-  TEM_ConnectionApi api;
-  api.mySendData = ScriptedSend;
-  api.myReceiveData = ScriptedReceive;
-  myConnection = std::make_shared<ModuleConnection>(nullptr, api, 1);
-}
-
-ScriptedModule::~ScriptedModule() { theScripted = nullptr; }

@@ -15,6 +15,7 @@
 #include "client/ModuleClient.h"
 #include "client/ModuleConnection.h"
 #include "tests/client/ObjectsEds.h"
+#include "tests/client/ScriptedConnection.h"
 
 #include "SimConnection.h"
 
@@ -36,27 +37,6 @@ class ClientTest : public ::testing::Test {
   std::unique_ptr<SimConnection> mySim;
   std::shared_ptr<ModuleConnection> myConnection;
   ModuleClient myClient{nullptr};
-};
-
-// A module of the test's own: each request is answered by the function; no reply text (an
-// empty reply) is delivered as a time-out. One at a time.
-class ScriptedModule {
- public:
-  using Answer = std::function<std::vector<uint8_t>(const std::vector<uint8_t>& request)>;
-
-  explicit ScriptedModule(Answer answer);
-  ~ScriptedModule();
-  ScriptedModule(const ScriptedModule&) = delete;
-  ScriptedModule& operator=(const ScriptedModule&) = delete;
-
-  uint32_t Requests() const { return myRequests; }
-  ModuleClient Client() const { return ModuleClient(myConnection); }
-
-  Answer myAnswer;
-  std::vector<uint8_t> myReply;
-  bool myPending = false;
-  uint32_t myRequests = 0;
-  std::shared_ptr<ModuleConnection> myConnection;
 };
 
 // The SDO download segments (605) among requests.

@@ -150,7 +150,7 @@ TEST_F(SdoTransfersTest, TransfersOfTwoThreadsInterleaveSafely) {
 // ---- Objects and logs above what the simulator holds ----
 
 // Answers every upload request with the next segment of the object (1019 bytes at most).
-ScriptedModule::Answer UploadOf(const std::vector<uint8_t>* object, bool endless) {
+ScriptedConnection::Answer UploadOf(const std::vector<uint8_t>* object, bool endless) {
   auto offset = std::make_shared<size_t>(0);
   auto segment = std::make_shared<uint16_t>(0);
   return [=](const std::vector<uint8_t>&) {
@@ -167,15 +167,6 @@ ScriptedModule::Answer UploadOf(const std::vector<uint8_t>* object, bool endless
   };
 }
 
-// A log read reply: counter, more flag and n data bytes of value fill.
-std::vector<uint8_t> LogSegment(uint8_t counter, bool more, uint32_t n, uint8_t fill) {
-  std::vector<uint8_t> reply(4 + n, fill);
-  DYX_WriteLe16(&reply[0], 10);
-  reply[2] = counter;
-  reply[3] = more ? 1 : 0;
-  return reply;
-}
-
 TEST(GrowingTransfersTest, AnUploadGrowsItsBufferIn256KiBStepsAndKeepsItWhenTheNextStepFails) {
   // 300,000 bytes into no buffer at all take two allocations (256 KiB, then 512 KiB); when
   // the second fails, the first buffer stays the caller's with the bytes received in it.
@@ -188,7 +179,7 @@ TEST(GrowingTransfersTest, AnUploadGrowsItsBufferIn256KiBStepsAndKeepsItWhenTheN
   std::vector<uint8_t> object = Pattern(300000);
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.myAllocations);
-    ScriptedModule module(UploadOf(&object, false));
+    ScriptedConnection module(UploadOf(&object, false));
     uint8_t* buffer = nullptr;
     uint32_t sizeBits = 0;
     DYX_TestFailAllocationsAfter(c.myAllocations);
@@ -208,7 +199,7 @@ TEST(GrowingTransfersTest, AnUploadGrowsItsBufferIn256KiBStepsAndKeepsItWhenTheN
 
 TEST(GrowingTransfersTest, AnUploadOrALogThatNeverEndsStopsAt64MiB) {
   {
-    ScriptedModule module(UploadOf(nullptr, true));
+    ScriptedConnection module(UploadOf(nullptr, true));
     uint8_t* buffer = nullptr;
     uint32_t sizeBits = 0;
     EXPECT_EQ(module.Client().SdoUpload(5, 0x2000, 0, &buffer, &sizeBits, 0, true).myOutcome, ModuleOutcome::Malformed);
@@ -217,7 +208,7 @@ TEST(GrowingTransfersTest, AnUploadOrALogThatNeverEndsStopsAt64MiB) {
     DYX_Free(buffer);
   }
   uint32_t k = 0;
-  ScriptedModule module([&](const std::vector<uint8_t>&) { return LogSegment(uint8_t(k++), true, 1020, 0); });
+  ScriptedConnection module([&](const std::vector<uint8_t>&) { return LogReadReply(uint8_t(k++), true, 1020, 0); });
   uint32_t count = 0;
   uint8_t* buffer = nullptr;
   EXPECT_EQ(module.Client().ReadLineLog(&count, &buffer).myOutcome, ModuleOutcome::Malformed);
@@ -229,9 +220,9 @@ TEST(GrowingTransfersTest, AnUploadOrALogThatNeverEndsStopsAt64MiB) {
 TEST(GrowingTransfersTest, TheLogCounterWrapsFrom255To0) {
   const uint32_t kSegments = 300;
   uint32_t k = 0;
-  ScriptedModule module([&](const std::vector<uint8_t>&) {
+  ScriptedConnection module([&](const std::vector<uint8_t>&) {
     uint32_t n = k++;
-    return LogSegment(uint8_t(n), n + 1 < kSegments, 1020, uint8_t(n));
+    return LogReadReply(uint8_t(n), n + 1 < kSegments, 1020, uint8_t(n));
   });
   uint32_t count = 0;
   uint8_t* buffer = nullptr;
@@ -244,9 +235,9 @@ TEST(GrowingTransfersTest, TheLogCounterWrapsFrom255To0) {
 
 TEST(GrowingTransfersTest, RunningOutOfMemoryDuringALogReadLeavesNoBuffer) {
   uint32_t k = 0;
-  ScriptedModule module([&](const std::vector<uint8_t>&) {
+  ScriptedConnection module([&](const std::vector<uint8_t>&) {
     uint32_t n = k++;
-    return LogSegment(uint8_t(n), n < 100, 1020, 1);
+    return LogReadReply(uint8_t(n), n < 100, 1020, 1);
   });
   DYX_TestFailAllocationsAfter(1);  // the first 64 KiB, not the second
   uint32_t count = 0;

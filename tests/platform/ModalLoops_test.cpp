@@ -1,12 +1,14 @@
 // Modal windows and pumping that keep the program alive: message boxes and file dialogs
 // asked for by the GUI thread or a worker keep the tick and the posted messages going;
 // keys released inside a box are not held after it; a Yes/No box has no Escape answer; a
-// loop of PeekMessage and DispatchMessage paints and runs the sends of other threads.
+// loop of PeekMessage and DispatchMessage paints and runs the sends of other threads; a box
+// shows its text and buttons whatever state the program's other windows are in.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -36,11 +38,20 @@ int gFirstKeyTick = 3;
 int gPostedBeforeKeys = 0;
 constexpr int kDeadlineTicks = int(kWaitDeadline / std::chrono::milliseconds(50));
 
+// A window whose next painting opens a box (owned by gBoxOwnerInPaint) before it ends.
+HWND gBoxInPaintOf = nullptr;
+HWND gBoxOwnerInPaint = nullptr;
+const char16_t* const kRefusal = u"The text abc is no value of object 1017h sub-index 00h; the old value stays.";
+
 LRESULT RecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_PAINT) {
     ++gPaints;
     PAINTSTRUCT ps;
     BeginPaint(hwnd, &ps);
+    if (hwnd == gBoxInPaintOf) {
+      gBoxInPaintOf = nullptr;
+      MessageBox(gBoxOwnerInPaint, kRefusal, u"Error", MB_OK | MB_ICONERROR | MB_TOPMOST);
+    }
     EndPaint(hwnd, &ps);
     return 0;
   }
@@ -68,6 +79,39 @@ void UserAtTheBox() {
 bool Tick() {
   ++gTicks;
   UserAtTheBox();
+  return true;
+}
+
+// The colours the open box shows on the screen: a box that painted nothing shows one or
+// none, one with its icon, text and button dozens.
+int ColoursOfTheOpenBox() {
+  HBITMAP shot = PLT_TestCaptureModalWindow();
+  if (!shot) return 0;
+  DIBSECTION ds;
+  std::set<uint32_t> colours;
+  if (GetObject(shot, sizeof(ds), &ds) == int(sizeof(ds))) {
+    for (int y = 0; y < ds.dsBm.bmHeight; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(ds.dsBm.bmBits) +
+                                                          size_t(y) * size_t(ds.dsBm.bmWidthBytes));
+      colours.insert(row, row + ds.dsBm.bmWidth);
+    }
+  }
+  DeleteObject(shot);
+  return int(colours.size());
+}
+
+// The user at a box that must be read first: Enter once the box shows its text, or at the
+// deadline (the test then fails rather than waits).
+constexpr int kReadableColours = 8;
+int gBoxColours = 0;
+int gBoxTicks = 0;
+bool ReaderAtTheBox() {
+  if (!PLT_TestModalWindowOpen()) return true;
+  gBoxColours = ColoursOfTheOpenBox();
+  if (gBoxColours >= kReadableColours || ++gBoxTicks > kDeadlineTicks) {
+    PLT_TestKey(VK_RETURN, true, u"\r");
+    PLT_TestKey(VK_RETURN, false);
+  }
   return true;
 }
 
@@ -267,6 +311,59 @@ TEST_F(ModalLoopTest, AWorkersBoxIsAnsweredWhileTheGuiThreadPumpsInALoop) {
   }
   worker.join();
   EXPECT_EQ(answer.load(), IDYES);
+}
+
+TEST_F(ModalLoopTest, ABoxShowsItsTextWhateverStateTheOtherWindowsAreIn) {
+  // Another of the program's views under the middle of the main window, hidden behind it.
+  HWND view = CreateWindowEx(WS_EX_APPWINDOW, myClass, u"View", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 90, 80, 200, 120,
+                             nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(view, nullptr);
+  SetWindowPos(myTop, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  PumpMessages();
+  auto redraw = [](HWND w) { return [w](bool on) { SendMessage(w, WM_SETREDRAW, on, 0); }; };
+  struct Case {
+    const char* what;
+    HWND owner;
+    std::function<void(bool)> state;  // switched off before the box, on again after it
+    bool whilePainting;               // the box opens while the view paints
+  };
+  const Case kCases[] = {
+      {"over the main window", myTop, nullptr, false},
+      {"its owner not redrawing", myTop, redraw(myTop), false},
+      {"a child of its owner not redrawing", myTop, redraw(myChild), false},
+      {"the view under it not redrawing", myTop, redraw(view), false},
+      {"its owner and the view disabled", myTop, [&](bool on) { EnableWindow(myTop, on); EnableWindow(view, on); },
+       false},
+      {"owned by the view behind the main window", view, nullptr, false},
+      {"opened while the view under it paints", myTop, nullptr, true},
+  };
+  PLT_SetModalTickHook(ReaderAtTheBox);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    gBoxColours = 0;
+    gBoxTicks = 0;
+    if (c.state) c.state(false);
+    if (c.whilePainting) {
+      gBoxInPaintOf = view;
+      gBoxOwnerInPaint = c.owner;
+      InvalidateRect(view, nullptr, TRUE);
+      EXPECT_TRUE(WaitFor([] {
+        PumpMessages();
+        return !gBoxInPaintOf;
+      }));
+      gBoxInPaintOf = nullptr;
+    } else {
+      EXPECT_EQ(MessageBox(c.owner, kRefusal, u"Error", MB_OK | MB_ICONERROR | MB_TOPMOST), IDOK);
+    }
+    if (c.state) c.state(true);
+    PumpMessages();
+    EXPECT_GE(gBoxColours, kReadableColours);
+    // A box stood unreadable until the deadline: the cases after it would only wait as long.
+    if (gBoxColours < kReadableColours) break;
+  }
+  PLT_SetModalTickHook(Tick);
+  DestroyWindow(view);
+  PumpMessagesThenPending();
 }
 
 }  // namespace

@@ -206,16 +206,28 @@ check_drop_down() {
   close_program "the drop-down"
 }
 
-# A message box over another of the program's views (the Line Listener, hidden behind the
-# main window under its middle) is painted: its pixels are not all one colour.
+# Message boxes over another of the program's views (the Line Listener, then the EDS
+# repository view, hidden behind the main window under its middle) are painted: they show
+# their own background and more than a few colours. The boxes: an error box (a file that is no project), the question
+# about unsaved changes before an upload, and Save As's question before replacing a file.
 check_box_over_view() {
-  start_program "a box over a view"
-  menu t Up Up Up Return
-  within has_window '^Line Listener$' || fail "the Line Listener did not open"
-  local view box colours
-  view="$(window_named '^Line Listener$')"
+  box_over_view "Line Listener" Up Up Up Return
+  box_over_view "EDS repository" Return
+}
+
+# The boxes over the view that the Tools menu opens with the keys given.
+box_over_view() {
+  local name="$1" view
+  shift
+  start_program "boxes over the $name"
+  menu t "$@"
+  within has_window "^$name\$" || fail "the $name did not open"
+  view="$(window_named "^$name\$")"
   xdotool windowactivate --sync "$main"
-  within above "$main" "$view" || fail "the main window did not come in front of the Line Listener"
+  within above "$main" "$view" || fail "the main window did not come in front of the $name"
+  local shot_name="box-over-${name// /-}"
+  shot_name="${shot_name,,}"
+
   # A project file that is none: opening it brings the error box.
   echo "no project" >"$HOME/not-a-project.kvt"
   xdotool key ctrl+o
@@ -223,15 +235,67 @@ check_box_over_view() {
   sleep 0.5
   xdotool type --delay 20 "$HOME/not-a-project.kvt"
   xdotool key Return
-  within has_window '^Error$' || fail "opening a file that is no project brought no error box"
-  box="$(window_named '^Error$')"
+  box_painted '^Error$' "the error box over the $name" "$shot_name-error" Return
+
+  # The project renamed in the diagram has unsaved changes: the upload asks about them first.
+  click_at 246 86
+  sleep 0.6
+  click_at 246 86
+  sleep 0.5
+  xdotool key ctrl+a
+  xdotool type --delay 20 "Boxes"
+  xdotool key Return
+  menu o Down Return  # Connect
+  for attempt in $(seq 1 "$wait_seconds"); do
+    menu o Down Return  # Upload, once the connection is there (until then it is disabled)
+    sleep 1
+    has_window '^Warning$' && break
+    xdotool key Escape
+  done
+  box_painted '^Warning$' "the question before the upload over the $name" "$shot_name-question" Escape
+
+  # Saved, then saved as the same file: Save As asks before replacing it.
+  rm -f "$HOME/boxes.kvt"
+  xdotool windowactivate --sync "$main" key ctrl+s
+  within has_window '^Save As$' || fail "Ctrl+S opened no file dialog"
+  sleep 0.5
+  xdotool type --delay 20 "$HOME/boxes.kvt"
+  xdotool key Return
+  within has_window '^boxes\.kvt - ' || fail "the project was not saved as boxes.kvt"
+  menu f Down Down Down Return  # Save as
+  within has_window '^Save As$' || fail "Save as opened no file dialog"
+  local before
+  before="$(visible_windows)"
+  sleep 0.5
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$HOME/boxes.kvt"
+  xdotool key Return
+  popup=""
+  within popup_since "$before" || fail "Save As asked nothing before replacing boxes.kvt"
+  box_painted_window "$popup" "Save As's question over the $name" "$shot_name-replace" Escape
+  xdotool key Escape
+  within no_window_named '^Save As$' || fail "the Save As dialog did not close"
+  close_program "boxes over the $name"
+}
+
+# The box named $1 is painted (called $2 in a failure, saved as screen $3) and closes with
+# the key $4.
+box_painted() {
+  within has_window "$1" || fail "$2 did not open"
+  box_painted_window "$(window_named "$1")" "${@:2}"
+}
+
+box_painted_window() {
+  local box="$1" what="$2" colours commonest
+  # Its first painting, then what it keeps showing: its icon, text and buttons on the dialogs'
+  # background (the style's window colour), not one colour nor what lay under it.
   sleep 1
-  shot box-over-view
-  colours="$("$bin/smoke_probe" --colours "$box")"
-  [ "$colours" -ge 8 ] || fail "the error box over the Line Listener shows $colours colours: it is not painted"
-  xdotool windowactivate --sync "$box" key Return
-  within window_gone "$box" || fail "the error box did not close with Enter"
-  close_program "a box over a view"
+  shot "$3"
+  read -r colours commonest < <("$bin/smoke_probe" --colours "$box")
+  [ "$colours" -ge 8 ] || fail "$what shows $colours colours: it is not painted"
+  [ "$commonest" = efefef ] || fail "$what shows mostly #$commonest, not the dialogs' background: it is not painted"
+  xdotool windowactivate --sync "$box" key "$4"
+  within window_gone "$box" || fail "$what did not close with $4"
 }
 
 # The progress view of a download disables the main window: it is a dialog transient for the
