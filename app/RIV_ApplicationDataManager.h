@@ -15,6 +15,7 @@
 #include "app/RIV_ViewContainer.h"
 
 class DYX_BinaryStream;
+struct DYX_TakenError;
 class DYX_ReflectionClassType;
 class RIV_ApplicationSettingsBase;
 class RIV_Config;
@@ -84,6 +85,9 @@ class RIV_ApplicationDataManager : public RIV_ViewContainer {
   // ---- Error texts and help (the localisation runtime) ----
   // The text of the code (0: the last error) with its detail as "%ls (%ls)"; never null.
   const char16_t* GetErrorText(uint32_t code, const char16_t* detail);
+  // The same of an error taken earlier (on this thread or another): its code with its detail
+  // and the system's reason; "" for code 0.
+  const char16_t* GetErrorText(const DYX_TakenError& error);
   bool LoadErrorTables();
   bool LoadHelpFileName();
   // Changes the plug-in's error-text function (null: none); returns once no thread is
@@ -158,6 +162,8 @@ class RIV_ApplicationDataManager : public RIV_ViewContainer {
   static bool NameTheFile(const char16_t* fileName);
   // The plug-in's text for the code, copied into the calling thread's buffer; null for none.
   const char16_t* PluginErrorText(uint32_t code);
+  // The code's text from the tables (the plug-in's, the unknown error's) with the detail.
+  const char16_t* ErrorText(uint32_t code, const char16_t* detail);
   bool ReadViewRecords(DYX_BinaryStream* stream);
 };
 

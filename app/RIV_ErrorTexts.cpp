@@ -16,8 +16,7 @@ namespace {
 // Units of the buffer of an error text with its detail, terminator included.
 constexpr int32_t kErrorTextCapacity = 512;
 
-// Each thread formats its error texts into its own buffer: the online workers look texts up
-// while the GUI thread does.
+// Each thread formats its error texts into a buffer of its own, whichever thread asks.
 thread_local char16_t tErrorText[kErrorTextCapacity];
 // A plug-in's text is copied out while its library is sure to be loaded.
 thread_local char16_t tPluginText[kErrorTextCapacity];
@@ -69,23 +68,28 @@ const char16_t* RIV_ApplicationDataManager::PluginErrorText(uint32_t code) {
 }
 
 const char16_t* RIV_ApplicationDataManager::GetErrorText(uint32_t code, const char16_t* detail) {
-  DYX_StaticString<256> lastDetail;
-  std::u16string withReason;
   if (code == 0) {
-    code = DYX_GetLastError();
-    if (code == 0) return u"";
-    lastDetail = DYX_GetLastErrorText();
-    detail = lastDetail.Text();
-    // The system's reason follows the file's name: "Failed to open the file. (/p/a.kvt:
-    // Permission denied)".
-    if (int systemError = DYX_GetLastSystemError()) {
-      char reason[128];
-      withReason = detail;
-      if (!withReason.empty()) withReason += u": ";
-      withReason += DYX_FromUtf8(DYX_SystemErrorText(systemError, reason, sizeof reason));
-      detail = withReason.c_str();
-    }
+    DYX_TakenError last;
+    last.Take();
+    return GetErrorText(last);
   }
+  return ErrorText(code, detail);
+}
+
+const char16_t* RIV_ApplicationDataManager::GetErrorText(const DYX_TakenError& error) {
+  if (error.myCode == 0) return u"";
+  // The system's reason follows the file's name: "Failed to open the file. (/p/a.kvt:
+  // Permission denied)".
+  if (!error.mySystemError) return ErrorText(error.myCode, error.myText);
+  char reason[128];
+  std::u16string withReason = error.myText;
+  if (!withReason.empty()) withReason += u": ";
+  withReason += DYX_FromUtf8(DYX_SystemErrorText(error.mySystemError, reason, sizeof reason));
+  return ErrorText(error.myCode, withReason.c_str());
+}
+
+const char16_t* RIV_ApplicationDataManager::ErrorText(uint32_t code, const char16_t* detail) {
+  DYX_NoteWordMade("GetErrorText");
   const char16_t* text = TableText(myApplicationErrorTable, myApplicationErrorCount, code);
   if (!text) text = TableText(myFrameworkErrorTable, myFrameworkErrorCount, code);
   if (!text) text = PluginErrorText(code);

@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+#include "core/DYX_Localization.h"
+
 class RIV_LocString {
  public:
   // Binds the handle to the key (a literal of the program, kept by pointer), fetches its
@@ -17,7 +19,10 @@ class RIV_LocString {
   // The current text: the key's entry in the tables loaded last, or "" when it has none.
   // A text with placeholders is held raw. Safe on any thread: the text stays valid across
   // language changes (the tables keep every text they loaded).
-  const char16_t* Text() const { return myText.load(std::memory_order_acquire); }
+  const char16_t* Text() const {
+    DYX_NoteWordMade(myKey);
+    return myText.load(std::memory_order_acquire);
+  }
   const char* Key() const { return myKey; }
   // Looks the key up again in the loaded tables.
   void Refresh();

@@ -161,6 +161,9 @@ bool Application::SetupAfterCreate() {
 }
 
 void Application::Tick() {
+  // What the workers handed over since the last tick reaches the log and the progress view
+  // first, before the lines this tick adds.
+  DeliverWords();
   // Descriptions of repository copies read since the start join the catalog, and nodes
   // without a description are matched against them.
   if (gEdsRepository && gEdsRepository->IsLoading() && gEdsRepository->AdoptLoadedCopies() > 0) RefreshProject(false);

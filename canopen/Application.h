@@ -6,7 +6,8 @@
 //
 // Threads: the GUI thread runs everything but the module protocol and Log, which the
 // "Communication", "NmtCommand", "NetworkStatus" and "NetworkScan" workers call too. The
-// flags those threads share are atomics. A worker never touches the project: it takes the
+// flags those threads share are atomics. A worker makes no words: its lines and progress
+// texts go to the GUI thread as WorkerWords, and the tick makes and delivers them. A worker never touches the project: it takes the
 // values it needs when it starts (OnlineJobs.h), and an upload hands what it read back to
 // the tick, which stores it. The protocol itself is the module client's (client/): each
 // worker talks over the connection it started on, bound to its thread, and once that
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "core/DYX_String.h"
 #include "client/ModuleClient.h"
@@ -32,6 +34,7 @@
 #include "canopen/OnlineWorker.h"
 #include "canopen/OperationStatus.h"
 #include "canopen/VeluntSettings.h"
+#include "canopen/WorkerWords.h"
 
 class ApplicationViews;
 class DYX_BinaryStream;
@@ -134,7 +137,8 @@ class Application : public RIV_Application {
   bool SdoUploadReported(uint8_t nodeId, uint16_t index, uint8_t subIndex, uint8_t** buffer, uint32_t* sizeBits,
                          uint32_t expectedBits, bool mayGrow, bool report);
   // A transfer's failure logged in the key's words: node, index, sub-index (none for -1) and
-  // the last error's text; the last error becomes 0, so the caller adds no second line.
+  // the last error's text (the error's text alone when the key's cannot be made); the last
+  // error becomes 0, so the caller adds no second line. The words are made on the GUI thread.
   void LogTransferFailure(const char* key, uint8_t nodeId, uint16_t index, int32_t subIndex);
   // Reads exactly bitLength bits into the caller's fixed buffer.
   bool ReadObjectValue(uint8_t nodeId, uint16_t index, uint8_t subIndex, uint32_t bitLength, uint8_t* buffer,
@@ -177,8 +181,6 @@ class Application : public RIV_Application {
   // last one whose end was seen.
   bool IsNmtCommandPending() const { return myNmtPending; }
   bool NmtCommandSucceeded() const { return myNmtOk; }
-  // The worker's progress: text (kept in myStatus) at a percent, to the progress view.
-  void ShowProgress(const char16_t* text, int32_t percent, bool done);
   // The operation step's test: true when the operation was cancelled (the user abort
   // recorded without a log line) or its connection went (RIV_LOC_ERR_NOT_CONNECTED recorded).
   bool IsCancelled();
@@ -228,8 +230,23 @@ class Application : public RIV_Application {
   // The boot wait after a reset (the download's in 500 ms steps, the network reset's whole):
   // the worker sleeps, and wakes early when the connection goes or the application ends.
   virtual void SleepDuringBoot(uint32_t milliseconds);
-  // The key's text with its arguments into myProgressText (the key itself when it has none).
+  // The key with its arguments becomes myProgressText (shown as the key itself when its text
+  // cannot be made).
   void FormatProgressText(const char* key, const char16_t* const* args, int32_t count);
+
+  // ---- Words of the workers (ApplicationWords.cpp) ----
+  // A line for the info log, in the words the GUI thread makes of it (none when they are
+  // empty); any thread. On the GUI thread it is logged at once, after the lines and texts
+  // handed over before it; elsewhere it waits for the next tick.
+  void LogWords(WorkerWords words);
+  // The progress view's text and percent, likewise; done ends the operation's run.
+  void ShowProgress(WorkerWords text, int32_t percent, bool done);
+  // GUI thread: every line and progress text handed over, in words, to the log and the
+  // progress view in the order handed over; on any other thread nothing. The tick runs it
+  // first.
+  void DeliverWords();
+  // GUI thread: the words of what a worker handed over, in the language loaded now.
+  std::u16string MakeWords(const WorkerWords& words);
 
   // ---- Network scan and node status (ApplicationNetwork.cpp) ----
   // The Tools menu's scan command: true at once while a scan runs; offline
@@ -270,7 +287,7 @@ class Application : public RIV_Application {
   std::atomic<bool> myRefreshPending{false};         // a worker asks the tick for the change path
   std::atomic<bool> myProblemListValid{false};       // false whenever the project changed
   OperationStatus myStatus;
-  DYX_StaticString<256> myProgressText;              // the worker formats its progress lines here
+  WorkerWords myProgressText;                        // the worker's current progress text
   OnlineWorker myWorker;                             // the "Communication" thread
   OnlineWorker myNmtWorker;                          // the "NmtCommand" thread
   // What the running operation's worker reads: made on the GUI thread before it starts.
@@ -311,4 +328,15 @@ class Application : public RIV_Application {
   bool myShuttingDown = false;                // under myBootWaitMutex
   bool RunChangePathWithRebuild();
   uint32_t AddFoundNodes();
+
+  // What the workers handed over for the GUI thread to put in words, in order.
+  struct QueuedWords {
+    WorkerWords myWords;
+    bool myProgress;     // to the progress view, else to the log
+    int32_t myPercent;
+    bool myDone;
+  };
+  void QueueWords(QueuedWords queued);
+  std::mutex myWordsLock;
+  std::vector<QueuedWords> myQueuedWords;     // under myWordsLock
 };

@@ -14,7 +14,6 @@
 #include "core/DYX_BinaryStream.h"
 #include "core/DYX_Error.h"
 #include "core/DYX_Format.h"
-#include "core/DYX_Localization.h"
 #include "core/DYX_Text.h"
 #include "eds/EdsFile.h"
 #include "eds/EdsObjectInfo.h"
@@ -187,8 +186,8 @@ bool ConfigurationDownload::ResetPhase() {
 }
 
 bool ConfigurationDownload::ResetNetwork() {
-  myApp.myProgressText.Assign(DYX_GetText("LOC_NMT_RESET_NETWORK"));
-  myApp.ShowProgress(myApp.myProgressText.myText, 0, false);
+  myApp.myProgressText = WorkerWords::Of("LOC_NMT_RESET_NETWORK");
+  myApp.ShowProgress(myApp.myProgressText, 0, false);
   for (const DownloadNode& node : myPlan.myNodes) {
     bool written = false;
     // A failed "load" ends the download whatever the continue setting says: the nodes
@@ -200,8 +199,8 @@ bool ConfigurationDownload::ResetNetwork() {
 }
 
 bool ConfigurationDownload::ResetManagers() {
-  myApp.myProgressText.Assign(DYX_GetText("LOC_NMT_RESET_NETWORK"));
-  myApp.ShowProgress(myApp.myProgressText.myText, 0, false);
+  myApp.myProgressText = WorkerWords::Of("LOC_NMT_RESET_NETWORK");
+  myApp.ShowProgress(myApp.myProgressText, 0, false);
   for (uint32_t position : myPlan.myManagers) {
     const DownloadNode& manager = myPlan.myNodes[position];
     bool written = false;
@@ -245,7 +244,7 @@ void ConfigurationDownload::WaitForBoot() {
   do {
     elapsed += kBootWaitStepMs;
     int32_t percent = elapsed > bootTime ? 100 : int32_t(uint64_t(elapsed) * 100 / bootTime);
-    myApp.ShowProgress(myApp.myProgressText.myText, percent, false);
+    myApp.ShowProgress(myApp.myProgressText, percent, false);
     myApp.SleepDuringBoot(kBootWaitStepMs);
   } while (elapsed < bootTime);
 }
@@ -343,7 +342,7 @@ bool Application::DownloadConciseDcfToNode(DYX_BinaryStream* stream, uint8_t nod
     bool refused = false;
     if (!WriteEntry(nodeId, index, subIndex, data, byteCount * 8, &refused) && !PassesOver(refused)) return false;
     ++myStatus.myDone;
-    ShowProgress(myProgressText.myText, int32_t(myStatus.Percent(99)), false);
+    ShowProgress(myProgressText, int32_t(myStatus.Percent(99)), false);
   }
   return true;
 }
@@ -366,7 +365,7 @@ bool Application::DownloadDcfToManagers(uint8_t nodeId, DYX_BinaryStream* stream
       continue;
     }
     FormatProgressText("LOC_DOWNLOAD_DCF_TO_MANAGER", args, 2);
-    ShowProgress(myProgressText.myText, int32_t(myStatus.Percent()), false);
+    ShowProgress(myProgressText, int32_t(myStatus.Percent()), false);
     if (IsCancelled()) return false;
     bool refused = false;
     if (!WriteEntry(manager.myNodeId, kConciseDcfObject, nodeId, stream->Data(), stream->Size() * 8, &refused) &&
@@ -375,15 +374,13 @@ bool Application::DownloadDcfToManagers(uint8_t nodeId, DYX_BinaryStream* stream
     written[manager.myNodeId] = true;
     ++myStatus.myDone;
   }
-  ShowProgress(myProgressText.myText, 100, false);
+  ShowProgress(myProgressText, 100, false);
   return true;
 }
 
-// The key's text with its arguments into the progress text; a missing or damaged text
-// leaves the key itself, so the progress still says something.
+// The key with its arguments as the progress text; a missing or damaged text shows the key
+// itself, so the progress still says something.
 void Application::FormatProgressText(const char* key, const char16_t* const* args, int32_t count) {
-  if (DYX_GlobalLocalization &&
-      DYX_GlobalLocalization->FormatText(key, args, count, myProgressText.myText, int32_t(sizeof myProgressText.myText / 2)))
-    return;
-  myProgressText.AssignAscii(key);
+  myProgressText = WorkerWords::Of(key, {}, WorkerWords::Otherwise::Key);
+  myProgressText.myArgs.assign(args, args + count);
 }

@@ -5,7 +5,6 @@
 
 #include "core/DYX_Error.h"
 #include "core/DYX_Format.h"
-#include "core/DYX_Localization.h"
 #include "core/DYX_Text.h"
 #include "core/DYX_Thread.h"
 #include "platform/PLT_Loop.h"
@@ -61,11 +60,7 @@ void Application::WorkerThreadMain(OperationBody body) {
     // log says once that the connection is gone, after the error of the exchange it cut
     // short (logged already, or here).
     uint32_t error = ok ? 0 : DYX_GetLastError();
-    if (error != 0 && error != RIV_LOC_ERR_NOT_CONNECTED && IsShownError(error)) {
-      DYX_StaticString<512> text;
-      text.Assign(GetErrorText(0, nullptr));
-      if (text.Text()[0]) Log(u"%ls", text.Text());
-    }
+    if (error != 0 && error != RIV_LOC_ERR_NOT_CONNECTED && IsShownError(error)) LogWords(WorkerWords::LastError());
     DYX_SetLastError(RIV_LOC_ERR_NOT_CONNECTED);
     ok = false;
   }
@@ -78,41 +73,30 @@ void Application::WorkerThreadMain(OperationBody body) {
 
 // Success shows "finished"; a cancel logs and shows the user abort; any other failure logs
 // its error text (nothing when the operation logged its failure itself and left the last
-// error at 0) and shows "error". Each at 100 percent, done.
+// error at 0) and shows "error". Each at 100 percent, done, in the words the GUI thread makes.
 void Application::ReportWorkerEnd(bool ok) {
   uint32_t passedOver = myStatus.myPassedOver.load();
   if (ok && passedOver > 0) {
     // Entries the nodes refused were passed over: not a clean finish.
     char16_t count[12];
     DYX_FormatWide(count, 12, u"%u", passedOver);
-    const char16_t* args[1] = {count};
-    char16_t line[512];
-    if (DYX_GlobalLocalization && DYX_GlobalLocalization->FormatText("LOC_ENTRIES_PASSED_OVER", args, 1, line, 512))
-      LogLine(line);
-    ShowProgress(DYX_GetText("LOC_PROGRESS_ERROR"), 100, true);
+    LogWords(WorkerWords::Of("LOC_ENTRIES_PASSED_OVER", {count}));
+    ShowProgress(WorkerWords::Of("LOC_PROGRESS_ERROR"), 100, true);
     return;
   }
   if (ok) {
-    ShowProgress(DYX_GetText("LOC_PROGRESS_FINISHED"), 100, true);
+    ShowProgress(WorkerWords::Of("LOC_PROGRESS_FINISHED"), 100, true);
     return;
   }
   uint32_t error = DYX_GetLastError();
   myStatus.myError = error;
   if (error == RIV_LOC_ERR_USER_ABORT || error == RIV_LOC_ERR_FDT_ABORT) {
-    const char16_t* text = DYX_GetText("LOC_PROGRESS_USERABORT");
-    Log(u"%ls", text);
-    ShowProgress(text, 100, true);
+    LogWords(WorkerWords::Of("LOC_PROGRESS_USERABORT"));
+    ShowProgress(WorkerWords::Of("LOC_PROGRESS_USERABORT"), 100, true);
     return;
   }
-  DYX_StaticString<512> text;
-  text.Assign(GetErrorText(0, nullptr));
-  if (text.Text()[0]) Log(u"%ls", text.Text());
-  ShowProgress(DYX_GetText("LOC_PROGRESS_ERROR"), 100, true);
-}
-
-void Application::ShowProgress(const char16_t* text, int32_t percent, bool done) {
-  myStatus.myText = text;
-  if (myViews) myViews->SetProgress(text, percent, done);
+  LogWords(WorkerWords::LastError());
+  ShowProgress(WorkerWords::Of("LOC_PROGRESS_ERROR"), 100, true);
 }
 
 bool Application::IsCancelled() {

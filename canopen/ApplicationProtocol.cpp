@@ -1,6 +1,7 @@
 // Application: the manager-module command protocol, forwarded to the module client of the
 // calling thread: its result becomes the thread's last error, the Line Listener's commands
-// show the busy cursor on the GUI thread, and a failed transfer can be logged in words.
+// show the busy cursor on the GUI thread, and a failed transfer can be logged (in words the
+// GUI thread makes).
 #include "canopen/Application.h"
 
 #include <thread>
@@ -8,7 +9,6 @@
 
 #include "core/DYX_Error.h"
 #include "core/DYX_Format.h"
-#include "core/DYX_Localization.h"
 #include "core/DYX_Thread.h"
 #include "client/ModuleClient.h"
 #include "canopen/ModuleReport.h"
@@ -123,7 +123,8 @@ bool Application::ReadObjectValue(uint8_t nodeId, uint16_t index, uint8_t subInd
 
 // "Node %1, object %2 sub %3: %4" in the key's words ("Node %1, object %2: %3" for the object
 // itself, subIndex -1), to the info log; the failure counts as reported, so the last error
-// becomes 0 and the caller adds no second line.
+// becomes 0 and the caller adds no second line. The numbers are the worker's, the words the
+// GUI thread's.
 void Application::LogTransferFailure(const char* key, uint8_t nodeId, uint16_t index, int32_t subIndex) {
   char16_t node[8];
   char16_t object[8];
@@ -131,17 +132,9 @@ void Application::LogTransferFailure(const char* key, uint8_t nodeId, uint16_t i
   DYX_FormatWide(node, 8, u"%d", nodeId);
   DYX_FormatWide(object, 8, u"%X", index);
   DYX_FormatWide(sub, 8, u"%02X", subIndex < 0 ? 0 : subIndex);
-  DYX_StaticString<512> error;
-  error.Assign(GetErrorText(0, nullptr));
-  const char16_t* subArgs[4] = {node, object, sub, error.Text()};
-  const char16_t* objectArgs[3] = {node, object, error.Text()};
-  const bool whole = subIndex < 0;
-  char16_t line[512];
   // Without its text the line still names the error rather than losing the failure.
-  if (DYX_GlobalLocalization &&
-      DYX_GlobalLocalization->FormatText(key, whole ? objectArgs : subArgs, whole ? 3 : 4, line, 512))
-    LogLine(line);
-  else
-    LogLine(error.Text());
+  constexpr WorkerWords::Otherwise kErrorAlone = WorkerWords::Otherwise::Error;
+  LogWords(subIndex < 0 ? WorkerWords::WithLastError(key, {node, object}, kErrorAlone)
+                        : WorkerWords::WithLastError(key, {node, object, sub}, kErrorAlone));
   DYX_SetLastError(0);
 }

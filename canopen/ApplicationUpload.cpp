@@ -8,7 +8,6 @@
 
 #include "core/DYX_Error.h"
 #include "core/DYX_Format.h"
-#include "core/DYX_Localization.h"
 #include "core/DYX_Memory.h"
 #include "eds/DataTypeInfo.h"
 #include "eds/EdsFile.h"
@@ -214,7 +213,7 @@ bool ConfigurationUpload::GoesOnAfterFailure(uint16_t index, int32_t subIndex, b
 
 void ConfigurationUpload::Step() {
   ++myApp.myStatus.myDone;
-  myApp.ShowProgress(myApp.myProgressText.myText, int32_t(myApp.myStatus.Percent()), false);
+  myApp.ShowProgress(myApp.myProgressText, int32_t(myApp.myStatus.Percent()), false);
 }
 
 // The devices whose values the tick replaces, with the lists they had, and the undo of the

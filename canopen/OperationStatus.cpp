@@ -7,7 +7,6 @@ void OperationStatus::Reset() {
   myDone = 0;
   myTotal = 0;
   myError = 0;
-  myText = nullptr;
   myRunning = false;
   myCancel = false;
   myContinue = false;

@@ -18,7 +18,6 @@ struct OperationStatus {
   std::atomic<uint32_t> myDone{0};      // steps done so far in the current phase
   std::atomic<uint32_t> myTotal{0};     // steps of the current phase
   std::atomic<uint32_t> myError{0};     // the last error at the failed end of the last operation
-  std::atomic<const char16_t*> myText{nullptr};  // the current progress line
   std::atomic<bool> myRunning{false};   // from the worker's start until its end was reported
   std::atomic<bool> myCancel{false};    // set by a cancel; every operation step tests it
   // The continue setting as it was when the operation started.

@@ -6,6 +6,9 @@
 #include <cstdarg>
 #include <cstring>
 #include <new>
+#include <thread>
+
+#include <pthread.h>
 
 #include "core/DYX_Error.h"
 #include "core/DYX_Format.h"
@@ -34,6 +37,11 @@ thread_local char16_t tTempBuffers[kTempBufferCount][kTempBufferCapacity];
 thread_local uint32_t tTempCounter = 0;
 
 bool IsSentinel(const DYX_LocEntry* entry) { return entry->myTable == nullptr; }
+
+// The word watch of the tests: the thread that may make words, and what others made.
+std::mutex theWordWatchLock;
+std::thread::id theWordThread;
+std::vector<std::string> theWordsOffThread;
 
 // A table line split into its key (8-bit) and its text.
 struct TableLine {
@@ -389,9 +397,13 @@ DYX_LocEntry* const* DYX_Localization::SearchIndex(const DYX_LocIndex* index, co
   return nullptr;
 }
 
-DYX_LocEntry* const* DYX_Localization::SearchIndex(const char* key) { return SearchIndex(Index().get(), key); }
+DYX_LocEntry* const* DYX_Localization::SearchIndex(const char* key) {
+  DYX_NoteWordMade(key);
+  return SearchIndex(Index().get(), key);
+}
 
 const DYX_LocEntry* DYX_Localization::FindEntry(const char* key) {
+  DYX_NoteWordMade(key);
   DYX_LocEntry* const* slot = SearchIndex(Index().get(), key);
   if (slot) return *slot;
   DYX_SetFileErrorA(RIV_LOC_ERR_NOT_FOUND, key ? key : "", true);
@@ -400,6 +412,7 @@ const DYX_LocEntry* DYX_Localization::FindEntry(const char* key) {
 
 char16_t* DYX_Localization::FormatText(const char* key, const char16_t* const* args, int32_t count,
                                        char16_t* buffer, int32_t size) {
+  DYX_NoteWordMade(key);
   if (size <= 0) {
     DYX_ReportError(RIV_LOC_ERR_BUFFER_TOO_SMALL);
     return nullptr;
@@ -444,6 +457,7 @@ char16_t* DYX_Localization::FormatText(const char* key, const char16_t* const* a
 }
 
 const char16_t* DYX_GetText(const char* key) {
+  DYX_NoteWordMade(key);
   if (!DYX_GlobalLocalization) {
     DYX_SetFileErrorA(RIV_LOC_ERR_NOT_FOUND, key ? key : "", true);
     return u"";
@@ -489,6 +503,7 @@ std::u16string DYX_TextLine(const char* key, std::initializer_list<const char16_
 }
 
 const char16_t* DYX_TempFormat(const char16_t* format, ...) {
+  DYX_NoteWordMade("DYX_TempFormat");
   char16_t* buffer = tTempBuffers[tTempCounter++ % kTempBufferCount];
   va_list args;
   va_start(args, format);
@@ -496,4 +511,30 @@ const char16_t* DYX_TempFormat(const char16_t* format, ...) {
   if (!DYX_FormatWideV(buffer, kTempBufferCapacity, format, args)) buffer[0] = 0;
   va_end(args);
   return buffer;
+}
+
+// ---- The word watch ----
+
+std::atomic<bool> DYX_WordThreadsWatched{false};
+
+void DYX_WatchWordThreads(bool on) {
+  std::lock_guard<std::mutex> guard(theWordWatchLock);
+  theWordThread = std::this_thread::get_id();
+  theWordsOffThread.clear();
+  DYX_WordThreadsWatched = on;
+}
+
+std::vector<std::string> DYX_TakeWordsOffThread() {
+  std::lock_guard<std::mutex> guard(theWordWatchLock);
+  std::vector<std::string> taken;
+  taken.swap(theWordsOffThread);
+  return taken;
+}
+
+void DYX_NoteWordMadeSlow(const char* what) {
+  char name[16] = {};
+  pthread_getname_np(pthread_self(), name, sizeof name);
+  std::lock_guard<std::mutex> guard(theWordWatchLock);
+  if (!DYX_WordThreadsWatched.load() || std::this_thread::get_id() == theWordThread) return;
+  theWordsOffThread.push_back(std::string(name) + ": " + (what ? what : ""));
 }

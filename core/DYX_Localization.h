@@ -2,6 +2,7 @@
 // sorted by key, and the lookups with positional placeholders %1..%6.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -179,3 +180,19 @@ std::u16string DYX_TextLine(const char* key, std::initializer_list<const char16_
 // it (valid until that thread's eighth call after it). 128 characters or more: empty,
 // RIV_LOC_ERR_BUFFER_TOO_SMALL.
 const char16_t* DYX_TempFormat(const char16_t* format, ...);
+
+// ---- Test hook: the threads that make words ----
+// Words are made on the GUI thread only: a worker hands the GUI thread what to say, never a
+// text it looked up. While a test watches (DYX_WatchWordThreads(true), called on the thread
+// that may make words), every lookup and format of a text made on any other thread is
+// recorded as "thread name: what" (the key, or the call); off, nothing is looked at but
+// one flag.
+void DYX_WatchWordThreads(bool on);
+// What was recorded since the watch began or the last take, in order.
+std::vector<std::string> DYX_TakeWordsOffThread();
+// Called by every lookup and format of a text (what: the key or the call).
+void DYX_NoteWordMadeSlow(const char* what);
+extern std::atomic<bool> DYX_WordThreadsWatched;
+inline void DYX_NoteWordMade(const char* what) {
+  if (DYX_WordThreadsWatched.load(std::memory_order_relaxed)) DYX_NoteWordMadeSlow(what);
+}

@@ -46,11 +46,13 @@ void FakeViews::SetProgress(const char16_t* text, int32_t percent, bool done) {
 }
 
 std::vector<std::u16string> FakeViews::Log() {
+  if (myApplication) myApplication->DeliverWords();
   std::lock_guard<std::mutex> lock(myLock);
   return myLog;
 }
 
 std::vector<FakeViews::Progress> FakeViews::ProgressCalls() {
+  if (myApplication) myApplication->DeliverWords();
   std::lock_guard<std::mutex> lock(myLock);
   return myProgress;
 }

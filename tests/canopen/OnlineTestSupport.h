@@ -20,7 +20,9 @@
 #include "tests/client/ScriptedConnection.h"
 #include "tests/canopen/ShellStubApplication.h"
 
-// Records what the application asks of its views; thread-safe.
+// Records what the application asks of its views; thread-safe. Reading the log or the
+// progress calls on the GUI thread first delivers what the workers handed over, as the
+// program's next tick would.
 class FakeViews : public ApplicationViews {
  public:
   struct Progress {
@@ -41,6 +43,8 @@ class FakeViews : public ApplicationViews {
   std::vector<Progress> ProgressCalls();
   std::vector<std::string> TakeCalls();
 
+  Application* myApplication = nullptr;  // whose workers' words are delivered on reading
+
  private:
   void Record(const char* call);
 
@@ -53,7 +57,10 @@ class FakeViews : public ApplicationViews {
 // The application with fake views.
 class OnlineApplication : public ShellStubApplication {
  public:
-  OnlineApplication() { myViews = &myFakeViews; }
+  OnlineApplication() {
+    myViews = &myFakeViews;
+    myFakeViews.myApplication = this;
+  }
 
   // An operation whose body is the test's: started on the worker, and waited for until the
   // worker has reported its end.
