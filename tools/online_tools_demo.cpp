@@ -168,6 +168,7 @@ int main(int argc, char** argv) {
         code = RunProgramLoop([&] {
           GOW_System::ProcessInput();
           application.UpdateConnection();
+          application.DeliverWords();  // the lines the view's module work handed over
           if (view->IsOpen()) RIV_View::Tick(view);
           // The download runs while the Line Listener records, one write per tick.
           if (!access && listener.Mode() != LoggingModeNone && DownloadStep(&application, step)) ++step;
