@@ -13,11 +13,13 @@
 #include <thread>
 
 #include "core/DYX_Error.h"
+#include "core/DYX_Format.h"
 #include "core/DYX_Localization.h"
 #include "core/DYX_Text.h"
 #include "app/RIV_LocString.h"
 #include "app/TEM_ConnectionData.h"
 #include "app/TEM_ConnectionHost.h"
+#include "canopen/SdoAbortCode.h"
 #include "platform/PLT_Theme.h"
 #include "tests/support/WaitFor.h"
 
@@ -252,6 +254,12 @@ void SimulatorTest::AddDevice(uint32_t nodeId, bool manager) {
   CanOpenDevice* device = myApp.myProject.AddNode(nullptr, nullptr, nodeId, nullptr);
   ASSERT_NE(device, nullptr);
   if (manager) device->myDeviceType = CanOpenDeviceManager;
+}
+
+std::string SimulatorTest::AbortText(uint32_t abortCode) {
+  char16_t detail[16];
+  DYX_FormatWide(detail, 16, u"%08X", abortCode);
+  return Utf8(myApp.GetErrorText(SdoAbortCodeToError(abortCode), detail));
 }
 
 std::vector<std::string> SimulatorTest::LogLines() {

@@ -124,6 +124,8 @@ class SimulatorTest : public AppTest {
   void AddDevice(uint32_t nodeId, bool manager);
   // The log lines as UTF-8.
   std::vector<std::string> LogLines();
+  // "text (detail)" of a node's SDO abort code as the error texts give it.
+  std::string AbortText(uint32_t abortCode);
 
   // Set by a fixture's constructor: the program folder is one of the test's own, with a
   // copy of the simulator and the test plug-in "other" to switch to.

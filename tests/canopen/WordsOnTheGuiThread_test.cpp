@@ -9,10 +9,8 @@
 #include <vector>
 
 #include "core/DYX_Error.h"
-#include "core/DYX_Format.h"
 #include "core/DYX_Localization.h"
 #include "core/DYX_Lock.h"
-#include "canopen/SdoAbortCode.h"
 #include "tests/canopen/TransferTestSupport.h"
 #include "tests/support/WaitFor.h"
 
@@ -29,12 +27,6 @@ class WordWatch {
 
 class WordsOnTheGuiThreadTest : public TransferTest {
  protected:
-  // "text (detail)" of a node's abort code as the error texts give it.
-  std::string AbortText(uint32_t abortCode) {
-    char16_t detail[16];
-    DYX_FormatWide(detail, 16, u"%08X", abortCode);
-    return Utf8(myApp.GetErrorText(SdoAbortCodeToError(abortCode), detail));
-  }
   std::string Text(const char* key) { return Utf8(DYX_GetText(key)); }
   void Reconnect() {
     ASSERT_TRUE(myApp.Connect()) << std::hex << DYX_GetLastError();

@@ -8,25 +8,17 @@
 #include <vector>
 
 #include "core/DYX_Error.h"
-#include "core/DYX_Format.h"
 #include "core/DYX_Localization.h"
 #include "core/DYX_Text.h"
 #include "gui/GOW_Tree.h"
 #include "platform/PLT_Dialogs.h"
 #include "canopen/ModuleReport.h"
-#include "canopen/SdoAbortCode.h"
 #include "tests/views_online/OnlineViewsFixture.h"
 
 namespace {
 
 class WordsOfTheViewsTest : public OnlineViewsTest {
  protected:
-  // "text (detail)" of a node's abort code as the error texts give it.
-  std::string AbortText(uint32_t abortCode) {
-    char16_t detail[16];
-    DYX_FormatWide(detail, 16, u"%08X", abortCode);
-    return Utf8(myApp.GetErrorText(SdoAbortCodeToError(abortCode), detail));
-  }
   std::string ErrorLine(const std::string& text) { return Utf8(DYX_GetText("LOC_ERROR")) + ": " + text; }
   // The object access view open at node 5's object 0x2002.
   void OpenAtObject() {
