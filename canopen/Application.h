@@ -4,14 +4,15 @@
 // log, the problem check, the project refresh, the module command protocol and the online
 // operations with their worker, and the NMT commands of the Tools menu.
 //
-// Threads: the GUI thread runs everything but the module protocol and Log, which the
+// Threads: the GUI thread runs everything but the module protocol and LogWords, which the
 // "Communication", "NmtCommand", "NetworkStatus" and "NetworkScan" workers call too. The
-// flags those threads share are atomics. A worker makes no words: its lines and progress
-// texts go to the GUI thread as WorkerWords, and the tick makes and delivers them. A worker never touches the project: it takes the
+// flags those threads share are atomics. A worker never touches the project: it takes the
 // values it needs when it starts (OnlineJobs.h), and an upload hands what it read back to
-// the tick, which stores it. The protocol itself is the module client's (client/): each
-// worker talks over the connection it started on, bound to its thread, and once that
-// connection closes its exchanges end as "not connected".
+// the tick, which stores it. Nor does it make words: its log lines and progress texts go to
+// the GUI thread as WorkerWords, and the tick makes and delivers them. The protocol itself
+// is the module client's (client/): each worker talks over the connection it started on,
+// bound to its thread, and once that connection closes its exchanges end as "not
+// connected".
 #pragma once
 
 #include <atomic>
