@@ -16,11 +16,13 @@ for scale in 1 2; do
     openbox >/dev/null 2>&1 &
     wm=$!
     trap "kill $wm 2>/dev/null || true" EXIT
-    for _ in $(seq 1 150); do
-      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    # A loaded machine may take its time over the window manager: a minute at most.
+    deadline=$((SECONDS + 60))
+    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
+      kill -0 $wm 2>/dev/null || { echo "typed keys: openbox ended at its start" >&2; exit 1; }
+      [ "$SECONDS" -lt "$deadline" ] || { echo "typed keys: openbox did not start within a minute" >&2; exit 1; }
       sleep 0.2
     done
-    xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || { echo "typed keys: openbox did not start" >&2; exit 1; }
     ZEK_TYPED_KEYS_DISPLAY="$DISPLAY" QT_SCALE_FACTOR="$2" timeout 600 "$1/typed_keys_tests"
   ' typed-keys "$bin" "$scale"
 done

@@ -187,10 +187,30 @@ class TypedKeysTest : public testing::Test {
       if (item.myType == type && !item.myNodeIdText && item.myDevice && item.myDevice->myNodeId == id) return &item;
     return nullptr;
   }
-  void ClickItem(const NetworkItem* item) {
-    NetworkWindow* diagram = Diagram();
-    Click(diagram->myWindow, POINT{(item->myLeft + item->myRight) / 2 - diagram->myScrollX,
-                                   (item->myTop + item->myBottom) / 2 - diagram->myScrollY});
+  // A click into the middle of the node's item that find() gives, once the diagram has
+  // settled: the item at the same place in the same window over a few passes (the diagram is
+  // laid out again after a tab change or a change of the project).
+  void ClickItem(const std::function<const NetworkItem*()>& find) {
+    POINT last{-1, -1};
+    RECT lastWindow{};
+    int same = 0;
+    POINT point{};
+    ASSERT_TRUE(PassUntil([&] {
+      NetworkWindow* diagram = Diagram();
+      const NetworkItem* item = diagram ? find() : nullptr;
+      RECT window{};
+      if (!item || !diagram->myVisible || !GetWindowRect(diagram->myWindow, &window)) return false;
+      point = POINT{(item->myLeft + item->myRight) / 2 - diagram->myScrollX,
+                    (item->myTop + item->myBottom) / 2 - diagram->myScrollY};
+      bool still = point.x == last.x && point.y == last.y && window.left == lastWindow.left &&
+                   window.top == lastWindow.top && window.right == lastWindow.right &&
+                   window.bottom == lastWindow.bottom;
+      last = point;
+      lastWindow = window;
+      same = still ? same + 1 : 0;
+      return same >= 3;
+    })) << "the diagram's item never settled";
+    Click(Diagram()->myWindow, point);
   }
   bool EditOpen() {
     GOW_Edit* edit = Diagram()->ActiveEdit();
@@ -216,7 +236,7 @@ WorkingDay* TypedKeysTest::theDay = nullptr;
 std::string TypedKeysTest::theWindowState;
 
 TEST_F(TypedKeysTest, TabAndEnterTypedAheadInTheDiagramEditTheNextTextsAndEndTheEdit) {
-  ClickItem(Find(NETWORK_ITEM_CENTRED_TEXT, 3));
+  ClickItem([&] { return Find(NETWORK_ITEM_CENTRED_TEXT, 3); });
   ASSERT_TRUE(PassUntil([&] { return EditOpen() && HasKeyboard(Diagram()->ActiveEdit()); }));
   // Node 3's name, Tab, node 5's id, Tab, that node's name, Enter.
   Type("F5\t7\tQ5\r");
@@ -254,8 +274,9 @@ TEST_F(TypedKeysTest, TheKeyTypedAfterADictionaryValueIsEnteredGoesIntoTheValue)
 }
 
 TEST_F(TypedKeysTest, AValueOfTheDevicePageEndedWithEnterOrTabIsStored) {
-  ClickItem(Find(NETWORK_ITEM_DEVICE, 5));
-  ASSERT_TRUE(PassUntil([&] { return ProducerTime() != nullptr; }));
+  ClickItem([&] { return Find(NETWORK_ITEM_DEVICE, 5); });
+  ASSERT_TRUE(PassUntil([&] { return Node(5)->mySelectedFlag; })) << "the click selected no node 5";
+  ASSERT_TRUE(PassUntil([&] { return ProducerTime() != nullptr; })) << "node 5's page shows no producer time";
   struct Case {
     const char* myKeys;
     uint32_t myStored;
