@@ -132,14 +132,19 @@ TEST_F(OnlineOperationsTest, ACancelReturnsWhenThePluginGivesUpOnAMissingReply) 
   Control("clock real");
   Control("timeout 200");
   Control("fault no-reply command 604");
-  std::atomic<bool> started{false};
+  TakeSentRequests();
   ASSERT_TRUE(myApp.StartTestBody([&] {
-    started = true;
     uint8_t value;
     if (!myApp.ReadObjectValue(5, 0x2001, 0, 8, &value, false)) return false;
     return !myApp.IsCancelled();
   }));
-  WaitUntil(started);
+  // The read is on its way: a cancel before it would end the operation before any exchange.
+  ASSERT_TRUE(WaitFor([] {
+    for (const Request& r : TakeSentRequests()) {
+      if (r.size() >= 2 && DYX_ReadLe16(r.data()) == 604) return true;
+    }
+    return false;
+  }));
   myApp.CancelOperation(3);
   EXPECT_FALSE(myApp.myStatus.myRunning.load());
   EXPECT_EQ(myApp.myStatus.myError.load(), 0x10000003u);  // the plug-in's time-out ended it
