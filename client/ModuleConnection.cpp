@@ -56,7 +56,8 @@ uint32_t ModuleConnection::PluginError(uint32_t fallback) const {
 
 ModuleResult ModuleConnection::Send(const uint8_t* data, uint32_t length) {
   if (!myApi.mySendData) return ModuleResult::Of(ModuleOutcome::NoAnswer, kModuleErrNoSendEntryPoint);
-  if (SendObserver observer = theSendObserver.load()) observer(data, length);
+  SendObserver observer = theSendObserver.load();
+  if (observer && IsOpen()) observer(data, length);
   if (!Enter()) return ModuleResult::Of(ModuleOutcome::NotConnected);
   ModuleResult result;
   if (!myApi.mySendData(myHandle, data, length))

@@ -47,7 +47,8 @@ class ModuleConnection {
   const std::shared_ptr<PluginLibrary>& Plugin() const { return myPlugin; }
   const TEM_ConnectionApi& Api() const { return myApi; }
   // Test hook: observer sees every request on the sending thread before it goes to the
-  // plug-in (null: none); process-wide, set while no exchange runs.
+  // plug-in (null: none); process-wide, set while no exchange runs. A request on a
+  // connection already closed is refused without reaching the plug-in and is not seen.
   using SendObserver = void (*)(const uint8_t* data, uint32_t length);
   static void SetSendObserverForTest(SendObserver observer);
 
