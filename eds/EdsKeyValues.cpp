@@ -130,9 +130,10 @@ bool CheckDate(EdsKey* key, EdsDocument* document) {
 
 bool CheckFloat(EdsKey* key, EdsDocument* document, uint32_t width) {
   const char* text = key->myText;
-  // "0x3F800000": the bit pattern itself.
+  // "0x3F800000": the bit pattern itself, no wider than the type.
   if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
-    return ParseIntegerExpression(key, document, width, 0, int64_t(-1));
+    return ParseIntegerExpression(key, document, width, 0,
+                                  width < 64 ? int64_t((uint64_t(1) << width) - 1) : int64_t(-1));
   for (const char* p = text; *p; ++p) {
     if (std::strchr(kFloatCharacters, *p)) continue;
     document->AddMessageNarrow(p, EDS_MSG_INVALID_VALUE, p, EDS_SEVERITY_ERROR);
@@ -218,9 +219,10 @@ bool CheckRange(EdsKey* key, EdsDocument* document, const EdsIntegerTerm& number
   uint64_t value = number.myValue;
   key->myValue = int64_t(value);
   bool isUnsigned = key->myValueType == EDS_VALUE_BOOLEAN || key->myValueType == EDS_VALUE_UNSIGNED;
-  // A bit pattern of a float past 64 bits is no pattern of any width.
+  // A real's bit pattern wider than the real (0x123456789 for a REAL32) is no pattern of it.
   if (!isUnsigned)
-    return !number.myOverflow || ReportAboveMaximum(key, document, uint64_t(maximum), EDS_SEVERITY_ERROR);
+    return (!number.myOverflow && value <= uint64_t(maximum)) ||
+           ReportAboveMaximum(key, document, uint64_t(maximum), EDS_SEVERITY_ERROR);
   // "-0" is 0; any other negative number lies below every unsigned minimum.
   if (number.myNegative && (value != 0 || number.myOverflow)) return ReportBelowMinimum(key, document, minimum);
   if (number.myOverflow) return ReportAboveMaximum(key, document, uint64_t(maximum), EDS_SEVERITY_ERROR);

@@ -2,6 +2,7 @@
 // sub-objects of structured objects, compact object names and module objects.
 #include "eds/EdsObjectChecks.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -416,11 +417,14 @@ void CheckLimitsAndDefault(ObjectCheck& check) {
       return CheckLimits(upper, form.myType, form.myWidth, lower, mode, document, checkIndex, checkSubIndex);
     };
     bool highInOrder = !(lowOk && highOk) || check(high, low, EDS_LIMIT_REPORT_LOWER);
+    bool valueSaid = false;
     // A high limit that reads below the low limit (0xFF of an INTEGER8) is said once, at its
     // own line, however many values lie above it.
     if (valueOk && highOk && (highInOrder || !ReadsAsNegativePattern(high, form.myType)))
-      check(high, value, EDS_LIMIT_REPORT_LOWER);
-    if (valueOk && lowOk) check(value, low, EDS_LIMIT_REPORT_UPPER);
+      valueSaid = !check(high, value, EDS_LIMIT_REPORT_LOWER);
+    // A default that is no number lies outside both limits: said once.
+    if (valueOk && lowOk && !(valueSaid && IsNotANumber(value, form.myType, form.myWidth)))
+      check(value, low, EDS_LIMIT_REPORT_UPPER);
   }
   if (!check.myDataTypeKnown) return;
   for (EdsKey* key : {low, high})
@@ -783,21 +787,23 @@ uint64_t ValueForNode(const EdsKey* key, uint32_t nodeId) {
   return uint64_t(key->myValue) + uint64_t(int64_t(key->myMultiplier) * int64_t(nodeId));
 }
 
-// True when lower > upper.
-bool IsAbove(const EdsKey* lower, const EdsKey* upper, uint32_t valueType, uint32_t width) {
-  if (valueType == EDS_VALUE_FLOAT) {
-    if (width == 32) {
-      float a, b;
-      uint32_t bitsA = lower->Low(), bitsB = upper->Low();
-      std::memcpy(&a, &bitsA, sizeof a);
-      std::memcpy(&b, &bitsB, sizeof b);
-      return a > b;
-    }
-    double a, b;
-    std::memcpy(&a, &lower->myValue, sizeof a);
-    std::memcpy(&b, &upper->myValue, sizeof b);
-    return a > b;
+// A real key's value as a double (a REAL32 is held in the key's low word).
+double RealValue(const EdsKey* key, uint32_t width) {
+  if (width == 32) {
+    float single;
+    uint32_t bits = key->Low();
+    std::memcpy(&single, &bits, sizeof single);
+    return single;
   }
+  double value;
+  std::memcpy(&value, &key->myValue, sizeof value);
+  return value;
+}
+
+// True when lower > upper. A real that is no number (NaN) lies within no limits: it is
+// out of order with whatever it is compared with.
+bool IsAbove(const EdsKey* lower, const EdsKey* upper, uint32_t valueType, uint32_t width) {
+  if (valueType == EDS_VALUE_FLOAT) return !(RealValue(lower, width) <= RealValue(upper, width));
   uint64_t a = ValueForNode(lower, AssumedNodeId(lower, upper, valueType, true));
   uint64_t b = ValueForNode(upper, AssumedNodeId(upper, lower, valueType, false));
   if (valueType == EDS_VALUE_SIGNED) return int64_t(a) > int64_t(b);
@@ -830,6 +836,10 @@ std::u16string NodeIdNote(EdsDocument* document, const EdsKey* key, uint32_t nod
 }
 
 }  // namespace
+
+bool IsNotANumber(const EdsKey* key, uint32_t valueType, uint32_t width) {
+  return valueType == EDS_VALUE_FLOAT && std::isnan(RealValue(key, width));
+}
 
 bool ReadsAsNegativePattern(const EdsKey* key, uint32_t valueType) {
   if (valueType != EDS_VALUE_SIGNED || key->myValue >= 0) return false;

@@ -82,6 +82,8 @@ bool CheckLimits(EdsKey* upper, uint32_t valueType, uint32_t width, EdsKey* lowe
 // True when a converted key of a signed value type reads below zero although its text
 // writes no minus sign: a bit pattern with the sign bit set (0xFF of an INTEGER8 is -1).
 bool ReadsAsNegativePattern(const EdsKey* key, uint32_t valueType);
+// Whether a converted real key (value type float) holds a NaN.
+bool IsNotANumber(const EdsKey* key, uint32_t valueType, uint32_t width);
 // A DataType key against the expected code: an error (false) when the categories differ
 // or the expected type is not a number, a warning (true) between two integer or two real
 // types.

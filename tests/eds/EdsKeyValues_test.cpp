@@ -354,6 +354,36 @@ TEST_F(EdsKeyValuesTest, FloatBitPatternInHexadecimal) {
   EXPECT_FALSE(CheckKeyValue(key, myDocument.get(), 32, 0, 0));
 }
 
+TEST_F(EdsKeyValuesTest, AFloatBitPatternWiderThanItsTypeIsTooLarge) {
+  // Its low bits would be another number: 0x123456789 is no REAL32.
+  struct Case {
+    const char* value;
+    uint32_t width;
+    const char* largest;  // the finding's limit; null: taken
+  };
+  const Case cases[] = {
+      {"0xFFFFFFFF", 32, nullptr},
+      {"0x100000000", 32, "4294967295"},
+      {"0x123456789", 32, "4294967295"},
+      {"0xFFFFFFFFFFFFFFFF", 64, nullptr},
+      {"0x10000000000000000", 64, "18446744073709551615"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.value << " width " << c.width);
+    EdsKey* key = MakeKey("DefaultValue", c.value, EDS_VALUE_FLOAT);
+    EXPECT_EQ(CheckKeyValue(key, myDocument.get(), c.width, 0, 0), c.largest == nullptr);
+    if (!c.largest) {
+      EXPECT_EQ(myDocument->myMessages.Count(), 0);
+      continue;
+    }
+    ASSERT_EQ(myDocument->myMessages.Count(), 1);
+    EXPECT_EQ(myDocument->myMessages[0].myCode, uint32_t(EDS_MSG_VALUE_TOO_LARGE));
+    EXPECT_EQ(myDocument->myMessages[0].Severity(), uint32_t(EDS_SEVERITY_ERROR));
+    EXPECT_NE(ArgumentOf(&myDocument->myMessages[0]).find(c.largest), std::string::npos)
+        << ArgumentOf(&myDocument->myMessages[0]);
+  }
+}
+
 TEST_F(EdsKeyValuesTest, StringLengthLimits) {
   struct Case {
     const char* what;
