@@ -5,8 +5,10 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "core/DYX_Format.h"
 #include "core/DYX_Localization.h"
@@ -128,6 +130,10 @@ bool CheckDate(EdsKey* key, EdsDocument* document) {
   return true;
 }
 
+template <class Limit>
+bool ReportLimit(EdsKey* key, EdsDocument* document, uint32_t code, const char* textKey, const char16_t* numberFormat,
+                 Limit limit, uint32_t severity);
+
 bool CheckFloat(EdsKey* key, EdsDocument* document, uint32_t width) {
   const char* text = key->myText;
   // "0x3F800000": the bit pattern itself, no wider than the type.
@@ -141,6 +147,14 @@ bool CheckFloat(EdsKey* key, EdsDocument* document, uint32_t width) {
   }
   double value = strtod_l(text, nullptr, NumberLocale());
   key->myMultiplier = 0;
+  // A number beyond the type's largest would be held as infinity: no number the file wrote.
+  double largest = width == 32 ? double(std::numeric_limits<float>::max()) : std::numeric_limits<double>::max();
+  if (std::isinf(value) || (width == 32 && std::isinf(float(value)))) {
+    return ReportLimit(key, document, value > 0 ? EDS_MSG_VALUE_TOO_LARGE : EDS_MSG_VALUE_TOO_SMALL,
+                       value > 0 ? "LOC_ERROR_EDS_MAX_VALUE_IS" : "LOC_ERROR_EDS_MIN_VALUE_IS",
+                       width == 32 ? u"%.8g" : u"%.17g",
+                       value > 0 ? largest : -largest, EDS_SEVERITY_ERROR);
+  }
   if (width == 32) {
     float single = float(value);
     uint32_t bits;
@@ -222,7 +236,8 @@ bool CheckRange(EdsKey* key, EdsDocument* document, const EdsIntegerTerm& number
   // A real's bit pattern wider than the real (0x123456789 for a REAL32) is no pattern of it.
   if (!isUnsigned)
     return (!number.myOverflow && value <= uint64_t(maximum)) ||
-           ReportAboveMaximum(key, document, uint64_t(maximum), EDS_SEVERITY_ERROR);
+           ReportLimit(key, document, EDS_MSG_VALUE_TOO_LARGE, "LOC_ERROR_EDS_MAX_VALUE_IS", u"0x%I64X",
+                       uint64_t(maximum), EDS_SEVERITY_ERROR);
   // "-0" is 0; any other negative number lies below every unsigned minimum.
   if (number.myNegative && (value != 0 || number.myOverflow)) return ReportBelowMinimum(key, document, minimum);
   if (number.myOverflow) return ReportAboveMaximum(key, document, uint64_t(maximum), EDS_SEVERITY_ERROR);

@@ -354,19 +354,27 @@ TEST_F(EdsKeyValuesTest, FloatBitPatternInHexadecimal) {
   EXPECT_FALSE(CheckKeyValue(key, myDocument.get(), 32, 0, 0));
 }
 
-TEST_F(EdsKeyValuesTest, AFloatBitPatternWiderThanItsTypeIsTooLarge) {
-  // Its low bits would be another number: 0x123456789 is no REAL32.
+TEST_F(EdsKeyValuesTest, ARealBeyondItsTypeIsRefused) {
+  // A bit pattern wider than the type: its low bits would be another number (0x123456789 is
+  // no REAL32); a decimal number beyond the type's largest would be infinity.
   struct Case {
     const char* value;
     uint32_t width;
-    const char* largest;  // the finding's limit; null: taken
+    const char* largest;  // the finding's limit (a minus: the least); null: taken
   };
   const Case cases[] = {
       {"0xFFFFFFFF", 32, nullptr},
-      {"0x100000000", 32, "4294967295"},
-      {"0x123456789", 32, "4294967295"},
+      {"0x100000000", 32, "0xFFFFFFFF"},
+      {"0x123456789", 32, "0xFFFFFFFF"},
       {"0xFFFFFFFFFFFFFFFF", 64, nullptr},
-      {"0x10000000000000000", 64, "18446744073709551615"},
+      {"0x10000000000000000", 64, "0xFFFFFFFFFFFFFFFF"},
+      // A number beyond the type's largest would be held as infinity.
+      {"3.4028235e38", 32, nullptr},
+      {"3.5e38", 32, "3.4028235e+38"},
+      {"-3.5e38", 32, "-3.4028235e+38"},
+      {"3.5e38", 64, nullptr},
+      {"1e309", 64, "1.7976931348623157e+308"},
+      {"-1e309", 64, "-1.7976931348623157e+308"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.value << " width " << c.width);
@@ -377,7 +385,8 @@ TEST_F(EdsKeyValuesTest, AFloatBitPatternWiderThanItsTypeIsTooLarge) {
       continue;
     }
     ASSERT_EQ(myDocument->myMessages.Count(), 1);
-    EXPECT_EQ(myDocument->myMessages[0].myCode, uint32_t(EDS_MSG_VALUE_TOO_LARGE));
+    EXPECT_EQ(myDocument->myMessages[0].myCode,
+              uint32_t(c.largest[0] == '-' ? EDS_MSG_VALUE_TOO_SMALL : EDS_MSG_VALUE_TOO_LARGE));
     EXPECT_EQ(myDocument->myMessages[0].Severity(), uint32_t(EDS_SEVERITY_ERROR));
     EXPECT_NE(ArgumentOf(&myDocument->myMessages[0]).find(c.largest), std::string::npos)
         << ArgumentOf(&myDocument->myMessages[0]);
