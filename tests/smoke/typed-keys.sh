@@ -13,13 +13,24 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 for scale in 1 2; do
   xvfb-run -a -s "-screen 0 2560x2048x24" bash -c '
     set -euo pipefail
-    openbox >/dev/null 2>&1 &
-    wm=$!
-    trap "kill $wm 2>/dev/null || true" EXIT
-    # A loaded machine may take its time over the window manager: a minute at most.
+    wm=""
+    wm_log="$(mktemp)"
+    trap "[ -n \"\$wm\" ] && kill \$wm 2>/dev/null; rm -f \"$wm_log\"" EXIT
+    # A loaded machine may take its time over the window manager: a minute at most. One that
+    # ends at its start is started again (three times at most), with what it said.
     deadline=$((SECONDS + 60))
+    starts=0
     until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
-      kill -0 $wm 2>/dev/null || { echo "typed keys: openbox ended at its start" >&2; exit 1; }
+      if [ -z "$wm" ] || ! kill -0 "$wm" 2>/dev/null; then
+        if [ -n "$wm" ]; then
+          echo "typed keys: openbox ended at its start:" >&2
+          cat "$wm_log" >&2
+        fi
+        starts=$((starts + 1))
+        [ "$starts" -le 3 ] || { echo "typed keys: openbox would not start" >&2; exit 1; }
+        openbox >"$wm_log" 2>&1 &
+        wm=$!
+      fi
       [ "$SECONDS" -lt "$deadline" ] || { echo "typed keys: openbox did not start within a minute" >&2; exit 1; }
       sleep 0.2
     done

@@ -80,21 +80,36 @@ class TypedKeysTest : public testing::Test {
     if (!getenv("ZEK_TYPED_KEYS_DISPLAY")) return;
     theDay = new WorkingDay();
     if (theDay->Start() != 1) return;
-    // The main window in the screen's corner, large enough for the pages, and the window
-    // manager's word on it (its place, its size, the activation) before anything is clicked.
+    SettleWindow();
+  }
+  // The main window in the screen's corner, large enough for the pages, and the window
+  // manager's word on it (its place, its size, the activation) before anything is clicked.
+  // The window manager's first placement may come after the program's own: the place is
+  // asked again until it holds, and holds still after a round trip through the server, by
+  // which time whatever the window manager had to say of the window has reached the program.
+  // What stays unsettled is said in theWindowState.
+  static void SettleWindow() {
     HWND window = theDay->MainWindow();
     RECT r{};
-    bool settled = PassUntil([&] {
-      bool placed = GetWindowRect(window, &r) && r.left < 50 && r.top < 50 && r.right - r.left == kWidth &&
-                    r.bottom - r.top == kHeight;
-      // Asked again until it holds: the window manager's first placement may come after it.
-      if (!placed) SetWindowPos(window, nullptr, 0, 0, kWidth, kHeight, SWP_NOZORDER);
-      return placed && GetActiveWindow() == window;
-    });
-    if (!settled)
-      theWindowState = "the main window at " + std::to_string(r.left) + "," + std::to_string(r.top) + " sized " +
-                       std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) +
-                       (GetActiveWindow() == window ? ", active" : ", not active");
+    auto placed = [&] {
+      return GetWindowRect(window, &r) && r.left < 50 && r.top < 50 && r.right - r.left == kWidth &&
+             r.bottom - r.top == kHeight;
+    };
+    bool settled = false;
+    for (int round = 0; round < 10 && !settled; ++round) {
+      if (!PassUntil([&] {
+            if (!placed()) SetWindowPos(window, nullptr, 0, 0, kWidth, kHeight, SWP_NOZORDER);
+            return placed() && GetActiveWindow() == window;
+          }))
+        break;
+      if (!Xdotool({"getactivewindow"})) break;
+      for (int pass = 0; pass < 5; ++pass) theDay->Pass();
+      settled = placed() && GetActiveWindow() == window;
+    }
+    theWindowState = settled ? "" : "the main window at " + std::to_string(r.left) + "," + std::to_string(r.top) +
+                                        " sized " + std::to_string(r.right - r.left) + "x" +
+                                        std::to_string(r.bottom - r.top) +
+                                        (GetActiveWindow() == window ? ", active" : ", not active");
   }
   static void TearDownTestSuite() {
     delete theDay;
@@ -103,6 +118,7 @@ class TypedKeysTest : public testing::Test {
   void SetUp() override {
     if (!theDay) GTEST_SKIP() << "needs the X display of tests/smoke/typed-keys.sh";
     ASSERT_TRUE(theDay->Running());
+    SettleWindow();
     ASSERT_TRUE(theWindowState.empty()) << theWindowState;
     Main().myTabControl->myRequestedPage = MainViewTabNetwork;
     ASSERT_TRUE(PassUntil([&] { return Main().CurrentTab() == MainViewTabNetwork; }));
@@ -195,13 +211,17 @@ class TypedKeysTest : public testing::Test {
     RECT lastWindow{};
     int same = 0;
     POINT point{};
+    auto where = [&](POINT* at) {
+      const NetworkItem* item = Diagram() ? find() : nullptr;
+      if (!item) return false;
+      *at = POINT{(item->myLeft + item->myRight) / 2 - Diagram()->myScrollX,
+                  (item->myTop + item->myBottom) / 2 - Diagram()->myScrollY};
+      return true;
+    };
     ASSERT_TRUE(PassUntil([&] {
       NetworkWindow* diagram = Diagram();
-      const NetworkItem* item = diagram ? find() : nullptr;
       RECT window{};
-      if (!item || !diagram->myVisible || !GetWindowRect(diagram->myWindow, &window)) return false;
-      point = POINT{(item->myLeft + item->myRight) / 2 - diagram->myScrollX,
-                    (item->myTop + item->myBottom) / 2 - diagram->myScrollY};
+      if (!diagram || !diagram->myVisible || !where(&point) || !GetWindowRect(diagram->myWindow, &window)) return false;
       bool still = point.x == last.x && point.y == last.y && window.left == lastWindow.left &&
                    window.top == lastWindow.top && window.right == lastWindow.right &&
                    window.bottom == lastWindow.bottom;
@@ -210,6 +230,8 @@ class TypedKeysTest : public testing::Test {
       same = still ? same + 1 : 0;
       return same >= 3;
     })) << "the diagram's item never settled";
+    // Scrolled into the diagram's view, as a user scrolls to what he clicks.
+    ASSERT_NO_FATAL_FAILURE(dayinput::ShowInDiagram(*theDay, where, &point));
     Click(Diagram()->myWindow, point);
   }
   bool EditOpen() {
