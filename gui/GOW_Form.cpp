@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/DYX_Error.h"
+#include "core/DYX_Text.h"
 #include "gui/GOW_ComponentList.h"
 #include "gui/GOW_Dialog.h"
 #include "gui/GOW_Label.h"
@@ -414,12 +415,6 @@ std::u16string ExtentKey(const GOW_Font* font, const char16_t* text, int length)
 // Measured extents kept at most: a form rebuilt with other texts again and again starts over.
 constexpr size_t kMostExtents = 4096;
 
-int Length(const char16_t* text) {
-  int length = 0;
-  while (text && text[length]) ++length;
-  return length;
-}
-
 // An edit's text lies inside its edge and the control's own margins (two pixels and the
 // caret on each side).
 constexpr int kEditTextMargins = 6;
@@ -481,7 +476,7 @@ int GOW_Form::ContentWidth(GOW_Component* control) {
       return 0;
     case GOW_KIND_EDIT: {
       const char16_t* text = static_cast<GOW_Edit*>(control)->Text();
-      int width = TextWidth(nullptr, text, Length(text));
+      int width = TextWidth(nullptr, text, int(DYX_WLen(text)));
       if (width <= 0) return 0;
       int edge = (control->myStyle & GOW_STYLE_CLIENT_EDGE) ? 2 * GetSystemMetrics(SM_CXEDGE) : 0;
       return width + edge + PLT_Scaled(kEditTextMargins);
