@@ -426,18 +426,15 @@ int GOW_Form::LabelWidth(GOW_Label* label) {
   // come from the texts measured before, so that a rebuild measures only new texts.
   const GOW_Font* font = label->myFont ? label->myFont : (gGuiSystem ? gGuiSystem->myDefaultFont : nullptr);
   std::u16string key = ExtentKey(font, label->myText.Str(), label->myTextLength);
-  if (label->myTextMeasured) {
-    myLabelExtents[key] = Extent{label->myTextWidth, label->myLineHeight};
-    return label->myTextWidth;
+  if (!label->myTextMeasured) {
+    auto known = myLabelExtents.find(key);
+    if (known != myLabelExtents.end()) {
+      label->SetMeasuredExtent(known->second.myWidth, known->second.myHeight);
+      return known->second.myWidth;
+    }
+    if (!label->MeasureText()) return -1;
   }
-  auto known = myLabelExtents.find(key);
-  if (known != myLabelExtents.end()) {
-    label->SetMeasuredExtent(known->second.myWidth, known->second.myHeight);
-    return known->second.myWidth;
-  }
-  if (!label->MeasureText()) return -1;
-  if (myLabelExtents.size() >= kMostExtents) myLabelExtents.clear();
-  myLabelExtents.emplace(std::move(key), Extent{label->myTextWidth, label->myLineHeight});
+  KeepExtent(std::move(key), Extent{label->myTextWidth, label->myLineHeight});
   return label->myTextWidth;
 }
 
@@ -450,9 +447,13 @@ int GOW_Form::TextWidth(const GOW_Font* font, const char16_t* text, int length) 
   GOW_TextMeasure measure(font, nullptr);
   Extent extent;
   if (!measure.Measure(text, length, &extent.myWidth, &extent.myHeight)) return -1;
-  if (myLabelExtents.size() >= kMostExtents) myLabelExtents.clear();
-  myLabelExtents.emplace(std::move(key), extent);
+  KeepExtent(std::move(key), extent);
   return extent.myWidth;
+}
+
+void GOW_Form::KeepExtent(std::u16string key, Extent extent) {
+  if (myLabelExtents.size() >= kMostExtents && !myLabelExtents.count(key)) myLabelExtents.clear();
+  myLabelExtents.insert_or_assign(std::move(key), extent);
 }
 
 int GOW_Form::ContentWidth(GOW_Component* control) {
