@@ -72,11 +72,4 @@ class NetworkTest : public SimulatorTest {
     DYX_LockScope lock(myApp.myNetworkStatus.myTableLock);
     return myApp.myNetworkStatus.myEntries[nodeId];
   }
-  // The requests of one command among those sent since the last take.
-  static size_t CountOf(const std::vector<Request>& requests, uint16_t command) {
-    size_t n = 0;
-    for (const Request& r : requests)
-      if (r.size() >= 2 && DYX_ReadLe16(r.data()) == command) ++n;
-    return n;
-  }
 };

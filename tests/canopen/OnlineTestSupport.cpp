@@ -170,6 +170,13 @@ std::vector<Request> DownloadSegments(const std::vector<Request>& requests) {
   return segments;
 }
 
+size_t CountOf(const std::vector<Request>& requests, uint16_t command) {
+  size_t n = 0;
+  for (const Request& r : requests)
+    if (r.size() >= 2 && DYX_ReadLe16(r.data()) == command) ++n;
+  return n;
+}
+
 // ---- The connected fixture ----
 
 

@@ -104,6 +104,8 @@ bool WaitForSendGate();
 void ReleaseSendGate();
 // The SDO download segments (605) among requests.
 std::vector<Request> DownloadSegments(const std::vector<Request>& requests);
+// How many of requests carry the command word.
+size_t CountOf(const std::vector<Request>& requests, uint16_t command);
 
 
 
