@@ -30,9 +30,8 @@ class NetworkTest : public SimulatorTest {
         << "[Module]\nNodeId=1\n[Node 1]\nEDS=" << simulator << "Manager.eds\n[Node 2]\nEDS=" << simulator
         << "DigitalIO.eds\n[Node 3]\nEDS=" << simulator << "Drive.eds\n[Node 5]\nEDS=Objects.eds\n";
     setenv("ZEK_SIM_NETWORK", (folder + "/network.ini").c_str(), 1);
-    ASSERT_TRUE(myApp.Connect()) << std::hex << DYX_GetLastError();
-    myApp.myNetworkStatus.Stop(true);  // as in every online test: passes only where asked for
-    Control("fault clear");
+    ConnectToSimulator();
+    if (HasFatalFailure()) return;
     InstallSendSpy();
     myApp.myFakeViews.TakeCalls();
     DYX_SetLastError(0);

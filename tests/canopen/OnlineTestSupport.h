@@ -122,6 +122,10 @@ class SimulatorTest : public AppTest {
   void Control(const std::string& command);
   // The simulator's test entry point, found again (after it was loaded anew).
   void FindControl();
+  // Connects to the simulator's network as every online test does: its clock manual, no
+  // status passes (a test starts the thread again, or runs a pass itself, where it wants
+  // them), no faults.
+  void ConnectToSimulator();
   // The project's devices by node id (no description), managers where asked.
   void AddDevice(uint32_t nodeId, bool manager);
   // The log lines as UTF-8.

@@ -110,10 +110,8 @@ class PluginSwitchTest : public TransferTest {
   void BackToTheSimulator() {
     ASSERT_TRUE(myApp.SelectConnection("SIMULATOR")) << std::hex << DYX_GetLastError();
     FindControl();
-    Control("clock manual");
-    ASSERT_TRUE(myApp.Connect()) << std::hex << DYX_GetLastError();
-    myApp.myNetworkStatus.Stop(true);
-    Control("fault clear");
+    ConnectToSimulator();
+    if (HasFatalFailure()) return;
     Control("advance 2000");
   }
 
