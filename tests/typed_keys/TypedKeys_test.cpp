@@ -11,7 +11,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -153,14 +152,7 @@ class TypedKeysTest : public testing::Test {
   }
 
   // Passes of the program's loop until done() holds; false when the deadline came first.
-  static bool PassUntil(const std::function<bool()>& done) {
-    const auto until = std::chrono::steady_clock::now() + kWaitDeadline;
-    while (!done()) {
-      if (!theDay->Running() || std::chrono::steady_clock::now() >= until) return done();
-      theDay->Pass();
-    }
-    return true;
-  }
+  static bool PassUntil(const std::function<bool()>& done) { return theDay->PassUntil(done); }
 
   // The pointer to a client point of a window, and a click there; the window system's own
   // click, which also activates the main window.
