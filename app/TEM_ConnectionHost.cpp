@@ -351,7 +351,7 @@ bool TEM_Application::EnumerateConnections() {
     if (entry->myIsDirectory) continue;
     std::string path = std::string(TEM_ConnectionsFolder) + entry->myName.Str();
     if (path.size() >= sizeof TEM_ConnectionInfo::myPath) continue;  // a name no path can hold
-    if (std::find(myHungPlugins.begin(), myHungPlugins.end(), path) != myHungPlugins.end()) continue;
+    if (myPassedOverReasons.count(path)) continue;
     std::string library = ProgramFolderLibrary(path.c_str());
     if (library.empty()) continue;
     auto listed = std::make_unique<TEM_ConnectionInfo>();
@@ -368,7 +368,6 @@ bool TEM_Application::EnumerateConnections() {
       case Listing::PassedOver:
         // Crashed or hung while listed: passed over for the run, the reason told.
         PassedOverWhileListed(reason);
-        myHungPlugins.push_back(path);
         myPassedOverReasons[path] = reason;
         continue;
       case Listing::NoHelper:
@@ -394,8 +393,7 @@ bool TEM_Application::EnumerateConnections() {
       delete info;
       std::string reason = PluginLibrary::OverrunReason(path, "TEM_GetConnectionInfo", myPluginCallTimeoutMs);
       PassedOverWhileListed(reason);
-      myHungPlugins.push_back(path);  // still running: never unloaded
-      myPassedOverReasons[path] = reason;
+      myPassedOverReasons[path] = reason;  // still running: never unloaded
       continue;
     }
     std::memcpy(info->myName, filled->myName, sizeof info->myName);
@@ -439,8 +437,8 @@ bool TEM_Application::SelectConnection(const char* requested) {
     return false;
   }
   // One passed over stays broken for this run: no second call.
-  if (std::find(myHungPlugins.begin(), myHungPlugins.end(), info->myPath) != myHungPlugins.end()) {
-    ReportPassedOver(myPassedOverReasons[info->myPath]);
+  if (auto passed = myPassedOverReasons.find(info->myPath); passed != myPassedOverReasons.end()) {
+    ReportPassedOver(passed->second);
     return false;
   }
   std::string path = info->myPath;  // the list may change below (a plug-in passed over)
@@ -470,8 +468,7 @@ bool TEM_Application::SelectConnection(const char* requested) {
   if (plugin->Call("TEM_InitConnection", myPluginCallTimeoutMs, [init, initialised] { *initialised = init(); }) !=
       PluginCallEnd::Returned) {
     ReportPassedOver(plugin->PassedOverReason());
-    myHungPlugins.push_back(path);  // still running: never unloaded
-    myPassedOverReasons[path] = plugin->PassedOverReason();
+    myPassedOverReasons[path] = plugin->PassedOverReason();  // still running: never unloaded
     return false;
   }
   if (!*initialised) {
@@ -531,10 +528,10 @@ bool TEM_Application::SelectSavedConnection() {
   DYX_StaticString<256> detail;
   bool failed = false;
   auto attempt = [&](const char* id) {
-    size_t passedOver = myHungPlugins.size();
+    size_t passedOver = myPassedOverReasons.size();
     if (SelectConnection(id)) return true;
     // One passed over while it was tried is said in the info log, also when another loads.
-    if (myHungPlugins.size() > passedOver) TellPassedOver(DYX_ToUtf8(DYX_GetLastErrorText().Text()));
+    if (myPassedOverReasons.size() > passedOver) TellPassedOver(DYX_ToUtf8(DYX_GetLastErrorText().Text()));
     if (!failed) {
       error = DYX_GetLastError();
       detail = DYX_GetLastErrorText();
@@ -631,7 +628,6 @@ void TEM_Application::PassOverPlugin() {
     reason = plugin->Path() + ": a call did not return";
     plugin->PassOver(reason);
   }
-  myHungPlugins.push_back(plugin->Path());
   myPassedOverReasons[plugin->Path()] = reason;
   // Its page's widgets go with the set-up window; the plug-in is not asked.
   if (mySetupWindow) {
