@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -28,7 +27,6 @@
 #include "core/DYX_Memory.h"
 #include "core/DYX_Path.h"
 #include "core/DYX_Text.h"
-#include "core/DYX_Thread.h"
 #include "app/RIV_View.h"
 #include "app/TEM_Application.h"
 #include "app/TEM_ApplicationSettings.h"
@@ -164,43 +162,6 @@ Listing ListInChild(const std::string& library, const std::string& path, uint32_
   std::memcpy(info->myName, bytes.data(), sizeof info->myName);
   std::memcpy(info->myId, bytes.data() + sizeof info->myName, sizeof info->myId);
   return Listing::Listed;
-}
-
-// Runs call on a thread of its own and waits at most timeoutMs for it to return: a plug-in's
-// listing call that never returns must not keep the program from starting. False when it
-// has not returned by then; the thread is left to itself (it may never end), so call owns
-// through its captures whatever it writes. Without a thread the call is made here.
-bool ReturnsWithin(uint32_t timeoutMs, std::function<void()> call) {
-  struct Done {
-    std::mutex lock;
-    std::condition_variable signal;
-    bool finished = false;
-  };
-  auto done = std::make_shared<Done>();
-  std::thread worker;
-  try {
-    worker = std::thread([done, call] {
-      DYX_SetThreadName("plugin-start");
-      call();
-      std::lock_guard<std::mutex> guard(done->lock);
-      done->finished = true;
-      done->signal.notify_all();
-    });
-  } catch (...) {
-    call();
-    return true;
-  }
-  bool finished;
-  {
-    std::unique_lock<std::mutex> guard(done->lock);
-    finished = done->signal.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return done->finished; });
-  }
-  if (finished) {
-    worker.join();
-  } else {
-    worker.detach();
-  }
-  return finished;
 }
 
 // A plug-in passed over: RIV_LOC_ERR_CONNECTION_NOT_VALID with the reason (its file and what
@@ -387,13 +348,17 @@ bool TEM_Application::EnumerateConnections() {
       return false;
     }
     std::memcpy(info->myPath, path.c_str(), path.size() + 1);
-    // The plug-in fills buffers of the call's own, which outlive a call that never returns.
+    // Bounded as every call into a plug-in: the library is unloaded when the listing ends,
+    // unless its call never returned (it may still run). The plug-in fills buffers of the
+    // call's own, which outlive a call that never returns.
+    PluginLibrary listing(path, module, TEM_ConnectionApi(), UnloadLibrary);
     auto filled = std::make_shared<TEM_ConnectionInfo>();
-    if (!ReturnsWithin(myPluginCallTimeoutMs, [getInfo, filled] { getInfo(filled->myName, filled->myId); })) {
+    if (listing.Call("TEM_GetConnectionInfo", myPluginCallTimeoutMs,
+                     [getInfo, filled] { getInfo(filled->myName, filled->myId); }) != PluginCallEnd::Returned) {
       delete info;
       std::string reason = PluginLibrary::OverrunReason(path, "TEM_GetConnectionInfo", myPluginCallTimeoutMs);
       PassedOverWhileListed(reason);
-      myPassedOverReasons[path] = reason;  // still running: never unloaded
+      myPassedOverReasons[path] = reason;
       continue;
     }
     std::memcpy(info->myName, filled->myName, sizeof info->myName);
@@ -401,10 +366,8 @@ bool TEM_Application::EnumerateConnections() {
     TerminateInfo(info);
     if (!myConnections.Append(info)) {
       delete info;
-      FreeLibrary(module);
       return false;
     }
-    FreeLibrary(module);
   }
   return true;
 }
