@@ -103,6 +103,8 @@ class Application : public RIV_Application {
   // Binds the calling thread's module calls to a connection (null: none, every call "not
   // connected") and a stop (null: none) until UnbindThread.
   static void BindThread(std::shared_ptr<ModuleConnection> connection, ModuleClient::Stopped stopped);
+  // The same, stopped by a DYX_Thread's stop request as an unbound thread is.
+  static void BindThread(std::shared_ptr<ModuleConnection> connection);
   static void UnbindThread();
   // One request and its reply under the connection's module command lock. In:
   // *replyLength = the room in reply; out: the bytes received. True when the reply echoes the

@@ -54,6 +54,10 @@ void Application::BindThread(std::shared_ptr<ModuleConnection> connection, Modul
   tBinding.myStopped = std::move(stopped);
 }
 
+void Application::BindThread(std::shared_ptr<ModuleConnection> connection) {
+  BindThread(std::move(connection), StopRequestedOfThisThread);
+}
+
 void Application::UnbindThread() { tBinding = ThreadBinding(); }
 
 ModuleClient Application::Client() const {

@@ -50,7 +50,7 @@ void ModuleJob::EndBusy() {
 bool ModuleJob::OnStart() {
   // Once this connection closes, the work's exchanges end as "not connected", also when
   // another connection is made meanwhile; a cancel (the stop request) sends nothing more.
-  Application::BindThread(myConnection, [] { return DYX_Thread::CurrentStopRequested(); });
+  Application::BindThread(myConnection);
   return true;
 }
 

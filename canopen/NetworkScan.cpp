@@ -12,7 +12,7 @@
 #include "canopen/OnlineWorker.h"
 
 bool NetworkScan::OnStart() {
-  Application::BindThread(myApplication->CurrentConnection(), [] { return DYX_Thread::CurrentStopRequested(); });
+  Application::BindThread(myApplication->CurrentConnection());
   std::memset(myFound, 0, sizeof myFound);
   myFoundCount = 0;
   myStartTime = GetTickCount();

@@ -63,7 +63,7 @@ NetworkStatus::~NetworkStatus() {
 }
 
 bool NetworkStatus::OnStart() {
-  Application::BindThread(myApplication->CurrentConnection(), [] { return DYX_Thread::CurrentStopRequested(); });
+  Application::BindThread(myApplication->CurrentConnection());
   return true;
 }
 

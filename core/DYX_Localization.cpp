@@ -402,12 +402,16 @@ DYX_LocEntry* const* DYX_Localization::SearchIndex(const char* key) {
   return SearchIndex(Index().get(), key);
 }
 
-const DYX_LocEntry* DYX_Localization::FindEntry(const char* key) {
-  DYX_NoteWordMade(key);
-  DYX_LocEntry* const* slot = SearchIndex(Index().get(), key);
+const DYX_LocEntry* DYX_Localization::FindEntry(const DYX_LocIndex* index, const char* key) {
+  DYX_LocEntry* const* slot = SearchIndex(index, key);
   if (slot) return *slot;
   DYX_SetFileErrorA(RIV_LOC_ERR_NOT_FOUND, key ? key : "", true);
   return nullptr;
+}
+
+const DYX_LocEntry* DYX_Localization::FindEntry(const char* key) {
+  DYX_NoteWordMade(key);
+  return FindEntry(Index().get(), key);
 }
 
 char16_t* DYX_Localization::FormatText(const char* key, const char16_t* const* args, int32_t count,
@@ -421,12 +425,8 @@ char16_t* DYX_Localization::FormatText(const char* key, const char16_t* const* a
   // The index is held while the text is read and formatted: a reload meanwhile frees nothing
   // of it.
   std::shared_ptr<const DYX_LocIndex> index = Index();
-  DYX_LocEntry* const* slot = SearchIndex(index.get(), key);
-  if (!slot) {
-    DYX_SetFileErrorA(RIV_LOC_ERR_NOT_FOUND, key ? key : "", true);
-    return nullptr;
-  }
-  const DYX_LocEntry* entry = *slot;
+  const DYX_LocEntry* entry = FindEntry(index.get(), key);
+  if (!entry) return nullptr;
   const char16_t* text = entry->myText.Str();
   if (uint32_t(count) != entry->myPlaceholderCount) {
     DYX_WCopy(buffer, size_t(size), text);
@@ -458,18 +458,12 @@ char16_t* DYX_Localization::FormatText(const char* key, const char16_t* const* a
 
 const char16_t* DYX_GetText(const char* key) {
   DYX_NoteWordMade(key);
-  if (!DYX_GlobalLocalization) {
-    DYX_SetFileErrorA(RIV_LOC_ERR_NOT_FOUND, key ? key : "", true);
-    return u"";
-  }
-  std::shared_ptr<const DYX_LocIndex> index = DYX_GlobalLocalization->Index();
-  DYX_LocEntry* const* slot = DYX_Localization::SearchIndex(index.get(), key);
-  if (!slot) {
-    DYX_SetFileErrorA(RIV_LOC_ERR_NOT_FOUND, key ? key : "", true);
-    return u"";
-  }
-  if ((*slot)->myPlaceholderCount > 0) DYX_ReportError(RIV_LOC_ERR_WRONG_NUMBER_OF_LOC_PARAMS);
-  return (*slot)->myText.Str();  // in the text store: valid after the index is let go
+  // Without tables every key is missing.
+  std::shared_ptr<const DYX_LocIndex> index = DYX_GlobalLocalization ? DYX_GlobalLocalization->Index() : nullptr;
+  const DYX_LocEntry* entry = DYX_Localization::FindEntry(index.get(), key);
+  if (!entry) return u"";
+  if (entry->myPlaceholderCount > 0) DYX_ReportError(RIV_LOC_ERR_WRONG_NUMBER_OF_LOC_PARAMS);
+  return entry->myText.Str();  // in the text store: valid after the index is let go
 }
 
 namespace {

@@ -114,6 +114,8 @@ class DYX_Localization {
   // the key as detail. The entry lives until the next load or unload: a thread other than
   // the loading one reads texts through DYX_GetText or FormatText instead.
   const DYX_LocEntry* FindEntry(const char* key);
+  // The same in the index (null: nothing loaded); the entry lives while the index is held.
+  static const DYX_LocEntry* FindEntry(const DYX_LocIndex* index, const char* key);
   // The key's text with args[i] in place of %(i+1), into buffer (size units). Missing key:
   // empty buffer, null. count differing from the text's placeholders: the raw text,
   // RIV_LOC_ERR_WRONG_NUMBER_OF_LOC_PARAMS, null. Too small for the arguments:

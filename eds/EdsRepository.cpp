@@ -15,7 +15,6 @@
 
 #include "core/DYX_BinaryStream.h"
 #include "core/DYX_Error.h"
-#include "core/DYX_Memory.h"
 #include "core/DYX_Path.h"
 #include "core/DYX_Thread.h"
 #include "eds/EdsCompressedText.h"

@@ -4,7 +4,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <new>
@@ -75,7 +74,6 @@ void EdsReadRepositoryCopy(const char16_t* path, uint64_t* budget, bool rewrite,
 bool EdsIsLastingRefusal(const EdsCopyRead& read) {
   if (read.myError == 0 || read.myOverBudget) return false;
   switch (read.myError) {
-    case 0:
     case RIV_LOC_ERR_OUT_OF_MEMORY:
     case RIV_LOC_ERR_FAILED_TO_OPEN_FILE:
     case RIV_LOC_ERR_FAILED_TO_READ_FILE:
@@ -206,7 +204,7 @@ void EdsCopyLoader::Work() {
       auto done = std::make_unique<EdsLoadedCopy>();
       done->myPath = job.myPath;
       done->myName = job.myName;
-      if (!EdsStampCopy(job.myPath.c_str(), &done->myStamp)) done->myStamp = EdsCopyStamp();
+      EdsStampCopy(job.myPath.c_str(), &done->myStamp);  // none leaves it zero
       DYX_SetLastError(0);
       EdsReadRepositoryCopy(job.myPath.c_str(), &myBudget, false, &done->myRead);
       // Packing is the slow part of a rewrite: the GUI thread only writes the bytes.

@@ -14,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "core/DYX_String.h"
 #include "eds/EdsStoredCopy.h"
 
 class EdsFile;

@@ -539,6 +539,13 @@ bool HasNonZeroDigit(const char* text) {
   return false;
 }
 
+// Whether a real read as value from its text narrow is a number other than 0 ("0.0e5" is 0)
+// that the data type holds only as 0.
+bool HeldOnlyAsZero(uint32_t dataType, double value, const char* narrow) {
+  bool zero = dataType == DATATYPE_REAL32 ? float(value) == 0.0f : value == 0.0;
+  return zero && HasNonZeroDigit(narrow);
+}
+
 // A typed integer: ParseValueText, but a number with a sign is the number it reads in any
 // base, never a bit pattern ("-0x1" and "-01" are -1, which no UNSIGNED64 holds, where the C
 // library's rule makes them all ones), and a decimal number must lie in the type's range as
@@ -574,10 +581,10 @@ bool ParseEnteredReal(uint32_t dataType, const char16_t* text, uint8_t* bytes, u
     WriteValueBits(bytes, *bitLength, pattern);
     value = is32 ? double(std::bit_cast<float>(uint32_t(pattern))) : std::bit_cast<double>(pattern);
   } else {
-    if (EnteredRealBecomesZero(dataType, text)) return ReportLimit(RIV_LOC_ERR_ILLEGAL);
     char narrow[kRealTextCapacity];
     NarrowRealText(text, narrow, true);
     value = ReadRealNumber(narrow);
+    if (HeldOnlyAsZero(dataType, value, narrow)) return ReportLimit(RIV_LOC_ERR_ILLEGAL);
     if (is32) {
       // A double beyond the float's range rounds to infinity here, and is refused below.
       float single = float(value);
@@ -700,9 +707,7 @@ bool EnteredRealBecomesZero(uint32_t dataType, const char16_t* text) {
   if (!IsRealCode(dataType) || !text || HasPrefix(text, u'x') || !IsWholeReal(text)) return false;
   char narrow[kRealTextCapacity];
   NarrowRealText(text, narrow, true);
-  double value = ReadRealNumber(narrow);
-  bool zero = dataType == DATATYPE_REAL32 ? float(value) == 0.0f : value == 0.0;
-  return zero && HasNonZeroDigit(narrow);
+  return HeldOnlyAsZero(dataType, ReadRealNumber(narrow), narrow);
 }
 
 bool CheckValueLimits(uint32_t objectBitLength, const uint8_t* value, uint32_t dataType, uint32_t valueBitLength,

@@ -37,12 +37,9 @@ std::u16string LimitText(const uint8_t* limit, uint32_t dataType, uint32_t index
 std::u16string BecomesZeroLine(const char16_t* text, uint32_t dataType, uint32_t index, uint32_t subIndex) {
   ObjectText object(index, subIndex);
   const uint8_t smallest[8] = {1};
-  char16_t nearest[kValueTextCapacity];
-  if (!FormatValueText(smallest, dataType, VALUE_DISPLAY_DECIMAL, DataTypeBitSize(dataType), index, subIndex, nearest,
-                       REAL_TEXT_EXACT))
-    nearest[0] = 0;
+  std::u16string nearest = LimitText(smallest, dataType, index, subIndex);
   return DYX_TextLine("LOC_VALUE_ERROR_BECOMES_ZERO",
-                      {text, object.myIndex, object.mySubIndex, GetDataTypeName(dataType), nearest});
+                      {text, object.myIndex, object.mySubIndex, GetDataTypeName(dataType), nearest.c_str()});
 }
 
 }  // namespace

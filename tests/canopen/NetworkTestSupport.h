@@ -30,9 +30,8 @@ class NetworkTest : public SimulatorTest {
         << "[Module]\nNodeId=1\n[Node 1]\nEDS=" << simulator << "Manager.eds\n[Node 2]\nEDS=" << simulator
         << "DigitalIO.eds\n[Node 3]\nEDS=" << simulator << "Drive.eds\n[Node 5]\nEDS=Objects.eds\n";
     setenv("ZEK_SIM_NETWORK", (folder + "/network.ini").c_str(), 1);
-    ASSERT_TRUE(myApp.Connect()) << std::hex << DYX_GetLastError();
-    myApp.myNetworkStatus.Stop(true);  // as in every online test: passes only where asked for
-    Control("fault clear");
+    ConnectToSimulator();
+    if (HasFatalFailure()) return;
     InstallSendSpy();
     myApp.myFakeViews.TakeCalls();
     DYX_SetLastError(0);
@@ -71,12 +70,5 @@ class NetworkTest : public SimulatorTest {
   NodeStatusEntry Row(uint32_t nodeId) {
     DYX_LockScope lock(myApp.myNetworkStatus.myTableLock);
     return myApp.myNetworkStatus.myEntries[nodeId];
-  }
-  // The requests of one command among those sent since the last take.
-  static size_t CountOf(const std::vector<Request>& requests, uint16_t command) {
-    size_t n = 0;
-    for (const Request& r : requests)
-      if (r.size() >= 2 && DYX_ReadLe16(r.data()) == command) ++n;
-    return n;
   }
 };

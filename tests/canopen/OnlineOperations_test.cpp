@@ -139,12 +139,7 @@ TEST_F(OnlineOperationsTest, ACancelReturnsWhenThePluginGivesUpOnAMissingReply) 
     return !myApp.IsCancelled();
   }));
   // The read is on its way: a cancel before it would end the operation before any exchange.
-  ASSERT_TRUE(WaitFor([] {
-    for (const Request& r : TakeSentRequests()) {
-      if (r.size() >= 2 && DYX_ReadLe16(r.data()) == 604) return true;
-    }
-    return false;
-  }));
+  ASSERT_TRUE(WaitFor([] { return CountOf(TakeSentRequests(), 604) != 0; }));
   myApp.CancelOperation(3);
   EXPECT_FALSE(myApp.myStatus.myRunning.load());
   EXPECT_EQ(myApp.myStatus.myError.load(), 0x10000003u);  // the plug-in's time-out ended it

@@ -169,6 +169,13 @@ std::vector<Request> DownloadSegments(const std::vector<Request>& requests) {
   return segments;
 }
 
+size_t CountOf(const std::vector<Request>& requests, uint16_t command) {
+  size_t n = 0;
+  for (const Request& r : requests)
+    if (r.size() >= 2 && DYX_ReadLe16(r.data()) == command) ++n;
+  return n;
+}
+
 // ---- The connected fixture ----
 
 void SimulatorTest::SetUp() {
@@ -203,12 +210,8 @@ void SimulatorTest::SetUp() {
   myApp.myVeluntSettings.mySelectedConnectionId.Assign("SIMULATOR");
   ASSERT_TRUE(myApp.SelectConnection("SIMULATOR")) << std::hex << DYX_GetLastError();
   FindControl();
-  Control("clock manual");
-  ASSERT_TRUE(myApp.Connect()) << std::hex << DYX_GetLastError();
-  // Status passes run only where a test asks for them (it starts the thread again, or runs
-  // a pass itself): nothing else talks to the module or touches the in-pass flag.
-  myApp.myNetworkStatus.Stop(true);
-  Control("fault clear");  // the module exists once the network is loaded
+  ConnectToSimulator();
+  if (HasFatalFailure()) return;
   InstallSendSpy();
   myApp.myFakeViews.TakeCalls();
   DYX_SetLastError(0);
@@ -229,6 +232,15 @@ void SimulatorTest::FindControl() {
                   ? reinterpret_cast<bool (*)(const char*)>(GetProcAddress(myApp.myConnectionModule, "TEMSIM_Control"))
                   : nullptr;
   ASSERT_NE(myControl, nullptr);
+}
+
+void SimulatorTest::ConnectToSimulator() {
+  Control("clock manual");
+  ASSERT_TRUE(myApp.Connect()) << std::hex << DYX_GetLastError();
+  // Status passes run only where a test asks for them (it starts the thread again, or runs
+  // a pass itself): nothing else talks to the module or touches the in-pass flag.
+  myApp.myNetworkStatus.Stop(true);
+  Control("fault clear");  // the module exists once the network is loaded
 }
 
 void SimulatorTest::Control(const std::string& command) {

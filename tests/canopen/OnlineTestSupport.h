@@ -104,6 +104,8 @@ bool WaitForSendGate();
 void ReleaseSendGate();
 // The SDO download segments (605) among requests.
 std::vector<Request> DownloadSegments(const std::vector<Request>& requests);
+// How many of requests carry the command word.
+size_t CountOf(const std::vector<Request>& requests, uint16_t command);
 
 
 
@@ -120,6 +122,10 @@ class SimulatorTest : public AppTest {
   void Control(const std::string& command);
   // The simulator's test entry point, found again (after it was loaded anew).
   void FindControl();
+  // Connects to the simulator's network as every online test does: its clock manual, no
+  // status passes (a test starts the thread again, or runs a pass itself, where it wants
+  // them), no faults.
+  void ConnectToSimulator();
   // The project's devices by node id (no description), managers where asked.
   void AddDevice(uint32_t nodeId, bool manager);
   // The log lines as UTF-8.

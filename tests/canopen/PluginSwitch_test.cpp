@@ -5,7 +5,6 @@
 // long log fetch ends the fetch within one exchange.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,7 +12,6 @@
 #include "core/DYX_Error.h"
 #include "core/DYX_Localization.h"
 #include "core/DYX_Memory.h"
-#include "core/DYX_Text.h"
 #include "canopen/ModuleJob.h"
 #include "tests/canopen/TransferTestSupport.h"
 #include "tests/support/WaitFor.h"
@@ -27,13 +25,6 @@ struct WorkerKind {
   Worker myWorker;
   uint16_t myCommand;  // the command its first exchange sends, whose reply never comes
 };
-
-size_t CountOf(const std::vector<Request>& requests, uint16_t command) {
-  size_t n = 0;
-  for (const Request& r : requests)
-    if (r.size() >= 2 && DYX_ReadLe16(r.data()) == command) ++n;
-  return n;
-}
 
 class PluginSwitchTest : public TransferTest {
  protected:
@@ -119,10 +110,8 @@ class PluginSwitchTest : public TransferTest {
   void BackToTheSimulator() {
     ASSERT_TRUE(myApp.SelectConnection("SIMULATOR")) << std::hex << DYX_GetLastError();
     FindControl();
-    Control("clock manual");
-    ASSERT_TRUE(myApp.Connect()) << std::hex << DYX_GetLastError();
-    myApp.myNetworkStatus.Stop(true);
-    Control("fault clear");
+    ConnectToSimulator();
+    if (HasFatalFailure()) return;
     Control("advance 2000");
   }
 

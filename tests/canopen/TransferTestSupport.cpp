@@ -289,11 +289,8 @@ void TransferTest::SetUp() {
   // The fixture's network gives way to this one.
   myApp.Disconnect();
   setenv("ZEK_SIM_NETWORK", (folder + "/network.ini").c_str(), 1);
-  Control("clock manual");
-  ASSERT_TRUE(myApp.Connect()) << std::hex << DYX_GetLastError();
-  // As in the fixture: no status passes between the tests' own requests.
-  myApp.myNetworkStatus.Stop(true);
-  Control("fault clear");
+  ConnectToSimulator();
+  if (HasFatalFailure()) return;
   Control("advance 2000");  // every node has booted
   InstallSendSpy();
   myApp.myBootStep = [this](uint32_t milliseconds) {

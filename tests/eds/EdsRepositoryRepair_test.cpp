@@ -323,10 +323,7 @@ TEST_F(EdsRepositoryRepairTest, OlderCopyWhoseTextFailsItsChecksumIsRefused) {
   std::vector<uint8_t> bytes = ReadFileBytes(copy);
   ASSERT_GT(bytes.size(), 16u);
   bytes[3] = 11;
-  // Behind "QED", the version and the base name (a u16 count of UTF-16 units) lies the
-  // text's Adler-32.
-  size_t adler = 4 + 2 + 2 * size_t(bytes[4] | bytes[5] << 8);
-  bytes[adler] ^= 0x5A;
+  bytes[Walk(bytes).myAdler] ^= 0x5A;  // the text's Adler-32, where every version keeps it
   WriteFileBytes(copy, bytes);
 
   DYX_SetLastError(0);
@@ -349,7 +346,7 @@ TEST_F(EdsRepositoryRepairTest, ARefusedCopyIsNotReadAgainWhileItIsUnchanged) {
   ASSERT_GT(older.size(), 16u);
   older[3] = 11;
   std::vector<uint8_t> damaged = older;
-  damaged[4 + 2 + 2 * size_t(older[4] | older[5] << 8)] ^= 0x5A;  // the text's Adler-32
+  damaged[Walk(older).myAdler] ^= 0x5A;  // the text's Adler-32
   WriteFileBytes(copy, damaged);
   Restart();
   ASSERT_EQ(gEdsRepository->mySkippedCopies.myCount, 1);

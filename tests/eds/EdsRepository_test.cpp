@@ -366,10 +366,7 @@ TEST_F(EdsRepositoryTest, OlderCopyIsConvertedWhenLoaded) {
   std::vector<std::string> copies = Copies(myFolder);
   ASSERT_FALSE(copies.empty());
   std::string path = myFolder + "/" + copies[0];
-  std::vector<uint8_t> bytes = ReadFileBytes(path);
-  ASSERT_GE(bytes.size(), 4u);
-  bytes[3] = 11;
-  WriteFileBytes(path, bytes);
+  ASSERT_NO_FATAL_FAILURE(MakeOlder(path));
   int32_t count = gEdsRepository->myEdsFiles.myCount;
 
   EdsRepository::Destroy();
