@@ -251,8 +251,9 @@ class TEM_Application : public RIV_ApplicationDataManager {
   // Where a view opens: its saved position (else centred over its owner window when it has
   // one, else 20 right of and 30 below the main window's corner, or of (0, 0, 800, 600)
   // without one) and saved size (at least the smallest window size; else its preferred size,
-  // else the main window's less 40 by 50), fitted into the work area with its frame.
-  RECT InitialViewRect(const RIV_View* view);
+  // else the main window's less 40 by 50), fitted into the work area with its frame; with
+  // fitted, whether that size had to shrink to fit.
+  RECT InitialViewRect(const RIV_View* view, bool* fitted = nullptr);
   // The window a view opens over and stays in front of: for a view that disables it (a modal
   // view: its parent's frame, else the main window; a non-modal view with a parent: the
   // parent's frame), else null.
@@ -307,9 +308,6 @@ class TEM_Application : public RIV_ApplicationDataManager {
   // whether it is maximised (the size and the maximised state only for a resizable view; a
   // fixed one reopens at its preferred size).
   void RecordPlacement(RIV_View* view, HWND window);
-  // The size a view asks to open at: its saved size (at least the smallest window size), else
-  // its preferred size, else the main window's less 40 by 50.
-  void AskedViewSize(const RIV_View* view, LONG* width, LONG* height);
   bool AskAboutUnsavedChanges(int32_t id, bool* drop);
   // True when a user command with a callback has the id; its result goes to *result.
   bool RunUserCommand(int32_t id, bool* result);

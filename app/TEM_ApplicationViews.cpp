@@ -98,11 +98,8 @@ HWND TEM_Application::OpenView(RIV_View* view) {
     DYX_ReportError(RIV_LOC_ERR_INTERNAL);
     return nullptr;
   }
-  RECT rect = InitialViewRect(view);
-  // A saved or default size the work area could not hold: see RecordPlacement.
-  LONG askedWidth = 0, askedHeight = 0;
-  AskedViewSize(view, &askedWidth, &askedHeight);
-  view->myOpenedFitted = rect.right - rect.left != askedWidth || rect.bottom - rect.top != askedHeight;
+  // A saved or default size the work area could not hold is noted: see RecordPlacement.
+  RECT rect = InitialViewRect(view, &view->myOpenedFitted);
 
   bool resizable = (view->myFlags & ViewFlagResizable) != 0;
   // A view that disables the window it belongs to is owned by it: transient for it, so that
@@ -146,25 +143,17 @@ HWND TEM_Application::OpenView(RIV_View* view) {
   return window;
 }
 
-void TEM_Application::AskedViewSize(const RIV_View* view, LONG* width, LONG* height) {
+RECT TEM_Application::InitialViewRect(const RIV_View* view, bool* fitted) {
   RECT reference;
   if (!myMainWindow || !GetWindowRect(myMainWindow, &reference)) reference = kDefaultReference;
-  *width = view->myViewWidth;
-  *height = view->myViewHeight;
-  if (!RIV_IsSet(*width) || !RIV_IsSet(*height)) {
-    *width = RIV_IsSet(view->myPreferredWidth) ? view->myPreferredWidth : reference.right - reference.left - kDefaultShrinkX;
-    *height =
+  LONG width = view->myViewWidth, height = view->myViewHeight;
+  if (!RIV_IsSet(width) || !RIV_IsSet(height)) {
+    width = RIV_IsSet(view->myPreferredWidth) ? view->myPreferredWidth : reference.right - reference.left - kDefaultShrinkX;
+    height =
         RIV_IsSet(view->myPreferredHeight) ? view->myPreferredHeight : reference.bottom - reference.top - kDefaultShrinkY;
   } else {
-    RIV_GrowToMinimumSize(width, height);
+    RIV_GrowToMinimumSize(&width, &height);
   }
-}
-
-RECT TEM_Application::InitialViewRect(const RIV_View* view) {
-  RECT reference;
-  if (!myMainWindow || !GetWindowRect(myMainWindow, &reference)) reference = kDefaultReference;
-  LONG width = 0, height = 0;
-  AskedViewSize(view, &width, &height);
   RECT rect;
   RECT owner;
   if (RIV_IsSet(view->myViewX) && RIV_IsSet(view->myViewY)) {
@@ -181,6 +170,7 @@ RECT TEM_Application::InitialViewRect(const RIV_View* view) {
   rect.right = rect.left + width;
   rect.bottom = rect.top + height;
   ClampToWorkArea(&rect);
+  if (fitted) *fitted = rect.right - rect.left != width || rect.bottom - rect.top != height;
   return rect;
 }
 

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/DYX_Error.h"
+#include "core/DYX_Text.h"
 #include "gui/GOW_ComponentList.h"
 #include "gui/GOW_Dialog.h"
 #include "gui/GOW_Label.h"
@@ -414,12 +415,6 @@ std::u16string ExtentKey(const GOW_Font* font, const char16_t* text, int length)
 // Measured extents kept at most: a form rebuilt with other texts again and again starts over.
 constexpr size_t kMostExtents = 4096;
 
-int Length(const char16_t* text) {
-  int length = 0;
-  while (text && text[length]) ++length;
-  return length;
-}
-
 // An edit's text lies inside its edge and the control's own margins (two pixels and the
 // caret on each side).
 constexpr int kEditTextMargins = 6;
@@ -431,18 +426,15 @@ int GOW_Form::LabelWidth(GOW_Label* label) {
   // come from the texts measured before, so that a rebuild measures only new texts.
   const GOW_Font* font = label->myFont ? label->myFont : (gGuiSystem ? gGuiSystem->myDefaultFont : nullptr);
   std::u16string key = ExtentKey(font, label->myText.Str(), label->myTextLength);
-  if (label->myTextMeasured) {
-    myLabelExtents[key] = Extent{label->myTextWidth, label->myLineHeight};
-    return label->myTextWidth;
+  if (!label->myTextMeasured) {
+    auto known = myLabelExtents.find(key);
+    if (known != myLabelExtents.end()) {
+      label->SetMeasuredExtent(known->second.myWidth, known->second.myHeight);
+      return known->second.myWidth;
+    }
+    if (!label->MeasureText()) return -1;
   }
-  auto known = myLabelExtents.find(key);
-  if (known != myLabelExtents.end()) {
-    label->SetMeasuredExtent(known->second.myWidth, known->second.myHeight);
-    return known->second.myWidth;
-  }
-  if (!label->MeasureText()) return -1;
-  if (myLabelExtents.size() >= kMostExtents) myLabelExtents.clear();
-  myLabelExtents.emplace(std::move(key), Extent{label->myTextWidth, label->myLineHeight});
+  KeepExtent(std::move(key), Extent{label->myTextWidth, label->myLineHeight});
   return label->myTextWidth;
 }
 
@@ -455,9 +447,13 @@ int GOW_Form::TextWidth(const GOW_Font* font, const char16_t* text, int length) 
   GOW_TextMeasure measure(font, nullptr);
   Extent extent;
   if (!measure.Measure(text, length, &extent.myWidth, &extent.myHeight)) return -1;
-  if (myLabelExtents.size() >= kMostExtents) myLabelExtents.clear();
-  myLabelExtents.emplace(std::move(key), extent);
+  KeepExtent(std::move(key), extent);
   return extent.myWidth;
+}
+
+void GOW_Form::KeepExtent(std::u16string key, Extent extent) {
+  if (myLabelExtents.size() >= kMostExtents && !myLabelExtents.count(key)) myLabelExtents.clear();
+  myLabelExtents.insert_or_assign(std::move(key), extent);
 }
 
 int GOW_Form::ContentWidth(GOW_Component* control) {
@@ -481,7 +477,7 @@ int GOW_Form::ContentWidth(GOW_Component* control) {
       return 0;
     case GOW_KIND_EDIT: {
       const char16_t* text = static_cast<GOW_Edit*>(control)->Text();
-      int width = TextWidth(nullptr, text, Length(text));
+      int width = TextWidth(nullptr, text, int(DYX_WLen(text)));
       if (width <= 0) return 0;
       int edge = (control->myStyle & GOW_STYLE_CLIENT_EDGE) ? 2 * GetSystemMetrics(SM_CXEDGE) : 0;
       return width + edge + PLT_Scaled(kEditTextMargins);

@@ -174,4 +174,6 @@ class GOW_Form : public GOW_ScrollableComponent {
   };
   // Row label extents by font and text (the key starts with the font's style and height).
   std::unordered_map<std::u16string, Extent> myLabelExtents;
+  // Keeps a measured extent; a full map starts over (at most kMostExtents are kept).
+  void KeepExtent(std::u16string key, Extent extent);
 };

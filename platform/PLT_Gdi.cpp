@@ -106,8 +106,6 @@ PLT_GdiObject* ValidOf(HGDIOBJ h, PLT_GdiObject::Kind kind) {
   return o && o->kind == kind ? o : nullptr;
 }
 
-QRect ToQRect(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
-
 QFont FontOf(HDC dc) {
   if (dc) {
     if (PLT_GdiObject* f = ValidOf(dc->font, PLT_GdiObject::kFont)) return f->font;
@@ -271,14 +269,11 @@ BOOL PLT_GetWorkArea(RECT* rect) {
     *rect = gTestWorkArea;
     return TRUE;
   }
-  QRect a = screen->availableGeometry();
-  *rect = RECT{a.left(), a.top(), a.left() + a.width(), a.top() + a.height()};
+  *rect = PLT_ToRect(screen->availableGeometry());
   return TRUE;
 }
 
 namespace {
-
-RECT ToRect(const QRect& r) { return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
 
 // A monitor handle is its screen's index + 1 in the application's list of screens.
 HMONITOR MonitorOf(QScreen* screen) {
@@ -310,7 +305,7 @@ HMONITOR Fallback(QRect area, DWORD flags) {
 
 HMONITOR MonitorFromRect(const RECT* rect, DWORD flags) {
   if (!rect) return nullptr;
-  QRect area = ToQRect(*rect);
+  QRect area = PLT_ToQRect(*rect);
   QScreen* best = nullptr;
   int64_t bestOverlap = 0;
   for (QScreen* s : QGuiApplication::screens()) {
@@ -334,8 +329,8 @@ BOOL GetMonitorInfo(HMONITOR monitor, MONITORINFO* info) {
   uintptr_t index = reinterpret_cast<uintptr_t>(monitor);
   if (!info || index == 0 || index > uintptr_t(screens.size())) return FALSE;
   QScreen* s = screens[qsizetype(index - 1)];
-  info->rcMonitor = ToRect(s->geometry());
-  info->rcWork = gTestWorkAreaSet ? gTestWorkArea : ToRect(s->availableGeometry());
+  info->rcMonitor = PLT_ToRect(s->geometry());
+  info->rcWork = gTestWorkAreaSet ? gTestWorkArea : PLT_ToRect(s->availableGeometry());
   info->dwFlags = s == QGuiApplication::primaryScreen() ? MONITORINFOF_PRIMARY : 0;
   return TRUE;
 }
@@ -461,8 +456,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
   if (rec->painter) {
     dc->painter = rec->painter;
     dc->painter->save();
-    QRect r = rec->paintRect;
-    paint->rcPaint = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    paint->rcPaint = PLT_ToRect(rec->paintRect);
   } else {
     paint->rcPaint = RECT{};
   }
@@ -606,7 +600,7 @@ int DrawText(HDC dc, const char16_t* text, int count, RECT* rect, UINT format) {
   if ((format & DT_WORDBREAK) && !single) flags |= Qt::TextWordWrap;
   if (format & DT_EXPANDTABS) flags |= Qt::TextExpandTabs;
   if (!(format & DT_NOPREFIX)) flags |= Qt::TextShowMnemonic;
-  QRect r = ToQRect(*rect);
+  QRect r = PLT_ToQRect(*rect);
   if (format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS)) {
     Qt::TextElideMode mode = (format & DT_PATH_ELLIPSIS) ? Qt::ElideMiddle : Qt::ElideRight;
     s = fm.elidedText(s, mode, std::max(0, r.width()), flags);

@@ -109,6 +109,10 @@ struct PLT_WindowRecord {
   bool frameChecked = false;
 };
 
+// A rectangle of the layer (right and bottom outside it) as Qt holds it, and back.
+inline QRect PLT_ToQRect(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+inline RECT PLT_ToRect(const QRect& r) { return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+
 // GUI thread only: the record of a live window, null for a destroyed or unknown handle.
 PLT_WindowRecord* PLT_FindWindow(HWND hwnd);
 // The handle of the window whose widget (client, frame or hosted control) this is, null

@@ -27,14 +27,11 @@ POINT WorkOrigin(const RECT& r) {
   return POINT{info.rcWork.left, info.rcWork.top};
 }
 
-RECT ToRect(const QRect& r) { return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
-QRect ToQRect(const RECT& r) { return QRect(int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top)); }
-
 bool WorkAreaOf(const QRect& rect, QRect* work) {
-  RECT r = ToRect(rect);
+  RECT r = PLT_ToRect(rect);
   MONITORINFO info;
   if (!GetMonitorInfo(MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &info)) return false;
-  *work = ToQRect(info.rcWork);
+  *work = PLT_ToQRect(info.rcWork);
   return true;
 }
 
@@ -213,7 +210,7 @@ BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement) {
     return FALSE;
   }
   QWidget* w = rec->outer;
-  RECT r = ToRect(HasNormal(rec) ? NormalOf(rec) : w->geometry());
+  RECT r = PLT_ToRect(HasNormal(rec) ? NormalOf(rec) : w->geometry());
   POINT origin = WorkOrigin(r);
   OffsetRect(&r, -origin.x, -origin.y);
   placement->flags = 0;

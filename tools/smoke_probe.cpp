@@ -72,6 +72,22 @@ Window FindMainWindow(Display* display, long pid, XWindowAttributes* found) {
   return best;
 }
 
+// Rows y to y + rows - 1 of a viewable window as the screen shows them (what lies over the
+// window included); all of its rows from y with rows < 0. Null when the window is not
+// viewable or the rows are not in it; *width is the window's width.
+XImage* ScreenRows(Display* display, Window window, int y, int rows, int* width) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return nullptr;
+  if (y < 0 || y >= attributes.height) return nullptr;
+  if (rows < 0) rows = attributes.height - y;
+  int x = 0, top = 0;
+  Window child = None;
+  Window root = DefaultRootWindow(display);
+  XTranslateCoordinates(display, window, root, 0, 0, &x, &top, &child);
+  *width = attributes.width;
+  return XGetImage(display, root, x, top + y, unsigned(attributes.width), unsigned(rows), AllPlanes, ZPixmap);
+}
+
 // The colours of the window as the screen shows it, counted up to 4096, and the colour
 // most of its pixels show.
 struct WindowColours {
@@ -81,18 +97,12 @@ struct WindowColours {
 
 WindowColours CountColours(Display* display, Window window) {
   WindowColours result;
-  XWindowAttributes attributes;
-  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return result;
-  int x = 0, y = 0;
-  Window child = None;
-  Window root = DefaultRootWindow(display);
-  XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child);
-  XImage* image = XGetImage(display, root, x, y, unsigned(attributes.width), unsigned(attributes.height), AllPlanes,
-                            ZPixmap);
+  int width = 0;
+  XImage* image = ScreenRows(display, window, 0, -1, &width);
   if (!image) return result;
   std::map<unsigned long, size_t> colours;
-  for (int row = 0; row < attributes.height; ++row)
-    for (int column = 0; column < attributes.width; ++column) ++colours[XGetPixel(image, column, row) & 0xFFFFFFu];
+  for (int row = 0; row < image->height; ++row)
+    for (int column = 0; column < width; ++column) ++colours[XGetPixel(image, column, row) & 0xFFFFFFu];
   XDestroyImage(image);
   size_t most = 0;
   for (const auto& [colour, pixels] : colours) {
@@ -108,16 +118,10 @@ WindowColours CountColours(Display* display, Window window) {
 // it cannot be read.
 std::vector<unsigned long> WindowRow(Display* display, Window window, int y) {
   std::vector<unsigned long> row;
-  XWindowAttributes attributes;
-  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return row;
-  if (y < 0 || y >= attributes.height) return row;
-  int x = 0, top = 0;
-  Window child = None;
-  XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &top, &child);
-  XImage* image = XGetImage(display, DefaultRootWindow(display), x, top + y, unsigned(attributes.width), 1, AllPlanes,
-                            ZPixmap);
+  int width = 0;
+  XImage* image = ScreenRows(display, window, y, 1, &width);
   if (!image) return row;
-  for (int column = 0; column < attributes.width; ++column) row.push_back(XGetPixel(image, column, 0) & 0xFFFFFFu);
+  for (int column = 0; column < width; ++column) row.push_back(XGetPixel(image, column, 0) & 0xFFFFFFu);
   XDestroyImage(image);
   return row;
 }

@@ -35,10 +35,10 @@ CanOpenDevice* Node(WorkingDay& day, uint32_t nodeId);
 // The centre of a device's picture in the diagram's client coordinates; false when the
 // diagram does not show the node.
 bool DevicePoint(WorkingDay& day, uint32_t nodeId, POINT* point);
-// Scrolls the diagram with its bars until the device's picture is inside it; its centre.
 // Scrolls the diagram until the point where() gives (in its client coordinates) lies in
 // its view, as a user scrolls to what he wants to click; the point in *point.
 void ShowInDiagram(WorkingDay& day, const std::function<bool(POINT*)>& where, POINT* point);
+// Scrolls the diagram with its bars until the device's picture is inside it; its centre.
 void ShowDevice(WorkingDay& day, uint32_t nodeId, POINT* point);
 // Drags a splitter bar sideways by dx pixels.
 void DragSplitter(WorkingDay& day, GOW_Splitter* bar, int dx);
