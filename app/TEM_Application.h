@@ -291,8 +291,8 @@ class TEM_Application : public RIV_ApplicationDataManager {
   HMODULE myConnectionModule = nullptr;         // the loaded plug-in's library, or null (GUI thread)
   uint32_t myPluginCallTimeoutMs = TEM_PluginCallTimeoutMs;
   uint32_t myPluginOpenTimeoutMs = TEM_PluginOpenTimeoutMs;
-  std::vector<std::string> myHungPlugins;       // paths passed over for the run; they stay loaded
-  std::map<std::string, std::string> myPassedOverReasons;  // why, by path
+  // The plug-ins passed over for the run (they stay loaded), by path, with why.
+  std::map<std::string, std::string> myPassedOverReasons;
 
   // Opens the target with the desktop's opener; when no program can be started for it the
   // user is told so (a summary page is kept and where it lies is said). Always true: the user was told.

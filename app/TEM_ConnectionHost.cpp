@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -28,7 +27,6 @@
 #include "core/DYX_Memory.h"
 #include "core/DYX_Path.h"
 #include "core/DYX_Text.h"
-#include "core/DYX_Thread.h"
 #include "app/RIV_View.h"
 #include "app/TEM_Application.h"
 #include "app/TEM_ApplicationSettings.h"
@@ -164,43 +162,6 @@ Listing ListInChild(const std::string& library, const std::string& path, uint32_
   std::memcpy(info->myName, bytes.data(), sizeof info->myName);
   std::memcpy(info->myId, bytes.data() + sizeof info->myName, sizeof info->myId);
   return Listing::Listed;
-}
-
-// Runs call on a thread of its own and waits at most timeoutMs for it to return: a plug-in's
-// listing call that never returns must not keep the program from starting. False when it
-// has not returned by then; the thread is left to itself (it may never end), so call owns
-// through its captures whatever it writes. Without a thread the call is made here.
-bool ReturnsWithin(uint32_t timeoutMs, std::function<void()> call) {
-  struct Done {
-    std::mutex lock;
-    std::condition_variable signal;
-    bool finished = false;
-  };
-  auto done = std::make_shared<Done>();
-  std::thread worker;
-  try {
-    worker = std::thread([done, call] {
-      DYX_SetThreadName("plugin-start");
-      call();
-      std::lock_guard<std::mutex> guard(done->lock);
-      done->finished = true;
-      done->signal.notify_all();
-    });
-  } catch (...) {
-    call();
-    return true;
-  }
-  bool finished;
-  {
-    std::unique_lock<std::mutex> guard(done->lock);
-    finished = done->signal.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return done->finished; });
-  }
-  if (finished) {
-    worker.join();
-  } else {
-    worker.detach();
-  }
-  return finished;
 }
 
 // A plug-in passed over: RIV_LOC_ERR_CONNECTION_NOT_VALID with the reason (its file and what
@@ -351,7 +312,7 @@ bool TEM_Application::EnumerateConnections() {
     if (entry->myIsDirectory) continue;
     std::string path = std::string(TEM_ConnectionsFolder) + entry->myName.Str();
     if (path.size() >= sizeof TEM_ConnectionInfo::myPath) continue;  // a name no path can hold
-    if (std::find(myHungPlugins.begin(), myHungPlugins.end(), path) != myHungPlugins.end()) continue;
+    if (myPassedOverReasons.count(path)) continue;
     std::string library = ProgramFolderLibrary(path.c_str());
     if (library.empty()) continue;
     auto listed = std::make_unique<TEM_ConnectionInfo>();
@@ -368,7 +329,6 @@ bool TEM_Application::EnumerateConnections() {
       case Listing::PassedOver:
         // Crashed or hung while listed: passed over for the run, the reason told.
         PassedOverWhileListed(reason);
-        myHungPlugins.push_back(path);
         myPassedOverReasons[path] = reason;
         continue;
       case Listing::NoHelper:
@@ -388,13 +348,16 @@ bool TEM_Application::EnumerateConnections() {
       return false;
     }
     std::memcpy(info->myPath, path.c_str(), path.size() + 1);
-    // The plug-in fills buffers of the call's own, which outlive a call that never returns.
+    // Bounded as every call into a plug-in: the library is unloaded when the listing ends,
+    // unless its call never returned (it may still run). The plug-in fills buffers of the
+    // call's own, which outlive a call that never returns.
+    PluginLibrary listing(path, module, TEM_ConnectionApi(), UnloadLibrary);
     auto filled = std::make_shared<TEM_ConnectionInfo>();
-    if (!ReturnsWithin(myPluginCallTimeoutMs, [getInfo, filled] { getInfo(filled->myName, filled->myId); })) {
+    if (listing.Call("TEM_GetConnectionInfo", myPluginCallTimeoutMs,
+                     [getInfo, filled] { getInfo(filled->myName, filled->myId); }) != PluginCallEnd::Returned) {
       delete info;
       std::string reason = PluginLibrary::OverrunReason(path, "TEM_GetConnectionInfo", myPluginCallTimeoutMs);
       PassedOverWhileListed(reason);
-      myHungPlugins.push_back(path);  // still running: never unloaded
       myPassedOverReasons[path] = reason;
       continue;
     }
@@ -403,10 +366,8 @@ bool TEM_Application::EnumerateConnections() {
     TerminateInfo(info);
     if (!myConnections.Append(info)) {
       delete info;
-      FreeLibrary(module);
       return false;
     }
-    FreeLibrary(module);
   }
   return true;
 }
@@ -439,8 +400,8 @@ bool TEM_Application::SelectConnection(const char* requested) {
     return false;
   }
   // One passed over stays broken for this run: no second call.
-  if (std::find(myHungPlugins.begin(), myHungPlugins.end(), info->myPath) != myHungPlugins.end()) {
-    ReportPassedOver(myPassedOverReasons[info->myPath]);
+  if (auto passed = myPassedOverReasons.find(info->myPath); passed != myPassedOverReasons.end()) {
+    ReportPassedOver(passed->second);
     return false;
   }
   std::string path = info->myPath;  // the list may change below (a plug-in passed over)
@@ -470,8 +431,7 @@ bool TEM_Application::SelectConnection(const char* requested) {
   if (plugin->Call("TEM_InitConnection", myPluginCallTimeoutMs, [init, initialised] { *initialised = init(); }) !=
       PluginCallEnd::Returned) {
     ReportPassedOver(plugin->PassedOverReason());
-    myHungPlugins.push_back(path);  // still running: never unloaded
-    myPassedOverReasons[path] = plugin->PassedOverReason();
+    myPassedOverReasons[path] = plugin->PassedOverReason();  // still running: never unloaded
     return false;
   }
   if (!*initialised) {
@@ -531,10 +491,10 @@ bool TEM_Application::SelectSavedConnection() {
   DYX_StaticString<256> detail;
   bool failed = false;
   auto attempt = [&](const char* id) {
-    size_t passedOver = myHungPlugins.size();
+    size_t passedOver = myPassedOverReasons.size();
     if (SelectConnection(id)) return true;
     // One passed over while it was tried is said in the info log, also when another loads.
-    if (myHungPlugins.size() > passedOver) TellPassedOver(DYX_ToUtf8(DYX_GetLastErrorText().Text()));
+    if (myPassedOverReasons.size() > passedOver) TellPassedOver(DYX_ToUtf8(DYX_GetLastErrorText().Text()));
     if (!failed) {
       error = DYX_GetLastError();
       detail = DYX_GetLastErrorText();
@@ -631,7 +591,6 @@ void TEM_Application::PassOverPlugin() {
     reason = plugin->Path() + ": a call did not return";
     plugin->PassOver(reason);
   }
-  myHungPlugins.push_back(plugin->Path());
   myPassedOverReasons[plugin->Path()] = reason;
   // Its page's widgets go with the set-up window; the plug-in is not asked.
   if (mySetupWindow) {

@@ -44,7 +44,6 @@ struct PluginLibrary::Calls {
   bool myStop = false;
   bool myPassedOver = false;
   std::string myReason;
-  std::string myPath;
 
   // Under myLock: the running call has outrun its time.
   bool RunningOverran(Clock::time_point now) const {
@@ -87,9 +86,7 @@ struct PluginLibrary::Calls {
 PluginLibrary::PluginLibrary(std::string path, void* module, const TEM_ConnectionApi& api,
                              std::function<void(void*)> unload)
     : myPath(std::move(path)), myModule(module), myApi(api), myUnload(std::move(unload)),
-      myCalls(std::make_shared<Calls>()) {
-  myCalls->myPath = myPath;
-}
+      myCalls(std::make_shared<Calls>()) {}
 
 PluginLibrary::~PluginLibrary() {
   bool unload;

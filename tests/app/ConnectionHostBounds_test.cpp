@@ -5,7 +5,6 @@
 // listing's own process.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -33,10 +32,6 @@ class ConnectionHostBoundsTest : public ConnectionHostTest {
     ConnectionHostTest::SetUp();
     myApp.myPluginCallTimeoutMs = kBoundMs;
     myApp.myPluginOpenTimeoutMs = kBoundMs;
-  }
-  bool Passed(const std::string& file) const {
-    return std::find(myApp.myHungPlugins.begin(), myApp.myHungPlugins.end(), "Connections/" + file) !=
-           myApp.myHungPlugins.end();
   }
 };
 
@@ -145,8 +140,7 @@ TEST_F(ConnectionHostBoundsTest, APluginThatDoesNotReturnFromAnEntryPointIsPasse
         EXPECT_EQ(hung->myInsideHang, 1);
       }
       EXPECT_EQ(DYX_ToUtf8(DYX_GetLastErrorText().Text()), Reason(c.myEntry));
-      EXPECT_NE(std::find(app->myHungPlugins.begin(), app->myHungPlugins.end(), "Connections/" + id + ".so"),
-                app->myHungPlugins.end());
+      EXPECT_EQ(app->myPassedOverReasons.count("Connections/" + id + ".so"), 1u);
       EXPECT_TRUE(!app->HasConnectionPlugin() || app->SelectedId() == "z");
       EXPECT_EQ(app->myConnectionHandle.load(), 0u);
       EXPECT_EQ(app->CurrentConnection(), nullptr);

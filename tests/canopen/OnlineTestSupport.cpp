@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "core/DYX_Error.h"
@@ -179,25 +178,11 @@ size_t CountOf(const std::vector<Request>& requests, uint16_t command) {
 
 // ---- The connected fixture ----
 
-
-namespace {
-
-void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream file(path, std::ios::binary);
-  file << text;
-}
-
-}  // namespace
-
 void SimulatorTest::SetUp() {
   AppTest::SetUp();
   EnsureEnglishTable();
   std::string folder = NewTestFolder("network");
-  WriteText(folder + "/Objects.eds", kObjectsEds);
-  std::string manager = std::string(ZEK_SOURCE_DIR) + "/data/Simulator/Manager.eds";
-  WriteText(folder + "/network.ini", "[Module]\nNodeId=1\n[Node 1]\nEDS=" + manager + "\n[Node 2]\nEDS=" + manager +
-                                         "\n[Node 5]\nEDS=Objects.eds\n");
-  setenv("ZEK_SIM_NETWORK", (folder + "/network.ini").c_str(), 1);
+  UseObjectsNetwork(folder);
 
   ASSERT_TRUE(myApp.RegisterTypes());
   ASSERT_TRUE(myApp.LoadErrorTables());

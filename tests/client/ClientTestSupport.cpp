@@ -4,7 +4,6 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <fstream>
 #include <mutex>
 
 #include "core/DYX_Text.h"
@@ -34,11 +33,6 @@ void Spy(const uint8_t* data, uint32_t length) {
   theSent.emplace_back(data, data + length);
 }
 
-void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream file(path, std::ios::binary);
-  file << text;
-}
-
 }  // namespace
 
 std::string MakeTestFolder(const char* name) {
@@ -52,11 +46,7 @@ std::string MakeTestFolder(const char* name) {
 void ClientTest::SetUp() {
   std::string folder = MakeTestFolder("network");
   ASSERT_FALSE(folder.empty());
-  WriteText(folder + "/Objects.eds", kObjectsEds);
-  std::string manager = std::string(ZEK_SOURCE_DIR) + "/data/Simulator/Manager.eds";
-  WriteText(folder + "/network.ini", "[Module]\nNodeId=1\n[Node 1]\nEDS=" + manager + "\n[Node 2]\nEDS=" + manager +
-                                         "\n[Node 5]\nEDS=Objects.eds\n");
-  setenv("ZEK_SIM_NETWORK", (folder + "/network.ini").c_str(), 1);
+  UseObjectsNetwork(folder);
   mySim = std::make_unique<SimConnection>(SimMakeNetwork, folder);
   theSim = mySim.get();
   Control("clock manual");

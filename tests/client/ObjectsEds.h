@@ -4,6 +4,10 @@
 // UNSIGNED32 ro, 0x2005 UNSIGNED8 wo.
 #pragma once
 
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
 inline constexpr char kObjectsEds[] = R"([FileInfo]
 FileName=Objects.eds
 EDSVersion=4.0
@@ -91,3 +95,14 @@ DataType=0x0005
 AccessType=wo
 DefaultValue=0
 )";
+
+// Writes the online tests' network into folder (nodes 1, the module, and 2 the simulator's
+// manager; node 5 of kObjectsEds) and has the simulator read it from there.
+inline void UseObjectsNetwork(const std::string& folder) {
+  std::ofstream(folder + "/Objects.eds", std::ios::binary) << kObjectsEds;
+  std::string manager = std::string(ZEK_SOURCE_DIR) + "/data/Simulator/Manager.eds";
+  std::ofstream(folder + "/network.ini", std::ios::binary)
+      << "[Module]\nNodeId=1\n[Node 1]\nEDS=" << manager << "\n[Node 2]\nEDS=" << manager
+      << "\n[Node 5]\nEDS=Objects.eds\n";
+  setenv("ZEK_SIM_NETWORK", (folder + "/network.ini").c_str(), 1);
+}
