@@ -129,7 +129,9 @@ TEST_F(UndoRedoTest, AChangeThatCompletesTheLastOneJoinsItsStep) {
       ASSERT_TRUE(myApp.PushUndoSnapshot(0));
       Change(2);
       ASSERT_TRUE(myApp.PushUndoSnapshot(0));
-      if (c.undoneOnce) ASSERT_TRUE(myApp.Undo());
+      if (c.undoneOnce) {
+        ASSERT_TRUE(myApp.Undo());
+      }
     }
     const uint32_t count = myApp.myUndo.myCount;
     const uint32_t position = myApp.myUndo.myPosition;

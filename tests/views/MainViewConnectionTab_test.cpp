@@ -56,6 +56,7 @@ class ConnectionTabSteps : public MainViewConnectionTab {
     MainViewConnectionTab::SetUp();
     PLT_SetDialogScripting(true);  // an error box would wait for a user
     ASSERT_TRUE(myApp->RegisterTypes());
+    myApp->myMainWindow = myFrame;  // the file commands give it its menus and title
     std::string path = myFolder + "/gen_plain.eds";
     std::ofstream(path) << genfixture::GenEdsText(genfixture::Plain());
     myEds = EdsCompileFile(std::u16string(path.begin(), path.end()).c_str());
@@ -69,6 +70,8 @@ class ConnectionTabSteps : public MainViewConnectionTab {
       device->myGroup = group;
       project.InsertNodeSorted(device, id);
     }
+    // The project owns the description from here on (an undo snapshot finds it there).
+    ASSERT_TRUE(project.AdoptOutsideEds(myEds));
     ASSERT_TRUE(project.RebuildProjectEdsFiles());
     View().RefreshCurrentTab(true);
     ASSERT_TRUE(myApp->MarkSaved(true));
@@ -77,8 +80,8 @@ class ConnectionTabSteps : public MainViewConnectionTab {
   void TearDown() override {
     EXPECT_TRUE(PLT_TakeMessageBoxRecords().empty());
     PLT_SetDialogScripting(false);
-    MainViewConnectionTab::TearDown();  // the project goes before its description
-    if (myEds) EdsFile::Delete(myEds);
+    if (myApp) myApp->myMainWindow = nullptr;
+    MainViewConnectionTab::TearDown();  // the project takes its description with it
   }
   ConnectList* List() { return View().myConnectionTab.myList; }
   // The cell's choices opened with a click and the item at index taken from them.
@@ -180,7 +183,7 @@ TEST_F(ConnectionTabSteps, AVisitToTheTabAfterADeleteIsNoUndoStepOfItsOwn) {
 // under their headings at once, as a freshly shown tab draws them.
 TEST_F(ConnectionTabSteps, TheListIsDrawnUnderItsHeadingsAfterAnUndoAndAnOpen) {
   const std::u16string file = std::u16string(myFolder.begin(), myFolder.end()) + u"/two nodes.kvt";
-  ASSERT_TRUE(myApp->SaveProject(file.c_str()));
+  ASSERT_TRUE(myApp->SaveProject(file.c_str())) << std::hex << DYX_GetLastError();
   View().myConnectionTab.myCollapsedPdoParamsFlag = false;
   RequestTab(MainViewTabConnection);
   struct Case {

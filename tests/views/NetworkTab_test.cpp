@@ -34,6 +34,7 @@ class NetworkTabTest : public MainViewFixture {
   void TearDown() override {
     EXPECT_TRUE(PLT_TakeMessageBoxRecords().empty());
     PLT_SetDialogScripting(false);
+    if (myApp) myApp->myMainWindow = nullptr;
     MainViewFixture::TearDown();  // the project goes before its descriptions
     for (EdsFile* eds : myDescriptions) EdsFile::Delete(eds);
   }
@@ -220,6 +221,7 @@ TEST_F(NetworkTabTest, EveryChangeBuildsThePageOnce) {
 // A project never named takes its file's name, after Save As as after an Open, in the
 // diagram and in the summary; a name the user gave stays whatever the file is called.
 TEST_F(NetworkTabTest, TheProjectIsCalledAsItsFileUntilTheUserNamesIt) {
+  myApp->myMainWindow = myFrame;  // the file commands give it its menus and title
   Add(5);
   Opened();
   auto project = [this] {
