@@ -128,6 +128,11 @@ class RIV_ApplicationDataManager : public RIV_ViewContainer {
 
   // ---- Undo and redo ----
   bool PushUndoSnapshot(int32_t userValue);
+  // A change the program made because the change recorded last needed it (the PDO mapping
+  // regenerated for it) joins that change's snapshot instead of becoming a step of its own:
+  // the current snapshot is replaced by the project as it is now, the redo part stays.
+  // With no snapshot yet it is pushed as the first one.
+  bool AmendUndoSnapshot(int32_t userValue);
   bool Undo();
   bool Redo();
   bool CanUndo();
@@ -157,6 +162,8 @@ class RIV_ApplicationDataManager : public RIV_ViewContainer {
 
  private:
   bool RestoreSnapshot(RIV_UndoSnapshot& record, int32_t userValue);
+  // The project serialised into snapshot (its data and size); false frees what was written.
+  bool SerializeSnapshot(RIV_UndoSnapshot* snapshot);
   // A failure of the file's content without a detail gets the file's absolute name as its
   // detail (the code and the system's reason kept); false.
   static bool NameTheFile(const char16_t* fileName);

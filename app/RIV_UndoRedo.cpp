@@ -27,6 +27,21 @@ class BusyScope {
 
 }  // namespace
 
+bool RIV_ApplicationDataManager::SerializeSnapshot(RIV_UndoSnapshot* snapshot) {
+  DYX_BinaryStream stream;
+  DYX_ReflectionRegistry* registry = DYX_ReflectionRegistry::Instance();
+  DYX_ReflectionType* type = DYX_FindType(registry, "RIV_Config", false);
+  if (!type || !stream.OpenMemory(DYX_STREAM_WRITE, &snapshot->mySize, &snapshot->myData)) return false;
+  if (!DYX_Serialize(GetSerializationFlags(0) | DYX_REFLECT_UNDO, &stream, registry, myConfig->ConfigObject(), type) ||
+      !stream.Close()) {
+    stream.Discard();
+    DYX_Free(snapshot->myData);
+    snapshot->myData = nullptr;
+    return false;
+  }
+  return true;
+}
+
 bool RIV_ApplicationDataManager::PushUndoSnapshot(int32_t userValue) {
   // A change made while a snapshot is being restored is that restore, not a new change.
   if (myUndo.myBusy) {
@@ -43,19 +58,29 @@ bool RIV_ApplicationDataManager::PushUndoSnapshot(int32_t userValue) {
   RIV_UndoSnapshot snapshot;
   snapshot.myChecksum = checksum;
   snapshot.myUserValue = userValue;
-  DYX_BinaryStream stream;
-  DYX_ReflectionRegistry* registry = DYX_ReflectionRegistry::Instance();
-  DYX_ReflectionType* type = DYX_FindType(registry, "RIV_Config", false);
-  if (!type || !stream.OpenMemory(DYX_STREAM_WRITE, &snapshot.mySize, &snapshot.myData)) return false;
-  if (!DYX_Serialize(GetSerializationFlags(0) | DYX_REFLECT_UNDO, &stream, registry, myConfig->ConfigObject(), type) ||
-      !stream.Close()) {
-    stream.Discard();
-    DYX_Free(snapshot.myData);
-    return false;
-  }
+  if (!SerializeSnapshot(&snapshot)) return false;
   myUndo.myCount = myUndo.myPosition;  // the redo part is dropped
   myUndo.AppendSnapshot(snapshot);
   if (myUndo.myPosition < myUndo.myCount) ++myUndo.myPosition;
+  return true;
+}
+
+bool RIV_ApplicationDataManager::AmendUndoSnapshot(int32_t userValue) {
+  if (myUndo.myBusy || !myConfig) {
+    DYX_ReportError(RIV_LOC_ERR_INTERNAL);
+    return false;
+  }
+  if (myUndo.myCount == 0 || myUndo.myPosition == 0) return PushUndoSnapshot(userValue);
+  uint32_t checksum = ComputeConfigChecksum();
+  RIV_UndoSnapshot& current = myUndo.Current();
+  if (checksum == current.myChecksum) return true;
+  RIV_UndoSnapshot snapshot;
+  snapshot.myChecksum = checksum;
+  // Undone or redone, the joined step refreshes fully when either part asked for it.
+  snapshot.myUserValue = current.myUserValue != 0 || userValue != 0 ? 1 : 0;
+  if (!SerializeSnapshot(&snapshot)) return false;  // the step keeps what it held
+  DYX_Free(current.myData);
+  current = snapshot;
   return true;
 }
 

@@ -53,6 +53,8 @@ void ApplicationConfigHost::BeginBusy() { myApplication->BeginBusy(); }
 
 bool ApplicationConfigHost::PushUndoSnapshot() { return myApplication->PushUndoSnapshot(true); }
 
+bool ApplicationConfigHost::AmendUndoSnapshot() { return myApplication->AmendUndoSnapshot(true); }
+
 bool ApplicationConfigHost::OnConfigChanged(bool full) { return myApplication->OnConfigChanged(full); }
 
 bool ApplicationConfigHost::AfterConfigChanged(bool full) { return myApplication->AfterConfigChanged(full); }

@@ -27,6 +27,7 @@ class ApplicationConfigHost : public ConfigHost {
   bool StartNetworkScan() override;
   void BeginBusy() override;
   bool PushUndoSnapshot() override;
+  bool AmendUndoSnapshot() override;
   bool OnConfigChanged(bool full) override;
   bool AfterConfigChanged(bool full) override;
 

@@ -43,6 +43,9 @@ class ConfigHost {
 
   // Pushes an undo snapshot of the project (after a change the model applied itself).
   virtual bool PushUndoSnapshot() = 0;
+  // A change the model made because the change recorded last needed it joins that change's
+  // snapshot (hosts without a history of steps push).
+  virtual bool AmendUndoSnapshot() { return PushUndoSnapshot(); }
 
   // The change path after the model changed the project itself (full refresh): the
   // configuration-changed and then the after-change operation; a snapshot is pushed only

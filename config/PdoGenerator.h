@@ -233,6 +233,9 @@ class PdoMapGenerator {
   // whether the project now holds the rows.
   bool Generate(PdoLinkList* list);
   bool Failed() const { return myFailedFlag != 0; }
+  // The run completes the change recorded last (the program's own run over rows nobody
+  // edited): its write-back joins that change's undo snapshot instead of pushing one.
+  bool myCompletesLastStep = false;
 
   // The merge of a status into a row (PdoLink::MergeStatus); an accepted error class fails
   // the run.

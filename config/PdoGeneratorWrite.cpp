@@ -96,7 +96,12 @@ bool PdoMapGenerator::Apply() {
     return false;
   }
   myProject->myPdoMappingChangeInProgressFlag = false;
-  if (myHost && myHost->OnConfigChanged(true) && myHost->AfterConfigChanged(true)) myHost->PushUndoSnapshot();
+  if (myHost && myHost->OnConfigChanged(true) && myHost->AfterConfigChanged(true)) {
+    if (myCompletesLastStep)
+      myHost->AmendUndoSnapshot();
+    else
+      myHost->PushUndoSnapshot();
+  }
   return true;
 }
 

@@ -166,6 +166,9 @@ bool TextMap::CreatePage(GOW_Core* parent, int width, int height) {
     c.myWidthMode = spec.widthMode;
     // Pixel widths are logical pixels, placed at the display's scale.
     c.myWidth = spec.widthMode == GOW_WIDTH_PIXELS ? PLT_Scaled(spec.width) : spec.width;
+    // The transmission type shows each of its choices whole.
+    if (column == kColTransmissionType)
+      for (const TypeText& t : kTypeTexts) c.myWidth = std::max(c.myWidth, list->ComboCellWidth(DYX_GetText(t.key)));
     if (!list->SetColumn(c, column)) {
       Clear();
       return false;
@@ -180,7 +183,10 @@ bool TextMap::CreatePage(GOW_Core* parent, int width, int height) {
     Clear();
     return false;
   }
+  // The first run maps the rows read from the project; a mapping it makes anew is the
+  // consequence of the change that left the project so, and joins that change's step.
   myDirty = 1;
+  myCompletesLastStep = 1;
   myRowAdded = 0;
   return true;
 }
@@ -346,8 +352,10 @@ bool TextMap::RegenerateMapping() {
   bool ok;
   {
     PdoMapGenerator generator(myProject, myHost, disabled);
+    generator.myCompletesLastStep = myCompletesLastStep != 0;
     ok = generator.Generate(&myLinks);
   }
+  myCompletesLastStep = 0;
   ++myGeneratorRuns;
   myGenerating = 0;
   if (ok) {
@@ -463,7 +471,7 @@ void TextMap::ApplyChoice(int32_t rowIndex, int32_t column) {
   last = myLinks.myVisibleRows.Count() - 1;
   if ((last < 0 || myLinks.myVisibleRows[last].HasSourceNode()) && myLinks.AppendBlankRow()) ++myEdits.myRowCounter;
   if (myList) myList->OnRowsChanged();
-  myDirty = 1;
+  MarkDirty();
   myRowAdded = 0;
 }
 

@@ -105,7 +105,11 @@ class TextMap : public MainViewTab {
   void ObjectName(uint32_t slot, uint32_t entry, char16_t* name) const;
   // The bit size of a row's first source object, 0 when it has none.
   uint32_t SourceBitSize(const PdoLink& row) const;
-  void MarkDirty() { myDirty = 1; }
+  // The rows changed by the user's hand: the next run is a step of its own.
+  void MarkDirty() {
+    myDirty = 1;
+    myCompletesLastStep = 0;
+  }
 
   // Saved with the main view's layout.
   bool myCollapsedPdoParamsFlag = true;    // the parameter columns 6 to 11 are hidden
@@ -124,6 +128,9 @@ class TextMap : public MainViewTab {
   int32_t myPreviousEntry = -1;           // the edited cell's entry (or type) when its list opened
   uint8_t myGenerating = 0;               // set while the generator runs
   uint8_t myDirty = 0;                    // rows changed since the last run
+  // The pending run is the program's own (the tab was shown over the project as it stands):
+  // what it writes belongs to the change recorded last, not to an undo step of its own.
+  uint8_t myCompletesLastStep = 0;
   uint8_t myRowAdded = 0;                 // after the next run, show the last row
   uint32_t myGeneratorRuns = 0;           // runs so far (for the views' tests and benchmark)
 

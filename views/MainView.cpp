@@ -11,6 +11,7 @@
 #include "app/RIV_Dialog.h"
 #include "app/RIV_MemberOffset.h"
 #include "canopen/Application.h"
+#include "views/NetworkWindow.h"
 #include "views/ProjectSummaryContent.h"
 
 namespace {
@@ -46,7 +47,10 @@ MainView::MainView(Application* application)
 }
 
 bool MainView::FillPrintDocument(PrintDocument* document) {
-  return FillProjectSummary(document, &myOwner->myProject, myOwner->myVeluntSettings.myPrintAllObjectsFlag);
+  // The heading names the project as the diagram does.
+  const std::u16string name = ShownProjectName(&myOwner->myProject, myOwner->myCurrentFileName);
+  return FillProjectSummary(document, &myOwner->myProject, myOwner->myVeluntSettings.myPrintAllObjectsFlag,
+                            name.c_str());
 }
 
 bool MainView::RegisterSettingsFields() {

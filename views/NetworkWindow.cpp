@@ -12,6 +12,8 @@
 #include "core/DYX_Error.h"
 #include "core/DYX_Format.h"
 #include "core/DYX_Localization.h"
+#include "core/DYX_Path.h"
+#include "core/DYX_Text.h"
 #include "gui/GOW_Dialog.h"
 #include "gui/GOW_DrawBitmap.h"
 #include "gui/GOW_Edit.h"
@@ -147,6 +149,16 @@ bool NetworkWindow::LoadImages() {
   return all;
 }
 
+std::u16string ShownProjectName(const CanOpenConfig* project, const char16_t* fileName) {
+  if (!project) return u"";
+  const char16_t* name = project->myConfigName.Text();
+  if (!fileName || !fileName[0] || DYX_WCompare(name, DYX_GetText("LOC_NETWORK_UNTITLED_CONFIG")) != 0) return name;
+  std::u16string shown = DYX_FileNamePart(fileName);
+  const size_t dot = shown.rfind(u'.');
+  if (dot != std::u16string::npos && dot > 0) shown.resize(dot);
+  return shown;
+}
+
 CanOpenConfig* NetworkWindow::Project() const {
   return myOwner && myOwner->myApplication ? &myOwner->myApplication->myProject : nullptr;
 }
@@ -261,6 +273,7 @@ void NetworkWindow::Paint(HDC dc, const RECT*) {
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(myEnabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
   char16_t number[16];
+  std::u16string projectName;
   for (size_t i = 0; i < myItems.size(); ++i) {
     const NetworkItem& item = myItems[i];
     if (!InView(item, view)) continue;
@@ -270,7 +283,8 @@ void NetworkWindow::Paint(HDC dc, const RECT*) {
         const char16_t* shown = nullptr;
         if (item.myProjectName) {
           brushes.Fill(dc, Grown(item, 10, 4, sx, sy), window);
-          shown = project->myConfigName.myText;
+          projectName = ShownProjectName(project, myOwner->myApplication->myCurrentFileName);
+          shown = projectName.c_str();
         } else if (item.myNodeIdText) {
           DYX_FormatWide(number, 16, u"%d", int(item.myDevice->myNodeId));
           shown = number;
@@ -756,9 +770,11 @@ bool NetworkWindow::BeginEdit(int index) {
 
   char16_t number[16];
   const char16_t* text = u"";
+  std::u16string projectName;
   if (item.myProjectName) {
     myEditTarget = kEditProjectName;
-    text = project->myConfigName.myText;
+    projectName = ShownProjectName(project, myOwner->myApplication->myCurrentFileName);
+    text = projectName.c_str();
   } else if (item.myNodeIdText) {
     myEditTarget = kEditNodeId;
     myEditNodeId = item.myDevice->myNodeId;
@@ -857,7 +873,9 @@ bool NetworkWindow::CommitEdit(GOW_Edit* edit, void* data) {
   };
   switch (window->myEditTarget) {
     case kEditProjectName:
-      setName(project->myConfigName);
+      // The name shown taken as it stands is no rename.
+      if (ShownProjectName(project, window->myOwner->myApplication->myCurrentFileName) != text)
+        setName(project->myConfigName);
       return true;
     case kEditGroupName:
       if (window->myEditGroup >= 0 && window->myEditGroup < project->myGroups.Count())

@@ -14,10 +14,16 @@
 #include "views/NetworkLayout.h"
 
 class Application;
+class CanOpenConfig;
 class EdsFile;
 class GOW_Edit;
 struct EdsIdentityData;
 struct GOW_Font;
+
+// The project's name as the diagram and the summary show it: the name given to the project,
+// or, while it still bears the untitled default, its file's name without the extension (the
+// name the title bar shows once the project was saved or opened).
+std::u16string ShownProjectName(const CanOpenConfig* project, const char16_t* fileName);
 
 // What the window reads from and reports to its host, the network tab. The host runs the
 // change path when myProjectChangedFlag is set and reloads its page when

@@ -16,9 +16,13 @@
 #include "app/RIV_View.h"
 #include "canopen/Application.h"
 #include "gui/GOW_Button.h"
+#include "gui/GOW_Dialog.h"
 #include "gui/GOW_Form.h"
 #include "gui/GOW_PathEdit.h"
 #include "gui/GOW_Splitter.h"
+#include "gui/GOW_System.h"
+#include "gui/GOW_TextMeasure.h"
+#include "gui/GOW_Theme.h"
 #include "gui/GOW_Tree.h"
 #include "platform/PLT_Dialogs.h"
 #include "platform/PLT_Scale.h"
@@ -28,9 +32,13 @@
 namespace {
 
 constexpr uint32_t kDomain = 15;
+// Read and Write are at least this large and as large as their texts need; they stand
+// kButtonGap above the pane's bottom, the second kButtonGap right of the first, and the
+// grid ends kButtonGap above them.
 constexpr int kButtonWidth = 50;
 constexpr int kButtonHeight = 30;
-constexpr int kButtonTopFromBottom = 35;  // the buttons' top edge above the pane's bottom
+constexpr int kButtonGap = 5;
+constexpr int kButtonTextPadding = 8;  // room beside the text within the theme's margins
 constexpr int kSplitterWidth = 4;
 
 // The generic access's choice of data types, in the order offered.
@@ -50,6 +58,38 @@ bool AllowsWrite(uint32_t access) {
 uint32_t ObjectItemValue(uint32_t index, uint32_t nodeId) { return index << 16 | nodeId; }
 uint32_t SubObjectItemValue(uint32_t index, uint32_t subIndex, uint32_t nodeId) {
   return index << 16 | subIndex << 8 | kObjectAccessSubObjectBit | nodeId;
+}
+
+// The size the button's text needs, never below the least size.
+SIZE ButtonSize(GOW_Button* button) {
+  int textWidth = 0, textHeight = 0;
+  GOW_TextMeasure measure(gGuiSystem ? gGuiSystem->myDefaultFont : nullptr, button->myWindow);
+  measure.Measure(button->myText.Str(), -1, &textWidth, &textHeight);
+  int left = 0, top = 0, right = 0, bottom = 0;
+  GOW_GetElementMargins(GOW_ELEMENT_PUSH_BUTTON, button->myDialog ? &button->myDialog->myThemes : nullptr, &left,
+                        &top, &right, &bottom);
+  // The face draws its text inside the margins less one pixel on each side.
+  const int width = textWidth + left + right + 2 + kButtonTextPadding;
+  const int height = textHeight + top + bottom + 2;
+  return SIZE{width > kButtonWidth ? width : kButtonWidth, height > kButtonHeight ? height : kButtonHeight};
+}
+
+// Read and Write sized to their texts and placed at the bottom of the pane; the grid's
+// bottom above them. Returns the grid's distance from the pane's bottom.
+int FitButtons(GOW_Button* read, GOW_Button* write) {
+  const SIZE readSize = ButtonSize(read);
+  const SIZE writeSize = ButtonSize(write);
+  const int height = readSize.cy > writeSize.cy ? readSize.cy : writeSize.cy;
+  const int topFromBottom = height + kButtonGap;
+  read->myTopAnchor.myOffset = -topFromBottom;
+  read->myRightAnchor = GOW_Anchor{&read->myLeft, readSize.cx};
+  read->myBottomAnchor = GOW_Anchor{&read->myTop, height};
+  write->myTopAnchor.myOffset = -topFromBottom;
+  write->myRightAnchor = GOW_Anchor{&write->myLeft, writeSize.cx};
+  write->myBottomAnchor = GOW_Anchor{&write->myTop, height};
+  read->UpdatePosition();
+  write->UpdatePosition();
+  return topFromBottom + kButtonGap;
 }
 
 }  // namespace
@@ -96,16 +136,10 @@ bool ObjectAccessPanel::Create(GOW_Core* parent, bool embedded) {
                                        kButtonHeight, GOW_STYLE_NO_AUTO_ANCHORS);
     if (!myReadButton || !myWriteButton) return false;
     myReadButton->myLeftAnchor = GOW_Anchor{&mySplitter->myRight, 10};
-    myReadButton->myTopAnchor = GOW_Anchor{&parent->myHeight, -kButtonTopFromBottom};
-    myReadButton->myRightAnchor = GOW_Anchor{&myReadButton->myLeft, kButtonWidth};
-    myReadButton->myBottomAnchor = GOW_Anchor{&myReadButton->myTop, kButtonHeight};
-    myWriteButton->myLeftAnchor = GOW_Anchor{&myReadButton->myRight, 5};
-    myWriteButton->myTopAnchor = GOW_Anchor{&parent->myHeight, -kButtonTopFromBottom};
-    myWriteButton->myRightAnchor = GOW_Anchor{&myWriteButton->myLeft, kButtonWidth};
-    myWriteButton->myBottomAnchor = GOW_Anchor{&myWriteButton->myTop, kButtonHeight};
-    myReadButton->UpdatePosition();
-    myWriteButton->UpdatePosition();
-    formBottom = kButtonTopFromBottom + 5;
+    myReadButton->myTopAnchor = GOW_Anchor{&parent->myHeight, 0};
+    myWriteButton->myLeftAnchor = GOW_Anchor{&myReadButton->myRight, kButtonGap};
+    myWriteButton->myTopAnchor = GOW_Anchor{&parent->myHeight, 0};
+    formBottom = FitButtons(myReadButton, myWriteButton);
   }
   myForm = GOW_Form::Create(0, parent);
   if (!myForm) return false;
@@ -119,8 +153,16 @@ bool ObjectAccessPanel::Create(GOW_Core* parent, bool embedded) {
 }
 
 void ObjectAccessPanel::OnLanguageChanged() {
-  if (myReadButton) myReadButton->SetText(DYX_GetText("LOC_OBJECTACCESS_READ"));
-  if (myWriteButton) myWriteButton->SetText(DYX_GetText("LOC_OBJECTACCESS_WRITE"));
+  if (myReadButton && myWriteButton) {
+    myReadButton->SetText(DYX_GetText("LOC_OBJECTACCESS_READ"));
+    myWriteButton->SetText(DYX_GetText("LOC_OBJECTACCESS_WRITE"));
+    // The new texts get the room they need; the grid follows the buttons' height.
+    const int formBottom = FitButtons(myReadButton, myWriteButton);
+    if (myForm) {
+      myForm->myBottomAnchor.myOffset = -formBottom;
+      myForm->UpdatePosition();
+    }
+  }
   if (!myTree) return;
   FillTree(false);
   BuildPage();

@@ -17,6 +17,7 @@
 #include "gui/GOW_Label.h"
 #include "gui/GOW_Menu.h"
 #include "gui/GOW_System.h"
+#include "gui/GOW_TextMeasure.h"
 #include "gui/GOW_Theme.h"
 #include "platform/PLT_Gdi.h"
 #include "platform/PLT_Resources.h"
@@ -162,26 +163,35 @@ void ConnectList::FitObjectColumns() {
   if (!myController->myShowParameters) {
     SetColumnMinimumWidth(kColSourceObject, 0);
     SetColumnMinimumWidth(kColDestinationObject, 0);
-    return;
-  }
-  HDC dc = CreateCompatibleDC(nullptr);
-  if (!dc) return;
-  HGDIOBJ old = SelectObject(dc, gGuiSystem->myDefaultFont->myFont);
-  const int rows = Edits().RowCount();
-  for (int column : {kColSourceObject, kColDestinationObject}) {
-    int widest = 0;
-    char16_t text[256];
-    for (int row = 0; row < rows; ++row) {
-      myController->GetCellText(row, column, text, false);
-      SIZE size{};
-      int length = 0;
-      while (length < 255 && text[length]) ++length;
-      if (length && GetTextExtentPoint32(dc, text, length, &size) && size.cx > widest) widest = size.cx;
+  } else if (HDC dc = CreateCompatibleDC(nullptr)) {
+    HGDIOBJ old = SelectObject(dc, gGuiSystem->myDefaultFont->myFont);
+    const int rows = Edits().RowCount();
+    for (int column : {kColSourceObject, kColDestinationObject}) {
+      int widest = 0;
+      char16_t text[256];
+      for (int row = 0; row < rows; ++row) {
+        myController->GetCellText(row, column, text, false);
+        SIZE size{};
+        int length = 0;
+        while (length < 255 && text[length]) ++length;
+        if (length && GetTextExtentPoint32(dc, text, length, &size) && size.cx > widest) widest = size.cx;
+      }
+      SetColumnMinimumWidth(column, widest ? widest + kTextIndent + GetSystemMetrics(SM_CXVSCROLL) + 2 : 0);
     }
-    SetColumnMinimumWidth(column, widest ? widest + kTextIndent + GetSystemMetrics(SM_CXVSCROLL) + 2 : 0);
+    SelectObject(dc, old);
+    DeleteDC(dc);
   }
-  SelectObject(dc, old);
-  DeleteDC(dc);
+  // The new widths are placed now, headings and cells together: the rows read anew are
+  // drawn next, and a cell drawn before its column was laid out again would stand under
+  // another heading.
+  if (myColumnLayoutPending) LayoutColumns(true);
+}
+
+int ConnectList::ComboCellWidth(const char16_t* text) const {
+  int width = 0;
+  GOW_TextMeasure measure(gGuiSystem ? gGuiSystem->myDefaultFont : nullptr, myWindow);
+  measure.Measure(text, -1, &width, nullptr);
+  return width + kTextIndent + GetSystemMetrics(SM_CXVSCROLL) + 2;
 }
 
 int ConnectList::RowAt(int x, int y) const {
@@ -382,8 +392,12 @@ void ConnectList::ApplyEditors() {
 
 void ConnectList::Tick() {
   GOW_ListBase::Tick();
-  // Columns laid out again (a pending layout, a divider drag) move the open editor's cell.
-  if (myPlacedLayout != myLayoutCount) PlaceEditors();
+  // Columns laid out again (a pending layout, a divider drag) move the open editor's cell,
+  // and every cell is drawn again in its new place.
+  if (myPlacedLayout != myLayoutCount) {
+    PlaceEditors();
+    Invalidate();
+  }
   if (myEdit) myEdit->Tick();
   if (myCombo) myCombo->Tick();
   ApplyEditors();

@@ -63,6 +63,8 @@ class ConnectList : public GOW_ListBase {
   bool CollectChildren(GOW_ComponentArray& out, uint32_t flags) override;
   bool PaintsItself() override { return true; }
 
+  // The width a combo cell needs to show the text whole (its indent and drop-down button).
+  int ComboCellWidth(const char16_t* text) const;
   // The row under a client point (-1 none, also below the last row).
   int RowAt(int x, int y) const;
   int RowPitch() const { return myRowHeight + myRowSpacing; }

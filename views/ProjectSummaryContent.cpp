@@ -428,9 +428,10 @@ bool AddAllObjects(PrintDocument* document, const CanOpenDevice* device) {
 
 }  // namespace
 
-bool FillProjectSummary(PrintDocument* document, const CanOpenConfig* project, bool printAllObjects) {
+bool FillProjectSummary(PrintDocument* document, const CanOpenConfig* project, bool printAllObjects,
+                        const char16_t* projectName) {
   if (!document->myApplicationName.Assign(kSummaryApplicationName) ||
-      !document->myHeading.Assign(project->myConfigName.Text()))
+      !document->myHeading.Assign(projectName ? projectName : project->myConfigName.Text()))
     return false;
   if (!AddNetworkNodes(document, project) || !AddPdoLinks(document, project) || !AddCobIds(document, project))
     return false;

@@ -9,8 +9,10 @@ struct PrintDocument;
 // The short product name the page carries.
 inline constexpr const char16_t* kSummaryApplicationName = u"ZEK CANopen";
 
-// Sets the document's application name and heading (the project's name) and appends the
+// Sets the document's application name and heading (projectName, the name the views show;
+// null: the project's stored name) and appends the
 // sections in order. Any failed allocation or row ends the fill with false; what was
 // appended stays in the document, which the caller frees. Every text goes into the document
 // as it stands: the page writer escapes it.
-bool FillProjectSummary(PrintDocument* document, const CanOpenConfig* project, bool printAllObjects);
+bool FillProjectSummary(PrintDocument* document, const CanOpenConfig* project, bool printAllObjects,
+                        const char16_t* projectName = nullptr);

@@ -110,6 +110,55 @@ TEST_F(UndoRedoTest, ANewChangeAfterUndoDropsTheRedoPart) {
   EXPECT_TRUE(Values().empty());
 }
 
+TEST_F(UndoRedoTest, AChangeThatCompletesTheLastOneJoinsItsStep) {
+  struct Case {
+    const char* what;
+    bool history;      // a step recorded before the change
+    bool undoneOnce;   // the change is amended while a redo part exists
+  } cases[] = {
+      {"after a recorded change", true, false},
+      {"with a redo part, which stays", true, true},
+      {"with no history yet: the first step", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(myApp.ResetConfig());
+    if (c.history) {
+      ASSERT_TRUE(myApp.PushUndoSnapshot(1));
+      Change(1);
+      ASSERT_TRUE(myApp.PushUndoSnapshot(0));
+      Change(2);
+      ASSERT_TRUE(myApp.PushUndoSnapshot(0));
+      if (c.undoneOnce) {
+        ASSERT_TRUE(myApp.Undo());
+      }
+    }
+    const uint32_t count = myApp.myUndo.myCount;
+    const uint32_t position = myApp.myUndo.myPosition;
+    const std::vector<uint32_t> before = Values();
+    Change(9);  // what the program adds because of the change recorded last
+    ASSERT_TRUE(myApp.AmendUndoSnapshot(1));
+    ASSERT_TRUE(myApp.AmendUndoSnapshot(1));  // nothing more changed: nothing more stored
+    EXPECT_EQ(myApp.myUndo.myCount, c.history ? count : 1u);
+    EXPECT_EQ(myApp.myUndo.myPosition, c.history ? position : 1u);
+    EXPECT_EQ(myApp.myUndo.Current().myChecksum, myApp.ComputeConfigChecksum());
+    EXPECT_EQ(myApp.CanRedo(), c.undoneOnce);
+    if (!c.history) {
+      EXPECT_FALSE(myApp.CanUndo());
+      continue;
+    }
+    // One undo takes back the change together with what completed it.
+    ASSERT_TRUE(myApp.Undo());
+    std::vector<uint32_t> expected(before.begin(), before.end() - 1);
+    EXPECT_EQ(Values(), expected);
+    // Redo brings the completed change back whole.
+    ASSERT_TRUE(myApp.Redo());
+    expected = before;
+    expected.push_back(9);
+    EXPECT_EQ(Values(), expected);
+  }
+}
+
 TEST_F(UndoRedoTest, TheRingKeepsTheLast100Snapshots) {
   // 101 states: the empty project and 100 changes; the oldest state is dropped.
   ASSERT_TRUE(myApp.PushUndoSnapshot(1));

@@ -3,9 +3,23 @@
 // the project summary with the project's content.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include "MainViewFixture.h"
 #include "app/PrintDocument.h"
+#include "config/CanOpenConfig.h"
+#include "config/CanOpenDevice.h"
+#include "eds/EdsFile.h"
+#include "gui/GOW_ComboBox.h"
 #include "gui/GOW_TabControl.h"
+#include "platform/PLT_Dialogs.h"
+#include "platform/PLT_Header.h"
+#include "gui/GOW_TextMeasure.h"
+#include "tests/config/GeneratorNetwork.h"
+#include "tests/support/LongTexts.h"
+#include "views/NetworkWindow.h"
 #include "views/PdoLinkList.h"
 
 namespace {
@@ -32,6 +46,221 @@ TEST_F(MainViewConnectionTab, TheTabHoldsTheLinkListWhileShownAndLetsGoWhenLeft)
   EXPECT_EQ(View().CurrentTab(), MainViewTabNetwork);
   EXPECT_EQ(tab.myList, nullptr);
   EXPECT_EQ(tab.myLinks.myVisibleRows.Count(), 0);
+}
+
+// Nodes 5 and 6 of the generator's description in one group, the project as it is after it
+// was opened (one snapshot to come back to), and the link list driven as a user does.
+class ConnectionTabSteps : public MainViewConnectionTab {
+ protected:
+  void SetUp() override {
+    MainViewConnectionTab::SetUp();
+    PLT_SetDialogScripting(true);  // an error box would wait for a user
+    ASSERT_TRUE(myApp->RegisterTypes());
+    myApp->myMainWindow = myFrame;  // the file commands give it its menus and title
+    std::string path = myFolder + "/gen_plain.eds";
+    std::ofstream(path) << genfixture::GenEdsText(genfixture::Plain());
+    myEds = EdsCompileFile(std::u16string(path.begin(), path.end()).c_str());
+    ASSERT_NE(myEds, nullptr);
+    CanOpenConfig& project = myApp->myProject;
+    auto* group = new ConfigGroup();
+    group->myName.Assign(u"Line A");
+    project.myGroups.Append(group);
+    for (uint32_t id : {5u, 6u}) {
+      auto* device = new CanOpenDevice(&myApp->myConfigHost, myEds, id);
+      device->myGroup = group;
+      project.InsertNodeSorted(device, id);
+    }
+    // The project owns the description from here on (an undo snapshot finds it there).
+    ASSERT_TRUE(project.AdoptOutsideEds(myEds));
+    ASSERT_TRUE(project.RebuildProjectEdsFiles());
+    View().RefreshCurrentTab(true);
+    ASSERT_TRUE(myApp->MarkSaved(true));
+    Tick();
+  }
+  void TearDown() override {
+    EXPECT_TRUE(PLT_TakeMessageBoxRecords().empty());
+    PLT_SetDialogScripting(false);
+    if (myApp) myApp->myMainWindow = nullptr;
+    MainViewConnectionTab::TearDown();  // the project takes its description with it
+  }
+  ConnectList* List() { return View().myConnectionTab.myList; }
+  // The cell's choices opened with a click and the item at index taken from them.
+  void Choose(int row, int column, int index) {
+    ConnectList* list = List();
+    ASSERT_NE(list, nullptr);
+    list->BeginEdit(row, column);
+    ASSERT_TRUE(list->myCombo->myVisible) << "column " << column;
+    ASSERT_GT(list->myCombo->ItemCount(), index);
+    list->myCombo->ChooseFromList(list->myCombo->Item(index));
+    Tick();
+    Tick();
+  }
+  // A link typed into the blank row: node 5's first object to node 6's first of its size.
+  void TypeLink() {
+    int row = List()->GetRowCount() - 1;
+    Choose(row, kColSourceNode, 0);
+    Choose(row, kColSourceObject, 0);
+    // The one other node that receives the object came in as the destination.
+    Choose(row, kColDestinationObject, 0);
+    Tick();
+  }
+  // Where the list draws the first row's cells and where the header shows their headings,
+  // one line per visible column.
+  std::string ColumnPlaces() {
+    ConnectList* list = List();
+    std::string text;
+    for (int column = 0; list && column < kTextMapColumnCount; ++column) {
+      const GOW_ListColumn* c = list->Column(column);
+      if (c->myHidden) continue;
+      int left = 0, top = 0, right = 0, bottom = 0;
+      list->GetCellRect(0, column, &left, &top, &right, &bottom, false);
+      RECT heading{};
+      SendMessage(list->myHeaderWindow, HDM_GETITEMRECT, WPARAM(c->myHeaderIndex), reinterpret_cast<LPARAM>(&heading));
+      text += "column " + std::to_string(column) + ": cell " + std::to_string(left) + ".." + std::to_string(right) +
+              " heading " + std::to_string(heading.left) + ".." + std::to_string(heading.right) + "\n";
+    }
+    return text;
+  }
+  std::vector<uint32_t> NodeIds() {
+    std::vector<uint32_t> ids;
+    for (const CanOpenDevice* node : myApp->myProject.myNodes) ids.push_back(node->myNodeId);
+    return ids;
+  }
+
+  EdsFile* myEds = nullptr;
+};
+
+TEST_F(ConnectionTabSteps, AVisitToTheTabAfterADeleteIsNoUndoStepOfItsOwn) {
+  RequestTab(MainViewTabConnection);
+  TypeLink();
+  ASSERT_EQ(View().myConnectionTab.myLinks.myVisibleRows.Count(), 2) << "the link and the blank row";
+  CanOpenDevice* sender = myApp->myProject.GetNode(5);
+  const uint32_t linkedCobId = sender->GetValueU32(0x1800, 1);
+  ASSERT_EQ(linkedCobId & 0x80000000u, 0u) << "node 5 sends the link's PDO";
+
+  // Node 6 deleted in the diagram, as its context menu's Delete does.
+  RequestTab(MainViewTabNetwork);
+  ASSERT_EQ(View().CurrentTab(), MainViewTabNetwork);
+  for (CanOpenDevice* node : myApp->myProject.myNodes) node->mySelectedFlag = node->myNodeId == 6;
+  auto* diagram = static_cast<NetworkWindow*>(View().myNetworkTab.myNetworkWindow);
+  ASSERT_NE(diagram, nullptr);
+  ASSERT_TRUE(diagram->OnCommand(NETWORK_COMMAND_DELETE_DEVICES));
+  Tick();
+  ASSERT_EQ(NodeIds(), std::vector<uint32_t>{5});
+
+  // The visit maps the rows anew: node 5's PDO has no receiver left and is switched off.
+  RequestTab(MainViewTabConnection);
+  Tick();
+  Tick();
+  const uint32_t visited = myApp->ComputeConfigChecksum();
+  EXPECT_NE(sender->GetValueU32(0x1800, 1) & 0x80000000u, 0u);
+
+  // One undo takes back the delete, and what the visit changed because of it.
+  ASSERT_TRUE(myApp->ExecuteCommand(ShellCommandUndo));
+  Tick();
+  EXPECT_EQ(NodeIds(), (std::vector<uint32_t>{5, 6}));
+  sender = myApp->myProject.GetNode(5);
+  ASSERT_NE(sender, nullptr);
+  EXPECT_EQ(sender->GetValueU32(0x1800, 1), linkedCobId);
+  EXPECT_EQ(View().myConnectionTab.myLinks.myVisibleRows.Count(), 2) << "the list shows the link again";
+  // Redo gives back the delete with its consequence, exactly as it was.
+  ASSERT_TRUE(myApp->CanRedo());
+  ASSERT_TRUE(myApp->ExecuteCommand(ShellCommandRedo));
+  Tick();
+  EXPECT_EQ(NodeIds(), std::vector<uint32_t>{5});
+  EXPECT_EQ(myApp->ComputeConfigChecksum(), visited);
+  EXPECT_FALSE(myApp->CanRedo());
+  // Back before the delete, the link's own step comes next, then the opened project.
+  ASSERT_TRUE(myApp->ExecuteCommand(ShellCommandUndo));
+  ASSERT_TRUE(myApp->ExecuteCommand(ShellCommandUndo));
+  Tick();
+  EXPECT_EQ(NodeIds(), (std::vector<uint32_t>{5, 6}));
+  EXPECT_EQ(View().myConnectionTab.myLinks.myVisibleRows.Count(), 1) << "no link: the blank row alone";
+  EXPECT_FALSE(myApp->CanUndo());
+}
+
+// With the parameter columns shown, the rows read anew after an undo or an open are drawn
+// under their headings at once, as a freshly shown tab draws them.
+TEST_F(ConnectionTabSteps, TheListIsDrawnUnderItsHeadingsAfterAnUndoAndAnOpen) {
+  const std::u16string file = std::u16string(myFolder.begin(), myFolder.end()) + u"/two nodes.kvt";
+  ASSERT_TRUE(myApp->SaveProject(file.c_str())) << std::hex << DYX_GetLastError();
+  View().myConnectionTab.myCollapsedPdoParamsFlag = false;
+  RequestTab(MainViewTabConnection);
+  struct Case {
+    const char* what;
+    bool (*act)(ViewsApplication* app, const std::u16string& file);
+  } cases[] = {
+      {"an undo", [](ViewsApplication* app, const std::u16string&) { return app->ExecuteCommand(ShellCommandUndo); }},
+      {"File > Open", [](ViewsApplication* app, const std::u16string& file) { return app->OpenProject(file.c_str()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (View().myConnectionTab.myLinks.myVisibleRows.Count() != 2) {
+      // The link typed again, so that the rows change once more.
+      TypeLink();
+      ASSERT_EQ(View().myConnectionTab.myLinks.myVisibleRows.Count(), 2);
+    }
+    ASSERT_TRUE(c.act(myApp.get(), file));
+    PumpMessages();  // the list paints what the refresh left
+    ASSERT_EQ(View().myConnectionTab.myLinks.myVisibleRows.Count(), 1) << "the link is gone";
+    const std::string shown = ColumnPlaces();
+    // What a tab switch draws.
+    RequestTab(MainViewTabNetwork);
+    RequestTab(MainViewTabConnection);
+    EXPECT_EQ(shown, ColumnPlaces());
+  }
+}
+
+// The transmission type's cell shows every choice whole, in English and in the test language
+// a third longer (the tab made again in it, as a language change does).
+TEST_F(ConnectionTabSteps, TheTransmissionTypeShowsEachChoiceWhole) {
+  const std::string longTable = myFolder + "/Long.loc";
+  ASSERT_TRUE(WriteLongTextTable(std::string(ZEK_SOURCE_DIR) + "/data/Languages/English.loc", longTable));
+  const std::string english = std::string(ZEK_SOURCE_DIR) + "/data/Languages/English.loc";
+  View().myConnectionTab.myCollapsedPdoParamsFlag = false;
+  RequestTab(MainViewTabConnection);
+  TypeLink();
+  const char* const keys[] = {"LOC_TRANSMISSION_TYPE_ACYCLIC",   "LOC_TRANSMISSION_TYPE_CYCLIC",
+                              "LOC_TRANSMISSION_TYPE_RTR_SYNC",  "LOC_TRANSMISSION_TYPE_RTR_ASYNC",
+                              "LOC_TRANSMISSION_TYPE_ASYNC_MANUFACT", "LOC_TRANSMISSION_TYPE_ASYNC_DEVICE_PROFILE"};
+  for (const std::string& table : {english, longTable}) {
+    SCOPED_TRACE(table);
+    ASSERT_TRUE(DYX_GlobalLocalization->LoadTable(table.c_str()));
+    RIV_LocString::RefreshAll();
+    View().OnLanguageChanged();
+    Tick();
+    ConnectList* list = List();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetRowCount(), 2);
+    int left = 0, top = 0, right = 0, bottom = 0;
+    list->GetCellRect(0, kColTransmissionType, &left, &top, &right, &bottom, false);
+    // The text starts 5 pixels in and ends before the drop-down button.
+    const int room = right - left - 5 - GetSystemMetrics(SM_CXVSCROLL);
+    for (const char* key : keys) {
+      const std::u16string text = DYX_GetText(key);
+      int width = 0;
+      GOW_TextMeasure measure(nullptr, list->myWindow);
+      measure.Measure(text.c_str(), int(text.size()), &width, nullptr);
+      EXPECT_LE(width, room) << DYX_ToUtf8(text.c_str());
+    }
+  }
+  ASSERT_TRUE(DYX_GlobalLocalization->LoadTable(english.c_str()));
+  RIV_LocString::RefreshAll();
+}
+
+// A project opened with a mapping the generator would make otherwise: showing the tab maps
+// it, and that is no step the user can undo.
+TEST_F(ConnectionTabSteps, ShowingTheTabOverAnOpenedProjectLeavesNothingToUndo) {
+  // Node 5 sends its first PDO that nobody receives, as a file from elsewhere may say.
+  ASSERT_TRUE(myApp->myProject.GetNode(5)->SetValueU32(0x1800, 1, 0x185));
+  myApp->myUndo.Empty();
+  ASSERT_TRUE(myApp->MarkSaved(true));
+  ASSERT_FALSE(myApp->CanUndo());
+  RequestTab(MainViewTabConnection);
+  Tick();
+  EXPECT_NE(myApp->myProject.GetNode(5)->GetValueU32(0x1800, 1) & 0x80000000u, 0u) << "the tab mapped the project";
+  EXPECT_FALSE(myApp->CanUndo());
+  EXPECT_FALSE(myApp->CanRedo());
 }
 
 TEST_F(MainViewConnectionTab, TheSummaryIsFilledFromTheProject) {

@@ -3,11 +3,13 @@
 // looked at last from one node to the next, and the page built once for every change.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "app/PrintDocument.h"
 #include "canopen/Application.h"
 #include "core/DYX_Text.h"
 #include "eds/EdsFile.h"
@@ -32,6 +34,7 @@ class NetworkTabTest : public MainViewFixture {
   void TearDown() override {
     EXPECT_TRUE(PLT_TakeMessageBoxRecords().empty());
     PLT_SetDialogScripting(false);
+    if (myApp) myApp->myMainWindow = nullptr;
     MainViewFixture::TearDown();  // the project goes before its descriptions
     for (EdsFile* eds : myDescriptions) EdsFile::Delete(eds);
   }
@@ -213,4 +216,63 @@ TEST_F(NetworkTabTest, EveryChangeBuildsThePageOnce) {
     EXPECT_EQ(Tab().PageBuildCount(), builds + 1);
   }
   EXPECT_EQ(myApp->myProject.GetNode(5)->GetValueU32(0x1017, 0), 0u);  // undone
+}
+
+// A project never named takes its file's name, after Save As as after an Open, in the
+// diagram and in the summary; a name the user gave stays whatever the file is called.
+TEST_F(NetworkTabTest, TheProjectIsCalledAsItsFileUntilTheUserNamesIt) {
+  myApp->myMainWindow = myFrame;  // the file commands give it its menus and title
+  Add(5);
+  Opened();
+  auto project = [this] {
+    return ItemCentre([](const NetworkItem& i) { return i.myType == NETWORK_ITEM_TEXT && i.myProjectName; });
+  };
+  // What the diagram shows of the name: its in-place edit opens on it.
+  auto diagramName = [&] {
+    Click(project());
+    GOW_Edit* edit = Diagram()->ActiveEdit();
+    EXPECT_NE(edit, nullptr);
+    std::string shown = edit ? DYX_ToUtf8(edit->Text()) : "";
+    Key(VK_RETURN, u"\r");  // taken as it stands
+    Tick();
+    return shown;
+  };
+  auto summaryName = [this] {
+    PrintDocument document;
+    EXPECT_TRUE(View().FillPrintDocument(&document));
+    return DYX_ToUtf8(document.myHeading.Str());
+  };
+  auto saveAs = [this](const char* name) {
+    const std::string path = myFolder + "/" + name;
+    PLT_ScriptFileDialogAnswer({std::u16string(path.begin(), path.end())});
+    ASSERT_TRUE(myApp->ExecuteCommand(ShellCommandSaveAs));
+    Tick();
+  };
+  EXPECT_EQ(diagramName(), "Untitled");
+  EXPECT_EQ(summaryName(), "Untitled");
+
+  saveAs("Packing line 3.kvt");
+  EXPECT_EQ(diagramName(), "Packing line 3");
+  EXPECT_EQ(summaryName(), "Packing line 3");
+  EXPECT_FALSE(myApp->HasUnsavedChanges()) << "the name taken as shown is no change";
+
+  // Opened again under another name.
+  std::filesystem::copy_file(myFolder + "/Packing line 3.kvt", myFolder + "/Line 4.kvt");
+  const std::string other = myFolder + "/Line 4.kvt";
+  ASSERT_TRUE(myApp->OpenProject(std::u16string(other.begin(), other.end()).c_str()));
+  Tick();
+  EXPECT_EQ(diagramName(), "Line 4");
+  EXPECT_EQ(summaryName(), "Line 4");
+
+  // The user's own name stays through a Save As.
+  Click(project());
+  GOW_Edit* edit = Diagram()->ActiveEdit();
+  ASSERT_NE(edit, nullptr);
+  ASSERT_TRUE(edit->SetText(u"Conveyor", false));
+  Key(VK_RETURN, u"\r");
+  Tick();
+  EXPECT_EQ(std::u16string(myApp->myProject.myConfigName.Text()), u"Conveyor");
+  saveAs("Saved elsewhere.kvt");
+  EXPECT_EQ(diagramName(), "Conveyor");
+  EXPECT_EQ(summaryName(), "Conveyor");
 }

@@ -15,11 +15,15 @@
 #include "gui/GOW_Label.h"
 #include "gui/GOW_Tree.h"
 #include "gui/GOW_Edit.h"
+#include "gui/GOW_TextMeasure.h"
+#include "gui/GOW_Theme.h"
+#include "app/RIV_LocString.h"
 #include "platform/PLT_Dialogs.h"
 #include "platform/PLT_Window.h"
 #include "tests/canopen/LanguageSwitch.h"
 #include "tests/platform/BoxUser.h"
 #include "tests/platform/KeySequence.h"
+#include "tests/support/LongTexts.h"
 #include "tests/views_online/OnlineViewsFixture.h"
 #include "views/ObjectAccessValue.h"
 #include "tests/core/NamedPipe.h"
@@ -545,4 +549,49 @@ TEST_F(ObjectAccessTest, AReadOfASilentModuleNeverHoldsTheGuiThread) {
   myApp.Disconnect();
   Finish();
   EXPECT_EQ(ErrorsShown().size(), 1u);
+}
+
+// With the test language a third longer, Read and Write show their texts whole, side by side
+// above the grid, whether the view opens in that language or the language changes while it
+// is open; never smaller than 50 x 30.
+TEST_F(ObjectAccessTest, TheButtonsFitTheirTextsInALongerLanguage) {
+  const std::string table = NewTestFolder("long") + "/Long.loc";
+  ASSERT_TRUE(WriteLongTextTable(std::string(ZEK_SOURCE_DIR) + "/data/Languages/English.loc", table));
+  auto expectWhole = [this](const char* when) {
+    SCOPED_TRACE(when);
+    GOW_Button* read = Panel().ReadButton();
+    GOW_Button* write = Panel().WriteButton();
+    ASSERT_TRUE(read && write);
+    for (GOW_Button* button : {read, write}) {
+      const std::string text = DYX_ToUtf8(button->myText.Str());
+      int textWidth = 0;
+      GOW_TextMeasure measure(nullptr, button->myWindow);
+      measure.Measure(button->myText.Str(), -1, &textWidth, nullptr);
+      int left = 0, top = 0, right = 0, bottom = 0;
+      GOW_GetElementMargins(GOW_ELEMENT_PUSH_BUTTON, button->myDialog ? &button->myDialog->myThemes : nullptr, &left,
+                            &top, &right, &bottom);
+      // The face draws the text inside its margins less a pixel on each side.
+      EXPECT_GE(button->myWidth - left - right - 2, textWidth) << text;
+      EXPECT_GE(button->myWidth, 50) << text;
+      EXPECT_GE(button->myHeight, 30) << text;
+    }
+    EXPECT_GT(write->myLeft, read->myLeft + read->myWidth) << "Write stands right of Read";
+    EXPECT_LE(Panel().Form()->myTop + Panel().Form()->myHeight, read->myTop) << "the grid ends above the buttons";
+  };
+  Open();
+  Select(kObjectAccessGenericItem);
+  ASSERT_TRUE(Panel().ReadButton()->myVisible);
+  expectWhole("English");
+  ASSERT_TRUE(DYX_GlobalLocalization->LoadTable(table.c_str()));
+  RIV_LocString::RefreshAll();
+  myAccess.OnLanguageChanged();
+  Tick(&myAccess);
+  ASSERT_NE(DYX_ToUtf8(Panel().WriteButton()->myText.Str()), "Write");
+  expectWhole("changed to the longer language while open");
+  myApp.CloseView(myAccess.myId);
+  Open();
+  Select(kObjectAccessGenericItem);
+  expectWhole("opened in the longer language");
+  myApp.CloseView(myAccess.myId);
+  EnsureEnglishTable();
 }

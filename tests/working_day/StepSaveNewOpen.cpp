@@ -108,8 +108,6 @@ void StepSaveNewOpen(WorkingDay& day) {
   ASSERT_TRUE(app.HasUnsavedChanges());
   const uint32_t checksum = day.ProjectChecksum();
   const std::string outline = Outline(day);
-  const std::vector<uint8_t> page = SummaryPage(day, "summary-before.html");
-  ASSERT_FALSE(page.empty());
 
   // File › New with unsaved work asks first; Cancel keeps everything as it was.
   day.AnswerMessageBox(IDCANCEL);
@@ -137,6 +135,9 @@ void StepSaveNewOpen(WorkingDay& day) {
   TEM_ApplicationSettings* settings = app.ShellSettings();
   ASSERT_GT(settings->myRecentFiles.Count(), 0);
   EXPECT_EQ(Utf8(settings->myRecentFiles[0].myText), file);
+  // The summary of the saved project (named after its file now), to compare after the open.
+  const std::vector<uint8_t> page = SummaryPage(day, "summary-before.html");
+  ASSERT_FALSE(page.empty());
 
   // File › New: nothing unsaved, so no question; an empty untitled project.
   day.Command(ShellCommandNew);
