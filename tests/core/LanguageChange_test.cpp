@@ -18,7 +18,7 @@
 
 namespace {
 
-class LanguageChangeTest : public ::testing::Test {
+class LanguageChangeWithReaderThreadsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     DYX_SetLastError(0);
@@ -58,7 +58,7 @@ class LanguageChangeTest : public ::testing::Test {
   std::string myOther;
 };
 
-TEST_F(LanguageChangeTest, ReadersSeeOneWholeLanguageWhileItChanges) {
+TEST_F(LanguageChangeWithReaderThreadsTest, ReadersSeeOneWholeLanguageWhileItChanges) {
   ChangeTo(false);
   constexpr int kReaders = 3;
   constexpr int kChanges = 200;
@@ -102,7 +102,7 @@ TEST_F(LanguageChangeTest, ReadersSeeOneWholeLanguageWhileItChanges) {
   EXPECT_EQ(wrong.load(), 0);
 }
 
-TEST_F(LanguageChangeTest, SwitchingBackAndForthBuildsNothingNew) {
+TEST_F(LanguageChangeWithReaderThreadsTest, SwitchingBackAndForthBuildsNothingNew) {
   ChangeTo(false);
   const DYX_LocIndex* defaultOnly = Loc().Published();
   ChangeTo(true);
@@ -121,7 +121,7 @@ TEST_F(LanguageChangeTest, SwitchingBackAndForthBuildsNothingNew) {
   EXPECT_EQ(std::u16string(DYX_GetText("LOC_FRUIT")), u"Apfel");
 }
 
-TEST_F(LanguageChangeTest, WhatAReaderFoundOutlivesTheUnload) {
+TEST_F(LanguageChangeWithReaderThreadsTest, WhatAReaderFoundOutlivesTheUnload) {
   ChangeTo(true);
   const DYX_LocEntry* entry = Loc().FindEntry("LOC_FRUIT");
   std::shared_ptr<const DYX_LocIndex> index = Loc().Index();
@@ -135,7 +135,7 @@ TEST_F(LanguageChangeTest, WhatAReaderFoundOutlivesTheUnload) {
   EXPECT_EQ(DYX_Localization::FindEntry(index.get(), "LOC_ONLY_DEFAULT")->myText.Str(), std::u16string(u"kept"));
 }
 
-TEST_F(LanguageChangeTest, AChangedTableIsReadAgain) {
+TEST_F(LanguageChangeWithReaderThreadsTest, AChangedTableIsReadAgain) {
   // A table of the same name but other texts is no table kept before.
   ChangeTo(true);
   const DYX_LocIndex* first = Loc().Published();
