@@ -1,8 +1,11 @@
 // ModuleResult: how one call to the manager module ended, as a value: the reply arrived and
 // was good, or why not (the connection closed, no answer, a reply the protocol does not
 // allow, the module's own error, the node's refusal with its abort code, a cancel, or a
-// refusal on this side before or after the exchange). The callers above make codes and
-// words of it; this library has none.
+// refusal on this side before or after the exchange). The callers above make words of it.
+// Its code is the module's error, the node's abort code or the plug-in's connection error;
+// where the plug-in names none, or the connection lacks an entry point, it is one of the
+// framework's codes (RIV_LOC_ERR_COMM_FAILED_SEND or _RECV, RIV_LOC_ERR_CONNECTION_NOT_VALID,
+// kModuleErrNoSendEntryPoint).
 #pragma once
 
 #include <cstdint>

@@ -106,8 +106,8 @@ void DYX_Localization::Destroy() {
 // ---- The published index ----
 
 std::shared_ptr<const DYX_LocIndex> DYX_Localization::Index() const {
-  std::lock_guard<std::mutex> guard(myPublishedLock);
-  return myPublished;
+  const DYX_LocIndex* index = Published();
+  return index ? index->shared_from_this() : nullptr;
 }
 
 std::shared_ptr<const DYX_LocIndex> DYX_Localization::Building() const {
@@ -119,11 +119,60 @@ void DYX_Localization::Install(std::shared_ptr<const DYX_LocIndex> index) {
     myPending = std::move(index);
     return;
   }
-  {
-    std::lock_guard<std::mutex> guard(myPublishedLock);
-    myPublished.swap(index);
+  Publish(std::move(index));
+}
+
+void DYX_Localization::Publish(std::shared_ptr<const DYX_LocIndex> index) {
+  const DYX_LocIndex* published = index.get();
+  if (index) {
+    auto equal = [&](const std::shared_ptr<const DYX_LocIndex>& kept) {
+      return kept->myTables == index->myTables && kept->mySlots.Count() == index->mySlots.Count() &&
+             std::equal(kept->mySlots.begin(), kept->mySlots.end(), index->mySlots.begin());
+    };
+    auto same = std::find_if(myKeptIndexes.begin(), myKeptIndexes.end(), equal);
+    if (same != myKeptIndexes.end())
+      published = same->get();  // the new one was never seen: it goes
+    else
+      myKeptIndexes.push_back(std::move(index));  // never throws: every index built made room (RoomToKeep)
   }
-  // The index replaced is freed here, outside the lock, unless a reader still holds it.
+  myPublished.store(published, std::memory_order_release);
+}
+
+bool DYX_Localization::RoomToKeep() {
+  try {
+    myKeptIndexes.reserve(myKeptIndexes.size() + 1);
+    return true;
+  } catch (const std::bad_alloc&) {
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    return false;
+  }
+}
+
+std::shared_ptr<const DYX_LocTable> DYX_Localization::KeptTableLike(std::shared_ptr<const DYX_LocTable> table,
+                                                                    const DYX_LocIndex* base) const {
+  // Equal texts share one place in the text store, so equal tables have entries of equal
+  // keys with the very same text pointers. A table of base is not taken: the same table
+  // twice in the stack would leave with its first unload.
+  auto same = [&](const DYX_LocTable& kept) {
+    if (std::strcmp(kept.myFileName.Str(), table->myFileName.Str()) != 0) return false;
+    if (kept.myEntries.Count() != table->myEntries.Count()) return false;
+    for (int32_t i = 0; i < kept.myEntries.Count(); ++i) {
+      const DYX_LocEntry* a = kept.myEntries[i];
+      const DYX_LocEntry* b = table->myEntries[i];
+      if (a->myText.myText != b->myText.myText || std::strcmp(a->myKey.Str(), b->myKey.Str()) != 0) return false;
+    }
+    return true;
+  };
+  auto inBase = [base](const DYX_LocTable* kept) {
+    if (!base) return false;
+    for (const std::shared_ptr<const DYX_LocTable>& t : base->myTables)
+      if (t.get() == kept) return true;
+    return false;
+  };
+  for (const std::shared_ptr<const DYX_LocIndex>& index : myKeptIndexes)
+    for (const std::shared_ptr<const DYX_LocTable>& kept : index->myTables)
+      if (!inBase(kept.get()) && same(*kept)) return kept;
+  return table;
 }
 
 void DYX_Localization::BeginUpdate() {
@@ -163,8 +212,8 @@ bool DYX_Localization::LoadTable(const char* fileName) {
   }
   if (!table->myFileName.Assign(fileName ? fileName : "") || !ReadEntries(&file, table.get())) return false;
   std::shared_ptr<const DYX_LocIndex> base = Building();
-  std::shared_ptr<const DYX_LocIndex> index = WithTable(base.get(), std::move(table));
-  if (!index) return false;
+  std::shared_ptr<const DYX_LocIndex> index = WithTable(base.get(), KeptTableLike(std::move(table), base.get()));
+  if (!index || !RoomToKeep()) return false;
   Install(std::move(index));
   return true;
 }
@@ -325,6 +374,7 @@ bool DYX_Localization::UnloadTable(const char* fileName) {
     kept = 0;
     for (DYX_LocEntry* entry : base->mySlots)
       if (stays(entry)) index->mySlots[kept++] = entry;
+    if (!RoomToKeep()) return false;
     Install(std::move(index));
     return true;
   }
@@ -399,7 +449,7 @@ DYX_LocEntry* const* DYX_Localization::SearchIndex(const DYX_LocIndex* index, co
 
 DYX_LocEntry* const* DYX_Localization::SearchIndex(const char* key) {
   DYX_NoteWordMade(key);
-  return SearchIndex(Index().get(), key);
+  return SearchIndex(Published(), key);
 }
 
 const DYX_LocEntry* DYX_Localization::FindEntry(const DYX_LocIndex* index, const char* key) {
@@ -411,7 +461,7 @@ const DYX_LocEntry* DYX_Localization::FindEntry(const DYX_LocIndex* index, const
 
 const DYX_LocEntry* DYX_Localization::FindEntry(const char* key) {
   DYX_NoteWordMade(key);
-  return FindEntry(Index().get(), key);
+  return FindEntry(Published(), key);
 }
 
 char16_t* DYX_Localization::FormatText(const char* key, const char16_t* const* args, int32_t count,
@@ -422,10 +472,8 @@ char16_t* DYX_Localization::FormatText(const char* key, const char16_t* const* a
     return nullptr;
   }
   buffer[0] = 0;
-  // The index is held while the text is read and formatted: a reload meanwhile frees nothing
-  // of it.
-  std::shared_ptr<const DYX_LocIndex> index = Index();
-  const DYX_LocEntry* entry = FindEntry(index.get(), key);
+  // A reload meanwhile frees nothing of the index read here.
+  const DYX_LocEntry* entry = FindEntry(Published(), key);
   if (!entry) return nullptr;
   const char16_t* text = entry->myText.Str();
   if (uint32_t(count) != entry->myPlaceholderCount) {
@@ -459,11 +507,11 @@ char16_t* DYX_Localization::FormatText(const char* key, const char16_t* const* a
 const char16_t* DYX_GetText(const char* key) {
   DYX_NoteWordMade(key);
   // Without tables every key is missing.
-  std::shared_ptr<const DYX_LocIndex> index = DYX_GlobalLocalization ? DYX_GlobalLocalization->Index() : nullptr;
-  const DYX_LocEntry* entry = DYX_Localization::FindEntry(index.get(), key);
+  const DYX_LocIndex* index = DYX_GlobalLocalization ? DYX_GlobalLocalization->Published() : nullptr;
+  const DYX_LocEntry* entry = DYX_Localization::FindEntry(index, key);
   if (!entry) return u"";
   if (entry->myPlaceholderCount > 0) DYX_ReportError(RIV_LOC_ERR_WRONG_NUMBER_OF_LOC_PARAMS);
-  return entry->myText.Str();  // in the text store: valid after the index is let go
+  return entry->myText.Str();  // in the text store: valid until the localisation is destroyed
 }
 
 namespace {

@@ -58,9 +58,9 @@ struct DYX_LocEntry {
 };
 
 // What a lookup reads: the loaded tables merged into one index. It never changes once a
-// reader can see it: every load or unload makes a new one, and a reader that took one keeps
-// it, with its tables and entries, alive while it reads.
-struct DYX_LocIndex {
+// reader can see it: every load or unload makes a new one, and the localisation keeps every
+// index it ever published, with its tables and entries, until it is destroyed.
+struct DYX_LocIndex : std::enable_shared_from_this<DYX_LocIndex> {
   DYX_LocIndex() = default;
   DYX_LocIndex(const DYX_LocIndex&) = delete;
   DYX_LocIndex& operator=(const DYX_LocIndex&) = delete;
@@ -70,8 +70,8 @@ struct DYX_LocIndex {
 };
 
 // The language tables. Loads and unloads run on one thread (the GUI thread); lookups run on
-// any thread at any time and always see whole tables: those before a load or those after it,
-// never a half-built or freed index.
+// any thread at any time, take no lock and always see whole tables: those before a load or
+// those after it, never a half-built or freed index.
 class DYX_Localization {
  public:
   DYX_Localization();
@@ -93,7 +93,7 @@ class DYX_Localization {
   // Removes the table loaded under exactly that name (file names tell case apart). None:
   // RIV_LOC_ERR_LOC_TABLE_ISNT_LOADED, false.
   bool UnloadTable(const char* fileName);
-  // Unloads every table and frees the index.
+  // Unloads every table: lookups find no key until the next load.
   void UnloadAll();
   // The loads and unloads between BeginUpdate and EndUpdate reach the lookups together, at
   // EndUpdate: a language change never shows a reader the tables half loaded or none at all.
@@ -104,17 +104,22 @@ class DYX_Localization {
   // loading the table. Both found: true; else RIV_LOC_ERR_NOT_FOUND.
   static bool ReadTableHeader(const char* fileName, uint32_t* lcid, char16_t* name);
 
-  // The index lookups read now (null when nothing was ever loaded). Holding it keeps its
-  // entries alive.
+  // The index lookups read now (null when nothing is loaded), without a lock: a load or
+  // unload builds a new index aside and publishes it whole by this one pointer (release,
+  // read with acquire), and no published index is freed before the localisation is
+  // destroyed, so a reader on any thread may use what it read as long as it likes. That
+  // keeps little: a table or index equal to one published before is that one again, so
+  // switching back and forth between languages publishes nothing new.
+  const DYX_LocIndex* Published() const { return myPublished.load(std::memory_order_acquire); }
+  // The same as a shared pointer (null when nothing is loaded).
   std::shared_ptr<const DYX_LocIndex> Index() const;
   // The number of tables loaded (those of an update in progress included).
   int32_t TableCount() const;
 
   // The entry of the key loaded last, or null after recording RIV_LOC_ERR_NOT_FOUND with
-  // the key as detail. The entry lives until the next load or unload: a thread other than
-  // the loading one reads texts through DYX_GetText or FormatText instead.
+  // the key as detail. The entry lives as long as the localisation.
   const DYX_LocEntry* FindEntry(const char* key);
-  // The same in the index (null: nothing loaded); the entry lives while the index is held.
+  // The same in the index (null: nothing loaded).
   static const DYX_LocEntry* FindEntry(const DYX_LocIndex* index, const char* key);
   // The key's text with args[i] in place of %(i+1), into buffer (size units). Missing key:
   // empty buffer, null. count differing from the text's placeholders: the raw text,
@@ -128,7 +133,7 @@ class DYX_Localization {
   static int CompareEntry(DYX_LocEntry* const* slot, const char* key);
   // The slot of the key's last loaded entry in the index, or null.
   static DYX_LocEntry* const* SearchIndex(const DYX_LocIndex* index, const char* key);
-  // The same in the current index; the slot lives until the next load or unload.
+  // The same in the published index; the slot lives as long as the localisation.
   DYX_LocEntry* const* SearchIndex(const char* key);
 
   DYX_LocEntry mySentinel;   // key of eight 0xFF bytes, no text; the last slot of every index
@@ -145,15 +150,24 @@ class DYX_Localization {
   std::shared_ptr<const DYX_LocIndex> Building() const;
   // Makes index the one lookups read, or the update's result while an update runs.
   void Install(std::shared_ptr<const DYX_LocIndex> index);
+  // Publishes index (null: none), or the kept index equal to it.
+  void Publish(std::shared_ptr<const DYX_LocIndex> index);
+  // Room in myKeptIndexes for one more, so that publishing never fails; false when out of
+  // memory (reported).
+  bool RoomToKeep();
+  // A table published before that equals table and is not one of base's tables, or table.
+  std::shared_ptr<const DYX_LocTable> KeptTableLike(std::shared_ptr<const DYX_LocTable> table,
+                                                    const DYX_LocIndex* base) const;
   // A new index of base's tables and slots with the table's entries merged in; null when
   // out of memory (reported).
   std::shared_ptr<const DYX_LocIndex> WithTable(const DYX_LocIndex* base, std::shared_ptr<const DYX_LocTable> table);
 
-  // Serialises loads, unloads and updates with each other.
+  // Serialises loads, unloads and updates with each other; lookups never take it.
   mutable std::mutex myWriteLock;
-  // Guards the pointer myPublished only; what it points at never changes.
-  mutable std::mutex myPublishedLock;
-  std::shared_ptr<const DYX_LocIndex> myPublished;
+  // The index lookups read; one of myKeptIndexes, or null.
+  std::atomic<const DYX_LocIndex*> myPublished{nullptr};
+  // Every index ever published, each content once; freed with the localisation.
+  std::vector<std::shared_ptr<const DYX_LocIndex>> myKeptIndexes;
   std::shared_ptr<const DYX_LocIndex> myPending;   // the result of the update in progress
   int32_t myUpdateDepth = 0;
   // The texts of every table loaded, each content once; freed with the localisation.

@@ -14,8 +14,9 @@ enum EdsSeverityType : uint32_t {
 // text), clear when it is a 16-bit text of the document's argument pool.
 inline constexpr uint32_t EDS_ARGUMENT_NARROW = 0x80000000u;
 
-// The application codes of the EDS checks. 13 and 14 have no text: they are only the last
-// error of a failed section or key lookup.
+// The application codes of the EDS checks, as stored and shown; each has its text
+// (EdsMessageTextKey) but EDS_MSG_SECTION_NOT_FOUND and EDS_MSG_KEY_NOT_FOUND, which are only
+// the last error of a failed section or key lookup.
 enum EdsMessageCode : uint32_t {
   EDS_MSG_NOT_A_VALID_EDS_FILE = 12,
   EDS_MSG_SECTION_NOT_FOUND = 13,
@@ -112,6 +113,6 @@ struct EdsMessage {
   const char16_t* WideArgument() const { return IsNarrow() ? nullptr : static_cast<const char16_t*>(myArgument); }
 };
 
-// The key of a code's text ("LOC_ERROR_EDS_LINE_TOO_LONG" for 15), or null for a code
-// without one (13, 14, framework codes).
+// The key of a code's text ("LOC_ERROR_EDS_LINE_TOO_LONG" for EDS_MSG_LINE_TOO_LONG), or
+// null for a code without one (the two lookup failures, framework codes).
 const char* EdsMessageTextKey(uint32_t code);

@@ -13,6 +13,7 @@
 #include "config/CanOpenDevice.h"
 #include "config/CanOpenDeviceComm.h"
 #include "config/ConfigHost.h"
+#include "config/HeartbeatRules.h"
 #include "core/DYX_Error.h"
 #include "core/DYX_Format.h"
 #include "core/DYX_Localization.h"
@@ -160,40 +161,19 @@ bool DeviceParameterPage::OnNumericValueChanged(NumericObjectContext* context, c
       }
   }
   if (context->myIndex == kProducerHeartbeatObject) {
-    // Consumers that watch with a time not above the new interval get interval x 1.1
-    // (500 -> 550), at most the producer's high limit; a time the 16-bit field cannot hold
-    // is refused before anything is written.
-    uint32_t raised = std::min<uint64_t>(uint64_t(value) * 11 / 10, context->myHighLimit);
-    std::vector<uint32_t> ids = SelectedIds(mySelected);
-    bool anyToRaise = false;
-    for (const HeartbeatConsumer& consumer : myConsumers) {
-      CanOpenDevice* node = FindNode(myConfig, consumer.myNodeId);
-      if (!node) return Refuse(StoreFailureLine(text, consumer.myNodeId, kConsumerHeartbeatObject, 0));
-      EdsObjectInfo info;
-      if (!PageObjectInfo(node, kConsumerHeartbeatObject, -1, &info)) continue;
-      for (uint32_t k = 1; k < info.mySubNumber; ++k) {
-        uint32_t entry = node->GetValueU32(kConsumerHeartbeatObject, k);
-        uint32_t producer = HeartbeatProducerOf(entry);
-        if (producer && std::find(ids.begin(), ids.end(), producer) != ids.end() && (entry & 0xFFFF) <= value)
-          anyToRaise = true;
-      }
-    }
-    if (anyToRaise && raised > 0xFFFF) return Refuse(TooLargeLine(text, kConsumerHeartbeatObject));
-    for (const HeartbeatConsumer& consumer : myConsumers) {
-      CanOpenDevice* node = FindNode(myConfig, consumer.myNodeId);
-      EdsObjectInfo info;
-      if (!node || !PageObjectInfo(node, kConsumerHeartbeatObject, -1, &info)) continue;
-      for (uint32_t k = 1; k < info.mySubNumber; ++k) {
-        uint32_t entry = node->GetValueU32(kConsumerHeartbeatObject, k);
-        uint32_t producer = HeartbeatProducerOf(entry);
-        if (!producer || std::find(ids.begin(), ids.end(), producer) == ids.end() || (entry & 0xFFFF) > value)
-          continue;
-        uint32_t updated = (entry & 0xFFFF0000u) | raised;
-        if (!node->SetValueU32(kConsumerHeartbeatObject, k, updated))
-          ReportStoreFailure(updated, node->myNodeId, kConsumerHeartbeatObject, k);
-        myModifiedFlag = true;
-        myPageRebuildFlag = true;
-      }
+    // The consumers of the page's producers wait longer than they send (HeartbeatRules).
+    std::vector<uint32_t> consumers;
+    for (const HeartbeatConsumer& consumer : myConsumers) consumers.push_back(consumer.myNodeId);
+    ConsumerRaisePlan plan =
+        PlanConsumerTimeRaises(myConfig, consumers, SelectedIds(mySelected), value, context->myHighLimit);
+    if (plan.myRefusal == ConsumerRaiseRefusal::MissingConsumer)
+      return Refuse(StoreFailureLine(text, plan.myMissingNodeId, kConsumerHeartbeatObject, 0));
+    if (plan.myRefusal == ConsumerRaiseRefusal::TooLarge) return Refuse(TooLargeLine(text, kConsumerHeartbeatObject));
+    for (const ConsumerTimeRaise& raise : plan.myRaises) {
+      if (!raise.myNode->SetValueU32(kConsumerHeartbeatObject, raise.mySubIndex, raise.myEntry))
+        ReportStoreFailure(raise.myEntry, raise.myNode->myNodeId, kConsumerHeartbeatObject, raise.mySubIndex);
+      myModifiedFlag = true;
+      myPageRebuildFlag = true;
     }
   }
   for (int32_t i = 0; i < mySelected.Count(); ++i)
@@ -454,22 +434,8 @@ void DeviceParameterPage::ApplyHeartbeatGuardingRule() {
   bool changed = false;
   DYX_GrowingArray<CanOpenDevice*, 16> managers;
   GetPageManagers(&managers);
-  for (int32_t i = 0; i < mySelected.Count(); ++i) {
-    CanOpenDevice* device = mySelected[i];
-    if (device->IsManager() || !IsValidNodeId(device->myNodeId)) continue;
-    uint32_t node = device->myNodeId;
-    // Heartbeat replaces guarding: no manager guards the node, and it guards nothing itself.
-    bool producesHeartbeat = device->GetValueU32(kProducerHeartbeatObject, 0) != 0;
-    bool anyManagerHasSlave = false;
-    for (int32_t m = 0; m < managers.Count(); ++m) {
-      bool isSlave = (managers[m]->GetValueU32(kSlaveAssignmentObject, node) & 1u) != 0;
-      if (isSlave) anyManagerHasSlave = true;
-      if (producesHeartbeat || !isSlave) changed |= ClearObjectBits(0xFFFFFF00u, managers[m], node, kSlaveAssignmentObject);
-    }
-    if (producesHeartbeat || !anyManagerHasSlave) {
-      changed |= ClearObjectBits(0xFFFFFFFFu, device, 0, kGuardTimeObject);
-      changed |= ClearObjectBits(0xFFFFFFFFu, device, 0, kLifeTimeFactorObject);
-    }
-  }
+  // Heartbeat replaces guarding (HeartbeatRules).
+  for (const GuardingClear& clear : HeartbeatGuardingClears(mySelected, managers))
+    changed |= ClearObjectBits(clear.myMask, clear.myDevice, clear.mySubIndex, clear.myIndex);
   if (changed && !wasModified) myPageRebuildFlag = true;
 }
