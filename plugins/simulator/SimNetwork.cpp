@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
-#include <tuple>
 
 #include "SimConciseDcf.h"
 #include "SimIni.h"
@@ -271,8 +270,9 @@ uint32_t SimNetwork::Download(uint8_t node, uint16_t index, uint8_t sub, const u
   if (!local) myBus.SdoDownload(id, true, false, index, sub, answers, abort, data, size);
   // The write is answered first; an NMT request it carries takes effect after that.
   if (answers && !abort) ApplyEffects(*n, effects);
-  // A new SYNC period, guard time or PDO, or a mapped value that changed, shows at once.
-  if (answers && !abort) RetimeAll();
+  // A new SYNC period, guard time or PDO, or a mapped value that changed, shows at once
+  // (an NMT request it carried has looked at every node already).
+  if (answers && !abort && !effects.nmt) Retime(*n);
   return abort;
 }
 
