@@ -78,7 +78,9 @@ constexpr SegmentLayout kSdoUploadLayout{2, 4, kQmodSdoUploadHeaderBytes};
 
 // Sends the same request once per segment until the reply with more flag 0, appending each
 // segment's data to sink. A reply too short for its header, with another counter than the
-// next, or with a more flag above 1 is Malformed (its data is kept).
+// next, or with a more flag above 1 is Malformed (its data is kept). So is a segment that is
+// not the last and carries no data: the size limits count bytes, so a module answering
+// "more" without data would otherwise keep the reader asking for ever.
 ModuleResult ReadSegments(const ModuleClient& client, const uint8_t* request, uint32_t requestLength,
                           const SegmentLayout& layout, SegmentSink* sink) {
   const uint32_t counterMask = layout.myCounterBytes == 1 ? 0xFFu : 0xFFFFu;
@@ -92,11 +94,12 @@ ModuleResult ReadSegments(const ModuleClient& client, const uint8_t* request, ui
     uint32_t counter = layout.myCounterBytes == 1 ? reply[2] : DYX_ReadLe16(reply + 2);
     if (counter != expected) return Fail(ModuleOutcome::Malformed);
     expected = (expected + 1) & counterMask;
-    result = sink->Append(reply + layout.myHeaderBytes, length - layout.myHeaderBytes);
+    const uint32_t dataBytes = length - layout.myHeaderBytes;
+    result = sink->Append(reply + layout.myHeaderBytes, dataBytes);
     if (!result.Ok()) return result;
     uint8_t more = reply[layout.myMoreOffset];
     if (more == 0) return ModuleResult::Answered();
-    if (more != 1) return Fail(ModuleOutcome::Malformed);
+    if (more != 1 || dataBytes == 0) return Fail(ModuleOutcome::Malformed);
   }
 }
 

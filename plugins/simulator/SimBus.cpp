@@ -79,9 +79,16 @@ void SimBus::Frame(uint32_t id, bool received, const uint8_t* data, uint8_t leng
   Record(id, received, data, length, atUs);
 }
 
-void SimBus::Beat(uint32_t id, bool received, uint8_t state, uint64_t atUs) { Record(id, received, &state, 1, atUs); }
+void SimBus::Beat(uint32_t id, bool received, uint8_t state, uint64_t atUs) { Cyclic(id, received, &state, 1, atUs); }
 
-void SimBus::Record(uint32_t id, bool received, const uint8_t* data, uint8_t length, uint64_t atUs) {
+bool SimBus::Cyclic(uint32_t id, bool received, const uint8_t* data, uint8_t length, uint64_t atUs, bool remote) {
+  if (!Recording()) return true;
+  if (myAny && myLastUs + kFrameTimeUs > std::max(atUs, myNowUs) + kMaxBacklogUs) return false;
+  Record(id, received, data, length, atUs, remote);
+  return true;
+}
+
+void SimBus::Record(uint32_t id, bool received, const uint8_t* data, uint8_t length, uint64_t atUs, bool remote) {
   if (!Recording()) return;
   SimCanFrame f;
   f.timeUs = std::max(atUs, myNowUs);
@@ -90,6 +97,7 @@ void SimBus::Record(uint32_t id, bool received, const uint8_t* data, uint8_t len
   f.length = std::min<uint8_t>(length, 8);
   std::copy(data, data + f.length, f.data);
   f.received = received;
+  f.remote = remote;
   myLastUs = f.timeUs;
   myAny = true;
   mySink->OnFrame(f);

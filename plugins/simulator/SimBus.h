@@ -34,6 +34,11 @@ class SimBus {
   // A heartbeat: recorded like a frame, but traffic of its own, not of an exchange: not
   // counted (and while nothing records, not even made).
   void Beat(uint32_t id, bool received, uint8_t state, uint64_t atUs);
+  // Any frame the nodes send by themselves (heartbeats, SYNC, PDOs, guarding, emergencies):
+  // not counted, and made only while something records. A bus that is behind by more than
+  // kMaxBacklogUs (more of that traffic than it carries) loses the frame: false.
+  bool Cyclic(uint32_t id, bool received, const uint8_t* data, uint8_t length, uint64_t atUs, bool remote = false);
+  static constexpr uint64_t kMaxBacklogUs = 10'000;
   // The frames and their bits (SimCanFrameBits) put on the bus by exchanges, NMT commands and
   // boot-ups since the network was made.
   uint64_t Frames() const { return myFrames; }
@@ -58,5 +63,5 @@ class SimBus {
   uint64_t myFrames = 0;
   uint64_t myBits = 0;
 
-  void Record(uint32_t id, bool received, const uint8_t* data, uint8_t length, uint64_t atUs);
+  void Record(uint32_t id, bool received, const uint8_t* data, uint8_t length, uint64_t atUs, bool remote = false);
 };

@@ -92,7 +92,9 @@ void SimConnection::ApplyModuleSettingsLocked() {
 
 bool SimConnection::LoadNetworkLocked(uint32_t* error) {
   std::string path = ResolveNetworkPathLocked();
-  if (myModule && path == myLoadedPath && mySettings.bootTimeMs == myLoadedBootTimeMs) return true;
+  // A network file or EDS file edited since the load is read again, whatever its times say.
+  if (myModule && path == myLoadedPath && mySettings.bootTimeMs == myLoadedBootTimeMs && !myNetwork->SourcesChanged())
+    return true;
   myModule.reset();
   myNetwork.reset();
   myNetworkProblem.clear();

@@ -37,7 +37,8 @@ class SimConnection {
   bool SetSettingsBlock(const uint8_t* data, size_t size, uint32_t* error);
   std::string GetSettingsBlock();
 
-  // Loads the network when it is not loaded yet or its file or boot time changed.
+  // Loads the network when it is not loaded yet, its path or boot time changed, or a file
+  // it was built from holds other bytes now.
   uint32_t Open(uint32_t* error);
   void Close(uint32_t handle);
   bool Send(uint32_t handle, const uint8_t* data, uint32_t length, uint32_t* error);

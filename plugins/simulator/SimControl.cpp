@@ -12,7 +12,7 @@
 //   fault <kind> [value] [command <word> | object <node> <index> <sub>] [times <n>]
 //   fault clear
 // Fault kinds: error <code>, abort <code>, short-error <bytes>, repeat-segment,
-// skip-segment, more <flag>, truncate <bytes>, echo <word>, split <bytes>, no-reply.
+// skip-segment, empty-segment, more <flag>, truncate <bytes>, echo <word>, split <bytes>, no-reply.
 // Anything else goes to the network (SimNodes::Control).
 #include "SimConnection.h"
 
@@ -51,6 +51,7 @@ constexpr FaultWord kFaultWords[] = {
     {"short-error", SimFaultKind::ShortError, true, 7},
     {"repeat-segment", SimFaultKind::RepeatSegment, false, 0},
     {"skip-segment", SimFaultKind::SkipSegment, false, 0},
+    {"empty-segment", SimFaultKind::EmptySegment, false, 0},
     {"more", SimFaultKind::More, true, 0xFF},
     {"truncate", SimFaultKind::Truncate, true, 1024},
     {"echo", SimFaultKind::Echo, true, 0xFFFF},

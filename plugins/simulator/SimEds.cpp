@@ -212,9 +212,9 @@ bool Reader::ReadCompact(const SimIni::Section& s, uint16_t index, uint32_t coun
 
 }  // namespace
 
-bool SimEdsDictionary::Load(const std::string& path, std::string* problem) {
+bool SimEdsDictionary::Load(const std::string& path, std::string* problem, uint64_t* fingerprint) {
   SimIni ini;
-  if (!ini.Load(path, problem)) return false;
+  if (!ini.Load(path, problem, fingerprint)) return false;
   myEntries.clear();
   Reader reader(ini, &myEntries);
   if (!reader.Run(problem)) {

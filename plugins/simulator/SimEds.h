@@ -27,7 +27,8 @@ struct SimEdsEntry {
 class SimEdsDictionary {
  public:
   // Reads and checks an EDS file; false with *problem naming the file, line and fault.
-  bool Load(const std::string& path, std::string* problem);
+  // *fingerprint (when given): the fingerprint of the bytes read (SimFingerprint).
+  bool Load(const std::string& path, std::string* problem, uint64_t* fingerprint = nullptr);
   bool Parse(const std::string& text, std::string* problem);
 
   // Entries sorted by index and sub-index.

@@ -15,6 +15,8 @@ enum class SimFaultKind : uint8_t {
   // Changes to the reply of a command that was carried out.
   RepeatSegment,  // the previous segment's reply again; the transfer does not advance
   SkipSegment,    // the segment number or log counter one too high
+  EmptySegment,   // an upload or log segment with more flag 1 and no data: the transfer's
+                  // segment number (log counter) moves on, its data does not
   More,           // the "more" flag set to value
   Truncate,       // the reply cut to value bytes
   Echo,           // the echoed command word replaced by value

@@ -24,7 +24,8 @@ std::string_view Trim(std::string_view s) {
 
 }  // namespace
 
-bool SimIni::Load(const std::string& path, std::string* problem) {
+bool SimReadTextFile(const std::string& path, std::string* text, std::string* problem) {
+  text->clear();
   // Opened without waiting: a named pipe would block the open until a writer comes, so
   // anything but a regular file is refused before it is read.
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -44,16 +45,15 @@ bool SimIni::Load(const std::string& path, std::string* problem) {
     *problem = "cannot open " + path;
     return false;
   }
-  std::string text;
   char buf[65536];
   size_t n;
   while ((n = fread(buf, 1, sizeof(buf), f)) > 0) {
-    if (text.size() + n > kMaxFileBytes) {
+    if (text->size() + n > SimIni::kMaxFileBytes) {
       fclose(f);
       *problem = path + " is larger than 16 MiB";
       return false;
     }
-    text.append(buf, n);
+    text->append(buf, n);
   }
   bool failed = ferror(f);
   fclose(f);
@@ -61,6 +61,26 @@ bool SimIni::Load(const std::string& path, std::string* problem) {
     *problem = "cannot read " + path;
     return false;
   }
+  return true;
+}
+
+uint64_t SimFingerprint(std::string_view bytes) {
+  uint64_t hash = 0xCBF29CE484222325ull;
+  for (unsigned char c : bytes) hash = (hash ^ c) * 0x100000001B3ull;
+  // The count too, and never 0, which stands for a file that cannot be read.
+  hash = (hash ^ bytes.size()) * 0x100000001B3ull;
+  return hash ? hash : 1;
+}
+
+uint64_t SimFileFingerprint(const std::string& path) {
+  std::string text, problem;
+  return SimReadTextFile(path, &text, &problem) ? SimFingerprint(text) : 0;
+}
+
+bool SimIni::Load(const std::string& path, std::string* problem, uint64_t* fingerprint) {
+  std::string text;
+  if (!SimReadTextFile(path, &text, problem)) return false;
+  if (fingerprint) *fingerprint = SimFingerprint(text);
   if (!Parse(text, problem)) {
     *problem = path + ":" + *problem;
     return false;

@@ -91,3 +91,12 @@ bool SimLineLog::ReadSegment(uint64_t nowUs, uint8_t* counter, bool* more,
   if (!*more) Clear();
   return true;
 }
+
+bool SimLineLog::EmptySegment(uint64_t nowUs, uint8_t* counter) {
+  if (myState == State::Idle) return false;
+  if (myState != State::Reading) Freeze();
+  *counter = static_cast<uint8_t>(mySegment & 0xFF);
+  ++mySegment;
+  myLastReadUs = nowUs;
+  return true;
+}

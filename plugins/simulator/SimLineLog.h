@@ -37,6 +37,9 @@ class SimLineLog : public SimFrameSink {
   // entries; the segment after the last returns more = false and forgets the log. False
   // when there is no log to read (nothing was started).
   bool ReadSegment(uint64_t nowUs, uint8_t* counter, bool* more, std::vector<uint8_t>* data);
+  // A segment without data that is not the last (a fault a test asks for): the counter
+  // moves on, the read does not. False when there is no log to read.
+  bool EmptySegment(uint64_t nowUs, uint8_t* counter);
   // Drops the recording and its entries.
   void Clear();
 

@@ -201,12 +201,18 @@ std::vector<uint8_t> SimModule::LogStatus(const uint8_t*, size_t, uint64_t) {
   return r;
 }
 
-std::vector<uint8_t> SimModule::LogRead(const uint8_t*, size_t, uint64_t nowUs) {
+std::vector<uint8_t> SimModule::LogRead(const uint8_t* request, size_t length, uint64_t nowUs) {
   uint8_t counter = 0;
   bool more = false;
   std::vector<uint8_t> data;
-  if (!myLog.ReadSegment(nowUs, &counter, &more, &data))
+  uint32_t unused;
+  if (myLog.GetState() != SimLineLog::State::Idle &&
+      myFaults.Take(SimFaultKind::EmptySegment, TargetOf(request, length, kSimCmdLogRead), &unused)) {
+    myLog.EmptySegment(nowUs, &counter);
+    more = true;
+  } else if (!myLog.ReadSegment(nowUs, &counter, &more, &data)) {
     return ErrorReply(kSimCmdLogRead, kSimErrNoDataAvail);
+  }
   std::vector<uint8_t> r = Echo(kSimCmdLogRead);
   r.push_back(counter);
   r.push_back(more ? 1 : 0);
@@ -225,7 +231,7 @@ SimModule::Upload* SimModule::FindUpload(const Key& key) {
 
 // The first request of an object reads it whole from the node; every request after it
 // returns the next segment of at most 1019 bytes until the last (more flag 0).
-std::vector<uint8_t> SimModule::SdoUpload(const uint8_t* request, size_t, uint64_t nowUs) {
+std::vector<uint8_t> SimModule::SdoUpload(const uint8_t* request, size_t length, uint64_t nowUs) {
   Key key{request[2], SimReadLe16(request + 3), request[5]};
   if (key.node > 127) return ErrorReply(kSimCmdSdoUpload, kSimErrParameterOutOfRange);
   Upload* u = FindUpload(key);
@@ -240,8 +246,10 @@ std::vector<uint8_t> SimModule::SdoUpload(const uint8_t* request, size_t, uint64
     myUploads.push_back(std::move(fresh));
     u = &myUploads.back();
   }
-  size_t n = std::min(kUploadSegmentBytes, u->value.size() - u->offset);
-  bool more = u->offset + n < u->value.size();
+  uint32_t unused;
+  bool empty = myFaults.Take(SimFaultKind::EmptySegment, TargetOf(request, length, kSimCmdSdoUpload), &unused);
+  size_t n = empty ? 0 : std::min(kUploadSegmentBytes, u->value.size() - u->offset);
+  bool more = empty || u->offset + n < u->value.size();
   std::vector<uint8_t> r = Echo(kSimCmdSdoUpload);
   SimAppendLe16(r, u->next);
   r.push_back(more ? 1 : 0);

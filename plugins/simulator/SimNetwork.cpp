@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
-#include <tuple>
 
 #include "SimConciseDcf.h"
+#include "SimIni.h"
 #include "SimSettings.h"
 
 namespace {
@@ -28,19 +28,6 @@ constexpr uint32_t kAssignedSlave = 0x01;       // 0x1F81 sub k bit 0: node k is
 constexpr uint32_t kMandatorySlave = 0x08;      // 0x1F81 sub k bit 3: the master needs node k to go operational
 constexpr uint32_t kKeepAlive = 0x10;           // 0x1F81 sub k bit 4: an operational slave is not reset
 
-// Heartbeat state bytes.
-uint8_t HeartbeatState(SimNmtState s) {
-  switch (s) {
-    case SimNmtState::Operational: return 0x05;
-    case SimNmtState::Stopped: return 0x04;
-    default: return 0x7F;
-  }
-}
-
-// A node that was away far longer than this (the clock jumped) beats only for the last
-// stretch of it, so one advance never builds an unbounded number of frames.
-constexpr uint64_t kMaxHeartbeatCatchUpUs = 10'000'000;
-
 }  // namespace
 
 std::unique_ptr<SimNetwork> SimNetwork::Build(const SimNetworkSpec& spec, uint32_t defaultBootTimeMs,
@@ -49,26 +36,36 @@ std::unique_ptr<SimNetwork> SimNetwork::Build(const SimNetworkSpec& spec, uint32
   net->myModuleId = spec.moduleId;
   net->myStrict = spec.strictPdo;
   if (spec.scanTimeMs) net->myScanTimeUs = int64_t{*spec.scanTimeMs} * 1000;
+  if (!spec.path.empty()) net->mySources.emplace_back(spec.path, spec.fingerprint);
   std::map<std::string, std::shared_ptr<const SimEdsDictionary>> descriptions;
   for (const SimNodeSpec& n : spec.nodes) {
     std::shared_ptr<const SimEdsDictionary>& eds = descriptions[n.edsPath];
     if (!eds) {
       auto loaded = std::make_shared<SimEdsDictionary>();
-      if (!loaded->Load(n.edsPath, problem)) {
+      uint64_t fingerprint = 0;
+      if (!loaded->Load(n.edsPath, problem, &fingerprint)) {
         *missing = access(n.edsPath.c_str(), R_OK) != 0;
         *problem = "node " + std::to_string(n.id) + ": " + *problem;
         return nullptr;
       }
+      net->mySources.emplace_back(n.edsPath, fingerprint);
       eds = std::move(loaded);
     }
     uint32_t bootMs = n.bootTimeMs.value_or(defaultBootTimeMs);
     if (n.id == spec.moduleId && spec.moduleBootTimeMs) bootMs = *spec.moduleBootTimeMs;
     auto node = std::make_unique<SimNode>(n.id, eds, uint64_t{bootMs} * 1000, n.identity);
+    if (n.emergencyCode) node->SetScheduledEmergency(uint64_t{n.emergencyAfterMs} * 1000, *n.emergencyCode);
     // Present nodes come up with the network: their boot ends at the first advance.
     if (!n.present) node->PowerOff();
     net->myNodes[n.id] = std::move(node);
   }
   return net;
+}
+
+bool SimNetwork::SourcesChanged() const {
+  for (const auto& [path, fingerprint] : mySources)
+    if (SimFileFingerprint(path) != fingerprint) return true;
+  return false;
 }
 
 void SimNetwork::AdvanceTo(uint64_t nowUs) {
@@ -94,42 +91,14 @@ void SimNetwork::AdvanceTo(uint64_t nowUs) {
     // Ending this boot may start others (a master's slaves): look again.
     myBootsChanged = true;
     uint64_t t = std::max(next->BootEndUs(), myNowUs);
-    Heartbeats(t);
+    Periodic(t);
     myNowUs = t;
     myBus.SetNow(t);
     EndBoot(*next);
   }
-  Heartbeats(nowUs);
+  Periodic(nowUs);
   myNowUs = nowUs;
   myBus.SetNow(nowUs);
-}
-
-void SimNetwork::NoteHeartbeat(const SimNode& node) {
-  myEarliestBeatUs = std::min(myEarliestBeatUs, node.NextHeartbeatUs());
-}
-
-void SimNetwork::Heartbeats(uint64_t untilUs) {
-  if (untilUs < myEarliestBeatUs) return;
-  std::vector<std::tuple<uint64_t, uint8_t, uint8_t>> beats;  // time, node, state
-  myEarliestBeatUs = UINT64_MAX;
-  for (auto& n : myNodes) {
-    if (!n || !n->ProducesHeartbeat()) continue;
-    uint64_t period = n->HeartbeatUs(), next = n->NextHeartbeatUs();
-    if (next > untilUs) {
-      myEarliestBeatUs = std::min(myEarliestBeatUs, next);
-      continue;
-    }
-    if (!myBus.Recording() || untilUs - next > kMaxHeartbeatCatchUpUs) {
-      uint64_t skip = myBus.Recording() ? (untilUs - next - kMaxHeartbeatCatchUpUs) / period + 1
-                                        : (untilUs - next) / period + 1;
-      next += skip * period;
-    }
-    for (; next <= untilUs; next += period) beats.emplace_back(next, n->Id(), HeartbeatState(n->State()));
-    n->SetNextHeartbeatUs(next);
-    myEarliestBeatUs = std::min(myEarliestBeatUs, next);
-  }
-  std::sort(beats.begin(), beats.end());
-  for (const auto& [t, id, state] : beats) myBus.Beat(0x700u + id, id != myModuleId, state, t);
 }
 
 // A boot ends with the boot-up message. A master then boots its NMT slaves (0x1F81) that
@@ -139,7 +108,7 @@ void SimNetwork::Heartbeats(uint64_t untilUs) {
 // slaves it leaves alone.
 void SimNetwork::EndBoot(SimNode& node) {
   node.FinishBoot(myNowUs);
-  NoteHeartbeat(node);
+  NoteDue(node.NextHeartbeatUs());
   myBus.Frame(0x700u + node.Id(), node.Id() != myModuleId, {0x00});
   if (!node.IsNmtMaster()) {
     SimNode* master = ActiveMaster();
@@ -147,6 +116,7 @@ void SimNetwork::EndBoot(SimNode& node) {
       StartSlave(*master, node);
       MandatorySlaveUp(*master, node);
     }
+    RetimeAll();
     return;
   }
   std::vector<SimNode*> configured;
@@ -188,6 +158,7 @@ void SimNetwork::EndBoot(SimNode& node) {
   // The master itself goes operational last, once its mandatory slaves are up (CiA 302-2),
   // unless 0x1F80 bit 2 keeps it pre-operational.
   if (awaited.none() && !(node.NmtStartup() & kStartupNoSelfStart)) node.SetState(SimNmtState::Operational);
+  RetimeAll();
 }
 
 void SimNetwork::MandatorySlaveUp(SimNode& master, const SimNode& slave) {
@@ -238,7 +209,7 @@ void SimNetwork::StartSlave(SimNode& master, SimNode& slave) {
 void SimNetwork::ApplyEffects(SimNode& writer, const SimWriteEffects& effects) {
   if (effects.heartbeat) {
     writer.SetNextHeartbeatUs(myNowUs + writer.HeartbeatUs());
-    NoteHeartbeat(writer);
+    NoteDue(writer.NextHeartbeatUs());
   }
   if (effects.nmt) Nmt(writer.Id(), effects.nmtTarget, effects.nmtCommand);
 }
@@ -255,6 +226,7 @@ void SimNetwork::Nmt(uint8_t master, uint8_t target, uint8_t command) {
   } else if (target < 128 && myNodes[target]) {
     NmtOne(*myNodes[target], command);
   }
+  RetimeAll();
 }
 
 void SimNetwork::NmtOne(SimNode& node, uint8_t command) {
@@ -298,6 +270,9 @@ uint32_t SimNetwork::Download(uint8_t node, uint16_t index, uint8_t sub, const u
   if (!local) myBus.SdoDownload(id, true, false, index, sub, answers, abort, data, size);
   // The write is answered first; an NMT request it carries takes effect after that.
   if (answers && !abort) ApplyEffects(*n, effects);
+  // A new SYNC period, guard time or PDO, or a mapped value that changed, shows at once
+  // (an NMT request it carried has looked at every node already).
+  if (answers && !abort && !effects.nmt) Retime(*n);
   return abort;
 }
 
@@ -329,8 +304,10 @@ bool SimNetwork::Control(const std::vector<std::string>& w) {
       n.ResetNode(myNowUs);  // powered on: boots from its stored values
       myBootsChanged = true;
     }
+    RetimeAll();
     return true;
   }
+  if (w.size() >= 3 && w[0] == "emcy") return EmergencyCommand(w);
   if (w.size() == 2 && w[0] == "strict" && (w[1] == "on" || w[1] == "off")) {
     myStrict = w[1] == "on";
     return true;

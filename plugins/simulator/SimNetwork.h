@@ -4,11 +4,13 @@
 // it as 0x1F80 says (CiA 302), heartbeats, and the frames of all of it on a microsecond clock.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SimBus.h"
@@ -30,9 +32,11 @@ class SimNetwork : public SimNodes {
   uint32_t Download(uint8_t node, uint16_t index, uint8_t sub, const uint8_t* data, size_t size) override;
   void Scan(const uint8_t requested[16], uint8_t found[16]) override;
   int64_t ScanTimeUs() const override { return myScanTimeUs; }
+  bool SourcesChanged() const override;
   uint64_t BusFrames() const override { return myBus.Frames(); }
   uint64_t BusBits() const override { return myBus.Bits(); }
-  // "power <node> on|off", "strict on|off".
+  // "power <node> on|off", "strict on|off", "emcy <node> <error code> [<vendor byte>...]"
+  // (an emergency the node reports at once, with up to five manufacturer-specific bytes).
   bool Control(const std::vector<std::string>& words) override;
 
   const SimNode* Node(uint8_t id) const { return id < 128 ? myNodes[id].get() : nullptr; }
@@ -52,22 +56,38 @@ class SimNetwork : public SimNodes {
   // A slave the master awaited came up: the master goes operational once none is left.
   void MandatorySlaveUp(SimNode& master, const SimNode& slave);
   SimNode* ActiveMaster();
-  void Heartbeats(uint64_t untilUs);
 
-  // A node's heartbeats begin (its boot ended, or its 0x1017 was written): the next beat
-  // may come before the earliest the last look found.
-  void NoteHeartbeat(const SimNode& node);
+  // ---- The nodes' own traffic (SimNetworkTraffic.cpp) ----
+  // Everything due by untilUs, in time order: heartbeats, SYNCs and the synchronous TPDOs
+  // they trigger, TPDOs of an event timer, node guarding and scheduled emergencies. While
+  // nothing records (and for a stretch far longer than kMaxCatchUpUs) the nodes are only
+  // brought up to date; at most kMaxCyclicFramesPerLook frames come of one look.
+  void Periodic(uint64_t untilUs);
+  // A node's traffic after its state or dictionary may have changed: SYNC, guarding and
+  // event timers begin or end, a node that went operational sends its event-driven TPDOs,
+  // and one whose mapped values changed sends them again.
+  void Retime(SimNode& node);
+  void RetimeAll();
+  void SendTpdo(SimNode& node, SimTraffic::Tpdo& tpdo, uint64_t atUs);
+  void Sync(const SimNode& producer, uint64_t atUs);
+  void Guard(SimNode& node, uint64_t atUs);
+  void Emergency(SimNode& node, uint16_t code, const uint8_t vendor[5], uint64_t atUs);
+  bool EmergencyCommand(const std::vector<std::string>& words);
+  // Something may be due at t: the next look may not wait beyond it.
+  void NoteDue(uint64_t t) { myEarliestDueUs = std::min(myEarliestDueUs, t); }
 
+  // The files the network was built from, each with the fingerprint of the bytes read.
+  std::vector<std::pair<std::string, uint64_t>> mySources;
   std::array<std::unique_ptr<SimNode>, 128> myNodes;
   // Per master, the mandatory slaves its boot still waits for (bit k: node k): those that were
   // away, refused their configuration or were reset by it. An NMT command to the master ends
   // the wait.
   std::array<std::bitset<128>, 128> myAwaitedSlaves;
   // The clock moves on every exchange and every tick: the nodes are looked at only when a
-  // boot may end or a heartbeat is due. Earliest boot end and beat the last look found
-  // (none: the largest value); a reset or power-on since then forces a look.
+  // boot may end or their own traffic is due. Earliest boot end and traffic the last look
+  // found (none: the largest value); a reset or power-on since then forces a look.
   uint64_t myEarliestBootEndUs = 0;
-  uint64_t myEarliestBeatUs = 0;
+  uint64_t myEarliestDueUs = 0;
   bool myBootsChanged = true;
   uint8_t myModuleId = 0;
   bool myStrict = false;

@@ -73,6 +73,17 @@ bool ReadNode(const SimIni::Section& s, uint8_t id, const std::string& folder, S
       if (!ReadFlag(k, &node->present, problem)) return false;
     } else if (k.name == "boottime") {
       if (!ReadMs(k, &node->bootTimeMs, problem)) return false;
+    } else if (k.name == "emergencycode") {
+      uint32_t v;
+      if (!SimParseNumber(k.value, 0xFFFF, &v)) {
+        *problem = At(k.line, "EmergencyCode is not a 16-bit error code");
+        return false;
+      }
+      node->emergencyCode = static_cast<uint16_t>(v);
+    } else if (k.name == "emergencyafter") {
+      std::optional<uint32_t> ms;
+      if (!ReadMs(k, &ms, problem)) return false;
+      node->emergencyAfterMs = *ms;
     } else if (identity != kIdentityKeys + 4) {
       uint32_t v;
       if (!SimParseNumber(k.value, 0xFFFFFFFF, &v)) {
@@ -147,12 +158,15 @@ bool SimParseNetwork(const std::string& text, const std::string& folder, SimNetw
 
 bool SimReadNetworkFile(const std::string& path, SimNetworkSpec* spec, std::string* problem) {
   SimIni ini;
-  if (!ini.Load(path, problem)) return false;
+  uint64_t fingerprint = 0;
+  if (!ini.Load(path, problem, &fingerprint)) return false;
   size_t slash = path.rfind('/');
   std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   if (!ReadNetwork(ini, folder, spec, problem)) {
     *problem = path + ": " + *problem;
     return false;
   }
+  spec->path = path;
+  spec->fingerprint = fingerprint;
   return true;
 }

@@ -1,7 +1,9 @@
 // SimNetworkFile: the simulated network's description, an INI file:
 //   [Module]   NodeId=1 (required), BootTime=<ms>, ScanTime=<ms>, StrictPdo=0|1
 //   [Node n]   EDS=<file> (required; relative to the network file's folder), Present=0|1,
-//              BootTime=<ms>, VendorId, ProductCode, RevisionNumber, SerialNumber
+//              BootTime=<ms>, VendorId, ProductCode, RevisionNumber, SerialNumber,
+//              EmergencyCode=<16-bit error code>, EmergencyAfter=<ms> (an emergency the node
+//              reports once each time it has been operational that long; 0 ms by default)
 // n is a node id 1 to 127; the module's own node id must have a [Node] section.
 #pragma once
 
@@ -16,6 +18,8 @@ struct SimNodeSpec {
   bool present = true;                    // false: powered off until told otherwise
   std::optional<uint32_t> bootTimeMs;
   std::optional<uint32_t> identity[4];    // 0x1018 sub 1 to 4 in place of the EDS defaults
+  std::optional<uint16_t> emergencyCode;  // a scheduled emergency's error code
+  uint32_t emergencyAfterMs = 0;
 };
 
 struct SimNetworkSpec {
@@ -24,6 +28,10 @@ struct SimNetworkSpec {
   std::optional<uint32_t> scanTimeMs;
   bool strictPdo = false;
   std::vector<SimNodeSpec> nodes;  // in node id order
+  // The file it was read from and the fingerprint of the bytes read (SimFingerprint); empty
+  // and 0 for a description parsed from text.
+  std::string path;
+  uint64_t fingerprint = 0;
 };
 
 // False with *problem (file and line) for a file that cannot be read or is not valid.

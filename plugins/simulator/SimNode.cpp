@@ -1,6 +1,8 @@
 // SimNode: values, SDO semantics, store and restore, resets, and the optional PDO rules.
 #include "SimNode.h"
 
+#include <algorithm>
+
 #include "SimBytes.h"
 #include "SimConciseDcf.h"
 
@@ -151,6 +153,7 @@ void SimNode::Reset(uint64_t nowUs, bool communicationOnly) {
   }
   myState = SimNmtState::Booting;
   myBootEndUs = nowUs + myBootTimeUs;
+  myTraffic = SimTraffic();
 }
 
 void SimNode::FinishBoot(uint64_t nowUs) {
@@ -192,4 +195,113 @@ uint32_t SimNode::CheckMappingEntry(uint32_t entry) const {
   uint32_t bits = entry & 0xFF;
   if (!e.pdoMappable || bits == 0 || (e.type.bytes > 0 && bits > 8u * e.type.bytes)) return kSimAbortNotMappable;
   return 0;
+}
+
+// ---- The node's own traffic ----
+
+namespace {
+
+constexpr uint32_t kCobIdInvalid = 0x80000000;
+constexpr uint32_t kCobIdExtended = 0x20000000;
+constexpr uint32_t kSyncProducer = 0x40000000;
+constexpr uint32_t kDefaultSyncCobId = 0x80;
+constexpr uint32_t kEmcyBase = 0x80;
+
+// The error register's class bits of an emergency error code (CiA 301): current, voltage,
+// temperature, communication, device profile, manufacturer.
+uint8_t ErrorClassBit(uint16_t code) {
+  switch (code >> 12) {
+    case 0x2: return 0x02;
+    case 0x3: return 0x04;
+    case 0x4: return 0x08;
+    case 0x8: return 0x10;
+    case 0x6: return 0x20;
+    case 0xF: return (code >> 8) == 0xFF ? 0x80 : 0x00;
+    default: return 0x00;
+  }
+}
+
+}  // namespace
+
+std::vector<SimTpdo> SimNode::Tpdos() const {
+  std::vector<SimTpdo> tpdos;
+  const std::vector<SimEdsEntry>& entries = myEds->Entries();
+  auto first = std::lower_bound(entries.begin(), entries.end(), uint32_t{0x1800} << 8,
+                                [](const SimEdsEntry& e, uint32_t k) { return e.Key() < k; });
+  for (auto it = first; it != entries.end() && it->index <= 0x19FF; ++it) {
+    if (it->sub != 1) continue;
+    uint32_t cobId = Le32Of(myValues[static_cast<size_t>(it - entries.begin())].current);
+    if (cobId & (kCobIdInvalid | kCobIdExtended)) continue;
+    SimTpdo tpdo;
+    tpdo.number = static_cast<uint16_t>(it->index - 0x1800);
+    tpdo.cobId = cobId & 0x7FF;
+    tpdo.type = static_cast<uint8_t>(U32(it->index, 2, 255));
+    tpdo.eventUs = uint64_t{U32(it->index, 5) & 0xFFFF} * 1000;
+    uint8_t data[8];
+    uint8_t length;
+    if ((tpdo.type <= 240 || tpdo.type >= 254) && TpdoData(tpdo.number, data, &length)) tpdos.push_back(tpdo);
+  }
+  return tpdos;
+}
+
+bool SimNode::TpdoData(uint16_t number, uint8_t data[8], uint8_t* length) const {
+  const uint16_t mapping = static_cast<uint16_t>(0x1A00 + number);
+  uint32_t count = U32(mapping, 0);
+  if (count == 0 || count > 64) return false;
+  uint64_t packed = 0;
+  uint32_t bits = 0;
+  for (uint32_t k = 1; k <= count; ++k) {
+    int at = myEds->Find(mapping, static_cast<uint8_t>(k));
+    if (at < 0) return false;
+    uint32_t entry = Le32Of(myValues[static_cast<size_t>(at)].current);
+    uint16_t index = static_cast<uint16_t>(entry >> 16);
+    uint32_t width = entry & 0xFF;
+    if (width == 0 || bits + width > 64) return false;
+    uint64_t value = 0;
+    if (index >= 0x0001 && index <= 0x0007) {
+      // A dummy entry: the gap it leaves is zeros.
+    } else {
+      int pos = myEds->Find(index, static_cast<uint8_t>(entry >> 8));
+      if (pos < 0) return false;
+      const std::vector<uint8_t>& v = myValues[static_cast<size_t>(pos)].current;
+      for (size_t i = 0; i < v.size() && i < 8; ++i) value |= uint64_t{v[i]} << (8 * i);
+    }
+    if (width < 64) value &= (uint64_t{1} << width) - 1;
+    packed |= value << bits;
+    bits += width;
+  }
+  *length = static_cast<uint8_t>((bits + 7) / 8);
+  for (uint8_t i = 0; i < 8; ++i) data[i] = i < *length ? static_cast<uint8_t>(packed >> (8 * i)) : 0;
+  return true;
+}
+
+uint64_t SimNode::SyncPeriodUs() const {
+  if (!(U32(0x1005, 0) & kSyncProducer)) return 0;
+  return U32(0x1006, 0);
+}
+
+uint32_t SimNode::SyncCobId() const { return U32(0x1005, 0, kDefaultSyncCobId) & 0x7FF; }
+
+uint64_t SimNode::GuardTimeUs() const {
+  if (HeartbeatUs() > 0) return 0;  // a heartbeat producer is not guarded
+  uint32_t guardMs = U32(0x100C, 0) & 0xFFFF, factor = U32(0x100D, 0) & 0xFF;
+  return guardMs && factor ? uint64_t{guardMs} * 1000 : 0;
+}
+
+bool SimNode::EmcyCobId(uint32_t* id) const {
+  uint32_t cobId = U32(0x1014, 0, kEmcyBase + myId);
+  if (cobId & (kCobIdInvalid | kCobIdExtended)) return false;
+  *id = cobId & 0x7FF;
+  return true;
+}
+
+uint8_t SimNode::ReportError(uint16_t code) {
+  uint8_t reg = code == 0 ? 0 : static_cast<uint8_t>(0x01 | ErrorClassBit(code));
+  int pos = myEds->Find(0x1001, 0);
+  if (pos >= 0 && !myValues[static_cast<size_t>(pos)].current.empty()) {
+    std::vector<uint8_t>& current = myValues[static_cast<size_t>(pos)].current;
+    if (code != 0) reg = static_cast<uint8_t>(reg | current[0]);
+    current[0] = reg;
+  }
+  return reg;
 }

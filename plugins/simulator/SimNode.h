@@ -41,6 +41,36 @@ struct SimWriteEffects {
   bool heartbeat = false;
 };
 
+// A valid TPDO as its communication parameter gives it.
+struct SimTpdo {
+  uint16_t number = 0;   // 0 for 0x1800 / 0x1A00
+  uint32_t cobId = 0;    // 11-bit identifier
+  uint8_t type = 0;      // transmission type
+  uint64_t eventUs = 0;  // event timer (sub-index 5), 0 for none
+};
+
+// What the network keeps of a node's own traffic between two looks at it (cleared by a
+// reset): the SYNC it produces, its guarding, its TPDOs while operational and an emergency
+// it is to report.
+struct SimTraffic {
+  struct Tpdo {
+    SimTpdo config;
+    uint32_t syncs = 0;  // SYNCs since the last transmission (types 1 to 240)
+    uint64_t nextEventUs = UINT64_MAX;
+    bool sent = false;   // since the node went operational
+    uint8_t last[8] = {};
+    uint8_t lastLength = 0;
+  };
+  uint64_t syncPeriodUs = 0;
+  uint64_t nextSyncUs = UINT64_MAX;
+  uint64_t guardUs = 0;
+  uint64_t nextGuardUs = UINT64_MAX;
+  bool toggle = false;  // of the next guarding answer
+  bool operational = false;
+  std::vector<Tpdo> tpdos;
+  uint64_t emergencyAtUs = UINT64_MAX;
+};
+
 class SimNode {
  public:
   // The longest string or octet string a node takes, and the longest domain.
@@ -65,7 +95,10 @@ class SimNode {
   // 0x1000 to 0x1FFF.
   void ResetNode(uint64_t nowUs) { Reset(nowUs, false); }
   void ResetCommunication(uint64_t nowUs) { Reset(nowUs, true); }
-  void PowerOff() { myState = SimNmtState::Off; }
+  void PowerOff() {
+    myState = SimNmtState::Off;
+    myTraffic = SimTraffic();
+  }
   void SetState(SimNmtState state) { myState = state; }
   // Ends the boot: pre-operational, the first heartbeat one period later.
   void FinishBoot(uint64_t nowUs);
@@ -82,6 +115,40 @@ class SimNode {
   uint64_t NextHeartbeatUs() const { return myNextHeartbeatUs; }
   void SetNextHeartbeatUs(uint64_t t) { myNextHeartbeatUs = t; }
   bool ProducesHeartbeat() const { return myState != SimNmtState::Off && myState != SimNmtState::Booting && HeartbeatUs() > 0; }
+
+  // ---- The node's own traffic (CiA 301) ----
+  // Its valid TPDOs: COB-ID bit 31 clear and an 11-bit identifier, transmission type 0 to
+  // 240, 254 or 255, and a mapping that TpdoData can fill.
+  std::vector<SimTpdo> Tpdos() const;
+  // A TPDO's bytes: its mapped objects' current values, packed from the lowest bit on
+  // (dummy entries as zeros). False for a mapping of no entry, more than 64 entries or bits,
+  // or an entry naming no object.
+  bool TpdoData(uint16_t number, uint8_t data[8], uint8_t* length) const;
+  // As a SYNC producer (0x1005 bit 30 with a 0x1006 period): the period, else 0.
+  uint64_t SyncPeriodUs() const;
+  // The SYNC's identifier it produces or consumes (0x1005 bits 0-10; 0x80 without 0x1005).
+  uint32_t SyncCobId() const;
+  // The guard time it expects (0x100C, with a life time factor in 0x100D) while it sends no
+  // heartbeat; 0 when it is not guarded.
+  uint64_t GuardTimeUs() const;
+  // The emergency's identifier (0x1014; 0x80 + node id without it); false when bit 31 marks
+  // the EMCY invalid.
+  bool EmcyCobId(uint32_t* id) const;
+  // Records an error of this emergency error code in the error register (0x1001): the
+  // generic bit and its class's bit; code 0 (error reset) clears it. The register after it.
+  uint8_t ReportError(uint16_t code);
+  // An emergency the node reports once each time it has been operational this long.
+  void SetScheduledEmergency(uint64_t afterUs, uint16_t code) {
+    myEmergencyAfterUs = afterUs;
+    myEmergencyCode = code;
+    myHasEmergency = true;
+  }
+  bool ScheduledEmergency(uint64_t* afterUs, uint16_t* code) const {
+    *afterUs = myEmergencyAfterUs;
+    *code = myEmergencyCode;
+    return myHasEmergency;
+  }
+  SimTraffic& Traffic() { return myTraffic; }
 
  private:
   struct Value {
@@ -109,4 +176,8 @@ class SimNode {
   uint64_t myNextHeartbeatUs = 0;
   // Where 0x1017 is in the dictionary (-1: none): looked at on every step of the clock.
   int myHeartbeatPosition = -1;
+  SimTraffic myTraffic;
+  bool myHasEmergency = false;
+  uint64_t myEmergencyAfterUs = 0;
+  uint16_t myEmergencyCode = 0;
 };

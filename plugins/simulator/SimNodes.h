@@ -49,6 +49,9 @@ class SimNodes {
   virtual uint64_t BusBits() const { return 0; }
   // The scan time the network's own description gives, -1 when it gives none.
   virtual int64_t ScanTimeUs() const { return -1; }
+  // Whether a file the network was built from (its description, its nodes' EDS files) now
+  // holds other bytes than it was built from, or cannot be read: the network is out of date.
+  virtual bool SourcesChanged() const { return false; }
   // A test's command for the network (TEMSIM_Control), split into words; false when the
   // network does not know it or refuses it.
   virtual bool Control(const std::vector<std::string>& words) {

@@ -4,6 +4,7 @@
 // crash, and the module answers the next call as before. The Line Listener's log commands.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,71 @@ TEST_F(ModuleRepliesTest, AStopSeenBeforeAnExchangeSendsNothing) {
   stop = true;
   EXPECT_EQ(client.ReadObjectValue(5, 0x2001, 0, 8, &value).myOutcome, ModuleOutcome::Cancelled);
   EXPECT_TRUE(TakeSentRequests().empty());
+}
+
+// ---- Segmented reads ----
+
+// A module that answers every segment with "more" and no data: each segmented read (an
+// upload into a fixed or a growing buffer, both identity texts, the log) calls the first
+// such segment malformed instead of asking on until its caller gives up. The reads run with
+// a stop after 1000 exchanges, so that a read that never ends fails rather than hangs.
+TEST_F(ModuleRepliesTest, AnEmptySegmentThatIsNotTheLastIsMalformedInEveryRead) {
+  struct Case {
+    const char* myName;
+    const char* myFault;
+    std::function<ModuleResult(const ModuleClient&)> myRead;
+  };
+  const Case kCases[] = {
+      {"fixed upload", "object 5 0x2001 0",
+       [](const ModuleClient& c) {
+         uint8_t value = 0;
+         return c.ReadObjectValue(5, 0x2001, 0, 8, &value);
+       }},
+      {"growing upload", "object 5 0x2000 0",
+       [](const ModuleClient& c) {
+         uint8_t* buffer = nullptr;
+         uint32_t bits = 0;
+         ModuleResult result = c.SdoUpload(5, 0x2000, 0, &buffer, &bits, 0, true);
+         DYX_Free(buffer);
+         return result;
+       }},
+      {"device name", "object 2 0x1008 0",
+       [](const ModuleClient& c) {
+         ModuleIdentityValue value;
+         return c.ReadIdentityField(2, ModuleIdentityDeviceName, &value);
+       }},
+      {"software version", "object 2 0x100A 0",
+       [](const ModuleClient& c) {
+         ModuleIdentityValue value;
+         return c.ReadIdentityField(2, ModuleIdentitySoftwareVersion, &value);
+       }},
+      {"log", "command 10",
+       [](const ModuleClient& c) {
+         uint32_t count = 0;
+         uint8_t* buffer = nullptr;
+         ModuleResult result = c.ReadLineLog(&count, &buffer);
+         DYX_Free(buffer);
+         return result;
+       }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.myName);
+    ASSERT_TRUE(myClient.StartLineLog(true).Ok());
+    uint8_t value = 0;
+    ASSERT_TRUE(ReadByte(&value).Ok());  // something in the log
+    Control(std::string("fault empty-segment ") + c.myFault + " times 0");
+    TakeSentRequests();
+    int checks = 0;
+    ModuleClient client(myConnection, [&] { return ++checks > 2000; });  // two per exchange
+    EXPECT_EQ(c.myRead(client).myOutcome, kMalformed);
+    EXPECT_EQ(TakeSentRequests().size(), 1u);
+    Control("fault clear");
+    Control("advance 11000");  // the module forgets the transfer left open
+    uint32_t count = 0;
+    uint8_t* buffer = nullptr;
+    myClient.ReadLineLog(&count, &buffer);  // the recording ends
+    DYX_Free(buffer);
+  }
 }
 
 // ---- Log commands ----

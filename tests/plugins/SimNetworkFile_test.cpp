@@ -27,6 +27,12 @@ TEST(SimNetworkFile, ReadsModuleAndNodes) {
   EXPECT_EQ(spec.nodes[1].identity[0], 0x1234u);
   EXPECT_FALSE(spec.nodes[1].identity[1]);
   EXPECT_FALSE(spec.nodes[2].present);
+  EXPECT_FALSE(spec.nodes[1].emergencyCode);
+  ASSERT_TRUE(SimParseNetwork("[Module]\nNodeId=1\n[Node 1]\nEDS=a.eds\nEmergencyCode=0x8130\nEmergencyAfter=40\n",
+                              "/nets", &spec, &problem))
+      << problem;
+  EXPECT_EQ(spec.nodes[0].emergencyCode, 0x8130u);
+  EXPECT_EQ(spec.nodes[0].emergencyAfterMs, 40u);
 }
 
 TEST(SimNetworkFile, MistakesAreNamedWithTheirLine) {
@@ -49,6 +55,10 @@ TEST(SimNetworkFile, MistakesAreNamedWithTheirLine) {
       {"node twice", "[Module]\nNodeId=1\n" + node1 + node1, "a second [Node 1]"},
       {"node without EDS", "[Module]\nNodeId=1\n[Node 1]\nPresent=1\n", "has no EDS"},
       {"identity not a number", "[Module]\nNodeId=1\n[Node 1]\nEDS=a.eds\nVendorId=0x1FFFFFFFF\n", "vendorid"},
+      {"emergency code above 16 bits", "[Module]\nNodeId=1\n[Node 1]\nEDS=a.eds\nEmergencyCode=0x10000\n",
+       "line 5: EmergencyCode"},
+      {"emergency time out of bounds", "[Module]\nNodeId=1\n[Node 1]\nEDS=a.eds\nEmergencyAfter=-1\n",
+       "line 5: emergencyafter"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

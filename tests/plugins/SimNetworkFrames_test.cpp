@@ -2,46 +2,7 @@
 // and toggles, aborts, silence, NMT, boot-ups and heartbeats, on the microsecond clock.
 #include "SimNetworkTest.h"
 
-namespace {
-
-struct LoggedFrame {
-  bool received;
-  uint32_t deltaUs;
-  uint32_t id;
-  Bytes data;
-};
-
-}  // namespace
-
-class SimNetworkFramesTest : public SimNetworkTest {
- protected:
-  void StartLog() { ASSERT_EQ(Send({0x08, 0x00, 0x01}), (Bytes{0x08, 0x00})); }
-
-  // Reads the whole log through the module and splits it into frames.
-  std::vector<LoggedFrame> ReadLog() {
-    Bytes log;
-    for (;;) {
-      Bytes r = Send({0x0A, 0x00});
-      EXPECT_GE(r.size(), 4u);
-      if (r.size() < 4 || r[1] != 0x00) return {};
-      log.insert(log.end(), r.begin() + 4, r.end());
-      if (r[3] == 0) break;
-    }
-    std::vector<LoggedFrame> frames;
-    for (size_t at = 0; at + 9 <= log.size();) {
-      LoggedFrame f;
-      uint8_t length = log[at] & 0x3F;
-      f.received = (log[at] & 0x80) != 0;
-      f.deltaUs = SimReadLe32(&log[at + 1]);
-      f.id = SimReadLe32(&log[at + 5]);
-      f.data.assign(log.begin() + static_cast<ptrdiff_t>(at + 9),
-                    log.begin() + static_cast<ptrdiff_t>(at + 9 + length));
-      frames.push_back(f);
-      at += 9 + length;
-    }
-    return frames;
-  }
-};
+using SimNetworkFramesTest = SimNetworkTest;
 
 TEST_F(SimNetworkFramesTest, SegmentedUploadDecodesToItsTogglesAndData) {
   StartLog();

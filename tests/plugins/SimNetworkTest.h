@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "SimBytes.h"
 #include "SimModule.h"
@@ -323,6 +325,15 @@ class SimTempFolder {
   std::string myPath;
 };
 
+// One frame of the module's CAN log.
+struct LoggedFrame {
+  bool received;
+  bool remote;
+  uint32_t deltaUs;
+  uint32_t id;
+  Bytes data;
+};
+
 class SimNetworkTest : public testing::Test {
  protected:
   SimTempFolder folder;
@@ -332,12 +343,15 @@ class SimNetworkTest : public testing::Test {
 
   void SetUp() override { ASSERT_TRUE(Load(kSimTestNetwork)); }
 
-  bool Load(const std::string& networkText) {
+  // Builds the network of networkText, with the test's own files (name and text) beside it.
+  bool Load(const std::string& networkText, const std::vector<std::pair<std::string, std::string>>& files = {}) {
     module.reset();
     std::string dir = folder.Path();
     if (!SimWriteFile(dir + "/Manager.eds", kSimManagerEds) || !SimWriteFile(dir + "/Slave.eds", kSimSlaveEds) ||
         !SimWriteFile(dir + "/Network.ini", networkText))
       return false;
+    for (const auto& [name, text] : files)
+      if (!SimWriteFile(dir + "/" + name, text)) return false;
     SimNetworkSpec spec;
     std::string problem;
     bool missing = false;
@@ -389,6 +403,34 @@ class SimNetworkTest : public testing::Test {
     return 0;
   }
   uint32_t Nmt(uint8_t target, uint8_t command) { return Write(1, 0x1F82, target, {command}); }
+
+  // A cyclic recording of the module's CAN log.
+  void StartLog() { ASSERT_EQ(Send({0x08, 0x00, 0x01}), (Bytes{0x08, 0x00})); }
+  // Reads the whole log through the module and splits it into frames.
+  std::vector<LoggedFrame> ReadLog() {
+    Bytes log;
+    for (;;) {
+      Bytes r = Send({0x0A, 0x00});
+      EXPECT_GE(r.size(), 4u);
+      if (r.size() < 4 || r[1] != 0x00) return {};
+      log.insert(log.end(), r.begin() + 4, r.end());
+      if (r[3] == 0) break;
+    }
+    std::vector<LoggedFrame> frames;
+    for (size_t at = 0; at + 9 <= log.size();) {
+      LoggedFrame f;
+      uint8_t length = log[at] & 0x3F;
+      f.received = (log[at] & 0x80) != 0;
+      f.remote = (log[at] & 0x40) != 0;
+      f.deltaUs = SimReadLe32(&log[at + 1]);
+      f.id = SimReadLe32(&log[at + 5]);
+      f.data.assign(log.begin() + static_cast<ptrdiff_t>(at + 9),
+                    log.begin() + static_cast<ptrdiff_t>(at + 9 + length));
+      frames.push_back(f);
+      at += 9 + length;
+    }
+    return frames;
+  }
 
   static Bytes Le16(uint16_t v) { return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)}; }
   static Bytes Le32(uint32_t v) {
