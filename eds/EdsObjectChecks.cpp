@@ -692,7 +692,7 @@ void CheckHighestSubIndex(EdsDocument* document, uint32_t index, EdsSection* obj
   if (index == 0x1004 || !sub0.mySection) return;
   EdsKey* highLimit = sub0.mySection->PeekKey("HighLimit");
   if (!highLimit || !highLimit->IsNumber() || highLimit->myValue == int64_t(highestFound)) return;
-  if (sub0.myAccess != EDS_ACCESS_RO && sub0.myAccess != EDS_ACCESS_CONST)
+  if (!IsReadOnlyAccessType(sub0.myAccess))
     document->AddMessage(highLimit->myText, EDS_MSG_SUB0_DOESNT_MATCH_LAST_SUBOBJECT_INDEX, nullptr,
                          EDS_SEVERITY_WARNING);
   highLimit->myValue = highestFound;
