@@ -302,8 +302,9 @@ TEST_F(EdsPdoChecksTest, MappingEntriesAgreeWithSubZeroOnBeingWritable) {
     SCOPED_TRACE(c.access);
     std::string entry = std::string(kStaticRpdoEntry.from, std::strlen(kStaticRpdoEntry.from) - 2) + c.access;
     const Edit edits[] = {{kStaticRpdoEntry.from, entry.c_str()}};
-    EXPECT_EQ(Validate(Apply(BaseText(), edits, 1)), c.agrees) << Listing();
+    Validate(Apply(BaseText(), edits, 1));
     EXPECT_EQ(CountCode(EDS_MSG_SUBOBJECT_INCOMPATIBLE_ACCESS), c.agrees ? 0 : 1) << Listing();
+    EXPECT_EQ(myDocument->myErrorCount == 0, c.agrees) << Listing();
   }
 }
 
