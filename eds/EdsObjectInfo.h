@@ -64,7 +64,7 @@ struct EdsObjectInfo {
   uint8_t myLowLimitStorage[8] = {};
   uint8_t myHighLimitStorage[8] = {};
 
-  // The value against the object's size, range and access: the limit check, then RO and
-  // CONST objects refuse with code 11.
+  // The value against the object's size, range and access: the limit check, then an
+  // object that cannot be written (IsWritableAccess) refuses with code 11.
   bool CheckValue(uint32_t valueBitLength, const uint8_t* value) const;
 };
