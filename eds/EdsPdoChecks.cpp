@@ -351,7 +351,8 @@ bool CheckDefaultMapping(EdsDocument* document, uint32_t direction, uint32_t ind
     document->AddMessage(object->myName, EDS_MSG_SUB_OBJECT0_INCORRECT,
                          PoolLocalisedText(document, "LOC_ERROR_EDS_PDO_MUST_HAVE_SUB0"), EDS_SEVERITY_ERROR);
   // A writable sub 0 on a device with a Granularity lets the configuration remap the PDO.
-  bool dynamic = document->myGranularity != 0 && !IsReadOnlyAccessType(sub0 ? ParseAccessType(sub0) : EDS_ACCESS_NONE);
+  bool dynamic =
+      document->myGranularity != 0 && !IsReadOnlyAccessType(sub0 ? ParseAccessType(sub0) : EDS_ACCESS_NONE);
   EdsKey* lowLimit = FindKeyIn(sub0, "LowLimit");
   if (dynamic && lowLimit && lowLimit->IsNumber() && lowLimit->myValue != 0)
     document->AddMessage(lowLimit->myText, EDS_MSG_SUB_OBJECT0_INCORRECT,
