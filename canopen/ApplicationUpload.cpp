@@ -32,7 +32,7 @@ void DeleteValues(ValueList* values) {
 UploadEntry EntryOf(const EdsObjectInfo& info) {
   UploadEntry entry;
   entry.mySubIndex = uint8_t(info.mySubIndex);
-  entry.myReadWrite = info.myAccessType == ACCESS_CODE_RW;
+  entry.myReadWrite = IsReadWriteAccess(info.myAccessType);
   entry.myExpectedBits = GetDataTypeBitSize(info.myDataType);
   entry.myBitLength = info.myBitLength;
   entry.myValueKind = info.myValueKind;

@@ -12,6 +12,7 @@
 #include "core/DYX_Text.h"
 #include "eds/DataTypeInfo.h"
 #include "eds/EdsFile.h"
+#include "eds/EdsObjectInfo.h"
 #include "eds/ValueText.h"
 #include "config/CanOpenConfig.h"
 #include "config/ConfigHost.h"
@@ -29,8 +30,6 @@ constexpr uint32_t kPdoRebuildProblemCodes[] = {1, 2, 4, 13, 14, 15};
 
 // A stored empty value has no buffer; readers still get a valid pointer.
 constexpr uint8_t kEmptyValue[1] = {0};
-
-bool IsReadOnlyAccess(uint32_t access) { return access == ACCESS_CODE_RO || access == ACCESS_CODE_CONST; }
 
 bool SameBytes(const uint8_t* a, const uint8_t* b, uint32_t bitLength) {
   uint32_t bytes = ParameterByteCount(bitLength);
@@ -192,7 +191,7 @@ bool CanOpenDevice::SetValue(uint32_t index, uint32_t subIndex, const uint8_t* d
     DYX_ReportError(RIV_LOC_ERR_ILLEGAL);
     return false;
   }
-  if (IsReadOnlyAccess(info.myAccessType)) {
+  if (!IsWritableAccess(info.myAccessType)) {
     DYX_ReportError(RIV_LOC_ERR_INTERNAL);
     return false;
   }
@@ -296,7 +295,7 @@ uint32_t CanOpenDevice::DropRefusedValues(uint32_t* firstKey) {
     // A key names index and sub-index only (bits 24-31 are 0); the lookup must find that
     // very entry, as SetValue stores under the key the lookup returns.
     bool accepted = (key >> 24) == 0 && HasObject(ParameterKeyIndex(key), ParameterKeySubIndex(key), &info) &&
-                    ParameterKey(info.myIndex, info.mySubIndex) == key && !IsReadOnlyAccess(info.myAccessType) &&
+                    ParameterKey(info.myIndex, info.mySubIndex) == key && IsWritableAccess(info.myAccessType) &&
                     (value->myBitLength == info.myBitLength || info.myValueKind == VALUE_KIND_VARIABLE);
     if (accepted) {
       myParamValues.myItems[kept++] = value;
@@ -542,8 +541,7 @@ void CanOpenDevice::RecheckValue(DeviceLog* log, const EdsObjectInfo& oldInfo, u
     return;
   }
   if (stored) {
-    // CheckValue also refuses RO and CONST objects.
-    bool keeps = oldInfo.myDataType == newInfo.myDataType && newInfo.myAccessType != ACCESS_CODE_RO &&
+    bool keeps = oldInfo.myDataType == newInfo.myDataType && IsWritableAccess(newInfo.myAccessType) &&
                  newInfo.CheckValue(stored->myBitLength, stored->myData ? stored->myData : kEmptyValue);
     if (!keeps) RemoveValueWithMessage(log, oldInfo, index, subIndex);
     return;
@@ -556,7 +554,7 @@ void CanOpenDevice::RecheckValue(DeviceLog* log, const EdsObjectInfo& oldInfo, u
       SameBytes(newInfo.myDefaultValue, oldInfo.myDefaultValue, oldInfo.myBitLength))
     return;
   // The old default stays as an explicit value where the new object can take it.
-  bool keepsOld = oldInfo.myDataType == newInfo.myDataType && !IsReadOnlyAccess(newInfo.myAccessType) &&
+  bool keepsOld = oldInfo.myDataType == newInfo.myDataType && IsWritableAccess(newInfo.myAccessType) &&
                   newInfo.CheckValue(oldInfo.myBitLength, oldInfo.myDefaultValue) &&
                   SetValue(index, subIndex, oldInfo.myDefaultValue, oldInfo.myBitLength);
   log->PositionLine(keepsOld ? "LOC_ERROR_EDS_VALUE_DEFAULT_ASSIGNED" : "LOC_ERROR_EDS_VALUE_DEFAULT_CHANGED", index,

@@ -10,6 +10,7 @@
 #include "config/CanOpenDevice.h"
 #include "core/DYX_Error.h"
 #include "eds/EdsFile.h"
+#include "eds/EdsObjectInfo.h"
 
 namespace {
 
@@ -28,8 +29,6 @@ bool GetEntryCount(const CanOpenDevice* device, uint32_t index, uint32_t* count)
 
 // The highest sub-index of an object with count entries (0 for none).
 uint32_t HighestSubIndex(uint32_t count) { return count ? count - 1 : 0; }
-
-bool IsReadOnlyAccess(uint32_t access) { return access == ACCESS_CODE_RO || access == ACCESS_CODE_CONST; }
 
 bool IsLocked(const CanOpenDevice* device, uint32_t index) {
   if (index > 0xFFFFu) return false;
@@ -236,7 +235,7 @@ bool CanOpenDevice::IsPdoCobIdReadOnly(const CanOpenDevice* device, uint32_t com
   if (!device || !device->myEds) return true;
   EdsObjectInfo info;
   if (!device->GetObjectInfo(&info, commIndex, 1, false, nullptr)) return true;
-  return IsReadOnlyAccess(info.myAccessType);
+  return !IsWritableAccess(info.myAccessType);
 }
 
 bool CanOpenDevice::IsPdoCommFixed(uint32_t commIndex, const CanOpenDevice* device) {
@@ -249,7 +248,7 @@ bool CanOpenDevice::IsPdoMappingReadOnly(const CanOpenDevice* device, uint32_t m
   if (device->myEds->myGranularity == 0) return true;
   EdsObjectInfo info;
   if (!device->GetObjectInfo(&info, mappingIndex, 0, false, nullptr)) return true;
-  return IsReadOnlyAccess(info.myAccessType);
+  return !IsWritableAccess(info.myAccessType);
 }
 
 bool CanOpenDevice::IsPdoMappingFixed(uint32_t mappingIndex, const CanOpenDevice* device) {

@@ -71,8 +71,6 @@ void ReadRange(const char* cell, int64_t* low, int64_t* high) {
   if (cell && *cell) DYX_ValueListBounds(cell, low, high);
 }
 
-bool IsReadOnlyAccess(uint32_t access) { return access == ACCESS_CODE_RO || access == ACCESS_CODE_CONST; }
-
 // The smallest offset from k on whose bit is set, or span when none up to span is.
 uint32_t NextMarkedOffset(const uint64_t* offsets, uint32_t k, uint32_t span) {
   while (k < span) {
@@ -891,7 +889,7 @@ bool ConciseDcfWriter::MakeEntry(const EdsObjectInfo& info, ConciseDcfEntry* ent
   // Requests and commands are never configuration, even when a table lists them.
   if (IsConciseDcfForbiddenObject(info.myIndex)) return false;
   if (info.myObjFlags & 1) return false;
-  if (IsReadOnlyAccess(info.myAccessType)) return false;
+  if (!IsWritableAccess(info.myAccessType)) return false;
   if (info.myDataType == DATATYPE_DOMAIN) return false;
   if (info.myIndex == kNmtStartup && !myDevice->myDownloadNmtStartupConfigFlag) return false;
   if (info.myIndex == kSlaveAssignment && info.mySubIndex < 128 &&

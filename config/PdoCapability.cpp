@@ -21,8 +21,6 @@ constexpr uint32_t kSubInhibitTime = 3;
 constexpr uint32_t kSubEventTimer = 5;
 constexpr uint32_t kSubSyncStart = 6;
 
-bool IsReadOnlyAccess(uint32_t access) { return access == ACCESS_CODE_RO || access == ACCESS_CODE_CONST; }
-
 bool IsLocked(const CanOpenDevice* device, uint32_t index) {
   return device->myLockedObjects.IndexOf(static_cast<unsigned short>(index)) >= 0;
 }
@@ -46,7 +44,7 @@ PdoValueRange ParameterRange(const CanOpenDevice* device, uint32_t commIndex, ui
   *fromLimits = false;
   EdsObjectInfo info;
   if (!device->GetObjectInfo(&info, commIndex, int32_t(subIndex), false, nullptr)) return range;
-  if (IsReadOnlyAccess(info.myAccessType)) {
+  if (!IsWritableAccess(info.myAccessType)) {
     if (!info.myDefaultValue) return range;
     range.myMin = range.myMax = ReadNumber(info.myDefaultValue, info.myBitLength, bits);
     return range;
@@ -64,7 +62,7 @@ PdoValueRange CobIdRange(const CanOpenDevice* device, uint32_t commIndex) {
   PdoValueRange range;
   EdsObjectInfo info;
   bool found = device->GetObjectInfo(&info, commIndex, int32_t(kSubCobId), false, nullptr);
-  if (found && !IsReadOnlyAccess(info.myAccessType) && !IsLocked(device, commIndex) && info.myLowLimit &&
+  if (found && IsWritableAccess(info.myAccessType) && !IsLocked(device, commIndex) && info.myLowLimit &&
       info.myHighLimit) {
     range.myMin = ReadNumber(info.myLowLimit, info.myBitLength, 32);
     range.myMax = ReadNumber(info.myHighLimit, info.myBitLength, 32);
@@ -194,7 +192,7 @@ bool NodePdoInfo::AddPdo(DYX_GrowingArray<PdoCapability*, 8>* list, uint32_t com
     capability->mySyncStartRange = syncStart;
   }
 
-  bool freeMapping = device->myEds->myGranularity != 0 && !IsReadOnlyAccess(mapping.myAccessType) &&
+  bool freeMapping = device->myEds->myGranularity != 0 && IsWritableAccess(mapping.myAccessType) &&
                      !IsLocked(device, mappingIndex);
   if (freeMapping) {
     for (PdoCapability* other : *list) {

@@ -41,8 +41,6 @@ bool IsPdoValueKey(uint32_t key) {
   return index >= kFirstPdoObject && index <= kLastPdoObject;
 }
 
-bool IsReadOnlyAccess(uint32_t access) { return access == ACCESS_CODE_RO || access == ACCESS_CODE_CONST; }
-
 bool IsLocked(const CanOpenDevice* device, uint32_t index) {
   return device->myLockedObjects.IndexOf(static_cast<unsigned short>(index)) >= 0;
 }
@@ -162,7 +160,8 @@ bool PdoMapGenerator::WritePdo(const PdoMapTpdoSlot* tpdo, const PdoMapRpdoSlot*
     uint32_t disabled = defaultCobId >= kFirstPredefinedPdoCobId && defaultCobId <= kLastPredefinedPdoCobId
                             ? defaultCobId | kCobIdInvalidBit
                             : node->myDisabledCobIdValue;
-    uint32_t low = IsReadOnlyAccess(info.myAccessType) ? kCobIdNoLimit : PdoLimitWord(info.myLowLimit, info.myBitLength, 0);
+    uint32_t low =
+        IsWritableAccess(info.myAccessType) ? PdoLimitWord(info.myLowLimit, info.myBitLength, 0) : kCobIdNoLimit;
     uint32_t high = PdoLimitWord(info.myHighLimit, info.myBitLength, 0xFFFFFFFFu);
     if (!CanOpenDevice::PdoCobIdFits(low, high, disabled)) {
       // The description's limits refuse that value (high 0x800001FF refuses 0x8000057F): the

@@ -14,6 +14,7 @@
 #include "core/DYX_Localization.h"
 #include "core/DYX_Text.h"
 #include "eds/EdsDocument.h"
+#include "eds/EdsObjectInfo.h"
 
 namespace {
 
@@ -265,6 +266,14 @@ const char* ObjectTypeName(uint32_t code) {
     if (entry.myCode == code) return entry.myName;
   return "ILLEGAL TYPE";
 }
+
+// The compiled description keeps an object section's access type as its code.
+static_assert(uint32_t(EDS_ACCESS_RO) == ACCESS_CODE_RO && uint32_t(EDS_ACCESS_WO) == ACCESS_CODE_WO &&
+              uint32_t(EDS_ACCESS_RW) == ACCESS_CODE_RW && uint32_t(EDS_ACCESS_CONST) == ACCESS_CODE_CONST &&
+              uint32_t(EDS_ACCESS_RWR) == ACCESS_CODE_RWR && uint32_t(EDS_ACCESS_RWW) == ACCESS_CODE_RWW &&
+              uint32_t(EDS_ACCESS_NONE) == ACCESS_CODE_UNDEFINED);
+
+bool IsReadOnlyAccessType(uint32_t access) { return access < EDS_ACCESS_NONE && !IsWritableAccess(access); }
 
 const char* AccessTypeName(uint32_t code) { return code < EDS_ACCESS_NONE ? kAccessTypeNames[code] : nullptr; }
 

@@ -31,6 +31,10 @@ enum EdsAccessType : uint32_t {
   EDS_ACCESS_NONE = 6,
 };
 
+// A valid access type of an object section that keeps its value from being written (ro,
+// const), as the compiled description will judge it; EDS_ACCESS_NONE tells nothing.
+bool IsReadOnlyAccessType(uint32_t access);
+
 // One number term of a key value as ParseInteger read it.
 struct EdsIntegerTerm {
   uint64_t myValue = 0;      // the digits, modulo 2^64

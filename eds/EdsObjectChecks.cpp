@@ -15,6 +15,7 @@
 #include "eds/DataTypeInfo.h"
 #include "eds/EdsDocument.h"
 #include "eds/EdsKeyValues.h"
+#include "eds/EdsObjectInfo.h"
 #include "eds/EdsReferenceData.h"
 
 // The rows of kEdsObjectKeyRules after the ten keys (ObjectType .. CompactSubObj) that
@@ -87,11 +88,6 @@ constexpr PresenceType kKeyPresence[KEY_COUNT][4] = {
     {O, O, O, O},  // ObjFlags
     {N, O, R, N},  // CompactSubObj
 };
-
-// Access classes of sub-objects, by access type code (ro, wo, rw, const, rwr, rww, none);
-// bit 1 is "writable": a PDO mapping's entries must agree with sub 0 in it.
-constexpr uint32_t kAccessClasses[] = {1, 2, 3, 0, 1, 2, 0};
-constexpr uint32_t kWritableClassBit = 2;
 
 // Objects whose sub 0 counts the minimum number of entries rather than the highest one.
 bool IsEntryCountObject(uint32_t index) {
@@ -566,7 +562,6 @@ struct SubZeroFacts {
   bool myHasHighest = false;       // the default gives the highest sub-index
   uint32_t myHighest = 0;
   uint32_t myMinimum = 0;          // the least number of entries (0x1003, PDO mappings)
-  uint32_t myAccessClass = 0;
   uint32_t myAccess = EDS_ACCESS_NONE;
 };
 
@@ -617,7 +612,6 @@ SubZeroFacts CheckSubZero(EdsDocument* document, uint32_t index, EdsSection* obj
     }
   }
   facts.myAccess = ParseAccessType(sub0);
-  facts.myAccessClass = kAccessClasses[facts.myAccess];
   return facts;
 }
 
@@ -661,8 +655,9 @@ void ProcessSubObject(SubObjectSearch& search, EdsSection* sub, uint32_t subInde
   }
   const SubZeroFacts& sub0 = *search.mySubZero;
   if (!IsPdoMappingObject(search.myIndex) || !sub0.mySection) return;
-  uint32_t accessClass = kAccessClasses[ParseAccessType(sub)];
-  if ((accessClass & kWritableClassBit) == (sub0.myAccessClass & kWritableClassBit)) return;
+  // A PDO mapping's entries can be written exactly when its sub 0 can (a missing access type
+  // counts as not writable).
+  if (IsWritableAccess(ParseAccessType(sub)) == IsWritableAccess(sub0.myAccess)) return;
   EdsKey* access = sub->PeekKey("AccessType");
   EdsKey* sub0Access = sub0.mySection->PeekKey("AccessType");
   document->AddMessageNarrow(access ? access->myText : sub->myName, EDS_MSG_SUBOBJECT_INCOMPATIBLE_ACCESS,
@@ -692,7 +687,7 @@ void CheckHighestSubIndex(EdsDocument* document, uint32_t index, EdsSection* obj
   if (index == 0x1004 || !sub0.mySection) return;
   EdsKey* highLimit = sub0.mySection->PeekKey("HighLimit");
   if (!highLimit || !highLimit->IsNumber() || highLimit->myValue == int64_t(highestFound)) return;
-  if (sub0.myAccess != EDS_ACCESS_RO && sub0.myAccess != EDS_ACCESS_CONST)
+  if (!IsReadOnlyAccessType(sub0.myAccess))
     document->AddMessage(highLimit->myText, EDS_MSG_SUB0_DOESNT_MATCH_LAST_SUBOBJECT_INDEX, nullptr,
                          EDS_SEVERITY_WARNING);
   highLimit->myValue = highestFound;

@@ -25,6 +25,20 @@ enum AccessCodeType : uint32_t {
   ACCESS_CODE_UNDEFINED = 6,
 };
 
+// What an access code lets a peer do with an object's value. RWR and RWW are read-write
+// like RW (they only tell the PDO direction the object is meant for); RO and CONST are
+// only read, WO only written; an undefined access (a structured object itself, any code
+// above) allows neither. Every judgement of readable or writable asks these.
+constexpr bool IsReadableAccess(uint32_t access) {
+  return access == ACCESS_CODE_RO || access == ACCESS_CODE_RW || access == ACCESS_CODE_CONST ||
+         access == ACCESS_CODE_RWR || access == ACCESS_CODE_RWW;
+}
+constexpr bool IsWritableAccess(uint32_t access) {
+  return access == ACCESS_CODE_WO || access == ACCESS_CODE_RW || access == ACCESS_CODE_RWR ||
+         access == ACCESS_CODE_RWW;
+}
+constexpr bool IsReadWriteAccess(uint32_t access) { return IsReadableAccess(access) && IsWritableAccess(access); }
+
 // The value kind of a structured object itself (ARRAY, RECORD, DEFSTRUCT); kinds 0 to 4 are
 // ValueKindType of the data type table.
 inline constexpr uint32_t VALUE_KIND_STRUCTURED = 5;
@@ -50,7 +64,7 @@ struct EdsObjectInfo {
   uint8_t myLowLimitStorage[8] = {};
   uint8_t myHighLimitStorage[8] = {};
 
-  // The value against the object's size, range and access: the limit check, then RO and
-  // CONST objects refuse with code 11.
+  // The value against the object's size, range and access: the limit check, then an
+  // object that cannot be written (IsWritableAccess) refuses with code 11.
   bool CheckValue(uint32_t valueBitLength, const uint8_t* value) const;
 };

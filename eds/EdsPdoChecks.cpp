@@ -64,8 +64,6 @@ const char* DeviceInfoPlace(EdsDocument* document, const char* keyName) {
 
 uint32_t EffectiveCount(uint32_t count) { return count < kPdoObjectRange ? count : kPdoObjectRange; }
 
-bool IsReadOnly(uint32_t access) { return access == EDS_ACCESS_RO || access == EDS_ACCESS_CONST; }
-
 // Step 1 of CheckPdos: dummy types smaller than the Granularity cannot be mapped.
 void CheckDummyGranularity(EdsDocument* document) {
   if (document->myGranularity == 0) return;
@@ -228,7 +226,7 @@ bool GenerateCobIds(EdsDocument* document, uint32_t direction, const EdsPdoObjec
     uint32_t number = index - d.myCommunicationBase;
     if (!facts.myPresent[number]) continue;
     EdsSection* sub1 = facts.mySub1[number];
-    if (sub1 && IsReadOnly(ParseAccessType(sub1))) continue;
+    if (sub1 && IsReadOnlyAccessType(ParseAccessType(sub1))) continue;
     uint32_t cobId;
     uint32_t multiplier;
     if (const EdsKey* value = facts.myCobId[number]) {
@@ -353,7 +351,8 @@ bool CheckDefaultMapping(EdsDocument* document, uint32_t direction, uint32_t ind
     document->AddMessage(object->myName, EDS_MSG_SUB_OBJECT0_INCORRECT,
                          PoolLocalisedText(document, "LOC_ERROR_EDS_PDO_MUST_HAVE_SUB0"), EDS_SEVERITY_ERROR);
   // A writable sub 0 on a device with a Granularity lets the configuration remap the PDO.
-  bool dynamic = document->myGranularity != 0 && !IsReadOnly(sub0 ? ParseAccessType(sub0) : EDS_ACCESS_NONE);
+  bool dynamic =
+      document->myGranularity != 0 && !IsReadOnlyAccessType(sub0 ? ParseAccessType(sub0) : EDS_ACCESS_NONE);
   EdsKey* lowLimit = FindKeyIn(sub0, "LowLimit");
   if (dynamic && lowLimit && lowLimit->IsNumber() && lowLimit->myValue != 0)
     document->AddMessage(lowLimit->myText, EDS_MSG_SUB_OBJECT0_INCORRECT,

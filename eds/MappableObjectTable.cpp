@@ -65,11 +65,8 @@ bool ForEachMappableCandidate(const EdsFile& eds, Visit visit) {
 }
 
 bool Qualifies(const PackedRecord& record, bool receive) {
-  if (!record.IsMappable()) return false;
-  uint32_t access = record.AccessCode();
-  if (access == ACCESS_CODE_RW) return true;
-  if (receive) return access == ACCESS_CODE_WO || access == ACCESS_CODE_RWW;
-  return access == ACCESS_CODE_RO || access == ACCESS_CODE_RWR;
+  uint8_t direction = receive ? MAPPABLE_RECEIVE : MAPPABLE_TRANSMIT;
+  return record.IsMappable() && (MappableAccessFlags(record.AccessCode()) & direction) != 0;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "core/DYX_String.h"
 #include "core/DYX_Text.h"
 #include "eds/DataTypeInfo.h"
+#include "eds/EdsObjectInfo.h"
 #include "eds/EdsReferenceData.h"
 
 namespace {
@@ -735,8 +736,7 @@ bool CheckValueLimits(uint32_t objectBitLength, const uint8_t* value, uint32_t d
 bool CheckObjectValue(uint32_t objectBitLength, uint32_t dataType, uint32_t accessType, const uint8_t* lowLimit,
                       const uint8_t* highLimit, uint32_t valueBitLength, const uint8_t* value) {
   if (!CheckValueLimits(objectBitLength, value, dataType, valueBitLength, lowLimit, highLimit)) return false;
-  // Access codes: 0 RO and 3 CONST cannot be written.
-  if (accessType == 0 || accessType == 3) return ReportLimit(VALUE_ERR_NO_WRITE_ACCESS);
+  if (!IsWritableAccess(accessType)) return ReportLimit(VALUE_ERR_NO_WRITE_ACCESS);
   return true;
 }
 

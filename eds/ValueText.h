@@ -76,8 +76,9 @@ inline constexpr uint32_t kTypeBitLength = 0xFFFFFFFFu;
 bool CheckValueLimits(uint32_t objectBitLength, const uint8_t* value, uint32_t dataType, uint32_t valueBitLength,
                       const uint8_t* lowLimit, const uint8_t* highLimit);
 
-// The check of a value against an object's facts: CheckValueLimits, then access types RO (0)
-// and CONST (3) refuse with code 11. The object information's CheckValue passes its fields.
+// The check of a value against an object's facts: CheckValueLimits, then an access type that
+// cannot be written (IsWritableAccess) refuses with code 11. The object information's
+// CheckValue passes its fields.
 bool CheckObjectValue(uint32_t objectBitLength, uint32_t dataType, uint32_t accessType, const uint8_t* lowLimit,
                       const uint8_t* highLimit, uint32_t valueBitLength, const uint8_t* value);
 

@@ -20,13 +20,8 @@
 #include "views/DevicePageObjects.h"
 
 uint32_t AccessClassOf(uint32_t accessType) {
-  switch (accessType) {
-    case ACCESS_CODE_RW:
-    case ACCESS_CODE_RWR:
-    case ACCESS_CODE_RWW: return ACCESS_CLASS_WRITABLE;
-    case ACCESS_CODE_WO: return ACCESS_CLASS_WRITE_ONLY;
-    default: return ACCESS_CLASS_READ_ONLY;
-  }
+  if (!IsWritableAccess(accessType)) return ACCESS_CLASS_READ_ONLY;
+  return IsReadableAccess(accessType) ? ACCESS_CLASS_WRITABLE : ACCESS_CLASS_WRITE_ONLY;
 }
 
 

@@ -11,6 +11,7 @@
 #include "core/DYX_Text.h"
 #include "eds/CiaProfileDatabase.h"
 #include "eds/EdsFile.h"
+#include "eds/EdsObjectInfo.h"
 #include "eds/EdsReferenceData.h"
 #include "eds/ValueText.h"
 #include "app/RIV_View.h"
@@ -49,11 +50,6 @@ bool IsStructured(const EdsObjectInfo& info) {
   return info.myObjectType == OBJECT_CODE_ARRAY || info.myObjectType == OBJECT_CODE_RECORD ||
          info.myObjectType == OBJECT_CODE_DEFSTRUCT;
 }
-bool AllowsRead(uint32_t access) { return access != ACCESS_CODE_WO && access != ACCESS_CODE_UNDEFINED; }
-bool AllowsWrite(uint32_t access) {
-  return access != ACCESS_CODE_RO && access != ACCESS_CODE_CONST && access != ACCESS_CODE_UNDEFINED;
-}
-
 
 uint32_t ObjectItemValue(uint32_t index, uint32_t nodeId) { return index << 16 | nodeId; }
 uint32_t SubObjectItemValue(uint32_t index, uint32_t subIndex, uint32_t nodeId) {
@@ -435,7 +431,7 @@ void ObjectAccessPanel::AddValueRows() {
                                          {DYX_GetText("LOC_OBJECTACCESS_DISPLAYAS_BIN"), 2}};
     myForm->AddComboRow(DYX_GetText("LOC_OBJECTACCESS_DISPLAY_AS"), &myDisplayFormat, category, formats, 4, 0,
                         OnDisplayFormatChanged, this, 0);
-    bool readOnly = myHasInfo && !AllowsWrite(myInfo.myAccessType);
+    bool readOnly = myHasInfo && !IsWritableAccess(myInfo.myAccessType);
     GOW_Edit* edit = myForm->AddEditRow(DYX_GetText("LOC_OBJECTACCESS_VALUE"), myValueText, 256, category,
                                         readOnly ? uint32_t(GOW_EDIT_READ_ONLY) : 0u, ValidateValue, this, 0);
     if (edit) {
@@ -465,8 +461,8 @@ void ObjectAccessPanel::UpdateButtons() {
   if (!shown) return;
   uint32_t access = myHasInfo ? myInfo.myAccessType : ACCESS_CODE_RW;
   myButtonsBusy = myTransfer.IsBusy();
-  myReadButton->Enable(IsOnline() && AllowsRead(access) && !myButtonsBusy);
-  myWriteButton->Enable(IsOnline() && AllowsWrite(access) && !myButtonsBusy);
+  myReadButton->Enable(IsOnline() && IsReadableAccess(access) && !myButtonsBusy);
+  myWriteButton->Enable(IsOnline() && IsWritableAccess(access) && !myButtonsBusy);
 }
 
 bool ObjectAccessPanel::OnDisplayFormatChanged(GOW_ComboBox*, void* data) {

@@ -283,4 +283,45 @@ TEST_F(ConfigurationUploadTest, DownloadedProjectUploadsIntoAnEmptyCopyWithTheSa
   EXPECT_TRUE(LogLines().empty());
 }
 
+// The drive's read-write objects of all three kinds: rw (0x6081), rwr (0x6065, read-write and
+// meant for a transmit PDO) and rww (0x6060 and 0x607A, meant for a receive PDO). Each value
+// set in the project reaches the node and comes back from it; none falls back to the
+// description's default.
+TEST_F(ConfigurationUploadTest, EveryKindOfReadWriteValueComesBackFromADownloadedNode) {
+  struct Case {
+    uint16_t index;
+    uint32_t dataType;
+    uint32_t bits;
+    uint32_t value;
+  };
+  const Case kCases[] = {
+      {0x6081, DATATYPE_UNSIGNED32, 32, 2000},   // rw, default 1000
+      {0x6065, DATATYPE_UNSIGNED32, 32, 3500},   // rwr, default 2000
+      {0x6060, DATATYPE_INTEGER8, 8, 3},         // rww, default 1
+      {0x607A, DATATYPE_INTEGER32, 32, 250000},  // rww, default 0
+  };
+  CanOpenDevice* drive = Node(4);
+  for (const Case& c : kCases)
+    ASSERT_TRUE(drive->SetTypedValue(0, c.value, c.dataType, c.index)) << std::hex << c.index;
+  myApp.myVeluntSettings.myDownloadOption = DownloadToNetwork;
+  ASSERT_TRUE(RunDownload()) << LastProgress();
+  for (const Case& c : kCases) EXPECT_EQ(ReadU32(4, c.index, 0, c.bits), c.value) << std::hex << c.index;
+  auto downloaded = StoredValues();
+
+  for (ParameterValue* value : drive->myParamValues) DeleteParameterValue(value);
+  drive->myParamValues.Clear();
+  drive->myOnlineState = DEVICE_ONLINE_FOUND;
+  TakeSentRequests();
+  ASSERT_TRUE(RunUpload()) << LastProgress();
+  myApp.Tick();
+  ReadSet reads = Reads(TakeSentRequests());
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.index);
+    EXPECT_EQ(reads.count({4, c.index, 0}), 1u);
+    EXPECT_EQ(drive->GetValueU32(c.index, 0), c.value);
+  }
+  EXPECT_EQ(StoredValues(), downloaded);
+  EXPECT_TRUE(LogLines().empty());
+}
+
 }  // namespace

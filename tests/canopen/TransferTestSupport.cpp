@@ -21,7 +21,8 @@
 namespace {
 
 // Node 5: variables of several sizes, a string, a read-only and a never-uploaded object,
-// and an array whose sub-index 0 says 3 of its 5 entries are in use.
+// and an array whose sub-index 0 says 3 of its 5 entries are in use (entry 2 rww and entry
+// 3 rwr, read-write like entry 1).
 const char kParamsEds[] = R"([FileInfo]
 FileName=Params.eds
 FileVersion=1
@@ -192,13 +193,13 @@ DefaultValue=0
 ParameterName=Entry
 ObjectType=0x7
 DataType=0x0007
-AccessType=rw
+AccessType=rww
 DefaultValue=0
 [2010sub3]
 ParameterName=Entry
 ObjectType=0x7
 DataType=0x0007
-AccessType=rw
+AccessType=rwr
 DefaultValue=0
 [2010sub4]
 ParameterName=Entry

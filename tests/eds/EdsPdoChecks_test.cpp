@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "core/DYX_Error.h"
@@ -287,6 +288,24 @@ TEST_F(EdsPdoChecksTest, EntriesOfACompactObjectMapUpToCompactSubObj) {
                              "AccessType=rww\nPDOMapping=1\n"}};
   ASSERT_TRUE(Validate(Apply(BaseText(), edits, 4)));
   EXPECT_EQ(myDocument->myMessages.Count(), 0) << Listing();
+}
+
+TEST_F(EdsPdoChecksTest, MappingEntriesAgreeWithSubZeroOnBeingWritable) {
+  // Sub 0 of the RPDO mapping is rw: an entry that can be written too agrees with it, rwr and
+  // rww being read-write; a read-only entry does not.
+  struct Case {
+    const char* access;
+    bool agrees;
+  };
+  const Case kCases[] = {{"rw", true}, {"rwr", true}, {"rww", true}, {"wo", true}, {"ro", false}, {"const", false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.access);
+    std::string entry = std::string(kStaticRpdoEntry.from, std::strlen(kStaticRpdoEntry.from) - 2) + c.access;
+    const Edit edits[] = {{kStaticRpdoEntry.from, entry.c_str()}};
+    Validate(Apply(BaseText(), edits, 1));
+    EXPECT_EQ(CountCode(EDS_MSG_SUBOBJECT_INCOMPATIBLE_ACCESS), c.agrees ? 0 : 1) << Listing();
+    EXPECT_EQ(myDocument->myErrorCount == 0, c.agrees) << Listing();
+  }
 }
 
 TEST_F(EdsPdoChecksTest, ImplicitPdosStayInTheirObjectRange) {

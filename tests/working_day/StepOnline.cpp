@@ -501,8 +501,8 @@ void FetchAndReadTheRecording(WorkingDay& day) {
 }
 
 // Upload: the question about the unsaved scan is answered No; the values the project gets
-// back from the network are those it downloaded (the outputs written by hand are process
-// data, which the upload does not read).
+// back from the network are those it downloaded, and the outputs written by hand (0x6200
+// sub 1 of node 2, rww: read-write like every other value the upload reads).
 void Upload(WorkingDay& day, const Simulator& sim, const std::map<uint32_t, Values>& downloaded) {
   ViewsApplication& app = day.App();
   size_t before = ReceivedRequests(sim.myLog).size();
@@ -517,7 +517,9 @@ void Upload(WorkingDay& day, const Simulator& sim, const std::map<uint32_t, Valu
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].rfind(Text("RIV_LOC_CONFIG_NEEDS_SAVE") + "|" + Text("RIV_LOC_WARNING") + "|", 0), 0u) << boxes[0];
   std::map<uint32_t, Values> uploaded = ProjectValues(app.myProject);
-  for (const auto& [node, values] : downloaded) {
+  std::map<uint32_t, Values> expected = downloaded;
+  expected[2][0x6200u | 1u << 16] = Bytes{0xA5};
+  for (const auto& [node, values] : expected) {
     SCOPED_TRACE("node " + std::to_string(node));
     EXPECT_EQ(uploaded[node], values);
   }
