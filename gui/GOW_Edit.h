@@ -54,8 +54,9 @@ using GOW_EditFilterFn = bool (*)(char16_t* text, GOW_Edit* edit, void* data);
 using GOW_EditValidatorFn = bool (*)(GOW_Edit* edit, void* data);
 // Called when the text returns to the last committed text.
 using GOW_EditRevertFn = void (*)(GOW_Edit* edit, void* data);
-// Called when a number edit itself refuses a commit: its text holds no number (or one beyond
-// 32 bits), or the number lies outside the value list; myRefusal says why. Without it the
+// Called when an edit itself refuses a commit: a number edit's text holds no number (or one
+// beyond 32 bits) or one outside the value list, or any edit's text is longer than its limit;
+// myRefusal says why. Without it the
 // edit shows that below itself.
 using GOW_EditRefusalFn = void (*)(GOW_Edit* edit, bool outsideList, void* data);
 
@@ -188,6 +189,8 @@ class GOW_Edit : public GOW_Component {
   int ValidateNumber();
   // A number the edit refuses itself: myRefusal says why, told to the owner or shown.
   int RefuseNumber(const char16_t* text, bool outsideList);
+  // A text longer than the field's limit, refused whole at its commit, as RefuseNumber says it.
+  int RefuseLength();
   // Says why a key, paste or commit was refused, below the edit.
   void SayRefused(const std::u16string& why);
   // The selection of the control now, as mySelectionStart and mySelectionEnd.

@@ -715,7 +715,6 @@ bool TextMap::ValidateCobId(int32_t rowIndex, const char16_t* text) {
   DYX_RangeSet accepted;
   if (ParseNumberText(text, &value) && myEdits.GetAcceptedCobIds(rowIndex, &accepted) && accepted.Contains(value))
     return true;
-  if (myHost) myHost->Log(myEdits.RefusalLine(rowIndex, kColCobId, text).c_str());
   return false;
 }
 

@@ -87,8 +87,8 @@ class TextMap : public MainViewTab {
   // --- Edit-box checks ---
   // Decimal digits only, or hexadecimal digits behind a leading "0x" / "0X".
   static bool IsNumberText(const char16_t* text);
-  // Empty, or a number inside the allowed PDO identifiers and the row's COB-ID range; a refused
-  // text is logged with the reason.
+  // Empty, or a number inside the allowed PDO identifiers and the row's COB-ID range (the
+  // list's edit says why it refuses one).
   bool ValidateCobId(int32_t row, const char16_t* text);
 
   // --- Sorting (rows are PdoLink records) ---

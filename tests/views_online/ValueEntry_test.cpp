@@ -169,13 +169,64 @@ void AddRealAndWideCases(EntryPath path, std::vector<Case>* cases) {
             "lies outside -9223372036854775808..9223372036854775807"},
            {0x3015, DATATYPE_INTEGER64, u"-9223372036854775809",
             "lies outside -9223372036854775808..9223372036854775807"},
-           // NaN and infinity written as words: their letters cannot stand in a number.
-           {0x3008, DATATYPE_REAL32, u"NaN", "tip: \"N\" cannot stand there"},
-           {0x3103, DATATYPE_REAL32, u"inf", "tip: \"i\" cannot stand there"},
-           {0x3011, DATATYPE_REAL64, u"-inf", "tip: \"i\" cannot stand there"}}) {
+           // NaN and infinity written as words: no value, or beyond every finite one.
+           {0x3008, DATATYPE_REAL32, u"NaN", "The text NaN is no value of object 3008h"},
+           {0x3103, DATATYPE_REAL32, u"inf", "The value inf lies outside -10..10"},
+           {0x3011, DATATYPE_REAL64, u"-inf",
+            "The value -inf lies outside -1.7976931348623157e+308..1.7976931348623157e+308"}}) {
     cases->push_back({path, index, 0, type, text, kUnchanged, told});
   }
   cases->push_back({path, 0x3015, 0, DATATYPE_INTEGER64, u"-0x8000000000000000", "-9223372036854775808", ""});
+}
+
+// The texts that every entry path reads alike, into an UNSIGNED16 (500 from each spelling of
+// it: blanks around it, a "+", binary, hexadecimal, octal; "-0" is 0), and those it refuses
+// whole (a comma, an exponent, letters after the digits), each with the value it leaves.
+const std::pair<const char16_t*, const char*> kOneReading[] = {
+    {u"500 ", "500"},         {u" 500", "500"},  {u"\t500", "500"}, {u"+500", "500"},
+    {u"0b111110100", "500"}, {u"0x1F4", "500"}, {u"0764", "500"},  {u"-0", "0"},
+    {u"1,5", kUnchanged},    {u"1e3", kUnchanged}, {u"12abc", kUnchanged},
+};
+
+// On one object path: those texts, the times and bit strings (never wrapped, masked, cut or
+// read in part), and reals in hexadecimal after blanks and signs (the pattern, never a C
+// hexadecimal float).
+void AddOneReadingCases(EntryPath path, std::vector<Case>* cases) {
+  for (auto [text, after] : kOneReading) {
+    std::string told = after == std::string(kUnchanged) ? "The text " + Narrow(text) + " is no value of object 3006h" : "";
+    cases->push_back({path, 0x3006, 0, DATATYPE_UNSIGNED16, text, after, told});
+  }
+  for (auto [index, type, text, after, told] :
+       std::initializer_list<std::tuple<uint32_t, uint32_t, const char16_t*, const char*, const char*>>{
+           {0x300D, DATATYPE_TIME_DIFFERENCE, u"3 days, 500 ms", "3 days, 500 ms", ""},
+           {0x300D, DATATYPE_TIME_DIFFERENCE, u"65535 days, 268435455 ms", "65535 days, 268435455 ms", ""},
+           {0x300D, DATATYPE_TIME_DIFFERENCE, u"70000 days, 0 ms", kUnchanged,
+            "The day count of 70000 days, 0 ms lies outside 0..65535 in object 300Dh"},
+           {0x300D, DATATYPE_TIME_DIFFERENCE, u"-1 days, 5 ms", kUnchanged, "The day count of -1 days, 5 ms lies outside"},
+           {0x300D, DATATYPE_TIME_DIFFERENCE, u"0 days, 300000000 ms", kUnchanged,
+            "The milliseconds of 0 days, 300000000 ms lie outside 0..268435455 in object 300Dh"},
+           {0x300D, DATATYPE_TIME_DIFFERENCE, u"0x10000000000000", kUnchanged,
+            "The pattern 0x10000000000000 is wider than the 48 bits of a time in object 300Dh"},
+           {0x300D, DATATYPE_TIME_DIFFERENCE, u"1,5", kUnchanged, "The text 1,5 is no value of object 300Dh"},
+           {0x300C, DATATYPE_TIME_OF_DAY, u"1 days, 86399999 ms", "1 days, 86399999 ms", ""},
+           {0x300C, DATATYPE_TIME_OF_DAY, u"0 days, 86400000 ms", kUnchanged,
+            "The milliseconds of 0 days, 86400000 ms lie outside 0..86399999 in object 300Ch"},
+           {0x300C, DATATYPE_TIME_OF_DAY, u"0x000300000005", "3 days, 5 ms", ""},
+           {0x300C, DATATYPE_TIME_OF_DAY, u"12abc", kUnchanged, "The text 12abc is no value of object 300Ch"},
+           {0x300E, DATATYPE_BIT_STRING, u"101", "101", ""},
+           {0x300E, DATATYPE_BIT_STRING, u"1021", kUnchanged,
+            "The bit string 1021 holds characters other than 0 and 1 in object 300Eh"},
+           {0x300E, DATATYPE_BIT_STRING, u"12", kUnchanged, "The bit string 12 holds characters other than 0 and 1"},
+           {0x3008, DATATYPE_REAL32, u" 0x3F800000", "1", ""},
+           {0x3008, DATATYPE_REAL32, u"+0x3F800000", "1", ""},
+           {0x3008, DATATYPE_REAL32, u"\t0x3F800000 ", "1", ""},
+           {0x3008, DATATYPE_REAL32, u"-0x3F800000", kUnchanged, "The text -0x3F800000 is no value of object 3008h"},
+           {0x3011, DATATYPE_REAL64, u" 0x3FF0000000000000", "1", ""},
+           {0x3011, DATATYPE_REAL64, u"+0x3FF0000000000000", "1", ""},
+           // A REAL32 decimal text is read once, to the nearest REAL32 (0x3F800001).
+           {0x3008, DATATYPE_REAL32, u"1.000000178813934326171874", "1.0000001", ""},
+       })
+    cases->push_back({path, index, 0, type, text, after, told});
 }
 
 // Every integer type of node 5's description (object 0x3000 + type) on every object path, at
@@ -236,28 +287,32 @@ std::vector<Case> Cases() {
              {0x3007, DATATYPE_UNSIGNED32, u"0x123456789", "The text 0x123456789 is no value"},
          })
       cases.push_back({path, index, 0, type, text, kUnchanged, told});
-    // A key that no number of the type can hold where it is typed is refused and says so; the
-    // keys after it go on where the text stood (over a selection too, never in front of it).
+    // Every key is taken as typed and the commit judges the whole text: no key is dropped from
+    // the middle of a number ("1,5" is no 15, "1e3" no 13, "12abc" no 12).
     for (auto [index, type, text, after, told] :
          std::initializer_list<std::tuple<uint32_t, uint32_t, const char16_t*, const char*, const char*>>{
              {0x3005, DATATYPE_UNSIGNED8, u"+5", "5", ""},
              {0x3005, DATATYPE_UNSIGNED8, u" 12 ", "12", ""},
-             {0x3005, DATATYPE_UNSIGNED8, u"1,5", "15", "tip: \",\" cannot stand there in a value of type UNSIGNED8"},
-             {0x3005, DATATYPE_UNSIGNED8, u"12abc", "12", "tip: \"a\" cannot stand there in a value of type UNSIGNED8"},
-             {0x3005, DATATYPE_UNSIGNED8, u"1e3", "13", "tip: \"e\" cannot stand there"},
+             {0x3005, DATATYPE_UNSIGNED8, u"1,5", kUnchanged, "The text 1,5 is no value of object 3005h"},
+             {0x3005, DATATYPE_UNSIGNED8, u"12abc", kUnchanged, "The text 12abc is no value of object 3005h"},
+             {0x3005, DATATYPE_UNSIGNED8, u"1e3", kUnchanged, "The text 1e3 is no value of object 3005h"},
              {0x3002, DATATYPE_INTEGER8, u"+5", "5", ""},
-             {0x3008, DATATYPE_REAL32, u"1,5", "15", "tip: \",\" cannot stand there in a value of type REAL32"},
-             {0x3008, DATATYPE_REAL32, u"1.5.5", "1.55", "tip: \".\" cannot stand there"},
-             {0x3008, DATATYPE_REAL32, u"NaN", kUnchanged, "tip: \"N\" cannot stand there"},
+             {0x3008, DATATYPE_REAL32, u"1,5", kUnchanged, "The text 1,5 is no value of object 3008h"},
+             {0x3008, DATATYPE_REAL32, u"1.5.5", kUnchanged, "The text 1.5.5 is no value of object 3008h"},
+             {0x3008, DATATYPE_REAL32, u"NaN", kUnchanged, "The text NaN is no value of object 3008h"},
+             {0x3008, DATATYPE_REAL32, u"1e3", "1000", ""},
+             {0x3008, DATATYPE_REAL32, u"12abc", kUnchanged, "The text 12abc is no value of object 3008h"},
              {0x3011, DATATYPE_REAL64, u"1.25", "1.25", ""},
          })
       cases.push_back({path, index, 0, type, text, after, told});
-    // Pasted: a text with a zero character and one of 300 characters are refused whole.
+    // Pasted: a text with a zero character is refused at once; one of 300 characters is taken
+    // whole and refused whole at its commit, never cut to the 255 the field holds.
     cases.push_back({path, 0x3005, 0, DATATYPE_UNSIGNED8, std::u16string(u"5\0" u"9", 3), kUnchanged,
                      "tip: A zero character cannot stand in the text"});
     cases.push_back({path, 0x3005, 0, DATATYPE_UNSIGNED8, std::u16string(300, u'1'), kUnchanged,
-                     "tip: The field holds at most 255 characters"});
+                     "The field holds at most 255 characters; the text of 300 characters is refused"});
     AddRealAndWideCases(path, &cases);
+    AddOneReadingCases(path, &cases);
   }
   // Write sends the value the page shows after the commit, not that text read again.
   for (EntryPath path : {kObjectAccessTypedWrite, kGenericAccess}) {
@@ -307,6 +362,22 @@ std::vector<Case> Cases() {
     cases.push_back({p.path, p.index, p.subIndex, p.type, u"", kUnchanged, "No value was entered for object"});
   }
   cases.push_back({kDevicePage, 0x1017, 0, DATATYPE_UNSIGNED16, u"70000", kUnchanged, "lies outside 0..65535"});
+  // The page reads a text as the object dictionary tab does, and takes it whole: a text longer
+  // than a number needs is judged as it stands, never cut to the field's old 7 or 11 characters.
+  for (const Page& p : kPage) {
+    if (p.subIndex == 1 || p.subIndex == 6) continue;  // the COB-ID and the UNSIGNED8 hold no 500
+    char16_t object[8];
+    DYX_FormatWide(object, 8, u"%04Xh", p.index);
+    for (auto [text, after] : kOneReading) {
+      std::string told = after == std::string(kUnchanged) ? "The text " + Narrow(text) + " is no value of object " + Narrow(object) : "";
+      cases.push_back({p.path, p.index, p.subIndex, p.type, text, after, told});
+    }
+    cases.push_back({p.path, p.index, p.subIndex, p.type, u"$NODEID+0x1", kUnchanged,
+                     "The text $NODEID+0x1 is no value of object " + Narrow(object)});
+    cases.push_back({p.path, p.index, p.subIndex, p.type, u"  0000000000500  ", "320", ""});
+    cases.push_back({p.path, p.index, p.subIndex, p.type, std::u16string(300, u'1'), kUnchanged,
+                     "The field holds at most 255 characters; the text of 300 characters is refused"});
+  }
   // A COB-ID cell: the identifiers a PDO may have; an emptied cell hands it to the generator.
   for (auto [text, after] : std::initializer_list<std::pair<const char16_t*, const char*>>{
            {u"0x181", "385"}, {u"0x1FFFFFFF", "536870911"}, {u"0x180", kUnchanged}, {u"0x20000000", kUnchanged},
@@ -324,19 +395,37 @@ std::vector<Case> Cases() {
              {u"65535", "65535", ""},
              {u"65536", kUnchanged, "The value 65536 lies outside"},
              {kFarAbove, kUnchanged, "lies outside"},
-             {u"-1", "1", "tip: \"-\" cannot stand there"},
-             {u"1,5", "15", "tip: \",\" cannot stand there"},
-             {u"12abc", "12", "tip: \"a\" cannot stand there"},
+             {u"-1", kUnchanged, "The value -1 lies outside"},
              {u"0x", kUnchanged, "The text 0x is no number"},
-             {u"", kUnchanged, "No value was entered; the old value stays."}})
+             {u"", kUnchanged, "No value was entered in the cell \""}})
       cases.push_back({kLinkList, uint32_t(column), 0, DATATYPE_UNSIGNED16, text, after, told});
+    // The cell reads a text as every other path does, takes it whole and refuses it whole,
+    // naming the cell and the link in the info log and in a box.
+    for (auto [text, after] : kOneReading) {
+      std::string told = after == std::string(kUnchanged)
+                             ? "The text " + Narrow(text) + " is no number for the cell \""
+                             : "";
+      cases.push_back({kLinkList, uint32_t(column), 0, DATATYPE_UNSIGNED16, text, after, told});
+    }
+    cases.push_back({kLinkList, uint32_t(column), 0, DATATYPE_UNSIGNED16, u"65536", kUnchanged,
+                     "of the link from node 5 object 2010h sub-index 00h; the old value stays.\nbox: The value 65536"});
+    cases.push_back({kLinkList, uint32_t(column), 0, DATATYPE_UNSIGNED16, std::u16string(300, u'1'), kUnchanged,
+                     "The field holds at most 255 characters; the text of 300 characters is refused"});
   }
   // The options' numbers: the boot time 1..65000 and the disabled COB-ID 0..0x7FFFFFFF.
   for (auto [text, after, told] : std::initializer_list<std::tuple<const char16_t*, const char*, const char*>>{
            {u"1", "1", ""}, {u"65000", "65000", ""}, {u"0", kUnchanged, ""}, {u"65001", kUnchanged, ""},
            {kFarAbove, kUnchanged, ""}, {u"", kUnchanged, "No value was entered for \"Boot time"},
-           {u"0x", kUnchanged, "No value was entered for \"Boot time"}})
+           {u"0x", kUnchanged, "No value was entered for \"Boot time"},
+           {u"-1", kUnchanged, "The value -1 lies outside 1..65000 of \"Boot time"},
+           {u"-0", kUnchanged, "The value -0 lies outside 1..65000 of \"Boot time"}})
     cases.push_back({kOptions, 1, 0, DATATYPE_UNSIGNED16, text, after, told});
+  // The options read a text as every other path does; a refusal is logged and boxed once.
+  for (auto [text, after] : kOneReading) {
+    if (std::u16string_view(text) == u"-0") continue;  // 0 lies outside the boot time's range
+    std::string told = after == std::string(kUnchanged) ? "The text " + Narrow(text) + " is no number for \"Boot time" : "";
+    cases.push_back({kOptions, 1, 0, DATATYPE_UNSIGNED16, text, after, told});
+  }
   for (auto [text, after, told] : std::initializer_list<std::tuple<const char16_t*, const char*, const char*>>{
            {u"0x0", "0", ""}, {u"0x7FFFFFFF", "2147483647", ""}, {u"0x80000000", kUnchanged, ""},
            {u"0xFFFFFFFFF", kUnchanged, ""}, {u"", kUnchanged, "No value was entered for \"COB-ID"},
@@ -345,29 +434,39 @@ std::vector<Case> Cases() {
   // Node 5's id: a free one from 1 to 127 ("014" is 14); anything else keeps 5 and says why.
   for (auto [text, after, told] : std::initializer_list<std::tuple<const char16_t*, const char*, const char*>>{
            {u"9", "9", ""},
-           {u"014", "14", ""},
+           {u" 9", "9", ""},
+           {u"+9", "9", ""},
+           {u"\t9 ", "9", ""},
+           {u"0b1001", "9", ""},
+           {u"014", "12", ""},  // octal, as every path reads it
+           {u"0x0E", "14", ""},
+           {u"-0", kUnchanged, "Node id -0 lies outside 1..127"},
+           {u"-1", kUnchanged, "Node id -1 lies outside 1..127"},
+           {u"1,5", kUnchanged, "The text 1,5 is no node id"},
+           {u"1e3", kUnchanged, "The text 1e3 is no node id"},
+           {u"12abc", kUnchanged, "The text 12abc is no node id"},
            {u"0", kUnchanged, "Node id 0 lies outside 1..127; node 5 keeps its id"},
            {u"128", kUnchanged, "Node id 128 lies outside 1..127"},
            {u"abc", kUnchanged, "The text abc is no node id; node 5 keeps its id"},
-           {u"0x0E", kUnchanged, "The text 0x0E is no node id"},
            {u"7", kUnchanged, "Node id 7 is used by node \"Second drive\"; node 5 keeps its id"},
            {u"", kUnchanged, "No node id was entered; node 5 keeps its id"}})
     cases.push_back({kDiagramNodeId, 0, 0, 0, text, after, told});
-  // Node 5's name and its group's: any text up to 31 characters, typed or pasted; a key beyond
-  // them is refused with a tip (the name keeps the 31 typed), a longer paste or one with a zero
-  // character is refused whole.
+  // Node 5's name and its group's: any text up to 31 characters, typed or pasted; a longer
+  // one is taken and refused whole at its commit (the old name stays, and the program says
+  // why), a paste with a zero character is refused at once.
   const std::u16string kLongest(31, u'n');
   for (uint32_t which : {1u, 2u}) {
     for (auto [text, after, told] : std::initializer_list<std::tuple<std::u16string, std::string, const char*>>{
              {u"Conveyor 2", "Conveyor 2", ""},
              {u" 12 ", " 12 ", ""},
              {kLongest, Narrow(kLongest), ""},
-             {kLongest + u"x", Narrow(kLongest), "tip: The field holds at most 31 characters"},
-             {std::u16string(300, u'p'), kUnchanged, "tip: The field holds at most 31 characters"},
+             {kLongest + u"x", kUnchanged, "box: The field holds at most 31 characters; the text of 32 characters"},
+             {std::u16string(300, u'p'), kUnchanged, "box: The field holds at most 31 characters"},
              {std::u16string(u"5\0" u"9", 3), kUnchanged, "tip: A zero character cannot stand in the text"}}) {
-      // A paste refused into the emptied field leaves it empty: a name may be empty.
-      bool refusedWhole = after == kUnchanged;
-      cases.push_back({kDiagramName, which, 0, 0, text, after, told, refusedWhole ? "(empty)" : ""});
+      // A zero character refused at its paste leaves the emptied field empty: a name may be
+      // empty. A text too long is taken, then refused whole: the old name stays.
+      bool refusedAtTheKey = text.find(u'\0') != std::u16string::npos;
+      cases.push_back({kDiagramName, which, 0, 0, text, after, told, refusedAtTheKey ? "(empty)" : ""});
     }
   }
   return cases;
