@@ -7,6 +7,7 @@
 // value and says why, and the device page and the diagram show the kept value again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -225,8 +226,11 @@ void AddOneReadingCases(EntryPath path, std::vector<Case>* cases) {
            {0x3011, DATATYPE_REAL64, u"+0x3FF0000000000000", "1", ""},
            // A REAL32 decimal text is read once, to the nearest REAL32 (0x3F800001).
            {0x3008, DATATYPE_REAL32, u"1.000000178813934326171874", "1.0000001", ""},
-       })
+       }) {
+    // A bit string goes to a node as whole bytes, whose text holds every bit of them.
+    if (path == kObjectAccessWrite && type == DATATYPE_BIT_STRING && after != std::string(kUnchanged)) continue;
     cases->push_back({path, index, 0, type, text, after, told});
+  }
 }
 
 // Every integer type of node 5's description (object 0x3000 + type) on every object path, at
@@ -518,9 +522,9 @@ bool TypeAndCommit(GOW_Edit* edit, const std::u16string& text, bool overSelectio
 }
 
 // The decimal text of value bytes of a number type (a real's exact text).
-std::string DecimalText(const uint8_t* bytes, uint32_t type) {
-  const char16_t* text =
-      FormatValueText(bytes, type, VALUE_DISPLAY_DECIMAL, DataTypeBitSize(type), 0, 0, nullptr, REAL_TEXT_EXACT);
+std::string DecimalText(const uint8_t* bytes, uint32_t type, uint32_t bits = 0) {
+  const char16_t* text = FormatValueText(bytes, type, VALUE_DISPLAY_DECIMAL, bits ? bits : DataTypeBitSize(type), 0,
+                                         0, nullptr, REAL_TEXT_EXACT);
   return text ? DYX_ToUtf8(text) : "?";
 }
 
@@ -613,7 +617,7 @@ class ValueEntryTest : public OnlineViewsTest {
     auto cachedText = [&]() -> std::string {
       auto cached = panel.ValueCache().find(ObjectAccessKey(5, c.myIndex, 0));
       if (cached == panel.ValueCache().end()) return "none";
-      return DecimalText(cached->second.myBytes.data(), c.myType);
+      return DecimalText(cached->second.myBytes.data(), c.myType, cached->second.myBitLength);
     };
     std::string before = cachedText();
     GOW_Edit* edit = ValueEdit(&panel);
@@ -706,6 +710,12 @@ class ValueEntryTest : public OnlineViewsTest {
       if (count > dcf.size() - at) return "malformed";
       if (index == c.myIndex && sub == c.mySubIndex && count == DataTypeByteSize(c.myType))
         found = DecimalText(&dcf[at], c.myType);
+      // A bit string's entry holds its bytes: they must be the stored value's.
+      uint32_t bits = 0;
+      const uint8_t* stored = device->GetValue(c.myIndex, c.mySubIndex, &bits);
+      if (index == c.myIndex && sub == c.mySubIndex && DataTypeByteSize(c.myType) == 0 && stored &&
+          count == (bits + 7) / 8 && std::equal(stored, stored + count, &dcf[at]))
+        found = DYX_ToUtf8(device->GetValueText(c.myIndex, 0, c.myType, VALUE_DISPLAY_DECIMAL, nullptr, REAL_TEXT_EXACT));
       at += count;
     }
     return found;
