@@ -50,9 +50,8 @@ bool IsNumberColumn(int column) { return column >= kColSyncId && column <= kColC
 // cell goes to the info log at once, the box comes at the list's next tick (after the edit
 // has finished with its key), and the cell shows its value again, selected, so that the next
 // keys replace it rather than add to it.
-bool RefuseCell(ConnectList* list, GOW_Edit* edit) {
-  ConnectListEdits& edits = list->myController->myEdits;
-  list->myRefusal = edits.RefusalLine(edits.myEditRow, edits.myEditColumn, edit->Text());
+bool RefuseCell(ConnectList* list, GOW_Edit* edit, const std::u16string& why) {
+  list->myRefusal = why;
   if (ConfigHost* host = list->myController->myHost) host->Log(RefusalLogLine(list->myRefusal).c_str());
   ShowKeptValue(edit);
   return false;
@@ -62,8 +61,9 @@ bool RefuseCell(ConnectList* list, GOW_Edit* edit) {
 // (An emptied COB-ID is no refusal: it hands the COB-ID back to the generator.)
 bool ValidateCobIdEdit(GOW_Edit* edit, void* data) {
   auto* list = static_cast<ConnectList*>(data);
-  if (list->myController->ValidateCobId(list->myController->myEdits.myEditRow, edit->Text())) return true;
-  return RefuseCell(list, edit);
+  ConnectListEdits& edits = list->myController->myEdits;
+  if (list->myController->ValidateCobId(edits.myEditRow, edit->Text())) return true;
+  return RefuseCell(list, edit, edits.RefusalLine(edits.myEditRow, edits.myEditColumn, edit->Text()));
 }
 
 bool ValidateParameterEdit(GOW_Edit* edit, void* data) {
@@ -73,11 +73,15 @@ bool ValidateParameterEdit(GOW_Edit* edit, void* data) {
   PdoLinkRanges ranges;
   const DYX_RangeSet* set = edits.GetColumnRange(edits.myEditRow, &ranges, edits.myEditColumn);
   if (ParseNumberText(edit->Text(), &value) && set && set->Contains(value)) return true;
-  return RefuseCell(list, edit);
+  return RefuseCell(list, edit, edits.RefusalLine(edits.myEditRow, edits.myEditColumn, edit->Text()));
 }
 
 // A text longer than the cell takes, refused whole at its commit.
-void RefusedCell(GOW_Edit* edit, bool, void* data) { RefuseCell(static_cast<ConnectList*>(data), edit); }
+void RefusedCell(GOW_Edit* edit, bool, void* data) {
+  auto* list = static_cast<ConnectList*>(data);
+  ConnectListEdits& edits = list->myController->myEdits;
+  RefuseCell(list, edit, std::u16string(edit->myRefusal.Str()) + u" (" + edits.CellName(edits.myEditRow, edits.myEditColumn) + u")");
+}
 
 }  // namespace
 

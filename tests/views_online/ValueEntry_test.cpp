@@ -478,8 +478,8 @@ std::vector<Case> Cases() {
 
 // Types a text into an edit as a user does, key by key through the window system's key path
 // (each key's press, its character and its release), over the old text selected whole or into
-// the field emptied first; a text holding a zero character or longer than 64 characters is
-// pasted (Ctrl+V), as a user brings it. Every refusal said below the edit meanwhile is added
+// the field emptied first; a text holding a zero character or a tab, or longer than 64
+// characters, is pasted (Ctrl+V), as a user brings it. Every refusal said below the edit meanwhile is added
 // to *tips; false when the edit could not take the focus. TypeAndCommit then commits as Enter
 // or leaving the field does; true when the edit took the text.
 bool TypeKeys(GOW_Edit* edit, const std::u16string& text, bool overSelection, std::string* tips,
@@ -497,7 +497,8 @@ bool TypeKeys(GOW_Edit* edit, const std::u16string& text, bool overSelection, st
       GOW_System::HideTooltip();
     }
   };
-  if (text.find(u'\0') != std::u16string::npos || text.size() > 64) {
+  // A tab comes with a paste only: typed, it is the key that leaves the field.
+  if (text.find(u'\0') != std::u16string::npos || text.find(u'\t') != std::u16string::npos || text.size() > 64) {
     PLT_TestSetClipboardText(text.data(), int(text.size()));
     PLT_TestKey(VK_CONTROL, true);
     PLT_TestKey('V', true);
@@ -701,6 +702,10 @@ class ValueEntryTest : public OnlineViewsTest {
     DYX_Free(data);
     if (!written) return "no DCF";
     std::string found = "absent";
+    // A bit string without a value has no entry to export.
+    uint32_t storedBits = 0;
+    if (DataTypeByteSize(c.myType) == 0 && (!device->GetValue(c.myIndex, c.mySubIndex, &storedBits) || storedBits == 0))
+      found = "";
     // Entries after the count: u16 index, u8 sub-index, u32 size, the data.
     for (size_t at = 4; at + 7 <= dcf.size();) {
       uint32_t index = uint32_t(dcf[at]) | uint32_t(dcf[at + 1]) << 8;
@@ -806,6 +811,17 @@ class ValueEntryTest : public OnlineViewsTest {
     myTab.ProcessPendingChanges();
     PumpMessages();
   }
+  // A click on a number cell of the first link row; true when its edit box opened.
+  bool OpenLinkCell(int32_t column) {
+    ConnectList* list = myTab.myList;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    list->GetCellRect(0, column, &left, &top, &right, &bottom, false);
+    PLT_TestMouse(list->myWindow, PLT_TEST_MOVE, (left + right) / 2, (top + bottom) / 2);
+    PLT_TestMouse(list->myWindow, PLT_TEST_LEFT_DOWN, (left + right) / 2, (top + bottom) / 2);
+    PLT_TestMouse(list->myWindow, PLT_TEST_LEFT_UP, (left + right) / 2, (top + bottom) / 2);
+    TickLinks();
+    return list->myEdit && list->myEdit->myVisible && myTab.myEdits.myEditColumn == column;
+  }
   // A number cell of the first link row: a click opens its edit box, the text is typed key by
   // key and Enter applies it (and moves the box on to the row's next cell).
   std::string EnterLinkCell(const Case& c) {
@@ -820,13 +836,7 @@ class ValueEntryTest : public OnlineViewsTest {
     uint32_t old = value();
     if (!myTab.myEdits.CanEditNumber(0, column)) return "not editable";
     ConnectList* list = myTab.myList;
-    int left = 0, top = 0, right = 0, bottom = 0;
-    list->GetCellRect(0, column, &left, &top, &right, &bottom, false);
-    PLT_TestMouse(list->myWindow, PLT_TEST_MOVE, (left + right) / 2, (top + bottom) / 2);
-    PLT_TestMouse(list->myWindow, PLT_TEST_LEFT_DOWN, (left + right) / 2, (top + bottom) / 2);
-    PLT_TestMouse(list->myWindow, PLT_TEST_LEFT_UP, (left + right) / 2, (top + bottom) / 2);
-    TickLinks();
-    if (!list->myEdit || !list->myEdit->myVisible || myTab.myEdits.myEditColumn != column) return "no edit";
+    if (!OpenLinkCell(column)) return "no edit";
     if (!TypeKeys(list->myEdit, c.myText, myOverSelection, &myTips)) return "no focus";
     QueueKeySequence(u"\r");
     for (int i = 0; i < 4; ++i) TickLinks();
@@ -974,6 +984,34 @@ class ValueEntryTest : public OnlineViewsTest {
   NetworkWindowOwner myDiagramOwner;
   NetworkWindow* myDiagram = nullptr;  // a component of myDiagramDialog
 };
+
+// A refused cell shows the value it keeps, selected: the keys typed next replace it ("20"
+// typed after a refused 65536 in an inhibit time of 30 is 20, never 3020).
+TEST_F(ValueEntryTest, ARefusedLinkCellShowsItsValueSelectedForTheNextKeys) {
+  OpenLinkList();
+  for (int32_t column : {kColInhibitTime, kColEventTimer}) {
+    SCOPED_TRACE(column);
+    ASSERT_TRUE(myTab.myEdits.CommitEdit(0, column, u"30"));
+    TickLinks();
+    auto value = [&] { return myTab.myLinks.myVisibleRows[0].GetColumnValue(uint32_t(column)); };
+    ASSERT_EQ(value(), 30u);
+    ASSERT_TRUE(OpenLinkCell(column));
+    GOW_Edit* edit = myTab.myList->myEdit;
+    ASSERT_TRUE(TypeKeys(edit, u"65536", true, &myTips));
+    QueueKeySequence(u"\r");
+    for (int i = 0; i < 4; ++i) TickLinks();
+    EXPECT_EQ(value(), 30u);
+    ASSERT_TRUE(edit->myVisible) << "the refused cell keeps its edit";
+    EXPECT_EQ(std::u16string(edit->Text()), u"30");
+    QueueKeySequence(u"20\r");
+    for (int i = 0; i < 4; ++i) TickLinks();
+    EXPECT_EQ(value(), 20u);
+    QueueKeySequence(u"\x1b");
+    TickLinks();
+    std::string told = Told();
+    EXPECT_NE(told.find("box: The value 65536 lies outside"), std::string::npos) << told;
+  }
+}
 
 // The table of cases, a test for each entry path, so that each runs beside the others (the
 // whole table takes minutes under the sanitizers on a busy machine).
