@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -28,12 +29,16 @@
 #include "gui/GOW_Form.h"
 #include "gui/GOW_TabControl.h"
 #include "gui/GOW_Tree.h"
+#include "platform/PLT_Dialogs.h"
 #include "platform/PLT_Window.h"
 #include "tests/support/WaitFor.h"
 #include "tests/working_day/ParameterInput.h"
 #include "tests/working_day/WorkingDay.h"
 #include "views/MainView.h"
 #include "views/NetworkWindow.h"
+#include "views/OptionsView.h"
+#include "views/PdoLinkList.h"
+#include "views/ConnectionTab.h"
 #include "views/ViewsApplication.h"
 
 extern char** environ;
@@ -314,4 +319,130 @@ TEST_F(TypedKeysTest, AValueOfTheDevicePageEndedWithEnterOrTabIsStored) {
              field != ProducerTime();
     }));
   }
+}
+
+// Screens of refusals, taken from the real program on the display when ZEK_SCREEN_DIR names a
+// folder (tests/smoke/typed-keys.sh leaves it unset): a time the object dictionary refuses,
+// a link cell the link list refuses, and the options view after Tab out of a refused boot
+// time. Each box is the program's own error box; a process of its own waits for it (the box
+// holds this thread in its loop), takes the screen, closes the box with Return and counts
+// the boxes that follow within two seconds.
+class RefusalScreens : public TypedKeysTest {
+ protected:
+  void SetUp() override {
+    if (!getenv("ZEK_SCREEN_DIR")) GTEST_SKIP() << "ZEK_SCREEN_DIR names no folder for the screens";
+    TypedKeysTest::SetUp();
+    PLT_SetDialogScripting(false);  // the real boxes
+  }
+  void TearDown() override { PLT_SetDialogScripting(true); }
+
+  // Starts the process that shoots the next error box into <ZEK_SCREEN_DIR>/<name>.png.
+  void StartShooter(const std::string& name) {
+    myCount = std::string(getenv("ZEK_SCREEN_DIR")) + "/" + name + ".boxes";
+    std::string shot = std::string(getenv("ZEK_SCREEN_DIR")) + "/" + name + ".png";
+    std::string script =
+        "box() { xdotool search --onlyvisible --name '^Error$' 2>/dev/null | head -1; }\n"
+        "w=''; for i in $(seq 1 300); do w=$(box); [ -n \"$w\" ] && break; sleep 0.1; done\n"
+        "[ -n \"$w\" ] || { echo 0 > '" + myCount + "'; exit 1; }\n"
+        "sleep 1; import -window root '" + shot + "'; xdotool key --window \"$w\" Return\n"
+        "n=1; for i in $(seq 1 20); do sleep 0.1; v=$(box); if [ -n \"$v\" ] && [ \"$v\" != \"$w\" ]; then n=$((n+1)); w=$v;"
+        " xdotool key --window \"$w\" Return; fi; done\n"
+        "echo $n > '" + myCount + "'\n";
+    std::vector<std::string> args = {"sh", "-c", script};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ASSERT_EQ(posix_spawnp(&myShooter, "sh", nullptr, nullptr, argv.data(), environ), 0);
+  }
+  // Passes of the program until the shooter ended; the boxes it counted.
+  int FinishShooter() {
+    int status = 0;
+    bool ended = PassUntil([&] { return waitpid(myShooter, &status, WNOHANG) == myShooter; });
+    if (!ended) {
+      kill(myShooter, SIGKILL);
+      waitpid(myShooter, &status, 0);
+      return -1;
+    }
+    FILE* file = fopen(myCount.c_str(), "r");
+    int boxes = -1;
+    if (file) {
+      if (fscanf(file, "%d", &boxes) != 1) boxes = -1;
+      fclose(file);
+    }
+    return boxes;
+  }
+  std::string myCount;
+  pid_t myShooter = 0;
+};
+
+TEST_F(RefusalScreens, ARefusedTime) {
+  std::string path = std::string(ZEK_SOURCE_DIR "/tests/views/fixtures/online_node.eds");
+  EdsFile* eds = EdsCompileFile(DYX_FromUtf8(path.c_str()).c_str());
+  ASSERT_TRUE(eds && theDay->App().myProject.AdoptOutsideEds(eds));
+  CanOpenConfig& project = theDay->App().myProject;
+  ASSERT_NE(project.AddNode(&theDay->App().myConfigHost, eds, 11, project.myGroups[0]), nullptr);
+  ASSERT_TRUE(project.RebuildProjectEdsFiles());
+  theDay->App().RunChangePath(true);
+  Main().myTabControl->myRequestedPage = MainViewTabObjectDictionary;
+  ASSERT_TRUE(PassUntil([&] { return Main().myObjectAccess.myPanel.Tree() != nullptr; }));
+  GOW_Tree* tree = Main().myObjectAccess.myPanel.Tree();
+  ASSERT_TRUE(PassUntil([&] { return tree->Root()->FindByValue(11) != nullptr; }));
+  ASSERT_TRUE(tree->SetExpanded(tree->Root()->FindByValue(11), true));
+  ASSERT_TRUE(tree->SelectByValue(int(0x300Du << 16 | 11)));  // a TIME_DIFFERENCE
+  ASSERT_TRUE(PassUntil([&] { return DictionaryValue() && DictionaryValue()->myVisible; }));
+  ClickInto([&] { return DictionaryValue(); });
+  ASSERT_TRUE(PassUntil([&] { return HasKeyboard(DictionaryValue()); }));
+  Key("ctrl+a");
+  StartShooter(std::string("refused-time-") + (ScaleFactor() > 1 ? "2x" : "1x"));
+  Type("70000 days, 0 ms\r");
+  EXPECT_EQ(FinishShooter(), 1);
+}
+
+TEST_F(RefusalScreens, ARefusedLinkCell) {
+  Main().myTabControl->myRequestedPage = MainViewTabConnection;
+  ASSERT_TRUE(PassUntil([&] { return Main().myConnectionTab.myList != nullptr; }));
+  TextMap& tab = Main().myConnectionTab;
+  ASSERT_TRUE(tab.Rebuild());
+  auto choose = [&](int32_t column, uint32_t key) {
+    tab.myEdits.ApplyChoice(0, column, key);
+    tab.ProcessPendingChanges();
+  };
+  int32_t source = tab.myLinks.SlotOfNodeId(3), destination = tab.myLinks.SlotOfNodeId(9);
+  ASSERT_GE(source, 0);
+  ASSERT_GE(destination, 0);
+  choose(kColSourceNode, uint32_t(source));
+  choose(kColSourceObject, uint32_t(tab.myLinks.NodeInfoOfSlot(uint32_t(source))->myMappableObjects->Find(0x6000, 1)));
+  choose(kColDestinationNode, uint32_t(destination));
+  choose(kColDestinationObject,
+         uint32_t(tab.myLinks.NodeInfoOfSlot(uint32_t(destination))->myMappableObjects->Find(0x6200, 1)));
+  ASSERT_TRUE(PassUntil([&] { return !tab.myLinks.myVisibleRows.empty() && tab.myLinks.myVisibleRows[0].IsComplete(); }));
+  if (tab.myCollapsedPdoParamsFlag) tab.myList->OnHeaderClick(kColExpand);
+  ASSERT_TRUE(PassUntil([&] { return !tab.myCollapsedPdoParamsFlag && tab.myEdits.CanEditNumber(0, kColInhibitTime); }));
+  ConnectList* list = tab.myList;
+  int left = 0, top = 0, right = 0, bottom = 0;
+  ASSERT_TRUE(PassUntil([&] {
+    list->GetCellRect(0, kColInhibitTime, &left, &top, &right, &bottom, false);
+    return right > left && bottom > top;
+  }));
+  Click(list->myWindow, POINT{(left + right) / 2, (top + bottom) / 2});
+  ASSERT_TRUE(PassUntil([&] { return list->myEdit && list->myEdit->myVisible && HasKeyboard(list->myEdit); }));
+  Key("ctrl+a");
+  StartShooter(std::string("refused-link-cell-") + (ScaleFactor() > 1 ? "2x" : "1x"));
+  Type("65536\r");
+  EXPECT_EQ(FinishShooter(), 1);
+}
+
+TEST_F(RefusalScreens, TheOptionsViewsOneBoxAfterTab) {
+  OptionsView& options = theDay->App().myOptions;
+  if (!options.IsOpen()) ASSERT_NE(theDay->App().OpenView(&options), nullptr);
+  ASSERT_TRUE(PassUntil([&] { return options.myForm != nullptr; }));
+  auto bootTime = [&] { return static_cast<GOW_Edit*>(options.myForm->FindControl(&options.mySettings.myBootTime)); };
+  ASSERT_TRUE(PassUntil([&] { return bootTime() && bootTime()->myVisible; }));
+  ClickInto([&] { return bootTime(); });
+  ASSERT_TRUE(PassUntil([&] { return HasKeyboard(bootTime()); }));
+  Key("ctrl+a");
+  StartShooter(std::string("options-box-after-tab-") + (ScaleFactor() > 1 ? "2x" : "1x"));
+  Type("70000\t");
+  EXPECT_EQ(FinishShooter(), 1) << "one refusal, one box";
+  theDay->App().CloseView(options.myId);
 }
