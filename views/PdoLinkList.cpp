@@ -62,6 +62,8 @@ bool RefuseCell(ConnectList* list, GOW_Edit* edit, const std::u16string& why) {
 bool ValidateCobIdEdit(GOW_Edit* edit, void* data) {
   auto* list = static_cast<ConnectList*>(data);
   ConnectListEdits& edits = list->myController->myEdits;
+  // The cell went (the list was built again) while its edit held a text: nothing to take.
+  if (edits.myEditRow < 0) return false;
   if (list->myController->ValidateCobId(edits.myEditRow, edit->Text())) return true;
   return RefuseCell(list, edit, edits.RefusalLine(edits.myEditRow, edits.myEditColumn, edit->Text()));
 }
@@ -69,6 +71,7 @@ bool ValidateCobIdEdit(GOW_Edit* edit, void* data) {
 bool ValidateParameterEdit(GOW_Edit* edit, void* data) {
   auto* list = static_cast<ConnectList*>(data);
   ConnectListEdits& edits = list->myController->myEdits;
+  if (edits.myEditRow < 0) return false;
   uint32_t value = 0;
   PdoLinkRanges ranges;
   const DYX_RangeSet* set = edits.GetColumnRange(edits.myEditRow, &ranges, edits.myEditColumn);
@@ -80,6 +83,7 @@ bool ValidateParameterEdit(GOW_Edit* edit, void* data) {
 void RefusedCell(GOW_Edit* edit, bool, void* data) {
   auto* list = static_cast<ConnectList*>(data);
   ConnectListEdits& edits = list->myController->myEdits;
+  if (edits.myEditRow < 0) return;
   RefuseCell(list, edit, std::u16string(edit->myRefusal.Str()) + u" (" + edits.CellName(edits.myEditRow, edits.myEditColumn) + u")");
 }
 

@@ -22,6 +22,8 @@
 #include "canopen/Application.h"
 #include "config/CanOpenConfig.h"
 #include "config/CanOpenDevice.h"
+#include "config/PdoCapability.h"
+#include "eds/MappableObjectTable.h"
 #include "core/DYX_Localization.h"
 #include "core/DYX_Text.h"
 #include "eds/EdsFile.h"
@@ -322,22 +324,19 @@ TEST_F(TypedKeysTest, AValueOfTheDevicePageEndedWithEnterOrTabIsStored) {
 }
 
 // Screens of refusals, taken from the real program on the display when ZEK_SCREEN_DIR names a
-// folder (tests/smoke/typed-keys.sh leaves it unset): a time the object dictionary refuses,
-// a link cell the link list refuses, and the options view after Tab out of a refused boot
-// time. Each box is the program's own error box; a process of its own waits for it (the box
-// holds this thread in its loop), takes the screen, closes the box with Return and counts
-// the boxes that follow within two seconds.
-class RefusalScreens : public TypedKeysTest {
- protected:
-  void SetUp() override {
-    if (!getenv("ZEK_SCREEN_DIR")) GTEST_SKIP() << "ZEK_SCREEN_DIR names no folder for the screens";
-    TypedKeysTest::SetUp();
-    PLT_SetDialogScripting(false);  // the real boxes
-  }
-  void TearDown() override { PLT_SetDialogScripting(true); }
+// folder (tests/smoke/typed-keys.sh leaves it unset, and they skip): a time the object
+// dictionary refuses, a link cell the link list refuses, and the options view after Tab out
+// of a refused boot time. Each box is the program's own error box; a process of its own waits
+// for it (the box holds this thread in its loop), takes the screen, closes the box with Return
+// and counts the boxes that follow within two seconds.
+namespace {
 
-  // Starts the process that shoots the next error box into <ZEK_SCREEN_DIR>/<name>.png.
-  void StartShooter(const std::string& name) {
+// The process that shoots the next error box: <ZEK_SCREEN_DIR>/<name>.png, and the count of
+// boxes in <name>.boxes.
+struct BoxShooter {
+  std::string myCount;
+  pid_t myPid = 0;
+  bool Start(const std::string& name) {
     myCount = std::string(getenv("ZEK_SCREEN_DIR")) + "/" + name + ".boxes";
     std::string shot = std::string(getenv("ZEK_SCREEN_DIR")) + "/" + name + ".png";
     std::string script =
@@ -352,30 +351,42 @@ class RefusalScreens : public TypedKeysTest {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    ASSERT_EQ(posix_spawnp(&myShooter, "sh", nullptr, nullptr, argv.data(), environ), 0);
+    return posix_spawnp(&myPid, "sh", nullptr, nullptr, argv.data(), environ) == 0;
   }
-  // Passes of the program until the shooter ended; the boxes it counted.
-  int FinishShooter() {
+  // Passes of the program until the shooter ended; the boxes it counted, -1 when it did not end.
+  int Finish(const std::function<bool(const std::function<bool()>&)>& passUntil) {
     int status = 0;
-    bool ended = PassUntil([&] { return waitpid(myShooter, &status, WNOHANG) == myShooter; });
-    if (!ended) {
-      kill(myShooter, SIGKILL);
-      waitpid(myShooter, &status, 0);
+    if (!passUntil([&] { return waitpid(myPid, &status, WNOHANG) == myPid; })) {
+      kill(myPid, SIGKILL);
+      waitpid(myPid, &status, 0);
       return -1;
     }
-    FILE* file = fopen(myCount.c_str(), "r");
     int boxes = -1;
-    if (file) {
+    if (FILE* file = fopen(myCount.c_str(), "r")) {
       if (fscanf(file, "%d", &boxes) != 1) boxes = -1;
       fclose(file);
     }
     return boxes;
   }
-  std::string myCount;
-  pid_t myShooter = 0;
 };
 
-TEST_F(RefusalScreens, ARefusedTime) {
+std::string ScreenName(const char* name) {
+  const char* factor = getenv("QT_SCALE_FACTOR");
+  return std::string(name) + (factor && std::atof(factor) > 1 ? "-2x" : "-1x");
+}
+
+// The real boxes while a screen test runs; the scripted answers again afterwards.
+struct RealBoxes {
+  RealBoxes() { PLT_SetDialogScripting(false); }
+  ~RealBoxes() { PLT_SetDialogScripting(true); }
+};
+
+}  // namespace
+
+TEST_F(TypedKeysTest, ScreenOfARefusedTime) {
+  if (!getenv("ZEK_SCREEN_DIR")) GTEST_SKIP() << "ZEK_SCREEN_DIR names no folder for the screens";
+  RealBoxes real;
+  BoxShooter shooter;
   std::string path = std::string(ZEK_SOURCE_DIR "/tests/views/fixtures/online_node.eds");
   EdsFile* eds = EdsCompileFile(DYX_FromUtf8(path.c_str()).c_str());
   ASSERT_TRUE(eds && theDay->App().myProject.AdoptOutsideEds(eds));
@@ -393,12 +404,15 @@ TEST_F(RefusalScreens, ARefusedTime) {
   ClickInto([&] { return DictionaryValue(); });
   ASSERT_TRUE(PassUntil([&] { return HasKeyboard(DictionaryValue()); }));
   Key("ctrl+a");
-  StartShooter(std::string("refused-time-") + (ScaleFactor() > 1 ? "2x" : "1x"));
+  ASSERT_TRUE(shooter.Start(ScreenName("refused-time")));
   Type("70000 days, 0 ms\r");
-  EXPECT_EQ(FinishShooter(), 1);
+  EXPECT_EQ(shooter.Finish(PassUntil), 1);
 }
 
-TEST_F(RefusalScreens, ARefusedLinkCell) {
+TEST_F(TypedKeysTest, ScreenOfARefusedLinkCell) {
+  if (!getenv("ZEK_SCREEN_DIR")) GTEST_SKIP() << "ZEK_SCREEN_DIR names no folder for the screens";
+  RealBoxes real;
+  BoxShooter shooter;
   Main().myTabControl->myRequestedPage = MainViewTabConnection;
   ASSERT_TRUE(PassUntil([&] { return Main().myConnectionTab.myList != nullptr; }));
   TextMap& tab = Main().myConnectionTab;
@@ -407,6 +421,9 @@ TEST_F(RefusalScreens, ARefusedLinkCell) {
     tab.myEdits.ApplyChoice(0, column, key);
     tab.ProcessPendingChanges();
   };
+  // The first run of the generator, which builds the rows again, is over.
+  ASSERT_TRUE(PassUntil([&] { return tab.myGeneratorRuns > 0 && !tab.myGenerating && !tab.myDirty; }));
+  uint32_t runs = tab.myGeneratorRuns;
   int32_t source = tab.myLinks.SlotOfNodeId(3), destination = tab.myLinks.SlotOfNodeId(9);
   ASSERT_GE(source, 0);
   ASSERT_GE(destination, 0);
@@ -415,8 +432,13 @@ TEST_F(RefusalScreens, ARefusedLinkCell) {
   choose(kColDestinationNode, uint32_t(destination));
   choose(kColDestinationObject,
          uint32_t(tab.myLinks.NodeInfoOfSlot(uint32_t(destination))->myMappableObjects->Find(0x6200, 1)));
-  ASSERT_TRUE(PassUntil([&] { return !tab.myLinks.myVisibleRows.empty() && tab.myLinks.myVisibleRows[0].IsComplete(); }));
-  if (tab.myCollapsedPdoParamsFlag) tab.myList->OnHeaderClick(kColExpand);
+  ASSERT_TRUE(PassUntil([&] {
+    return tab.myGeneratorRuns > runs && !tab.myGenerating && !tab.myDirty && tab.myLinks.myVisibleRows.Count() > 0 &&
+           tab.myLinks.myVisibleRows[0].IsComplete();
+  }));
+  if (tab.myCollapsedPdoParamsFlag) {
+    tab.myList->OnHeaderClick(kColExpand);
+  }
   ASSERT_TRUE(PassUntil([&] { return !tab.myCollapsedPdoParamsFlag && tab.myEdits.CanEditNumber(0, kColInhibitTime); }));
   ConnectList* list = tab.myList;
   int left = 0, top = 0, right = 0, bottom = 0;
@@ -425,24 +447,32 @@ TEST_F(RefusalScreens, ARefusedLinkCell) {
     return right > left && bottom > top;
   }));
   Click(list->myWindow, POINT{(left + right) / 2, (top + bottom) / 2});
-  ASSERT_TRUE(PassUntil([&] { return list->myEdit && list->myEdit->myVisible && HasKeyboard(list->myEdit); }));
+  ASSERT_TRUE(PassUntil([&] {
+    return list->myEdit && list->myEdit->myVisible && HasKeyboard(list->myEdit) &&
+           tab.myEdits.myEditColumn == kColInhibitTime;
+  }));
   Key("ctrl+a");
-  StartShooter(std::string("refused-link-cell-") + (ScaleFactor() > 1 ? "2x" : "1x"));
+  ASSERT_TRUE(shooter.Start(ScreenName("refused-link-cell")));
   Type("65536\r");
-  EXPECT_EQ(FinishShooter(), 1);
+  EXPECT_EQ(shooter.Finish(PassUntil), 1);
 }
 
-TEST_F(RefusalScreens, TheOptionsViewsOneBoxAfterTab) {
+TEST_F(TypedKeysTest, ScreenOfTheOptionsViewsOneBoxAfterTab) {
+  if (!getenv("ZEK_SCREEN_DIR")) GTEST_SKIP() << "ZEK_SCREEN_DIR names no folder for the screens";
+  RealBoxes real;
+  BoxShooter shooter;
   OptionsView& options = theDay->App().myOptions;
-  if (!options.IsOpen()) ASSERT_NE(theDay->App().OpenView(&options), nullptr);
+  if (!options.IsOpen()) {
+    ASSERT_NE(theDay->App().OpenView(&options), nullptr);
+  }
   ASSERT_TRUE(PassUntil([&] { return options.myForm != nullptr; }));
   auto bootTime = [&] { return static_cast<GOW_Edit*>(options.myForm->FindControl(&options.mySettings.myBootTime)); };
   ASSERT_TRUE(PassUntil([&] { return bootTime() && bootTime()->myVisible; }));
   ClickInto([&] { return bootTime(); });
   ASSERT_TRUE(PassUntil([&] { return HasKeyboard(bootTime()); }));
   Key("ctrl+a");
-  StartShooter(std::string("options-box-after-tab-") + (ScaleFactor() > 1 ? "2x" : "1x"));
+  ASSERT_TRUE(shooter.Start(ScreenName("options-box-after-tab")));
   Type("70000\t");
-  EXPECT_EQ(FinishShooter(), 1) << "one refusal, one box";
+  EXPECT_EQ(shooter.Finish(PassUntil), 1) << "one refusal, one box";
   theDay->App().CloseView(options.myId);
 }

@@ -411,8 +411,10 @@ std::vector<Case> Cases() {
                              : "";
       cases.push_back({kLinkList, uint32_t(column), 0, DATATYPE_UNSIGNED16, text, after, told});
     }
+    std::string cell = column == kColInhibitTime ? "Inhibit time" : "Event timer";
     cases.push_back({kLinkList, uint32_t(column), 0, DATATYPE_UNSIGNED16, u"65536", kUnchanged,
-                     "of the link from node 5 object 2010h sub-index 00h; the old value stays.\nbox: The value 65536"});
+                     "for the cell \"" + cell +
+                         "\" of the link from node 5 object 2010h sub-index 00h; the old value stays.\nbox: The value 65536"});
     cases.push_back({kLinkList, uint32_t(column), 0, DATATYPE_UNSIGNED16, std::u16string(300, u'1'), kUnchanged,
                      "The field holds at most 255 characters; the text of 300 characters is refused"});
   }
