@@ -1,10 +1,11 @@
 // GOW_Edit: the toolkit's text field on the platform's edit control. Tab, Enter and Escape
-// go to the toolkit's key queue instead of the control; keystrokes are filtered by value
-// kind (text, decimal, hexadecimal, dotted quad): a key or paste that cannot stand where it
-// was typed is refused whole, with the text and the selection as they were, and the edit says
-// why below itself; a commit validates the text into the owner's buffer or number (a
-// validator can veto), Escape and invalid input revert, and myCommitted is published for one
-// tick after each commit.
+// go to the toolkit's key queue instead of the control. A number's keys and a text beyond the
+// field's limit are taken as typed: the commit judges the whole text (a number as every field
+// reads a typed one, DYX_ReadTypedNumber) and says why it refuses it. Only what cannot stand
+// in the text at all is refused at the key or paste (a zero character, a dotted quad's fourth
+// dot), with the text and the selection as they were and why below the edit. A commit
+// validates the text into the owner's buffer or number (a validator can veto), Escape and
+// invalid input revert, and myCommitted is published for one tick after each commit.
 #pragma once
 
 #include <cstdint>
