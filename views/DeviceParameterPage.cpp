@@ -474,7 +474,7 @@ void DeviceParameterPage::BuildGuarding(bool heartbeatInUse) {
     FormatNumber(s->myGuardTime, 8, guard);
     FormatNumber(s->myRetryFactor, 6, retry);
     // The manager gives up after guard time x (retry factor + 1).
-    FormatTimeout(s->myMasterTimeout, kPageOutputTextSize + 1, guard, retry < 0 ? -1 : (retry == 0 ? 0 : retry + 1));
+    FormatTimeout(s->myMasterTimeout, kPageNumberTextUnits, guard, retry < 0 ? -1 : (retry == 0 ? 0 : retry + 1));
     bool enabled = !readOnly && !downloadOff && !heartbeatInUse && !slaveOff;
     if (enabled) anyGuarding = true;
     s->myGuardingContext = {this, s->myNodeId, s->myGuardTime, s->myRetryFactor};
@@ -491,7 +491,7 @@ void DeviceParameterPage::BuildGuarding(bool heartbeatInUse) {
   GetCommonValue(&factor, kLifeTimeFactorObject, 0xFFFFFFFFu, 0);
   FormatNumber(mySlaveGuardTimeText, kPageNumberTextUnits, guard);
   FormatNumber(myLifeTimeFactorText, kPageNumberTextUnits, factor);
-  FormatTimeout(mySlaveTimeoutText, kPageOutputTextSize + 1, guard, factor);
+  FormatTimeout(mySlaveTimeoutText, kPageNumberTextUnits, guard, factor);
   uint32_t guardAccess = GetSelectionAccessClass(kGuardTimeObject, 0);
   uint32_t factorAccess = GetSelectionAccessClass(kLifeTimeFactorObject, 0);
   bool base = !heartbeatInUse && anyGuarding;

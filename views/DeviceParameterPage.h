@@ -40,10 +40,6 @@ inline constexpr int kSyncProducerMixed = 2;
 inline constexpr int kMaxPageManagers = 16;
 // Heartbeat consumer rows of one page (one per node id, plus the row to add one).
 inline constexpr int kMaxConsumerRows = 128;
-// Characters of a row whose text the program sets (a resulting timeout such as "16776960",
-// or the "guarding disabled" text of the language in use): the model keeps 255.
-inline constexpr int kPageOutputTextSize = 255;
-
 
 // A numeric row's object over the selection: only UNSIGNED8, UNSIGNED16 and UNSIGNED32 qualify.
 struct NumericObjectContext {

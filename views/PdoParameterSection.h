@@ -41,6 +41,8 @@ struct PdoMappingLine {
 // access takes as many) and its terminator. A typed text is judged whole by the one reading
 // of typed values, never cut to the digits a number needs: "0b111110100" and " 500 " are the
 // same 500 here as on the object dictionary tab. A longer one is refused whole at its commit.
+// Rows whose text the program sets (a resulting timeout, the "guarding disabled" text of the
+// language in use) keep as many.
 inline constexpr int kPageNumberTextUnits = 256;
 
 // The most mapping lines: one per bit of a PDO.
