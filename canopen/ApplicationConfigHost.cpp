@@ -6,6 +6,8 @@
 
 void ApplicationConfigHost::Log(const char16_t* line) { myApplication->LogLine(line); }
 
+void ApplicationConfigHost::ShowRefusal(const char16_t* why) { myApplication->ShowMessageBox(why, nullptr, 0); }
+
 bool ApplicationConfigHost::CheckConfigProblems(bool warningsAllowed) {
   return myApplication->CheckConfigProblems(warningsAllowed);
 }

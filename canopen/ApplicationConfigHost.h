@@ -12,6 +12,7 @@ class ApplicationConfigHost : public ConfigHost {
   explicit ApplicationConfigHost(Application* application) : myApplication(application) {}
 
   void Log(const char16_t* line) override;
+  void ShowRefusal(const char16_t* why) override;
   bool CheckConfigProblems(bool warningsAllowed) override;
   uint32_t CountNodeProblems(CanOpenConfig* project, uint32_t nodeId, const uint32_t* codes,
                              uint32_t codeCount) override;

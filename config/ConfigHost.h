@@ -41,6 +41,10 @@ class ConfigHost {
   virtual bool StartNetworkScan() = 0;
   virtual void BeginBusy() = 0;
 
+  // A box that says why a value the user typed was refused, shown once the edit has finished
+  // with its key (the line is in the info log already). Hosts without windows show none.
+  virtual void ShowRefusal(const char16_t* /*why*/) {}
+
   // Pushes an undo snapshot of the project (after a change the model applied itself).
   virtual bool PushUndoSnapshot() = 0;
   // A change the model made because the change recorded last needed it joins that change's

@@ -2,10 +2,12 @@
 // sub-objects of structured objects, compact object names and module objects.
 #include "eds/EdsObjectChecks.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "core/DYX_Format.h"
@@ -393,6 +395,31 @@ void CheckPrescribedDataType(ObjectCheck& check) {
                                check.myDocument->AddHexText(prescribed), EDS_SEVERITY_ERROR);
 }
 
+// A real default that is no finite number (the pattern of NaN or infinity) where no limit
+// said so already: typed, the same pattern is refused, so a description that sets it is at
+// fault even for an object without limits.
+void CheckFiniteDefault(EdsDocument* document, EdsKey* value, uint32_t width, uint32_t index, uint32_t subIndex) {
+  uint64_t bits = width == 32 ? uint64_t(value->Low()) : uint64_t(value->myValue);
+  double number = width == 32 ? double(std::bit_cast<float>(uint32_t(bits))) : std::bit_cast<double>(bits);
+  if (std::isfinite(number)) return;
+  if (std::isnan(number)) {
+    char16_t object[8], sub[8];
+    DYX_FormatWide(object, 8, u"%04X", index & 0xFFFF);
+    DYX_FormatWide(sub, 8, u"%02X", subIndex == kEdsObjectItself ? 0u : subIndex & 0xFF);
+    const char16_t* args[] = {object, sub};
+    document->AddMessage(value->myText, EDS_MSG_INVALID_VALUE,
+                         PoolLocalisedText(document, "LOC_ERROR_EDS_DEFAULT_NOT_A_NUMBER", args, 2), EDS_SEVERITY_ERROR);
+    return;
+  }
+  double largest = width == 32 ? double(std::numeric_limits<float>::max()) : std::numeric_limits<double>::max();
+  char16_t limit[40];
+  DYX_FormatWide(limit, 40, width == 32 ? u"%.8g" : u"%.17g", number > 0 ? largest : -largest);
+  document->AddMessage(value->myText, number > 0 ? EDS_MSG_VALUE_TOO_LARGE : EDS_MSG_VALUE_TOO_SMALL,
+                       PoolLocalisedText(document, number > 0 ? "LOC_ERROR_EDS_MAX_VALUE_IS" : "LOC_ERROR_EDS_MIN_VALUE_IS",
+                                         limit),
+                       EDS_SEVERITY_ERROR);
+}
+
 // Step 9: LowLimit, HighLimit and DefaultValue read as numbers of the data type.
 void CheckLimitsAndDefault(ObjectCheck& check) {
   EdsDocument* document = check.myDocument;
@@ -420,7 +447,9 @@ void CheckLimitsAndDefault(ObjectCheck& check) {
       valueSaid = !check(high, value, EDS_LIMIT_REPORT_LOWER);
     // A default that is no number lies outside both limits: said once.
     if (valueOk && lowOk && !(valueSaid && IsNotANumber(value, form.myType, form.myWidth)))
-      check(value, low, EDS_LIMIT_REPORT_UPPER);
+      valueSaid = !check(value, low, EDS_LIMIT_REPORT_UPPER) || valueSaid;
+    if (valueOk && !valueSaid && form.myType == EDS_VALUE_FLOAT)
+      CheckFiniteDefault(document, value, form.myWidth, checkIndex, checkSubIndex);
   }
   if (!check.myDataTypeKnown) return;
   for (EdsKey* key : {low, high})

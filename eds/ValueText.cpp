@@ -12,6 +12,7 @@
 #include "core/DYX_Format.h"
 #include "core/DYX_String.h"
 #include "core/DYX_Text.h"
+#include "core/DYX_TypedNumber.h"
 #include "eds/DataTypeInfo.h"
 #include "eds/EdsObjectInfo.h"
 #include "eds/EdsReferenceData.h"
@@ -401,19 +402,6 @@ bool ReportLimit(uint32_t code) {
   return false;
 }
 
-// An integer type's text in decimal notation: blanks, a sign, then a digit other than a
-// leading 0 ("0" alone counts too). "0x", "0b" and leading-0 octal texts are bit patterns.
-bool IsDecimalInteger(uint32_t dataType, const char16_t* text) {
-  if (!IsUnsignedCode(dataType) && !IsSignedCode(dataType)) return false;
-  const char16_t* p = text;
-  while (IsBlank(*p)) ++p;
-  if (*p == u'-' || *p == u'+') ++p;
-  if (*p < u'0' || *p > u'9') return false;
-  if (*p != u'0') return true;
-  char16_t next = DYX_ToLowerAscii(p[1]);
-  return next != u'x' && next != u'b' && (next < u'0' || next > u'9');
-}
-
 bool CheckIntegerLimits(uint32_t objectBitLength, const uint8_t* value, uint32_t dataType, uint32_t valueBitLength,
                         const uint8_t* lowLimit, const uint8_t* highLimit) {
   uint32_t byteCount = (valueBitLength + 7) / 8;
@@ -456,80 +444,47 @@ bool CheckRealLimits(uint32_t objectBitLength, const uint8_t* value, uint32_t da
                                           DYX_ReadLe64);
 }
 
-// Blanks from p on to the end: true when nothing else follows.
-bool OnlyBlanksFrom(const char16_t* p) {
-  while (IsBlank(*p)) ++p;
-  return *p == 0;
+// ---- The strict reading of typed text ----
+
+// A refusal of a typed text: the fault for the views, the code as the last error.
+bool RefuseTyped(TypedValueFault* fault, TypedValueFault why, uint32_t code) {
+  if (fault) *fault = why;
+  return ReportLimit(code);
 }
 
-// At least one digit of the base from *p on; *p ends after the last one.
-bool SkipDigits(const char16_t** p, int base) {
-  const char16_t* start = *p;
-  while (DigitValue(**p) < base) ++*p;
-  return *p != start;
-}
-
-// An integer as ParseInteger reads it, and nothing more: "0b" and binary digits (blanks
-// between bytes), or blanks, a sign and "0x" hexadecimal, leading-0 octal or decimal
-// digits, then blanks. "0x", "-" and "09" (the octal 0 and a 9) hold no whole number.
-bool IsWholeInteger(const char16_t* text) {
+// Where a typed text's value begins: after its blanks and an optional sign.
+const char16_t* AfterBlanksAndSign(const char16_t* text, bool* negative) {
   const char16_t* p = text;
-  if (HasPrefix(p, u'b')) {
-    bool digits = false;
-    for (p += 2; *p; ++p) {
-      if (*p == u'0' || *p == u'1') digits = true;
-      else if (!IsBlank(*p)) return false;
-    }
-    return digits;
-  }
   while (IsBlank(*p)) ++p;
+  *negative = *p == u'-';
   if (*p == u'-' || *p == u'+') ++p;
-  int base = 10;
-  if (HasPrefix(p, u'x')) {
-    base = 16;
-    p += 2;
-  } else if (*p == u'0') {
-    base = 8;
-  }
-  return SkipDigits(&p, base) && OnlyBlanksFrom(p);
+  return p;
 }
 
-// A real as the C library reads it, with the exponent letters d and D as e; or "0x" and its
-// bit pattern in hexadecimal digits.
-bool IsWholeReal(const char16_t* text) {
-  const char16_t* p = text;
-  if (HasPrefix(p, u'x')) {
-    p += 2;
-    return SkipDigits(&p, 16) && OnlyBlanksFrom(p);
+// A typed integer: a number in the type's range (INTEGER8 200 is too large, not the pattern
+// 0xC8; a minus makes a number in any base, so UNSIGNED64 "-0x1" is -1, too small), or a bit
+// pattern ("0x", "0b", leading-0 octal) no wider than the type.
+bool ReadTypedInteger(uint32_t dataType, const char16_t* text, uint8_t* bytes, uint32_t* bitLength,
+                      TypedValueFault* fault) {
+  DYX_TypedNumber number;
+  if (!DYX_ReadTypedNumber(text, &number)) return RefuseTyped(fault, TYPED_VALUE_INVALID, RIV_LOC_ERR_ILLEGAL);
+  const DataTypeInfo* type = DataTypeInfo::Find(dataType);
+  uint32_t bitSize = type->myBitSize;
+  // The type's range as magnitudes: INTEGER8 -128..127, UNSIGNED8 0..255.
+  uint64_t lowest = IsSignedCode(dataType) ? uint64_t(0) - type->myMinimum : 0;
+  uint64_t value = number.myMagnitude;
+  if (number.myNegative) {
+    if (number.myOverflow || number.myMagnitude > lowest)
+      return RefuseTyped(fault, TYPED_VALUE_TOO_SMALL, VALUE_ERR_VALUE_TOO_SMALL);
+    value = uint64_t(0) - number.myMagnitude;
+  } else if (number.myPattern) {
+    if (number.myOverflow || (value & BitsAbove(bitSize)))
+      return RefuseTyped(fault, TYPED_VALUE_INVALID, RIV_LOC_ERR_ILLEGAL);
+  } else if (number.myOverflow || value > type->myMaximum) {
+    return RefuseTyped(fault, TYPED_VALUE_TOO_LARGE, VALUE_ERR_VALUE_TOO_LARGE);
   }
-  char narrow[kRealTextCapacity];
-  int n = NarrowRealText(text, narrow, true);
-  if (text[n]) return false;  // a character outside ASCII, or longer than any number
-  const char* end = nullptr;
-  ReadRealNumber(narrow, &end);
-  if (end == narrow) return false;
-  for (; *end; ++end)
-    if (!IsBlank(char16_t(*end))) return false;
-  return true;
-}
-
-// A time: "0x" and hexadecimal digits, or a text that begins with the day count.
-bool IsWholeTime(const char16_t* text) {
-  const char16_t* p = text;
-  if (HasPrefix(p, u'x')) {
-    p += 2;
-    return SkipDigits(&p, 16) && OnlyBlanksFrom(p);
-  }
-  int32_t days = 0;
-  return ScanDecimal(&p, &days);
-}
-
-// Whether a typed text is one value of a number type (the integers, BOOLEAN, the reals and
-// the times); texts of the other types are judged by their parser alone.
-bool IsWholeEnteredNumber(uint32_t dataType, const char16_t* text) {
-  if (IsUnsignedCode(dataType) || IsSignedCode(dataType)) return IsWholeInteger(text);
-  if (IsRealCode(dataType)) return IsWholeReal(text);
-  if (IsTimeCode(dataType)) return IsWholeTime(text);
+  *bitLength = bitSize;
+  WriteValueBits(bytes, bitSize, value);
   return true;
 }
 
@@ -540,63 +495,144 @@ bool HasNonZeroDigit(const char* text) {
   return false;
 }
 
-// Whether a real read as value from its text narrow is a number other than 0 ("0.0e5" is 0)
-// that the data type holds only as 0.
-bool HeldOnlyAsZero(uint32_t dataType, double value, const char* narrow) {
-  bool zero = dataType == DATATYPE_REAL32 ? float(value) == 0.0f : value == 0.0;
-  return zero && HasNonZeroDigit(narrow);
-}
-
-// A typed integer: ParseValueText, but a number with a sign is the number it reads in any
-// base, never a bit pattern ("-0x1" and "-01" are -1, which no UNSIGNED64 holds, where the C
-// library's rule makes them all ones), and a decimal number must lie in the type's range as
-// the number it is (INTEGER8 200 is too large, not the pattern 0xC8). Bit patterns wider than
-// the type are refused by ParseValueText.
-bool ParseEnteredInteger(uint32_t dataType, const char16_t* text, uint8_t* bytes, uint32_t* bitLength) {
-  if (!HasPrefix(text, u'b')) {
-    const DataTypeInfo* type = DataTypeInfo::Find(dataType);
-    bool negative = false, overflow = false;
-    uint64_t magnitude = ReadAutoBase(text, &negative, &overflow);
-    // The type's range as magnitudes: INTEGER8 -128..127, UNSIGNED8 0..255.
-    uint64_t highest = type->myMaximum;
-    uint64_t lowest = IsSignedCode(dataType) ? uint64_t(0) - type->myMinimum : 0;
-    if (negative && (overflow || magnitude > lowest)) return ReportLimit(VALUE_ERR_VALUE_TOO_SMALL);
-    if (!negative && IsDecimalInteger(dataType, text) && (overflow || magnitude > highest))
-      return ReportLimit(VALUE_ERR_VALUE_TOO_LARGE);
-  }
-  return ParseValueText(dataType, text, bytes, bitLength);
-}
-
-// A typed real: a bit pattern ("0x" and hexadecimal digits) no wider than the type, or a
-// decimal number that the type holds: NaN is no number, one beyond the type's largest finite
-// value (infinity included) lies outside its range, and one other than 0 that the type can
-// only hold as 0 (REAL32 1e-50) would become another number.
-bool ParseEnteredReal(uint32_t dataType, const char16_t* text, uint8_t* bytes, uint32_t* bitLength) {
+// A typed real: its bit pattern after "0x" (blanks and a "+" may stand before it; a pattern
+// has no minus), no wider than the type; or a decimal number read once to the nearest value
+// of the type (a REAL32 text never passes through a double). NaN is no value, infinity (or a
+// number beyond the largest finite one) lies outside the range, and a number other than 0
+// that the type can only hold as 0 (REAL32 1e-50) would become another number.
+bool ReadTypedReal(uint32_t dataType, const char16_t* text, uint8_t* bytes, uint32_t* bitLength,
+                   TypedValueFault* fault) {
   bool is32 = dataType == DATATYPE_REAL32;
-  *bitLength = is32 ? 32 : 64;
-  double value = 0;
-  if (HasPrefix(text, u'x')) {
-    bool negative = false, overflow = false;
-    uint64_t pattern = ReadAutoBase(text, &negative, &overflow);
-    if (overflow || (pattern & BitsAbove(*bitLength))) return ReportLimit(RIV_LOC_ERR_ILLEGAL);
-    WriteValueBits(bytes, *bitLength, pattern);
-    value = is32 ? double(std::bit_cast<float>(uint32_t(pattern))) : std::bit_cast<double>(pattern);
+  uint32_t bits = is32 ? 32 : 64;
+  bool negative = false;
+  const char16_t* start = AfterBlanksAndSign(text, &negative);
+  bool isNaN = false;
+  int infinity = 0;  // -1 or +1
+  if (HasPrefix(start, u'x')) {
+    DYX_TypedNumber number;
+    if (negative || !DYX_ReadTypedNumber(text, &number) || number.myOverflow ||
+        (number.myMagnitude & BitsAbove(bits)))
+      return RefuseTyped(fault, TYPED_VALUE_INVALID, RIV_LOC_ERR_ILLEGAL);
+    WriteValueBits(bytes, bits, number.myMagnitude);
+    double value = is32 ? double(std::bit_cast<float>(uint32_t(number.myMagnitude)))
+                        : std::bit_cast<double>(number.myMagnitude);
+    isNaN = std::isnan(value);
+    if (std::isinf(value)) infinity = value < 0 ? -1 : 1;
   } else {
     char narrow[kRealTextCapacity];
-    NarrowRealText(text, narrow, true);
-    value = ReadRealNumber(narrow);
-    if (HeldOnlyAsZero(dataType, value, narrow)) return ReportLimit(RIV_LOC_ERR_ILLEGAL);
+    int n = NarrowRealText(text, narrow, true);
+    // A character outside ASCII, or a text longer than any number.
+    if (text[n]) return RefuseTyped(fault, TYPED_VALUE_INVALID, RIV_LOC_ERR_ILLEGAL);
+    char* end = nullptr;
+    locale_t locale = ValueTextNumberLocale();
+    double value = 0;
     if (is32) {
-      // A double beyond the float's range rounds to infinity here, and is refused below.
-      float single = float(value);
+      float single = locale ? strtof_l(narrow, &end, locale) : std::strtof(narrow, &end);
       DYX_WriteLe32(bytes, std::bit_cast<uint32_t>(single));
       value = single;
     } else {
+      value = locale ? strtod_l(narrow, &end, locale) : std::strtod(narrow, &end);
       DYX_WriteLe64(bytes, std::bit_cast<uint64_t>(value));
     }
+    if (end == narrow) return RefuseTyped(fault, TYPED_VALUE_INVALID, RIV_LOC_ERR_ILLEGAL);
+    for (; *end; ++end)
+      if (!IsBlank(char16_t(*end))) return RefuseTyped(fault, TYPED_VALUE_INVALID, RIV_LOC_ERR_ILLEGAL);
+    if (value == 0 && HasNonZeroDigit(narrow))
+      return RefuseTyped(fault, TYPED_VALUE_BECOMES_ZERO, RIV_LOC_ERR_ILLEGAL);
+    isNaN = std::isnan(value);
+    if (std::isinf(value)) infinity = value < 0 ? -1 : 1;
   }
-  if (std::isnan(value)) return ReportLimit(RIV_LOC_ERR_ILLEGAL);
-  if (std::isinf(value)) return ReportLimit(value < 0 ? VALUE_ERR_VALUE_TOO_SMALL : VALUE_ERR_VALUE_TOO_LARGE);
+  if (isNaN) return RefuseTyped(fault, TYPED_VALUE_INVALID, RIV_LOC_ERR_ILLEGAL);
+  if (infinity < 0) return RefuseTyped(fault, TYPED_VALUE_TOO_SMALL, VALUE_ERR_VALUE_TOO_SMALL);
+  if (infinity > 0) return RefuseTyped(fault, TYPED_VALUE_TOO_LARGE, VALUE_ERR_VALUE_TOO_LARGE);
+  *bitLength = bits;
+  return true;
+}
+
+// Decimal digits after an optional sign, saturated far beyond any time field.
+bool ScanTypedDecimal(const char16_t** cursor, int64_t* out) {
+  const char16_t* p = *cursor;
+  bool negative = *p == u'-';
+  if (*p == u'-' || *p == u'+') ++p;
+  if (*p < u'0' || *p > u'9') return false;
+  int64_t value = 0;
+  for (; *p >= u'0' && *p <= u'9'; ++p)
+    if (value < (int64_t(1) << 40)) value = value * 10 + (*p - u'0');
+  *out = negative ? -value : value;
+  *cursor = p;
+  return true;
+}
+
+// A typed time: "0x" and a pattern of at most 48 bits (milliseconds in the low 32, days
+// above), or wholly "<days> days, <ms> ms" (a blank of that form stands for any run of
+// blanks, none included). The day count must lie in 0..65535; the milliseconds in the 28 bits
+// of their field and, for a time of day, within one day.
+bool ReadTypedTime(uint32_t dataType, const char16_t* text, uint8_t* bytes, uint32_t* bitLength,
+                   TypedValueFault* fault) {
+  int64_t days = 0, milliseconds = 0;
+  bool negative = false;
+  const char16_t* start = AfterBlanksAndSign(text, &negative);
+  if (HasPrefix(start, u'x')) {
+    DYX_TypedNumber number;
+    if (negative || !DYX_ReadTypedNumber(text, &number))
+      return RefuseTyped(fault, TYPED_VALUE_INVALID, RIV_LOC_ERR_ILLEGAL);
+    if (number.myOverflow || (number.myMagnitude >> 48))
+      return RefuseTyped(fault, TYPED_VALUE_TIME_PATTERN, RIV_LOC_ERR_ILLEGAL);
+    days = int64_t(number.myMagnitude >> 32);
+    milliseconds = int64_t(number.myMagnitude & 0xFFFFFFFFu);
+  } else {
+    static const char16_t kForm[] = u"%d days, %d ms";
+    int64_t* targets[2] = {&days, &milliseconds};
+    int next = 0;
+    const char16_t* p = text;
+    while (IsBlank(*p)) ++p;
+    for (const char16_t* f = kForm; *f; ++f) {
+      if (*f == u'%') {
+        if (!ScanTypedDecimal(&p, targets[next++])) return RefuseTyped(fault, TYPED_VALUE_INVALID, RIV_LOC_ERR_ILLEGAL);
+        ++f;  // the 'd'
+      } else if (*f == u' ') {
+        while (IsBlank(*p)) ++p;
+      } else if (*p == *f) {
+        ++p;
+      } else {
+        return RefuseTyped(fault, TYPED_VALUE_INVALID, RIV_LOC_ERR_ILLEGAL);
+      }
+    }
+    while (IsBlank(*p)) ++p;
+    if (*p) return RefuseTyped(fault, TYPED_VALUE_INVALID, RIV_LOC_ERR_ILLEGAL);
+  }
+  if (days < 0) return RefuseTyped(fault, TYPED_VALUE_DAYS, VALUE_ERR_VALUE_TOO_SMALL);
+  if (days > 0xFFFF) return RefuseTyped(fault, TYPED_VALUE_DAYS, VALUE_ERR_VALUE_TOO_LARGE);
+  if (milliseconds < 0) return RefuseTyped(fault, TYPED_VALUE_MILLISECONDS, VALUE_ERR_VALUE_TOO_SMALL);
+  if (milliseconds > int64_t(TypedTimeMillisecondsLimit(dataType)))
+    return RefuseTyped(fault, TYPED_VALUE_MILLISECONDS, VALUE_ERR_VALUE_TOO_LARGE);
+  TimeValue time;
+  time.myDays = uint16_t(days);
+  time.myMilliseconds = uint32_t(milliseconds);
+  WriteTimeValue(bytes, time);
+  *bitLength = 48;
+  return true;
+}
+
+// A typed bit string: blanks, an optional "0b", the digits 0 and 1 (bit 0 first), blanks;
+// every other character is refused, never skipped, and so are more bits than there is room for.
+bool ReadTypedBitString(const char16_t* text, uint8_t* bytes, uint32_t* bitLength, TypedValueFault* fault) {
+  const char16_t* p = text;
+  while (IsBlank(*p)) ++p;
+  if (HasPrefix(p, u'b')) p += 2;
+  uint32_t count = 0;
+  for (; *p == u'0' || *p == u'1'; ++p) {
+    if (count >= *bitLength) return RefuseTyped(fault, TYPED_VALUE_INVALID, VALUE_ERR_INVALID_DATA_LENGTH);
+    uint8_t mask = uint8_t(1u << (count % 8));
+    if (*p == u'1')
+      bytes[count / 8] |= mask;
+    else
+      bytes[count / 8] &= uint8_t(~mask);
+    ++count;
+  }
+  while (IsBlank(*p)) ++p;
+  if (*p) return RefuseTyped(fault, TYPED_VALUE_NOT_BINARY, RIV_LOC_ERR_ILLEGAL);
+  *bitLength = count;
   return true;
 }
 
@@ -692,23 +728,35 @@ bool IsEmptyEnteredValue(uint32_t dataType, const char16_t* text) {
   return DataTypeBitSize(dataType) != 0 && IsBlankText(text);
 }
 
-bool ParseEnteredValueText(uint32_t dataType, const char16_t* text, uint8_t* bytes, uint32_t* bitLength) {
-  if (IsEmptyEnteredValue(dataType, text)) {
-    DYX_ReportError(VALUE_ERR_INVALID_DATA_LENGTH);
-    return false;
-  }
-  // A text that holds no number ("0x", "-", ".") or more than one is no value, never 0.
-  if (!IsWholeEnteredNumber(dataType, text)) return ReportLimit(RIV_LOC_ERR_ILLEGAL);
-  if (IsRealCode(dataType)) return ParseEnteredReal(dataType, text, bytes, bitLength);
-  if (IsUnsignedCode(dataType) || IsSignedCode(dataType)) return ParseEnteredInteger(dataType, text, bytes, bitLength);
-  return ParseValueText(dataType, text, bytes, bitLength);
+bool ParseEnteredValueText(uint32_t dataType, const char16_t* text, uint8_t* bytes, uint32_t* bitLength,
+                           TypedValueFault* fault) {
+  if (fault) *fault = TYPED_VALUE_OK;
+  if (!text || !bytes || !bitLength) return RefuseTyped(fault, TYPED_VALUE_INVALID, RIV_LOC_ERR_ILLEGAL);
+  if (IsEmptyEnteredValue(dataType, text))
+    return RefuseTyped(fault, TYPED_VALUE_EMPTY, VALUE_ERR_INVALID_DATA_LENGTH);
+  if (IsUnsignedCode(dataType) || IsSignedCode(dataType))
+    return ReadTypedInteger(dataType, text, bytes, bitLength, fault);
+  if (IsRealCode(dataType)) return ReadTypedReal(dataType, text, bytes, bitLength, fault);
+  if (IsTimeCode(dataType)) return ReadTypedTime(dataType, text, bytes, bitLength, fault);
+  if (dataType == DATATYPE_BIT_STRING) return ReadTypedBitString(text, bytes, bitLength, fault);
+  // Strings, OCTET_STRING and DOMAIN: their own reading refuses what they cannot hold.
+  if (ParseValueText(dataType, text, bytes, bitLength)) return true;
+  if (fault) *fault = TYPED_VALUE_INVALID;
+  return false;
 }
 
 bool EnteredRealBecomesZero(uint32_t dataType, const char16_t* text) {
-  if (!IsRealCode(dataType) || !text || HasPrefix(text, u'x') || !IsWholeReal(text)) return false;
-  char narrow[kRealTextCapacity];
-  NarrowRealText(text, narrow, true);
-  return HeldOnlyAsZero(dataType, ReadRealNumber(narrow), narrow);
+  if (!IsRealCode(dataType)) return false;
+  uint8_t bytes[8];
+  uint32_t bits = 64;
+  TypedValueFault fault = TYPED_VALUE_OK;
+  DYX_QuietScope quiet;
+  return !ParseEnteredValueText(dataType, text, bytes, &bits, &fault) && fault == TYPED_VALUE_BECOMES_ZERO;
+}
+
+uint32_t TypedTimeMillisecondsLimit(uint32_t dataType) {
+  // A time of day lies within one day; a time difference fills its 28-bit field.
+  return dataType == DATATYPE_TIME_OF_DAY ? 86399999u : 0x0FFFFFFFu;
 }
 
 bool CheckValueLimits(uint32_t objectBitLength, const uint8_t* value, uint32_t dataType, uint32_t valueBitLength,

@@ -42,28 +42,51 @@ const char16_t* FormatValueText(const uint8_t* bytes, uint32_t dataType, uint32_
 // it is the number of bits produced. The bytes may be partly written on failure.
 bool ParseValueText(uint32_t dataType, const char16_t* text, uint8_t* bytes, uint32_t* bitLength);
 
-// A value the user typed, read as ParseValueText reads it, but kept the value typed:
-// - a decimal integer (no "0x", "0b" or leading-0 prefix) is the number it reads and must lie
-//   in the data type's range before it becomes bytes: INTEGER8 200 is too large
-//   (VALUE_ERR_VALUE_TOO_LARGE) where ParseValueText stores the bit pattern 0xC8 (-56), and
-//   UNSIGNED64 -1 is too small (VALUE_ERR_VALUE_TOO_SMALL); "0xC8" stays the bit pattern -56;
-// - a blank text of a fixed-size type is no value (VALUE_ERR_INVALID_DATA_LENGTH), never 0;
-// - a number type's text must be one whole number (RIV_LOC_ERR_ILLEGAL otherwise): "0x", "0b",
-//   "-", "." and "abc" hold none (ParseValueText reads them as 0), "12abc" and "1,5" more
-//   than one; a real's exponent may be written with d or D ("1d3" is 1000);
-// - an integer with a minus sign is a number in any base: UNSIGNED64 "-0x1" and "-01" are -1,
-//   too small, where ParseValueText stores all ones;
-// - a real's bit pattern may be no wider than the type (REAL32 "0x123456789" and a 65-bit
-//   REAL64 pattern are no value: ParseValueText keeps their low bits); NaN is no value and
-//   infinity (or a number beyond the largest finite value, REAL32 1e39) too large or too small;
-//   a number other than 0 that the type can only hold as 0 (REAL32 1e-50) is no value either
-//   (EnteredRealBecomesZero tells that case apart).
-// The object's own limits are CheckValueLimits' business.
-bool ParseEnteredValueText(uint32_t dataType, const char16_t* text, uint8_t* bytes, uint32_t* bitLength);
+// Why a typed text is no value of its data type.
+enum TypedValueFault : uint32_t {
+  TYPED_VALUE_OK = 0,
+  TYPED_VALUE_EMPTY,          // blanks only, for a type of fixed size
+  TYPED_VALUE_INVALID,        // not wholly one value of the type
+  TYPED_VALUE_TOO_SMALL,      // a number below the type's range
+  TYPED_VALUE_TOO_LARGE,      // a number above it
+  TYPED_VALUE_BECOMES_ZERO,   // a real other than 0 that the type holds only as 0
+  TYPED_VALUE_DAYS,           // a time's day count outside 0..65535
+  TYPED_VALUE_MILLISECONDS,   // a time's milliseconds outside TypedTimeMillisecondsLimit
+  TYPED_VALUE_TIME_PATTERN,   // a time's bit pattern wider than 48 bits
+  TYPED_VALUE_NOT_BINARY,     // a bit string with a character other than 0 and 1
+};
+
+// A text the user typed, on every path that takes one (object access, the object dictionary
+// tab, the device page and its PDO section, the link list, the options, the diagram): one
+// strict reading per data type, so that a text gets the same value or the same refusal
+// wherever it is typed. Description and project files keep ParseValueText's lenient reading.
+// - Blanks around the text and a leading "+" are allowed for every type.
+// - Integers (DYX_ReadTypedNumber's grammar): a decimal number must lie in the type's range as
+//   the number it is (INTEGER8 200 is too large, not the pattern 0xC8; UNSIGNED64 -1 too
+//   small); a minus makes a number in any base ("-0x1" is -1); "0x", "0b" and leading-0 octal
+//   texts without a minus are bit patterns no wider than the type (RIV_LOC_ERR_ILLEGAL).
+// - Reals: "0x" and a bit pattern no wider than the type (after blanks or "+"; a minus before
+//   a pattern is refused), or a decimal number (exponent letter e, E, d or D) read once to the
+//   nearest value of the type. NaN is no value; infinity or a number beyond the largest
+//   finite one is too large or too small; a number other than 0 that the type holds only as 0
+//   (REAL32 1e-50) is no value either.
+// - Times: "0x" and at most 48 bits, or "<days> days, <ms> ms"; days 0..65535, milliseconds
+//   up to TypedTimeMillisecondsLimit.
+// - Bit strings: an optional "0b", then only the digits 0 and 1.
+// - A text that holds no value ("0x", "-", ".", "12abc", "1,5", blanks for a fixed-size type)
+//   is refused, never read as 0 or cut to its first number.
+// Failure sets the last error (RIV_LOC_ERR_ILLEGAL, VALUE_ERR_VALUE_TOO_SMALL or _LARGE,
+// VALUE_ERR_INVALID_DATA_LENGTH for an empty text) and *fault, when given, says why. The
+// object's own limits are CheckValueLimits' business.
+bool ParseEnteredValueText(uint32_t dataType, const char16_t* text, uint8_t* bytes, uint32_t* bitLength,
+                           TypedValueFault* fault = nullptr);
 // Whether a typed real is a decimal number other than 0 that the data type holds only as 0:
 // REAL32 "1e-50", REAL64 "1e-400"; "0.0" and "1e-40" (a REAL32 nearer 0 than its normal
 // numbers, but not 0) are not.
 bool EnteredRealBecomesZero(uint32_t dataType, const char16_t* text);
+// The most milliseconds a typed time holds: one day less 1 ms for TIME_OF_DAY, the 28-bit
+// field for TIME_DIFFERENCE.
+uint32_t TypedTimeMillisecondsLimit(uint32_t dataType);
 // Whether a typed text holds no value for the data type: blanks only, for a type of fixed
 // size (a string may be empty).
 bool IsEmptyEnteredValue(uint32_t dataType, const char16_t* text);

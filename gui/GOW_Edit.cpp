@@ -10,6 +10,7 @@
 #include "core/DYX_Localization.h"
 #include "core/DYX_Lock.h"
 #include "core/DYX_Text.h"
+#include "core/DYX_TypedNumber.h"
 #include "core/DYX_ValueList.h"
 #include "gui/GOW_Dialog.h"
 #include "gui/GOW_System.h"
@@ -26,53 +27,14 @@ bool SameText(const char16_t* a, const char16_t* b) { return DYX_WCompare(a ? a 
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
-int HexDigitValue(char16_t c) {
-  if (IsDigit(c)) return c - u'0';
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  return -1;
-}
-
-// An unsigned 32-bit number in the C notation: "0x" hexadecimal, a leading 0 octal, else
-// decimal. The whole text must be digits of its base: "09" or "0x" is no number.
+// An unsigned 32-bit number as every field reads a typed number (DYX_ReadTypedNumber): blanks
+// around it, a sign, "0x", "0b", a leading-0 octal number or decimal digits. "09", "0x",
+// "12abc", a negative number and one beyond 32 bits are none.
 bool ReadNumber(const char16_t* text, uint32_t* value) {
-  int base = 10;
-  const char16_t* p = text;
-  if (p[0] == u'0' && (p[1] == u'x' || p[1] == u'X')) {
-    base = 16;
-    p += 2;
-  } else if (p[0] == u'0' && p[1]) {
-    base = 8;
-    ++p;
-  }
-  if (!*p) return false;
-  uint64_t v = 0;
-  for (; *p; ++p) {
-    int digit = HexDigitValue(*p);
-    if (digit < 0 || digit >= base) return false;
-    v = v * uint64_t(base) + uint64_t(digit);
-    if (v > 0xFFFFFFFFu) return false;
-  }
-  *value = uint32_t(v);
-  return true;
-}
-
-// Whether text[0..end) can begin a number of the decimal and hexadecimal kinds: "0x" and
-// hexadecimal digits, a leading 0 and octal digits, or decimal digits. Its size is the
-// commit's business: "99999999999" can begin a number, "12a" and "09" cannot.
-bool BeginsNumber(const char16_t* text, int end) {
-  int at = 0;
-  int base = 10;
-  if (end >= 2 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X')) {
-    base = 16;
-    at = 2;
-  } else if (end >= 1 && text[0] == u'0') {
-    base = 8;
-  }
-  for (; at < end; ++at) {
-    int digit = HexDigitValue(text[at]);
-    if (digit < 0 || digit >= base) return false;
-  }
+  DYX_TypedNumber number;
+  if (!DYX_ReadTypedNumber(text, &number) || number.myOverflow || number.myMagnitude > 0xFFFFFFFFu) return false;
+  if (number.myNegative && number.myMagnitude != 0) return false;
+  *value = uint32_t(number.myMagnitude);
   return true;
 }
 
@@ -483,15 +445,12 @@ void GOW_Edit::FilterKeystroke() {
   bool number = myValueKind == GOW_EDIT_DECIMAL || myValueKind == GOW_EDIT_HEXADECIMAL;
   bool refused = true;
   std::u16string why;
-  if (typed && length > myTextLimit - 1) {
-    char16_t count[16];
-    DYX_FormatWide(count, 16, u"%d", myTextLimit - 1);
-    why = DYX_TextLine("LOC_EDIT_REFUSED_LENGTH", {count});
-  } else if (length != int(DYX_WLen(text))) {
+  // A number's keys and a text beyond the field's limit are taken as typed: the commit judges
+  // the whole text and says why it refuses it, where dropping a key or cutting the text would
+  // make another value ("1,5" is no 15).
+  if (length != int(DYX_WLen(text))) {
     // A zero character would end the text there: "5<NUL>9" would be taken as 5.
     why = DYX_TextLine("LOC_EDIT_REFUSED_ZERO", {});
-  } else if (typed && number && !BeginsNumber(text, insertedEnd)) {
-    why = DYX_TextLine("LOC_EDIT_REFUSED_NUMBER_KEY", {TypedPart(before, text).c_str()});
   } else if (typed && myValueKind == GOW_EDIT_DOTTED_QUAD && !FitsDottedQuad(text)) {
     why = DYX_TextLine("LOC_EDIT_REFUSED_KEY", {TypedPart(before, text).c_str()});
   } else {
@@ -554,6 +513,8 @@ void GOW_Edit::Revert() {
 }
 
 int GOW_Edit::Validate() {
+  // A text beyond the field's limit is refused whole, never cut to one that fits.
+  if (myText.Length() > myTextLimit - 1) return RefuseLength();
   switch (myValueKind) {
     case GOW_EDIT_DECIMAL:
     case GOW_EDIT_HEXADECIMAL:
@@ -574,7 +535,11 @@ int GOW_Edit::ValidateNumber() {
   // the committed value, never for 0.
   const char16_t* text = HoldsNoNumber(myText.Str()) ? myCommittedText.Str() : myText.Str();
   uint32_t value = 0;
-  if (!ReadNumber(text, &value)) return RefuseNumber(text, false);
+  if (!ReadNumber(text, &value)) {
+    // "-1" and "4294967296" are numbers, outside any list an unsigned 32-bit field has.
+    DYX_TypedNumber number;
+    return RefuseNumber(text, myValueList.Str()[0] && DYX_ReadTypedNumber(text, &number));
+  }
   uint32_t committed = 0;
   if (ReadNumber(myCommittedText.Str(), &committed) && committed == value) {
     Revert();
@@ -606,6 +571,18 @@ int GOW_Edit::RefuseNumber(const char16_t* text, bool outsideList) {
   }
   if (!myRefusal.Assign(why.c_str())) DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
   if (myRefused) myRefused(this, outsideList, myRefusedData);
+  else SayRefused(why);
+  return kInvalid;
+}
+
+int GOW_Edit::RefuseLength() {
+  char16_t count[16];
+  char16_t length[16];
+  DYX_FormatWide(count, 16, u"%d", myTextLimit - 1);
+  DYX_FormatWide(length, 16, u"%d", myText.Length());
+  std::u16string why = DYX_TextLine("LOC_EDIT_REFUSED_TOO_LONG", {count, length});
+  if (!myRefusal.Assign(why.c_str())) DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+  if (myRefused) myRefused(this, false, myRefusedData);
   else SayRefused(why);
   return kInvalid;
 }

@@ -1,10 +1,11 @@
 // GOW_Edit: the toolkit's text field on the platform's edit control. Tab, Enter and Escape
-// go to the toolkit's key queue instead of the control; keystrokes are filtered by value
-// kind (text, decimal, hexadecimal, dotted quad): a key or paste that cannot stand where it
-// was typed is refused whole, with the text and the selection as they were, and the edit says
-// why below itself; a commit validates the text into the owner's buffer or number (a
-// validator can veto), Escape and invalid input revert, and myCommitted is published for one
-// tick after each commit.
+// go to the toolkit's key queue instead of the control. A number's keys and a text beyond the
+// field's limit are taken as typed: the commit judges the whole text (a number as every field
+// reads a typed one, DYX_ReadTypedNumber) and says why it refuses it. Only what cannot stand
+// in the text at all is refused at the key or paste (a zero character, a dotted quad's fourth
+// dot), with the text and the selection as they were and why below the edit. A commit
+// validates the text into the owner's buffer or number (a validator can veto), Escape and
+// invalid input revert, and myCommitted is published for one tick after each commit.
 #pragma once
 
 #include <cstdint>
@@ -54,8 +55,9 @@ using GOW_EditFilterFn = bool (*)(char16_t* text, GOW_Edit* edit, void* data);
 using GOW_EditValidatorFn = bool (*)(GOW_Edit* edit, void* data);
 // Called when the text returns to the last committed text.
 using GOW_EditRevertFn = void (*)(GOW_Edit* edit, void* data);
-// Called when a number edit itself refuses a commit: its text holds no number (or one beyond
-// 32 bits), or the number lies outside the value list; myRefusal says why. Without it the
+// Called when an edit itself refuses a commit: a number edit's text holds no number (or one
+// beyond 32 bits) or one outside the value list, or any edit's text is longer than its limit;
+// myRefusal says why. Without it the
 // edit shows that below itself.
 using GOW_EditRefusalFn = void (*)(GOW_Edit* edit, bool outsideList, void* data);
 
@@ -188,6 +190,8 @@ class GOW_Edit : public GOW_Component {
   int ValidateNumber();
   // A number the edit refuses itself: myRefusal says why, told to the owner or shown.
   int RefuseNumber(const char16_t* text, bool outsideList);
+  // A text longer than the field's limit, refused whole at its commit, as RefuseNumber says it.
+  int RefuseLength();
   // Says why a key, paste or commit was refused, below the edit.
   void SayRefused(const std::u16string& why);
   // The selection of the control now, as mySelectionStart and mySelectionEnd.

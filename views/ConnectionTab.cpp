@@ -706,24 +706,12 @@ bool TextMap::IsObjectUsed(uint32_t entry, const std::vector<uint8_t>& map, uint
 
 // --- Edit-box checks ---
 
-bool TextMap::IsNumberText(const char16_t* text) {
-  if (!text) return false;
-  bool hex = text[0] == u'0' && (text[1] == u'x' || text[1] == u'X');
-  for (const char16_t* p = hex ? text + 2 : text; *p; ++p) {
-    bool digit = *p >= u'0' && *p <= u'9';
-    bool hexDigit = (*p >= u'a' && *p <= u'f') || (*p >= u'A' && *p <= u'F');
-    if (!digit && !(hex && hexDigit)) return false;
-  }
-  return true;
-}
-
 bool TextMap::ValidateCobId(int32_t rowIndex, const char16_t* text) {
   if (!text || !text[0]) return true;
   uint32_t value = 0;
   DYX_RangeSet accepted;
   if (ParseNumberText(text, &value) && myEdits.GetAcceptedCobIds(rowIndex, &accepted) && accepted.Contains(value))
     return true;
-  if (myHost) myHost->Log(myEdits.RefusalLine(rowIndex, kColCobId, text).c_str());
   return false;
 }
 

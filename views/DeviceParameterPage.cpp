@@ -262,7 +262,7 @@ PageRow CheckRow(const std::u16string& group, const char* label, uint8_t* variab
   return row;
 }
 
-PageRow EditRow(const std::u16string& group, const char* label, char16_t* text, int size, uint32_t tip,
+PageRow EditRow(const std::u16string& group, const char* label, char16_t* text, uint32_t tip,
                 uint8_t handler, void* context, bool enabled) {
   PageRow row;
   row.myGroup = group;
@@ -270,7 +270,6 @@ PageRow EditRow(const std::u16string& group, const char* label, char16_t* text, 
   row.myKind = PAGE_ROW_EDIT;
   row.myTip = tip;
   row.myVariable = text;
-  row.myTextSize = size;
   row.myHandler = handler;
   row.myContext = context;
   row.myEnabled = enabled;
@@ -439,7 +438,6 @@ void DeviceParameterPage::BuildSlaveSettings(CanOpenDevice* manager, ManagerPage
                            kIdentityTips[g], PAGE_HANDLER_IDENTITY, &s->myIdentityContexts[g], !readOnly);
     row.myKind = PAGE_ROW_IDENTITY;
     row.myText2 = text;
-    row.myTextSize = index == kRevisionCheckObject ? 11 : 10;
     row.mySecondHandler = PAGE_HANDLER_IDENTITY_VALUE;
     row.mySecondEnabled = !readOnly && row.myCheckState != 0;
     AddRow(std::move(row));
@@ -471,15 +469,15 @@ void DeviceParameterPage::BuildGuarding(bool heartbeatInUse) {
     FormatNumber(s->myGuardTime, 8, guard);
     FormatNumber(s->myRetryFactor, 6, retry);
     // The manager gives up after guard time x (retry factor + 1).
-    FormatTimeout(s->myMasterTimeout, kPageOutputTextSize + 1, guard, retry < 0 ? -1 : (retry == 0 ? 0 : retry + 1));
+    FormatTimeout(s->myMasterTimeout, kPageNumberTextUnits, guard, retry < 0 ? -1 : (retry == 0 ? 0 : retry + 1));
     bool enabled = !readOnly && !downloadOff && !heartbeatInUse && !slaveOff;
     if (enabled) anyGuarding = true;
     s->myGuardingContext = {this, s->myNodeId, s->myGuardTime, s->myRetryFactor};
-    AddRow(EditRow(group, "LOC_PARAMETER_MASTER_GUARDTIME", s->myGuardTime, 7, 3403, PAGE_HANDLER_MASTER_GUARDING,
+    AddRow(EditRow(group, "LOC_PARAMETER_MASTER_GUARDTIME", s->myGuardTime, 3403, PAGE_HANDLER_MASTER_GUARDING,
                    &s->myGuardingContext, enabled));
-    AddRow(EditRow(group, "LOC_PARAMETER_MASTER_RETRY_FACTOR", s->myRetryFactor, 5, 3406,
+    AddRow(EditRow(group, "LOC_PARAMETER_MASTER_RETRY_FACTOR", s->myRetryFactor, 3406,
                    PAGE_HANDLER_MASTER_GUARDING, &s->myGuardingContext, enabled));
-    AddRow(EditRow(group, "LOC_PARAMETER_RESULTING_MASTER_TIMEOUT", s->myMasterTimeout, kPageOutputTextSize, 3409,
+    AddRow(EditRow(group, "LOC_PARAMETER_RESULTING_MASTER_TIMEOUT", s->myMasterTimeout, 3409,
                    PAGE_HANDLER_NONE, nullptr, false));
   }
   std::u16string group = Text("LOC_PARAMETER_CATEGORY_LIFE_GUARDING");
@@ -488,15 +486,15 @@ void DeviceParameterPage::BuildGuarding(bool heartbeatInUse) {
   GetCommonValue(&factor, kLifeTimeFactorObject, 0xFFFFFFFFu, 0);
   FormatNumber(mySlaveGuardTimeText, kPageNumberTextUnits, guard);
   FormatNumber(myLifeTimeFactorText, kPageNumberTextUnits, factor);
-  FormatTimeout(mySlaveTimeoutText, kPageOutputTextSize + 1, guard, factor);
+  FormatTimeout(mySlaveTimeoutText, kPageNumberTextUnits, guard, factor);
   uint32_t guardAccess = GetSelectionAccessClass(kGuardTimeObject, 0);
   uint32_t factorAccess = GetSelectionAccessClass(kLifeTimeFactorObject, 0);
   bool base = !heartbeatInUse && anyGuarding;
-  AddRow(EditRow(group, "LOC_PARAMETER_SLAVE_GUARDTIME", mySlaveGuardTimeText, 7, 3453, PAGE_HANDLER_NUMERIC,
+  AddRow(EditRow(group, "LOC_PARAMETER_SLAVE_GUARDTIME", mySlaveGuardTimeText, 3453, PAGE_HANDLER_NUMERIC,
                  &myGuardTimeContext, base && guardAccess < ACCESS_CLASS_READ_ONLY));
-  AddRow(EditRow(group, "LOC_PARAMETER_SLAVE_LIFETIME_FACTOR", myLifeTimeFactorText, 5, 3456, PAGE_HANDLER_NUMERIC,
+  AddRow(EditRow(group, "LOC_PARAMETER_SLAVE_LIFETIME_FACTOR", myLifeTimeFactorText, 3456, PAGE_HANDLER_NUMERIC,
                  &myLifeTimeContext, base && factorAccess < ACCESS_CLASS_READ_ONLY));
-  AddRow(EditRow(group, "LOC_PARAMETER_RESULTING_SLAVE_TIMEOUT", mySlaveTimeoutText, kPageOutputTextSize, 3459,
+  AddRow(EditRow(group, "LOC_PARAMETER_RESULTING_SLAVE_TIMEOUT", mySlaveTimeoutText, 3459,
                  PAGE_HANDLER_NONE, nullptr, false));
 }
 
@@ -540,7 +538,7 @@ void DeviceParameterPage::BuildBootTime() {
   GetCommonValue(&value, kBootTimeObject, 0xFFFFFFFFu, 0);
   FormatTyped(myBootTimeText, 12, value, myBootTimeContext);
   uint32_t access = GetSelectionAccessClass(kBootTimeObject, 0);
-  AddRow(EditRow(Text("LOC_PARAMETER_CATEGORY_NETWORK_BOOT_TIME"), "LOC_PARAMETER_BOOT_TIME", myBootTimeText, 11, 3603,
+  AddRow(EditRow(Text("LOC_PARAMETER_CATEGORY_NETWORK_BOOT_TIME"), "LOC_PARAMETER_BOOT_TIME", myBootTimeText, 3603,
                  PAGE_HANDLER_NUMERIC, &myBootTimeContext, myNmtChecks[1] && access < ACCESS_CLASS_READ_ONLY));
 }
 
@@ -551,7 +549,7 @@ void DeviceParameterPage::BuildHeartbeat() {
   GetCommonValue(&value, kProducerHeartbeatObject, 0xFFFFFFFFu, 0);
   FormatNumber(myHeartbeatText, kPageNumberTextUnits, value);
   uint32_t access = GetSelectionAccessClass(kProducerHeartbeatObject, 0);
-  AddRow(EditRow(group, "LOC_PARAMETER_HEARTBEAT_INTERVAL", myHeartbeatText, 7, 3503, PAGE_HANDLER_NUMERIC,
+  AddRow(EditRow(group, "LOC_PARAMETER_HEARTBEAT_INTERVAL", myHeartbeatText, 3503, PAGE_HANDLER_NUMERIC,
                  &myHeartbeatContext, access < ACCESS_CLASS_READ_ONLY));
 
   // Consumers and candidates among the nodes that are not selected.
@@ -649,7 +647,7 @@ void DeviceParameterPage::BuildSync() {
   if (!agree) row.myItems.push_back({kSyncProducerMixed, u""});
   row.myEnabled = editable && AllSelectedHaveObject(kSyncPeriodObject, 0);
   AddRow(std::move(row));
-  AddRow(EditRow(group, "LOC_PARAMETER_SYNC_COB_ID", mySyncCobIdText, 11, 3556, PAGE_HANDLER_SYNC_COBID,
+  AddRow(EditRow(group, "LOC_PARAMETER_SYNC_COB_ID", mySyncCobIdText, 3556, PAGE_HANDLER_SYNC_COBID,
                  &mySyncCobIdContext, editable));
   struct Extra {
     uint32_t index;
@@ -665,7 +663,7 @@ void DeviceParameterPage::BuildSync() {
     int64_t value;
     GetCommonValue(&value, e.index, 0xFFFFFFFFu, 0);
     FormatTyped(e.text, 12, value, *e.context);
-    AddRow(EditRow(group, e.label, e.text, 11, e.tip, PAGE_HANDLER_NUMERIC, e.context,
+    AddRow(EditRow(group, e.label, e.text, e.tip, PAGE_HANDLER_NUMERIC, e.context,
                    GetSelectionAccessClass(e.index, 0) < ACCESS_CLASS_READ_ONLY));
   }
 }

@@ -40,10 +40,6 @@ inline constexpr int kSyncProducerMixed = 2;
 inline constexpr int kMaxPageManagers = 16;
 // Heartbeat consumer rows of one page (one per node id, plus the row to add one).
 inline constexpr int kMaxConsumerRows = 128;
-// Characters of a row whose text the program sets (a resulting timeout such as "16776960",
-// or the "guarding disabled" text of the language in use): the model keeps 255.
-inline constexpr int kPageOutputTextSize = 255;
-
 
 // A numeric row's object over the selection: only UNSIGNED8, UNSIGNED16 and UNSIGNED32 qualify.
 struct NumericObjectContext {
@@ -97,7 +93,7 @@ struct HeartbeatConsumerRow {
   uint32_t myTime = 0;
   GOW_Button* myRemoveButton = nullptr;
   int myComboKey = 0;
-  char16_t myTimeText[8] = {};
+  char16_t myTimeText[kPageNumberTextUnits] = {};
 };
 // A node that consumes the selected producers' heartbeat, with the common time or -1.
 struct HeartbeatConsumer {
@@ -111,10 +107,10 @@ struct ManagerPageState {
   uint8_t myChecks[7] = {};                  // download flag, then bits 0, 2, 3, 4, 5, 7 of 0x1F81
   uint8_t myConciseDcf = 0;
   uint8_t myIdentityChecks[5] = {};
-  char16_t myIdentityTexts[5][12] = {};
-  char16_t myGuardTime[8] = {};
-  char16_t myRetryFactor[6] = {};
-  char16_t myMasterTimeout[kPageOutputTextSize + 1] = {};
+  char16_t myIdentityTexts[5][kPageNumberTextUnits] = {};
+  char16_t myGuardTime[kPageNumberTextUnits] = {};
+  char16_t myRetryFactor[kPageNumberTextUnits] = {};
+  char16_t myMasterTimeout[kPageNumberTextUnits] = {};
   SlaveBitContext myBitContexts[7];
   ConciseDcfContext myDcfContext;
   IdentityContext myIdentityContexts[5];
@@ -149,7 +145,7 @@ enum PageHandlerType : uint8_t {
 // What kind of control a row holds.
 enum PageRowKind : uint8_t {
   PAGE_ROW_CHECK = 0,     // myVariable: uint8_t, myCheckState the state shown
-  PAGE_ROW_EDIT,          // myVariable: char16_t[myTextSize + 1]
+  PAGE_ROW_EDIT,          // myVariable: char16_t[kPageNumberTextUnits]
   PAGE_ROW_COMBO,         // myVariable: int key, myItems
   PAGE_ROW_IDENTITY,      // check box (myVariable) and value edit (myText2)
   PAGE_ROW_CONSUMER,      // myVariable: HeartbeatConsumerRow
@@ -175,7 +171,6 @@ struct PageRow {
   int myCheckState = 0;         // 0, 1 or 2 (indeterminate: the box is made three-state)
   void* myVariable = nullptr;
   char16_t* myText2 = nullptr;
-  int myTextSize = 0;           // characters an edit accepts
   std::vector<PageComboItem> myItems;
   uint8_t myHandler = PAGE_HANDLER_NONE;
   uint8_t mySecondHandler = PAGE_HANDLER_NONE;
@@ -282,20 +277,20 @@ class DeviceParameterPage {
   int myDeviceTypeValue = 1;                          // 1 slave, 2 manager, 3 mixed
   uint8_t myNmtChecks[8] = {};                        // download flag, then 0x1F80 bits 0..6
   uint8_t myOwnConciseDcf = 0;
-  char16_t myBootTimeText[12] = {};
+  char16_t myBootTimeText[kPageNumberTextUnits] = {};
   ManagerPageState myManagers[kMaxPageManagers];
   int myManagerCount = 0;
   char16_t mySlaveGuardTimeText[kPageNumberTextUnits] = {};
   char16_t myLifeTimeFactorText[kPageNumberTextUnits] = {};
-  char16_t mySlaveTimeoutText[kPageOutputTextSize + 1] = {};  // a number, or the "guarding disabled" text
+  char16_t mySlaveTimeoutText[kPageNumberTextUnits] = {};  // a number, or the "guarding disabled" text
   char16_t myHeartbeatText[kPageNumberTextUnits] = {};
   std::vector<HeartbeatConsumer> myConsumers;
   std::array<HeartbeatConsumerRow, kMaxConsumerRows> myConsumerRows;
   int myConsumerRowCount = 0;
   int mySyncProducerValue = 0;
-  char16_t mySyncCobIdText[12] = {};
-  char16_t mySyncPeriodText[12] = {};
-  char16_t mySyncWindowText[12] = {};
+  char16_t mySyncCobIdText[kPageNumberTextUnits] = {};
+  char16_t mySyncPeriodText[kPageNumberTextUnits] = {};
+  char16_t mySyncWindowText[kPageNumberTextUnits] = {};
   // Row contexts: 0x1F89, 0x1017, 0x100C, 0x100D, 0x1005, 0x1006, 0x1007.
   NumericObjectContext myBootTimeContext, myHeartbeatContext, myGuardTimeContext, myLifeTimeContext,
       mySyncCobIdContext, mySyncPeriodContext, mySyncWindowContext;

@@ -52,11 +52,8 @@ void ShowAsHeader(GOW_Form* form, const char16_t* group, GOW_Label* value) {
 
 // The characters an edit row takes: its own limit, or more when the program set a longer
 // text (a value the description's type allows): what the program shows is never cut.
-int ShownTextSize(int limit, const char16_t* text) {
-  int length = 0;
-  while (text && text[length]) ++length;
-  return std::max(limit, length);
-}
+// The characters an edit row takes; a longer text is refused whole at its commit.
+constexpr int kRowTextLimit = kPageNumberTextUnits - 1;
 
 bool CheckVeto(GOW_CheckBox* box, void* data) {
   auto* b = static_cast<PageControlBinding*>(data);
@@ -80,6 +77,22 @@ bool EditCommit(GOW_Edit* edit, void* data) {
   // The handler said why it refused the text; the field shows at once the value it keeps.
   ShowKeptValue(edit);
   return false;
+}
+
+// A text longer than the row takes: refused whole, said as the handlers' refusals are.
+void EditRefused(GOW_Edit* edit, bool, void* data) {
+  auto* b = static_cast<PageControlBinding*>(data);
+  b->myPage->Refuse(edit->myRefusal.Str());
+  ShowKeptValue(edit);
+}
+
+// Every edit row: its text limit, its commit and its refusals.
+void SetUpEditRow(GOW_Edit* edit, PageControlBinding* binding) {
+  edit->SetMaxLength(kRowTextLimit);
+  edit->myValidator = EditCommit;
+  edit->myValidatorData = binding;
+  edit->myRefused = EditRefused;
+  edit->myRefusedData = binding;
 }
 
 }  // namespace
@@ -141,11 +154,10 @@ void DeviceParameterPage::MakeControl(PageRow* row) {
     }
     case PAGE_ROW_EDIT: {
       auto* text = static_cast<char16_t*>(row->myVariable);
-      int size = ShownTextSize(row->myTextSize, text);
-      GOW_Edit* edit = myForm->AddEditRow(label, text, size + 1, group, kRowStyle,
-                                          row->myHandler ? EditCommit : nullptr,
-                                          Bind(row->myHandler, row->myContext, text), row->myTip);
-      if (edit) edit->SetMaxLength(size);
+      PageControlBinding* binding = Bind(row->myHandler, row->myContext, text);
+      GOW_Edit* edit = myForm->AddEditRow(label, text, kRowTextLimit + 1, group, kRowStyle,
+                                          row->myHandler ? EditCommit : nullptr, binding, row->myTip);
+      if (edit && row->myHandler) SetUpEditRow(edit, binding);
       control = edit;
       break;
     }
@@ -188,11 +200,8 @@ void DeviceParameterPage::MakeControl(PageRow* row) {
         }
         if (edit) {
           edit->myRightAnchor = GOW_Anchor{&box->myWidth, 0};
-          int size = ShownTextSize(row->myTextSize, row->myText2);
-          edit->BindText(size + 1, row->myText2);
-          edit->SetMaxLength(size);
-          edit->myValidator = EditCommit;
-          edit->myValidatorData = Bind(row->mySecondHandler, row->myContext, row->myText2);
+          edit->BindText(kRowTextLimit + 1, row->myText2);
+          SetUpEditRow(edit, Bind(row->mySecondHandler, row->myContext, row->myText2));
           edit->SetTipId(kRowStyle, row->myTip);
           edit->Enable(row->mySecondEnabled);
           static_cast<IdentityContext*>(row->myContext)->myEdit = edit;
@@ -220,10 +229,8 @@ void DeviceParameterPage::MakeControl(PageRow* row) {
           GOW_Edit* edit = GOW_Edit::Create(kRowEditStyle, GOW_EDIT_TEXT, box, consumerComboWidth + 2, 0, 40, 0);
           if (edit) {
             edit->myRightAnchor = GOW_Anchor{&box->myWidth, -(buttonWidth + 2)};
-            edit->BindText(7, c->myTimeText);
-            edit->SetMaxLength(6);
-            edit->myValidator = EditCommit;
-            edit->myValidatorData = Bind(row->mySecondHandler, row->myContext, c->myTimeText);
+            edit->BindText(kRowTextLimit + 1, c->myTimeText);
+            SetUpEditRow(edit, Bind(row->mySecondHandler, row->myContext, c->myTimeText));
             edit->SetTipId(kRowStyle, row->myTip);
           }
         }

@@ -6,6 +6,8 @@
 #include "config/CanOpenDevice.h"
 #include "core/DYX_Format.h"
 #include "core/DYX_Localization.h"
+#include "eds/ValueText.h"
+#include "views/NumberText.h"
 
 namespace {
 
@@ -118,18 +120,15 @@ uint32_t AcceptedNodeId(const CanOpenConfig& config, const CanOpenDevice& device
   if (!text) text = u"";
   char16_t own[16];
   DYX_FormatWide(own, 16, u"%d", int(device.myNodeId));
-  const char16_t* p = text;
-  while (*p == u' ') ++p;
-  if (!*p) {
+  if (IsBlankText(text)) {
     *why = DYX_TextLine("LOC_NETWORK_ERROR_NODE_ID_EMPTY", {own});
     return 0;
   }
+  // The one reading of typed numbers: "0x0E" is 14 here as everywhere, "014" the octal 12.
   uint32_t value = 0;
-  int digits = 0;
-  for (; *p >= u'0' && *p <= u'9'; ++p, ++digits) value = std::min<uint32_t>(value * 10 + uint32_t(*p - u'0'), 128);
-  while (*p == u' ') ++p;
-  if (!digits || *p) {
-    *why = DYX_TextLine("LOC_NETWORK_ERROR_NODE_ID_TEXT", {text, own});
+  if (!ParseNumberText(text, &value)) {
+    *why = DYX_TextLine(IsNumberForm(text) ? "LOC_NETWORK_ERROR_NODE_ID_RANGE" : "LOC_NETWORK_ERROR_NODE_ID_TEXT",
+                        {text, own});
     return 0;
   }
   if (value < 1 || value > 127) {

@@ -762,6 +762,8 @@ bool NetworkWindow::BeginEdit(int index) {
     edit->myValidatorData = this;
     edit->myRevert = RevertEdit;
     edit->myRevertData = this;
+    edit->myRefused = RefusedEdit;
+    edit->myRefusedData = this;
   }
   // Only one edit is shown at a time.
   GOW_Edit* other = centred ? myTextEdit : myCentredEdit;
@@ -918,6 +920,11 @@ void NetworkWindow::RefuseEdit(GOW_Edit* edit, const std::u16string& why) {
 }
 
 void NetworkWindow::RevertEdit(GOW_Edit*, void* data) { static_cast<NetworkWindow*>(data)->myEditClosed = 1; }
+
+void NetworkWindow::RefusedEdit(GOW_Edit* edit, bool, void* data) {
+  // A name or id longer than the edit holds is refused whole, said as the other refusals.
+  static_cast<NetworkWindow*>(data)->RefuseEdit(edit, edit->myRefusal.Str());
+}
 
 int NetworkWindow::NextTextItem(int after) const {
   const int count = int(myItems.size());

@@ -1,12 +1,15 @@
-// NumberText: the numbers typed into the views' cells and rows.
+// NumberText: the unsigned 32-bit numbers typed into the views' cells and rows, read with the
+// one reading of typed values (ParseEnteredValueText), so that a cell takes what an object's
+// value edit takes.
 #pragma once
 
 #include <cstdint>
 
-// A whole number as a user types it: decimal, 0x hexadecimal or 0-prefixed octal, all of it
-// digits of its base and at most 32 bits (a larger value is refused, never wrapped).
+// A whole number as a user types it (blanks around it, a "+", decimal, 0x hexadecimal, 0b
+// binary or 0-prefixed octal) of at most 32 bits: a larger or negative one is refused, never
+// wrapped ("-0" is 0).
 bool ParseNumberText(const char16_t* text, uint32_t* value);
-// Whether a text has the form of such a number, whatever its size, a leading minus allowed:
-// "-1" and "4294967296" have it (they lie outside what ParseNumberText takes), "abc", "0x"
+// Whether a text has the form of such a number, whatever its size or sign: "-1" and
+// "4294967296" have it (they lie outside what ParseNumberText takes), "abc", "0x", "12abc"
 // and "09" (octal) have not.
 bool IsNumberForm(const char16_t* text);

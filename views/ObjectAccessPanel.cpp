@@ -437,6 +437,8 @@ void ObjectAccessPanel::AddValueRows() {
     if (edit) {
       edit->myFilter = FilterValue;
       edit->myFilterData = this;
+      edit->myRefused = RefusedValue;
+      edit->myRefusedData = this;
     }
     return;
   }
@@ -478,13 +480,19 @@ bool ObjectAccessPanel::OnDataTypeChanged(GOW_ComboBox*, void* data) {
 
 // ---- Value edit ----
 
-bool ObjectAccessPanel::FilterValue(char16_t* text, GOW_Edit* edit, void* data) {
-  auto* panel = static_cast<ObjectAccessPanel*>(data);
-  std::u16string why;
-  if (!ObjectAccessKeyFits(panel->myDataType, edit->Text(), text, &why)) return edit->RefuseChange(why);
-  // A new text may be refused anew, and is told so anew.
-  panel->myLastRefusal.clear();
+bool ObjectAccessPanel::FilterValue(char16_t*, GOW_Edit*, void* data) {
+  // Every key is taken as typed (the commit judges the whole text); a new text may be
+  // refused anew, and is told so anew.
+  static_cast<ObjectAccessPanel*>(data)->myLastRefusal.clear();
   return true;
+}
+
+void ObjectAccessPanel::RefusedValue(GOW_Edit* edit, bool, void* data) {
+  // A text longer than the field is refused whole, said as the value's own refusals are.
+  auto* panel = static_cast<ObjectAccessPanel*>(data);
+  std::u16string why = edit->myRefusal.Str();
+  if (why != panel->myLastRefusal) panel->myPendingRefusal = why;
+  panel->myLastRefusal = why;
 }
 
 bool ObjectAccessPanel::ParseValue(std::vector<uint8_t>* bytes, uint32_t* bits, std::u16string* why) {

@@ -11,6 +11,7 @@
 #include "gui/GOW_Edit.h"
 #include "gui/GOW_Form.h"
 #include "gui/GOW_PathEdit.h"
+#include "views/ValueEntry.h"
 
 namespace {
 
@@ -221,6 +222,9 @@ void OptionsView::OnNumberRefused(GOW_Edit* edit, bool outsideList, void* data) 
     row->myView->myNotice = DYX_TextLine("LOC_OPTIONS_ERROR_VALUE_TEXT", {label, edit->Text(), kept});
   }
   row->myView->myNoticeRow = row;
+  // The field shows its number again, selected: the box that takes the focus from it finds
+  // nothing left to refuse, so one refusal is one box.
+  ShowKeptValue(edit);
 }
 
 bool OptionsView::OnExcludeDefaultsChanged(GOW_CheckBox* box, void* data) {
@@ -241,6 +245,7 @@ void OptionsView::Update() {
     // A click on OK that made the field refuse its text (by taking the focus from it) does not
     // close the view as if the value was taken: the view stays open on the field.
     if (GOW_Button* ok = myStandardButtons[ViewButtonSlotOk]) ok->myClicked = 0;
+    myOwner->LogLine(RefusalLogLine(notice).c_str());
     myOwner->ShowMessageBox(notice.c_str(), this, 0);
     if (row && row->myEdit) row->myEdit->TakeFocus();
     return;

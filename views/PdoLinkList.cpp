@@ -47,37 +47,45 @@ bool IsComboColumn(int column) {
 }
 bool IsNumberColumn(int column) { return column >= kColSyncId && column <= kColCobId; }
 
-// The edit box's keystroke filter and its checks on commit. A key or paste is refused only
-// where no number can be written with it: digits up to the end of what was typed ("0x" and
-// hexadecimal digits, or decimal ones); what the number is worth is the commit's business.
-bool FilterNumber(char16_t* text, GOW_Edit* edit, void*) {
-  int end = GOW_Edit::InsertedEnd(edit->Text(), text);
-  if (end < 0) return true;  // only removed characters
-  std::u16string typed(text, size_t(end));
-  if (TextMap::IsNumberText(typed.c_str())) return true;
-  return edit->RefuseChange(DYX_TextLine("LOC_EDIT_REFUSED_NUMBER_KEY", {GOW_Edit::TypedPart(edit->Text(), text).c_str()}));
-}
-
-// A refused cell shows its value again; the check said why. (An emptied COB-ID is no
-// refusal: it hands the COB-ID back to the generator.)
-bool ValidateCobIdEdit(GOW_Edit* edit, void* data) {
-  auto* list = static_cast<ConnectList*>(data);
-  if (list->myController->ValidateCobId(list->myController->myEdits.myEditRow, edit->Text())) return true;
+// A refused cell says why as every page that edits the project does: the line that names the
+// cell goes to the info log at once, the box comes at the list's next tick (after the edit
+// has finished with its key), and the cell shows its value again, selected, so that the next
+// keys replace it rather than add to it.
+bool RefuseCell(ConnectList* list, GOW_Edit* edit, const std::u16string& why) {
+  list->myRefusal = why;
+  if (ConfigHost* host = list->myController->myHost) host->Log(RefusalLogLine(list->myRefusal).c_str());
   ShowKeptValue(edit);
   return false;
+}
+
+// The checks on commit; every key is taken as typed, and the commit judges the whole text.
+// (An emptied COB-ID is no refusal: it hands the COB-ID back to the generator.)
+bool ValidateCobIdEdit(GOW_Edit* edit, void* data) {
+  auto* list = static_cast<ConnectList*>(data);
+  ConnectListEdits& edits = list->myController->myEdits;
+  // The cell went (the list was built again) while its edit held a text: nothing to take.
+  if (edits.myEditRow < 0) return false;
+  if (list->myController->ValidateCobId(edits.myEditRow, edit->Text())) return true;
+  return RefuseCell(list, edit, edits.RefusalLine(edits.myEditRow, edits.myEditColumn, edit->Text()));
 }
 
 bool ValidateParameterEdit(GOW_Edit* edit, void* data) {
   auto* list = static_cast<ConnectList*>(data);
   ConnectListEdits& edits = list->myController->myEdits;
+  if (edits.myEditRow < 0) return false;
   uint32_t value = 0;
   PdoLinkRanges ranges;
   const DYX_RangeSet* set = edits.GetColumnRange(edits.myEditRow, &ranges, edits.myEditColumn);
   if (ParseNumberText(edit->Text(), &value) && set && set->Contains(value)) return true;
-  if (ConfigHost* host = list->myController->myHost)
-    host->Log(edits.RefusalLine(edits.myEditRow, edits.myEditColumn, edit->Text()).c_str());
-  ShowKeptValue(edit);
-  return false;
+  return RefuseCell(list, edit, edits.RefusalLine(edits.myEditRow, edits.myEditColumn, edit->Text()));
+}
+
+// A text longer than the cell takes, refused whole at its commit.
+void RefusedCell(GOW_Edit* edit, bool, void* data) {
+  auto* list = static_cast<ConnectList*>(data);
+  ConnectListEdits& edits = list->myController->myEdits;
+  if (edits.myEditRow < 0) return;
+  RefuseCell(list, edit, std::u16string(edit->myRefusal.Str()) + u" (" + edits.CellName(edits.myEditRow, edits.myEditColumn) + u")");
 }
 
 }  // namespace
@@ -297,10 +305,11 @@ void ConnectList::BeginEdit(int row, int column, bool rename) {
   // Step 4: the edit box on the cell with its text, filter and check.
   const PdoLink* link = edits.Row(row);
   myEditText[0] = 0;
-  myEdit->myFilter = rename ? nullptr : FilterNumber;
+  myEdit->myFilter = nullptr;
   myEdit->myValidator = nullptr;
   myEdit->myValidatorData = this;
-  myEdit->SetMaxLength(rename ? 255 : (column == kColCobId ? 10 : 32));
+  myEdit->myRefused = rename ? nullptr : RefusedCell;
+  myEdit->myRefusedData = this;
   if (rename) {
     // The object's name alone (its override, else the description's), as free text.
     bool source = column == kColSourceObject;
@@ -401,6 +410,12 @@ void ConnectList::Tick() {
   if (myEdit) myEdit->Tick();
   if (myCombo) myCombo->Tick();
   ApplyEditors();
+  if (!myRefusal.empty()) {
+    // Taken first: a tick that runs while the box is open finds nothing more to tell.
+    std::u16string why;
+    why.swap(myRefusal);
+    if (myController && myController->myHost) myController->myHost->ShowRefusal(why.c_str());
+  }
 }
 
 void ConnectList::OnScrolled(uint32_t what) {

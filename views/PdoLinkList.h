@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "gui/GOW_ListBase.h"
 
@@ -79,7 +80,8 @@ class ConnectList : public GOW_ListBase {
   int myHotColumn = -1;
   int myExpandPress = -1;              // -2 while the left button is down on the expand column
   int myChoiceKey = -1;                // the combo box's binding
-  char16_t myEditText[256] = {};       // the edit box's binding
+  char16_t myEditText[256] = {};       // the edit box's binding (a longer text is refused whole)
+  std::u16string myRefusal;            // why a cell was refused, for the box of the next tick
   uint32_t myRequestedColumns = 0xFFFFFFFFu;
   int myMenuRow = -1;                  // the row and column the context menu was opened on
   int myMenuColumn = -1;

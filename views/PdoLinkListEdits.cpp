@@ -19,6 +19,7 @@
 #include "eds/ValueText.h"
 #include "views/ConnectionTab.h"
 #include "views/NumberText.h"
+#include "views/PdoLinkList.h"
 
 namespace {
 
@@ -83,16 +84,29 @@ const DYX_RangeSet* ConnectListEdits::TypedValues(int32_t rowIndex, int32_t colu
   return GetColumnRange(rowIndex, ranges, column);
 }
 
+std::u16string ConnectListEdits::CellName(int32_t rowIndex, int32_t column) const {
+  const GOW_ListColumn* heading = myController->myList ? myController->myList->Column(column) : nullptr;
+  const char16_t* title = heading && heading->myTitle.Str() ? heading->myTitle.Str() : u"";
+  const PdoLink* row = Row(rowIndex);
+  const MappableObjectEntry* object = row ? myController->EntryOf(row->SourceSlot(), row->SourceEntry()) : nullptr;
+  char16_t node[8], index[8], subIndex[8];
+  DYX_FormatWide(node, 8, u"%u", row ? myController->NodeIdOfSlot(row->SourceSlot()) : 0u);
+  DYX_FormatWide(index, 8, u"%04X", object ? uint32_t(object->myIndex) : 0u);
+  DYX_FormatWide(subIndex, 8, u"%02X", object ? uint32_t(object->mySubIndex) : 0u);
+  return DYX_TextLine("LOC_TEXTMAP_CELL", {title, node, index, subIndex});
+}
+
 std::u16string ConnectListEdits::RefusalLine(int32_t rowIndex, int32_t column, const char16_t* text) const {
-  if (IsBlankText(text)) return DYX_GetText("LOC_TEXTMAP_ERROR_VALUE_EMPTY");
-  if (!IsNumberForm(text)) return DYX_TextLine("LOC_TEXTMAP_ERROR_VALUE_INVALID", {text});
+  std::u16string cell = CellName(rowIndex, column);
+  if (IsBlankText(text)) return DYX_TextLine("LOC_TEXTMAP_ERROR_VALUE_EMPTY", {cell.c_str()});
+  if (!IsNumberForm(text)) return DYX_TextLine("LOC_TEXTMAP_ERROR_VALUE_INVALID", {text, cell.c_str()});
   PdoLinkRanges ranges;
   DYX_RangeSet cobIds;
   const DYX_RangeSet* set = TypedValues(rowIndex, column, &ranges, &cobIds);
   char16_t values[200];
   values[0] = 0;
   if (set && !set->IsEmpty()) set->Format(values, 200, column != kColCobId);
-  return DYX_TextLine("LOC_TEXTMAP_ERROR_VALUE_RANGE", {text, values});
+  return DYX_TextLine("LOC_TEXTMAP_ERROR_VALUE_RANGE", {text, values, cell.c_str()});
 }
 
 int64_t ConnectListEdits::GetSingleValue(const DYX_RangeSet& set) {

@@ -78,6 +78,8 @@ class ConnectListEdits {
   // Why a number cell refuses a text: emptied, no number, or a number outside what it takes
   // (the set as the tooltip shows it).
   std::u16string RefusalLine(int32_t row, int32_t column, const char16_t* text) const;
+  // A cell as a refusal names it: its column's title and the link's source node and object.
+  std::u16string CellName(int32_t row, int32_t column) const;
   // The one value of a set, -1 when empty, -2 when it holds several.
   static int64_t GetSingleValue(const DYX_RangeSet& set);
   bool CanEditNumber(int32_t row, int32_t column) const;

@@ -202,7 +202,6 @@ void DeviceParameterPage::BuildPdoSection() {
     AddRow(std::move(validRow));
     PageRow edit = PdoRow(group, "LOC_PARAMETER_PDO_COBID", PAGE_ROW_EDIT, 0xE4E, PAGE_HANDLER_PDO_NUMBER,
                           myPdo.myCobIdText, &myPdo.myCobIdContext, cob.myWritable && !locked && valid);
-    edit.myTextSize = 11;
     AddRow(std::move(edit));
     if (transmit) {
       PageRow rtr = PdoRow(group, "LOC_PARAMETER_PDO_RTR", PAGE_ROW_CHECK, 0xE51, PAGE_HANDLER_PDO_RTR, &myPdo.myRtr,
@@ -229,7 +228,6 @@ void DeviceParameterPage::BuildPdoSection() {
                           std::clamp<uint32_t>(tt.myHigh, 1, 240), tt.myDataType};
   PageRow syncs = PdoRow(group, "LOC_PARAMETER_PDO_NO_OF_SYNCS", PAGE_ROW_EDIT, 0xE60, PAGE_HANDLER_PDO_NUMBER,
                          myPdo.mySyncsText, &myPdo.mySyncsContext, tt.myShown && transmit && valid && tt.myWritable);
-  syncs.myTextSize = 3;
   AddRow(std::move(syncs));
 
   // Inhibit time, event timer (asynchronous types only) and SYNC start.
@@ -253,7 +251,6 @@ void DeviceParameterPage::BuildPdoSection() {
     *n.context = {this, comm, n.sub, 0xFFFFFFFFu, a.myLow, a.myHigh, a.myDataType};
     PageRow row = PdoRow(group, n.label, PAGE_ROW_EDIT, n.tip, PAGE_HANDLER_PDO_NUMBER, n.text, n.context,
                          a.myWritable && valid && (!n.needsAsync || asynchronous));
-    row.myTextSize = n.size;
     AddRow(std::move(row));
   }
 

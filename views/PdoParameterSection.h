@@ -37,8 +37,13 @@ struct PdoMappingLine {
   char16_t myBitPosition[8] = {};
 };
 
-// Units of a number row's text on the page: any 32-bit value in decimal and its terminator.
-inline constexpr int kPageNumberTextUnits = 12;
+// Units of an edit row's text on the page: as long a text as a typed value may be (object
+// access takes as many) and its terminator. A typed text is judged whole by the one reading
+// of typed values, never cut to the digits a number needs: "0b111110100" and " 500 " are the
+// same 500 here as on the object dictionary tab. A longer one is refused whole at its commit.
+// Rows whose text the program sets (a resulting timeout, the "guarding disabled" text of the
+// language in use) keep as many.
+inline constexpr int kPageNumberTextUnits = 256;
 
 // The most mapping lines: one per bit of a PDO.
 inline constexpr int kMaxPdoMappingLines = 64;
@@ -52,8 +57,8 @@ struct PdoSectionState {
   uint8_t myMappingLock = 0;
   uint8_t myRtr = 0;                 // COB-ID bit 30 clear (remote requests allowed)
   int myTransmissionKey = 0;
-  char16_t myCobIdText[12] = {};
-  char16_t mySyncsText[6] = {};
+  char16_t myCobIdText[kPageNumberTextUnits] = {};
+  char16_t mySyncsText[kPageNumberTextUnits] = {};
   char16_t myInhibitText[kPageNumberTextUnits] = {};
   char16_t myEventText[kPageNumberTextUnits] = {};
   char16_t mySyncStartText[kPageNumberTextUnits] = {};

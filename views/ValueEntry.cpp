@@ -4,11 +4,11 @@
 #include "core/DYX_Error.h"
 #include "core/DYX_Format.h"
 #include "core/DYX_Localization.h"
+#include "core/DYX_Text.h"
 #include "eds/DataTypeInfo.h"
 #include "eds/EdsFile.h"
 #include "eds/ValueText.h"
 #include "gui/GOW_Edit.h"
-#include "views/NumberText.h"
 
 namespace {
 
@@ -51,7 +51,11 @@ std::u16string EmptyValueLine(uint32_t index, uint32_t subIndex) {
 }
 
 void ShowKeptValue(GOW_Edit* edit) {
-  if (edit) edit->SetText(edit->myCommittedText.Str(), false);
+  if (!edit) return;
+  edit->SetText(edit->myCommittedText.Str(), false);
+  // Selected: the next keys replace the value kept, never add to it ("30" and then "20"
+  // typed is 20, not 3020).
+  edit->SelectAll();
 }
 
 std::u16string OutOfRangeValueLine(const char16_t* text, const char16_t* low, const char16_t* high, uint32_t index,
@@ -81,14 +85,24 @@ bool CheckEnteredNumber(const char16_t* text, uint32_t low, uint32_t high, bool 
     *why = EmptyValueLine(index, subIndex);
     return false;
   }
-  if (ParseNumberText(text, value)) {
-    if (*value >= low && *value <= high) return true;
-    *why = OutOfRangeValueLine(text, low, high, hexadecimal, index, subIndex);
-    return false;
+  // The one reading of typed numbers, as wide as it goes: "-1", "4294967296" and
+  // "0xFFFFFFFFF" are numbers outside the limits; "abc", "0x" and "09" are none.
+  uint8_t bytes[8] = {};
+  uint32_t bits = 64;
+  TypedValueFault fault = TYPED_VALUE_OK;
+  bool read = false;
+  {
+    DYX_QuietScope quiet;
+    read = ParseEnteredValueText(DATATYPE_UNSIGNED64, text, bytes, &bits, &fault);
   }
-  // "-1" and "4294967296" are numbers outside the limits; "abc", "0x" and "09" are none.
-  *why = IsNumberForm(text) ? OutOfRangeValueLine(text, low, high, hexadecimal, index, subIndex)
-                            : InvalidValueLine(text, index, subIndex);
+  uint64_t number = DYX_ReadLe64(bytes);
+  if (read && number >= low && number <= high) {
+    *value = uint32_t(number);
+    return true;
+  }
+  *why = read || fault == TYPED_VALUE_TOO_SMALL || fault == TYPED_VALUE_TOO_LARGE
+             ? OutOfRangeValueLine(text, low, high, hexadecimal, index, subIndex)
+             : InvalidValueLine(text, index, subIndex);
   return false;
 }
 
@@ -117,21 +131,46 @@ bool CheckEnteredValue(uint32_t dataType, const char16_t* text, const uint8_t* l
   if (!high) high = GetDataTypeMaximum(dataType);
   bytes->assign((maxBits + 7) / 8, 0);
   *bits = maxBits;
-  bool fits = ParseEnteredValueText(dataType, text, bytes->data(), bits);
+  TypedValueFault fault = TYPED_VALUE_OK;
+  bool fits = ParseEnteredValueText(dataType, text, bytes->data(), bits, &fault);
   if (fits) {
     bytes->resize((*bits + 7) / 8);
     fits = CheckValueLimits(kTypeBitLength, bytes->data(), dataType, *bits, low, high);
+    if (!fits) fault = DYX_GetLastError() == VALUE_ERR_VALUE_TOO_SMALL ? TYPED_VALUE_TOO_SMALL : TYPED_VALUE_TOO_LARGE;
   }
   if (fits) return true;
-  uint32_t code = DYX_GetLastError();
-  if (code == VALUE_ERR_VALUE_TOO_SMALL || code == VALUE_ERR_VALUE_TOO_LARGE) {
-    // The object's limits, which lie within the data type's range.
-    *why = OutOfRangeValueLine(text, LimitText(low, dataType, index, subIndex).c_str(),
-                               LimitText(high, dataType, index, subIndex).c_str(), index, subIndex);
-  } else if (EnteredRealBecomesZero(dataType, text)) {
-    *why = BecomesZeroLine(text, dataType, index, subIndex);
-  } else {
-    *why = InvalidValueLine(text, index, subIndex);
+  ObjectText object(index, subIndex);
+  const char16_t* shown = text ? text : u"";
+  switch (fault) {
+    case TYPED_VALUE_EMPTY:
+      *why = EmptyValueLine(index, subIndex);
+      break;
+    case TYPED_VALUE_TOO_SMALL:
+    case TYPED_VALUE_TOO_LARGE:
+      // The object's limits, which lie within the data type's range.
+      *why = OutOfRangeValueLine(text, LimitText(low, dataType, index, subIndex).c_str(),
+                                 LimitText(high, dataType, index, subIndex).c_str(), index, subIndex);
+      break;
+    case TYPED_VALUE_BECOMES_ZERO:
+      *why = BecomesZeroLine(text, dataType, index, subIndex);
+      break;
+    case TYPED_VALUE_DAYS:
+      *why = DYX_TextLine("LOC_VALUE_ERROR_TIME_DAYS", {shown, object.myIndex, object.mySubIndex});
+      break;
+    case TYPED_VALUE_MILLISECONDS:
+      *why = DYX_TextLine("LOC_VALUE_ERROR_TIME_MILLISECONDS",
+                          {shown, DecimalText(TypedTimeMillisecondsLimit(dataType)).c_str(), object.myIndex,
+                           object.mySubIndex});
+      break;
+    case TYPED_VALUE_TIME_PATTERN:
+      *why = DYX_TextLine("LOC_VALUE_ERROR_TIME_PATTERN", {shown, object.myIndex, object.mySubIndex});
+      break;
+    case TYPED_VALUE_NOT_BINARY:
+      *why = DYX_TextLine("LOC_VALUE_ERROR_NOT_BINARY", {shown, object.myIndex, object.mySubIndex});
+      break;
+    default:
+      *why = InvalidValueLine(text, index, subIndex);
+      break;
   }
   return false;
 }

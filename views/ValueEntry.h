@@ -49,6 +49,7 @@ std::u16string DecimalText(uint64_t value);
 // The info log's line of a refusal, as object access writes it: "Error: <why>".
 std::u16string RefusalLogLine(const std::u16string& why);
 
-// Shows the edit's last committed text again, for a validator that refused the text typed:
-// the field shows at once the value it keeps, and losing the focus finds nothing to refuse.
+// Shows the edit's last committed text again, selected, for a validator that refused the text
+// typed: the field shows at once the value it keeps, the next keys replace it, and losing the
+// focus finds nothing to refuse.
 void ShowKeptValue(GOW_Edit* edit);

@@ -300,7 +300,7 @@ TEST_F(EdsObjectChecksTest, LimitFindingsAreAtTheLineThatPutsThemOutOfOrder) {
   struct Case {
     const char* name;
     const char* keys;
-    std::vector<Finding> findings;  // every finding of codes 45 and 46
+    std::vector<Finding> findings;  // every finding of codes 43, 45 and 46
   };
   const Case kCases[] = {
       {"INTEGER8 HighLimit=0xFF above LowLimit=0x00 and the default",
@@ -349,6 +349,22 @@ TEST_F(EdsObjectChecksTest, LimitFindingsAreAtTheLineThatPutsThemOutOfOrder) {
       {"REAL32 NaN HighLimit",
        "DataType=0x0008\nAccessType=rw\nLowLimit=-10\nHighLimit=0x7FC00000\n",
        {{"LowLimit=-10", EDS_MSG_VALUE_TOO_LARGE, "LOC_ERROR_EDS_OBJECT_HIGHLIMIT_IS 2000 00 0x7FC00000"}}},
+      // Without limits (or beyond the one given) a real default that is no finite number is a
+      // finding still: typed, the same pattern is refused.
+      {"REAL32 NaN default without limits", "DataType=0x0008\nAccessType=rw\nDefaultValue=0x7FC00000\n",
+       {{"DefaultValue=0x7FC00000", EDS_MSG_INVALID_VALUE, "LOC_ERROR_EDS_DEFAULT_NOT_A_NUMBER 2000 00"}}},
+      {"REAL64 NaN default without limits", "DataType=0x0011\nAccessType=rw\nDefaultValue=0xFFF8000000000001\n",
+       {{"DefaultValue=0xFFF8000000000001", EDS_MSG_INVALID_VALUE, "LOC_ERROR_EDS_DEFAULT_NOT_A_NUMBER 2000 00"}}},
+      {"REAL32 infinity default without limits", "DataType=0x0008\nAccessType=rw\nDefaultValue=0x7F800000\n",
+       {{"DefaultValue=0x7F800000", EDS_MSG_VALUE_TOO_LARGE, "LOC_ERROR_EDS_MAX_VALUE_IS 3.4028235e+38"}}},
+      {"REAL32 minus infinity default below HighLimit only",
+       "DataType=0x0008\nAccessType=rw\nDefaultValue=0xFF800000\nHighLimit=10\n",
+       {{"DefaultValue=0xFF800000", EDS_MSG_VALUE_TOO_SMALL, "LOC_ERROR_EDS_MIN_VALUE_IS -3.4028235e+38"}}},
+      {"REAL64 infinity default above LowLimit only",
+       "DataType=0x0011\nAccessType=rw\nDefaultValue=0x7FF0000000000000\nLowLimit=0\n",
+       {{"DefaultValue=0x7FF0000000000000", EDS_MSG_VALUE_TOO_LARGE,
+         "LOC_ERROR_EDS_MAX_VALUE_IS 1.7976931348623157e+308"}}},
+      {"REAL32 finite default without limits", "DataType=0x0008\nAccessType=rw\nDefaultValue=0x7F7FFFFF\n", {}},
       {"REAL32 limits and default in order",
        "DataType=0x0008\nAccessType=rw\nDefaultValue=1.5\nLowLimit=-10\nHighLimit=0x41200000\n", {}},
   };
@@ -361,7 +377,9 @@ TEST_F(EdsObjectChecksTest, LimitFindingsAreAtTheLineThatPutsThemOutOfOrder) {
     std::vector<std::string> found, expected;
     for (int32_t i = 0; i < myDocument->myMessages.Count(); ++i) {
       const EdsMessage& message = myDocument->myMessages[i];
-      if (message.myCode != EDS_MSG_VALUE_TOO_LARGE && message.myCode != EDS_MSG_VALUE_TOO_SMALL) continue;
+      if (message.myCode != EDS_MSG_VALUE_TOO_LARGE && message.myCode != EDS_MSG_VALUE_TOO_SMALL &&
+          message.myCode != EDS_MSG_INVALID_VALUE)
+        continue;
       uint32_t line = 0, column = 0;
       myDocument->GetMessageLine(i, &line, &column);
       found.push_back(std::to_string(line) + " " + std::to_string(message.myCode) + " " + ArgumentOf(&message));

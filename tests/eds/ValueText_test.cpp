@@ -438,6 +438,51 @@ TEST_F(ValueTextTest, AnEnteredDecimalNumberMustFitItsTypeAsTheNumberItIs) {
       {DATATYPE_TIME_OF_DAY, u"0x", RIV_LOC_ERR_ILLEGAL, {}},
       {DATATYPE_TIME_OF_DAY, u"abc", RIV_LOC_ERR_ILLEGAL, {}},
       {DATATYPE_TIME_DIFFERENCE, u"3 days, 500 ms", 0, {0xF4, 0x01, 0x00, 0x00, 0x03, 0x00}},
+      // The same text reads alike on every path: blanks around it, a "+", binary and "-0".
+      {DATATYPE_UNSIGNED16, u"500 ", 0, {0xF4, 0x01}},
+      {DATATYPE_UNSIGNED16, u" 500", 0, {0xF4, 0x01}},
+      {DATATYPE_UNSIGNED16, u"\t500", 0, {0xF4, 0x01}},
+      {DATATYPE_UNSIGNED16, u"+500", 0, {0xF4, 0x01}},
+      {DATATYPE_UNSIGNED16, u"0b111110100", 0, {0xF4, 0x01}},
+      {DATATYPE_UNSIGNED16, u"-0", 0, {0x00, 0x00}},
+      {DATATYPE_UNSIGNED16, u"1e3", RIV_LOC_ERR_ILLEGAL, {}},
+      {DATATYPE_UNSIGNED8, u"1,5", RIV_LOC_ERR_ILLEGAL, {}},
+      {DATATYPE_UNSIGNED8, u"5 5", RIV_LOC_ERR_ILLEGAL, {}},
+      {DATATYPE_INTEGER8, u"-0b1", 0, {0xFF}},
+      // Times: wholly a time, its day count in 0..65535, its milliseconds in their 28 bits
+      // (a time of day within one day), a pattern of at most 48 bits; never wrapped or cut.
+      {DATATYPE_TIME_DIFFERENCE, u"70000 days, 0 ms", VALUE_ERR_VALUE_TOO_LARGE, {}},
+      {DATATYPE_TIME_DIFFERENCE, u"65535 days, 0 ms", 0, {0, 0, 0, 0, 0xFF, 0xFF}},
+      {DATATYPE_TIME_DIFFERENCE, u"-1 days, 5 ms", VALUE_ERR_VALUE_TOO_SMALL, {}},
+      {DATATYPE_TIME_DIFFERENCE, u"0 days, 300000000 ms", VALUE_ERR_VALUE_TOO_LARGE, {}},
+      {DATATYPE_TIME_DIFFERENCE, u"0 days, 268435455 ms", 0, {0xFF, 0xFF, 0xFF, 0x0F, 0, 0}},
+      {DATATYPE_TIME_DIFFERENCE, u"0 days, -1 ms", VALUE_ERR_VALUE_TOO_SMALL, {}},
+      {DATATYPE_TIME_OF_DAY, u"0 days, 86400000 ms", VALUE_ERR_VALUE_TOO_LARGE, {}},
+      {DATATYPE_TIME_OF_DAY, u"1 days, 86399999 ms", 0, {0xFF, 0x5B, 0x26, 0x05, 0x01, 0x00}},
+      {DATATYPE_TIME_OF_DAY, u" 2 days,5 ms ", 0, {0x05, 0, 0, 0, 0x02, 0}},
+      {DATATYPE_TIME_OF_DAY, u"0x10000000000000", RIV_LOC_ERR_ILLEGAL, {}},
+      {DATATYPE_TIME_OF_DAY, u"0x000300000005", 0, {0x05, 0, 0, 0, 0x03, 0}},
+      {DATATYPE_TIME_DIFFERENCE, u"0x10000000", VALUE_ERR_VALUE_TOO_LARGE, {}},
+      {DATATYPE_TIME_OF_DAY, u"1,5", RIV_LOC_ERR_ILLEGAL, {}},
+      {DATATYPE_TIME_OF_DAY, u"5 days", RIV_LOC_ERR_ILLEGAL, {}},
+      {DATATYPE_TIME_OF_DAY, u"5 days, 3 ms later", RIV_LOC_ERR_ILLEGAL, {}},
+      // A bit string holds the digits 0 and 1 only: "1021" is no 101.
+      {DATATYPE_BIT_STRING, u"1021", RIV_LOC_ERR_ILLEGAL, {}},
+      {DATATYPE_BIT_STRING, u"12", RIV_LOC_ERR_ILLEGAL, {}},
+      {DATATYPE_BIT_STRING, u"0b101", 0, {0x05}},
+      {DATATYPE_BIT_STRING, u" 1101 ", 0, {0x0B}},
+      // A real's bit pattern after blanks or a "+" is the pattern, never a C hexadecimal float;
+      // a minus before a pattern is refused.
+      {DATATYPE_REAL32, u" 0x3F800000", 0, Le(0x3F800000, 4)},
+      {DATATYPE_REAL32, u"+0x3F800000", 0, Le(0x3F800000, 4)},
+      {DATATYPE_REAL32, u"\t0x3F800000 ", 0, Le(0x3F800000, 4)},
+      {DATATYPE_REAL64, u" 0x3FF0000000000000", 0, Le(0x3FF0000000000000ull, 8)},
+      {DATATYPE_REAL32, u"-0x3F800000", RIV_LOC_ERR_ILLEGAL, {}},
+      {DATATYPE_REAL32, u"0x1p3", RIV_LOC_ERR_ILLEGAL, {}},
+      {DATATYPE_REAL32, u" 0x1p3", RIV_LOC_ERR_ILLEGAL, {}},
+      // A REAL32 decimal text is read once, to the nearest REAL32, never through a double.
+      {DATATYPE_REAL32, u"1.000000178813934326171874", 0, Le(0x3F800001, 4)},
+      {DATATYPE_REAL32, u"1e3", 0, Le(std::bit_cast<uint32_t>(1000.0f), 4)},
       // A minus sign makes a number in any base, never all ones: -1 is no unsigned value.
       {DATATYPE_UNSIGNED64, u"-01", VALUE_ERR_VALUE_TOO_SMALL, {}},
       {DATATYPE_UNSIGNED64, u"-0x1", VALUE_ERR_VALUE_TOO_SMALL, {}},
@@ -491,6 +536,40 @@ TEST_F(ValueTextTest, AnEnteredDecimalNumberMustFitItsTypeAsTheNumberItIs) {
       EXPECT_EQ(Bytes(bytes, bytes + c.bytes.size()), c.bytes);
     }
   }
+}
+
+// A refusal carries its reason, for the line the views write.
+TEST_F(ValueTextTest, AnEnteredTextThatIsNoValueSaysWhy) {
+  struct Case {
+    uint32_t type;
+    const char16_t* text;
+    TypedValueFault fault;
+  };
+  const Case kCases[] = {
+      {DATATYPE_UNSIGNED8, u" 12 ", TYPED_VALUE_OK},
+      {DATATYPE_UNSIGNED8, u" ", TYPED_VALUE_EMPTY},
+      {DATATYPE_UNSIGNED8, u"12abc", TYPED_VALUE_INVALID},
+      {DATATYPE_UNSIGNED8, u"-1", TYPED_VALUE_TOO_SMALL},
+      {DATATYPE_UNSIGNED8, u"256", TYPED_VALUE_TOO_LARGE},
+      {DATATYPE_REAL32, u"1e-50", TYPED_VALUE_BECOMES_ZERO},
+      {DATATYPE_TIME_DIFFERENCE, u"70000 days, 0 ms", TYPED_VALUE_DAYS},
+      {DATATYPE_TIME_DIFFERENCE, u"-1 days, 5 ms", TYPED_VALUE_DAYS},
+      {DATATYPE_TIME_DIFFERENCE, u"0 days, 300000000 ms", TYPED_VALUE_MILLISECONDS},
+      {DATATYPE_TIME_OF_DAY, u"0 days, 86400000 ms", TYPED_VALUE_MILLISECONDS},
+      {DATATYPE_TIME_OF_DAY, u"0x10000000000000", TYPED_VALUE_TIME_PATTERN},
+      {DATATYPE_TIME_OF_DAY, u"1,5", TYPED_VALUE_INVALID},
+      {DATATYPE_BIT_STRING, u"1021", TYPED_VALUE_NOT_BINARY},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "type " << c.type << " text " << Utf8(c.text));
+    uint8_t bytes[8] = {};
+    uint32_t bits = 64;
+    TypedValueFault fault = TYPED_VALUE_OK;
+    EXPECT_EQ(ParseEnteredValueText(c.type, c.text, bytes, &bits, &fault), c.fault == TYPED_VALUE_OK);
+    EXPECT_EQ(fault, c.fault);
+  }
+  EXPECT_EQ(TypedTimeMillisecondsLimit(DATATYPE_TIME_OF_DAY), 86399999u);
+  EXPECT_EQ(TypedTimeMillisecondsLimit(DATATYPE_TIME_DIFFERENCE), 0x0FFFFFFFu);
 }
 
 TEST_F(ValueTextTest, ParseRefusesMissingArguments) {

@@ -85,14 +85,15 @@ TEST_F(EditTest, KeystrokesAreFilteredByValueKind) {
     std::u16string shown;
   };
   const Case kCases[] = {
-      {"decimal refuses letters and a sign", GOW_EDIT_DECIMAL, nullptr, u"a1b2-3", u"123"},
+      // A number's keys are taken as typed: the commit judges the whole text ("1,5" is no 15).
+      {"decimal takes letters and a sign as typed", GOW_EDIT_DECIMAL, nullptr, u"a1b2-3", u"a1b2-3"},
       // Too large is the commit's business: cutting 1234 to 123 would take another number.
       {"decimal 1..127 keeps a number typed too large", GOW_EDIT_DECIMAL, "1..127", u"1234", u"1234"},
       {"decimal takes a hexadecimal text", GOW_EDIT_DECIMAL, "1..127", u"0x7f", u"0x7F"},
-      {"decimal refuses a 9 after a leading 0", GOW_EDIT_DECIMAL, nullptr, u"09", u"0"},
-      {"hexadecimal upper-cases its digits", GOW_EDIT_HEXADECIMAL, nullptr, u"0x1fg", u"0x1F"},
+      {"decimal keeps a 9 after a leading 0", GOW_EDIT_DECIMAL, nullptr, u"09", u"09"},
+      {"hexadecimal upper-cases its digits", GOW_EDIT_HEXADECIMAL, nullptr, u"0x1fg", u"0x1Fg"},
       {"hexadecimal 0..0xFF keeps a pattern typed too wide", GOW_EDIT_HEXADECIMAL, "0..0xFF", u"0xabc", u"0xABC"},
-      {"hexadecimal letters need the prefix", GOW_EDIT_HEXADECIMAL, nullptr, u"1f", u"1"},
+      {"hexadecimal letters without the prefix stay", GOW_EDIT_HEXADECIMAL, nullptr, u"1f", u"1f"},
       {"dotted quad refuses a fourth dot", GOW_EDIT_DOTTED_QUAD, nullptr, u"1.2.3.4.5", u"1.2.3.45"},
       {"dotted quad refuses 256", GOW_EDIT_DOTTED_QUAD, nullptr, u"10.256", u"10.25"},
       {"dotted quad keeps three digits a group", GOW_EDIT_DOTTED_QUAD, nullptr, u"1234.x", u"123."},
@@ -134,6 +135,14 @@ TEST_F(EditTest, CommitsReadTheValueAndShowItCanonically) {
       {"outside the list is refused", GOW_EDIT_DECIMAL, 5, "1..127", u"200", false, 5, u"5"},
       {"more than 32 bits", GOW_EDIT_DECIMAL, 5, nullptr, u"4294967296", false, 5, u"5"},
       {"a pattern wider than 32 bits", GOW_EDIT_HEXADECIMAL, 5, nullptr, u"0x1234567890", false, 5, u"0x5"},
+      // Every number field reads a typed number alike: blanks, a sign, binary; "1,5" is none.
+      {"blanks and a plus", GOW_EDIT_DECIMAL, 5, nullptr, u" +500 ", true, 500, u"500"},
+      {"binary", GOW_EDIT_DECIMAL, 5, nullptr, u"0b111110100", true, 500, u"500"},
+      {"minus zero", GOW_EDIT_DECIMAL, 5, nullptr, u"-0", true, 0, u"0"},
+      {"a negative number", GOW_EDIT_DECIMAL, 5, nullptr, u"-1", false, 5, u"5"},
+      {"a comma", GOW_EDIT_DECIMAL, 5, nullptr, u"1,5", false, 5, u"5"},
+      {"an exponent", GOW_EDIT_DECIMAL, 5, nullptr, u"1e3", false, 5, u"5"},
+      {"letters after the digits", GOW_EDIT_DECIMAL, 5, nullptr, u"12abc", false, 5, u"5"},
       {"far outside the list", GOW_EDIT_DECIMAL, 5, "1..65000", u"100000", false, 5, u"5"},
   };
   Start();
@@ -258,8 +267,14 @@ TEST_F(EditTest, AValidatorVetoLeavesTheBindingAsItWas) {
   ASSERT_TRUE(value->BindNumber(&number, nullptr, 0));
   myCalls.allow = false;
   Focus(text);
-  Type(u"defghijk");  // the limit is the buffer's size - 1
-  EXPECT_EQ(ControlText(text), u"abcdefg");
+  Type(u"defghijk");  // beyond the limit (the buffer's size - 1): kept as typed, refused whole
+  EXPECT_EQ(ControlText(text), u"abcdefghijk");
+  Key(VK_TAB, u"\t");
+  EXPECT_EQ(myCalls.validations, 0);
+  EXPECT_EQ(std::u16string(name), u"abc");
+  EXPECT_EQ(GetFocus(), text->myWindow);
+  SendMessage(text->myWindow, EM_SETSEL, 0, -1);
+  Type(u"abcdefg");
   Key(VK_TAB, u"\t");
   EXPECT_EQ(myCalls.seenText, u"abcdefg");  // the validator saw the new text in place
   EXPECT_EQ(std::u16string(name), u"abc");
@@ -357,11 +372,12 @@ TEST_F(EditTest, SetRangeTakesTheDigitsOfTheLargestBound) {
   }
 }
 
-// A key or paste that cannot stand where it goes is refused whole: the text and the selection
-// stay as they were (the next digits replace the selection, never land in front of it), and
-// the edit says why below itself. One past the length limit and a zero character are refused
-// the same way, never cut.
-TEST_F(EditTest, ARefusedKeyOrPasteLeavesTextAndSelectionAndSaysWhy) {
+// Keys and pastes are taken as typed, a number's and one past the length limit too: the
+// commit judges the whole text and says why it refuses it, where dropping a key would make
+// another value ("+5" no 5, "1,5" no 15) and cutting a text would commit what was not typed.
+// Only a zero character, which would end the text there, is refused at once: the text and the
+// selection stay as they were and the edit says why below itself.
+TEST_F(EditTest, KeysAndPastesAreTakenAsTypedAndTheCommitJudgesTheWholeText) {
   struct Case {
     const char* name;
     int kind;
@@ -371,18 +387,22 @@ TEST_F(EditTest, ARefusedKeyOrPasteLeavesTextAndSelectionAndSaysWhy) {
     std::u16string pasted;      // then pasted with Ctrl+V (may hold a zero)
     std::u16string shown;
     int refusals;               // keys and pastes refused with a notice
+    bool taken;                 // the commit takes the text (else refuses it, and says why)
+    std::u16string committed;   // the text shown after the commit and a focus loss
   };
   const Case kCases[] = {
-      {"a sign over a selected number", GOW_EDIT_DECIMAL, 0, u"7", u"+5", u"", u"5", 1},
-      {"a letter over a selected number", GOW_EDIT_DECIMAL, 0, u"15", u"x1", u"", u"1", 1},
-      {"digits over a selected number", GOW_EDIT_DECIMAL, 0, u"15", u"30", u"", u"30", 0},
-      {"a pasted text with letters", GOW_EDIT_DECIMAL, 0, u"15", u"", u"12abc", u"15", 1},
-      {"a pasted zero character", GOW_EDIT_TEXT, 0, u"ab", u"", std::u16string(u"5\0" u"9", 3), u"ab", 1},
-      {"one key past the limit", GOW_EDIT_TEXT, 3, u"", u"abcd", u"", u"abc", 1},
-      {"a paste past the limit", GOW_EDIT_TEXT, 3, u"a", u"", u"bcde", u"a", 1},
-      {"a paste within the limit", GOW_EDIT_TEXT, 3, u"a", u"", u"bc", u"bc", 0},
+      {"a sign over a selected number", GOW_EDIT_DECIMAL, 0, u"7", u"+5", u"", u"+5", 0, true, u"+5"},
+      {"a letter over a selected number", GOW_EDIT_DECIMAL, 0, u"15", u"x1", u"", u"x1", 0, false, u"15"},
+      {"a comma in a number", GOW_EDIT_DECIMAL, 0, u"15", u"1,5", u"", u"1,5", 0, false, u"15"},
+      {"digits over a selected number", GOW_EDIT_DECIMAL, 0, u"15", u"30", u"", u"30", 0, true, u"30"},
+      {"a pasted text with letters", GOW_EDIT_DECIMAL, 0, u"15", u"", u"12abc", u"12abc", 0, false, u"15"},
+      {"a pasted zero character", GOW_EDIT_TEXT, 0, u"ab", u"", std::u16string(u"5\0" u"9", 3), u"ab", 1, false, u"ab"},
+      {"one key past the limit", GOW_EDIT_TEXT, 3, u"", u"abcd", u"", u"abcd", 0, false, u""},
+      {"a paste past the limit", GOW_EDIT_TEXT, 3, u"a", u"", u"bcde", u"bcde", 0, false, u"a"},
+      {"a paste within the limit", GOW_EDIT_TEXT, 3, u"a", u"", u"bc", u"bc", 0, true, u"bc"},
   };
   Start();
+  GOW_Edit* other = Make(GOW_EDIT_TEXT, 0, 20, 80);
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     GOW_Edit* edit = Make(c.kind);
@@ -413,6 +433,16 @@ TEST_F(EditTest, ARefusedKeyOrPasteLeavesTextAndSelectionAndSaysWhy) {
     EXPECT_EQ(std::u16string(edit->Text()), c.shown);
     EXPECT_EQ(int(SendMessage(edit->myWindow, WM_GETTEXTLENGTH, 0, 0)), int(c.shown.size()));
     EXPECT_EQ(refusals, c.refusals);
+    // The commit takes the text whole or refuses it whole, and a refusal is said.
+    bool changed = c.shown != c.start;
+    GOW_System::HideTooltip();
+    EXPECT_EQ(edit->Commit(), c.taken);
+    if (changed && !c.taken) {
+      EXPECT_TRUE(gGuiSystem->myTipIsNotice && gGuiSystem->myTipComponent == edit);
+    }
+    GOW_System::HideTooltip();
+    Focus(other);  // leaving the field shows the old text again after a refusal
+    EXPECT_EQ(ControlText(edit), c.committed);
     delete edit;
   }
 }

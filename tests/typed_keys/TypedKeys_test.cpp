@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -21,6 +22,8 @@
 #include "canopen/Application.h"
 #include "config/CanOpenConfig.h"
 #include "config/CanOpenDevice.h"
+#include "config/PdoCapability.h"
+#include "eds/MappableObjectTable.h"
 #include "core/DYX_Localization.h"
 #include "core/DYX_Text.h"
 #include "eds/EdsFile.h"
@@ -28,12 +31,16 @@
 #include "gui/GOW_Form.h"
 #include "gui/GOW_TabControl.h"
 #include "gui/GOW_Tree.h"
+#include "platform/PLT_Dialogs.h"
 #include "platform/PLT_Window.h"
 #include "tests/support/WaitFor.h"
 #include "tests/working_day/ParameterInput.h"
 #include "tests/working_day/WorkingDay.h"
 #include "views/MainView.h"
 #include "views/NetworkWindow.h"
+#include "views/OptionsView.h"
+#include "views/PdoLinkList.h"
+#include "views/ConnectionTab.h"
 #include "views/ViewsApplication.h"
 
 extern char** environ;
@@ -294,7 +301,9 @@ TEST_F(TypedKeysTest, AValueOfTheDevicePageEndedWithEnterOrTabIsStored) {
   struct Case {
     const char* myKeys;
     uint32_t myStored;
-  } const kCases[] = {{"250\r", 250}, {"300\t", 300}};
+  } const kCases[] = {{"250\r", 250}, {"300\t", 300},
+                      // Read as every path reads a typed number, taken whole however long.
+                      {"0b111110100\r", 500}, {" +70 \t", 70}, {"  0000000000500\r", 320}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.myKeys);
     dayinput::ScrollIntoView(*theDay, ProducerTime());
@@ -312,4 +321,158 @@ TEST_F(TypedKeysTest, AValueOfTheDevicePageEndedWithEnterOrTabIsStored) {
              field != ProducerTime();
     }));
   }
+}
+
+// Screens of refusals, taken from the real program on the display when ZEK_SCREEN_DIR names a
+// folder (tests/smoke/typed-keys.sh leaves it unset, and they skip): a time the object
+// dictionary refuses, a link cell the link list refuses, and the options view after Tab out
+// of a refused boot time. Each box is the program's own error box; a process of its own waits
+// for it (the box holds this thread in its loop), takes the screen, closes the box with Return
+// and counts the boxes that follow within two seconds.
+namespace {
+
+// The process that shoots the next error box: <ZEK_SCREEN_DIR>/<name>.png, and the count of
+// boxes in <name>.boxes.
+struct BoxShooter {
+  std::string myCount;
+  pid_t myPid = 0;
+  bool Start(const std::string& name) {
+    myCount = std::string(getenv("ZEK_SCREEN_DIR")) + "/" + name + ".boxes";
+    std::string shot = std::string(getenv("ZEK_SCREEN_DIR")) + "/" + name + ".png";
+    std::string script =
+        "box() { xdotool search --onlyvisible --name '^Error$' 2>/dev/null | head -1; }\n"
+        "w=''; for i in $(seq 1 300); do w=$(box); [ -n \"$w\" ] && break; sleep 0.1; done\n"
+        "[ -n \"$w\" ] || { echo 0 > '" + myCount + "'; exit 1; }\n"
+        "sleep 1; import -window root '" + shot + "'; xdotool key --window \"$w\" Return\n"
+        "n=1; for i in $(seq 1 20); do sleep 0.1; v=$(box); if [ -n \"$v\" ] && [ \"$v\" != \"$w\" ]; then n=$((n+1)); w=$v;"
+        " xdotool key --window \"$w\" Return; fi; done\n"
+        "echo $n > '" + myCount + "'\n";
+    std::vector<std::string> args = {"sh", "-c", script};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return posix_spawnp(&myPid, "sh", nullptr, nullptr, argv.data(), environ) == 0;
+  }
+  // Passes of the program until the shooter ended; the boxes it counted, -1 when it did not end.
+  int Finish(const std::function<bool(const std::function<bool()>&)>& passUntil) {
+    int status = 0;
+    if (!passUntil([&] { return waitpid(myPid, &status, WNOHANG) == myPid; })) {
+      kill(myPid, SIGKILL);
+      waitpid(myPid, &status, 0);
+      return -1;
+    }
+    int boxes = -1;
+    if (FILE* file = fopen(myCount.c_str(), "r")) {
+      if (fscanf(file, "%d", &boxes) != 1) boxes = -1;
+      fclose(file);
+    }
+    return boxes;
+  }
+};
+
+std::string ScreenName(const char* name) {
+  const char* factor = getenv("QT_SCALE_FACTOR");
+  return std::string(name) + (factor && std::atof(factor) > 1 ? "-2x" : "-1x");
+}
+
+// The real boxes while a screen test runs; the scripted answers again afterwards.
+struct RealBoxes {
+  RealBoxes() { PLT_SetDialogScripting(false); }
+  ~RealBoxes() { PLT_SetDialogScripting(true); }
+};
+
+}  // namespace
+
+TEST_F(TypedKeysTest, ScreenOfARefusedTime) {
+  if (!getenv("ZEK_SCREEN_DIR")) GTEST_SKIP() << "ZEK_SCREEN_DIR names no folder for the screens";
+  RealBoxes real;
+  BoxShooter shooter;
+  std::string path = std::string(ZEK_SOURCE_DIR "/tests/views/fixtures/online_node.eds");
+  EdsFile* eds = EdsCompileFile(DYX_FromUtf8(path.c_str()).c_str());
+  ASSERT_TRUE(eds && theDay->App().myProject.AdoptOutsideEds(eds));
+  CanOpenConfig& project = theDay->App().myProject;
+  ASSERT_NE(project.AddNode(&theDay->App().myConfigHost, eds, 11, project.myGroups[0]), nullptr);
+  ASSERT_TRUE(project.RebuildProjectEdsFiles());
+  theDay->App().RunChangePath(true);
+  Main().myTabControl->myRequestedPage = MainViewTabObjectDictionary;
+  ASSERT_TRUE(PassUntil([&] { return Main().myObjectAccess.myPanel.Tree() != nullptr; }));
+  GOW_Tree* tree = Main().myObjectAccess.myPanel.Tree();
+  ASSERT_TRUE(PassUntil([&] { return tree->Root()->FindByValue(11) != nullptr; }));
+  ASSERT_TRUE(tree->SetExpanded(tree->Root()->FindByValue(11), true));
+  ASSERT_TRUE(tree->SelectByValue(int(0x300Du << 16 | 11)));  // a TIME_DIFFERENCE
+  ASSERT_TRUE(PassUntil([&] { return DictionaryValue() && DictionaryValue()->myVisible; }));
+  ClickInto([&] { return DictionaryValue(); });
+  ASSERT_TRUE(PassUntil([&] { return HasKeyboard(DictionaryValue()); }));
+  Key("ctrl+a");
+  ASSERT_TRUE(shooter.Start(ScreenName("refused-time")));
+  Type("70000 days, 0 ms\r");
+  EXPECT_EQ(shooter.Finish(PassUntil), 1);
+}
+
+TEST_F(TypedKeysTest, ScreenOfARefusedLinkCell) {
+  if (!getenv("ZEK_SCREEN_DIR")) GTEST_SKIP() << "ZEK_SCREEN_DIR names no folder for the screens";
+  RealBoxes real;
+  BoxShooter shooter;
+  Main().myTabControl->myRequestedPage = MainViewTabConnection;
+  ASSERT_TRUE(PassUntil([&] { return Main().myConnectionTab.myList != nullptr; }));
+  TextMap& tab = Main().myConnectionTab;
+  ASSERT_TRUE(tab.Rebuild());
+  auto choose = [&](int32_t column, uint32_t key) {
+    tab.myEdits.ApplyChoice(0, column, key);
+    tab.ProcessPendingChanges();
+  };
+  // The first run of the generator, which builds the rows again, is over.
+  ASSERT_TRUE(PassUntil([&] { return tab.myGeneratorRuns > 0 && !tab.myGenerating && !tab.myDirty; }));
+  uint32_t runs = tab.myGeneratorRuns;
+  int32_t source = tab.myLinks.SlotOfNodeId(3), destination = tab.myLinks.SlotOfNodeId(9);
+  ASSERT_GE(source, 0);
+  ASSERT_GE(destination, 0);
+  choose(kColSourceNode, uint32_t(source));
+  choose(kColSourceObject, uint32_t(tab.myLinks.NodeInfoOfSlot(uint32_t(source))->myMappableObjects->Find(0x6000, 1)));
+  choose(kColDestinationNode, uint32_t(destination));
+  choose(kColDestinationObject,
+         uint32_t(tab.myLinks.NodeInfoOfSlot(uint32_t(destination))->myMappableObjects->Find(0x6200, 1)));
+  ASSERT_TRUE(PassUntil([&] {
+    return tab.myGeneratorRuns > runs && !tab.myGenerating && !tab.myDirty && tab.myLinks.myVisibleRows.Count() > 0 &&
+           tab.myLinks.myVisibleRows[0].IsComplete();
+  }));
+  if (tab.myCollapsedPdoParamsFlag) {
+    tab.myList->OnHeaderClick(kColExpand);
+  }
+  ASSERT_TRUE(PassUntil([&] { return !tab.myCollapsedPdoParamsFlag && tab.myEdits.CanEditNumber(0, kColInhibitTime); }));
+  ConnectList* list = tab.myList;
+  int left = 0, top = 0, right = 0, bottom = 0;
+  ASSERT_TRUE(PassUntil([&] {
+    list->GetCellRect(0, kColInhibitTime, &left, &top, &right, &bottom, false);
+    return right > left && bottom > top;
+  }));
+  Click(list->myWindow, POINT{(left + right) / 2, (top + bottom) / 2});
+  ASSERT_TRUE(PassUntil([&] {
+    return list->myEdit && list->myEdit->myVisible && HasKeyboard(list->myEdit) &&
+           tab.myEdits.myEditColumn == kColInhibitTime;
+  }));
+  Key("ctrl+a");
+  ASSERT_TRUE(shooter.Start(ScreenName("refused-link-cell")));
+  Type("65536\r");
+  EXPECT_EQ(shooter.Finish(PassUntil), 1);
+}
+
+TEST_F(TypedKeysTest, ScreenOfTheOptionsViewsOneBoxAfterTab) {
+  if (!getenv("ZEK_SCREEN_DIR")) GTEST_SKIP() << "ZEK_SCREEN_DIR names no folder for the screens";
+  RealBoxes real;
+  BoxShooter shooter;
+  OptionsView& options = theDay->App().myOptions;
+  if (!options.IsOpen()) {
+    ASSERT_NE(theDay->App().OpenView(&options), nullptr);
+  }
+  ASSERT_TRUE(PassUntil([&] { return options.myForm != nullptr; }));
+  auto bootTime = [&] { return static_cast<GOW_Edit*>(options.myForm->FindControl(&options.mySettings.myBootTime)); };
+  ASSERT_TRUE(PassUntil([&] { return bootTime() && bootTime()->myVisible; }));
+  ClickInto([&] { return bootTime(); });
+  ASSERT_TRUE(PassUntil([&] { return HasKeyboard(bootTime()); }));
+  Key("ctrl+a");
+  ASSERT_TRUE(shooter.Start(ScreenName("options-box-after-tab")));
+  Type("70000\t");
+  EXPECT_EQ(shooter.Finish(PassUntil), 1) << "one refusal, one box";
+  theDay->App().CloseView(options.myId);
 }

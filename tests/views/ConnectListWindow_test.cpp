@@ -245,8 +245,12 @@ TEST_F(ConnectListWindowTest, AnEmptiedNumberCellKeepsItsValueAndSaysWhy) {
   Tick();
   EXPECT_EQ(myTab.myLinks.myVisibleRows[0].GetColumnValue(uint32_t(column)), old);
   EXPECT_EQ(DYX_ToUtf8(myList->myEdit->Text()), std::to_string(old)) << "the cell shows the value it keeps";
-  ASSERT_EQ(myHost.myLog.size(), 1u);
-  EXPECT_EQ(myHost.myLog[0], "No value was entered; the old value stays.");
+  // Said as every page says a refusal: the line that names the cell in the info log, the box
+  // at the list's next tick.
+  ASSERT_EQ(myHost.myLog.size(), 2u);
+  EXPECT_EQ(myHost.myLog[0].rfind("Error: No value was entered in the cell \"", 0), 0u) << myHost.myLog[0];
+  EXPECT_NE(myHost.myLog[0].find("\" of the link from node "), std::string::npos) << myHost.myLog[0];
+  EXPECT_EQ(myHost.myLog[1], "box: " + myHost.myLog[0].substr(7));
 }
 
 TEST_F(ConnectListWindowTest, ObjectColumnsFitTheirTextAndANarrowListScrollsSideways) {

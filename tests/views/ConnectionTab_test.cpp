@@ -266,16 +266,13 @@ TEST_F(ConnectionTabTest, CobIdTextsAreCheckedAgainstTheAllowedIdentifiersAndThe
       {u"", true},       {u"0x650", false}, {u"0x6A0", true}, {u"0x300", true},
       {u"0x7F", false},  {u"0x701", false}, {u"0x800", true}, {u"0x40000000", false},
       {u"12zz", false},
+      // Read as every typed number is: blanks, a "+", binary; no key was dropped from them.
+      {u" 0x6A0 ", true}, {u"+0x6A0", true}, {u"0b11010100000", true}, {u"0x6A0,", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(DYX_ToUtf8(c.text));
     EXPECT_EQ(myTab.ValidateCobId(0, c.text), c.accepted);
   }
-  const struct {
-    const char16_t* text;
-    bool number;
-  } filters[] = {{u"123", true}, {u"0x1aF", true}, {u"0X1F", true}, {u"1a", false}, {u"0x", true}, {u"-1", false}};
-  for (const auto& f : filters) EXPECT_EQ(TextMap::IsNumberText(f.text), f.number) << DYX_ToUtf8(f.text);
 }
 
 TEST_F(ConnectionTabTest, ChoiceListsOfferWhatTheRowAllowsAndColourUsedObjects) {

@@ -184,7 +184,7 @@ TEST_F(KeysAfterRefusalBoxTest, AfterTheBoxAClickIntoTheFieldAndAKeyPutTheKeysTe
   } const kCases[] = {
       {"device page, producer time", &KeysAfterRefusalBoxTest::ClickIntoProducerTime, u"-1", "-1 lies outside"},
       {"PDO section, inhibit time", &KeysAfterRefusalBoxTest::ClickIntoInhibitTime, u"70000", "70000 lies outside"},
-      {"diagram, node id", &KeysAfterRefusalBoxTest::ClickIntoNodeId, u"0x0E", "0x0E is no node id"},
+      {"diagram, node id", &KeysAfterRefusalBoxTest::ClickIntoNodeId, u"0x80", "0x80 lies outside 1..127"},
       {"object dictionary tab, value", &KeysAfterRefusalBoxTest::ClickIntoDictionaryValue, u"600",
        "600 lies outside 0..520"},
       {"options view, boot time", &KeysAfterRefusalBoxTest::ClickIntoBootTime, u"", nullptr},

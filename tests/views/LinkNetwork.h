@@ -35,6 +35,7 @@ namespace linknet {
 class RecordingHost : public OfflineConfigHost {
  public:
   void Log(const char16_t* line) override { myLog.push_back(DYX_ToUtf8(line)); }
+  void ShowRefusal(const char16_t* why) override { myLog.push_back("box: " + DYX_ToUtf8(why)); }
   bool PushUndoSnapshot() override {
     ++mySnapshots;
     return true;

@@ -192,7 +192,8 @@ TEST_F(OptionsViewTest, ARefusedNumberSaysWhyAndOkKeepsTheViewOpenOnTheField) {
       {true, u"70000", "The value 70000 lies outside 1..65000"},
       {true, u"100000", "The value 100000 lies outside 1..65000"},
       {false, u"0x80000000", "The value 0x80000000 lies outside 0x00000000..0x7FFFFFFF of \"COB-ID of a disabled PDO\""},
-      {false, u"0x1234567890", "The text 0x1234567890 is no number for \"COB-ID of a disabled PDO\"; the old value 0x5FF stays."},
+      {false, u"0x1234567890", "The value 0x1234567890 lies outside 0x00000000..0x7FFFFFFF of \"COB-ID of a disabled PDO\"; the old value 0x5FF stays."},
+      {true, u"1,5", "The text 1,5 is no number for \"Boot time (ms)\"; the old value 4500 stays."},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(DYX_ToUtf8(c.typed));

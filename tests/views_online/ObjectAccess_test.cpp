@@ -65,31 +65,6 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 
 }  // namespace
 
-// A number outside its type (256, -5 and -200 for 8 bits) can still be typed: its commit says
-// why it is refused, where refusing its last key would take another number.
-TEST(ObjectAccessValue, TheValueEditRefusesWhatCannotBecomeAValue) {
-  struct Case {
-    uint32_t type;
-    const char16_t* text;
-    bool fits;
-  } cases[] = {
-      {5, u"", true},          {5, u"0x1F", true},     {5, u"0x", true},       {5, u"-5", true},
-      {5, u"-", true},         {5, u"256", true},      {5, u"0b1010 0101", true}, {5, u"0b102", false},
-      {5, u"017", true},       {5, u"019", false},     {5, u"0xG", false},     {2, u"-5", true},
-      {2, u"-", true},         {2, u"-0x5", true},     {2, u"-200", true},     {7, u"4294967295", true},
-      {8, u"1.5e-3", true},    {8, u"1.5e-", true},    {8, u"1.5.5", false},   {8, u"-2.5", true},
-      {17, u"1e9d", false},    {8, u"019", true},      {10, u"01 A2 ff", true}, {10, u"0x12", false},
-      {9, u"any text", true},  {1, u"1", true},        {1, u"2", true},        {5, u"12a", false},
-      {5, u"1,5", false},      {5, u"1e3", false},     {5, u"+5", true},       {5, u" 12 ", true},
-      {5, u"1 2", false},      {8, u"1,5", false},     {8, u"NaN", false},     {8, u" 0x1", false},
-      {8, u"1e5 ", true},      {17, u"1.23456789", true}, {5, u"-0b1", false}, {2, u"0b1", true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(DYX_ToUtf8(c.text) + " as type " + std::to_string(c.type));
-    EXPECT_EQ(ObjectAccessTextFits(c.type, c.text), c.fits);
-  }
-}
-
 TEST(ObjectAccessValue, DomainFileNamesAndSizes) {
   EXPECT_EQ(DYX_ToUtf8(ObjectAccessDefaultFileName(u"/home/eng/export", 5, 0x2000, 0).c_str()),
             "/home/eng/export/object5_2000sub00.bin");

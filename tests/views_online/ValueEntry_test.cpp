@@ -7,6 +7,7 @@
 // value and says why, and the device page and the diagram show the kept value again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -169,13 +170,67 @@ void AddRealAndWideCases(EntryPath path, std::vector<Case>* cases) {
             "lies outside -9223372036854775808..9223372036854775807"},
            {0x3015, DATATYPE_INTEGER64, u"-9223372036854775809",
             "lies outside -9223372036854775808..9223372036854775807"},
-           // NaN and infinity written as words: their letters cannot stand in a number.
-           {0x3008, DATATYPE_REAL32, u"NaN", "tip: \"N\" cannot stand there"},
-           {0x3103, DATATYPE_REAL32, u"inf", "tip: \"i\" cannot stand there"},
-           {0x3011, DATATYPE_REAL64, u"-inf", "tip: \"i\" cannot stand there"}}) {
+           // NaN and infinity written as words: no value, or beyond every finite one.
+           {0x3008, DATATYPE_REAL32, u"NaN", "The text NaN is no value of object 3008h"},
+           {0x3103, DATATYPE_REAL32, u"inf", "The value inf lies outside -10..10"},
+           {0x3011, DATATYPE_REAL64, u"-inf",
+            "The value -inf lies outside -1.7976931348623157e+308..1.7976931348623157e+308"}}) {
     cases->push_back({path, index, 0, type, text, kUnchanged, told});
   }
   cases->push_back({path, 0x3015, 0, DATATYPE_INTEGER64, u"-0x8000000000000000", "-9223372036854775808", ""});
+}
+
+// The texts that every entry path reads alike, into an UNSIGNED16 (500 from each spelling of
+// it: blanks around it, a "+", binary, hexadecimal, octal; "-0" is 0), and those it refuses
+// whole (a comma, an exponent, letters after the digits), each with the value it leaves.
+const std::pair<const char16_t*, const char*> kOneReading[] = {
+    {u"500 ", "500"},         {u" 500", "500"},  {u"\t500", "500"}, {u"+500", "500"},
+    {u"0b111110100", "500"}, {u"0x1F4", "500"}, {u"0764", "500"},  {u"-0", "0"},
+    {u"1,5", kUnchanged},    {u"1e3", kUnchanged}, {u"12abc", kUnchanged},
+};
+
+// On one object path: those texts, the times and bit strings (never wrapped, masked, cut or
+// read in part), and reals in hexadecimal after blanks and signs (the pattern, never a C
+// hexadecimal float).
+void AddOneReadingCases(EntryPath path, std::vector<Case>* cases) {
+  for (auto [text, after] : kOneReading) {
+    std::string told = after == std::string(kUnchanged) ? "The text " + Narrow(text) + " is no value of object 3006h" : "";
+    cases->push_back({path, 0x3006, 0, DATATYPE_UNSIGNED16, text, after, told});
+  }
+  for (auto [index, type, text, after, told] :
+       std::initializer_list<std::tuple<uint32_t, uint32_t, const char16_t*, const char*, const char*>>{
+           {0x300D, DATATYPE_TIME_DIFFERENCE, u"3 days, 500 ms", "3 days, 500 ms", ""},
+           {0x300D, DATATYPE_TIME_DIFFERENCE, u"65535 days, 268435455 ms", "65535 days, 268435455 ms", ""},
+           {0x300D, DATATYPE_TIME_DIFFERENCE, u"70000 days, 0 ms", kUnchanged,
+            "The day count of 70000 days, 0 ms lies outside 0..65535 in object 300Dh"},
+           {0x300D, DATATYPE_TIME_DIFFERENCE, u"-1 days, 5 ms", kUnchanged, "The day count of -1 days, 5 ms lies outside"},
+           {0x300D, DATATYPE_TIME_DIFFERENCE, u"0 days, 300000000 ms", kUnchanged,
+            "The milliseconds of 0 days, 300000000 ms lie outside 0..268435455 in object 300Dh"},
+           {0x300D, DATATYPE_TIME_DIFFERENCE, u"0x10000000000000", kUnchanged,
+            "The pattern 0x10000000000000 is wider than the 48 bits of a time in object 300Dh"},
+           {0x300D, DATATYPE_TIME_DIFFERENCE, u"1,5", kUnchanged, "The text 1,5 is no value of object 300Dh"},
+           {0x300C, DATATYPE_TIME_OF_DAY, u"1 days, 86399999 ms", "1 days, 86399999 ms", ""},
+           {0x300C, DATATYPE_TIME_OF_DAY, u"0 days, 86400000 ms", kUnchanged,
+            "The milliseconds of 0 days, 86400000 ms lie outside 0..86399999 in object 300Ch"},
+           {0x300C, DATATYPE_TIME_OF_DAY, u"0x000300000005", "3 days, 5 ms", ""},
+           {0x300C, DATATYPE_TIME_OF_DAY, u"12abc", kUnchanged, "The text 12abc is no value of object 300Ch"},
+           {0x300E, DATATYPE_BIT_STRING, u"101", "101", ""},
+           {0x300E, DATATYPE_BIT_STRING, u"1021", kUnchanged,
+            "The bit string 1021 holds characters other than 0 and 1 in object 300Eh"},
+           {0x300E, DATATYPE_BIT_STRING, u"12", kUnchanged, "The bit string 12 holds characters other than 0 and 1"},
+           {0x3008, DATATYPE_REAL32, u" 0x3F800000", "1", ""},
+           {0x3008, DATATYPE_REAL32, u"+0x3F800000", "1", ""},
+           {0x3008, DATATYPE_REAL32, u"\t0x3F800000 ", "1", ""},
+           {0x3008, DATATYPE_REAL32, u"-0x3F800000", kUnchanged, "The text -0x3F800000 is no value of object 3008h"},
+           {0x3011, DATATYPE_REAL64, u" 0x3FF0000000000000", "1", ""},
+           {0x3011, DATATYPE_REAL64, u"+0x3FF0000000000000", "1", ""},
+           // A REAL32 decimal text is read once, to the nearest REAL32 (0x3F800001).
+           {0x3008, DATATYPE_REAL32, u"1.000000178813934326171874", "1.0000001", ""},
+       }) {
+    // A bit string goes to a node as whole bytes, whose text holds every bit of them.
+    if (path == kObjectAccessWrite && type == DATATYPE_BIT_STRING && after != std::string(kUnchanged)) continue;
+    cases->push_back({path, index, 0, type, text, after, told});
+  }
 }
 
 // Every integer type of node 5's description (object 0x3000 + type) on every object path, at
@@ -236,28 +291,32 @@ std::vector<Case> Cases() {
              {0x3007, DATATYPE_UNSIGNED32, u"0x123456789", "The text 0x123456789 is no value"},
          })
       cases.push_back({path, index, 0, type, text, kUnchanged, told});
-    // A key that no number of the type can hold where it is typed is refused and says so; the
-    // keys after it go on where the text stood (over a selection too, never in front of it).
+    // Every key is taken as typed and the commit judges the whole text: no key is dropped from
+    // the middle of a number ("1,5" is no 15, "1e3" no 13, "12abc" no 12).
     for (auto [index, type, text, after, told] :
          std::initializer_list<std::tuple<uint32_t, uint32_t, const char16_t*, const char*, const char*>>{
              {0x3005, DATATYPE_UNSIGNED8, u"+5", "5", ""},
              {0x3005, DATATYPE_UNSIGNED8, u" 12 ", "12", ""},
-             {0x3005, DATATYPE_UNSIGNED8, u"1,5", "15", "tip: \",\" cannot stand there in a value of type UNSIGNED8"},
-             {0x3005, DATATYPE_UNSIGNED8, u"12abc", "12", "tip: \"a\" cannot stand there in a value of type UNSIGNED8"},
-             {0x3005, DATATYPE_UNSIGNED8, u"1e3", "13", "tip: \"e\" cannot stand there"},
+             {0x3005, DATATYPE_UNSIGNED8, u"1,5", kUnchanged, "The text 1,5 is no value of object 3005h"},
+             {0x3005, DATATYPE_UNSIGNED8, u"12abc", kUnchanged, "The text 12abc is no value of object 3005h"},
+             {0x3005, DATATYPE_UNSIGNED8, u"1e3", kUnchanged, "The text 1e3 is no value of object 3005h"},
              {0x3002, DATATYPE_INTEGER8, u"+5", "5", ""},
-             {0x3008, DATATYPE_REAL32, u"1,5", "15", "tip: \",\" cannot stand there in a value of type REAL32"},
-             {0x3008, DATATYPE_REAL32, u"1.5.5", "1.55", "tip: \".\" cannot stand there"},
-             {0x3008, DATATYPE_REAL32, u"NaN", kUnchanged, "tip: \"N\" cannot stand there"},
+             {0x3008, DATATYPE_REAL32, u"1,5", kUnchanged, "The text 1,5 is no value of object 3008h"},
+             {0x3008, DATATYPE_REAL32, u"1.5.5", kUnchanged, "The text 1.5.5 is no value of object 3008h"},
+             {0x3008, DATATYPE_REAL32, u"NaN", kUnchanged, "The text NaN is no value of object 3008h"},
+             {0x3008, DATATYPE_REAL32, u"1e3", "1000", ""},
+             {0x3008, DATATYPE_REAL32, u"12abc", kUnchanged, "The text 12abc is no value of object 3008h"},
              {0x3011, DATATYPE_REAL64, u"1.25", "1.25", ""},
          })
       cases.push_back({path, index, 0, type, text, after, told});
-    // Pasted: a text with a zero character and one of 300 characters are refused whole.
+    // Pasted: a text with a zero character is refused at once; one of 300 characters is taken
+    // whole and refused whole at its commit, never cut to the 255 the field holds.
     cases.push_back({path, 0x3005, 0, DATATYPE_UNSIGNED8, std::u16string(u"5\0" u"9", 3), kUnchanged,
                      "tip: A zero character cannot stand in the text"});
     cases.push_back({path, 0x3005, 0, DATATYPE_UNSIGNED8, std::u16string(300, u'1'), kUnchanged,
-                     "tip: The field holds at most 255 characters"});
+                     "The field holds at most 255 characters; the text of 300 characters is refused"});
     AddRealAndWideCases(path, &cases);
+    AddOneReadingCases(path, &cases);
   }
   // Write sends the value the page shows after the commit, not that text read again.
   for (EntryPath path : {kObjectAccessTypedWrite, kGenericAccess}) {
@@ -307,6 +366,22 @@ std::vector<Case> Cases() {
     cases.push_back({p.path, p.index, p.subIndex, p.type, u"", kUnchanged, "No value was entered for object"});
   }
   cases.push_back({kDevicePage, 0x1017, 0, DATATYPE_UNSIGNED16, u"70000", kUnchanged, "lies outside 0..65535"});
+  // The page reads a text as the object dictionary tab does, and takes it whole: a text longer
+  // than a number needs is judged as it stands, never cut to the field's old 7 or 11 characters.
+  for (const Page& p : kPage) {
+    if (p.subIndex == 1 || p.subIndex == 6) continue;  // the COB-ID and the UNSIGNED8 hold no 500
+    char16_t object[8];
+    DYX_FormatWide(object, 8, u"%04Xh", p.index);
+    for (auto [text, after] : kOneReading) {
+      std::string told = after == std::string(kUnchanged) ? "The text " + Narrow(text) + " is no value of object " + Narrow(object) : "";
+      cases.push_back({p.path, p.index, p.subIndex, p.type, text, after, told});
+    }
+    cases.push_back({p.path, p.index, p.subIndex, p.type, u"$NODEID+0x1", kUnchanged,
+                     "The text $NODEID+0x1 is no value of object " + Narrow(object)});
+    cases.push_back({p.path, p.index, p.subIndex, p.type, u"  0000000000500  ", "320", ""});
+    cases.push_back({p.path, p.index, p.subIndex, p.type, std::u16string(300, u'1'), kUnchanged,
+                     "The field holds at most 255 characters; the text of 300 characters is refused"});
+  }
   // A COB-ID cell: the identifiers a PDO may have; an emptied cell hands it to the generator.
   for (auto [text, after] : std::initializer_list<std::pair<const char16_t*, const char*>>{
            {u"0x181", "385"}, {u"0x1FFFFFFF", "536870911"}, {u"0x180", kUnchanged}, {u"0x20000000", kUnchanged},
@@ -324,19 +399,39 @@ std::vector<Case> Cases() {
              {u"65535", "65535", ""},
              {u"65536", kUnchanged, "The value 65536 lies outside"},
              {kFarAbove, kUnchanged, "lies outside"},
-             {u"-1", "1", "tip: \"-\" cannot stand there"},
-             {u"1,5", "15", "tip: \",\" cannot stand there"},
-             {u"12abc", "12", "tip: \"a\" cannot stand there"},
+             {u"-1", kUnchanged, "The value -1 lies outside"},
              {u"0x", kUnchanged, "The text 0x is no number"},
-             {u"", kUnchanged, "No value was entered; the old value stays."}})
+             {u"", kUnchanged, "No value was entered in the cell \""}})
       cases.push_back({kLinkList, uint32_t(column), 0, DATATYPE_UNSIGNED16, text, after, told});
+    // The cell reads a text as every other path does, takes it whole and refuses it whole,
+    // naming the cell and the link in the info log and in a box.
+    for (auto [text, after] : kOneReading) {
+      std::string told = after == std::string(kUnchanged)
+                             ? "The text " + Narrow(text) + " is no number for the cell \""
+                             : "";
+      cases.push_back({kLinkList, uint32_t(column), 0, DATATYPE_UNSIGNED16, text, after, told});
+    }
+    std::string cell = column == kColInhibitTime ? "Inhibit time" : "Event timer";
+    cases.push_back({kLinkList, uint32_t(column), 0, DATATYPE_UNSIGNED16, u"65536", kUnchanged,
+                     "for the cell \"" + cell +
+                         "\" of the link from node 5 object 2010h sub-index 00h; the old value stays.\nbox: The value 65536"});
+    cases.push_back({kLinkList, uint32_t(column), 0, DATATYPE_UNSIGNED16, std::u16string(300, u'1'), kUnchanged,
+                     "The field holds at most 255 characters; the text of 300 characters is refused"});
   }
   // The options' numbers: the boot time 1..65000 and the disabled COB-ID 0..0x7FFFFFFF.
   for (auto [text, after, told] : std::initializer_list<std::tuple<const char16_t*, const char*, const char*>>{
            {u"1", "1", ""}, {u"65000", "65000", ""}, {u"0", kUnchanged, ""}, {u"65001", kUnchanged, ""},
            {kFarAbove, kUnchanged, ""}, {u"", kUnchanged, "No value was entered for \"Boot time"},
-           {u"0x", kUnchanged, "No value was entered for \"Boot time"}})
+           {u"0x", kUnchanged, "No value was entered for \"Boot time"},
+           {u"-1", kUnchanged, "The value -1 lies outside 1..65000 of \"Boot time"},
+           {u"-0", kUnchanged, "The value -0 lies outside 1..65000 of \"Boot time"}})
     cases.push_back({kOptions, 1, 0, DATATYPE_UNSIGNED16, text, after, told});
+  // The options read a text as every other path does; a refusal is logged and boxed once.
+  for (auto [text, after] : kOneReading) {
+    if (std::u16string_view(text) == u"-0") continue;  // 0 lies outside the boot time's range
+    std::string told = after == std::string(kUnchanged) ? "The text " + Narrow(text) + " is no number for \"Boot time" : "";
+    cases.push_back({kOptions, 1, 0, DATATYPE_UNSIGNED16, text, after, told});
+  }
   for (auto [text, after, told] : std::initializer_list<std::tuple<const char16_t*, const char*, const char*>>{
            {u"0x0", "0", ""}, {u"0x7FFFFFFF", "2147483647", ""}, {u"0x80000000", kUnchanged, ""},
            {u"0xFFFFFFFFF", kUnchanged, ""}, {u"", kUnchanged, "No value was entered for \"COB-ID"},
@@ -345,29 +440,39 @@ std::vector<Case> Cases() {
   // Node 5's id: a free one from 1 to 127 ("014" is 14); anything else keeps 5 and says why.
   for (auto [text, after, told] : std::initializer_list<std::tuple<const char16_t*, const char*, const char*>>{
            {u"9", "9", ""},
-           {u"014", "14", ""},
+           {u" 9", "9", ""},
+           {u"+9", "9", ""},
+           {u"\t9 ", "9", ""},
+           {u"0b1001", "9", ""},
+           {u"014", "12", ""},  // octal, as every path reads it
+           {u"0x0E", "14", ""},
+           {u"-0", kUnchanged, "Node id -0 lies outside 1..127"},
+           {u"-1", kUnchanged, "Node id -1 lies outside 1..127"},
+           {u"1,5", kUnchanged, "The text 1,5 is no node id"},
+           {u"1e3", kUnchanged, "The text 1e3 is no node id"},
+           {u"12abc", kUnchanged, "The text 12abc is no node id"},
            {u"0", kUnchanged, "Node id 0 lies outside 1..127; node 5 keeps its id"},
            {u"128", kUnchanged, "Node id 128 lies outside 1..127"},
            {u"abc", kUnchanged, "The text abc is no node id; node 5 keeps its id"},
-           {u"0x0E", kUnchanged, "The text 0x0E is no node id"},
            {u"7", kUnchanged, "Node id 7 is used by node \"Second drive\"; node 5 keeps its id"},
            {u"", kUnchanged, "No node id was entered; node 5 keeps its id"}})
     cases.push_back({kDiagramNodeId, 0, 0, 0, text, after, told});
-  // Node 5's name and its group's: any text up to 31 characters, typed or pasted; a key beyond
-  // them is refused with a tip (the name keeps the 31 typed), a longer paste or one with a zero
-  // character is refused whole.
+  // Node 5's name and its group's: any text up to 31 characters, typed or pasted; a longer
+  // one is taken and refused whole at its commit (the old name stays, and the program says
+  // why), a paste with a zero character is refused at once.
   const std::u16string kLongest(31, u'n');
   for (uint32_t which : {1u, 2u}) {
     for (auto [text, after, told] : std::initializer_list<std::tuple<std::u16string, std::string, const char*>>{
              {u"Conveyor 2", "Conveyor 2", ""},
              {u" 12 ", " 12 ", ""},
              {kLongest, Narrow(kLongest), ""},
-             {kLongest + u"x", Narrow(kLongest), "tip: The field holds at most 31 characters"},
-             {std::u16string(300, u'p'), kUnchanged, "tip: The field holds at most 31 characters"},
+             {kLongest + u"x", kUnchanged, "box: The field holds at most 31 characters; the text of 32 characters"},
+             {std::u16string(300, u'p'), kUnchanged, "box: The field holds at most 31 characters"},
              {std::u16string(u"5\0" u"9", 3), kUnchanged, "tip: A zero character cannot stand in the text"}}) {
-      // A paste refused into the emptied field leaves it empty: a name may be empty.
-      bool refusedWhole = after == kUnchanged;
-      cases.push_back({kDiagramName, which, 0, 0, text, after, told, refusedWhole ? "(empty)" : ""});
+      // A zero character refused at its paste leaves the emptied field empty: a name may be
+      // empty. A text too long is taken, then refused whole: the old name stays.
+      bool refusedAtTheKey = text.find(u'\0') != std::u16string::npos;
+      cases.push_back({kDiagramName, which, 0, 0, text, after, told, refusedAtTheKey ? "(empty)" : ""});
     }
   }
   return cases;
@@ -375,8 +480,8 @@ std::vector<Case> Cases() {
 
 // Types a text into an edit as a user does, key by key through the window system's key path
 // (each key's press, its character and its release), over the old text selected whole or into
-// the field emptied first; a text holding a zero character or longer than 64 characters is
-// pasted (Ctrl+V), as a user brings it. Every refusal said below the edit meanwhile is added
+// the field emptied first; a text holding a zero character or a tab, or longer than 64
+// characters, is pasted (Ctrl+V), as a user brings it. Every refusal said below the edit meanwhile is added
 // to *tips; false when the edit could not take the focus. TypeAndCommit then commits as Enter
 // or leaving the field does; true when the edit took the text.
 bool TypeKeys(GOW_Edit* edit, const std::u16string& text, bool overSelection, std::string* tips,
@@ -394,7 +499,8 @@ bool TypeKeys(GOW_Edit* edit, const std::u16string& text, bool overSelection, st
       GOW_System::HideTooltip();
     }
   };
-  if (text.find(u'\0') != std::u16string::npos || text.size() > 64) {
+  // A tab comes with a paste only: typed, it is the key that leaves the field.
+  if (text.find(u'\0') != std::u16string::npos || text.find(u'\t') != std::u16string::npos || text.size() > 64) {
     PLT_TestSetClipboardText(text.data(), int(text.size()));
     PLT_TestKey(VK_CONTROL, true);
     PLT_TestKey('V', true);
@@ -419,9 +525,9 @@ bool TypeAndCommit(GOW_Edit* edit, const std::u16string& text, bool overSelectio
 }
 
 // The decimal text of value bytes of a number type (a real's exact text).
-std::string DecimalText(const uint8_t* bytes, uint32_t type) {
-  const char16_t* text =
-      FormatValueText(bytes, type, VALUE_DISPLAY_DECIMAL, DataTypeBitSize(type), 0, 0, nullptr, REAL_TEXT_EXACT);
+std::string DecimalText(const uint8_t* bytes, uint32_t type, uint32_t bits = 0) {
+  const char16_t* text = FormatValueText(bytes, type, VALUE_DISPLAY_DECIMAL, bits ? bits : DataTypeBitSize(type), 0,
+                                         0, nullptr, REAL_TEXT_EXACT);
   return text ? DYX_ToUtf8(text) : "?";
 }
 
@@ -514,7 +620,7 @@ class ValueEntryTest : public OnlineViewsTest {
     auto cachedText = [&]() -> std::string {
       auto cached = panel.ValueCache().find(ObjectAccessKey(5, c.myIndex, 0));
       if (cached == panel.ValueCache().end()) return "none";
-      return DecimalText(cached->second.myBytes.data(), c.myType);
+      return DecimalText(cached->second.myBytes.data(), c.myType, cached->second.myBitLength);
     };
     std::string before = cachedText();
     GOW_Edit* edit = ValueEdit(&panel);
@@ -598,6 +704,10 @@ class ValueEntryTest : public OnlineViewsTest {
     DYX_Free(data);
     if (!written) return "no DCF";
     std::string found = "absent";
+    // A bit string without a value has no entry to export.
+    uint32_t storedBits = 0;
+    if (DataTypeByteSize(c.myType) == 0 && (!device->GetValue(c.myIndex, c.mySubIndex, &storedBits) || storedBits == 0))
+      found = "";
     // Entries after the count: u16 index, u8 sub-index, u32 size, the data.
     for (size_t at = 4; at + 7 <= dcf.size();) {
       uint32_t index = uint32_t(dcf[at]) | uint32_t(dcf[at + 1]) << 8;
@@ -607,6 +717,12 @@ class ValueEntryTest : public OnlineViewsTest {
       if (count > dcf.size() - at) return "malformed";
       if (index == c.myIndex && sub == c.mySubIndex && count == DataTypeByteSize(c.myType))
         found = DecimalText(&dcf[at], c.myType);
+      // A bit string's entry holds its bytes: they must be the stored value's.
+      uint32_t bits = 0;
+      const uint8_t* stored = device->GetValue(c.myIndex, c.mySubIndex, &bits);
+      if (index == c.myIndex && sub == c.mySubIndex && DataTypeByteSize(c.myType) == 0 && stored &&
+          count == (bits + 7) / 8 && std::equal(stored, stored + count, &dcf[at]))
+        found = DYX_ToUtf8(device->GetValueText(c.myIndex, 0, c.myType, VALUE_DISPLAY_DECIMAL, nullptr, REAL_TEXT_EXACT));
       at += count;
     }
     return found;
@@ -697,6 +813,17 @@ class ValueEntryTest : public OnlineViewsTest {
     myTab.ProcessPendingChanges();
     PumpMessages();
   }
+  // A click on a number cell of the first link row; true when its edit box opened.
+  bool OpenLinkCell(int32_t column) {
+    ConnectList* list = myTab.myList;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    list->GetCellRect(0, column, &left, &top, &right, &bottom, false);
+    PLT_TestMouse(list->myWindow, PLT_TEST_MOVE, (left + right) / 2, (top + bottom) / 2);
+    PLT_TestMouse(list->myWindow, PLT_TEST_LEFT_DOWN, (left + right) / 2, (top + bottom) / 2);
+    PLT_TestMouse(list->myWindow, PLT_TEST_LEFT_UP, (left + right) / 2, (top + bottom) / 2);
+    TickLinks();
+    return list->myEdit && list->myEdit->myVisible && myTab.myEdits.myEditColumn == column;
+  }
   // A number cell of the first link row: a click opens its edit box, the text is typed key by
   // key and Enter applies it (and moves the box on to the row's next cell).
   std::string EnterLinkCell(const Case& c) {
@@ -711,13 +838,7 @@ class ValueEntryTest : public OnlineViewsTest {
     uint32_t old = value();
     if (!myTab.myEdits.CanEditNumber(0, column)) return "not editable";
     ConnectList* list = myTab.myList;
-    int left = 0, top = 0, right = 0, bottom = 0;
-    list->GetCellRect(0, column, &left, &top, &right, &bottom, false);
-    PLT_TestMouse(list->myWindow, PLT_TEST_MOVE, (left + right) / 2, (top + bottom) / 2);
-    PLT_TestMouse(list->myWindow, PLT_TEST_LEFT_DOWN, (left + right) / 2, (top + bottom) / 2);
-    PLT_TestMouse(list->myWindow, PLT_TEST_LEFT_UP, (left + right) / 2, (top + bottom) / 2);
-    TickLinks();
-    if (!list->myEdit || !list->myEdit->myVisible || myTab.myEdits.myEditColumn != column) return "no edit";
+    if (!OpenLinkCell(column)) return "no edit";
     if (!TypeKeys(list->myEdit, c.myText, myOverSelection, &myTips)) return "no focus";
     QueueKeySequence(u"\r");
     for (int i = 0; i < 4; ++i) TickLinks();
@@ -865,6 +986,34 @@ class ValueEntryTest : public OnlineViewsTest {
   NetworkWindowOwner myDiagramOwner;
   NetworkWindow* myDiagram = nullptr;  // a component of myDiagramDialog
 };
+
+// A refused cell shows the value it keeps, selected: the keys typed next replace it ("20"
+// typed after a refused 65536 in an inhibit time of 30 is 20, never 3020).
+TEST_F(ValueEntryTest, ARefusedLinkCellShowsItsValueSelectedForTheNextKeys) {
+  OpenLinkList();
+  for (int32_t column : {kColInhibitTime, kColEventTimer}) {
+    SCOPED_TRACE(column);
+    ASSERT_TRUE(myTab.myEdits.CommitEdit(0, column, u"30"));
+    TickLinks();
+    auto value = [&] { return myTab.myLinks.myVisibleRows[0].GetColumnValue(uint32_t(column)); };
+    ASSERT_EQ(value(), 30u);
+    ASSERT_TRUE(OpenLinkCell(column));
+    GOW_Edit* edit = myTab.myList->myEdit;
+    ASSERT_TRUE(TypeKeys(edit, u"65536", true, &myTips));
+    QueueKeySequence(u"\r");
+    for (int i = 0; i < 4; ++i) TickLinks();
+    EXPECT_EQ(value(), 30u);
+    ASSERT_TRUE(edit->myVisible) << "the refused cell keeps its edit";
+    EXPECT_EQ(std::u16string(edit->Text()), u"30");
+    QueueKeySequence(u"20\r");
+    for (int i = 0; i < 4; ++i) TickLinks();
+    EXPECT_EQ(value(), 20u);
+    QueueKeySequence(u"\x1b");
+    TickLinks();
+    std::string told = Told();
+    EXPECT_NE(told.find("box: The value 65536 lies outside"), std::string::npos) << told;
+  }
+}
 
 // The table of cases, a test for each entry path, so that each runs beside the others (the
 // whole table takes minutes under the sanitizers on a busy machine).
