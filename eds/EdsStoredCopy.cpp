@@ -405,7 +405,11 @@ bool EdsIsOlderStoredCopy(const char16_t* path) {
     n = read(fd, head, sizeof head);
   } while (n < 0 && errno == EINTR);
   close(fd);
-  return n == ssize_t(sizeof head) && std::memcmp(head, kMagic, 3) == 0 && head[3] != EDS_STORED_FORMAT_VERSION &&
+  return n > 0 && EdsIsOlderStoredHead(head, size_t(n));
+}
+
+bool EdsIsOlderStoredHead(const uint8_t* head, size_t size) {
+  return size >= 4 && std::memcmp(head, kMagic, 3) == 0 && head[3] != EDS_STORED_FORMAT_VERSION &&
          head[3] != EDS_STORED_FORMAT_VERSION_UNSEALED;
 }
 

@@ -17,6 +17,7 @@
 // A record of another format version is read up to its text and rebuilt by compiling it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/DYX_Path.h"
@@ -100,6 +101,8 @@ EdsFile* EdsReadStoredCopy(const char16_t* path);
 // compiled anew from its text when it is read: only its first four bytes are read (a file
 // that is not regular is not opened). False for any other file, damaged ones included.
 bool EdsIsOlderStoredCopy(const char16_t* path);
+// The same judged from a file's first bytes (size of them, 4 needed).
+bool EdsIsOlderStoredHead(const uint8_t* head, size_t size);
 
 // True when both descriptions hold the same facts, texts, compressed text and dictionary
 // block byte for byte, so that every lookup answers the same.
