@@ -696,15 +696,13 @@ void EdsDocument::FindLine(uint32_t offset, uint32_t* line, uint32_t* column) co
     else
       hi = mid - 1;
   }
-  // The end of a text whose last line ends with its line feed starts no line of its own: a
-  // finding there (a section missing from the file) names the last line, at its end.
-  if (lo > 0 && offset >= myTextLength && myLineStarts[lo] == myTextLength && myText &&
-      myText[myTextLength - 1] == '\n') {
+  // The end of a text whose last line ends with its line feed starts no line of its own
+  // (only a line feed records a start there): a finding there (a section missing from the
+  // file) names the last line, at its end.
+  if (lo > 0 && offset >= myTextLength && myLineStarts[lo] == myTextLength) {
     --lo;
-    uint32_t end = myTextLength - 1;  // the line feed
-    if (end > myLineStarts[lo] && myText[end - 1] == '\r') --end;
     *line = uint32_t(lo);
-    *column = end - myLineStarts[lo];
+    *column = myTextLength - 1 - myLineStarts[lo];  // at its line break
     return;
   }
   *line = uint32_t(lo);
