@@ -2,7 +2,6 @@
 // that could not be read, and the worker that reads the copies a start leaves for later.
 #include "eds/EdsRepositoryCopies.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
