@@ -370,7 +370,9 @@ bool EdsPackDictionary(const EdsFile* eds, EdsPackedBlock* packed) {
 
 bool EdsWriteStoredCopy(const EdsFile* eds, const char16_t* path, const EdsPackedBlock* packed) {
   DYX_BinaryStream stream;
-  if (!stream.Open(path, DYX_STREAM_WRITE)) return false;
+  // A copy is the program's own file: a link planted at its name gives way to it, and what
+  // the link named stays as it was.
+  if (!stream.Open(path, DYX_STREAM_WRITE | DYX_STREAM_OWN_FILE)) return false;
   bool written = packed ? WriteRecord(*eds, &stream, *packed) : eds->Write(&stream);
   if (!written) {
     stream.Discard();

@@ -92,8 +92,9 @@ struct EdsPackedBlock {
 bool EdsPackDictionary(const EdsFile* eds, EdsPackedBlock* packed);
 
 // Writes the description as a copy file at path (a temporary file renamed over it, so a
-// good copy is never lost to a failed write), with its block packed already when packed is
-// given. False with the last error set.
+// good copy is never lost to a failed write; a link at path gives way to it, never written
+// through), with its block packed already when packed is given. False with the last error
+// set.
 bool EdsWriteStoredCopy(const EdsFile* eds, const char16_t* path, const EdsPackedBlock* packed = nullptr);
 // Reads the copy file at path into a new description; null with the last error set.
 EdsFile* EdsReadStoredCopy(const char16_t* path);

@@ -447,6 +447,25 @@ TEST_F(EdsRepositoryRepairTest, TheRecordIsNeverWrittenThroughALink) {
   EXPECT_TRUE(gEdsRepository->mySkippedCopies[0]->myRefusedBefore);
 }
 
+// A copy is the program's own file too: an import whose copy name holds a planted link
+// writes the copy in the link's place, and the file the link named stays as it was.
+TEST_F(EdsRepositoryRepairTest, ACopyIsNeverWrittenThroughALink) {
+  std::string copy = FirstCopy();
+  std::string victim = myHome.Path() + "/victim.txt";
+  WriteFileBytes(victim, std::string_view("victim"));
+  ASSERT_EQ(unlink(copy.c_str()), 0);
+  Restart();
+  ASSERT_EQ(symlink(victim.c_str(), copy.c_str()), 0);
+  ImportAgain(Wide(myFixtures[0]).c_str(), false);
+  std::vector<uint8_t> kept = ReadFileBytes(victim);
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "victim");
+  struct stat st;
+  ASSERT_EQ(lstat(copy.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  Restart();
+  EXPECT_EQ(size_t(gEdsRepository->myEdsFiles.myCount), myFixtures.size());
+}
+
 // The folder exists but cannot be listed (here: no file descriptor is left to open it).
 TEST_F(EdsRepositoryRepairTest, LoadFailsWhenTheFolderCannotBeListed) {
   rlimit old{};
