@@ -90,8 +90,8 @@ class EdsRepository : public EdsReferenceData {
   // copies held past it is skipped with RIV_LOC_ERR_FILE_TOO_LARGE and stays on disk (an
   // older one is converted within its own bound all the same, once). A copy
   // refused for itself (damaged, beyond its own bound) is remembered beside the copies and
-  // not read again while it is unchanged. A load still reading copies from the last one
-  // stops it first.
+  // not read again while it is unchanged and this program version refused it. Each copy is
+  // opened once. A load still reading copies from the last one stops it first.
   bool LoadCopies(uint64_t budget = 0, EdsLoadMode mode = EDS_LOAD_NOW);
   // GUI thread, at every tick while IsLoading: adds the descriptions of the copies the
   // worker of an EDS_LOAD_FOR_START load read since (for about 20 ms at most), writes the
