@@ -7,8 +7,11 @@
 enum DeferredCommandType : int32_t {
   DeferredCommandExecute = 0,    // value: the command id
   DeferredCommandCloseView = 1,  // value: the view id
-  DeferredCommandExit = 2,       // value: 0
+  DeferredCommandExit = 2,       // value: 0, or DeferredExitWithoutQuestion
 };
+// The exit a termination signal asks for: no question about unsaved changes, the project
+// file stays as last saved.
+inline constexpr int32_t DeferredExitWithoutQuestion = 1;
 
 struct DeferredCommand {
   int32_t myKind = DeferredCommandExecute;  // DeferredCommandType

@@ -4,13 +4,14 @@
 
 #include <cstdint>
 
+#include "core/DYX_Path.h"
 #include "core/DYX_String.h"
 #include "app/RIV_View.h"
 
 class GOW_Label;
 
 // The version shown under the product title.
-inline constexpr const char16_t* RIV_ProductVersion = u"1.3.1.3";
+inline constexpr const char16_t* RIV_ProductVersion = DYX_ProductVersion;
 // The product's web page, shown and opened by the About view unless the application sets
 // another one in myProductAddress.
 inline constexpr const char16_t* RIV_DefaultProductAddress = u"https://zek-canopen.example";

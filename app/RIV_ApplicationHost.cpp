@@ -10,6 +10,7 @@
 #include "core/DYX_Lock.h"
 #include "core/DYX_Path.h"
 #include "core/DYX_Reflection.h"
+#include "app/RIV_Entry.h"
 #include "app/RIV_Language.h"
 #include "app/RIV_View.h"
 #include "app/TEM_Application.h"
@@ -140,11 +141,14 @@ bool RIV_ApplicationHost::Tick() {
     count = host->myApplications.Count();
   }
   if (gGuiSystem) GOW_System::ProcessInput();
+  // A termination signal ends every application as its Exit does, without a question.
+  bool ending = RIV_TakeEndSignal() != 0;
   // The lock is held only while a pointer is read, never across a call into an application.
   for (int32_t i = 0; host && i < count; ++i) {
     TEM_Application* application = host->ApplicationAt(i);
     if (!application) break;
     gCurrentApplication = application;
+    if (ending) application->PostDeferredCommand(DeferredExitWithoutQuestion, DeferredCommandExit, true);
     application->Tick();
     application->ProcessDeferredCommands();
     for (RIV_View* view = application->myFirstView; view; view = view->myNext)

@@ -2,6 +2,9 @@
 // window.
 #include "app/RIV_Entry.h"
 
+#include <signal.h>
+
+#include <atomic>
 #include <cstdio>
 
 #include "core/DYX_Error.h"
@@ -95,6 +98,16 @@ RECT MainWindowRect(RIV_View* view) {
   return rect;
 }
 
+// The termination signal caught: pending until the host tick takes it, and kept.
+std::atomic<int> theEndPending{0};
+std::atomic<int> theEndSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may only touch lock-free atomics");
+
+void OnEndSignal(int signal) {
+  theEndSignal.store(signal);
+  theEndPending.store(signal);
+}
+
 RIV_View* FirstMainView(TEM_Application* application) {
   for (RIV_View* view = application->myFirstView; view; view = view->myNext)
     if (view->myType == ViewTypeMain) return view;
@@ -123,9 +136,23 @@ bool RIV_AcquireInstanceGuard(std::string* problem) {
   return false;
 }
 
+void RIV_CatchEndSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnEndSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+}
+
+int RIV_TakeEndSignal() { return theEndPending.exchange(0); }
+
+int RIV_EndSignal() { return theEndSignal.load(); }
+
 int RIV_WinMain(const char* commandLine, RIV_ApplicationFactory factory) {
   // A save beyond the file-size limit fails with its error rather than ending the program.
   DYX_IgnoreFileSizeSignal();
+  RIV_CatchEndSignals();
   std::string problem;
   if (!RIV_AcquireInstanceGuard(&problem)) {
     if (problem.empty())
@@ -138,7 +165,7 @@ int RIV_WinMain(const char* commandLine, RIV_ApplicationFactory factory) {
   int started = InitApplication(commandLine);
   if (started == 1) {
     int code = DYX_RunMessageLoop();
-    if (gApplication) gApplication->SaveSettings();
+    if (gApplication) gApplication->SaveSettingsAtExit(RIV_EndSignal() != 0);
     ShutdownApplication();
     return code;
   }

@@ -27,6 +27,14 @@ int RIV_WinMain(const char* commandLine, RIV_ApplicationFactory factory);
 bool RIV_AcquireInstanceGuard(std::string* problem = nullptr);
 // The message when the instance lock cannot be made (the problem follows it).
 inline constexpr const char16_t* RIV_LockFailureText = u"Unable to create the instance lock: ";
+// SIGTERM and SIGHUP (a logout, a shutdown, a closed terminal) end the program as Exit does,
+// without the question about unsaved changes: the project file stays as last saved, the
+// settings are written. RIV_WinMain catches them; the host tick takes the request.
+void RIV_CatchEndSignals();
+// The signal caught since the last call (0: none), taken: the host tick asks once per pass.
+int RIV_TakeEndSignal();
+// The signal that asked the program to end, kept (0: none).
+int RIV_EndSignal();
 // Start-up: 1 run, 0 failed (the caller shows the message), -1 end without a message.
 int InitApplication(const char* commandLine);
 // The main window of the main view at its saved place (else centred, 800 x 600), the main

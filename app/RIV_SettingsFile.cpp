@@ -237,11 +237,31 @@ bool TEM_Application::SaveSettings() {
   char16_t path[DYX_PathCapacity];
   if (!SettingsFilePath(DYX_FOLDER_LOCAL_APPDATA, u"settings.dat", path)) return false;
   DYX_BinaryStream stream;
-  if (!stream.Open(path, DYX_STREAM_WRITE | DYX_STREAM_SCRAMBLED | DYX_STREAM_CREATE_FOLDERS)) return false;
+  // The program's own file: a link planted at its name gives way, what it names stays.
+  if (!stream.Open(path, DYX_STREAM_WRITE | DYX_STREAM_SCRAMBLED | DYX_STREAM_CREATE_FOLDERS | DYX_STREAM_OWN_FILE))
+    return false;
   if (!WriteSettings(&stream)) {
     // The settings of the previous run stay: only the temporary copy goes.
     stream.Discard();
     return false;
   }
   return stream.Close();
+}
+
+bool TEM_Application::SaveAcceptedSettings() {
+  if (SaveSettings()) return true;
+  ShowError(0, nullptr, nullptr, 0);
+  return false;
+}
+
+bool TEM_Application::SaveSettingsAtExit(bool endedBySignal) {
+  if (SaveSettings()) return true;
+  DYX_TakenError failure;
+  failure.Take();
+  DYX_LogWide(DYX_ErrorLogger, 3, u"The settings could not be written: %ls", GetErrorText(failure));
+  if (!endedBySignal) {
+    failure.Report();
+    ShowError(0, nullptr, nullptr, 0);
+  }
+  return false;
 }

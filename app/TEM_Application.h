@@ -238,6 +238,13 @@ class TEM_Application : public RIV_ApplicationDataManager {
   bool LoadSettings();
   // Writes settings.dat through a temporary file: a failure leaves the previous file.
   bool SaveSettings();
+  // SaveSettings when the user accepts settings (OK in the options, in the connection
+  // choice): a failure is said at once, in a message box with the system's reason.
+  bool SaveAcceptedSettings();
+  // After the main loop: SaveSettings; a failure goes to the error log with its reason,
+  // and to a message box unless a termination signal ends the program (no one would read
+  // it). False when not written.
+  bool SaveSettingsAtExit(bool endedBySignal);
   // Every setting and every view placement back to its default.
   void ResetSettingsToDefaults();
 

@@ -21,6 +21,7 @@
 #include "app/TEM_ApplicationSettings.h"
 #include "gui/GOW_Toolbar.h"
 #include "platform/PLT_Dialogs.h"
+#include "platform/PLT_Loop.h"
 
 namespace {
 
@@ -68,7 +69,11 @@ void TEM_Application::ProcessDeferredCommands() {
         CloseView(command.myValue);
         break;
       case DeferredCommandExit:
-        ExecuteOrShowError(ShellCommandExit);
+        if (command.myValue != DeferredExitWithoutQuestion) {
+          ExecuteOrShowError(ShellCommandExit);
+        } else if (!RunShellCommand(ShellCommandExit)) {
+          PostQuitMessage(0);  // the program ends all the same
+        }
         break;
       default:
         break;

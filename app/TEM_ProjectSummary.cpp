@@ -143,9 +143,9 @@ bool TEM_MakeSummaryFolder(char16_t* folder) {
 }
 
 bool TEM_WriteSummaryPage(const char16_t* fileName, const PrintDocument* document, const std::tm& now) {
-  RemoveLink(fileName);
   DYX_TextFile file;
-  if (!file.Open(fileName, DYX_TEXT_UTF16LE_BOM, 2)) return false;
+  // The summary folder's files are the program's own: a link at the page's name gives way.
+  if (!file.Open(fileName, DYX_TEXT_UTF16LE_BOM, DYX_TEXT_OPEN_WRITE | DYX_TEXT_OPEN_OWN_FILE)) return false;
   bool written = AppendEscaped(&file, kHead, TEM_ProductTitle) && AppendBanner(&file) &&
                  AppendInfo(&file, document, now) && AppendSections(&file, document) && file.AppendLine(kFoot);
   if (!written) {
@@ -218,7 +218,8 @@ bool TEM_Application::WriteLogo(const char16_t* folder) {
     return false;
   }
   DYX_BinaryStream stream;
-  return stream.Open(path.c_str(), DYX_STREAM_WRITE) && stream.Write(size, bytes) && stream.Close();
+  return stream.Open(path.c_str(), DYX_STREAM_WRITE | DYX_STREAM_OWN_FILE) && stream.Write(size, bytes) &&
+         stream.Close();
 }
 
 bool TEM_Application::RemoveSummaryFolder() {

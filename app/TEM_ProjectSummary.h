@@ -11,10 +11,12 @@
 #include <ctime>
 #include <string>
 
+#include "core/DYX_Path.h"
+
 struct PrintDocument;
 
 // The version shown on the page (the %1 of RIV_LOC_VERSION).
-inline constexpr const char16_t* TEM_ProductVersion = u"1.3.1.3";
+inline constexpr const char16_t* TEM_ProductVersion = DYX_ProductVersion;
 
 // A new private summary folder into folder (512 units). No private runtime folder:
 // RIV_LOC_ERR_FAILED_WINDOWS_FUNC; a folder that cannot be made:

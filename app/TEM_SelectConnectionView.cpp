@@ -48,6 +48,9 @@ void TEM_SelectConnectionView::Update() {
   bool cancel = Clicked(myStandardButtons[ViewButtonSlotCancel]);
   int32_t row = myList ? myList->mySelectedRow : -1;
   if (ok && !myChoice.Ok(myApplication, row)) ShowError(0, nullptr);
+  // The choice accepted (a plug-in that failed to load included: it stays the saved one)
+  // is kept now, not only at the program's end.
+  if (ok) myApplication->SaveAcceptedSettings();
   if (!ok && !cancel && Clicked(myConfigureButton)) {
     if (!myChoice.Configure(myApplication, row)) ShowError(0, nullptr);
     return;

@@ -167,6 +167,10 @@ void Application::Tick() {
   // Descriptions of repository copies read since the start join the catalog, and nodes
   // without a description are matched against them.
   if (gEdsRepository && gEdsRepository->IsLoading() && gEdsRepository->AdoptLoadedCopies() > 0) RefreshProject(false);
+  // Once the start's copies are all in, the info log says which were not read, and why.
+  if (gEdsRepository && gEdsRepository->TakeLoadReport())
+    for (const EdsSkippedCopy* skipped : gEdsRepository->mySkippedCopies)
+      LogLine(EdsSkippedCopyLine(*skipped, GetErrorText(skipped->myError, nullptr)).c_str());
   if (myNmtPending && !myNmtRunning.load()) FinishNmtCommand();
   if (myOnlineFlag.load()) {
     if (myNetworkScan.myRunning.load())

@@ -69,6 +69,28 @@ bool DYX_BinaryStream::OpenReadA(const char* name) {
   return Open(wide.c_str(), DYX_STREAM_READ);
 }
 
+bool DYX_BinaryStream::OpenReadDescriptor(int fd, const char16_t* name) {
+  Close();
+  if (fd < 0) {
+    DYX_SetFileError(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, name, true);
+    return false;
+  }
+  myName = name;
+  myFile = fd;  // Release closes it whatever happens
+  if (lseek(fd, 0, SEEK_SET) < 0) {
+    DYX_SetSystemFileError(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, name, errno, true);
+    Release();
+    return false;
+  }
+  if (!ReadWholeFile(fd, name)) {
+    Release();
+    return false;
+  }
+  myPosition = 0;
+  myMode = DYX_STREAM_READ;
+  return true;
+}
+
 bool DYX_BinaryStream::OpenFile(const char16_t* absoluteName, uint32_t mode) {
   const std::string path = DYX_ToUtf8(absoluteName);
   if (mode & DYX_STREAM_READ) {
@@ -90,7 +112,7 @@ bool DYX_BinaryStream::OpenFile(const char16_t* absoluteName, uint32_t mode) {
       close(myFile);
       myFile = -1;
     }
-    if (!mySave.Begin(path) && !BeginInNewFolders(absoluteName, path, mode)) return false;
+    if (!mySave.Begin(path, LinksOf(mode)) && !BeginInNewFolders(absoluteName, path, mode)) return false;
   }
   myPosition = 0;
   myMode = mode;
@@ -101,7 +123,7 @@ bool DYX_BinaryStream::BeginInNewFolders(const char16_t* absoluteName, const std
   int reason = errno;
   if ((mode & DYX_STREAM_CREATE_FOLDERS) && reason == ENOENT) {
     if (DYX_CreateDirectories(nullptr, absoluteName, true)) {
-      if (mySave.Begin(path)) return true;
+      if (mySave.Begin(path, LinksOf(mode))) return true;
       reason = errno;
     } else if (DYX_GetLastSystemError()) {
       reason = DYX_GetLastSystemError();  // why the folder could not be made

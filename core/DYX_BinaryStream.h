@@ -17,6 +17,8 @@ enum DYX_StreamModeType : uint32_t {
   DYX_STREAM_MEMORY = 4,          // memory block (set by OpenMemory)
   DYX_STREAM_SCRAMBLED = 8,       // unscrambled after reading, scrambled before writing
   DYX_STREAM_CREATE_FOLDERS = 0x10,  // with write: create the missing folders of the path
+  DYX_STREAM_OWN_FILE = 0x20,     // with write: a file the program keeps for itself, never
+                                  // written through a link (DYX_SaveLinks::Replace)
 };
 
 // Obfuscation constant of the scrambled file formats (project files, settings.dat). Not a
@@ -42,10 +44,15 @@ class DYX_BinaryStream {
   // Closes first, then opens the file (through DYX_AbsolutePathW) in the mode. A write
   // stream never touches the file before Close: it writes a temporary file beside it and
   // renames it over the file, so a failed save leaves the last good copy in place. Saving
-  // through a symbolic link replaces the file the link names (DYX_SaveFile).
+  // through a symbolic link replaces the file the link names (DYX_SaveFile), unless
+  // DYX_STREAM_OWN_FILE says the file is the program's own: then the link gives way.
   bool Open(const char16_t* name, uint32_t mode);
   // Opens an 8-bit (UTF-8) name with DYX_STREAM_READ.
   bool OpenReadA(const char* name);
+  // Closes first, then reads the file already open at fd (a regular file, from its start)
+  // as Open with DYX_STREAM_READ does; the stream takes fd and closes it, also on failure.
+  // name is the file's absolute name for the error details.
+  bool OpenReadDescriptor(int fd, const char16_t* name);
   // Closes first. Without DYX_STREAM_READ: an empty stream whose buffer (DYX_Alloc'ed, the
   // caller frees it with DYX_Free) and size go to the slots at Close. With READ: the
   // caller's block (*callerSize bytes at *callerData) is the content; with READ alone it is
@@ -113,6 +120,9 @@ class DYX_BinaryStream {
   // After a save that could not begin: with DYX_STREAM_CREATE_FOLDERS and a missing folder,
   // the folders made and the save begun again; otherwise the failure with its reason.
   bool BeginInNewFolders(const char16_t* absoluteName, const std::string& path, uint32_t mode);
+  static DYX_SaveLinks LinksOf(uint32_t mode) {
+    return (mode & DYX_STREAM_OWN_FILE) ? DYX_SaveLinks::Replace : DYX_SaveLinks::Follow;
+  }
   bool Reserve(uint64_t end);
   bool WriteFileAtClose();
   void Release();

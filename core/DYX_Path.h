@@ -21,6 +21,9 @@ inline constexpr int DYX_PathCapacity = 512;
 // it. A literal, so that sub-folders can be written beside it (DYX_PRODUCT_FOLDER u"/Export").
 #define DYX_PRODUCT_FOLDER u"Tarvo/ZEK CANopen"
 inline constexpr const char16_t* DYX_ProductFolder = DYX_PRODUCT_FOLDER;
+// The program's version, as the About view and the project summary show it, and as the
+// records the program keeps about its files name the version that wrote them.
+inline constexpr const char16_t* DYX_ProductVersion = u"1.3.1.3";
 
 // The program's folder with a trailing '/', UTF-8; set once at start-up.
 extern char DYX_BaseDirectory[DYX_PathCapacity];

@@ -106,12 +106,19 @@ std::string DYX_ResolveLinks(const std::string& path) {
 
 DYX_SaveFile::~DYX_SaveFile() { Abandon(); }
 
-bool DYX_SaveFile::Begin(const std::string& path) {
+bool DYX_SaveFile::Begin(const std::string& path, DYX_SaveLinks links) {
   Abandon();
-  std::string target = DYX_ResolveLinks(path);
+  std::string target = links == DYX_SaveLinks::Follow ? DYX_ResolveLinks(path) : path;
   if (target.empty()) return false;  // errno ELOOP
   struct stat st;
-  bool exists = stat(target.c_str(), &st) == 0;
+  bool exists;
+  if (links == DYX_SaveLinks::Follow) {
+    exists = stat(target.c_str(), &st) == 0;
+  } else {
+    // The name itself, never what a link there names: the rename replaces the link, and
+    // the file it names is neither judged, nor written, nor its rights taken.
+    exists = lstat(target.c_str(), &st) == 0 && !S_ISLNK(st.st_mode);
+  }
   // Only a regular file is replaced: a folder, a named pipe or a device stays what it is,
   // and no write ever waits on one.
   if (exists && !S_ISREG(st.st_mode)) {
@@ -151,13 +158,16 @@ bool DYX_SaveFile::Commit() {
   // The data must be on disk before the rename makes it the file, or a crash could leave an
   // empty file where the good copy was.
   if (myFile >= 0 && fsync(myFile) != 0) return false;
-  if (myFile >= 0) {
-    int fd = myFile;
-    myFile = -1;
-    if (close(fd) != 0) return false;
-  }
+  // The temporary file stays open, and so locked, until the rename has made it the file: a
+  // cleaner that found it unlocked in between would remove it as a dead save's.
   if (rename(myTempPath.c_str(), myTargetPath.c_str()) != 0) return false;
   myTempPath.clear();
+  if (myFile >= 0) {
+    // The data is on disk already (fsync): a close that reports a failure now changes
+    // nothing of the file in place.
+    close(myFile);
+    myFile = -1;
+  }
   return true;
 }
 

@@ -114,7 +114,8 @@ bool DYX_TextFile::Open(const char16_t* name, DYX_TextEncodingType encoding, uin
   if (flags & DYX_TEXT_OPEN_READ)
     ok = OpenRead(absoluteName, encoding);
   else if (flags & DYX_TEXT_OPEN_WRITE)
-    ok = OpenWrite(absoluteName, encoding);
+    ok = OpenWrite(absoluteName, encoding,
+                   (flags & DYX_TEXT_OPEN_OWN_FILE) ? DYX_SaveLinks::Replace : DYX_SaveLinks::Follow);
   else
     DYX_SetFileError(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, absoluteName, true);
   if (!ok) Discard();
@@ -160,15 +161,15 @@ bool DYX_TextFile::OpenRead(const char16_t* absoluteName, DYX_TextEncodingType e
   return ok;
 }
 
-bool DYX_TextFile::OpenWrite(const char16_t* absoluteName, DYX_TextEncodingType encoding) {
+bool DYX_TextFile::OpenWrite(const char16_t* absoluteName, DYX_TextEncodingType encoding, DYX_SaveLinks links) {
   // Detection has nothing to detect when writing, so it is refused here rather than at Close.
   if (uint32_t(encoding) > DYX_TEXT_UTF16BE) {
     DYX_ReportError(RIV_LOC_ERR_ILLEGAL);
     return false;
   }
   // The file is replaced at Close, so a target that could not be written is refused now;
-  // a symbolic link leads to the file that is replaced.
-  if (!mySave.Begin(DYX_ToUtf8(absoluteName))) {
+  // a symbolic link leads to the file that is replaced (the program's own: gives way).
+  if (!mySave.Begin(DYX_ToUtf8(absoluteName), links)) {
     DYX_SetSystemFileError(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, absoluteName, errno, true);
     return false;
   }

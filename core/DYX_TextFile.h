@@ -32,6 +32,9 @@ enum DYX_LineOptionType : uint32_t {
 // Open flags.
 inline constexpr uint32_t DYX_TEXT_OPEN_READ = 1;
 inline constexpr uint32_t DYX_TEXT_OPEN_WRITE = 2;
+// With write: a file the program keeps for itself, never written through a symbolic link
+// (DYX_SaveLinks::Replace).
+inline constexpr uint32_t DYX_TEXT_OPEN_OWN_FILE = 4;
 
 class DYX_TextFile {
  public:
@@ -85,7 +88,7 @@ class DYX_TextFile {
 
  private:
   bool OpenRead(const char16_t* absoluteName, DYX_TextEncodingType encoding);
-  bool OpenWrite(const char16_t* absoluteName, DYX_TextEncodingType encoding);
+  bool OpenWrite(const char16_t* absoluteName, DYX_TextEncodingType encoding, DYX_SaveLinks links);
   bool SplitLines(const char16_t* text);
   bool AppendCopy(const char16_t* begin, const char16_t* end);
   bool WriteLines();

@@ -696,6 +696,15 @@ void EdsDocument::FindLine(uint32_t offset, uint32_t* line, uint32_t* column) co
     else
       hi = mid - 1;
   }
+  // The end of a text whose last line ends with its line feed starts no line of its own
+  // (only a line feed records a start there): a finding there (a section missing from the
+  // file) names the last line, at its end.
+  if (lo > 0 && offset >= myTextLength && myLineStarts[lo] == myTextLength) {
+    --lo;
+    *line = uint32_t(lo);
+    *column = myTextLength - 1 - myLineStarts[lo];  // at its line break
+    return;
+  }
   *line = uint32_t(lo);
   *column = offset >= myLineStarts[lo] ? offset - myLineStarts[lo] : 0;
 }

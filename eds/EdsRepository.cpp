@@ -3,6 +3,7 @@
 #include "eds/EdsRepository.h"
 
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +16,7 @@
 
 #include "core/DYX_BinaryStream.h"
 #include "core/DYX_Error.h"
+#include "core/DYX_Localization.h"
 #include "core/DYX_Path.h"
 #include "core/DYX_Thread.h"
 #include "eds/EdsCompressedText.h"
@@ -100,6 +102,7 @@ constexpr std::chrono::milliseconds kAdoptTime{20};
 bool EdsRepository::LoadCopies(uint64_t budget, EdsLoadMode mode) {
   myLoader.reset();
   mySkippedCopies.DeleteAll();
+  myLoadReported = false;
   // Without a folder the repository stays empty for this run.
   if (!ResolveFolder(true)) return true;
   char16_t pattern[DYX_PathCapacity];
@@ -114,7 +117,6 @@ bool EdsRepository::LoadCopies(uint64_t budget, EdsLoadMode mode) {
   struct Copy {
     std::u16string myPath;
     std::u16string myName;
-    EdsCopyStamp myStamp;
   };
   std::vector<Copy> copies;
   uint64_t bytes = 0;
@@ -122,13 +124,14 @@ bool EdsRepository::LoadCopies(uint64_t budget, EdsLoadMode mode) {
     if (entry->myIsDirectory) continue;
     char16_t path[DYX_PathCapacity];
     if (!DYX_FormatWide(path, DYX_PathCapacity, u"%ls/%ls", myFolder.Str(), entry->myName.Str())) continue;
-    Copy copy{path, entry->myName.Str(), EdsCopyStamp()};
-    bool stamped = EdsStampCopy(path, &copy.myStamp);
-    if (uint32_t error = stamped ? myRefusals->Find(copy.myName, copy.myStamp) : 0) {
-      if (!SkipCopy(path, error)) return false;
+    Copy copy{path, entry->myName.Str()};
+    EdsCopyStamp stamp;
+    bool stamped = EdsStampCopy(path, &stamp);
+    if (uint32_t error = stamped ? myRefusals->Find(copy.myName, stamp) : 0) {
+      if (!SkipCopy(path, error, true)) return false;
       continue;
     }
-    if (stamped && copy.myStamp.mySize <= DYX_StreamMaxFileSize) bytes += copy.myStamp.mySize;
+    if (stamped && stamp.mySize <= DYX_StreamMaxFileSize) bytes += stamp.mySize;
     copies.push_back(std::move(copy));
   }
   // The copies together hold at most what one record of all their bytes could: each copy
@@ -137,18 +140,28 @@ bool EdsRepository::LoadCopies(uint64_t budget, EdsLoadMode mode) {
   if (budget == 0) budget = EdsCopyMemoryBudget(bytes);
   myLoadBudget = budget;
 
+  // Each copy is opened once: the start reads it on that file, or hands it to the worker.
   auto deadline = std::chrono::steady_clock::now() + kStartReadingTime;
   std::vector<EdsCopyLoader::Job> later;
   for (const Copy& copy : copies) {
     // A start reads what a second allows; an older copy, which is compiled anew, never.
-    if (mode == EDS_LOAD_FOR_START &&
-        (std::chrono::steady_clock::now() > deadline || EdsIsOlderStoredCopy(copy.myPath.c_str()))) {
-      later.push_back({copy.myPath, copy.myName});
+    if (mode == EDS_LOAD_FOR_START && std::chrono::steady_clock::now() > deadline) {
+      later.push_back({copy.myPath, copy.myName, -1});
+      continue;
+    }
+    bool older = false;
+    int fd = EdsOpenRepositoryCopy(copy.myPath.c_str(), &older);
+    if (mode == EDS_LOAD_FOR_START && fd >= 0 && older) {
+      if (later.size() >= EdsCopyLoader::kMaxOpenJobs) {
+        close(fd);
+        fd = -1;
+      }
+      later.push_back({copy.myPath, copy.myName, fd});
       continue;
     }
     EdsCopyRead read;
-    EdsReadRepositoryCopy(copy.myPath.c_str(), &budget, true, &read);
-    if (!TakeCopy(copy.myPath.c_str(), copy.myName, copy.myStamp, &read)) return false;
+    EdsReadRepositoryCopy(copy.myPath.c_str(), fd, &budget, true, &read);
+    if (!TakeCopy(copy.myPath.c_str(), copy.myName, &read)) return false;
   }
   if (!later.empty()) {
     auto loader = std::make_unique<EdsCopyLoader>();
@@ -159,11 +172,11 @@ bool EdsRepository::LoadCopies(uint64_t budget, EdsLoadMode mode) {
   return true;
 }
 
-bool EdsRepository::TakeCopy(const char16_t* path, const std::u16string& name, const EdsCopyStamp& stamp,
-                             EdsCopyRead* read) {
+bool EdsRepository::TakeCopy(const char16_t* path, const std::u16string& name, EdsCopyRead* read) {
   if (read->myError == 0) {
     if (myEdsFiles.Append(read->myEds)) {
       read->Take();
+      myRefusals->Forget(name);  // read now: whatever was said of it before is past
       return true;
     }
     DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
@@ -171,20 +184,33 @@ bool EdsRepository::TakeCopy(const char16_t* path, const std::u16string& name, c
   }
   // A copy refused for itself stays refused while it is unchanged: the next start does not
   // read it again.
-  if (EdsIsLastingRefusal(*read)) myRefusals->Remember(name, stamp, read->myError);
+  if (EdsIsLastingRefusal(*read)) myRefusals->Remember(name, read->myStamp, read->myError);
   DYX_LogWide(DYX_ErrorLogger, 0, u"Skipped damaged repository copy %ls (error %x)", path, read->myError);
   return SkipCopy(path, read->myError);
 }
 
-bool EdsRepository::SkipCopy(const char16_t* path, uint32_t error) {
+bool EdsRepository::SkipCopy(const char16_t* path, uint32_t error, bool refusedBefore) {
   auto* skipped = new (std::nothrow) EdsSkippedCopy;
   if (skipped && skipped->myPath.Assign(path) && mySkippedCopies.Append(skipped)) {
     skipped->myError = error;
+    skipped->myRefusedBefore = refusedBefore;
     return true;
   }
   delete skipped;
   DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
   return false;
+}
+
+bool EdsRepository::TakeLoadReport() {
+  if (myLoadReported || myLoader) return false;
+  myLoadReported = true;
+  return true;
+}
+
+std::u16string EdsSkippedCopyLine(const EdsSkippedCopy& skipped, const char16_t* reason) {
+  const char16_t* name = DYX_FileNamePart(skipped.myPath.Str());
+  return DYX_TextLine(skipped.myRefusedBefore ? "LOC_EDS_COPY_NOT_READ_AGAIN" : "LOC_EDS_COPY_NOT_READ",
+                      {name, reason ? reason : u""});
 }
 
 uint32_t EdsRepository::AdoptLoadedCopies() {
@@ -203,25 +229,39 @@ uint32_t EdsRepository::AdoptLoadedCopies() {
 
 void EdsRepository::AdoptLoadedCopy(EdsLoadedCopy* done, uint32_t* added) {
   const char16_t* path = done->myPath.c_str();
-  // What the worker read must still be what the folder holds: a copy removed, or written
-  // anew by an import, meanwhile is the folder's to say, at the next start.
-  EdsCopyStamp now;
-  bool unchanged = EdsStampCopy(path, &now) && now == done->myStamp;
   EdsCopyRead& read = done->myRead;
-  if (!unchanged) return;
-  if (read.myEds && read.myConverted) {
+  // What the worker read must still be what the folder holds. A copy removed meanwhile is
+  // the folder's to say, at the next start.
+  EdsCopyStamp now;
+  if (!EdsStampCopy(path, &now)) return;
+  if (!(now == read.myStamp)) {
+    // Written anew meanwhile: another instance converted it, or an import wrote it. What
+    // the file holds now is read in place of what the worker read (a converted copy is of
+    // the current format, and cheap to read); it replaces that read, within a copy's own
+    // bound.
+    EdsCopyRead again;
+    uint64_t budget = EdsCopyMemoryBudget(now.mySize);
+    EdsReadRepositoryCopy(path, -1, &budget, true, &again);
+    EdsFile::Delete(read.Take());
+    read.myEds = again.Take();
+    read.myConverted = false;  // written over its file already when it had to be
+    read.myError = again.myError;
+    read.myOverBudget = again.myOverBudget;
+    read.myStamp = again.myStamp;
+  } else if (read.myEds && read.myConverted) {
     DYX_QuietScope quiet;  // a failed conversion costs nothing: the old copy stays readable
     EdsWriteStoredCopy(read.myEds, path, done->myPacked ? &done->myBlock : nullptr);
   }
   if (read.myError != 0) {
     DYX_QuietScope quiet;  // the skipped copy keeps its error in the list
-    TakeCopy(path, done->myName, done->myStamp, &read);
+    TakeCopy(path, done->myName, &read);
     return;
   }
   // An import may have added the same description meanwhile.
   if (FindDuplicate(read.myEds)) return;
   if (!myEdsFiles.Append(read.myEds)) return;
   read.Take();
+  myRefusals->Forget(done->myName);
   ++*added;
 }
 
@@ -337,7 +377,18 @@ void EdsRepository::RetireDamagedTwin(const EdsFile* eds, const std::vector<char
   EdsFile::Delete(copy);
 }
 
+void EdsRepository::ForgetRefusal(const EdsFile* eds) {
+  DYX_QuietScope quiet;  // a description without a copy path has nothing to forget
+  const char16_t* path = CopyPath(eds);
+  if (!path) return;
+  myRefusals->Forget(DYX_FileNamePart(path));
+  myRefusals->Save(myFolder.Str());
+}
+
 bool EdsRepository::AdmitCompiledEds(EdsFile* eds, EdsFile** stored) {
+  // Its copy is written now, or found intact: a refusal of that copy recorded before is
+  // past (the copy is read at the next start, whatever the record said of it).
+  ForgetRefusal(eds);
   RetireDamagedTwin(eds);
   *stored = FindDuplicate(eds);
   if (*stored) {
@@ -493,6 +544,7 @@ void EdsRepository::ImportBatchFile(const char16_t* path, BatchFile* file) {
   delete document;
   if (!eds) return Fail(file->myResult);
   TakeCompressedText(&eds->myCompressedText, &compressed);
+  ForgetRefusal(eds);
   // The text is packed later, on a worker: the twin's text is compared with it as read.
   RetireDamagedTwin(eds, &file->myText);
   if (EdsFile* stored = FindDuplicate(eds)) {

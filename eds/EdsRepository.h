@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/DYX_GrowingArray.h"
@@ -57,6 +58,7 @@ enum EdsLoadMode : uint32_t {
 struct EdsSkippedCopy {
   DYX_String myPath;        // the copy file
   uint32_t myError = 0;     // why: the last error of the failed read
+  bool myRefusedBefore = false;  // not read: refused so before, and unchanged since
 };
 
 class EdsRepository : public EdsReferenceData {
@@ -88,17 +90,22 @@ class EdsRepository : public EdsReferenceData {
   // copies held past it is skipped with RIV_LOC_ERR_FILE_TOO_LARGE and stays on disk (an
   // older one is converted within its own bound all the same, once). A copy
   // refused for itself (damaged, beyond its own bound) is remembered beside the copies and
-  // not read again while it is unchanged. A load still reading copies from the last one
-  // stops it first.
+  // not read again while it is unchanged and this program version refused it. Each copy is
+  // opened once. A load still reading copies from the last one stops it first.
   bool LoadCopies(uint64_t budget = 0, EdsLoadMode mode = EDS_LOAD_NOW);
   // GUI thread, at every tick while IsLoading: adds the descriptions of the copies the
   // worker of an EDS_LOAD_FOR_START load read since (for about 20 ms at most), writes the
   // older ones converted over their files, and skips those that did not read. A copy
-  // written, replaced or removed meanwhile is left to the next start, and a description
-  // that an import added meanwhile is not added twice. The number of descriptions added.
+  // written or replaced meanwhile (another instance converted it, an import wrote it) is
+  // read again at once, as it is now; one removed meanwhile is left to the next start; a
+  // description that an import added meanwhile is not added twice. The number of
+  // descriptions added.
   uint32_t AdoptLoadedCopies();
   // Copies of the last load are still being read or wait for AdoptLoadedCopies.
   bool IsLoading() const { return myLoader != nullptr; }
+  // True once per load, when it is complete (every copy read or skipped): the caller then
+  // says which copies mySkippedCopies holds, and why. False before, and after that once.
+  bool TakeLoadReport();
 
   // Loads and validates the EDS file with all checks, compiles it, refuses a duplicate
   // (last error EDS_ERR_ALREADY_IN_REPOSITORY, recorded quietly), writes its copy and adds
@@ -166,8 +173,10 @@ class EdsRepository : public EdsReferenceData {
   bool ResolveFolder(bool create);
   // A copy read: its description joins the list, or the copy is skipped (and remembered
   // when it is refused for itself). False when memory runs out.
-  bool TakeCopy(const char16_t* path, const std::u16string& name, const EdsCopyStamp& stamp, EdsCopyRead* read);
-  bool SkipCopy(const char16_t* path, uint32_t error);
+  bool TakeCopy(const char16_t* path, const std::u16string& name, EdsCopyRead* read);
+  bool SkipCopy(const char16_t* path, uint32_t error, bool refusedBefore = false);
+  // An import has its copy in place: the record of refused copies forgets that name.
+  void ForgetRefusal(const EdsFile* eds);
   // One copy the worker read, on the GUI thread.
   void AdoptLoadedCopy(EdsLoadedCopy* done, uint32_t* added);
   // The steps of ImportEdsFiles for one chunk of files.
@@ -177,7 +186,12 @@ class EdsRepository : public EdsReferenceData {
 
   std::unique_ptr<EdsRefusedCopies> myRefusals;  // the copies of the folder that could not be read
   std::unique_ptr<EdsCopyLoader> myLoader;       // reading the copies a start left for later
+  bool myLoadReported = true;                    // TakeLoadReport said the last load complete
 };
+
+// The info log's line for a copy the last load skipped, with the words of its error
+// (reason: the error's text).
+std::u16string EdsSkippedCopyLine(const EdsSkippedCopy& skipped, const char16_t* reason);
 
 // The process-wide repository, null before Create and after Destroy.
 extern EdsRepository* gEdsRepository;

@@ -370,7 +370,9 @@ bool EdsPackDictionary(const EdsFile* eds, EdsPackedBlock* packed) {
 
 bool EdsWriteStoredCopy(const EdsFile* eds, const char16_t* path, const EdsPackedBlock* packed) {
   DYX_BinaryStream stream;
-  if (!stream.Open(path, DYX_STREAM_WRITE)) return false;
+  // A copy is the program's own file: a link planted at its name gives way to it, and what
+  // the link named stays as it was.
+  if (!stream.Open(path, DYX_STREAM_WRITE | DYX_STREAM_OWN_FILE)) return false;
   bool written = packed ? WriteRecord(*eds, &stream, *packed) : eds->Write(&stream);
   if (!written) {
     stream.Discard();
@@ -405,7 +407,11 @@ bool EdsIsOlderStoredCopy(const char16_t* path) {
     n = read(fd, head, sizeof head);
   } while (n < 0 && errno == EINTR);
   close(fd);
-  return n == ssize_t(sizeof head) && std::memcmp(head, kMagic, 3) == 0 && head[3] != EDS_STORED_FORMAT_VERSION &&
+  return n > 0 && EdsIsOlderStoredHead(head, size_t(n));
+}
+
+bool EdsIsOlderStoredHead(const uint8_t* head, size_t size) {
+  return size >= 4 && std::memcmp(head, kMagic, 3) == 0 && head[3] != EDS_STORED_FORMAT_VERSION &&
          head[3] != EDS_STORED_FORMAT_VERSION_UNSEALED;
 }
 

@@ -17,6 +17,7 @@
 // A record of another format version is read up to its text and rebuilt by compiling it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/DYX_Path.h"
@@ -91,8 +92,9 @@ struct EdsPackedBlock {
 bool EdsPackDictionary(const EdsFile* eds, EdsPackedBlock* packed);
 
 // Writes the description as a copy file at path (a temporary file renamed over it, so a
-// good copy is never lost to a failed write), with its block packed already when packed is
-// given. False with the last error set.
+// good copy is never lost to a failed write; a link at path gives way to it, never written
+// through), with its block packed already when packed is given. False with the last error
+// set.
 bool EdsWriteStoredCopy(const EdsFile* eds, const char16_t* path, const EdsPackedBlock* packed = nullptr);
 // Reads the copy file at path into a new description; null with the last error set.
 EdsFile* EdsReadStoredCopy(const char16_t* path);
@@ -100,6 +102,8 @@ EdsFile* EdsReadStoredCopy(const char16_t* path);
 // compiled anew from its text when it is read: only its first four bytes are read (a file
 // that is not regular is not opened). False for any other file, damaged ones included.
 bool EdsIsOlderStoredCopy(const char16_t* path);
+// The same judged from a file's first bytes (size of them, 4 needed).
+bool EdsIsOlderStoredHead(const uint8_t* head, size_t size);
 
 // True when both descriptions hold the same facts, texts, compressed text and dictionary
 // block byte for byte, so that every lookup answers the same.

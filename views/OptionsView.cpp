@@ -261,4 +261,6 @@ void OptionsView::Update() {
   gCurrentApplication = myOwner;
   if (myOwner->OnConfigChanged(true)) myOwner->AfterConfigChanged(true);
   myOwner->RefreshProject(false);
+  // Accepted settings are kept now, not only at the program's end.
+  myOwner->SaveAcceptedSettings();
 }

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -106,9 +107,25 @@ class EntryApplication : public TestApplication {
       char16_t page[512];
       Say(std::string("SUMMARY ") + (TEM_Application::WriteProjectSummary(&document, page) ? "written" : "failed"));
     }
-    if (myTicks == 3) PostDeferredCommand(0, DeferredCommandExit, false);
+    if (myTicks == 3) {
+      // Changes that no file holds yet: an Exit asks about them, a termination signal not.
+      std::string app = Env("ZEK_ENTRY_APP");
+      if (app == "unsaved-exit" || app.rfind("unsaved-signal-", 0) == 0) {
+        myProject.myValues.Append(7);
+        Say(std::string("UNSAVED ") + (HasUnsavedChanges() ? "yes" : "no"));
+      }
+      if (app.rfind("unsaved-signal-", 0) == 0)
+        raise(std::stoi(app.substr(std::strlen("unsaved-signal-"))));
+      else
+        PostDeferredCommand(0, DeferredCommandExit, false);
+    }
   }
   bool RemoveSummaryFolder() override { return TEM_Application::RemoveSummaryFolder(); }
+  // The question about unsaved changes is said, and answered No.
+  int32_t ShowQuestion(const char16_t*, const char16_t*) override {
+    Say("QUESTION");
+    return QuestionNo;
+  }
   // The plug-in's periodic call as the shell makes it; the info log's lines are said.
   void UpdateConnection() override { TEM_Application::UpdateConnection(); }
   void LogLine(const char16_t* line) override { Say("INFO " + DYX_ToUtf8(line)); }
@@ -202,6 +219,12 @@ TEST(ProgramEntryChild, DISABLED_RunsAsTheTestAsks) {
     std::string folder = Env("XDG_CONFIG_HOME") + "/Tarvo/ZEK CANopen";
     fs::create_directories(folder);
     fs::copy_file(Env("ZEK_ENTRY_SETTINGS"), folder + "/settings.dat");
+  }
+  // A file where the settings folder would be: no settings file can be written.
+  if (!Env("ZEK_ENTRY_BLOCK_SETTINGS").empty()) {
+    fs::create_directories(Env("XDG_CONFIG_HOME") + "/Tarvo");
+    std::FILE* block = std::fopen((Env("XDG_CONFIG_HOME") + "/Tarvo/ZEK CANopen").c_str(), "wb");
+    if (block) std::fclose(block);
   }
   // The program makes its own tables, registry and toolkit.
   DYX_Localization::Destroy();
@@ -709,6 +732,79 @@ TEST_F(ProgramEntryTest, ASaveBeyondTheFileSizeLimitFailsAndKeepsTheLastGoodFile
   std::snprintf(failed, sizeof failed, "SAVE failed %x", RIV_LOC_ERR_FAILED_TO_WRITE_FILE);
   EXPECT_EQ(Lines(child, {"SAVE", "FIRST", "OLD FILE", "FILES", "EXIT"}),
             (std::vector<std::string>{failed, "OLD FILE KEPT", "FILES 1", "EXIT 0"}));
+}
+
+// SIGTERM (a logout, a shutdown) and SIGHUP (a closed terminal) end the program as Exit
+// does, without the question about unsaved changes: the settings are written before the
+// open views close, the summary folder goes, and the project is left as last saved.
+TEST_F(ProgramEntryTest, ATerminationSignalEndsTheProgramAsExitDoesWithoutAQuestion) {
+  struct Case {
+    const char* what;
+    std::string app;
+    size_t questions;
+  };
+  const Case kCases[] = {
+      {"Exit", "unsaved-exit", 1},
+      {"SIGTERM", "unsaved-signal-" + std::to_string(SIGTERM), 0},
+      {"SIGHUP", "unsaved-signal-" + std::to_string(SIGHUP), 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Child child = Run({"ZEK_ENTRY_APP=" + c.app});
+    EXPECT_EQ(Lines(child, {"QUESTION"}).size(), c.questions);
+    EXPECT_EQ(Lines(child, {"BOX"}).size(), 0u);
+    std::vector<std::string> expected = {"COMMANDLINE /COMLOG project.kvt", "SUMMARY written", "UNSAVED yes",
+                                         "TOOL CLOSED, SETTINGS WRITTEN", "MAIN WINDOW 1", "SUMMARY FOLDER 0",
+                                         "EXIT 0"};
+    EXPECT_EQ(Lines(child, {"COMMANDLINE", "SUMMARY", "UNSAVED", "TOOL", "MAIN WINDOW", "EXIT"}), expected);
+  }
+}
+
+// Settings that cannot be written at the end are said with the system's reason: in the
+// error log, and in a message box unless a termination signal ends the program.
+TEST_F(ProgramEntryTest, SettingsThatCannotBeWrittenAtTheEndAreSaid) {
+  struct Case {
+    const char* what;
+    std::string app;
+    size_t boxes;
+  };
+  const Case kCases[] = {
+      {"Exit", "quit", 1},
+      {"SIGTERM", "unsaved-signal-" + std::to_string(SIGTERM), 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Child child = Run({"ZEK_ENTRY_APP=" + c.app, "ZEK_ENTRY_BLOCK_SETTINGS=1"});
+    std::vector<std::string> logged = Lines(child, {"LOG The settings could not be written"});
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find(std::strerror(ENOTDIR)), std::string::npos) << logged[0];
+    EXPECT_NE(logged[0].find("settings.dat"), std::string::npos) << logged[0];
+    std::vector<std::string> boxes = Lines(child, {"BOX"});
+    ASSERT_EQ(boxes.size(), c.boxes);
+    if (c.boxes) {
+      EXPECT_NE(boxes[0].find(std::strerror(ENOTDIR)), std::string::npos) << boxes[0];
+    }
+    EXPECT_EQ(Lines(child, {"TOOL", "EXIT"}), (std::vector<std::string>{"TOOL CLOSED, SETTINGS MISSING", "EXIT 0"}));
+  }
+}
+
+// The lock folder's files are the program's own: a link planted at a lock's name is never
+// opened through, so the instance guard passes that name by, says why when none is left,
+// and both the link and what it names stay as they were.
+TEST_F(ProgramEntryTest, ALinkPlantedAtALockIsNeverWrittenThrough) {
+  std::string victim = myFolder + "/victim.txt";
+  WriteRaw(victim, {'v'});
+  for (int n = 0; n < RIV_MaxInstances; ++n)
+    fs::create_symlink(victim, myLocks + "/" + RIV_InstanceGuardName + "_" + std::to_string(n) + ".lock");
+  PLT_SetLockFolder(myLocks.c_str());
+  std::string problem;
+  bool acquired = RIV_AcquireInstanceGuard(&problem);
+  PLT_SetLockFolder(nullptr);
+  EXPECT_FALSE(acquired);
+  EXPECT_NE(problem.find(std::strerror(ELOOP)), std::string::npos) << problem;
+  EXPECT_EQ(ReadRaw(victim), (std::vector<uint8_t>{'v'}));
+  for (int n = 0; n < RIV_MaxInstances; ++n)
+    EXPECT_TRUE(fs::is_symlink(myLocks + "/" + RIV_InstanceGuardName + "_" + std::to_string(n) + ".lock"));
 }
 
 TEST_F(ProgramEntryTest, ExitWritesTheSettingsBeforeTheOpenViewsCloseAndRemovesTheSummary) {

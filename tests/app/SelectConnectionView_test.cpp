@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include <memory>
 #include <string>
@@ -88,13 +90,20 @@ TEST_F(SelectConnectionViewTest, ListsThePluginsWithTheSelectedOneChosen) {
   EXPECT_EQ(myViews->mySetupView.myParentView, &View());
 }
 
+// The choice accepted with OK is kept at once: settings.dat holds it before the program
+// ends (a termination signal loses nothing).
 TEST_F(SelectConnectionViewTest, OkSelectsTheChosenPluginAndCloses) {
+  const std::string settings = std::string(std::getenv("XDG_CONFIG_HOME")) + "/Tarvo/ZEK CANopen/settings.dat";
+  std::remove(settings.c_str());
   Open();
   View().myList->SetSelection(false, 1, false);
   ClickAndTick(View().myStandardButtons[ViewButtonSlotOk]);
   EXPECT_FALSE(View().IsOpen());
   EXPECT_EQ(myApp.SelectedId(), "B");
   EXPECT_TRUE(PLT_TakeMessageBoxRecords().empty());
+  myApp.ShellSettings()->mySelectedConnectionId.Assign("A");
+  EXPECT_TRUE(myApp.LoadSettings()) << std::hex << DYX_GetLastError();
+  EXPECT_STREQ(myApp.ShellSettings()->mySelectedConnectionId.myText, "B");
 }
 
 TEST_F(SelectConnectionViewTest, ConfigureThenCancelLoadsThePluginSelectedBefore) {

@@ -2,6 +2,14 @@
 // members missing or unknown, view records of views that do not exist, damaged files kept
 // aside without stopping anything, and default.lng's first line.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +21,7 @@
 #include "core/DYX_BinaryStream.h"
 #include "core/DYX_Error.h"
 #include "core/DYX_Text.h"
+#include "platform/PLT_Dialogs.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/core/NamedPipe.h"
 
@@ -333,6 +342,114 @@ TEST_F(SettingsFileTest, AFailedSaveKeepsThePreviousFile) {
   EXPECT_EQ(ReadRaw(SettingsPath()), before);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(SettingsFolder()), std::filesystem::directory_iterator()),
             1);
+}
+
+// What accepting settings with OK ends with: whether the file was written, whether the file
+// written before is still there unchanged, and the message boxes' texts.
+struct AcceptOutcome {
+  bool myWritten = false;
+  bool myOldKept = false;
+  std::string myBoxes;
+};
+
+// Settings accepted with OK are written at once. Where they cannot be, the user is told with
+// the system's reason and the file written before stays: a read-only file system and a full
+// one, each mounted over the settings folder in a child process with a mount namespace of
+// its own (skipped where none can be made), and a link planted at the file's name, which
+// gives way to the new file while what it named stays as it was.
+TEST_F(SettingsFileTest, AcceptedSettingsAreWrittenAtOnceAndAFailureIsSaidWithItsReason) {
+  enum class Where { Folder, ReadOnly, Full, Link };
+  struct Case {
+    const char* what;
+    Where where;
+    bool written;
+    int reason;  // the system's reason the box names (0: no box)
+  };
+  const Case kCases[] = {
+      {"a writable folder", Where::Folder, true, 0},
+      {"a read-only file system", Where::ReadOnly, false, EROFS},
+      {"a full file system", Where::Full, false, ENOSPC},
+      {"a link planted at the file's name", Where::Link, true, 0},
+  };
+  constexpr int kNoNamespace = 200;
+  std::string outside = std::string(std::getenv("XDG_CONFIG_HOME")) + "/outside";
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(SettingsFolder());
+    std::filesystem::remove_all(outside);
+    std::filesystem::create_directories(SettingsFolder());
+    std::filesystem::create_directories(outside);
+    myApp.myTestSettings.myTestOption = 1;
+    std::string victim = outside + "/victim.dat";
+    WriteRaw(victim, {'v'});
+    // Runs the acceptance where the case puts the folder; the outcome goes to a file.
+    std::string result = outside + "/result.txt";
+    auto accept = [&]() -> int {
+      if (c.where == Where::ReadOnly || c.where == Where::Full) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("none", SettingsFolder().c_str(), "tmpfs", 0, "size=64k") != 0)
+          return kNoNamespace;
+      }
+      if (c.where == Where::Link) {
+        std::filesystem::create_symlink(victim, SettingsPath());
+      } else if (!myApp.SaveSettings()) {
+        return 201;
+      }
+      std::vector<uint8_t> old = ReadRaw(SettingsPath());
+      if (c.where == Where::ReadOnly &&
+          mount(nullptr, SettingsFolder().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+        return kNoNamespace;
+      if (c.where == Where::Full) {
+        std::ofstream filler(SettingsFolder() + "/filler", std::ios::binary);
+        std::string block(4096, 'x');
+        for (int i = 0; i < 64 && filler.write(block.data(), std::streamsize(block.size())) && filler.flush(); ++i) {
+        }
+      }
+      myApp.myTestSettings.myTestOption = 2;
+      PLT_TakeMessageBoxRecords();
+      bool written = myApp.SaveAcceptedSettings();
+      std::string boxes;
+      for (const PLT_MessageBoxRecord& box : PLT_TakeMessageBoxRecords()) boxes += DYX_ToUtf8(box.text.c_str()) + "\n";
+      bool kept = written || ReadRaw(SettingsPath()) == old;
+      std::ofstream out(result);
+      out << (written ? 1 : 0) << (kept ? 1 : 0) << boxes;
+      return 0;
+    };
+    int status = 0;
+    if (c.where == Where::ReadOnly || c.where == Where::Full) {
+      pid_t child = fork();
+      if (child == 0) _exit(accept());
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status));
+      status = WEXITSTATUS(status);
+      if (status == kNoNamespace) {
+        std::printf("[  SKIPPED ] %s: no mount namespace can be made here\n", c.what);
+        continue;
+      }
+    } else {
+      status = accept();
+    }
+    ASSERT_EQ(status, 0);
+    std::vector<uint8_t> bytes = ReadRaw(result);
+    std::string outcome(bytes.begin(), bytes.end());
+    ASSERT_GE(outcome.size(), 2u);
+    EXPECT_EQ(outcome[0] == '1', c.written);
+    EXPECT_TRUE(outcome[1] == '1') << "the file written before did not stay";
+    std::string boxes = outcome.substr(2);
+    if (c.reason) {
+      EXPECT_NE(boxes.find(std::strerror(c.reason)), std::string::npos) << boxes;
+      EXPECT_NE(boxes.find("settings.dat"), std::string::npos) << boxes;
+    } else {
+      EXPECT_EQ(boxes, "");
+    }
+    if (c.written) {
+      myApp.myTestSettings.myTestOption = 0;
+      EXPECT_TRUE(myApp.LoadSettings());
+      EXPECT_EQ(myApp.myTestSettings.myTestOption, 2u);
+      EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(SettingsPath())));
+    }
+    EXPECT_EQ(ReadRaw(victim), (std::vector<uint8_t>{'v'}));
+  }
 }
 
 TEST_F(SettingsFileTest, WithoutSettingsTheFirstLineOfDefaultLngChoosesTheLanguage) {

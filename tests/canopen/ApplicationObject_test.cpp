@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include <memory>
@@ -186,6 +188,34 @@ TEST_F(ApplicationObjectTest, SetUpAddsTheNetworkCommandsOfTheToolsMenu) {
   // The network reset needs a connection.
   EXPECT_FALSE(myApp.myUserCommands[2]->myCallback(&myApp));
   EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_NOT_CONNECTED);
+}
+
+// Once the start's repository copies are all in, the info log says which stored
+// descriptions were not read and why, once.
+TEST_F(ApplicationObjectTest, TheInfoLogSaysOnceWhichRepositoryCopiesWereNotRead) {
+  EdsRepository::Destroy();
+  std::string folder = std::string(std::getenv("XDG_DATA_HOME")) + "/Tarvo/ZEK CANopen/Repository";
+  std::string damaged = folder + "/damaged_00000000.qeds";
+  ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+  {
+    DYX_BinaryStream stream;
+    ASSERT_TRUE(stream.Open(DYX_FromUtf8(damaged.c_str()).c_str(), DYX_STREAM_WRITE));
+    ASSERT_TRUE(stream.Write(8, "QED\x0d bad"));
+    ASSERT_TRUE(stream.Close());
+  }
+  ASSERT_TRUE(myApp.SetupAfterCreate()) << std::hex << DYX_GetLastError();
+  for (int tick = 0; tick < 1000 && gEdsRepository->IsLoading(); ++tick) myApp.Tick();
+  myApp.Tick();
+  myApp.Tick();
+  std::vector<std::string> said;
+  for (const std::string& line : Log())
+    if (line.find("damaged_00000000.qeds") != std::string::npos) said.push_back(line);
+  ASSERT_EQ(said.size(), 1u) << ::testing::PrintToString(Log());
+  ASSERT_EQ(gEdsRepository->mySkippedCopies.Count(), 1);
+  std::string reason = Utf8(myApp.GetErrorText(gEdsRepository->mySkippedCopies[0]->myError, nullptr));
+  EXPECT_NE(said[0].find(reason), std::string::npos) << said[0];
+  EdsRepository::Destroy();
+  std::remove(damaged.c_str());
 }
 
 // The repository hands a description it lets go of to the project, so that the nodes that

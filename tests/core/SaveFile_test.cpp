@@ -3,6 +3,7 @@
 // file with a save that was given up half-way.
 #include "core/DYX_SaveFile.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -29,12 +31,52 @@
 
 namespace fs = std::filesystem;
 
+// Every rename of this program passes here, to the system's own. While a test watches, it
+// first notes whether the file being renamed is still locked by its writer.
+namespace {
+std::atomic<bool> theRenameWatched{false};
+std::atomic<int> theRenamesLocked{0};
+std::atomic<int> theRenamesUnlocked{0};
+}  // namespace
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+  using RenameFn = int (*)(const char*, const char*);
+  static const RenameFn real = reinterpret_cast<RenameFn>(dlsym(RTLD_NEXT, "rename"));
+  if (theRenameWatched.load()) {
+    int fd = open(from, O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      // Another open file of the same process is refused a lock that the writer holds.
+      bool locked = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+      (locked ? theRenamesLocked : theRenamesUnlocked).fetch_add(1);
+      close(fd);
+    }
+  }
+  return real(from, to);
+}
+
 namespace {
 
 // Saves "new" into the file at path; true when the save succeeded.
 struct Writer {
   const char* what;
   std::function<bool(const std::string& path)> save;
+};
+
+// The writers of a file the program keeps for itself.
+const Writer kOwnFileWriters[] = {
+    {"binary stream of an own file",
+     [](const std::string& path) {
+       DYX_BinaryStream stream;
+       return stream.Open(DYX_FromUtf8(path.c_str()).c_str(), DYX_STREAM_WRITE | DYX_STREAM_OWN_FILE) &&
+              stream.Write(3, "new") && stream.Close();
+     }},
+    {"text file of an own file",
+     [](const std::string& path) {
+       DYX_TextFile file;
+       return file.Open(DYX_FromUtf8(path.c_str()).c_str(), DYX_TEXT_8BIT,
+                        DYX_TEXT_OPEN_WRITE | DYX_TEXT_OPEN_OWN_FILE) &&
+              file.AppendLineA("new") && file.Close();
+     }},
 };
 
 const Writer kWriters[] = {
@@ -136,6 +178,74 @@ TEST_F(SaveFileTest, SavingThroughASymbolicLinkWritesTheFileItNames) {
         EXPECT_EQ(st.st_mode & 07777, 0640u);
       }
     }
+  }
+}
+
+// A file the program keeps for itself is never written through a link planted at its
+// name: the name gets the new regular file, and what the link named (a file, a folder,
+// nothing, another link, a loop) stays exactly as it was.
+TEST_F(SaveFileTest, AnOwnFileReplacesALinkAtItsNameAndLeavesWhatItNamed) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& folder)> plant;  // the link at own.dat
+  };
+  const Case kCases[] = {
+      {"link to another file", [](const std::string& f) { fs::create_symlink(f + "/victim.txt", f + "/own.dat"); }},
+      {"link to a file not made yet", [](const std::string& f) { fs::create_symlink("missing.txt", f + "/own.dat"); }},
+      {"link to a folder", [](const std::string& f) { fs::create_directory_symlink(f + "/store", f + "/own.dat"); }},
+      {"chain of links",
+       [](const std::string& f) {
+         fs::create_symlink(f + "/victim.txt", f + "/middle");
+         fs::create_symlink("middle", f + "/own.dat");
+       }},
+      {"loop of links",
+       [](const std::string& f) {
+         fs::create_symlink("own.dat", f + "/other");
+         fs::create_symlink("other", f + "/own.dat");
+       }},
+  };
+  for (const Writer& writer : kOwnFileWriters) {
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(std::string(writer.what) + ", " + c.what);
+      fs::remove_all(myFolder);
+      fs::create_directory(myFolder);
+      fs::create_directory(At("store"));
+      Put(At("victim.txt"), "victim");
+      chmod(At("victim.txt").c_str(), 0604);
+      c.plant(myFolder.string());
+      ASSERT_TRUE(writer.save(At("own.dat"))) << std::hex << DYX_GetLastError();
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(At("own.dat"))));
+      EXPECT_EQ(Get(At("own.dat")).substr(0, 3), "new");
+      EXPECT_EQ(Get(At("victim.txt")), "victim");
+      struct stat st;
+      ASSERT_EQ(stat(At("victim.txt").c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0604u);
+      EXPECT_TRUE(fs::is_empty(At("store")));
+      EXPECT_FALSE(fs::exists(At("missing.txt")));
+      // A regular file of its own is replaced as before, keeping its rights.
+      chmod(At("own.dat").c_str(), 0640);
+      ASSERT_TRUE(writer.save(At("own.dat")));
+      ASSERT_EQ(lstat(At("own.dat").c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0640u);
+    }
+  }
+}
+
+// The writer's lock on its temporary file lasts until the rename has made it the file: a
+// save of another process that cleans up meanwhile never takes it for a dead save's.
+TEST_F(SaveFileTest, TheTemporaryFileIsLockedUntilItIsRenamed) {
+  for (const Writer& writer : kWriters) {
+    SCOPED_TRACE(writer.what);
+    theRenamesLocked = 0;
+    theRenamesUnlocked = 0;
+    theRenameWatched = true;
+    bool saved = writer.save(At("x.kvt"));
+    theRenameWatched = false;
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(theRenamesLocked.load(), 1);
+    EXPECT_EQ(theRenamesUnlocked.load(), 0);
+    EXPECT_EQ(Get(At("x.kvt")).substr(0, 3), "new");
+    EXPECT_EQ(Entries(), 1u);
   }
 }
 

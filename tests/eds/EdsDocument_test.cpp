@@ -13,6 +13,8 @@
 #include "core/DYX_Error.h"
 #include "core/DYX_Memory.h"
 #include "core/DYX_Text.h"
+#include "eds/EdsMessage.h"
+#include "eds/EdsValidation.h"
 #include "eds/EdsCompressedText.h"
 #include "tests/eds/EdsTestSupport.h"
 
@@ -73,6 +75,35 @@ TEST_F(EdsDocumentTest, EveryTokenizerFindingHasItsCodeSeverityAndPlace) {
     EXPECT_EQ(line, c.line);
     EXPECT_EQ(column, c.column);
     EXPECT_EQ(document->myErrorCount, c.severity == EDS_SEVERITY_ERROR ? document->myMessages.Count() : 0);
+  }
+}
+
+// A section missing from a file is found at its end: the finding names the file's last
+// line, whether that line ends with LF, with CR LF, or the file ends without one.
+TEST_F(EdsDocumentTest, AFindingAtTheEndOfTheFileNamesItsLastLine) {
+  struct Case {
+    const char* what;
+    std::string text;
+    uint32_t line;    // counted from 0
+    uint32_t column;  // at the line's end (its line break)
+  };
+  const Case kCases[] = {
+      {"last line with LF", "[FileInfo]\nFileName=a.eds\n", 1, 14},
+      {"last line with CR LF", "[FileInfo]\r\nFileName=a.eds\r\n", 1, 15},
+      {"last line without a line feed", "[FileInfo]\nFileName=a.eds", 1, 14},
+      {"an empty last line", "[FileInfo]\nFileName=a.eds\n\n", 2, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    auto document = LoadText(c.text, ValidateEds);
+    int32_t found = -1;
+    for (int32_t i = 0; i < document->myMessages.Count(); ++i)
+      if (document->myMessages[i].myCode == EDS_MSG_REQUIRED_SECTION_MISSING) found = i;
+    ASSERT_GE(found, 0) << Listing(*document);
+    uint32_t line = 99, column = 99;
+    document->GetMessageLine(found, &line, &column);
+    EXPECT_EQ(line, c.line);
+    EXPECT_EQ(column, c.column);
   }
 }
 

@@ -20,6 +20,7 @@
 #include "core/DYX_Text.h"
 #include "eds/EdsFile.h"
 #include "eds/EdsMessage.h"
+#include "eds/EdsRepositoryCopies.h"
 #include "eds/EdsStoredCopy.h"
 #include "tests/eds/EdsTestSupport.h"
 #include "tests/eds/StoredRecordLayout.h"
@@ -336,40 +337,133 @@ TEST_F(EdsRepositoryRepairTest, OlderCopyWhoseTextFailsItsChecksumIsRefused) {
   EXPECT_EQ(ReadFileBytes(copy), bytes);
 }
 
-// A copy refused for itself is remembered beside the copies by name, size and time: the next
-// start does not read it again while it is unchanged (here it was mended in place with its
-// time kept, and still counts as refused), and reads it again, and converts it, once it
-// changes.
-TEST_F(EdsRepositoryRepairTest, ARefusedCopyIsNotReadAgainWhileItIsUnchanged) {
+// A copy refused for itself is remembered beside the copies: the next start does not read
+// it again while it is unchanged. What the record says gives way to the file: a copy
+// restored in place with its time kept (as a backup tool or "cp -p" restores it) is read
+// again at the next start, an import of its text takes it out of the record at once, and
+// a record written by another program version is read again by this one.
+TEST_F(EdsRepositoryRepairTest, ARefusedCopyIsSkippedOnlyWhileTheRecordStillTellsTheTruth) {
+  enum class Then { Restore, RestoreAndImport, RestoreAndImportInABatch, ImportDamaged, OtherVersion };
+  struct Case {
+    const char* what;
+    Then then;
+  };
+  const Case kCases[] = {
+      {"restored in place with its time kept", Then::Restore},
+      {"restored, then its text imported again", Then::RestoreAndImport},
+      {"restored, then its text imported again in a batch", Then::RestoreAndImportInABatch},
+      {"its text imported again while it is damaged", Then::ImportDamaged},
+      {"refused by another program version", Then::OtherVersion},
+  };
+  const std::string record = myFolder + "/.refused-copies";
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::string copy = FirstCopy();
+    std::vector<uint8_t> older = ReadFileBytes(copy);
+    ASSERT_GT(older.size(), 16u);
+    older[3] = 11;
+    std::vector<uint8_t> damaged = older;
+    damaged[Walk(older).myAdler] ^= 0x5A;  // the text's Adler-32
+    WriteFileBytes(copy, older);
+    struct stat before;
+    ASSERT_EQ(stat(copy.c_str(), &before), 0);
+    // Damaged where it lies, its times untouched (as a failing disk damages it).
+    WriteFileBytes(copy, damaged);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, copy.c_str(), times, 0), 0);
+    Restart();
+    ASSERT_EQ(gEdsRepository->mySkippedCopies.myCount, 1);
+    EXPECT_EQ(gEdsRepository->mySkippedCopies[0]->myError, RIV_LOC_ERR_CFG_NOT_VALID);
+    EXPECT_FALSE(gEdsRepository->mySkippedCopies[0]->myRefusedBefore);
+    ASSERT_TRUE(DYX_FileExists(Wide(record).c_str()));
+    // Unchanged: not read again.
+    Restart();
+    ASSERT_EQ(gEdsRepository->mySkippedCopies.myCount, 1);
+    EXPECT_TRUE(gEdsRepository->mySkippedCopies[0]->myRefusedBefore);
+
+    switch (c.then) {
+      case Then::Restore:
+      case Then::RestoreAndImport:
+      case Then::RestoreAndImportInABatch: {
+        // The same file, the same size, its times set back to those of the good copy.
+        WriteFileBytes(copy, older);
+        ASSERT_EQ(utimensat(AT_FDCWD, copy.c_str(), times, 0), 0);
+        if (c.then == Then::Restore) break;
+        ImportAgain(Wide(myFixtures[0]).c_str(), c.then == Then::RestoreAndImportInABatch);
+        EXPECT_EQ(size_t(gEdsRepository->myEdsFiles.myCount), myFixtures.size());
+        EXPECT_FALSE(DYX_FileExists(Wide(record).c_str()));
+        break;
+      }
+      case Then::ImportDamaged:
+        ImportAgain(Wide(myFixtures[0]).c_str(), false);
+        EXPECT_FALSE(DYX_FileExists(Wide(record).c_str()));
+        break;
+      case Then::OtherVersion: {
+        std::vector<uint8_t> text = ReadFileBytes(record);
+        std::string lines(text.begin(), text.end());
+        std::string ours = " " + EdsRefusedCopies::ProgramVersion() + " ";
+        size_t at = lines.find(ours);
+        ASSERT_NE(at, std::string::npos) << lines;
+        lines.replace(at, ours.size(), " 0.9/12 ");
+        WriteFileBytes(record, std::string_view(lines));
+        Restart();
+        // Read again, and refused again: now by this version.
+        ASSERT_EQ(gEdsRepository->mySkippedCopies.myCount, 1);
+        EXPECT_FALSE(gEdsRepository->mySkippedCopies[0]->myRefusedBefore);
+        text = ReadFileBytes(record);
+        EXPECT_NE(std::string(text.begin(), text.end()).find(ours), std::string::npos);
+        WriteFileBytes(copy, older);
+        break;
+      }
+    }
+    Restart();
+    EXPECT_EQ(size_t(gEdsRepository->myEdsFiles.myCount), myFixtures.size());
+    EXPECT_EQ(gEdsRepository->mySkippedCopies.myCount, 0);
+    EXPECT_EQ(ReadFileBytes(copy)[3], EDS_STORED_FORMAT_VERSION);
+    EXPECT_FALSE(DYX_FileExists(Wide(record).c_str()));
+  }
+}
+
+// The record is the program's own file: a link planted at its name gives way to the record,
+// and the file it named stays as it was.
+TEST_F(EdsRepositoryRepairTest, TheRecordIsNeverWrittenThroughALink) {
+  std::string victim = myHome.Path() + "/victim.txt";
+  WriteFileBytes(victim, std::string_view("victim"));
+  ASSERT_EQ(symlink(victim.c_str(), (myFolder + "/.refused-copies").c_str()), 0);
   std::string copy = FirstCopy();
-  std::vector<uint8_t> older = ReadFileBytes(copy);
-  ASSERT_GT(older.size(), 16u);
-  older[3] = 11;
-  std::vector<uint8_t> damaged = older;
-  damaged[Walk(older).myAdler] ^= 0x5A;  // the text's Adler-32
-  WriteFileBytes(copy, damaged);
+  std::vector<uint8_t> bytes = ReadFileBytes(copy);
+  bytes[3] = 11;
+  bytes[Walk(bytes).myAdler] ^= 0x5A;
+  WriteFileBytes(copy, bytes);
   Restart();
   ASSERT_EQ(gEdsRepository->mySkippedCopies.myCount, 1);
-  EXPECT_EQ(gEdsRepository->mySkippedCopies[0]->myError, RIV_LOC_ERR_CFG_NOT_VALID);
-  EXPECT_TRUE(DYX_FileExists(Wide(myFolder + "/.refused-copies").c_str()));
-
-  struct stat before;
-  ASSERT_EQ(stat(copy.c_str(), &before), 0);
-  WriteFileBytes(copy, older);  // the same file, the same size
-  const timespec times[2] = {before.st_atim, before.st_mtim};
-  ASSERT_EQ(utimensat(AT_FDCWD, copy.c_str(), times, 0), 0);
+  std::vector<uint8_t> kept = ReadFileBytes(victim);
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "victim");
+  struct stat st;
+  ASSERT_EQ(lstat((myFolder + "/.refused-copies").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
   Restart();
-  EXPECT_EQ(size_t(gEdsRepository->myEdsFiles.myCount), myFixtures.size() - 1);
   ASSERT_EQ(gEdsRepository->mySkippedCopies.myCount, 1);
-  EXPECT_EQ(gEdsRepository->mySkippedCopies[0]->myError, RIV_LOC_ERR_CFG_NOT_VALID);
+  EXPECT_TRUE(gEdsRepository->mySkippedCopies[0]->myRefusedBefore);
+}
 
-  const timespec later[2] = {before.st_atim, {before.st_mtim.tv_sec + 1, before.st_mtim.tv_nsec}};
-  ASSERT_EQ(utimensat(AT_FDCWD, copy.c_str(), later, 0), 0);
+// A copy is the program's own file too: an import whose copy name holds a planted link
+// writes the copy in the link's place, and the file the link named stays as it was.
+TEST_F(EdsRepositoryRepairTest, ACopyIsNeverWrittenThroughALink) {
+  std::string copy = FirstCopy();
+  std::string victim = myHome.Path() + "/victim.txt";
+  WriteFileBytes(victim, std::string_view("victim"));
+  ASSERT_EQ(unlink(copy.c_str()), 0);
+  Restart();
+  ASSERT_EQ(symlink(victim.c_str(), copy.c_str()), 0);
+  ImportAgain(Wide(myFixtures[0]).c_str(), false);
+  std::vector<uint8_t> kept = ReadFileBytes(victim);
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "victim");
+  struct stat st;
+  ASSERT_EQ(lstat(copy.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
   Restart();
   EXPECT_EQ(size_t(gEdsRepository->myEdsFiles.myCount), myFixtures.size());
-  EXPECT_EQ(gEdsRepository->mySkippedCopies.myCount, 0);
-  EXPECT_EQ(ReadFileBytes(copy)[3], EDS_STORED_FORMAT_VERSION);
-  EXPECT_FALSE(DYX_FileExists(Wide(myFolder + "/.refused-copies").c_str()));
 }
 
 // The folder exists but cannot be listed (here: no file descriptor is left to open it).

@@ -8,12 +8,14 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "core/DYX_Error.h"
+#include "core/DYX_Localization.h"
 #include "core/DYX_Memory.h"
 #include "core/DYX_Path.h"
 #include "eds/EdsFile.h"
@@ -359,6 +361,91 @@ TEST_F(EdsRepositoryTest, AStartLeavesOlderCopiesToAWorkerAndConvertsThemOnce) {
     EXPECT_FALSE(gEdsRepository->IsLoading());
     EXPECT_EQ(size_t(gEdsRepository->myEdsFiles.myCount), accepted.size() - (c.removed ? 1 : 0));
   }
+}
+
+// Instances of the program that start together over the same older copies each convert
+// them, and each rename of a converted copy replaces a file that the others' workers read
+// already: each instance reads such a copy again (now converted), and every one ends with
+// every description.
+TEST_F(EdsRepositoryTest, RepositoriesStartedTogetherOverTheSameOlderCopiesEachHoldThemAll) {
+  constexpr int kCopies = 50;
+  std::string sources = myHome.Path() + "/sources";
+  ASSERT_EQ(mkdir(sources.c_str(), 0700), 0);
+  for (int i = 0; i < kCopies; ++i) {
+    std::string path = sources + "/copy_" + std::to_string(i) + ".eds";
+    WriteFileBytes(path, Replace(Eds({}, "", ""), "Compiler fixture", ("Copy " + std::to_string(i)).c_str()));
+    ASSERT_TRUE(gEdsRepository->ImportEds(Wide(path).c_str())) << std::hex << DYX_GetLastError();
+  }
+  std::vector<std::string> copies = Copies(myFolder);
+  ASSERT_EQ(copies.size(), size_t(kCopies));
+  std::vector<std::vector<uint8_t>> older;
+  for (const std::string& name : copies) {
+    MakeOlder(myFolder + "/" + name);
+    older.push_back(ReadFileBytes(myFolder + "/" + name));
+  }
+  for (int instances : {2, 3}) {
+    SCOPED_TRACE(std::to_string(instances) + " instances");
+    for (size_t i = 0; i < copies.size(); ++i) WriteFileBytes(myFolder + "/" + copies[i], older[i]);
+    std::vector<std::unique_ptr<EdsRepository>> started;
+    for (int i = 0; i < instances; ++i) {
+      started.push_back(std::make_unique<EdsRepository>(Wide(myFolder).c_str()));
+      ASSERT_TRUE(started.back()->LoadCopies(0, EDS_LOAD_FOR_START));
+    }
+    ASSERT_TRUE(WaitFor([&] {
+      bool loading = false;
+      for (auto& repository : started) {
+        repository->AdoptLoadedCopies();
+        loading = loading || repository->IsLoading();
+      }
+      return !loading;
+    }));
+    for (auto& repository : started) {
+      EXPECT_EQ(repository->myEdsFiles.myCount, kCopies);
+      EXPECT_EQ(repository->mySkippedCopies.myCount, 0);
+    }
+    for (const std::string& name : copies)
+      EXPECT_EQ(ReadFileBytes(myFolder + "/" + name)[3], EDS_STORED_FORMAT_VERSION) << name;
+  }
+}
+
+// Once per load, when every copy is read or skipped, the repository says which copies it
+// did not read and why: a damaged one, and one not read again because the record refused
+// it before; the words name the file and the reason.
+TEST_F(EdsRepositoryTest, ALoadSaysOnceWhichCopiesItDidNotReadAndWhy) {
+  ImportFixtures();
+  std::vector<std::string> copies = Copies(myFolder);
+  ASSERT_GE(copies.size(), 3u);
+  WriteFileBytes(myFolder + "/" + copies[0], std::string_view("QED\x0d damaged"));
+  MakeOlder(myFolder + "/" + copies[1]);  // read by the worker of a start
+  EdsRepository::Destroy();
+  for (bool again : {false, true}) {
+    SCOPED_TRACE(again ? "the next start" : "the first start");
+    ASSERT_TRUE(EdsRepository::Create(nullptr, EDS_LOAD_FOR_START));
+    if (gEdsRepository->IsLoading()) {
+      EXPECT_FALSE(gEdsRepository->TakeLoadReport());
+    }
+    ASSERT_TRUE(WaitFor([] {
+      gEdsRepository->AdoptLoadedCopies();
+      return !gEdsRepository->IsLoading();
+    }));
+    EXPECT_TRUE(gEdsRepository->TakeLoadReport());
+    EXPECT_FALSE(gEdsRepository->TakeLoadReport());
+    ASSERT_EQ(gEdsRepository->mySkippedCopies.myCount, 1);
+    const EdsSkippedCopy& skipped = *gEdsRepository->mySkippedCopies[0];
+    EXPECT_EQ(Narrow(skipped.myPath.Str()), myFolder + "/" + copies[0]);
+    EXPECT_EQ(skipped.myRefusedBefore, again);
+    bool ownTables = !DYX_GlobalLocalization;
+    if (ownTables) {
+      ASSERT_TRUE(DYX_Localization::Create());
+      EXPECT_TRUE(DYX_GlobalLocalization->LoadTable(ZEK_SOURCE_DIR "/data/Languages/English.loc"));
+    }
+    std::string line = Narrow(EdsSkippedCopyLine(skipped, u"the reason").c_str());
+    if (ownTables) DYX_Localization::Destroy();
+    EXPECT_NE(line.find(copies[0]), std::string::npos) << line;
+    EXPECT_NE(line.find("the reason"), std::string::npos) << line;
+    EdsRepository::Destroy();
+  }
+  ASSERT_TRUE(EdsRepository::Create());
 }
 
 TEST_F(EdsRepositoryTest, OlderCopyIsConvertedWhenLoaded) {

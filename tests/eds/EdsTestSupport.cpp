@@ -248,6 +248,7 @@ uint32_t LineOf(const std::string& text, const char* marker) {
   uint32_t line = 0;
   for (size_t i = 0; i < at && i < text.size(); ++i)
     if (text[i] == '\n') ++line;
+  if (!marker[0] && line > 0 && text.back() == '\n') --line;
   return line;
 }
 

@@ -88,7 +88,7 @@ std::string Apply(std::string text, const Edit* edits, size_t count);
 
 // The line (from 0) of the first occurrence of marker; an empty marker is the end of the
 // text, where findings without a place of their own go (the cursor stands there when the
-// checks run).
+// checks run): the text's last line, also when it ends with its line feed.
 uint32_t LineOf(const std::string& text, const char* marker);
 
 // ---- Documents

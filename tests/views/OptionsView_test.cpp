@@ -2,6 +2,11 @@
 // the exclude-defaults option on forces reset-to-default, Cancel changes nothing, and the
 // number rows refuse values outside their ranges.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "gui/GOW_Button.h"
 #include "gui/GOW_CheckBox.h"
@@ -254,4 +259,26 @@ TEST_F(OptionsViewTest, WithTextsAThirdLongerEveryRowIsWholeAtItsFirstSize) {
   }
   PLT_SetTestDisplayScale(0);
   gLanguageList = nullptr;
+}
+
+// Settings accepted with OK are in settings.dat at once, not only when the program ends; a
+// Cancel writes nothing.
+TEST_F(OptionsViewTest, OkWritesTheSettingsFileAtOnceAndCancelWritesNothing) {
+  const std::string settings = std::string(std::getenv("XDG_CONFIG_HOME")) + "/Tarvo/ZEK CANopen/settings.dat";
+  for (bool ok : {false, true}) {
+    SCOPED_TRACE(ok ? "OK" : "Cancel");
+    std::remove(settings.c_str());
+    Open();
+    myView->mySettings.myBootTime = 4321;
+    ClickAndTick(myView->myStandardButtons[ok ? ViewButtonSlotOk : ViewButtonSlotCancel]);
+    EXPECT_FALSE(myView->IsOpen());
+    EXPECT_TRUE(PLT_TakeMessageBoxRecords().empty());
+    if (!ok) {
+      EXPECT_NE(access(settings.c_str(), F_OK), 0);
+      continue;
+    }
+    Settings().myBootTime = kDefaultBootTime;
+    EXPECT_TRUE(myApp->LoadSettings()) << std::hex << DYX_GetLastError();
+    EXPECT_EQ(Settings().myBootTime, 4321u);
+  }
 }
