@@ -5,11 +5,19 @@
 
 #include "core/DYX_Error.h"
 #include "platform/PLT_Loop.h"
+#include "client/ModuleClient.h"
 #include "client/NodeBitmap.h"
 #include "client/QmodProtocol.h"
 #include "canopen/Application.h"
 #include "canopen/ModuleReport.h"
 #include "canopen/OnlineWorker.h"
+
+ModuleResult PollScanStatus(const ModuleClient& client, uint32_t startedMs, bool* done) {
+  ModuleResult result = client.ScanStatus(done);
+  if (result.Ok() && !*done && GetTickCount() - startedMs >= kScanFinishLimitMs)
+    return ModuleResult::Of(ModuleOutcome::NoAnswer, RIV_LOC_ERR_COMM_TIMEOUT);
+  return result;
+}
 
 bool NetworkScan::OnStart() {
   Application::BindThread(myApplication->CurrentConnection());
@@ -29,7 +37,9 @@ bool NetworkScan::OnStart() {
   uint8_t all[kNodeBitmapBytes];
   std::memset(all, 0xFF, sizeof all);
   all[kNodeBitmapBytes - 1] = 0x7F;  // node ids 1 to 127
-  return ReportModuleResult(myApplication->Client().ScanStart(all, kQmodSmallReplyRoom));
+  if (!ReportModuleResult(myApplication->Client().ScanStart(all, kQmodSmallReplyRoom))) return false;
+  myCommandTime = GetTickCount();
+  return true;
 }
 
 void NetworkScan::OnExit(bool) {
@@ -39,7 +49,7 @@ void NetworkScan::OnExit(bool) {
 bool NetworkScan::Step() {
   ModuleClient client = myApplication->Client();
   bool done;
-  if (!ReportModuleResult(client.ScanStatus(&done))) return false;
+  if (!ReportModuleResult(PollScanStatus(client, myCommandTime, &done))) return false;
   if (!done) return true;
   uint8_t found[kNodeBitmapBytes];
   if (!ReportModuleResult(client.ScanResult(found))) return false;

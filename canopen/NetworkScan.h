@@ -6,8 +6,21 @@
 #include <cstdint>
 
 #include "core/DYX_Thread.h"
+#include "client/ModuleResult.h"
 
 class Application;
+class ModuleClient;
+
+// How long a scan may stay "not done" at the module before the program gives up on it: two
+// minutes. A real module is done with all 127 node ids within seconds (the simulator takes
+// 300 ms unless told otherwise), and even one that waited out a 500 ms SDO time-out for
+// each absent node in turn would finish in 64 s. A module still not done past this will not
+// finish: its scan ends as unanswered, so neither the scan nor a status pass polls for ever.
+inline constexpr uint32_t kScanFinishLimitMs = 120000;
+
+// One status poll of the module's scan begun at startedMs (GetTickCount's count). Not done
+// once kScanFinishLimitMs has passed since then: no answer with the communication time-out.
+ModuleResult PollScanStatus(const ModuleClient& client, uint32_t startedMs, bool* done);
 
 class NetworkScan : public DYX_Thread {
  public:
@@ -19,7 +32,8 @@ class NetworkScan : public DYX_Thread {
   // kept.
   bool OnStart() override;
   // Every millisecond: asks whether the scan is done; when it is, fetches the found bitmap,
-  // reads the found nodes' identities into the status table and ends the thread.
+  // reads the found nodes' identities into the status table and ends the thread. A module
+  // not done within kScanFinishLimitMs of the scan command fails the scan.
   bool Step() override;
   // The connection is let go.
   void OnExit(bool ok) override;
@@ -28,6 +42,7 @@ class NetworkScan : public DYX_Thread {
   uint8_t myFound[16] = {};             // bit k of byte k/8: node id k+1 answered
   uint32_t myFoundCount = 0;
   uint32_t myStartTime = 0;             // tick count in ms when the scan began
+  uint32_t myCommandTime = 0;           // tick count in ms when the module took the scan command
   // From the scan command until the GUI tick has handled its result; online operations are
   // refused meanwhile.
   std::atomic<bool> myRunning{false};

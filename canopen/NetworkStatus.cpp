@@ -7,6 +7,7 @@
 
 #include "core/DYX_Error.h"
 #include "core/DYX_Lock.h"
+#include "platform/PLT_Loop.h"
 #include "eds/EdsFile.h"
 #include "config/CanOpenDevice.h"
 #include "client/ModuleClient.h"
@@ -14,6 +15,7 @@
 #include "client/QmodProtocol.h"
 #include "canopen/Application.h"
 #include "canopen/ModuleReport.h"
+#include "canopen/NetworkScan.h"
 #include "canopen/OnlineWorker.h"
 #include "canopen/SdoAbortCode.h"
 
@@ -158,10 +160,12 @@ bool NetworkStatus::TakePolled(uint8_t* polled) {
 bool NetworkStatus::ScanPolled(const uint8_t* polled, uint8_t* found) {
   ModuleClient client = myApplication->Client();
   if (!ReportModuleResult(client.ScanStart(polled, kQmodScanReplyRoom))) return false;
+  // A module that never says "done" ends the pass at the scan's limit, as a failed exchange.
+  const uint32_t started = GetTickCount();
   for (;;) {
     if (!SleepUnlessStopped(kScanPollMs)) return false;
     bool done;
-    if (!ReportModuleResult(client.ScanStatus(&done))) return false;
+    if (!ReportModuleResult(PollScanStatus(client, started, &done))) return false;
     if (done) break;
   }
   return ReportModuleResult(client.ScanResult(found));

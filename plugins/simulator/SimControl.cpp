@@ -12,7 +12,8 @@
 //   fault <kind> [value] [command <word> | object <node> <index> <sub>] [times <n>]
 //   fault clear
 // Fault kinds: error <code>, abort <code>, short-error <bytes>, repeat-segment,
-// skip-segment, empty-segment, more <flag>, truncate <bytes>, echo <word>, split <bytes>, no-reply.
+// skip-segment, empty-segment, more <flag>, truncate <bytes>, echo <word>, split <bytes>, no-reply,
+// scan-running (a scan status that says "not done"; "times 0" keeps a scan from ever ending).
 // Anything else goes to the network (SimNodes::Control).
 #include "SimConnection.h"
 
@@ -57,6 +58,7 @@ constexpr FaultWord kFaultWords[] = {
     {"echo", SimFaultKind::Echo, true, 0xFFFF},
     {"split", SimFaultKind::Split, true, 1024},
     {"no-reply", SimFaultKind::NoReply, false, 0},
+    {"scan-running", SimFaultKind::ScanRunning, false, 0},
 };
 
 }  // namespace

@@ -22,6 +22,7 @@ enum class SimFaultKind : uint8_t {
   Echo,           // the echoed command word replaced by value
   Split,          // delivered in two parts, the first of value bytes
   NoReply,        // nothing delivered: the receive times out
+  ScanRunning,    // a scan status reply says "not done" whatever the scan's state
 };
 
 enum class SimFaultScope : uint8_t { Any, Command, Object };

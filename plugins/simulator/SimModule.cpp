@@ -174,6 +174,10 @@ void SimModule::ApplyChanges(const SimFaultTarget& target, SimReply* reply) {
     if (myFaults.Take(SimFaultKind::More, target, &value))
       bytes[seg.moreOffset] = static_cast<uint8_t>(value);
   }
+  // Only a scan status answer has a done flag to hold down; an error reply keeps its bytes.
+  if (target.command == kSimCmdScanStatus && bytes.size() == 3 && SimReadLe16(bytes.data()) == kSimCmdScanStatus &&
+      myFaults.Take(SimFaultKind::ScanRunning, target, &value))
+    bytes[2] = 0;
   if (myFaults.Take(SimFaultKind::Echo, target, &value) && bytes.size() >= 2)
     SimWriteLe16(bytes.data(), static_cast<uint16_t>(value));
   if (myFaults.Take(SimFaultKind::Truncate, target, &value) && value < bytes.size())

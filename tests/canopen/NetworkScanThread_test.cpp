@@ -1,6 +1,7 @@
 // The network scan against the simulator: the nodes it finds added with the best
 // description, its duration and counts logged, a failed scan reported once, a reply that
-// names node id 128, going offline during a scan, and the table lock taken before the
+// names node id 128, going offline during a scan, a scan the module never finishes (the
+// scan command and the status pass alike), and the table lock taken before the
 // module command lock while the status thread, a worker and the GUI tick all talk to the
 // module.
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -254,6 +256,90 @@ TEST_F(NetworkScanThreadTest, TheStatusTableLockIsTakenBeforeTheModuleLockUnderT
     return Row(9).myState == uint32_t(NodeStatusMissing);
   })) << "node 9's state: " << Row(9).myState;
   EXPECT_TRUE(PLT_TakeMessageBoxRecords().empty());
+}
+
+// Counts the scan starts (606) and scan status polls (607) the module is sent.
+class ScanNeverDoneTest : public NetworkScanThreadTest {
+ protected:
+  void SetUp() override {
+    NetworkScanThreadTest::SetUp();
+    if (HasFatalFailure()) return;
+    SetSendHook([this](const Request& request) {
+      if (request.size() < 2) return;
+      uint16_t command = DYX_ReadLe16(request.data());
+      if (command == 606) ++myStarts;
+      if (command == 607) ++myPolls;
+    });
+  }
+  std::atomic<int> myStarts{0};
+  std::atomic<int> myPolls{0};
+};
+
+TEST_F(ScanNeverDoneTest, AScanTheModuleNeverFinishesEndsAtTheLimitAsAFailure) {
+  // The module takes every scan and never says it is done. Both the scan command and the
+  // status thread's pass poll it until the scan's limit (the test clock stands for time),
+  // not a moment less, and then end as an unanswered exchange: the scan reported once as a
+  // failed scan, the pass silently, with the status thread going on to its next pass.
+  AddNode(2);
+  Control("scantime 0");  // without the fault every scan would be done at once
+  struct Case {
+    const char* myWhat;
+    bool myScan;
+    std::function<void()> myStart;
+    std::function<bool()> myEnded;  // looked at while waiting
+  };
+  const Case kCases[] = {
+      {"the scan command", true, [this] { ASSERT_TRUE(myApp.StartNetworkScan()); },
+       [this] {
+         myApp.Tick();
+         return !myApp.IsScanRunning();
+       }},
+      {"a status pass", false,
+       [this] {
+         RestartStatusThread(10);
+         myApp.Tick();  // the merge: node 2 is polled
+       },
+       [this] { return myStarts.load() >= 2; }},  // the next pass began
+  };
+  PLT_SetTestClock(true);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.myWhat);
+    Control("fault scan-running times 0");
+    size_t logBefore = LogLines().size();
+    myStarts = 0;
+    myPolls = 0;
+    c.myStart();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(WaitFor([this] { return myPolls.load() >= 1; }));
+    PLT_AdvanceTestClock(kScanFinishLimitMs - 1);
+    int polls = myPolls.load();
+    ASSERT_TRUE(WaitFor([&] { return myPolls.load() >= polls + 2; }));
+    EXPECT_FALSE(c.myEnded()) << "ended before the limit";
+    PLT_AdvanceTestClock(1);
+    ASSERT_TRUE(WaitFor(c.myEnded)) << "the polling never ended";
+
+    std::vector<std::string> log = LogLines();
+    std::vector<std::string> added(log.begin() + long(logBefore), log.end());
+    if (c.myScan) {
+      ASSERT_EQ(added.size(), 2u);
+      EXPECT_EQ(added[0], Text("LOC_NETWORK_SCAN_FINISHED_ERRORS"));
+      EXPECT_EQ(added[1].rfind(Text("LOC_ERROR") + ": ", 0), 0u) << added[1];
+      EXPECT_NE(added[1].find(Utf8(myApp.GetErrorText(RIV_LOC_ERR_COMM_TIMEOUT, nullptr))), std::string::npos)
+          << added[1];
+      EXPECT_EQ(PLT_TakeMessageBoxRecords().size(), 1u);
+      EXPECT_EQ(myApp.myNetworkScan.myErrorCode, RIV_LOC_ERR_COMM_TIMEOUT);
+      EXPECT_EQ(myApp.myProject.myNodes.Count(), 1);
+      EXPECT_EQ(myApp.myBusyCount, 0);
+    } else {
+      EXPECT_TRUE(added.empty());  // polling writes nothing to the log
+      EXPECT_TRUE(PLT_TakeMessageBoxRecords().empty());
+      // With the module well again the pass under way ends as a pass does.
+      Control("fault clear");
+      ASSERT_TRUE(WaitFor([this] { return Row(2).myState == uint32_t(NodeStatusFound); }));
+      myApp.myNetworkStatus.Stop(true);
+    }
+    Control("fault clear");
+  }
 }
 
 // ---- A module of the test's own ----

@@ -223,6 +223,7 @@ TEST_F(SimConnectionTest, ControlRefusesMalformedCommands) {
       "fault no-reply times",
       "fault no-reply command 0x10000",
       "fault no-reply extra",
+      "fault scan-running 1",
       "frobnicate 5",
       "a b c d e f g h i j k l m n o p q",
   };
@@ -233,6 +234,7 @@ TEST_F(SimConnectionTest, ControlRefusesMalformedCommands) {
       "fault abort 0x06090033 object 5 0x1018 1 times 2",
       "fault skip-segment command 604",
       "fault echo 0x025D times 0",
+      "fault scan-running times 0",
       "fault clear",
       "clock real",
       "latency 0",

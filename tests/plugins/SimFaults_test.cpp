@@ -123,3 +123,18 @@ TEST_F(SimModuleTest, FaultWithoutCountLastsUntilCleared) {
   module.Faults().Clear();
   EXPECT_EQ(Send({0x09, 0x00}).size(), 4u);
 }
+
+TEST_F(SimModuleTest, ScanRunningHoldsTheScanStatusNotDoneUntilCleared) {
+  module.SetScanTimeUs(0);
+  SimFault f = Fault(SimFaultKind::ScanRunning);
+  f.times = 0;
+  module.Faults().Add(f);
+  EXPECT_EQ(Send({0x5F, 0x02}), (Bytes{0x5F, 0x82, 0x0B, 0x00})) << "an error reply stays as it is";
+  ASSERT_EQ(Send({0x5E, 0x02, 0x06, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), (Bytes{0x5E, 0x02}));
+  for (int i = 0; i < 3; ++i) {
+    now += 1'000'000;
+    EXPECT_EQ(Send({0x5F, 0x02}), (Bytes{0x5F, 0x02, 0x00})) << "poll " << i;
+  }
+  module.Faults().Clear();
+  EXPECT_EQ(Send({0x5F, 0x02}), (Bytes{0x5F, 0x02, 0x01}));
+}
