@@ -19,6 +19,8 @@
 #include "eds/ValueText.h"
 #include "views/ConnectionTab.h"
 #include "views/NumberText.h"
+#include "views/PdoLinkList.h"
+#include "views/ValueEntry.h"
 
 namespace {
 
@@ -32,6 +34,9 @@ bool IsLocked(const CanOpenDevice* device, uint32_t index) {
     if (locked == index) return true;
   return false;
 }
+
+// Settings the receiving PDO keeps too when it is locked: the type (and with it the SYNC count).
+bool IsReceivedSetting(int32_t column) { return column == kColTransmissionType || column == kColSyncId; }
 
 }  // namespace
 
@@ -135,22 +140,76 @@ bool ConnectListEdits::CanChoose(int32_t rowIndex, int32_t column) const {
 
 // --- Applying ---
 
+template <typename Fn>
+void ConnectListEdits::ForEditedRows(int32_t rowIndex, bool alone, Fn fn) const {
+  PdoLink* row = Row(rowIndex);
+  if (!row) return;
+  if (alone) {
+    fn(*row);
+    return;
+  }
+  uint32_t cobId = row->myCobId;
+  for (PdoLink& other : Links()->myVisibleRows)
+    if (other.myCobId == cobId) fn(other);
+  for (PdoLink& other : Links()->myHiddenRows)
+    if (other.myCobId == cobId) fn(other);
+}
+
+std::u16string ConnectListEdits::LockedPdoLine(int32_t rowIndex, int32_t column, uint32_t value) const {
+  const PdoLink* row = Row(rowIndex);
+  if (!row || column < kColTransmissionType || column > kColInhibitTime) return {};
+  std::u16string why;
+  // A parameter goes to every row of a user COB-ID, as the edit itself does.
+  ForEditedRows(rowIndex, !row->HasUserCobId(), [&](const PdoLink& edited) {
+    PdoLink after = edited;
+    if (!why.empty() || !after.SetColumnValue(uint32_t(column), value)) return;
+    struct Side {
+      bool present;
+      uint32_t slot;
+      uint32_t comm;
+      uint32_t number;
+      const char16_t* word;
+    } sides[] = {
+        {edited.HasTpdo(), edited.SourceSlot(), TpdoComm(edited), edited.TpdoNumber(), u"TPDO"},
+        {edited.HasRpdo() && IsReceivedSetting(column), edited.DestinationSlot(), RpdoComm(edited),
+         edited.RpdoNumber(), u"RPDO"},
+    };
+    for (const Side& side : sides) {
+      if (!side.present || !CanOpenDevice::IsPdoCommLocked(Links()->DeviceOfSlot(side.slot), side.comm)) continue;
+      char16_t number[16], node[16];
+      DYX_FormatWide(number, 16, u"%u", side.number + 1);
+      DYX_FormatWide(node, 16, u"%u", myController->NodeIdOfSlot(side.slot));
+      why = DYX_TextLine("LOC_TEXTMAP_ERROR_PDO_LOCKED", {side.word, number, node});
+      return;
+    }
+  });
+  return why;
+}
+
+std::u16string ConnectListEdits::TakeRefusal() {
+  std::u16string why;
+  why.swap(myRefusal);
+  return why;
+}
+
+bool ConnectListEdits::Refuse(const std::u16string& why) {
+  if (ConfigHost* host = myController->myHost) host->Log(RefusalLogLine(why).c_str());
+  myRefusal = why;
+  // The cell is drawn again with the value it keeps.
+  if (myController->myList) myController->myList->Invalidate();
+  return false;
+}
+
 bool ConnectListEdits::ApplyChoice(int32_t rowIndex, int32_t column, uint32_t value) {
   PdoLink* row = Row(rowIndex);
   if (!row) return false;
-  bool changed = false;
-  if (column == kColTransmissionType && row->HasUserCobId()) {
-    // A user COB-ID is one PDO: its rows share the type, hidden ones included.
-    uint32_t cobId = row->myCobId;
-    for (PdoLink& other : Links()->myVisibleRows)
-      if (other.myCobId == cobId) changed |= other.SetColumnValue(uint32_t(column), value);
-    for (PdoLink& other : Links()->myHiddenRows)
-      if (other.myCobId == cobId) changed |= other.SetColumnValue(uint32_t(column), value);
-  } else {
-    changed = row->SetColumnValue(uint32_t(column), value);
-  }
   myChoiceRow = rowIndex;
   myChoiceColumn = column;
+  if (std::u16string why = LockedPdoLine(rowIndex, column, value); !why.empty()) return Refuse(why);
+  bool changed = false;
+  // A user COB-ID is one PDO: its rows share the type, hidden ones included.
+  bool alone = column != kColTransmissionType || !row->HasUserCobId();
+  ForEditedRows(rowIndex, alone, [&](PdoLink& edited) { changed |= edited.SetColumnValue(uint32_t(column), value); });
   if (changed) myChoiceCommitted = 1;
   return changed;
 }
@@ -202,18 +261,12 @@ bool ConnectListEdits::CommitEdit(int32_t rowIndex, int32_t column, const char16
     if (used && IsCobIdFixedForRows(value)) return false;
     taken = used;
   }
+  // A locked PDO keeps its transmission settings: the write-back would leave them as they are.
+  if (std::u16string why = LockedPdoLine(rowIndex, column, value); !why.empty()) return Refuse(why);
   // Step 4: this row alone, or every row of its COB-ID.
   bool alone = row->myCobId == 0 || row->HasGeneratedCobId() || taken ||
                (!myController->myLinkCobIdsFlag && column == kColCobId);
-  if (alone) {
-    row->SetColumnValue(uint32_t(column), value);
-  } else {
-    uint32_t cobId = row->myCobId;
-    for (PdoLink& other : Links()->myVisibleRows)
-      if (other.myCobId == cobId) other.SetColumnValue(uint32_t(column), value);
-    for (PdoLink& other : Links()->myHiddenRows)
-      if (other.myCobId == cobId) other.SetColumnValue(uint32_t(column), value);
-  }
+  ForEditedRows(rowIndex, alone, [&](PdoLink& edited) { edited.SetColumnValue(uint32_t(column), value); });
   // Step 5.
   myController->MarkDirty();
   return true;
