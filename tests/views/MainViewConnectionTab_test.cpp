@@ -359,46 +359,73 @@ TEST_F(ConnectionTabCells, EveryCellShowsWhatTheProjectHoldsAfterAnEditFreeOrLoc
   ASSERT_EQ(List()->GetRowCount(), 2);
   ASSERT_TRUE(View().myConnectionTab.myLinks.myVisibleRows[0].HasTpdo());
 
-  enum Act { TYPE, CHOOSE, LOCK, UNLOCK };
+  // LOCK and UNLOCK: the context menu's commands on the row (both PDOs, COB-ID and mapping);
+  // the COMM acts lock or unlock the communication object of one PDO alone, as the PDO
+  // section's COB-ID lock does.
+  enum Act { TYPE, CHOOSE, LOCK, UNLOCK, LOCK_TPDO_COMM, UNLOCK_TPDO_COMM, LOCK_RPDO_COMM, UNLOCK_RPDO_COMM };
   struct Step {
     Act act;
     int column;
     const char16_t* keys;  // TYPE: typed over the cell's selected text
     int item;              // CHOOSE: the item of the type's choices (acyclic, cyclic, ...)
     uint32_t typed;        // the value typed or chosen
-    bool taken;            // else the cell keeps its value
+    const char* kept;      // null: taken; else the cell keeps its value and the box names
+                           // this locked PDO ("": a locked COB-ID that opens no edit box)
   };
+  const char* const kTpdo = "TPDO 1 of node 5 is locked";
+  const char* const kRpdo = "RPDO 1 of node 6 is locked";
   const Step kSteps[] = {
-      {CHOOSE, kColTransmissionType, nullptr, 1, 1, true},  // synchronous, every SYNC
-      {TYPE, kColSyncId, u"10\r", 0, 10, true},
-      {TYPE, kColSyncStart, u"3\r", 0, 3, true},
-      {LOCK, 0, nullptr, 0, 0, true},
-      {TYPE, kColSyncId, u"20\r", 0, 20, false},
-      {TYPE, kColSyncStart, u"5\r", 0, 5, false},
-      {CHOOSE, kColTransmissionType, nullptr, 5, 255, false},
-      {UNLOCK, 0, nullptr, 0, 0, true},
-      {CHOOSE, kColTransmissionType, nullptr, 5, 255, true},  // by the device profile
-      {TYPE, kColEventTimer, u"250\r", 0, 250, true},
-      {TYPE, kColInhibitTime, u"30\r", 0, 30, true},
-      {TYPE, kColCobId, u"0x300\r", 0, 0x300, true},
-      {LOCK, 0, nullptr, 0, 0, true},
-      {TYPE, kColEventTimer, u"99\r", 0, 99, false},
-      {TYPE, kColInhibitTime, u"7\r", 0, 7, false},
-      {CHOOSE, kColTransmissionType, nullptr, 4, 254, false},
-      {TYPE, kColCobId, u"0x310\r", 0, 0x310, false},  // a locked COB-ID opens no edit box
+      {CHOOSE, kColTransmissionType, nullptr, 1, 1, nullptr},  // synchronous, every SYNC
+      {TYPE, kColSyncId, u"10\r", 0, 10, nullptr},
+      {TYPE, kColSyncStart, u"3\r", 0, 3, nullptr},
+      {LOCK, 0, nullptr, 0, 0, nullptr},
+      {TYPE, kColSyncId, u"20\r", 0, 20, kTpdo},
+      {TYPE, kColSyncStart, u"5\r", 0, 5, kTpdo},
+      {CHOOSE, kColTransmissionType, nullptr, 5, 255, kTpdo},
+      {UNLOCK, 0, nullptr, 0, 0, nullptr},
+      {CHOOSE, kColTransmissionType, nullptr, 5, 255, nullptr},  // by the device profile
+      {TYPE, kColEventTimer, u"250\r", 0, 250, nullptr},
+      {TYPE, kColInhibitTime, u"30\r", 0, 30, nullptr},
+      {TYPE, kColCobId, u"0x300\r", 0, 0x300, nullptr},
+      {LOCK, 0, nullptr, 0, 0, nullptr},
+      {TYPE, kColEventTimer, u"99\r", 0, 99, kTpdo},
+      {TYPE, kColInhibitTime, u"7\r", 0, 7, kTpdo},
+      {CHOOSE, kColTransmissionType, nullptr, 4, 254, kTpdo},
+      {TYPE, kColCobId, u"0x310\r", 0, 0x310, ""},
+      {UNLOCK, 0, nullptr, 0, 0, nullptr},
+      // The receiver's locked PDO keeps its type; the sender's timers are the sender's.
+      {LOCK_RPDO_COMM, 0, nullptr, 0, 0, nullptr},
+      {CHOOSE, kColTransmissionType, nullptr, 4, 254, kRpdo},
+      {TYPE, kColEventTimer, u"99\r", 0, 99, nullptr},
+      {UNLOCK_RPDO_COMM, 0, nullptr, 0, 0, nullptr},
+      // The sender's COB-ID locked alone keeps its transmission settings too.
+      {LOCK_TPDO_COMM, 0, nullptr, 0, 0, nullptr},
+      {TYPE, kColInhibitTime, u"7\r", 0, 7, kTpdo},
+      {CHOOSE, kColTransmissionType, nullptr, 4, 254, kTpdo},
+      {UNLOCK_TPDO_COMM, 0, nullptr, 0, 0, nullptr},
+      {CHOOSE, kColTransmissionType, nullptr, 4, 254, nullptr},
+      {TYPE, kColInhibitTime, u"7\r", 0, 7, nullptr},
   };
   int stepNumber = 0;
   for (const Step& step : kSteps) {
     SCOPED_TRACE("step " + std::to_string(stepNumber++) + " column " + std::to_string(step.column));
     ConnectList* list = List();
     ASSERT_NE(list, nullptr);
+    const PdoLink& row = View().myConnectionTab.myLinks.myVisibleRows[0];
     if (step.act == LOCK || step.act == UNLOCK) {
       list->OnCommand(step.act == LOCK ? CONNECT_CMD_LOCK : CONNECT_CMD_UNLOCK, 0, kColSourceObject);
       Tick();
       Tick();
-      const PdoLink& row = View().myConnectionTab.myLinks.myVisibleRows[0];
-      ASSERT_EQ(row.IsTpdoLocked(), step.act == LOCK);
-      ASSERT_EQ(row.IsRpdoLocked(), step.act == LOCK);
+      const PdoLink& after = View().myConnectionTab.myLinks.myVisibleRows[0];
+      ASSERT_EQ(after.IsTpdoLocked(), step.act == LOCK);
+      ASSERT_EQ(after.IsRpdoLocked(), step.act == LOCK);
+      continue;
+    }
+    if (step.act != TYPE && step.act != CHOOSE) {
+      bool tpdo = step.act == LOCK_TPDO_COMM || step.act == UNLOCK_TPDO_COMM;
+      CanOpenDevice* node = myApp->myProject.GetNode(tpdo ? 5 : 6);
+      uint32_t comm = tpdo ? 0x1800 + row.TpdoNumber() : 0x1400 + row.RpdoNumber();
+      ASSERT_TRUE(CanOpenDevice::SetObjectLocked(node, comm, step.act == LOCK_TPDO_COMM || step.act == LOCK_RPDO_COMM));
       continue;
     }
     const uint32_t before = Held(step.column);
@@ -408,7 +435,7 @@ TEST_F(ConnectionTabCells, EveryCellShowsWhatTheProjectHoldsAfterAnEditFreeOrLoc
       Choose(0, step.column, step.item);
     } else {
       ClickCell(step.column);
-      if (step.column != kColCobId || step.taken) {
+      if (!step.kept || *step.kept) {
         ASSERT_TRUE(list->myEdit->myVisible);
       }
       // The text selected whole (a click into an edit box left open on the cell places the
@@ -424,7 +451,7 @@ TEST_F(ConnectionTabCells, EveryCellShowsWhatTheProjectHoldsAfterAnEditFreeOrLoc
     EXPECT_EQ(Shown(step.column), AsShown(step.column, Held(step.column)));
     EXPECT_EQ(Exported(step.column), AsShown(step.column, Held(step.column)));
     std::vector<PLT_MessageBoxRecord> boxes = PLT_TakeMessageBoxRecords();
-    if (step.taken) {
+    if (!step.kept) {
       EXPECT_EQ(Held(step.column), step.typed);
       EXPECT_EQ(myApp->myUndo.myPosition, steps + 1) << "one undo step";
       EXPECT_TRUE(boxes.empty());
@@ -432,14 +459,15 @@ TEST_F(ConnectionTabCells, EveryCellShowsWhatTheProjectHoldsAfterAnEditFreeOrLoc
     }
     EXPECT_EQ(Held(step.column), before);
     EXPECT_EQ(myApp->myUndo.myPosition, steps) << "nothing to undo";
-    if (step.column == kColCobId) {
-      EXPECT_FALSE(list->myEdit->myVisible && View().myConnectionTab.myEdits.myEditColumn == kColCobId);
+    if (!*step.kept) {
+      EXPECT_FALSE(list->myEdit->myVisible && View().myConnectionTab.myEdits.myEditColumn == step.column);
+      EXPECT_TRUE(boxes.empty());
       continue;
     }
     EXPECT_EQ(boxes.size(), 1u) << "the refusal's error box";
     if (boxes.empty()) continue;
     const std::string why = DYX_ToUtf8(boxes[0].text.c_str());
-    EXPECT_NE(why.find("TPDO 1 of node 5 is locked"), std::string::npos) << why;
+    EXPECT_NE(why.find(step.kept), std::string::npos) << why;
     ASSERT_GT(LogRows(), logRows);
     EXPECT_EQ(DYX_ToUtf8(LogLine(LogRows() - 1).c_str()), "Error: " + why);
   }
