@@ -186,6 +186,20 @@ std::u16string ConnectListEdits::LockedPdoLine(int32_t rowIndex, int32_t column,
   return why;
 }
 
+std::u16string ConnectListEdits::KeptLinkLine(int32_t rowIndex) const {
+  const PdoLink* row = Row(rowIndex);
+  if (!row || !row->HasTpdo() || !row->HasRpdo()) return {};
+  if (!CanOpenDevice::IsPdoCommLocked(Links()->DeviceOfSlot(row->SourceSlot()), TpdoComm(*row)) ||
+      !CanOpenDevice::IsPdoCommLocked(Links()->DeviceOfSlot(row->DestinationSlot()), RpdoComm(*row)))
+    return {};
+  char16_t tpdo[16], source[16], rpdo[16], destination[16];
+  DYX_FormatWide(tpdo, 16, u"%u", row->TpdoNumber() + 1);
+  DYX_FormatWide(source, 16, u"%u", myController->NodeIdOfSlot(row->SourceSlot()));
+  DYX_FormatWide(rpdo, 16, u"%u", row->RpdoNumber() + 1);
+  DYX_FormatWide(destination, 16, u"%u", myController->NodeIdOfSlot(row->DestinationSlot()));
+  return DYX_TextLine("LOC_TEXTMAP_ERROR_LINK_LOCKED", {tpdo, source, rpdo, destination});
+}
+
 std::u16string ConnectListEdits::TakeRefusal() {
   std::u16string why;
   why.swap(myRefusal);
@@ -206,6 +220,10 @@ bool ConnectListEdits::ApplyChoice(int32_t rowIndex, int32_t column, uint32_t va
   myChoiceRow = rowIndex;
   myChoiceColumn = column;
   if (std::u16string why = LockedPdoLine(rowIndex, column, value); !why.empty()) return Refuse(why);
+  // Another endpoint (or none) takes the row off its PDOs.
+  PdoLink after = *row;
+  if (column != kColTransmissionType && after.SetColumnValue(uint32_t(column), value))
+    if (std::u16string why = KeptLinkLine(rowIndex); !why.empty()) return Refuse(why);
   bool changed = false;
   // A user COB-ID is one PDO: its rows share the type, hidden ones included.
   bool alone = column != kColTransmissionType || !row->HasUserCobId();
@@ -252,6 +270,9 @@ bool ConnectListEdits::CommitEdit(int32_t rowIndex, int32_t column, const char16
   bool empty = !text || !text[0];
   if (!empty && !ParseNumberText(text, &value)) return false;
   if (empty && column != kColCobId) return false;
+  // Another COB-ID takes the row off its PDOs.
+  if (column == kColCobId && (empty ? row->HasUserCobId() : (row->CobIdValue() != value || !row->myCobId)))
+    if (std::u16string why = KeptLinkLine(rowIndex); !why.empty()) return Refuse(why);
   // Step 3: a COB-ID that rows already use is taken as it is, unless it would move a fixed one.
   bool taken = false;
   if (column == kColCobId && value != 0 && Links()->myMappingValid) {
@@ -274,7 +295,9 @@ bool ConnectListEdits::CommitEdit(int32_t rowIndex, int32_t column, const char16
 
 bool ConnectListEdits::DeleteRow(int32_t rowIndex) {
   const PdoLink* row = Row(rowIndex);
-  if (!row || !row->HasSourceNode() || !Links()->DeleteRow(rowIndex)) return false;
+  if (!row || !row->HasSourceNode()) return false;
+  if (std::u16string why = KeptLinkLine(rowIndex); !why.empty()) return Refuse(why);
+  if (!Links()->DeleteRow(rowIndex)) return false;
   ++myRowCounter;
   if (mySelectedRow >= RowCount()) mySelectedRow = RowCount() - 1;
   myController->MarkDirty();
@@ -412,9 +435,12 @@ void ConnectListEdits::OnCommand(int32_t command, int32_t rowIndex, int32_t colu
       MapNextObject(rowIndex);
       break;
     case CONNECT_CMD_REGENERATE:
-      // Every COB-ID that is not locked is chosen anew by the next run.
-      for (PdoLink& row : Links()->myVisibleRows)
-        if (!row.IsTpdoLocked() && !row.IsRpdoLocked()) row.myCobId = 0;
+      // Every COB-ID that is not locked is chosen anew by the next run; a link between two
+      // locked PDOs keeps its COB-ID as the project does.
+      for (int32_t i = 0; i < RowCount(); ++i) {
+        PdoLink& row = Links()->myVisibleRows[i];
+        if (!row.IsTpdoLocked() && !row.IsRpdoLocked() && KeptLinkLine(i).empty()) row.myCobId = 0;
+      }
       c->MarkDirty();
       break;
     case CONNECT_CMD_KEEP_RELATION:

@@ -98,6 +98,10 @@ class ConnectListEdits {
   // write-back leaves them as they are), the sending one for every setting, the receiving
   // one for the type. Empty when the value changes no locked PDO's setting.
   std::u16string LockedPdoLine(int32_t row, int32_t column, uint32_t value) const;
+  // Why a row cannot leave its PDOs (deleted, another endpoint, another COB-ID): its sending
+  // and its receiving PDO are both locked, and a locked PDO stays switched on with its
+  // mapping, so the link stays in the project. Empty when the row may leave them.
+  std::u16string KeptLinkLine(int32_t row) const;
   // The reason of the last refusal, taken by the owner for its error box.
   std::u16string TakeRefusal();
   // Delete: the row when it has a source node (the blank row never goes).

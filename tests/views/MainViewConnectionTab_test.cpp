@@ -426,6 +426,7 @@ TEST_F(ConnectionTabCells, EveryCellShowsWhatTheProjectHoldsAfterAnEditFreeOrLoc
       CanOpenDevice* node = myApp->myProject.GetNode(tpdo ? 5 : 6);
       uint32_t comm = tpdo ? 0x1800 + row.TpdoNumber() : 0x1400 + row.RpdoNumber();
       ASSERT_TRUE(CanOpenDevice::SetObjectLocked(node, comm, step.act == LOCK_TPDO_COMM || step.act == LOCK_RPDO_COMM));
+      ASSERT_TRUE(myApp->myConfigHost.PushUndoSnapshot());  // the lock's own step
       continue;
     }
     const uint32_t before = Held(step.column);
@@ -470,6 +471,90 @@ TEST_F(ConnectionTabCells, EveryCellShowsWhatTheProjectHoldsAfterAnEditFreeOrLoc
     EXPECT_NE(why.find(step.kept), std::string::npos) << why;
     ASSERT_GT(LogRows(), logRows);
     EXPECT_EQ(DYX_ToUtf8(LogLine(LogRows() - 1).c_str()), "Error: " + why);
+  }
+}
+
+// A link whose sending and receiving PDOs are both locked stays in the project whatever the
+// rows say (a locked PDO stays switched on with its mapping): every way of taking the row off
+// them is refused with its reason, and the list keeps showing the link the project holds.
+TEST_F(ConnectionTabCells, ALinkOnTwoLockedPdosStaysInTheListAsInTheProject) {
+  View().myConnectionTab.myCollapsedPdoParamsFlag = false;
+  View().myConnectionTab.myCollapsedPdoAssignFlag = false;
+  RequestTab(MainViewTabConnection);
+  TypeLink();
+  ASSERT_EQ(List()->GetRowCount(), 2);
+  struct Case {
+    const char* what;
+    bool commandLock;  // else the communication objects alone (the PDO section's COB-ID lock)
+    void (*act)(ConnectList* list);
+  };
+  const Case kCases[] = {
+      {"Delete in the context menu", true,
+       [](ConnectList* list) { list->OnCommand(CONNECT_CMD_DELETE, 0, kColSourceNode); }},
+      {"Delete in the context menu", false,
+       [](ConnectList* list) { list->OnCommand(CONNECT_CMD_DELETE, 0, kColSourceNode); }},
+      {"no source node chosen", false, [](ConnectList* list) {
+         list->BeginEdit(0, kColSourceNode);
+         ASSERT_TRUE(list->myCombo->myVisible);
+         list->myCombo->ChooseFromList(list->myCombo->Item(list->myCombo->ItemCount() - 1));
+       }},
+      {"another COB-ID typed", false, [](ConnectList* list) {
+         list->BeginEdit(0, kColCobId);
+         ASSERT_TRUE(list->myEdit->myVisible);
+         PLT_TestKey(VK_CONTROL, true);
+         PLT_TestKey('A', true);
+         PLT_TestKey('A', false);
+         PLT_TestKey(VK_CONTROL, false);
+         QueueKeySequence(u"0x321\r");
+       }},
+      {"another source object chosen", false, [](ConnectList* list) {
+         list->BeginEdit(0, kColSourceObject);
+         ASSERT_TRUE(list->myCombo->myVisible);
+         list->myCombo->ChooseFromList(list->myCombo->Item(1));
+       }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.what) + (c.commandLock ? ", locked by the menu" : ", COB-IDs locked"));
+    const PdoLink& row = View().myConnectionTab.myLinks.myVisibleRows[0];
+    CanOpenDevice* sender = myApp->myProject.GetNode(5);
+    CanOpenDevice* receiver = myApp->myProject.GetNode(6);
+    const uint32_t tpdo = 0x1800 + row.TpdoNumber(), rpdo = 0x1400 + row.RpdoNumber();
+    if (c.commandLock) {
+      List()->OnCommand(CONNECT_CMD_LOCK, 0, kColSourceObject);
+    } else {
+      ASSERT_TRUE(CanOpenDevice::SetObjectLocked(sender, tpdo, true));
+      ASSERT_TRUE(CanOpenDevice::SetObjectLocked(receiver, rpdo, true));
+      ASSERT_TRUE(myApp->myConfigHost.PushUndoSnapshot());  // the locks' own step
+    }
+    Tick();
+    Tick();
+    const uint32_t steps = myApp->myUndo.myPosition;
+    c.act(List());
+    for (int i = 0; i < 4; ++i) Tick();
+    std::vector<PLT_MessageBoxRecord> boxes = PLT_TakeMessageBoxRecords();
+    EXPECT_EQ(boxes.size(), 1u) << "the refusal's error box";
+    if (!boxes.empty()) {
+      EXPECT_NE(DYX_ToUtf8(boxes[0].text.c_str()).find("TPDO 1 of node 5"), std::string::npos);
+    }
+    EXPECT_EQ(myApp->myUndo.myPosition, steps) << "nothing to undo";
+    const PdoLink shown = View().myConnectionTab.myLinks.myVisibleRows[0];
+    EXPECT_EQ(List()->GetRowCount(), 2) << "the list shows the link";
+    // What the project holds, read anew by a visit to another tab.
+    RequestTab(MainViewTabNetwork);
+    RequestTab(MainViewTabConnection);
+    Tick();
+    ASSERT_EQ(List()->GetRowCount(), 2) << "the project still holds the link";
+    EXPECT_EQ(View().myConnectionTab.myLinks.myVisibleRows[0].mySource, shown.mySource);
+    EXPECT_EQ(View().myConnectionTab.myLinks.myVisibleRows[0].myDestination, shown.myDestination);
+    if (c.commandLock) {
+      List()->OnCommand(CONNECT_CMD_UNLOCK, 0, kColSourceObject);
+    } else {
+      ASSERT_TRUE(CanOpenDevice::SetObjectLocked(sender, tpdo, false));
+      ASSERT_TRUE(CanOpenDevice::SetObjectLocked(receiver, rpdo, false));
+      ASSERT_TRUE(myApp->myConfigHost.PushUndoSnapshot());
+    }
+    Tick();
+    Tick();
   }
 }
 
