@@ -93,10 +93,10 @@ class ConnectListEdits {
   // that would move a fixed COB-ID is refused (false, nothing changed); so is a new
   // transmission setting for a locked PDO (LockedPdoLine).
   bool CommitEdit(int32_t row, int32_t column, const char16_t* text);
-  // Why a new value of a transmission setting (columns 6 to 10) cannot be taken for a row
-  // whose edit goes to the given rows: a locked PDO keeps its transmission settings (the
-  // write-back leaves them as they are), the sending one for every setting, the receiving
-  // one for the type. Empty when the value changes no locked PDO's setting.
+  // Why a new value of a transmission setting (columns 6 to 10) cannot be taken for a row (and
+  // the rows of its user COB-ID, which the edit reaches too): a locked PDO keeps its
+  // transmission settings (the write-back leaves them as they are), the sending one every
+  // setting, the receiving one its type. Empty when the value changes no locked PDO's setting.
   std::u16string LockedPdoLine(int32_t row, int32_t column, uint32_t value) const;
   // Why a row cannot leave its PDOs (deleted, another endpoint, another COB-ID): its sending
   // and its receiving PDO are both locked, and a locked PDO stays switched on with its
