@@ -163,6 +163,10 @@ class CanOpenDevice {
   static bool MoveArrayEntry(CanOpenDevice* device, uint32_t arrayIndex, uint32_t position, bool up);
   static bool IsPdoCobIdReadOnly(const CanOpenDevice* device, uint32_t commIndex);
   static bool IsPdoCommFixed(uint32_t commIndex, const CanOpenDevice* device);
+  // The user locked the PDO's communication object: it keeps its COB-ID and transmission
+  // settings (type, inhibit time, event timer, SYNC start); the mapping write-back writes none
+  // of them, and the link list takes no new value for them.
+  static bool IsPdoCommLocked(const CanOpenDevice* device, uint32_t commIndex);
   static bool IsPdoMappingReadOnly(const CanOpenDevice* device, uint32_t mappingIndex);
   static bool IsPdoMappingFixed(uint32_t mappingIndex, const CanOpenDevice* device);
   static bool SetObjectLocked(CanOpenDevice* device, uint32_t objectIndex, bool lock);

@@ -239,7 +239,11 @@ bool CanOpenDevice::IsPdoCobIdReadOnly(const CanOpenDevice* device, uint32_t com
 }
 
 bool CanOpenDevice::IsPdoCommFixed(uint32_t commIndex, const CanOpenDevice* device) {
-  return IsPdoCobIdReadOnly(device, commIndex) || IsLocked(device, commIndex);
+  return IsPdoCobIdReadOnly(device, commIndex) || IsPdoCommLocked(device, commIndex);
+}
+
+bool CanOpenDevice::IsPdoCommLocked(const CanOpenDevice* device, uint32_t commIndex) {
+  return device && IsLocked(device, commIndex);
 }
 
 bool CanOpenDevice::IsPdoMappingReadOnly(const CanOpenDevice* device, uint32_t mappingIndex) {

@@ -41,10 +41,6 @@ bool IsPdoValueKey(uint32_t key) {
   return index >= kFirstPdoObject && index <= kLastPdoObject;
 }
 
-bool IsLocked(const CanOpenDevice* device, uint32_t index) {
-  return device->myLockedObjects.IndexOf(static_cast<unsigned short>(index)) >= 0;
-}
-
 // A number into an object with the object's own size (the communication and mapping entries
 // are 8, 16 or 32 bits; a description that gives a wider type still gets the number).
 bool WriteNumber(CanOpenDevice* device, uint32_t index, uint32_t subIndex, uint32_t value) {
@@ -120,7 +116,7 @@ bool PdoMapGenerator::WritePdo(const PdoMapTpdoSlot* tpdo, const PdoMapRpdoSlot*
   uint32_t mapping = comm + kMappingOffset;
   uint32_t count = isTpdo ? tpdo->myEntryCount : rpdo->myEntryCount;
   // A locked communication object keeps its COB-ID and transmission settings, used or not.
-  bool commLocked = IsLocked(device, comm);
+  bool commLocked = CanOpenDevice::IsPdoCommLocked(device, comm);
 
   if (count) {
     const PdoCapability* capability = isTpdo ? tpdo->myCapability : rpdo->myCapability;

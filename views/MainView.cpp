@@ -195,7 +195,11 @@ void MainView::AddLogMessage(const char16_t* text) { myLogQueue.Post(text, myLog
 
 void MainView::Update() {
   myLogQueue.Drain(myLogWindow);
-  if (myDialog && myTabIndex >= 0 && myTabIndex < MainViewTabCount) myTabs[myTabIndex]->Update();
+  if (!myDialog || myTabIndex < 0 || myTabIndex >= MainViewTabCount) return;
+  myTabs[myTabIndex]->Update();
+  // A refused edit was logged as it happened; the box comes once the tab's tick is done.
+  std::u16string why = myTabs[myTabIndex]->TakeRefusal();
+  if (!why.empty() && myOwner) myOwner->ShowMessageBox(why.c_str(), nullptr, 0);
 }
 
 void MainView::RefreshCurrentTab(bool full) {

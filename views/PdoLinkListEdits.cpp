@@ -20,6 +20,7 @@
 #include "views/ConnectionTab.h"
 #include "views/NumberText.h"
 #include "views/PdoLinkList.h"
+#include "views/ValueEntry.h"
 
 namespace {
 
@@ -33,6 +34,9 @@ bool IsLocked(const CanOpenDevice* device, uint32_t index) {
     if (locked == index) return true;
   return false;
 }
+
+// Settings the receiving PDO keeps too when it is locked: the type (and with it the SYNC count).
+bool IsReceivedSetting(int32_t column) { return column == kColTransmissionType || column == kColSyncId; }
 
 }  // namespace
 
@@ -149,22 +153,94 @@ bool ConnectListEdits::CanChoose(int32_t rowIndex, int32_t column) const {
 
 // --- Applying ---
 
+template <typename Fn>
+void ConnectListEdits::ForEditedRows(int32_t rowIndex, bool alone, Fn fn) const {
+  PdoLink* row = Row(rowIndex);
+  if (!row) return;
+  if (alone) {
+    fn(*row);
+    return;
+  }
+  uint32_t cobId = row->myCobId;
+  for (PdoLink& other : Links()->myVisibleRows)
+    if (other.myCobId == cobId) fn(other);
+  for (PdoLink& other : Links()->myHiddenRows)
+    if (other.myCobId == cobId) fn(other);
+}
+
+std::u16string ConnectListEdits::LockedPdoLine(int32_t rowIndex, int32_t column, uint32_t value) const {
+  const PdoLink* row = Row(rowIndex);
+  if (!row || column < kColTransmissionType || column > kColInhibitTime) return {};
+  std::u16string why;
+  // A parameter goes to every row of a user COB-ID, as the edit itself does.
+  ForEditedRows(rowIndex, !row->HasUserCobId(), [&](const PdoLink& edited) {
+    PdoLink after = edited;
+    if (!why.empty() || !after.SetColumnValue(uint32_t(column), value)) return;
+    struct Side {
+      bool present;
+      uint32_t slot;
+      uint32_t comm;
+      uint32_t number;
+      const char16_t* word;
+    } sides[] = {
+        {edited.HasTpdo(), edited.SourceSlot(), TpdoComm(edited), edited.TpdoNumber(), u"TPDO"},
+        {edited.HasRpdo() && IsReceivedSetting(column), edited.DestinationSlot(), RpdoComm(edited),
+         edited.RpdoNumber(), u"RPDO"},
+    };
+    for (const Side& side : sides) {
+      if (!side.present || !CanOpenDevice::IsPdoCommLocked(Links()->DeviceOfSlot(side.slot), side.comm)) continue;
+      char16_t number[16], node[16];
+      DYX_FormatWide(number, 16, u"%u", side.number + 1);
+      DYX_FormatWide(node, 16, u"%u", myController->NodeIdOfSlot(side.slot));
+      why = DYX_TextLine("LOC_TEXTMAP_ERROR_PDO_LOCKED", {side.word, number, node});
+      return;
+    }
+  });
+  return why;
+}
+
+std::u16string ConnectListEdits::KeptLinkLine(int32_t rowIndex) const {
+  const PdoLink* row = Row(rowIndex);
+  if (!row || !row->HasTpdo() || !row->HasRpdo()) return {};
+  if (!CanOpenDevice::IsPdoCommLocked(Links()->DeviceOfSlot(row->SourceSlot()), TpdoComm(*row)) ||
+      !CanOpenDevice::IsPdoCommLocked(Links()->DeviceOfSlot(row->DestinationSlot()), RpdoComm(*row)))
+    return {};
+  char16_t tpdo[16], source[16], rpdo[16], destination[16];
+  DYX_FormatWide(tpdo, 16, u"%u", row->TpdoNumber() + 1);
+  DYX_FormatWide(source, 16, u"%u", myController->NodeIdOfSlot(row->SourceSlot()));
+  DYX_FormatWide(rpdo, 16, u"%u", row->RpdoNumber() + 1);
+  DYX_FormatWide(destination, 16, u"%u", myController->NodeIdOfSlot(row->DestinationSlot()));
+  return DYX_TextLine("LOC_TEXTMAP_ERROR_LINK_LOCKED", {tpdo, source, rpdo, destination});
+}
+
+std::u16string ConnectListEdits::TakeRefusal() {
+  std::u16string why;
+  why.swap(myRefusal);
+  return why;
+}
+
+bool ConnectListEdits::Refuse(const std::u16string& why) {
+  if (ConfigHost* host = myController->myHost) host->Log(RefusalLogLine(why).c_str());
+  myRefusal = why;
+  // The cell is drawn again with the value it keeps.
+  if (myController->myList) myController->myList->Invalidate();
+  return false;
+}
+
 bool ConnectListEdits::ApplyChoice(int32_t rowIndex, int32_t column, uint32_t value) {
   PdoLink* row = Row(rowIndex);
   if (!row) return false;
-  bool changed = false;
-  if (column == kColTransmissionType && row->HasUserCobId()) {
-    // A user COB-ID is one PDO: its rows share the type, hidden ones included.
-    uint32_t cobId = row->myCobId;
-    for (PdoLink& other : Links()->myVisibleRows)
-      if (other.myCobId == cobId) changed |= other.SetColumnValue(uint32_t(column), value);
-    for (PdoLink& other : Links()->myHiddenRows)
-      if (other.myCobId == cobId) changed |= other.SetColumnValue(uint32_t(column), value);
-  } else {
-    changed = row->SetColumnValue(uint32_t(column), value);
-  }
   myChoiceRow = rowIndex;
   myChoiceColumn = column;
+  if (std::u16string why = LockedPdoLine(rowIndex, column, value); !why.empty()) return Refuse(why);
+  // Another endpoint (or none) takes the row off its PDOs.
+  PdoLink after = *row;
+  if (column != kColTransmissionType && after.SetColumnValue(uint32_t(column), value))
+    if (std::u16string why = KeptLinkLine(rowIndex); !why.empty()) return Refuse(why);
+  bool changed = false;
+  // A user COB-ID is one PDO: its rows share the type, hidden ones included.
+  bool alone = column != kColTransmissionType || !row->HasUserCobId();
+  ForEditedRows(rowIndex, alone, [&](PdoLink& edited) { changed |= edited.SetColumnValue(uint32_t(column), value); });
   if (changed) myChoiceCommitted = 1;
   return changed;
 }
@@ -207,6 +283,9 @@ bool ConnectListEdits::CommitEdit(int32_t rowIndex, int32_t column, const char16
   bool empty = !text || !text[0];
   if (!empty && !ParseNumberText(text, &value)) return false;
   if (empty && column != kColCobId) return false;
+  // Another COB-ID takes the row off its PDOs.
+  if (column == kColCobId && (empty ? row->HasUserCobId() : (row->CobIdValue() != value || !row->myCobId)))
+    if (std::u16string why = KeptLinkLine(rowIndex); !why.empty()) return Refuse(why);
   // Step 3: a COB-ID that rows already use is taken as it is, unless it would move a fixed one.
   bool taken = false;
   if (column == kColCobId && value != 0 && Links()->myMappingValid) {
@@ -216,18 +295,12 @@ bool ConnectListEdits::CommitEdit(int32_t rowIndex, int32_t column, const char16
     if (used && IsCobIdFixedForRows(value)) return false;
     taken = used;
   }
+  // A locked PDO keeps its transmission settings: the write-back would leave them as they are.
+  if (std::u16string why = LockedPdoLine(rowIndex, column, value); !why.empty()) return Refuse(why);
   // Step 4: this row alone, or every row of its COB-ID.
   bool alone = row->myCobId == 0 || row->HasGeneratedCobId() || taken ||
                (!myController->myLinkCobIdsFlag && column == kColCobId);
-  if (alone) {
-    row->SetColumnValue(uint32_t(column), value);
-  } else {
-    uint32_t cobId = row->myCobId;
-    for (PdoLink& other : Links()->myVisibleRows)
-      if (other.myCobId == cobId) other.SetColumnValue(uint32_t(column), value);
-    for (PdoLink& other : Links()->myHiddenRows)
-      if (other.myCobId == cobId) other.SetColumnValue(uint32_t(column), value);
-  }
+  ForEditedRows(rowIndex, alone, [&](PdoLink& edited) { edited.SetColumnValue(uint32_t(column), value); });
   // Step 5.
   myController->MarkDirty();
   return true;
@@ -235,7 +308,9 @@ bool ConnectListEdits::CommitEdit(int32_t rowIndex, int32_t column, const char16
 
 bool ConnectListEdits::DeleteRow(int32_t rowIndex) {
   const PdoLink* row = Row(rowIndex);
-  if (!row || !row->HasSourceNode() || !Links()->DeleteRow(rowIndex)) return false;
+  if (!row || !row->HasSourceNode()) return false;
+  if (std::u16string why = KeptLinkLine(rowIndex); !why.empty()) return Refuse(why);
+  if (!Links()->DeleteRow(rowIndex)) return false;
   ++myRowCounter;
   if (mySelectedRow >= RowCount()) mySelectedRow = RowCount() - 1;
   myController->MarkDirty();
@@ -373,9 +448,12 @@ void ConnectListEdits::OnCommand(int32_t command, int32_t rowIndex, int32_t colu
       MapNextObject(rowIndex);
       break;
     case CONNECT_CMD_REGENERATE:
-      // Every COB-ID that is not locked is chosen anew by the next run.
-      for (PdoLink& row : Links()->myVisibleRows)
-        if (!row.IsTpdoLocked() && !row.IsRpdoLocked()) row.myCobId = 0;
+      // Every COB-ID that is not locked is chosen anew by the next run; a link between two
+      // locked PDOs keeps its COB-ID as the project does.
+      for (int32_t i = 0; i < RowCount(); ++i) {
+        PdoLink& row = Links()->myVisibleRows[i];
+        if (!row.IsTpdoLocked() && !row.IsRpdoLocked() && KeptLinkLine(i).empty()) row.myCobId = 0;
+      }
       c->MarkDirty();
       break;
     case CONNECT_CMD_KEEP_RELATION:

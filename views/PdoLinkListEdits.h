@@ -92,8 +92,20 @@ class ConnectListEdits {
   // the controller then processes the cell.
   bool ApplyChoice(int32_t row, int32_t column, uint32_t value);
   // A text typed into a cell: a name for object columns 1 and 4, else a number. A COB-ID
-  // that would move a fixed COB-ID is refused (false, nothing changed).
+  // that would move a fixed COB-ID is refused (false, nothing changed); so is a new
+  // transmission setting for a locked PDO (LockedPdoLine).
   bool CommitEdit(int32_t row, int32_t column, const char16_t* text);
+  // Why a new value of a transmission setting (columns 6 to 10) cannot be taken for a row (and
+  // the rows of its user COB-ID, which the edit reaches too): a locked PDO keeps its
+  // transmission settings (the write-back leaves them as they are), the sending one every
+  // setting, the receiving one its type. Empty when the value changes no locked PDO's setting.
+  std::u16string LockedPdoLine(int32_t row, int32_t column, uint32_t value) const;
+  // Why a row cannot leave its PDOs (deleted, another endpoint, another COB-ID): its sending
+  // and its receiving PDO are both locked, and a locked PDO stays switched on with its
+  // mapping, so the link stays in the project. Empty when the row may leave them.
+  std::u16string KeptLinkLine(int32_t row) const;
+  // The reason of the last refusal, taken by the owner for its error box.
+  std::u16string TakeRefusal();
   // Delete: the row when it has a source node (the blank row never goes).
   bool DeleteRow(int32_t row);
   // Insert / "Map next object": a new row with the next free object pair after the row's
@@ -123,9 +135,15 @@ class ConnectListEdits {
   int32_t mySelectedRow = -1;
   uint8_t myRowCounter = 0;          // changes (mod 256) whenever rows come or go
   uint32_t myCommitFlags = 0;        // kCommitChoice, kCommitText
+  std::u16string myRefusal;          // why an edit was refused, until the owner's box tells it
 
  private:
   bool CommitName(int32_t row, int32_t column, const char16_t* text);
+  // The rows an edit of a parameter cell goes to: the row alone, or with a user COB-ID every
+  // visible and hidden row of it (one PDO shares its parameters).
+  template <typename Fn> void ForEditedRows(int32_t row, bool alone, Fn fn) const;
+  // Logs the reason, keeps it for the box and redraws the cell with the value it keeps.
+  bool Refuse(const std::u16string& why);
   bool IsCobIdFixedForRows(uint32_t cobId) const;
   void SetLock(int32_t row, bool lock);
   bool RowStartsMapNext(int32_t row, PdoLink* start) const;

@@ -9,15 +9,20 @@
 
 #include "MainViewFixture.h"
 #include "app/PrintDocument.h"
+#include "config/ConciseDcf.h"
+#include "core/DYX_BinaryStream.h"
+#include "core/DYX_Memory.h"
 #include "config/CanOpenConfig.h"
 #include "config/CanOpenDevice.h"
 #include "eds/EdsFile.h"
 #include "gui/GOW_ComboBox.h"
+#include "gui/GOW_Edit.h"
 #include "gui/GOW_TabControl.h"
 #include "platform/PLT_Dialogs.h"
 #include "platform/PLT_Header.h"
 #include "gui/GOW_TextMeasure.h"
 #include "tests/config/GeneratorNetwork.h"
+#include "tests/platform/KeySequence.h"
 #include "tests/support/LongTexts.h"
 #include "views/NetworkWindow.h"
 #include "views/PdoLinkList.h"
@@ -261,6 +266,296 @@ TEST_F(ConnectionTabSteps, ShowingTheTabOverAnOpenedProjectLeavesNothingToUndo) 
   EXPECT_NE(myApp->myProject.GetNode(5)->GetValueU32(0x1800, 1) & 0x80000000u, 0u) << "the tab mapped the project";
   EXPECT_FALSE(myApp->CanUndo());
   EXPECT_FALSE(myApp->CanRedo());
+}
+
+// Every number and choice cell of a link row, typed or chosen as the user does, while the
+// row's PDOs are free and while they are locked: the list shows what the project holds and
+// what its concise DCF exports. A value taken is one undo step; a value a locked PDO keeps
+// (its transmission settings stay as they are) is refused with its reason in the info log
+// and an error box, and the cell shows the value kept.
+class ConnectionTabCells : public ConnectionTabSteps {
+ protected:
+  // The sub-index of the sending PDO's communication object that a column shows.
+  static uint32_t SubIndexOf(int column) {
+    switch (column) {
+      case kColTransmissionType:
+      case kColSyncId: return 2;
+      case kColSyncStart: return 6;
+      case kColEventTimer: return 5;
+      case kColInhibitTime: return 3;
+      case kColCobId: return 1;
+      default: return 0;
+    }
+  }
+  // The TPDO of node 5 that carries row 0.
+  uint32_t Comm() { return 0x1800 + View().myConnectionTab.myLinks.myVisibleRows[0].TpdoNumber(); }
+  uint32_t Held(int column) {
+    uint32_t value = myApp->myProject.GetNode(5)->GetValueU32(Comm(), SubIndexOf(column));
+    return column == kColCobId ? value & 0x1FFFFFFFu : value;
+  }
+  // The cell's value as the list shows it (the type as its number).
+  std::string Shown(int column) {
+    const PdoLink& row = View().myConnectionTab.myLinks.myVisibleRows[0];
+    if (column == kColTransmissionType) return std::to_string(row.myTransmissionType);
+    char16_t text[256];
+    View().myConnectionTab.GetCellText(0, column, text, false);
+    return DYX_ToUtf8(text);
+  }
+  std::string AsShown(int column, uint32_t value) {
+    if (column != kColCobId) return std::to_string(value);
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", value);
+    return text;
+  }
+  // The value node 5's concise DCF gives the entry (little endian), or why there is none.
+  std::string Exported(int column) {
+    uint32_t size = 0;
+    uint8_t* data = nullptr;
+    bool written = false;
+    {
+      DYX_BinaryStream stream;
+      if (!stream.OpenMemory(DYX_STREAM_WRITE, &size, &data)) return "no stream";
+      ConciseDcfWriter writer;
+      written = CanOpenDevice::WriteConciseDcf(myApp->myProject.GetNode(5), &stream, &writer, nullptr, CONCISE_DCF_ALL);
+      stream.Close();
+    }
+    std::vector<uint8_t> dcf(data, data + size);
+    DYX_Free(data);
+    if (!written) return "no DCF";
+    // Entries after the count: u16 index, u8 sub-index, u32 size, the data.
+    for (size_t at = 4; at + 7 <= dcf.size();) {
+      uint32_t index = uint32_t(dcf[at]) | uint32_t(dcf[at + 1]) << 8;
+      uint32_t sub = dcf[at + 2];
+      uint32_t count = DYX_ReadLe32(&dcf[at + 3]);
+      at += 7;
+      if (count > dcf.size() - at || count > 4) return "malformed";
+      if (index == Comm() && sub == SubIndexOf(column)) {
+        uint32_t value = 0;
+        for (uint32_t i = 0; i < count; ++i) value |= uint32_t(dcf[at + i]) << (8 * i);
+        return AsShown(column, column == kColCobId ? value & 0x1FFFFFFFu : value);
+      }
+      at += count;
+    }
+    return "absent";
+  }
+  // A click on the cell's middle, as the user gives it.
+  void ClickCell(int column) {
+    ConnectList* list = List();
+    int left = 0, top = 0, right = 0, bottom = 0;
+    list->GetCellRect(0, column, &left, &top, &right, &bottom, false);
+    int x = (left + right) / 2, y = (top + bottom) / 2;
+    PLT_TestMouse(list->myWindow, PLT_TEST_MOVE, x, y);
+    PLT_TestMouse(list->myWindow, PLT_TEST_LEFT_DOWN, x, y);
+    PLT_TestMouse(list->myWindow, PLT_TEST_LEFT_UP, x, y);
+    Tick();
+  }
+};
+
+TEST_F(ConnectionTabCells, EveryCellShowsWhatTheProjectHoldsAfterAnEditFreeOrLocked) {
+  View().myConnectionTab.myCollapsedPdoParamsFlag = false;
+  View().myConnectionTab.myCollapsedPdoAssignFlag = false;
+  RequestTab(MainViewTabConnection);
+  TypeLink();
+  ASSERT_EQ(List()->GetRowCount(), 2);
+  ASSERT_TRUE(View().myConnectionTab.myLinks.myVisibleRows[0].HasTpdo());
+
+  // LOCK and UNLOCK: the context menu's commands on the row (both PDOs, COB-ID and mapping);
+  // the COMM acts lock or unlock the communication object of one PDO alone, as the PDO
+  // section's COB-ID lock does.
+  enum Act { TYPE, CHOOSE, LOCK, UNLOCK, LOCK_TPDO_COMM, UNLOCK_TPDO_COMM, LOCK_RPDO_COMM, UNLOCK_RPDO_COMM };
+  struct Step {
+    Act act;
+    int column;
+    const char16_t* keys;  // TYPE: typed over the cell's selected text
+    int item;              // CHOOSE: the item of the type's choices (acyclic, cyclic, ...)
+    uint32_t typed;        // the value typed or chosen
+    const char* kept;      // null: taken; else the cell keeps its value and the box names
+                           // this locked PDO ("": a locked COB-ID that opens no edit box)
+  };
+  const char* const kTpdo = "TPDO 1 of node 5 is locked";
+  const char* const kRpdo = "RPDO 1 of node 6 is locked";
+  const Step kSteps[] = {
+      {CHOOSE, kColTransmissionType, nullptr, 1, 1, nullptr},  // synchronous, every SYNC
+      {TYPE, kColSyncId, u"10\r", 0, 10, nullptr},
+      {TYPE, kColSyncStart, u"3\r", 0, 3, nullptr},
+      {LOCK, 0, nullptr, 0, 0, nullptr},
+      {TYPE, kColSyncId, u"20\r", 0, 20, kTpdo},
+      {TYPE, kColSyncStart, u"5\r", 0, 5, kTpdo},
+      {CHOOSE, kColTransmissionType, nullptr, 5, 255, kTpdo},
+      {UNLOCK, 0, nullptr, 0, 0, nullptr},
+      {CHOOSE, kColTransmissionType, nullptr, 5, 255, nullptr},  // by the device profile
+      {TYPE, kColEventTimer, u"250\r", 0, 250, nullptr},
+      {TYPE, kColInhibitTime, u"30\r", 0, 30, nullptr},
+      {TYPE, kColCobId, u"0x300\r", 0, 0x300, nullptr},
+      {LOCK, 0, nullptr, 0, 0, nullptr},
+      {TYPE, kColEventTimer, u"99\r", 0, 99, kTpdo},
+      {TYPE, kColInhibitTime, u"7\r", 0, 7, kTpdo},
+      {CHOOSE, kColTransmissionType, nullptr, 4, 254, kTpdo},
+      {TYPE, kColCobId, u"0x310\r", 0, 0x310, ""},
+      {UNLOCK, 0, nullptr, 0, 0, nullptr},
+      // The receiver's locked PDO keeps its type; the sender's timers are the sender's.
+      {LOCK_RPDO_COMM, 0, nullptr, 0, 0, nullptr},
+      {CHOOSE, kColTransmissionType, nullptr, 4, 254, kRpdo},
+      {TYPE, kColEventTimer, u"99\r", 0, 99, nullptr},
+      {UNLOCK_RPDO_COMM, 0, nullptr, 0, 0, nullptr},
+      // The sender's COB-ID locked alone keeps its transmission settings too.
+      {LOCK_TPDO_COMM, 0, nullptr, 0, 0, nullptr},
+      {TYPE, kColInhibitTime, u"7\r", 0, 7, kTpdo},
+      {CHOOSE, kColTransmissionType, nullptr, 4, 254, kTpdo},
+      {UNLOCK_TPDO_COMM, 0, nullptr, 0, 0, nullptr},
+      {CHOOSE, kColTransmissionType, nullptr, 4, 254, nullptr},
+      {TYPE, kColInhibitTime, u"7\r", 0, 7, nullptr},
+  };
+  int stepNumber = 0;
+  for (const Step& step : kSteps) {
+    SCOPED_TRACE("step " + std::to_string(stepNumber++) + " column " + std::to_string(step.column));
+    ConnectList* list = List();
+    ASSERT_NE(list, nullptr);
+    const PdoLink& row = View().myConnectionTab.myLinks.myVisibleRows[0];
+    if (step.act == LOCK || step.act == UNLOCK) {
+      list->OnCommand(step.act == LOCK ? CONNECT_CMD_LOCK : CONNECT_CMD_UNLOCK, 0, kColSourceObject);
+      Tick();
+      Tick();
+      const PdoLink& after = View().myConnectionTab.myLinks.myVisibleRows[0];
+      ASSERT_EQ(after.IsTpdoLocked(), step.act == LOCK);
+      ASSERT_EQ(after.IsRpdoLocked(), step.act == LOCK);
+      continue;
+    }
+    if (step.act != TYPE && step.act != CHOOSE) {
+      bool tpdo = step.act == LOCK_TPDO_COMM || step.act == UNLOCK_TPDO_COMM;
+      CanOpenDevice* node = myApp->myProject.GetNode(tpdo ? 5 : 6);
+      uint32_t comm = tpdo ? 0x1800 + row.TpdoNumber() : 0x1400 + row.RpdoNumber();
+      ASSERT_TRUE(CanOpenDevice::SetObjectLocked(node, comm, step.act == LOCK_TPDO_COMM || step.act == LOCK_RPDO_COMM));
+      ASSERT_TRUE(myApp->myConfigHost.PushUndoSnapshot());  // the lock's own step
+      continue;
+    }
+    const uint32_t before = Held(step.column);
+    const uint32_t steps = myApp->myUndo.myPosition;
+    const int logRows = LogRows();
+    if (step.act == CHOOSE) {
+      Choose(0, step.column, step.item);
+    } else {
+      ClickCell(step.column);
+      if (!step.kept || *step.kept) {
+        ASSERT_TRUE(list->myEdit->myVisible);
+      }
+      // The text selected whole (a click into an edit box left open on the cell places the
+      // caret), to be typed over.
+      PLT_TestKey(VK_CONTROL, true);
+      PLT_TestKey('A', true);
+      PLT_TestKey('A', false);
+      PLT_TestKey(VK_CONTROL, false);
+      QueueKeySequence(step.keys);
+      for (int i = 0; i < 4; ++i) Tick();
+    }
+    // The list and the export say what the project holds.
+    EXPECT_EQ(Shown(step.column), AsShown(step.column, Held(step.column)));
+    EXPECT_EQ(Exported(step.column), AsShown(step.column, Held(step.column)));
+    std::vector<PLT_MessageBoxRecord> boxes = PLT_TakeMessageBoxRecords();
+    if (!step.kept) {
+      EXPECT_EQ(Held(step.column), step.typed);
+      EXPECT_EQ(myApp->myUndo.myPosition, steps + 1) << "one undo step";
+      EXPECT_TRUE(boxes.empty());
+      continue;
+    }
+    EXPECT_EQ(Held(step.column), before);
+    EXPECT_EQ(myApp->myUndo.myPosition, steps) << "nothing to undo";
+    if (!*step.kept) {
+      EXPECT_FALSE(list->myEdit->myVisible && View().myConnectionTab.myEdits.myEditColumn == step.column);
+      EXPECT_TRUE(boxes.empty());
+      continue;
+    }
+    EXPECT_EQ(boxes.size(), 1u) << "the refusal's error box";
+    if (boxes.empty()) continue;
+    const std::string why = DYX_ToUtf8(boxes[0].text.c_str());
+    EXPECT_NE(why.find(step.kept), std::string::npos) << why;
+    ASSERT_GT(LogRows(), logRows);
+    EXPECT_EQ(DYX_ToUtf8(LogLine(LogRows() - 1).c_str()), "Error: " + why);
+  }
+}
+
+// A link whose sending and receiving PDOs are both locked stays in the project whatever the
+// rows say (a locked PDO stays switched on with its mapping): every way of taking the row off
+// them is refused with its reason, and the list keeps showing the link the project holds.
+TEST_F(ConnectionTabCells, ALinkOnTwoLockedPdosStaysInTheListAsInTheProject) {
+  View().myConnectionTab.myCollapsedPdoParamsFlag = false;
+  View().myConnectionTab.myCollapsedPdoAssignFlag = false;
+  RequestTab(MainViewTabConnection);
+  TypeLink();
+  ASSERT_EQ(List()->GetRowCount(), 2);
+  struct Case {
+    const char* what;
+    bool commandLock;  // else the communication objects alone (the PDO section's COB-ID lock)
+    void (*act)(ConnectList* list);
+  };
+  const Case kCases[] = {
+      {"Delete in the context menu", true,
+       [](ConnectList* list) { list->OnCommand(CONNECT_CMD_DELETE, 0, kColSourceNode); }},
+      {"Delete in the context menu", false,
+       [](ConnectList* list) { list->OnCommand(CONNECT_CMD_DELETE, 0, kColSourceNode); }},
+      {"no source node chosen", false, [](ConnectList* list) {
+         list->BeginEdit(0, kColSourceNode);
+         ASSERT_TRUE(list->myCombo->myVisible);
+         list->myCombo->ChooseFromList(list->myCombo->Item(list->myCombo->ItemCount() - 1));
+       }},
+      {"another COB-ID typed", false, [](ConnectList* list) {
+         list->BeginEdit(0, kColCobId);
+         ASSERT_TRUE(list->myEdit->myVisible);
+         PLT_TestKey(VK_CONTROL, true);
+         PLT_TestKey('A', true);
+         PLT_TestKey('A', false);
+         PLT_TestKey(VK_CONTROL, false);
+         QueueKeySequence(u"0x321\r");
+       }},
+      {"another source object chosen", false, [](ConnectList* list) {
+         list->BeginEdit(0, kColSourceObject);
+         ASSERT_TRUE(list->myCombo->myVisible);
+         list->myCombo->ChooseFromList(list->myCombo->Item(1));
+       }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.what) + (c.commandLock ? ", locked by the menu" : ", COB-IDs locked"));
+    const PdoLink& row = View().myConnectionTab.myLinks.myVisibleRows[0];
+    CanOpenDevice* sender = myApp->myProject.GetNode(5);
+    CanOpenDevice* receiver = myApp->myProject.GetNode(6);
+    const uint32_t tpdo = 0x1800 + row.TpdoNumber(), rpdo = 0x1400 + row.RpdoNumber();
+    if (c.commandLock) {
+      List()->OnCommand(CONNECT_CMD_LOCK, 0, kColSourceObject);
+    } else {
+      ASSERT_TRUE(CanOpenDevice::SetObjectLocked(sender, tpdo, true));
+      ASSERT_TRUE(CanOpenDevice::SetObjectLocked(receiver, rpdo, true));
+      ASSERT_TRUE(myApp->myConfigHost.PushUndoSnapshot());  // the locks' own step
+    }
+    Tick();
+    Tick();
+    const uint32_t steps = myApp->myUndo.myPosition;
+    c.act(List());
+    for (int i = 0; i < 4; ++i) Tick();
+    std::vector<PLT_MessageBoxRecord> boxes = PLT_TakeMessageBoxRecords();
+    EXPECT_EQ(boxes.size(), 1u) << "the refusal's error box";
+    if (!boxes.empty()) {
+      EXPECT_NE(DYX_ToUtf8(boxes[0].text.c_str()).find("TPDO 1 of node 5"), std::string::npos);
+    }
+    EXPECT_EQ(myApp->myUndo.myPosition, steps) << "nothing to undo";
+    const PdoLink shown = View().myConnectionTab.myLinks.myVisibleRows[0];
+    EXPECT_EQ(List()->GetRowCount(), 2) << "the list shows the link";
+    // What the project holds, read anew by a visit to another tab.
+    RequestTab(MainViewTabNetwork);
+    RequestTab(MainViewTabConnection);
+    Tick();
+    ASSERT_EQ(List()->GetRowCount(), 2) << "the project still holds the link";
+    EXPECT_EQ(View().myConnectionTab.myLinks.myVisibleRows[0].mySource, shown.mySource);
+    EXPECT_EQ(View().myConnectionTab.myLinks.myVisibleRows[0].myDestination, shown.myDestination);
+    if (c.commandLock) {
+      List()->OnCommand(CONNECT_CMD_UNLOCK, 0, kColSourceObject);
+    } else {
+      ASSERT_TRUE(CanOpenDevice::SetObjectLocked(sender, tpdo, false));
+      ASSERT_TRUE(CanOpenDevice::SetObjectLocked(receiver, rpdo, false));
+      ASSERT_TRUE(myApp->myConfigHost.PushUndoSnapshot());
+    }
+    Tick();
+    Tick();
+  }
 }
 
 TEST_F(MainViewConnectionTab, TheSummaryIsFilledFromTheProject) {
