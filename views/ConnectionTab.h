@@ -62,7 +62,6 @@ class TextMap : public MainViewTab {
   void Release() override { Clear(); }
   void Refresh(bool) override { Rebuild(); }
   void Update() override { ProcessPendingChanges(); }
-  std::u16string TakeRefusal() override { return myEdits.TakeRefusal(); }
 
   // --- Rows and generator ---
   // Node infos and rows from the project's configured PDOs. Skipped once (true) right after

@@ -195,11 +195,7 @@ void MainView::AddLogMessage(const char16_t* text) { myLogQueue.Post(text, myLog
 
 void MainView::Update() {
   myLogQueue.Drain(myLogWindow);
-  if (!myDialog || myTabIndex < 0 || myTabIndex >= MainViewTabCount) return;
-  myTabs[myTabIndex]->Update();
-  // A refused edit was logged as it happened; the box comes once the tab's tick is done.
-  std::u16string why = myTabs[myTabIndex]->TakeRefusal();
-  if (!why.empty() && myOwner) myOwner->ShowMessageBox(why.c_str(), nullptr, 0);
+  if (myDialog && myTabIndex >= 0 && myTabIndex < MainViewTabCount) myTabs[myTabIndex]->Update();
 }
 
 void MainView::RefreshCurrentTab(bool full) {

@@ -4,8 +4,6 @@
 // the saved layout values in the tab object, which lives as long as the view.
 #pragma once
 
-#include <string>
-
 class GOW_Container;
 
 class MainViewTab {
@@ -24,9 +22,6 @@ class MainViewTab {
   virtual void Update() = 0;
   // The connection opened or closed.
   virtual void OnOnlineStateChanged() {}
-  // Why the tab refused an edit since it was last asked (empty: nothing), for the main
-  // view's error box after the tick; the tab logged it already.
-  virtual std::u16string TakeRefusal() { return {}; }
   // The language changed: a tab that can give its content the new texts in place does so
   // and answers true; the main view makes any other tab's content again.
   virtual bool RefreshTexts() { return false; }

@@ -213,17 +213,14 @@ std::u16string ConnectListEdits::KeptLinkLine(int32_t rowIndex) const {
   return DYX_TextLine("LOC_TEXTMAP_ERROR_LINK_LOCKED", {tpdo, source, rpdo, destination});
 }
 
-std::u16string ConnectListEdits::TakeRefusal() {
-  std::u16string why;
-  why.swap(myRefusal);
-  return why;
-}
-
 bool ConnectListEdits::Refuse(const std::u16string& why) {
   if (ConfigHost* host = myController->myHost) host->Log(RefusalLogLine(why).c_str());
-  myRefusal = why;
-  // The cell is drawn again with the value it keeps.
-  if (myController->myList) myController->myList->Invalidate();
+  if (ConnectList* list = myController->myList) {
+    // The list's next tick shows the box, as for a refused cell text; the cell is drawn
+    // again with the value it keeps.
+    list->myRefusal = why;
+    list->Invalidate();
+  }
   return false;
 }
 

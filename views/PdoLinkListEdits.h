@@ -104,8 +104,6 @@ class ConnectListEdits {
   // and its receiving PDO are both locked, and a locked PDO stays switched on with its
   // mapping, so the link stays in the project. Empty when the row may leave them.
   std::u16string KeptLinkLine(int32_t row) const;
-  // The reason of the last refusal, taken by the owner for its error box.
-  std::u16string TakeRefusal();
   // Delete: the row when it has a source node (the blank row never goes).
   bool DeleteRow(int32_t row);
   // Insert / "Map next object": a new row with the next free object pair after the row's
@@ -135,7 +133,6 @@ class ConnectListEdits {
   int32_t mySelectedRow = -1;
   uint8_t myRowCounter = 0;          // changes (mod 256) whenever rows come or go
   uint32_t myCommitFlags = 0;        // kCommitChoice, kCommitText
-  std::u16string myRefusal;          // why an edit was refused, until the owner's box tells it
 
  private:
   bool CommitName(int32_t row, int32_t column, const char16_t* text);

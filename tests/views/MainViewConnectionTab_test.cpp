@@ -12,6 +12,7 @@
 #include "config/ConciseDcf.h"
 #include "core/DYX_BinaryStream.h"
 #include "core/DYX_Memory.h"
+#include "core/DYX_Path.h"
 #include "config/CanOpenConfig.h"
 #include "config/CanOpenDevice.h"
 #include "eds/EdsFile.h"
@@ -275,6 +276,10 @@ TEST_F(ConnectionTabSteps, ShowingTheTabOverAnOpenedProjectLeavesNothingToUndo) 
 // and an error box, and the cell shows the value kept.
 class ConnectionTabCells : public ConnectionTabSteps {
  protected:
+  void SetUp() override {
+    ConnectionTabSteps::SetUp();
+    DYX_SetBaseDirectory(ZEK_BIN_DIR);  // the export order table lies beside the program
+  }
   // The sub-index of the sending PDO's communication object that a column shows.
   static uint32_t SubIndexOf(int column) {
     switch (column) {
