@@ -134,6 +134,7 @@ bool PLT_Initialize(int& argc, char** argv) {
   DYX_SetWaitHooks(PLT_PumpUntil, PLT_WakeWait);
   PLT_RegisterSystemClasses();
   PLT_WatchApplication();
+  PLT_WatchWindowManagerReports();
   PLT_SetApplicationIcon();
   return true;
 }

@@ -392,6 +392,10 @@ enum PLT_TestMouseKind : int {
 };
 // Point in the window's client coordinates; delta for the wheel (120 per notch).
 void PLT_TestMouse(HWND hwnd, PLT_TestMouseKind kind, int x, int y, int wheelDelta = 0);
+// From now on the test mouse reports its points on the screen as if the window manager had
+// put every window dx, dy away from where Qt last heard it was (as a window manager's wrong
+// report of a move leaves it); 0, 0 ends that.
+void PLT_TestWindowsElsewhere(int dx, int dy);
 // A key press or release on the focus window; text is what the key types (may be null).
 void PLT_TestKey(int vk, bool down, const char16_t* text = nullptr);
 // What the clipboard holds for the next paste (Ctrl+V): count characters of text, zero

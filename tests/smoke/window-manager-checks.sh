@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The checks of tests/smoke/window-manager.sh, run on its virtual display: starts openbox and
-# another program's window, then runs each check named in SMOKE_CHECKS, in order. Each check
-# starts the program and closes it again; every wait has a deadline.
+# The checks of tests/smoke/window-manager.sh, run on its virtual display: starts the window
+# manager SMOKE_WM (openbox unless set) and another program's window, then runs each check
+# named in SMOKE_CHECKS, in order. Each check starts the program and closes it again; every
+# wait has a deadline.
 #
 #   window-manager-checks.sh <bin folder> <screens folder or "">
 #
@@ -15,12 +16,13 @@ screens="$2"
 wait_seconds="${SMOKE_WAIT_SECONDS:-30}"
 # Logical pixels scale with the display (QT_SCALE_FACTOR).
 scale="${QT_SCALE_FACTOR:-1}"
+wm="${SMOKE_WM:-openbox}"
 pid=""
 main=""
 trap 'kill $(jobs -p) 2>/dev/null || true' EXIT
 
 fail() {
-  echo "smoke under a window manager (${scale}x): $*" >&2
+  echo "smoke under $wm (${scale}x): $*" >&2
   shot failure
   [ -n "$pid" ] && kill "$pid" 2>/dev/null
   exit 1
@@ -46,13 +48,28 @@ px() { awk -v v="$1" -v s="$scale" 'BEGIN { printf "%d", v * s }'; }
 root_list() { xprop -root "$1" | sed -n 's/.*# //p' | tr -d ',' | tr ' ' '\n' | while read -r w; do hex "$w"; done; }
 active() { xprop -root _NET_ACTIVE_WINDOW | grep -qi "# $(hex "$1")\$"; }
 listed() { root_list _NET_CLIENT_LIST | grep -qx "$(hex "$1")"; }
-# Whether window $1 lies above window $2 in the window manager's stacking order.
+# The window that holds window $1 among the root window's children: the window manager's frame
+# around it, or the window itself when it has none.
+frame_of() {
+  local w="$1" parent
+  while parent="$(xwininfo -id "$w" -tree | awk '/Parent window id:/ { print $4; if (/the root window/) print "root" }')"; do
+    case "$parent" in
+      *root*) break ;;
+      0x*) w="$parent" ;;
+      *) return 1 ;;
+    esac
+  done
+  printf '%d\n' "$w"
+}
+# Whether window $1 lies above window $2 on the screen: the order of their frames among the root
+# window's children, bottom to top, as the X server stacks them (not every window manager keeps
+# _NET_CLIENT_LIST_STACKING in step with that: icewm does not).
 above() {
-  local order
-  order="$(root_list _NET_CLIENT_LIST_STACKING)"
-  local a b
-  a=$(grep -nx "$(hex "$1")" <<<"$order" | cut -d: -f1)
-  b=$(grep -nx "$(hex "$2")" <<<"$order" | cut -d: -f1)
+  local a b order
+  a="$(frame_of "$1")" && b="$(frame_of "$2")" || return 1
+  order="$(xwininfo -root -children | awk '$1 ~ /^0x/ { print $1 }' | while read -r w; do printf '%d\n' "$w"; done)"
+  a=$(grep -nx "$a" <<<"$order" | cut -d: -f1)
+  b=$(grep -nx "$b" <<<"$order" | cut -d: -f1)
   [ -n "$a" ] && [ -n "$b" ] && [ "$a" -gt "$b" ]
 }
 # The window's client area on the screen: "x y width height".
@@ -456,9 +473,25 @@ check_shrink_and_grow() {
 
 # ---- The display -------------------------------------------------------------------------------
 
-openbox >/dev/null 2>&1 &
+# A loaded machine may take its time over the window manager. One that ends at its start is
+# started again (three times at most), with what it said.
+wm_log="$(mktemp)"
+wm_pid=""
+starts=0
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"; }
-within wm_running || fail "openbox did not start"
+deadline=$((SECONDS + 60))
+until wm_running 2>/dev/null; do
+  if [ -z "$wm_pid" ] || ! kill -0 "$wm_pid" 2>/dev/null; then
+    [ -n "$wm_pid" ] && echo "$wm ended at its start: $(cat "$wm_log")" >&2
+    starts=$((starts + 1))
+    [ "$starts" -le 3 ] || fail "$wm would not start"
+    "$wm" >"$wm_log" 2>&1 &
+    wm_pid=$!
+  fi
+  [ "$SECONDS" -lt "$deadline" ] || fail "$wm did not start within a minute"
+  sleep 0.2
+done
+rm -f "$wm_log"
 xmessage -geometry +10+10 "another program" &
 other=""
 within bash -c "xdotool search --onlyvisible --classname xmessage >/dev/null" || fail "no window of another program"
