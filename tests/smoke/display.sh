@@ -21,7 +21,7 @@ start_display() {
     deadline=$((SECONDS + 30))
     while kill -0 "$display_pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
       # Ours when the lock names our server and the display answers.
-      if [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$display_pid" ] &&
+      if [ "$(tr -d ' \n' 2>/dev/null <"/tmp/.X$n-lock")" = "$display_pid" ] &&
          DISPLAY=":$n" xprop -root >/dev/null 2>&1; then
         export DISPLAY=":$n"
         rm -f "$log"

@@ -412,6 +412,65 @@ check_modal_dialogs() {
   close_program "the modal dialogs"
 }
 
+# The pointer over the other program's window, away from every window of the program: none of
+# them hot-tracks or shows a tooltip meanwhile.
+pointer_away() {
+  local x y w h
+  read -r x y w h < <(geometry "$other")
+  xdotool mousemove $((x + w / 2)) $((y + h / 2))
+}
+# The rectangle of what differs between two pictures of a window: "width height left top",
+# width 0 when nothing does.
+changed_rect() {
+  convert "$1" "$2" -compose difference -composite -threshold 0 -format '%@\n' info: 2>/dev/null |
+    sed 's/[x+]/ /g'
+}
+
+# A click in a modal dialog lands on the control under the pointer: in Options, a click on the
+# box of "Continue after an error response" changes that box and nothing else (not the box of
+# "Reset the nodes to their defaults first" in the row above it). Closed and opened again, the
+# dialog is where it was.
+check_modal_click() {
+  start_program "the click in a modal dialog"
+  menu t Up Return
+  within has_window '^Options$' || fail "Options did not open"
+  local dialog first again x y w h cx cy before="$HOME/options-before.png" after="$HOME/options-after.png"
+  dialog="$(window_named '^Options$')"
+  within modal "$dialog" || fail "Options is not modal"
+  pointer_away
+  sleep 1  # its first painting
+  first="$(geometry "$dialog")"
+  read -r x y w h <<<"$first"
+  import -window "$dialog" "$before"
+  # The box of the row "Continue after an error response", in the dialog's logical pixels.
+  cx=$(px 337)
+  cy=$(px 277)
+  xdotool mousemove $((x + cx)) $((y + cy)) click 1
+  pointer_away
+  sleep 1
+  import -window "$dialog" "$after"
+  shot modal-click
+  local cw ch cl ct
+  read -r cw ch cl ct < <(changed_rect "$before" "$after")
+  [ "${cw:-0}" -gt 0 ] || fail "a click on the box of \"Continue after an error response\" in Options changed nothing"
+  # The box is about 10 logical pixels wide and the rows 24 apart: what changed lies around the
+  # point clicked, well inside its row.
+  [ "$cl" -ge $((cx - $(px 16))) ] && [ $((cl + cw)) -le $((cx + $(px 16))) ] &&
+    [ "$ct" -ge $((cy - $(px 10))) ] && [ $((ct + ch)) -le $((cy + $(px 10))) ] ||
+    fail "a click at $cx,$cy in Options changed $cw x $ch pixels at $cl,$ct: not (only) the box under the pointer"
+  dialog_window="$dialog"
+  close_dialog Options
+  menu t Up Return
+  within has_window '^Options$' || fail "Options did not open a second time"
+  dialog="$(window_named '^Options$')"
+  sleep 1
+  again="$(geometry "$dialog")"
+  [ "$again" = "$first" ] || fail "Options opened at $first, then at $again"
+  dialog_window="$dialog"
+  close_dialog Options
+  close_program "the click in a modal dialog"
+}
+
 # The width on the screen of the device page's pane, empty at a start without a project: how
 # far its colour reaches leftwards from near the main window's right edge, half-way down.
 page_width() {
