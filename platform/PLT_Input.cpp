@@ -1,11 +1,13 @@
 // PLT_Input: the window widgets' Qt event handlers, which turn window-system input into
 // queued messages (mouse, keys, drops) and paint events into WM_PAINT; plus the test
 // hooks that synthesize such input.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -539,6 +541,20 @@ void PLT_TestActivate(HWND hwnd) {
 }
 
 bool PLT_TestModalWindowOpen() { return QApplication::activeModalWidget() != nullptr; }
+
+std::vector<std::u16string> PLT_TestModalWindowTexts() {
+  std::vector<std::u16string> texts;
+  QWidget* modal = QApplication::activeModalWidget();
+  if (!modal) return texts;
+  for (QWidget* w : modal->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(modal)) continue;
+    if (auto* button = qobject_cast<QAbstractButton*>(w); button && !button->text().isEmpty())
+      texts.push_back(button->text().toStdU16String());
+    else if (auto* label = qobject_cast<QLabel*>(w); label && !label->text().isEmpty())
+      texts.push_back(label->text().toStdU16String());
+  }
+  return texts;
+}
 
 void PLT_TestClose(HWND hwnd) {
   PLT_WindowRecord* rec = PLT_FindWindow(hwnd);

@@ -135,6 +135,7 @@ bool PLT_Initialize(int& argc, char** argv) {
   PLT_RegisterSystemClasses();
   PLT_WatchApplication();
   PLT_WatchWindowManagerReports();
+  PLT_TranslateQtWords();
   PLT_SetApplicationIcon();
   return true;
 }

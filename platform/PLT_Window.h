@@ -2,6 +2,9 @@
 // focus, capture, placement and coordinates. One Qt widget per window underneath.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/PLT_Types.h"
 
 // ---- Messages -------------------------------------------------------------------------
@@ -408,6 +411,9 @@ HWND PLT_TestKeyboardWindow();
 void PLT_TestActivate(HWND hwnd);
 // Whether a message box or file dialog is open (keys of PLT_TestKey go to it then).
 bool PLT_TestModalWindowOpen();
+// The texts the open modal window (a message box, a file dialog) shows on its buttons and
+// labels, in the order Qt keeps its widgets; empty without one.
+std::vector<std::u16string> PLT_TestModalWindowTexts();
 // A user's request to close a top-level window (the window manager's close button).
 void PLT_TestClose(HWND hwnd);
 // Files dragged from the desktop's file manager and dropped on the window at a client
