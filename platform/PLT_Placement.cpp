@@ -221,7 +221,10 @@ class WindowManagerReports : public QAbstractNativeEventFilter {
   bool WhereServerHas(xcb_window_t window, int16_t* x, int16_t* y) const {
     for (auto roots = xcb_setup_roots_iterator(xcb_get_setup(myConnection)); roots.rem; xcb_screen_next(&roots)) {
       xcb_translate_coordinates_cookie_t cookie = xcb_translate_coordinates(myConnection, window, roots.data->root, 0, 0);
-      xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(myConnection, cookie, nullptr);
+      // A window gone meanwhile is the server's error, taken here rather than reported.
+      xcb_generic_error_t* error = nullptr;
+      xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(myConnection, cookie, &error);
+      std::free(error);
       if (!reply) return false;
       bool here = reply->same_screen;
       *x = reply->dst_x;

@@ -62,15 +62,15 @@ frame_of() {
   printf '%d\n' "$w"
 }
 # Whether window $1 lies above window $2 on the screen: the order of their frames among the root
-# window's children, bottom to top, as the X server stacks them (not every window manager keeps
-# _NET_CLIENT_LIST_STACKING in step with that: icewm does not).
+# window's children as the X server stacks them (xwininfo lists them top first); not every
+# window manager keeps _NET_CLIENT_LIST_STACKING in step with that (icewm does not).
 above() {
   local a b order
   a="$(frame_of "$1")" && b="$(frame_of "$2")" || return 1
   order="$(xwininfo -root -children | awk '$1 ~ /^0x/ { print $1 }' | while read -r w; do printf '%d\n' "$w"; done)"
   a=$(grep -nx "$a" <<<"$order" | cut -d: -f1)
   b=$(grep -nx "$b" <<<"$order" | cut -d: -f1)
-  [ -n "$a" ] && [ -n "$b" ] && [ "$a" -gt "$b" ]
+  [ -n "$a" ] && [ -n "$b" ] && [ "$a" -lt "$b" ]
 }
 # The window's client area on the screen: "x y width height".
 geometry() {
