@@ -195,8 +195,8 @@ check_dialogs() {
   close_program "the dialogs"
 }
 
-# A combo box's drop-down (the first of Options) is a popup: no frame, not in the window
-# list, and gone when another program takes the focus.
+# A combo box's drop-down (the first of Options) is a popup under its box: no frame, not in the
+# window list, and gone when another program takes the focus.
 check_drop_down() {
   start_program "the drop-down"
   menu t Up Return
@@ -213,6 +213,13 @@ check_drop_down() {
   done
   [ -n "$popup" ] || fail "no drop-down opened in Options"
   shot drop-down
+  # It opens under its box (the language's, whose bottom edge is 49 logical pixels below the top
+  # of Options), where the window manager put Options, not where it first said it did.
+  local px_ py_ pw_ ph_ top
+  read -r px_ py_ pw_ ph_ < <(geometry "$popup")
+  top=$((py_ - y))
+  [ "$top" -ge "$(px 45)" ] && [ "$top" -le "$(px 53)" ] ||
+    fail "the drop-down opened $top pixels below the top of Options, not under its box ($(px 49))"
   ! listed "$popup" || fail "the drop-down is listed among the windows"
   xwininfo -id "$popup" | grep -q "Override Redirect State: yes" || ! framed "$popup" ||
     fail "the drop-down has a window manager's frame"
