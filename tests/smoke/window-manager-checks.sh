@@ -98,6 +98,19 @@ popup_since() {
   popup="$(comm -13 <(echo "$1") <(visible_windows) | head -1)"
   [ -n "$popup" ]
 }
+# A dialog of the program shown since the list $1 of visible windows was taken (not a popup
+# such as the file name's completion list, which comes and goes meanwhile): in $popup.
+dialog_since() {
+  local w
+  popup=""
+  for w in $(comm -13 <(echo "$1") <(visible_windows)); do
+    if xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG; then
+      popup="$w"
+      return 0
+    fi
+  done
+  return 1
+}
 gone() { ! kill -0 "$pid" 2>/dev/null; }
 # A click at a logical point of the main window's client area.
 click_at() {
@@ -295,7 +308,7 @@ box_over_view() {
   xdotool type --delay 20 "$HOME/boxes.kvt"
   xdotool key Return
   popup=""
-  within popup_since "$before" || fail "Save As asked nothing before replacing boxes.kvt"
+  within dialog_since "$before" || fail "Save As asked nothing before replacing boxes.kvt"
   box_painted_window "$popup" "Save As's question over the $name" "$shot_name-replace" Escape
   xdotool key Escape
   within no_window_named '^Save As$' || fail "the Save As dialog did not close"
