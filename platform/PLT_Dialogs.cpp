@@ -8,15 +8,18 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QTranslator>
 #include <QUrl>
 
 #include <dirent.h>
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <mutex>
 
+#include "core/DYX_Localization.h"
 #include "core/DYX_Path.h"
 #include "core/DYX_Text.h"
 #include "platform/PLT_Internal.h"
@@ -42,6 +45,52 @@ std::vector<PLT_FileDialogRecord> gFileRecords;
 std::u16string Text(const char16_t* t) { return t ? std::u16string(t) : std::u16string(); }
 QString QText(const char16_t* t) { return t ? QString::fromUtf16(t) : QString(); }
 
+
+// Qt's own words in the message boxes and the file dialogs, taken from the language tables as
+// each dialog is made: the buttons, the file dialog's labels, columns and its question before
+// replacing a file follow the program's language. A key without a text leaves Qt's word.
+struct QtWord {
+  const char* context;
+  const char* source;  // as Qt writes it
+  const char* key;
+  bool placeholder = false;  // the text holds Qt's %1
+};
+constexpr QtWord kQtWords[] = {
+    {"QPlatformTheme", "OK", "RIV_LOC_VIEW_BUTTON_OK"},
+    {"QPlatformTheme", "Cancel", "RIV_LOC_VIEW_BUTTON_CANCEL"},
+    {"QPlatformTheme", "&Yes", "RIV_LOC_DIALOG_YES"},
+    {"QPlatformTheme", "&No", "RIV_LOC_DIALOG_NO"},
+    {"QPlatformTheme", "Abort", "RIV_LOC_DIALOG_ABORT"},
+    {"QPlatformTheme", "Retry", "RIV_LOC_DIALOG_RETRY"},
+    {"QPlatformTheme", "Ignore", "RIV_LOC_DIALOG_IGNORE"},
+    {"QPlatformTheme", "Open", "RIV_LOC_DIALOG_OPEN"},
+    {"QPlatformTheme", "Save", "RIV_LOC_DIALOG_SAVE"},
+    {"QFileDialog", "&Open", "RIV_LOC_DIALOG_OPEN"},
+    {"QFileDialog", "&Save", "RIV_LOC_DIALOG_SAVE"},
+    {"QFileDialog", "Look in:", "RIV_LOC_DIALOG_LOOK_IN"},
+    {"QFileDialog", "File &name:", "RIV_LOC_DIALOG_FILE_NAME"},
+    {"QFileDialog", "Files of type:", "RIV_LOC_DIALOG_FILE_TYPE"},
+    {"QFileDialog", "%1 already exists.\nDo you want to replace it?", "RIV_LOC_DIALOG_REPLACE_FILE", true},
+    {"QFileSystemModel", "Name", "RIV_LOC_DIALOG_COLUMN_NAME"},
+    {"QFileSystemModel", "Size", "RIV_LOC_DIALOG_COLUMN_SIZE"},
+    {"QFileSystemModel", "Type", "RIV_LOC_DIALOG_COLUMN_TYPE"},
+    {"QFileSystemModel", "Date Modified", "RIV_LOC_DIALOG_COLUMN_DATE"},
+};
+
+class QtWords : public QTranslator {
+ public:
+  bool isEmpty() const override { return false; }
+  QString translate(const char* context, const char* source, const char*, int) const override {
+    if (!context || !source) return QString();
+    for (const QtWord& w : kQtWords) {
+      if (std::strcmp(w.context, context) != 0 || std::strcmp(w.source, source) != 0) continue;
+      // Qt fills its placeholder in afterwards: the table's is handed on as it stands.
+      std::u16string text = w.placeholder ? DYX_TextLine(w.key, {u"%1"}) : std::u16string(DYX_GetText(w.key));
+      return text.empty() ? QString() : QString::fromStdU16String(text);
+    }
+    return QString();
+  }
+};
 
 // Shows a dialog that holds every other window's input and runs the layer's modal loop
 // until it closes: queued messages are dispatched and the tick hook runs meanwhile. The
@@ -320,6 +369,13 @@ int MessageBox(HWND owner, const char16_t* text, const char16_t* caption, UINT t
   int answer = 0;
   PLT_RunOnGuiThread([&] { answer = ShowQtMessageBox(owner, text, caption, type); });
   return answer;
+}
+
+void PLT_TranslateQtWords() {
+  static QtWords* words = nullptr;
+  if (words || !QCoreApplication::instance()) return;
+  words = new QtWords;
+  QCoreApplication::installTranslator(words);
 }
 
 BOOL GetOpenFileName(OPENFILENAME* ofn) { return FileDialog(ofn, false); }

@@ -1,11 +1,13 @@
 // PLT_Input: the window widgets' Qt event handlers, which turn window-system input into
 // queued messages (mouse, keys, drops) and paint events into WM_PAINT; plus the test
 // hooks that synthesize such input.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -125,24 +127,33 @@ void Queue(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD kept = 0
 // grab); without capture the window system gives each event to the window under the
 // pointer instead: a press in A released over B is B's WM_LBUTTONUP. A disabled child
 // passes its input to its parent; over no client area of ours (a frame, a scroll bar,
-// another program's window) the event reaches no window.
-HWND MouseTarget(QWidget* receiver, const QPoint& global) {
-  if (HWND capture = GetCapture()) return capture;
-  // Inside the receiver's own top-level window the widget under the point is found from
-  // the window's own coordinates, which hold even where the window system does not tell
-  // where its windows are (Wayland); only beyond it are the other top-level windows asked.
+// another program's window) the event reaches no window. The point in the window's client
+// area goes to *local.
+HWND MouseTarget(QWidget* receiver, const QMouseEvent* event, QPoint* local) {
+  QPoint global = event->globalPosition().toPoint();
+  // Inside the receiver's own top-level window the point is the event's own, in the window's
+  // coordinates as the window system gave it: it holds wherever the window manager put the
+  // window and whatever Qt last heard of that (and where the window system does not tell where
+  // its windows are, Wayland). Only beyond that window are positions on the screen compared.
   QWidget* top = receiver->window();
-  QPoint inTop = top->mapFromGlobal(global);
-  HWND hwnd = nullptr;
-  if (top->rect().contains(inTop)) {
+  QPoint inTop = receiver->mapTo(top, event->position().toPoint());
+  auto localOf = [&](PLT_WindowRecord* rec) {
+    return rec->client->window() == top ? rec->client->mapFrom(top, inTop) : rec->client->mapFromGlobal(global);
+  };
+  HWND hwnd = GetCapture();
+  if (!hwnd && top->rect().contains(inTop)) {
     QWidget* under = top->childAt(inTop);
     for (QWidget* w = under ? under : top; w && !hwnd; w = w->parentWidget()) hwnd = PLT_HandleOfWidget(w);
-  } else {
+  } else if (!hwnd) {
     hwnd = WindowFromPoint(POINT{global.x(), global.y()});
   }
-  while (hwnd && !IsWindowEnabled(hwnd)) hwnd = GetAncestor(hwnd, GA_PARENT);
+  if (hwnd != GetCapture()) {
+    while (hwnd && !IsWindowEnabled(hwnd)) hwnd = GetAncestor(hwnd, GA_PARENT);
+  }
   PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
-  if (!rec || !rec->client->rect().contains(rec->client->mapFromGlobal(global))) return nullptr;
+  if (!rec) return nullptr;
+  *local = localOf(rec);
+  if (hwnd != GetCapture() && !rec->client->rect().contains(*local)) return nullptr;
   return hwnd;
 }
 
@@ -222,11 +233,10 @@ void PLT_MouseInput(QWidget* receiver, QMouseEvent* event) {
   event->accept();
   // What a hosted control leaves alone while the layer hands it its input goes no further.
   if (PLT_IsDeliveringInput()) return;
-  QPoint global = event->globalPosition().toPoint();
-  HWND target = MouseTarget(receiver, global);
+  QPoint local;
+  HWND target = MouseTarget(receiver, event, &local);
   PLT_WindowRecord* rec = PLT_FindWindow(target);
   if (!rec) return;
-  QPoint local = rec->client->mapFromGlobal(global);
   WPARAM state = MouseKeyState(event->buttons(), event->modifiers());
   LPARAM point = MAKELPARAM(local.x(), local.y());
   // A hosted control gets the event itself when its procedure lets the message through.
@@ -443,6 +453,9 @@ Qt::KeyboardModifiers TestModifiers() {
   return mods;
 }
 
+// How far the windows are from where Qt has them, for the test mouse's points on the screen.
+QPoint gTestElsewhere;
+
 // The widget of the window that the window system would hand its input to.
 QWidget* InputWidgetOf(PLT_WindowRecord* rec) { return rec->inputWidget ? rec->inputWidget : rec->client; }
 
@@ -453,8 +466,9 @@ void PLT_TestMouse(HWND hwnd, PLT_TestMouseKind kind, int x, int y, int wheelDel
   if (!rec) return;
   static Qt::MouseButtons held;
   QWidget* receiver = InputWidgetOf(rec);
-  QPointF global = rec->client->mapToGlobal(QPointF(x, y));
-  QPointF local = receiver->mapFromGlobal(global);
+  QPointF local = receiver->mapFromGlobal(rec->client->mapToGlobal(QPointF(x, y)));
+  // The window system's point on the screen is where the window really is.
+  QPointF global = rec->client->mapToGlobal(QPointF(x, y)) + QPointF(gTestElsewhere);
   Qt::KeyboardModifiers mods = TestModifiers();
   QEvent::Type type = QEvent::MouseMove;
   Qt::MouseButton button = Qt::NoButton;
@@ -476,6 +490,8 @@ void PLT_TestMouse(HWND hwnd, PLT_TestMouseKind kind, int x, int y, int wheelDel
   QMouseEvent event(type, local, global, button, held, mods);
   QApplication::sendEvent(receiver, &event);
 }
+
+void PLT_TestWindowsElsewhere(int dx, int dy) { gTestElsewhere = QPoint(dx, dy); }
 
 void PLT_TestKey(int vk, bool down, const char16_t* text) {
   if (vk >= 0 && vk < 256) gTestHeld[vk] = down;
@@ -525,6 +541,20 @@ void PLT_TestActivate(HWND hwnd) {
 }
 
 bool PLT_TestModalWindowOpen() { return QApplication::activeModalWidget() != nullptr; }
+
+std::vector<std::u16string> PLT_TestModalWindowTexts() {
+  std::vector<std::u16string> texts;
+  QWidget* modal = QApplication::activeModalWidget();
+  if (!modal) return texts;
+  for (QWidget* w : modal->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(modal)) continue;
+    if (auto* button = qobject_cast<QAbstractButton*>(w); button && !button->text().isEmpty())
+      texts.push_back(button->text().toStdU16String());
+    else if (auto* label = qobject_cast<QLabel*>(w); label && !label->text().isEmpty())
+      texts.push_back(label->text().toStdU16String());
+  }
+  return texts;
+}
 
 void PLT_TestClose(HWND hwnd) {
   PLT_WindowRecord* rec = PLT_FindWindow(hwnd);

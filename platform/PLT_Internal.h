@@ -244,6 +244,12 @@ class PLT_FrameWidget : public QWidget {
 void PLT_PlaceTopLevel(PLT_WindowRecord* rec, int x, int y, int width, int height, bool move, bool size);
 // Follows a captioned top-level window's moves, sizes, states and frame from now on.
 void PLT_WatchPlacement(PLT_WindowRecord* rec);
+// Qt's own words in message boxes and file dialogs from the language tables (once, at the
+// start).
+void PLT_TranslateQtWords();
+// Puts the window manager's reports of where a window is right before Qt reads them (once,
+// at the start; nothing without an X server).
+void PLT_WatchWindowManagerReports();
 
 // Shared handlers of the outer widget of a top-level window.
 void PLT_OnTopLevelClose(HWND hwnd, QCloseEvent* event);

@@ -134,6 +134,8 @@ bool PLT_Initialize(int& argc, char** argv) {
   DYX_SetWaitHooks(PLT_PumpUntil, PLT_WakeWait);
   PLT_RegisterSystemClasses();
   PLT_WatchApplication();
+  PLT_WatchWindowManagerReports();
+  PLT_TranslateQtWords();
   PLT_SetApplicationIcon();
   return true;
 }

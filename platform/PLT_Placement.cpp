@@ -3,11 +3,16 @@
 // work area.
 #include "platform/PLT_Placement.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/PLT_Internal.h"
 
@@ -184,7 +189,65 @@ class PlacementWatcher : public QObject {
 
 PlacementWatcher* gWatcher = nullptr;
 
+// A window manager moves the frame it put around a window, not the window inside it, so the
+// X server tells the window nothing; the window manager tells it with a configure report of
+// its own making, whose position Qt takes as it stands (the server's own reports it checks).
+// One that reports another place than where the window is (icewm, for a dialog that is modal
+// when it is mapped: 19 pixels below it at 1x) would leave every mapping between the screen
+// and the window off by as much: clicks land on what lies above the pointer, drop-downs open
+// off their box, and the rectangle noted for the window is not where it is, so that it opens
+// lower each time. Such a report's position is replaced by where the server has the window
+// before Qt reads it.
+class WindowManagerReports : public QAbstractNativeEventFilter {
+ public:
+  explicit WindowManagerReports(xcb_connection_t* connection) : myConnection(connection) {}
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t" || !message) return false;
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    // Sent by another client: the type's high bit.
+    if (event->response_type != (XCB_CONFIGURE_NOTIFY | 0x80)) return false;
+    auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(event);
+    int16_t x = 0, y = 0;
+    if (!WhereServerHas(configure->window, &x, &y)) return false;
+    configure->x = x;
+    configure->y = y;
+    return false;
+  }
+
+ private:
+  // The window's origin on its screen as the server has it (one round trip, as Qt makes for
+  // the server's own reports); false when the server cannot tell (the window went).
+  bool WhereServerHas(xcb_window_t window, int16_t* x, int16_t* y) const {
+    for (auto roots = xcb_setup_roots_iterator(xcb_get_setup(myConnection)); roots.rem; xcb_screen_next(&roots)) {
+      xcb_translate_coordinates_cookie_t cookie = xcb_translate_coordinates(myConnection, window, roots.data->root, 0, 0);
+      // A window gone meanwhile is the server's error, taken here rather than reported.
+      xcb_generic_error_t* error = nullptr;
+      xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(myConnection, cookie, &error);
+      std::free(error);
+      if (!reply) return false;
+      bool here = reply->same_screen;
+      *x = reply->dst_x;
+      *y = reply->dst_y;
+      std::free(reply);
+      if (here) return true;
+    }
+    return false;
+  }
+
+  xcb_connection_t* myConnection;
+};
+
 }  // namespace
+
+void PLT_WatchWindowManagerReports() {
+  static WindowManagerReports* reports = nullptr;
+  if (reports) return;
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (!x11 || !x11->connection()) return;  // no X server (offscreen, Wayland): nothing to mend
+  reports = new WindowManagerReports(x11->connection());
+  qGuiApp->installNativeEventFilter(reports);
+}
 
 void PLT_WatchPlacement(PLT_WindowRecord* rec) {
   if (!gWatcher) gWatcher = new PlacementWatcher;

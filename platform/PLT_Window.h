@@ -2,6 +2,9 @@
 // focus, capture, placement and coordinates. One Qt widget per window underneath.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/PLT_Types.h"
 
 // ---- Messages -------------------------------------------------------------------------
@@ -392,6 +395,10 @@ enum PLT_TestMouseKind : int {
 };
 // Point in the window's client coordinates; delta for the wheel (120 per notch).
 void PLT_TestMouse(HWND hwnd, PLT_TestMouseKind kind, int x, int y, int wheelDelta = 0);
+// From now on the test mouse reports its points on the screen as if the window manager had
+// put every window dx, dy away from where Qt last heard it was (as a window manager's wrong
+// report of a move leaves it); 0, 0 ends that.
+void PLT_TestWindowsElsewhere(int dx, int dy);
 // A key press or release on the focus window; text is what the key types (may be null).
 void PLT_TestKey(int vk, bool down, const char16_t* text = nullptr);
 // What the clipboard holds for the next paste (Ctrl+V): count characters of text, zero
@@ -404,6 +411,9 @@ HWND PLT_TestKeyboardWindow();
 void PLT_TestActivate(HWND hwnd);
 // Whether a message box or file dialog is open (keys of PLT_TestKey go to it then).
 bool PLT_TestModalWindowOpen();
+// The texts the open modal window (a message box, a file dialog) shows on its buttons and
+// labels, in the order Qt keeps its widgets; empty without one.
+std::vector<std::u16string> PLT_TestModalWindowTexts();
 // A user's request to close a top-level window (the window manager's close button).
 void PLT_TestClose(HWND hwnd);
 // Files dragged from the desktop's file manager and dropped on the window at a client

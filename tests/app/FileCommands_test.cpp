@@ -18,6 +18,7 @@
 #include "platform/PLT_Menu.h"
 #include "platform/PLT_Window.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/LongTexts.h"
 
 namespace {
 
@@ -111,6 +112,45 @@ TEST_F(FileCommandsTest, FileDialogsOfferProjectFilesFromTheRecentFolder) {
   // With one: its folder.
   EXPECT_EQ(dialogs[2].initialDir, Wide(myFolder));
   EXPECT_TRUE(Boxes().empty());
+}
+
+// Under the test language, whose texts are a third longer, the file dialogs still offer the
+// project files: the list of file types keeps its patterns and separators, and only the
+// descriptions grow.
+TEST_F(FileCommandsTest, ALongerLanguageKeepsTheFileTypesOfTheDialogs) {
+  const std::string english = std::string(ZEK_SOURCE_DIR) + "/data/Languages/English.loc";
+  const std::string table = myFolder + "/Long.loc";
+  ASSERT_TRUE(WriteLongTextTable(english, table));
+  ASSERT_TRUE(DYX_GlobalLocalization->LoadTable(table.c_str()));
+  PLT_ScriptFileDialogAnswer({});
+  bool asked = myApp.ExecuteOrShowError(ShellCommandOpen);
+  // The English texts again for the tests after this one (the table loaded last wins).
+  ASSERT_TRUE(DYX_GlobalLocalization->LoadTable(english.c_str()));
+  EXPECT_TRUE(asked);
+  std::vector<PLT_FileDialogRecord> dialogs = PLT_TakeFileDialogRecords();
+  ASSERT_EQ(dialogs.size(), 1u);
+  ASSERT_EQ(dialogs[0].filters.size(), 4u);
+  EXPECT_EQ(dialogs[0].filters[1], u"*.kvt");
+  EXPECT_EQ(dialogs[0].filters[3], u"*");
+  const std::u16string& projects = dialogs[0].filters[0];
+  EXPECT_GT(projects.size(), std::u16string(u"Project files (*.kvt)").size());
+  EXPECT_TRUE(projects.ends_with(u" (*.kvt)")) << DYX_ToUtf8(projects.c_str());
+  EXPECT_TRUE(dialogs[0].filters[2].ends_with(u" (*)")) << DYX_ToUtf8(dialogs[0].filters[2].c_str());
+}
+
+TEST(LongTextsTest, WordsGrowAndPatternsStayAsTheyAre) {
+  struct Case {
+    const char* text;
+    const char* longer;
+  };
+  const Case kCases[] = {
+      {"Project files (*.kvt)|*.kvt|All files (*)|*|", "ProjectPro filesfi (*.kvt)|*.kvt|AllAl filesfi (*)|*|"},
+      {"EDS files (*.eds)", "EDSED filesfi (*.eds)"},
+      {"Boot time (ms)", "BootBo timeti (msm)"},
+      {"Node %1 of %2\\n", "NodeNod %1 ofof %2\\n"},
+      {"a\\0b\\0", "a\\0b\\0"},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(LongerText(c.text), c.longer) << c.text;
 }
 
 // ---- The unsaved-changes question ----

@@ -175,4 +175,41 @@ TEST_F(MouseRoutingTest, MovesWithoutAButtonStillReachTheWindowTheyAreOver) {
   EXPECT_EQ(gSeen[1].x, 1);
 }
 
+// A window manager may tell of a move with a position other than where it put the window
+// (icewm does for a dialog modal from the start): the points the window system gives inside
+// the window still hold, and the clicks land under the pointer, not on what lies beside it.
+TEST_F(MouseRoutingTest, ClicksLandUnderThePointerWhereverTheWindowManagerPutTheWindow) {
+  const HWND windows[] = {myA, myB, myTop};
+  struct Case {
+    const char* name;
+    int dx, dy;  // how far the windows are from where Qt last heard they were
+    int pressed;  // index into windows, pressed at (5, 5)
+    int over;  // the window under the pointer at the release, at its (7, 9)
+  };
+  const Case kCases[] = {
+      {"in place", 0, 0, 0, 1},
+      {"19 pixels lower", 0, 19, 0, 0},
+      {"19 pixels lower, released over a sibling", 0, 19, 0, 1},
+      {"lower and to the left, released over the parent", -23, 38, 1, 2},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PLT_TestWindowsElsewhere(c.dx, c.dy);
+    PLT_TestMouse(windows[c.pressed], PLT_TEST_LEFT_DOWN, 5, 5);
+    GrabbedEvent(windows[c.pressed], PLT_TEST_LEFT_UP, windows[c.over], 7, 9);
+    PLT_TestWindowsElsewhere(0, 0);
+    DispatchQueuedMessages();
+    ASSERT_EQ(gSeen.size(), 2u);
+    EXPECT_EQ(gSeen[0].hwnd, windows[c.pressed]);
+    EXPECT_EQ(gSeen[0].message, WM_LBUTTONDOWN);
+    EXPECT_EQ(gSeen[0].x, 5);
+    EXPECT_EQ(gSeen[0].y, 5);
+    EXPECT_EQ(gSeen[1].hwnd, windows[c.over]);
+    EXPECT_EQ(gSeen[1].message, WM_LBUTTONUP);
+    EXPECT_EQ(gSeen[1].x, 7);
+    EXPECT_EQ(gSeen[1].y, 9);
+    gSeen.clear();
+  }
+}
+
 }  // namespace

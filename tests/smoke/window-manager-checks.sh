@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The checks of tests/smoke/window-manager.sh, run on its virtual display: starts openbox and
-# another program's window, then runs each check named in SMOKE_CHECKS, in order. Each check
-# starts the program and closes it again; every wait has a deadline.
+# The checks of tests/smoke/window-manager.sh, run on its virtual display: starts the window
+# manager SMOKE_WM (openbox unless set) and another program's window, then runs each check
+# named in SMOKE_CHECKS, in order. Each check starts the program and closes it again; every
+# wait has a deadline.
 #
 #   window-manager-checks.sh <bin folder> <screens folder or "">
 #
@@ -15,12 +16,13 @@ screens="$2"
 wait_seconds="${SMOKE_WAIT_SECONDS:-30}"
 # Logical pixels scale with the display (QT_SCALE_FACTOR).
 scale="${QT_SCALE_FACTOR:-1}"
+wm="${SMOKE_WM:-openbox}"
 pid=""
 main=""
 trap 'kill $(jobs -p) 2>/dev/null || true' EXIT
 
 fail() {
-  echo "smoke under a window manager (${scale}x): $*" >&2
+  echo "smoke under $wm (${scale}x): $*" >&2
   shot failure
   [ -n "$pid" ] && kill "$pid" 2>/dev/null
   exit 1
@@ -46,14 +48,29 @@ px() { awk -v v="$1" -v s="$scale" 'BEGIN { printf "%d", v * s }'; }
 root_list() { xprop -root "$1" | sed -n 's/.*# //p' | tr -d ',' | tr ' ' '\n' | while read -r w; do hex "$w"; done; }
 active() { xprop -root _NET_ACTIVE_WINDOW | grep -qi "# $(hex "$1")\$"; }
 listed() { root_list _NET_CLIENT_LIST | grep -qx "$(hex "$1")"; }
-# Whether window $1 lies above window $2 in the window manager's stacking order.
+# The window that holds window $1 among the root window's children: the window manager's frame
+# around it, or the window itself when it has none.
+frame_of() {
+  local w="$1" parent
+  while parent="$(xwininfo -id "$w" -tree | awk '/Parent window id:/ { print $4; if (/the root window/) print "root" }')"; do
+    case "$parent" in
+      *root*) break ;;
+      0x*) w="$parent" ;;
+      *) return 1 ;;
+    esac
+  done
+  printf '%d\n' "$w"
+}
+# Whether window $1 lies above window $2 on the screen: the order of their frames among the root
+# window's children as the X server stacks them (xwininfo lists them top first); not every
+# window manager keeps _NET_CLIENT_LIST_STACKING in step with that (icewm does not).
 above() {
-  local order
-  order="$(root_list _NET_CLIENT_LIST_STACKING)"
-  local a b
-  a=$(grep -nx "$(hex "$1")" <<<"$order" | cut -d: -f1)
-  b=$(grep -nx "$(hex "$2")" <<<"$order" | cut -d: -f1)
-  [ -n "$a" ] && [ -n "$b" ] && [ "$a" -gt "$b" ]
+  local a b order
+  a="$(frame_of "$1")" && b="$(frame_of "$2")" || return 1
+  order="$(xwininfo -root -children | awk '$1 ~ /^0x/ { print $1 }' | while read -r w; do printf '%d\n' "$w"; done)"
+  a=$(grep -nx "$a" <<<"$order" | cut -d: -f1)
+  b=$(grep -nx "$b" <<<"$order" | cut -d: -f1)
+  [ -n "$a" ] && [ -n "$b" ] && [ "$a" -lt "$b" ]
 }
 # The window's client area on the screen: "x y width height".
 geometry() {
@@ -80,6 +97,19 @@ no_window_named() { ! has_window "$1"; }
 popup_since() {
   popup="$(comm -13 <(echo "$1") <(visible_windows) | head -1)"
   [ -n "$popup" ]
+}
+# A dialog of the program shown since the list $1 of visible windows was taken (not a popup
+# such as the file name's completion list, which comes and goes meanwhile): in $popup.
+dialog_since() {
+  local w
+  popup=""
+  for w in $(comm -13 <(echo "$1") <(visible_windows)); do
+    if xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG; then
+      popup="$w"
+      return 0
+    fi
+  done
+  return 1
 }
 gone() { ! kill -0 "$pid" 2>/dev/null; }
 # A click at a logical point of the main window's client area.
@@ -178,8 +208,8 @@ check_dialogs() {
   close_program "the dialogs"
 }
 
-# A combo box's drop-down (the first of Options) is a popup: no frame, not in the window
-# list, and gone when another program takes the focus.
+# A combo box's drop-down (the first of Options) is a popup under its box: no frame, not in the
+# window list, and gone when another program takes the focus.
 check_drop_down() {
   start_program "the drop-down"
   menu t Up Return
@@ -196,6 +226,13 @@ check_drop_down() {
   done
   [ -n "$popup" ] || fail "no drop-down opened in Options"
   shot drop-down
+  # It opens under its box (the language's, whose bottom edge is 49 logical pixels below the top
+  # of Options), where the window manager put Options, not where it first said it did.
+  local px_ py_ pw_ ph_ top
+  read -r px_ py_ pw_ ph_ < <(geometry "$popup")
+  top=$((py_ - y))
+  [ "$top" -ge "$(px 45)" ] && [ "$top" -le "$(px 53)" ] ||
+    fail "the drop-down opened $top pixels below the top of Options, not under its box ($(px 49))"
   ! listed "$popup" || fail "the drop-down is listed among the windows"
   xwininfo -id "$popup" | grep -q "Override Redirect State: yes" || ! framed "$popup" ||
     fail "the drop-down has a window manager's frame"
@@ -271,7 +308,7 @@ box_over_view() {
   xdotool type --delay 20 "$HOME/boxes.kvt"
   xdotool key Return
   popup=""
-  within popup_since "$before" || fail "Save As asked nothing before replacing boxes.kvt"
+  within dialog_since "$before" || fail "Save As asked nothing before replacing boxes.kvt"
   box_painted_window "$popup" "Save As's question over the $name" "$shot_name-replace" Escape
   xdotool key Escape
   within no_window_named '^Save As$' || fail "the Save As dialog did not close"
@@ -395,6 +432,65 @@ check_modal_dialogs() {
   close_program "the modal dialogs"
 }
 
+# The pointer over the other program's window, away from every window of the program: none of
+# them hot-tracks or shows a tooltip meanwhile.
+pointer_away() {
+  local x y w h
+  read -r x y w h < <(geometry "$other")
+  xdotool mousemove $((x + w / 2)) $((y + h / 2))
+}
+# The rectangle of what differs between two pictures of a window: "width height left top",
+# width 0 when nothing does.
+changed_rect() {
+  convert "$1" "$2" -compose difference -composite -threshold 0 -format '%@\n' info: 2>/dev/null |
+    sed 's/[x+]/ /g'
+}
+
+# A click in a modal dialog lands on the control under the pointer: in Options, a click on the
+# box of "Continue after an error response" changes that box and nothing else (not the box of
+# "Reset the nodes to their defaults first" in the row above it). Closed and opened again, the
+# dialog is where it was.
+check_modal_click() {
+  start_program "the click in a modal dialog"
+  menu t Up Return
+  within has_window '^Options$' || fail "Options did not open"
+  local dialog first again x y w h cx cy before="$HOME/options-before.png" after="$HOME/options-after.png"
+  dialog="$(window_named '^Options$')"
+  within modal "$dialog" || fail "Options is not modal"
+  pointer_away
+  sleep 1  # its first painting
+  first="$(geometry "$dialog")"
+  read -r x y w h <<<"$first"
+  import -window "$dialog" "$before"
+  # The box of the row "Continue after an error response", in the dialog's logical pixels.
+  cx=$(px 337)
+  cy=$(px 277)
+  xdotool mousemove $((x + cx)) $((y + cy)) click 1
+  pointer_away
+  sleep 1
+  import -window "$dialog" "$after"
+  shot modal-click
+  local cw ch cl ct
+  read -r cw ch cl ct < <(changed_rect "$before" "$after")
+  [ "${cw:-0}" -gt 0 ] || fail "a click on the box of \"Continue after an error response\" in Options changed nothing"
+  # The box is about 10 logical pixels wide and the rows 24 apart: what changed lies around the
+  # point clicked, well inside its row.
+  [ "$cl" -ge $((cx - $(px 16))) ] && [ $((cl + cw)) -le $((cx + $(px 16))) ] &&
+    [ "$ct" -ge $((cy - $(px 10))) ] && [ $((ct + ch)) -le $((cy + $(px 10))) ] ||
+    fail "a click at $cx,$cy in Options changed $cw x $ch pixels at $cl,$ct: not (only) the box under the pointer"
+  dialog_window="$dialog"
+  close_dialog Options
+  menu t Up Return
+  within has_window '^Options$' || fail "Options did not open a second time"
+  dialog="$(window_named '^Options$')"
+  sleep 1
+  again="$(geometry "$dialog")"
+  [ "$again" = "$first" ] || fail "Options opened at $first, then at $again"
+  dialog_window="$dialog"
+  close_dialog Options
+  close_program "the click in a modal dialog"
+}
+
 # The width on the screen of the device page's pane, empty at a start without a project: how
 # far its colour reaches leftwards from near the main window's right edge, half-way down.
 page_width() {
@@ -456,9 +552,25 @@ check_shrink_and_grow() {
 
 # ---- The display -------------------------------------------------------------------------------
 
-openbox >/dev/null 2>&1 &
+# A loaded machine may take its time over the window manager. One that ends at its start is
+# started again (three times at most), with what it said.
+wm_log="$(mktemp)"
+wm_pid=""
+starts=0
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"; }
-within wm_running || fail "openbox did not start"
+deadline=$((SECONDS + 60))
+until wm_running 2>/dev/null; do
+  if [ -z "$wm_pid" ] || ! kill -0 "$wm_pid" 2>/dev/null; then
+    [ -n "$wm_pid" ] && echo "$wm ended at its start: $(cat "$wm_log")" >&2
+    starts=$((starts + 1))
+    [ "$starts" -le 3 ] || fail "$wm would not start"
+    "$wm" >"$wm_log" 2>&1 &
+    wm_pid=$!
+  fi
+  [ "$SECONDS" -lt "$deadline" ] || fail "$wm did not start within a minute"
+  sleep 0.2
+done
+rm -f "$wm_log"
 xmessage -geometry +10+10 "another program" &
 other=""
 within bash -c "xdotool search --onlyvisible --classname xmessage >/dev/null" || fail "no window of another program"

@@ -2,8 +2,10 @@
 // from the English table, for checking that the views stay readable when a translation is
 // longer (as German texts are). Not a language of the program: it lives with the tests.
 // Every run of letters grows by repeating its own letters, in proportion to its length, so
-// that placeholders (%1), escapes (\n) and punctuation stay as they are; texts that are
-// patterns rather than words (the open dialog's filter) and the help file's name stay too.
+// that placeholders (%1), escapes (\n) and punctuation stay as they are; what are patterns
+// rather than words stays too: file name patterns in parentheses ("(*.kvt)"), the patterns
+// and the separators of a list of file types ("Projects (*.kvt)|*.kvt|"), texts with zeros,
+// and the help file's name.
 #pragma once
 
 #include <cctype>
@@ -17,9 +19,8 @@
 inline constexpr uint32_t kLongTextsLcid = 4105;
 inline constexpr const char* kLongTextsName = "English, a third longer (test)";
 
-// The text made a third longer (counting an escape as one character).
-inline std::string LongerText(const std::string& text) {
-  if (text.find("\\0") != std::string::npos) return text;
+// The words of the text made a third longer (counting an escape as one character).
+inline std::string LongerWords(const std::string& text) {
   struct Run {
     size_t start, length;
   };
@@ -53,6 +54,41 @@ inline std::string LongerText(const std::string& text) {
     done = run.start + run.length;
   }
   out.append(text, done, std::string::npos);
+  return out;
+}
+
+// The text made a third longer, but for the file name patterns in parentheses: a longer
+// pattern finds other files.
+inline std::string LongerDescription(const std::string& text) {
+  std::string out;
+  size_t done = 0, from = 0;
+  for (size_t open; (open = text.find('(', from)) != std::string::npos;) {
+    size_t close = text.find(')', open);
+    if (close == std::string::npos) break;
+    from = close + 1;
+    if (text.find('*', open) > close) continue;  // words in parentheses grow as any
+    out += LongerWords(text.substr(done, open - done));
+    out.append(text, open, close + 1 - open);
+    done = close + 1;
+  }
+  return out + LongerWords(text.substr(done));
+}
+
+// The text made a third longer. A list of file types (description and patterns by turns, each
+// ended by '|') keeps its patterns and separators whole: only the descriptions grow.
+inline std::string LongerText(const std::string& text) {
+  if (text.find("\\0") != std::string::npos) return text;
+  if (text.find('|') == std::string::npos) return LongerDescription(text);
+  std::string out;
+  bool description = true;
+  for (size_t start = 0;; description = !description) {
+    size_t bar = text.find('|', start);
+    std::string field = text.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+    out += description ? LongerDescription(field) : field;
+    if (bar == std::string::npos) break;
+    out += '|';
+    start = bar + 1;
+  }
   return out;
 }
 
