@@ -568,5 +568,8 @@ TEST_F(ObjectAccessTest, TheButtonsFitTheirTextsInALongerLanguage) {
   Select(kObjectAccessGenericItem);
   expectWhole("opened in the longer language");
   myApp.CloseView(myAccess.myId);
-  EnsureEnglishTable();
+  // Back to English for the tests after this one in the same process (the longer table
+  // holds every key too, so a check for a key would not see it).
+  ASSERT_TRUE(DYX_GlobalLocalization->LoadTable((std::string(ZEK_SOURCE_DIR) + "/data/Languages/English.loc").c_str()));
+  RIV_LocString::RefreshAll();
 }
