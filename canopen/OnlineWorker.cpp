@@ -8,6 +8,7 @@
 #include <new>
 #include <system_error>
 
+#include "core/DYX_Thread.h"
 #include "platform/PLT_Loop.h"
 
 namespace {
@@ -34,7 +35,21 @@ bool OnlineWorker::Start(std::function<void()> body) {
 }
 
 void OnlineWorker::Join() {
-  if (myThread.joinable()) myThread.join();
+  if (!myThread.joinable()) return;
+  if (IsLeftBehind())
+    myThread.detach();
+  else
+    myThread.join();
+}
+
+void OnlineWorker::LeaveBehind() {
+  if (!myThread.joinable()) return;
+  DYX_LeaveThreadBehind(myThread.get_id());
+  myThread.detach();
+}
+
+bool OnlineWorker::IsLeftBehind() const {
+  return myThread.joinable() && DYX_IsThreadLeftBehind(myThread.get_id());
 }
 
 namespace {
