@@ -200,13 +200,21 @@ void TestApplication::CancelOperation(int32_t reason) { myCalls.push_back("Cance
 
 bool TestApplication::Connect() {
   myCalls.push_back("Connect");
-  if (myConnectSucceeds) return true;
+  if (myConnectSucceeds) {
+    SetOnlineForTest(true);
+    return true;
+  }
   DYX_ReportError(RIV_LOC_ERR_FAILED_TO_CONNECT);
   return false;
 }
 
+void TestApplication::SetOnlineForTest(bool online) {
+  ReplaceConnectionForTest(online ? std::make_shared<ModuleConnection>(nullptr, TEM_ConnectionApi(), 1) : nullptr);
+}
+
 void TestApplication::Disconnect() {
   myCalls.push_back("Disconnect");
+  SetOnlineForTest(false);
   DYX_ReportError(RIV_LOC_ERR_FAILED_TO_DISCONNECT);  // what a plug-in might add
 }
 

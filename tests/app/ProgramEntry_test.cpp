@@ -112,7 +112,7 @@ class EntryApplication : public TestApplication {
   // The plug-in's periodic call as the shell makes it; the info log's lines are said.
   void UpdateConnection() override { TEM_Application::UpdateConnection(); }
   void LogLine(const char16_t* line) override { Say("INFO " + DYX_ToUtf8(line)); }
-  std::string SelectedPlugin() const { return SavedPlugin(); }
+  std::string SelectedPlugin() const { return LoadedConnectionId(); }
   std::string SavedPlugin() const {
     return ShellSettings()->mySelectedConnectionId.myText;
   }
@@ -498,8 +498,9 @@ TEST_F(ProgramEntryTest, APluginThatDoesNotLoadIsPassedOverAndWithoutAnyTheProgr
       {"a broken first plug-in", {"ZEK_ENTRY_FOLDER=" + brokenFirst}, {"PLUGIN b saved b", "MAIN WINDOW 1", "EXIT 0"}},
       {"the saved plug-in first", {"ZEK_ENTRY_FOLDER=" + brokenFirst, "ZEK_ENTRY_SETTINGS=" + savedC},
        {"PLUGIN c saved c", "MAIN WINDOW 1", "EXIT 0"}},
+      // The next one serves the run; the choice saved stays the user's for the next start.
       {"a broken saved plug-in", {"ZEK_ENTRY_FOLDER=" + brokenFirst, "ZEK_ENTRY_SETTINGS=" + savedA},
-       {"PLUGIN b saved b", "MAIN WINDOW 1", "EXIT 0"}},
+       {"PLUGIN b saved a", "MAIN WINDOW 1", "EXIT 0"}},
       {"none loads", {"ZEK_ENTRY_FOLDER=" + noneLoads}, {offline, "PLUGIN none saved ", "MAIN WINDOW 1", "EXIT 0"}},
       {"none listed", {"ZEK_ENTRY_FOLDER=" + noPlugin}, {offline, "PLUGIN none saved ", "MAIN WINDOW 1", "EXIT 0"}},
       // An initialisation that never returns is given its while, then passed over.

@@ -333,8 +333,8 @@ TEST_F(ShellCommandsTest, ExitWithAnUnchangedProjectClosesTheMainViewAndEndsTheL
 TEST_F(ShellCommandsTest, AFailedConnectStaysOfflineAndShowsThePluginsError) {
   myApp.myConnectSucceeds = false;
   EXPECT_FALSE(myApp.ExecuteOrShowError(ShellCommandConnect));
-  EXPECT_EQ(myApp.TakeCalls(), (std::vector<std::string>{"Connect", "Disconnect"}));
-  EXPECT_FALSE(myApp.myOnline);
+  EXPECT_EQ(myApp.TakeCalls(), (std::vector<std::string>{"Connect", "UpdateCommandStates"}));
+  EXPECT_FALSE(myApp.IsConnected());
   EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_FAILED_TO_CONNECT);
   std::vector<PLT_MessageBoxRecord> boxes = PLT_TakeMessageBoxRecords();
   ASSERT_EQ(boxes.size(), 1u);
@@ -346,13 +346,13 @@ TEST_F(ShellCommandsTest, AFailedConnectStaysOfflineAndShowsThePluginsError) {
   myApp.myConnectSucceeds = true;
   myApp.myCommandStatesSucceed = false;
   EXPECT_FALSE(myApp.ExecuteCommand(ShellCommandConnect));
-  EXPECT_FALSE(myApp.myOnline);
+  EXPECT_FALSE(myApp.IsConnected());
   EXPECT_EQ(myApp.myBusyCount, 0);
 }
 
 TEST_F(ShellCommandsTest, UploadAndDownloadOpenTheProgressViewWhileConnected) {
   myApp.myProgressView = myOther.get();
-  myApp.myConnectionHandle = 7;
+  myApp.SetOnlineForTest(true);
   ASSERT_TRUE(myApp.ExecuteCommand(ShellCommandDownload));
   EXPECT_TRUE(myOther->IsOpen());
   EXPECT_EQ(myApp.TakeCalls(), std::vector<std::string>{"StartDownload"});
