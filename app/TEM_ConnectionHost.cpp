@@ -643,6 +643,9 @@ void TEM_Application::PassOverPlugin() {
 
 void TEM_Application::PassOverStuckPlugin(const std::shared_ptr<ModuleConnection>& connection) {
   if (!connection || !myPlugin || connection->Plugin() != myPlugin) return;
+  // The calls inside have had their time: they are left behind now, not waited for again.
+  connection->Shut();
+  connection->WaitLeft(std::chrono::steady_clock::now());
   myPlugin->PassOver(PluginLibrary::OverrunReason(myPlugin->Path(), connection->EntryPointInside(),
                                                   myPluginCallTimeoutMs));
   PassOverPlugin();

@@ -153,9 +153,14 @@ void Application::EndOnlineWork() {
   myNetworkScan.StopWithin(deadline);
   if (!myNetworkStatus.StopWithin(deadline)) myNetworkStatus.ForgetLeftBehindRun();
   if (myStatus.myRunning.load()) CancelOperation(0);
-  if (!WaitUntil([this] { return !myStatus.myRunning.load(); }, deadline)) myWorker.LeaveBehind();
+  // A worker left behind inside the plug-in is not waited for.
+  if (!WaitUntil([this] { return !myStatus.myRunning.load() || myWorker.IsLeftBehind(); }, deadline) ||
+      myStatus.myRunning.load())
+    myWorker.LeaveBehind();
   myWorker.Join();
-  if (!WaitUntil([this] { return !myNmtRunning.load(); }, deadline)) myNmtWorker.LeaveBehind();
+  if (!WaitUntil([this] { return !myNmtRunning.load() || myNmtWorker.IsLeftBehind(); }, deadline) ||
+      myNmtRunning.load())
+    myNmtWorker.LeaveBehind();
   myNmtWorker.Join();
 }
 

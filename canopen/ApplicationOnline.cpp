@@ -136,7 +136,7 @@ void Application::CancelOperation(int32_t) {
   // The worker finishes the exchange in progress (at the latest when the plug-in's reply
   // time-out ends it), sees the cancel at its next step and reports its end.
   auto ended = [this] { return !myStatus.myRunning.load(); };
-  if (WaitUntil(ended, WorkerDeadline())) return;
+  if (WaitUntil([&] { return ended() || myWorker.IsLeftBehind(); }, WorkerDeadline()) && ended()) return;
   // Not within the call limit: the calls inside the plug-in are left behind, the plug-in is
   // passed over and the window goes offline. A worker that is not inside it ends now.
   if (!myWorker.IsLeftBehind()) {

@@ -66,6 +66,8 @@ bool ModuleConnection::Close(uint32_t timeoutMs) {
 bool ModuleConnection::WaitLeft(std::chrono::steady_clock::time_point deadline) {
   std::unique_lock<std::mutex> lock(myStateLock);
   myOpen = false;
+  // Those inside were left behind already: they are not waited for again.
+  if (myAbandoned) return myInside.empty();
   if (myLeft.wait_until(lock, deadline, [this] { return myInside.empty(); })) return true;
   myAbandoned = true;
   for (const Inside& inside : myInside) DYX_LeaveThreadBehind(inside.myThread);
