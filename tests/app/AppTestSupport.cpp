@@ -334,6 +334,13 @@ LRESULT TestViewWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
       else
         view->myApplication->PostDeferredCommand(view->myId, DeferredCommandCloseView, true);
       return 0;
+    case WM_COMMAND:
+      // A menu command of the main window is queued, as the program's window does it.
+      if (hwnd == view->myApplication->myMainWindow && HIWORD(wParam) <= 1 && lParam == 0) {
+        view->myApplication->PostDeferredCommand(LOWORD(wParam), DeferredCommandExecute, false);
+        return 0;
+      }
+      return DefWindowProc(hwnd, message, wParam, lParam);
     case WM_SIZE:
       if (view->myDialog) GOW_Dialog::FitToParent(view->myDialog);
       return 0;

@@ -17,6 +17,7 @@
 #include "app/TEM_ApplicationSettings.h"
 #include "platform/PLT_Dialogs.h"
 #include "gui/GOW_System.h"
+#include "gui/GOW_Toolbar.h"
 #include "platform/PLT_Loop.h"
 #include "platform/PLT_Window.h"
 #include "tests/app/AppTestSupport.h"
@@ -435,3 +436,20 @@ TEST_F(ShellCommandsTest, AViewsErrorIsShownOverItsOwnWindow) {
 }
 
 }  // namespace
+
+// While the progress view of a download holds the main window disabled, its toolbar is
+// drawn disabled too (and takes no click); it comes back with the window.
+TEST_F(ShellCommandsTest, TheToolbarIsDisabledWithTheMainWindowWhileADownloadRuns) {
+  myApp.myProgressView = myOther.get();
+  myOther->myFlags |= ViewFlagModal;
+  myApp.SetOnlineForTest(true);
+  ASSERT_NE(myApp.myToolbar, nullptr);
+  EXPECT_NE(myApp.myToolbar->myEnabled, 0);
+  ASSERT_TRUE(myApp.ExecuteCommand(ShellCommandDownload));
+  EXPECT_FALSE(IsWindowEnabled(myApp.myMainWindow));
+  EXPECT_EQ(myApp.myToolbar->myEnabled, 0);
+  ASSERT_TRUE(myApp.CloseView(myOther->myId));
+  EXPECT_TRUE(IsWindowEnabled(myApp.myMainWindow));
+  EXPECT_NE(myApp.myToolbar->myEnabled, 0);
+  myApp.SetOnlineForTest(false);
+}
