@@ -23,6 +23,7 @@ void OnlineWorker::RefuseThreadsForTest(bool refuse) { theThreadsRefused = refus
 
 bool OnlineWorker::Start(std::function<void()> body) {
   Join();
+  myLeftBehind = false;
   if (theThreadsRefused.load()) return false;
   try {
     myThread = std::thread(std::move(body));
@@ -37,7 +38,7 @@ bool OnlineWorker::Start(std::function<void()> body) {
 void OnlineWorker::Join() {
   if (!myThread.joinable()) return;
   if (IsLeftBehind())
-    myThread.detach();
+    LeaveBehind();
   else
     myThread.join();
 }
@@ -46,10 +47,11 @@ void OnlineWorker::LeaveBehind() {
   if (!myThread.joinable()) return;
   DYX_LeaveThreadBehind(myThread.get_id());
   myThread.detach();
+  myLeftBehind = true;
 }
 
 bool OnlineWorker::IsLeftBehind() const {
-  return myThread.joinable() && DYX_IsThreadLeftBehind(myThread.get_id());
+  return myLeftBehind || (myThread.joinable() && DYX_IsThreadLeftBehind(myThread.get_id()));
 }
 
 namespace {

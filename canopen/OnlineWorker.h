@@ -36,4 +36,5 @@ class OnlineWorker {
 
  private:
   std::thread myThread;
+  bool myLeftBehind = false;  // the thread of the last start was let go, left behind
 };
