@@ -48,6 +48,11 @@ void ModuleConnection::Leave() {
   }
 }
 
+bool ModuleConnection::LeftBehindHere() const {
+  std::lock_guard<std::mutex> lock(myStateLock);
+  return myAbandoned && DYX_IsThreadLeftBehind(std::this_thread::get_id());
+}
+
 bool ModuleConnection::IsOpen() const {
   std::lock_guard<std::mutex> lock(myStateLock);
   return myOpen;
@@ -91,7 +96,8 @@ ModuleResult ModuleConnection::Send(const uint8_t* data, uint32_t length) {
   if (observer && IsOpen()) observer(data, length);
   if (!Enter("TEM_SendData")) return ModuleResult::Of(ModuleOutcome::NotConnected);
   ModuleResult result;
-  if (!myApi.mySendData(myHandle, data, length))
+  // A thread left behind meanwhile asks the plug-in nothing more: Leave parks it.
+  if (!myApi.mySendData(myHandle, data, length) && !LeftBehindHere())
     result = ModuleResult::Of(ModuleOutcome::NoAnswer, PluginError(RIV_LOC_ERR_COMM_FAILED_SEND));
   Leave();
   return result;
@@ -106,7 +112,7 @@ ModuleResult ModuleConnection::Receive(uint8_t* buffer, uint32_t* count) {
     uint32_t delivered = capacity;
     auto polled = std::chrono::steady_clock::now();
     bool received = myApi.myReceiveData(myHandle, buffer, &delivered);
-    uint32_t error = received ? 0 : PluginError(RIV_LOC_ERR_COMM_FAILED_RECV);
+    uint32_t error = received || LeftBehindHere() ? 0 : PluginError(RIV_LOC_ERR_COMM_FAILED_RECV);
     Leave();
     // A connection closed meanwhile has no reply to give, whatever the poll said.
     if (!IsOpen()) return ModuleResult::Of(ModuleOutcome::NotConnected);

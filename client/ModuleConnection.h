@@ -72,6 +72,8 @@ class ModuleConnection {
   // A thread enters the plug-in's send or receive: false once the connection is closed.
   bool Enter(const char* entryPoint);
   void Leave();
+  // The calling thread, inside the plug-in, was left behind by a close.
+  bool LeftBehindHere() const;
   // The plug-in's error for the failed call on this thread, else fallback.
   uint32_t PluginError(uint32_t fallback) const;
 
