@@ -10,6 +10,7 @@
 #include "app/TEM_ApplicationSettings.h"
 #include "gui/GOW_Menu.h"
 #include "gui/GOW_System.h"
+#include "gui/GOW_Toolbar.h"
 #include "platform/PLT_Dialogs.h"
 #include "platform/PLT_Gdi.h"
 #include "platform/PLT_Window.h"
@@ -27,7 +28,16 @@ TEM_Application::~TEM_Application() {
 }
 
 void TEM_Application::UpdateWindowsEnabled() {
-  if (myMainWindow && myMainView) EnableWindow(myMainWindow, myMainView->myDisabledCount == 0);
+  if (myMainWindow && myMainView) {
+    bool enabled = myMainView->myDisabledCount == 0;
+    EnableWindow(myMainWindow, enabled);
+    // The toolbar is drawn as the window it belongs to: a disabled window's buttons take no
+    // click, and look it.
+    if (myToolbar && (myToolbar->myEnabled != 0) != enabled) {
+      myToolbar->Enable(enabled);
+      myToolbar->Invalidate();
+    }
+  }
   for (const TEM_ViewWindow& entry : myWindowList) EnableWindow(entry.myWindow, entry.myView->myDisabledCount == 0);
 }
 

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -102,9 +103,20 @@ class TEM_Application : public RIV_ApplicationDataManager {
   // An error box over the owner view's frame (or the main window) while every view is disabled.
   void ShowMessageBox(const char16_t* text, RIV_View* owner, int32_t spare) override;
   // Opens the loaded plug-in's connection; without a plug-in RIV_LOC_ERR_CONNECTION_NOT_VALID.
+  // Connected already: the connection stays, true.
   virtual bool Connect();
-  // Tells the application it is offline, then closes the connection if one is open.
+  // Closes the connection for every holder, waits within myPluginCallTimeoutMs for the
+  // exchanges in flight to leave the plug-in (one that does not passes it over: its thread is
+  // left behind), tells the application it is offline and the plug-in to close its handle.
   virtual void Disconnect();
+  // Whether a connection is open: read from the connection itself, on any thread. The
+  // window's online state (menus, toolbar, commands) and the application's follow it.
+  bool IsConnected() const;
+  // The open connection's handle; 0 while offline.
+  uint32_t ConnectionHandle() const;
+  // Whether the command may run now (the menus and toolbar enable it): a command of the
+  // other online state is not.
+  bool IsCommandEnabled(int32_t id) const;
   virtual bool StartUpload() = 0;
   virtual bool StartDownload() = 0;
   virtual bool SetupAfterCreate() = 0;
@@ -176,7 +188,11 @@ class TEM_Application : public RIV_ApplicationDataManager {
   // plug-in, an entry point missing, its initialisation refused, or a start call not
   // returned within myPluginCallTimeoutMs, which also refuses it for the rest of the run)
   // or RIV_LOC_ERR_FAILED_TO_OPEN_FILE, with no plug-in loaded after an unload.
-  bool SelectConnection(const char* id);
+  // A choice the user did not make (userChoice false: the start-up trying the listed ones in
+  // turn) loads the plug-in for the run and leaves the saved choice as it is.
+  bool SelectConnection(const char* id, bool userChoice = true);
+  // The id of the plug-in loaded now; empty without one.
+  const std::string& LoadedConnectionId() const { return myLoadedConnectionId; }
   // At start-up: the saved plug-in, else each listed one in order; false (with the first
   // failure's error) when none loads, the saved choice kept.
   bool SelectSavedConnection();
@@ -197,6 +213,12 @@ class TEM_Application : public RIV_ApplicationDataManager {
   void ReplaceConnectionForTest(std::shared_ptr<ModuleConnection> connection);
   // The loaded plug-in, or null.
   const std::shared_ptr<PluginLibrary>& ConnectionPlugin() const { return myPlugin; }
+  // Whether the last error is a plug-in's pass-over whose reason the info log says already
+  // (an error box shows it without a second log line).
+  bool IsPassOverSaid() const;
+  // A worker's wait gave up on a thread inside the plug-in's send or receive: the plug-in is
+  // passed over (offline, its reason said), unless the connection has gone to another one.
+  void PassOverStuckPlugin(const std::shared_ptr<ModuleConnection>& connection);
   // Opens the set-up view with the plug-in's page in it (nothing to show without a plug-in).
   bool ShowConnectionConfig();
   // The set-up window changed size (every WM_SIZE of a shell window while a plug-in is loaded).
@@ -281,9 +303,7 @@ class TEM_Application : public RIV_ApplicationDataManager {
   GOW_Toolbar* myToolbar = nullptr;             // the main view's toolbar; null without its dialog
   GOW_Menu* myMenuBar = nullptr;                // the main window's menu bar, owned; null before the first build
   RIV_View* myMainView = nullptr;
-  std::atomic<uint32_t> myConnectionHandle{0};  // the open connection's handle; 0 while offline
   HWND mySetupWindow = nullptr;                 // the plug-in's configuration host, or null
-  bool myOnline = false;                        // after a successful Connect
   char16_t myCurrentFileName[512] = {};         // empty for an untitled project
   DYX_GrowingArray<DeferredCommand, 8> myDeferredCommands;
   DYX_Lock* myDeferredLock = nullptr;           // created by SetupMainView
@@ -352,11 +372,21 @@ class TEM_Application : public RIV_ApplicationDataManager {
   // The open connection, no longer the current one.
   std::shared_ptr<ModuleConnection> TakeConnection();
   // The plug-in closes the handle of the connection just closed; left: no exchange stayed
-  // inside it.
-  void FinishClose(bool left);
+  // inside it (else the plug-in is passed over, naming the entry point it stays in).
+  void FinishClose(const std::shared_ptr<ModuleConnection>& connection, bool left);
+  // A close request for the main window came while a connect runs: said once, the busy
+  // cursor on until the connect ends.
+  void SayCloseWaitsForConnect();
+  // The pass-over's reason for the info log, said at the next tick; a reason said already
+  // is not said again.
+  void SayPassedOver(const std::string& reason);
 
   std::shared_ptr<PluginLibrary> myPlugin;               // the loaded plug-in; GUI thread
+  std::string myLoadedConnectionId;                      // its id; empty without one
   std::vector<std::string> myPassedOverLines;            // reasons the info log has not said yet
+  std::set<std::string> mySaidPassOvers;                 // reasons said or queued for the log
+  bool myConnecting = false;                             // a connect runs (its call pumps the windows)
+  bool myCloseWaitSaid = false;                          // that the close waits for it was said
   mutable std::mutex myModuleConnectionLock;
   std::shared_ptr<ModuleConnection> myModuleConnection;  // the open connection, under the lock
 };

@@ -47,7 +47,19 @@ bool TEM_Application::PostDeferredCommand(int32_t value, DeferredCommandType kin
   DeferredCommand command;
   command.myKind = kind;
   command.myValue = value;
-  return myDeferredCommands.Append(command);
+  if (!myDeferredCommands.Append(command)) return false;
+  // The window asked to close while a connect runs: it closes once the connect has ended.
+  bool closes = kind == DeferredCommandExit || (kind == DeferredCommandCloseView && myMainView && value == myMainView->myId) ||
+                (kind == DeferredCommandExecute && value == ShellCommandExit);
+  if (closes && myConnecting) SayCloseWaitsForConnect();
+  return true;
+}
+
+void TEM_Application::SayCloseWaitsForConnect() {
+  if (myCloseWaitSaid) return;
+  myCloseWaitSaid = true;
+  BeginBusy();  // ended with the connect
+  LogLine(DYX_GetText("RIV_LOC_CLOSE_WAITS_FOR_CONNECT"));
 }
 
 void TEM_Application::ProcessDeferredCommands() {
@@ -63,7 +75,8 @@ void TEM_Application::ProcessDeferredCommands() {
     }
     switch (command.myKind) {
       case DeferredCommandExecute:
-        ExecuteOrShowError(command.myValue);
+        // Queued while another command ran (a connect): it runs only if it still may.
+        if (IsCommandEnabled(command.myValue)) ExecuteOrShowError(command.myValue);
         break;
       case DeferredCommandCloseView:
         CloseView(command.myValue);
@@ -80,7 +93,8 @@ void TEM_Application::ProcessDeferredCommands() {
     }
   }
   // The toolbar publishes a clicked button for one tick.
-  if (myToolbar && myToolbar->myClickedId != -1) ExecuteOrShowError(myToolbar->myClickedId);
+  if (myToolbar && myToolbar->myClickedId != -1 && IsCommandEnabled(myToolbar->myClickedId))
+    ExecuteOrShowError(myToolbar->myClickedId);
   // A desktop opener that ended with a failure (the page, help or address it was given
   // stays unshown) is said once.
   std::u16string failed;
@@ -177,15 +191,16 @@ bool TEM_Application::AskAndSave() {
 
 bool TEM_Application::RunConnect() {
   BeginBusy();
-  if (!Connect()) {
+  // A failed connect has no connection of its own to close; one open before is not its own.
+  bool connected = Connect();
+  if (!connected || !IsConnected()) {
     {
       DYX_LastErrorKeeper keep;  // the connection's failure is what the user sees
-      Disconnect();
+      UpdateCommandStates();
     }
     EndBusy();
-    return false;
+    return connected;
   }
-  myOnline = true;
   if (!UpdateCommandStates()) {
     ExecuteOrShowError(ShellCommandDisconnect);
     EndBusy();
@@ -198,7 +213,6 @@ bool TEM_Application::RunConnect() {
 bool TEM_Application::RunDisconnect() {
   BeginBusy();
   Disconnect();
-  myOnline = false;
   bool ok = UpdateCommandStates();
   EndBusy();
   return ok;
@@ -249,6 +263,12 @@ bool TEM_Application::RunShellCommand(int32_t id) {
     case ShellCommandSaveAs:
       return AskAndSave();
     case ShellCommandExit:
+      // Offline first, while the views and the info log are there: the workers end, and a
+      // plug-in that holds one of them is passed over with its reason said.
+      if (IsConnected()) {
+        Disconnect();
+        LogPassedOver();
+      }
       RemoveSummaryFolder();
       myToolbar = nullptr;
       return CloseView(myMainView ? myMainView->myId : 0);
@@ -284,7 +304,7 @@ bool TEM_Application::OnUploadCommand() { return StartTransfer(true); }
 bool TEM_Application::OnDownloadCommand() { return StartTransfer(false); }
 
 bool TEM_Application::StartTransfer(bool upload) {
-  if (!myConnectionHandle) {
+  if (!IsConnected()) {
     DYX_ReportError(RIV_LOC_ERR_NOT_CONNECTED);
     return false;
   }

@@ -141,7 +141,7 @@ bool IsToolView(const RIV_View* view, const RIV_View* mainView) {
 // smaller, so a tie puts the view first. Menu images are numbered from 16: the user
 // commands' with a bitmap first, in array order, then the views' in list order.
 bool MergeToolEntries(TEM_Application* application, DYX_GrowingArray<ToolEntry, 16>* entries) {
-  int32_t bit = StateBit(application->myOnline);
+  int32_t bit = StateBit(application->IsConnected());
   int32_t commandImages = 0;
   for (const RIV_UserCommand* command : application->myUserCommands)
     if (command->myBitmap != -1) ++commandImages;
@@ -259,7 +259,7 @@ bool FillMenu(TEM_Application* application, GOW_Menu* menu) {
     else if (row.myId == kToolsPlaceholder)
       ok = AddToolItems(menu, tools, row.myLevel);
     else
-      ok = AddMenuRow(menu, row, application->myOnline, application->RecentFileCount());
+      ok = AddMenuRow(menu, row, application->IsConnected(), application->RecentFileCount());
     if (!ok) return false;
   }
   return true;
@@ -293,7 +293,7 @@ bool TEM_Application::BuildToolbar() {
       myToolbar->myNextX += kToolbarSeparatorGap;
       continue;
     }
-    uint32_t flags = RowEnabled(row.myState, myOnline) ? 0u : uint32_t(GOW_TOOLBAR_DISABLED);
+    uint32_t flags = RowEnabled(row.myState, IsConnected()) ? 0u : uint32_t(GOW_TOOLBAR_DISABLED);
     if (!myToolbar->AddResourceButton(flags, row.myId, row.myBitmap, DYX_GetText(row.myTooltipKey))) return false;
   }
   DYX_GrowingArray<ToolEntry, 16> tools;
@@ -312,11 +312,12 @@ bool TEM_Application::BuildToolbar() {
 bool TEM_Application::UpdateCommandStates() {
   if (!BuildMenu()) return false;
   if (!myToolbar) return true;
-  myToolbar->EnableButton(!myOnline, ShellCommandConnect);
-  myToolbar->EnableButton(myOnline, ShellCommandDisconnect);
-  myToolbar->EnableButton(myOnline, ShellCommandUpload);
-  myToolbar->EnableButton(myOnline, ShellCommandDownload);
-  int32_t bit = StateBit(myOnline);
+  const bool online = IsConnected();
+  myToolbar->EnableButton(!online, ShellCommandConnect);
+  myToolbar->EnableButton(online, ShellCommandDisconnect);
+  myToolbar->EnableButton(online, ShellCommandUpload);
+  myToolbar->EnableButton(online, ShellCommandDownload);
+  int32_t bit = StateBit(online);
   for (RIV_View* view = myFirstView; view; view = view->myNext)
     if (IsToolView(view, myMainView)) myToolbar->EnableButton((view->myFlags & bit) != 0, ShellCommandOpenView + view->myId);
   for (const RIV_UserCommand* command : myUserCommands) {
@@ -332,4 +333,24 @@ void TEM_Application::UpdateEditMenu() {
   if (!myMenuBar) return;
   myMenuBar->EnableItem(ShellCommandUndo, CanUndo());
   myMenuBar->EnableItem(ShellCommandRedo, CanRedo());
+}
+
+bool TEM_Application::IsCommandEnabled(int32_t id) const {
+  const bool online = IsConnected();
+  const int32_t bit = StateBit(online);
+  if (id == ShellCommandConnect) return !online;
+  if (id == ShellCommandDisconnect) return online;
+  for (const ToolbarRow& row : kToolbarRows)
+    if (row.myId == id) return RowEnabled(row.myState, online);
+  // Undo and Redo follow the undo history, which the commands ask themselves.
+  for (const MenuRow& row : kMenuRows)
+    if (row.myId == id && row.myState != RowDisabledInitially) return RowEnabled(row.myState, online);
+  if (id >= ShellCommandOpenView && id < RIV_UserCommandBase) {
+    for (const RIV_View* view = myFirstView; view; view = view->myNext)
+      if (ShellCommandOpenView + view->myId == id && IsToolView(view, myMainView)) return (view->myFlags & bit) != 0;
+    return true;
+  }
+  for (const RIV_UserCommand* command : myUserCommands)
+    if (RIV_UserCommandBase + command->myId == id) return (command->myStateMask & bit) != 0;
+  return true;
 }

@@ -378,11 +378,11 @@ const TEM_ConnectionInfo* TEM_Application::FindConnection(const char* id) const 
   return nullptr;
 }
 
-bool TEM_Application::SelectConnection(const char* requested) {
+bool TEM_Application::SelectConnection(const char* requested, bool userChoice) {
   TEM_ApplicationSettings* settings = ShellSettings();
   DYX_StaticAsciiString<TEM_CONNECTION_ID_CHARS> id;
   id.Assign(requested);
-  if (!settings->mySelectedConnectionId.myText[0]) {
+  if (userChoice && !settings->mySelectedConnectionId.myText[0]) {
     if (myConnections.Count() == 0) {
       DYX_ReportError(RIV_LOC_ERR_CONNECTION_NOT_VALID);
       return false;
@@ -390,7 +390,8 @@ bool TEM_Application::SelectConnection(const char* requested) {
     id.Assign(myConnections[0]->myId);
   }
   // The plug-in loaded already stays; only its settings block is taken.
-  if (myPlugin && std::strcmp(settings->mySelectedConnectionId.myText, id.myText) == 0) {
+  if (myPlugin && myLoadedConnectionId == id.myText) {
+    if (userChoice) settings->mySelectedConnectionId.Assign(id.myText);
     PullConnectionData();
     return true;
   }
@@ -406,12 +407,17 @@ bool TEM_Application::SelectConnection(const char* requested) {
   }
   std::string path = info->myPath;  // the list may change below (a plug-in passed over)
   if (myPlugin) {
-    // Plug-ins are switched offline; a connection still open belongs to the old one.
-    if (myConnectionHandle.load()) Disconnect();
-    PullConnectionData();
+    // Plug-ins are switched offline; a connection still open belongs to the old one, and the
+    // window goes offline with it.
+    if (CurrentConnection()) {
+      Disconnect();
+      UpdateCommandStates();
+    }
+    if (myPlugin) PullConnectionData();
     UnloadConnection(true);
   }
-  settings->mySelectedConnectionId.Assign(id.myText);
+  // The user's choice is kept; a plug-in loaded in its place at the start serves the run only.
+  if (userChoice) settings->mySelectedConnectionId.Assign(id.myText);
 
   HMODULE module = LoadFromProgramFolder(path.c_str());
   if (!module) {
@@ -439,6 +445,7 @@ bool TEM_Application::SelectConnection(const char* requested) {
     return false;  // the library goes with the last holder, here
   }
   myPlugin = plugin;
+  myLoadedConnectionId = id.myText;
   myConnectionModule = module;
   SetTextSource(plugin, myPluginCallTimeoutMs);
   SetPluginErrorText(api.myGetConnectionErrorString ? PluginErrorString : nullptr);
@@ -492,7 +499,11 @@ bool TEM_Application::SelectSavedConnection() {
   bool failed = false;
   auto attempt = [&](const char* id) {
     size_t passedOver = myPassedOverReasons.size();
-    if (SelectConnection(id)) return true;
+    if (SelectConnection(id, false)) {
+      // Without a choice saved, the plug-in that serves becomes the choice.
+      if (!saved.myText[0]) settings->mySelectedConnectionId.Assign(id);
+      return true;
+    }
     // One passed over while it was tried is said in the info log, also when another loads.
     if (myPassedOverReasons.size() > passedOver) TellPassedOver(DYX_ToUtf8(DYX_GetLastErrorText().Text()));
     if (!failed) {
@@ -539,6 +550,7 @@ void TEM_Application::UnloadConnection(bool viewsAlive) {
   SetPluginErrorText(nullptr);  // no thread is inside the plug-in's texts after this
   ClearTextSource(myPlugin);
   myPlugin.reset();
+  myLoadedConnectionId.clear();
   myConnectionModule = nullptr;
 }
 
@@ -547,7 +559,17 @@ void TEM_Application::PassedOverWhileListed(const std::string& reason) {
   TellPassedOver(reason);
 }
 
-void TEM_Application::TellPassedOver(const std::string& reason) { myPassedOverLines.push_back(reason); }
+void TEM_Application::TellPassedOver(const std::string& reason) { SayPassedOver(reason); }
+
+void TEM_Application::SayPassedOver(const std::string& reason) {
+  if (!mySaidPassOvers.insert(reason).second) return;
+  myPassedOverLines.push_back(reason);
+}
+
+bool TEM_Application::IsPassOverSaid() const {
+  if (DYX_GetLastError() != RIV_LOC_ERR_CONNECTION_NOT_VALID) return false;
+  return mySaidPassOvers.count(DYX_ToUtf8(DYX_GetLastErrorText().Text())) != 0;
+}
 
 void TEM_Application::LogPassedOver() {
   std::vector<std::string> reasons;
@@ -592,9 +614,15 @@ void TEM_Application::PassOverPlugin() {
     plugin->PassOver(reason);
   }
   myPassedOverReasons[plugin->Path()] = reason;
-  // Its page's widgets go with the set-up window; the plug-in is not asked.
+  // Its page's widgets go with the set-up window; the plug-in is not asked. The set-up view
+  // gives back the disabling of the windows it was opened over, as its close does.
   if (mySetupWindow) {
-    if (mySetupView) RemoveWindowOf(mySetupView);
+    if (mySetupView) {
+      ReleaseViewDisabling(mySetupView);
+      RecordPlacement(mySetupView, mySetupWindow);
+      RemoveWindowOf(mySetupView);
+      if (mySetupView->myDialog) CloseDialogOf(mySetupView);
+    }
     SetWindowLongPtr(mySetupWindow, GWLP_USERDATA, 0);
     DestroyWindow(mySetupWindow);
     mySetupWindow = nullptr;
@@ -602,21 +630,32 @@ void TEM_Application::PassOverPlugin() {
   SetPluginErrorText(nullptr);
   ClearTextSource(plugin);
   myPlugin.reset();
+  myLoadedConnectionId.clear();
   myConnectionModule = nullptr;
   // Offline: every exchange ends, the application hears of it; the plug-in is not called.
-  if (myConnectionHandle.load() || CurrentConnection()) {
+  if (CurrentConnection()) {
     Disconnect();
-    myOnline = false;
     UpdateCommandStates();
   }
+  SayPassedOver(reason);
   ReportPassedOver(reason);
+}
+
+void TEM_Application::PassOverStuckPlugin(const std::shared_ptr<ModuleConnection>& connection) {
+  if (!connection || !myPlugin || connection->Plugin() != myPlugin) return;
+  // The calls inside have had their time: they are left behind now, not waited for again.
+  connection->Shut();
+  connection->WaitLeft(std::chrono::steady_clock::now());
+  myPlugin->PassOver(PluginLibrary::OverrunReason(myPlugin->Path(), connection->EntryPointInside(),
+                                                  myPluginCallTimeoutMs));
+  PassOverPlugin();
 }
 
 // ---- Settings block ----
 
 bool TEM_Application::PushConnectionData() {
   TEM_ApplicationSettings* settings = ShellSettings();
-  const TEM_ConnectionData* record = FindConnectionData(settings, settings->mySelectedConnectionId.myText);
+  const TEM_ConnectionData* record = FindConnectionData(settings, myLoadedConnectionId.c_str());
   if (!record || record->mySize == 0) return true;
   if (!myPlugin) {
     DYX_ReportError(RIV_LOC_ERR_CONNECTION_NOT_VALID);
@@ -673,7 +712,7 @@ bool TEM_Application::PullConnectionData() {
   }
   if (ok) {
     const uint8_t* buffer = pulled->myBuffer.data();
-    const char* id = settings->mySelectedConnectionId.myText;
+    const char* id = myLoadedConnectionId.c_str();
     TEM_ConnectionData* record = FindConnectionData(settings, id);
     if (record) {
       ok = record->SetBlock(buffer, size);
@@ -696,15 +735,28 @@ bool TEM_Application::Connect() {
     DYX_ReportError(RIV_LOC_ERR_CONNECTION_NOT_VALID);
     return false;
   }
+  // A second connect finds the first one's connection: it stays as it is.
+  if (CurrentConnection()) return true;
   std::shared_ptr<PluginLibrary> plugin = myPlugin;
   TEM_ConnectionApi api = plugin->Api();
   auto opened = std::make_shared<std::pair<uint32_t, uint32_t>>(0, 0);
   // A connect may take seconds: the windows stay alive meanwhile.
-  if (plugin->Call("TEM_OpenConnection", myPluginOpenTimeoutMs, [api, opened] {
+  myConnecting = true;
+  myCloseWaitSaid = false;
+  PluginCallEnd end = plugin->Call("TEM_OpenConnection", myPluginOpenTimeoutMs, [api, opened] {
         opened->first = api.myOpenConnection(0);
         if (!opened->first) opened->second = PluginErrorCode(api);
-      }, PLT_PumpUntil, PLT_WakeWait) != PluginCallEnd::Returned) {
+      }, PLT_PumpUntil, PLT_WakeWait);
+  myConnecting = false;
+  if (myCloseWaitSaid) EndBusy();
+  myCloseWaitSaid = false;
+  if (end != PluginCallEnd::Returned) {
     if (myPlugin == plugin) PassOverPlugin();
+    return false;
+  }
+  // The plug-in went meanwhile (passed over at a tick the wait ran): its handle is not used.
+  if (myPlugin != plugin) {
+    DYX_ReportError(RIV_LOC_ERR_CONNECTION_NOT_VALID);
     return false;
   }
   if (!opened->first) {
@@ -716,23 +768,34 @@ bool TEM_Application::Connect() {
     std::lock_guard<std::mutex> lock(myModuleConnectionLock);
     myModuleConnection = connection;
   }
-  myConnectionHandle.store(opened->first);
   OnConnectionStateChanged(true);
   return true;
 }
 
 void TEM_Application::Disconnect() {
   // The connection closes for every holder first: an exchange in flight ends at its next
-  // poll, so the application's threads stop at once; then the plug-in closes its handle.
+  // poll, so the application's threads stop at once. An exchange that stays inside the
+  // plug-in past the call limit is left behind there, and the application does not wait for
+  // its thread; then the plug-in closes its handle, or is passed over.
   std::shared_ptr<ModuleConnection> connection = TakeConnection();
   bool left = !connection || connection->Close(myPluginCallTimeoutMs);
   OnConnectionStateChanged(false);
-  FinishClose(left);
+  FinishClose(connection, left);
+}
+
+bool TEM_Application::IsConnected() const {
+  std::shared_ptr<ModuleConnection> connection = CurrentConnection();
+  return connection && connection->IsOpen();
+}
+
+uint32_t TEM_Application::ConnectionHandle() const {
+  std::shared_ptr<ModuleConnection> connection = CurrentConnection();
+  return connection ? connection->Handle() : 0;
 }
 
 void TEM_Application::CloseModuleConnection() {
   std::shared_ptr<ModuleConnection> connection = TakeConnection();
-  FinishClose(!connection || connection->Close(myPluginCallTimeoutMs));
+  FinishClose(connection, !connection || connection->Close(myPluginCallTimeoutMs));
 }
 
 std::shared_ptr<ModuleConnection> TEM_Application::TakeConnection() {
@@ -740,13 +803,13 @@ std::shared_ptr<ModuleConnection> TEM_Application::TakeConnection() {
   return std::move(myModuleConnection);
 }
 
-void TEM_Application::FinishClose(bool left) {
-  uint32_t handle = myConnectionHandle.exchange(0);
-  if (!handle || !myPlugin) return;
+void TEM_Application::FinishClose(const std::shared_ptr<ModuleConnection>& connection, bool left) {
+  // A test's own module, or a connection of a plug-in that has gone, is not the plug-in's.
+  if (!connection || !myPlugin || connection->Plugin() != myPlugin) return;
+  uint32_t handle = connection->Handle();
   if (!left) {
     // A send or receive that does not come back: the plug-in is not told anything more.
-    myPlugin->PassOver(PluginLibrary::OverrunReason(myPlugin->Path(), "TEM_ReceiveData", myPluginCallTimeoutMs));
-    PassOverPlugin();
+    PassOverStuckPlugin(connection);
     return;
   }
   TEM_CloseConnectionFn close = myPlugin->Api().myCloseConnection;
@@ -864,8 +927,11 @@ int32_t TEM_ConnectionChoice::Begin(TEM_Application* application) {
   myInitialIndex = -1;
   myConfiguredIndex = -1;
   TEM_ApplicationSettings* settings = application->ShellSettings();
+  // The row of the plug-in in use, else of the one chosen.
+  const char* id = application->LoadedConnectionId().empty() ? settings->mySelectedConnectionId.myText
+                                                              : application->LoadedConnectionId().c_str();
   for (int32_t row = 0; row < application->myConnections.Count(); ++row)
-    if (std::strcmp(application->myConnections[row]->myId, settings->mySelectedConnectionId.myText) == 0) {
+    if (std::strcmp(application->myConnections[row]->myId, id) == 0) {
       myInitialIndex = row;
       break;
     }

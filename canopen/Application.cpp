@@ -65,16 +65,9 @@ Application::Application() : myGuiThread(std::this_thread::get_id()) {
 }
 
 Application::~Application() {
-  {
-    std::lock_guard<std::mutex> lock(myBootWaitMutex);
-    myShuttingDown = true;
-  }
-  WakeBootWaits();
-  myNetworkScan.Stop(true);
-  myNetworkStatus.Stop(true);
-  if (myStatus.myRunning.load()) CancelOperation(0);
-  myWorker.Join();
-  myNmtWorker.Join();
+  // The views belonged to the parts of the object already gone.
+  myViews = nullptr;
+  EndOnlineWork();
   // The project type outlives the application in the registry: it no longer reports here.
   DYX_ReflectionRegistry* registry = DYX_ReflectionRegistry::Instance();
   auto* root = registry ? dynamic_cast<ProjectRootType*>(registry->Lookup("RIV_Config")) : nullptr;
@@ -99,7 +92,8 @@ void Application::ShowError(uint32_t code, const char16_t* detail, RIV_View* own
   line += u": ";
   line += full.Text();
   if (line.size() >= kLogLineCapacity) line.resize(kLogLineCapacity - 1);
-  LogLine(line.c_str());
+  // A plug-in's pass-over has its line in the log already.
+  if (!IsPassOverSaid()) LogLine(line.c_str());
   ShowMessageBox(full.Text(), owner, spare);
 }
 
@@ -129,19 +123,54 @@ void Application::OnConnectionStateChanged(bool online) {
   if (!online) {
     if (myNetworkScan.myRunning.load()) EndBusy();
     // Both are asked first, so that neither starts another exchange while the other ends
-    // the one in progress.
+    // the one in progress. One still inside the plug-in was left behind there by the close.
     myNetworkScan.Stop(false);
     myNetworkStatus.Stop(false);
-    myNetworkScan.Stop(true);
-    myNetworkStatus.Stop(true);
+    WakeBootWaits();
+    const auto deadline = WorkerDeadline();
+    myNetworkScan.StopWithin(deadline);
+    if (!myNetworkStatus.StopWithin(deadline)) myNetworkStatus.ForgetLeftBehindRun();
     myNetworkScan.myRunning = false;
+    // An operation whose worker stays inside the plug-in ends now.
+    if (myStatus.myRunning.load() && myWorker.IsLeftBehind()) EndLeftBehindOperation(false);
   }
-  myOnlineFlag = online;
-  if (!online) WakeBootWaits();
   for (CanOpenDevice* device : myProject.myNodes) device->myOnlineState = DEVICE_ONLINE_UNKNOWN;
   if (myViews) myViews->OnOnlineStateChanged();
   // The status thread talks over the connection just made, and only over it.
   if (online) myNetworkStatus.Start("NetworkStatus");
+}
+
+void Application::EndOnlineWork() {
+  {
+    std::lock_guard<std::mutex> lock(myBootWaitMutex);
+    myShuttingDown = true;
+  }
+  WakeBootWaits();
+  // Offline first: the exchanges end, and a thread that stays inside the plug-in is left
+  // behind with the plug-in passed over; the waits below then do not wait for it.
+  if (CurrentConnection()) Disconnect();
+  const auto deadline = WorkerDeadline();
+  myNetworkScan.StopWithin(deadline);
+  if (!myNetworkStatus.StopWithin(deadline)) myNetworkStatus.ForgetLeftBehindRun();
+  if (myStatus.myRunning.load()) CancelOperation(0);
+  // A worker left behind inside the plug-in is not waited for.
+  if (!WaitUntil([this] { return !myStatus.myRunning.load() || myWorker.IsLeftBehind(); }, deadline) ||
+      myStatus.myRunning.load())
+    myWorker.LeaveBehind();
+  myWorker.Join();
+  if (!WaitUntil([this] { return !myNmtRunning.load() || myNmtWorker.IsLeftBehind(); }, deadline) ||
+      myNmtRunning.load())
+    myNmtWorker.LeaveBehind();
+  myNmtWorker.Join();
+}
+
+bool Application::WaitUntil(const std::function<bool()>& ended, std::chrono::steady_clock::time_point deadline) {
+  OnlineWorker::WaitKeepingGuiAlive([&] { return ended() || std::chrono::steady_clock::now() >= deadline; });
+  return ended();
+}
+
+std::chrono::steady_clock::time_point Application::WorkerDeadline() const {
+  return std::chrono::steady_clock::now() + std::chrono::milliseconds(myPluginCallTimeoutMs);
 }
 
 bool Application::SetupAfterCreate() {
@@ -171,8 +200,8 @@ void Application::Tick() {
   if (gEdsRepository && gEdsRepository->TakeLoadReport())
     for (const EdsSkippedCopy* skipped : gEdsRepository->mySkippedCopies)
       LogLine(EdsSkippedCopyLine(*skipped, GetErrorText(skipped->myError, nullptr)).c_str());
-  if (myNmtPending && !myNmtRunning.load()) FinishNmtCommand();
-  if (myOnlineFlag.load()) {
+  if (myNmtPending && (!myNmtRunning.load() || myNmtWorker.IsLeftBehind())) FinishNmtCommand();
+  if (IsConnected()) {
     if (myNetworkScan.myRunning.load())
       OnScanFinished();
     else

@@ -16,7 +16,9 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -51,8 +53,8 @@ class Application : public RIV_Application {
   // problem list; counts itself. The progress view, when the shell has one, loses
   // its modal flag: while an operation runs only the main window is disabled.
   Application();
-  // Stops the scan and then the status thread, cancels a running operation and waits for
-  // its worker; the last living application deletes the EDS repository.
+  // Ends the online work (EndOnlineWork); the last living application deletes the EDS
+  // repository.
   ~Application() override;
 
   // ---- Virtual operations of the chain ----
@@ -64,13 +66,20 @@ class Application : public RIV_Application {
   // The problem list becomes stale; the current tab and an open object access tree catch up.
   bool OnConfigChanged(bool full) override;
   bool GetErrorTable(const RIV_ErrorTableEntry** table, int32_t* count) override;
-  // Offline: a running scan ends (busy cursor released), the scan and status threads stop.
-  // Both ways: every device's online state back to 0 and the views told. Online: the status
-  // thread starts.
+  // Offline: a running scan ends (busy cursor released), the scan and status threads stop
+  // (a thread inside the plug-in is not waited for: it is left behind). Both ways: every
+  // device's online state back to 0 and the views told. Online: the status thread starts.
   void OnConnectionStateChanged(bool online) override;
   // The progress view was cancelled or closed: the worker is asked to stop, and the GUI
-  // stays alive until it has reported its end.
+  // stays alive until it has reported its end, within the plug-in's call limit. A worker
+  // that has not by then is inside the plug-in (or waits for a thread that is): it is left
+  // behind, the plug-in passed over with its reason said, the window goes offline, and the
+  // operation ends here as cancelled.
   void CancelOperation(int32_t reason) override;
+  // The program's end (or the application's): offline first, then every worker of the
+  // application stopped, none waited for beyond the plug-in's call limit. GUI thread;
+  // again does nothing more.
+  void EndOnlineWork();
   bool StartUpload() override;
   bool StartDownload() override;
   // Creates and loads the EDS repository when there is none, then adds the four network
@@ -269,7 +278,7 @@ class Application : public RIV_Application {
   void MergeNodeStatus();
 
   // ---- Shared flags ----
-  bool IsOnline() const { return myOnlineFlag.load(); }
+  bool IsOnline() const { return IsConnected(); }
   bool IsScanRunning() const { return myNetworkScan.myRunning.load(); }
   // The user's status polling setting, shared with the workers.
   bool IsPollingEnabled() const { return myVeluntSettings.IsPollingEnabled(); }
@@ -285,7 +294,6 @@ class Application : public RIV_Application {
   NetworkStatus myNetworkStatus{this};
   NetworkScan myNetworkScan{this};
   ConfigChecker myChecker;                           // its list is the application's problem list
-  std::atomic<bool> myOnlineFlag{false};             // a connection is open
   std::atomic<bool> myTransferRunning{false};        // a download or upload body runs
   std::atomic<bool> myRefreshPending{false};         // a worker asks the tick for the change path
   std::atomic<bool> myProblemListValid{false};       // false whenever the project changed
@@ -303,8 +311,15 @@ class Application : public RIV_Application {
 
  private:
   bool StartPlanned(bool (Application::*plan)(), OperationBody body);
+  // Waits (the windows alive) until ended() holds or the deadline has passed; ended().
+  static bool WaitUntil(const std::function<bool()>& ended, std::chrono::steady_clock::time_point deadline);
+  // The deadline of a wait on a worker that starts now.
+  std::chrono::steady_clock::time_point WorkerDeadline() const;
   void WorkerThreadMain(OperationBody body);
   void ReportWorkerEnd(bool ok);
+  // The operation's worker was left behind: the operation ends without it, shown as
+  // cancelled or as cut off from the module.
+  void EndLeftBehindOperation(bool cancelled);
   // What an NMT command's worker takes with it.
   struct NmtJob {
     ManagerIdList myManagers;

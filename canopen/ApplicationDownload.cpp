@@ -305,7 +305,7 @@ bool Application::DownloadConfiguration() {
 void Application::SleepDuringBoot(uint32_t milliseconds) {
   std::unique_lock<std::mutex> lock(myBootWaitMutex);
   myBootWaitWake.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                          [this] { return myShuttingDown || !myOnlineFlag.load(); });
+                          [this] { return myShuttingDown || !IsConnected(); });
 }
 
 void Application::WakeBootWaits() {

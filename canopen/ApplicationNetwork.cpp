@@ -43,7 +43,7 @@ void LogScanFinished(Application* application, uint32_t seconds, uint32_t found,
 bool Application::StartNetworkScan() {
   if (myNetworkScan.myRunning.load()) return true;
   // Offline the tick never handles a scan's end: the busy cursor would stay.
-  if (!myOnlineFlag.load()) {
+  if (!IsConnected()) {
     DYX_ReportError(RIV_LOC_ERR_NOT_CONNECTED);
     return false;
   }

@@ -111,7 +111,7 @@ bool Application::IsCancelled() {
 
 bool Application::ConnectionLost() const {
   const std::shared_ptr<ModuleConnection>& connection = myStatus.myConnection;
-  return !myOnlineFlag.load() || !connection || !connection->IsOpen();
+  return !connection || !connection->IsOpen();
 }
 
 bool Application::WriteEntry(uint8_t nodeId, uint16_t index, uint8_t subIndex, const uint8_t* data,
@@ -135,13 +135,35 @@ void Application::CancelOperation(int32_t) {
   myStatus.myCancel = true;
   // The worker finishes the exchange in progress (at the latest when the plug-in's reply
   // time-out ends it), sees the cancel at its next step and reports its end.
-  OnlineWorker::WaitKeepingGuiAlive([this] { return !myStatus.myRunning.load(); });
+  auto ended = [this] { return !myStatus.myRunning.load(); };
+  if (WaitUntil([&] { return ended() || myWorker.IsLeftBehind(); }, WorkerDeadline()) && ended()) return;
+  // Not within the call limit: the calls inside the plug-in are left behind, the plug-in is
+  // passed over and the window goes offline. A worker that is not inside it ends now.
+  if (!myWorker.IsLeftBehind()) {
+    PassOverStuckPlugin(CurrentConnection());
+    if (WaitUntil(ended, WorkerDeadline())) return;
+  }
+  EndLeftBehindOperation(true);
+}
+
+void Application::EndLeftBehindOperation(bool cancelled) {
+  myWorker.LeaveBehind();
+  // It never reports its end: the operation ends here, as cancelled or cut off.
+  myStatus.myRunning = false;
+  if (cancelled) {
+    LogWords(WorkerWords::Of("LOC_PROGRESS_USERABORT"));
+    ShowProgress(WorkerWords::Of("LOC_PROGRESS_USERABORT"), 100, true);
+    return;
+  }
+  DYX_SetLastError(RIV_LOC_ERR_NOT_CONNECTED);
+  LogWords(WorkerWords::LastError());
+  ShowProgress(WorkerWords::Of("LOC_PROGRESS_ERROR"), 100, true);
 }
 
 // ---- The fence ----
 
 bool Application::MayBeginOnlineOperation() const {
-  if (!myOnlineFlag.load()) {
+  if (!IsConnected()) {
     DYX_ReportError(RIV_LOC_ERR_NOT_CONNECTED);
     return false;
   }
@@ -157,9 +179,10 @@ bool Application::BeginOnlineOperation() {
   myNetworkStatus.Pause();
   // The status thread starts no new pass now; one in progress is waited for, with the
   // windows alive when this is the GUI thread.
-  OnlineWorker::WaitKeepingGuiAlive([this] { return !myNetworkStatus.myInPass.load(); });
+  // Going offline ends the wait: a pass stuck inside the plug-in is left behind then.
+  OnlineWorker::WaitKeepingGuiAlive([this] { return !myNetworkStatus.myInPass.load() || !IsConnected(); });
   // The connection may have gone meanwhile; the refusal takes its pause back.
-  if (!myOnlineFlag.load()) {
+  if (!IsConnected()) {
     myNetworkStatus.Resume();
     DYX_ReportError(RIV_LOC_ERR_NOT_CONNECTED);
     return false;
@@ -212,7 +235,7 @@ bool Application::StartNmtCommand(uint8_t command, bool reset) {
     DYX_ReportError(RIV_LOC_ERR_COMMUNICATION_IN_PROGRESS);
     return false;
   }
-  myNmtWorker.Join();
+  myNmtWorker.Join();  // its end was seen: it has left, or was left behind
   myNmtPending = true;
   myNmtReset = reset;
   myNmtRunning = true;
@@ -252,9 +275,13 @@ bool Application::RunNmtCommand(const NmtJob& job) {
 }
 
 void Application::FinishNmtCommand() {
+  // A worker left behind inside the plug-in never ends: the command ends without it (the
+  // plug-in's pass-over said why).
+  bool leftBehind = myNmtRunning.load();
   myNmtWorker.Join();
   myNmtPending = false;
   if (myNmtReset) EndBusy();
+  if (leftBehind) return;
   // A failure the command logged itself (the write to node 0) left no error to show.
   if (!myNmtOk && myNmtError.myCode != 0) {
     myNmtError.Report();

@@ -6,7 +6,9 @@
 #include "core/DYX_Error.h"
 #include "canopen/Application.h"
 
-ModuleJob::~ModuleJob() { Stop(true); }
+ModuleJob::~ModuleJob() {
+  StopWithin(std::chrono::steady_clock::now() + std::chrono::milliseconds(myWaitLimitMs));
+}
 
 bool ModuleJob::Start(const char* name, Work work, bool busy) {
   if (IsRunning()) {
@@ -15,6 +17,7 @@ bool ModuleJob::Start(const char* name, Work work, bool busy) {
   }
   myWork = std::move(work);
   myConnection = myApplication->CurrentConnection();
+  myWaitLimitMs = myApplication->myPluginCallTimeoutMs;
   myEnd = End();
   myInterval = 0;
   if (!DYX_Thread::Start(name)) return false;

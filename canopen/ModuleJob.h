@@ -29,7 +29,8 @@ class ModuleJob : private DYX_Thread {
 
   explicit ModuleJob(Application* application) : myApplication(application) {}
   // Waits for work still running (its exchange in progress ends with the plug-in's time-out
-  // at the latest: nothing more is sent), keeping the GUI alive meanwhile.
+  // at the latest: nothing more is sent), keeping the GUI alive meanwhile, within the
+  // plug-in's call limit: work still inside the plug-in then is left behind.
   ~ModuleJob() override;
 
   // GUI thread. Runs work on a new thread named name; with busy, the application's busy
@@ -48,7 +49,8 @@ class ModuleJob : private DYX_Thread {
   void Cancel();
 
  private:
-  bool IsRunning() const { return myThread.joinable() && State() != DYX_THREAD_FINISHED; }
+  // A run left behind inside the plug-in never ends, and is not waited for.
+  bool IsRunning() const { return myThread.joinable() && State() != DYX_THREAD_FINISHED && !IsLeftBehind(); }
   void EndBusy();
   bool OnStart() override;
   bool Step() override;
@@ -59,6 +61,7 @@ class ModuleJob : private DYX_Thread {
   // The connection the work talks over, taken when it starts; the worker lets it go at its
   // end, so that a closed connection and its plug-in do not outlive the work.
   std::shared_ptr<ModuleConnection> myConnection;
+  uint32_t myWaitLimitMs = 0;  // the plug-in's call limit when the work started
   bool myPending = false;     // GUI thread: started, end not taken, not cancelled
   bool myBusy = false;        // GUI thread: the busy cursor is on for the work
   End myEnd;                  // written by the worker before its state becomes finished

@@ -91,6 +91,15 @@ void NetworkStatus::OnExit(bool) {
   std::fill(std::begin(myPolled), std::end(myPolled), false);
 }
 
+void NetworkStatus::ForgetLeftBehindRun() {
+  myInPass = false;
+  OnlineWorker::WakeWait();
+  if (!myTableLock) return;
+  DYX_LockScope lock(myTableLock);
+  for (NodeStatusEntry& entry : myEntries) entry = NodeStatusEntry();
+  std::fill(std::begin(myPolled), std::end(myPolled), false);
+}
+
 void NetworkStatus::ClearRow(uint32_t nodeId) {
   if (IsValidNodeId(nodeId)) myEntries[nodeId] = NodeStatusEntry();
 }

@@ -75,6 +75,10 @@ class NetworkStatus : public DYX_Thread {
   void ClearRow(uint32_t nodeId);
   void SetRowMissing(uint32_t nodeId);
 
+  // The run was left behind (inside the plug-in): the pass it announced never ends, and its
+  // rows go as its end would take them. GUI thread.
+  void ForgetLeftBehindRun();
+
   // True once the owner has asked the thread to stop.
   bool StopRequested() const { return State() == DYX_THREAD_STOP_REQUESTED; }
 

@@ -8,6 +8,7 @@
 #include <new>
 #include <system_error>
 
+#include "core/DYX_Thread.h"
 #include "platform/PLT_Loop.h"
 
 namespace {
@@ -22,6 +23,7 @@ void OnlineWorker::RefuseThreadsForTest(bool refuse) { theThreadsRefused = refus
 
 bool OnlineWorker::Start(std::function<void()> body) {
   Join();
+  myLeftBehind = false;
   if (theThreadsRefused.load()) return false;
   try {
     myThread = std::thread(std::move(body));
@@ -34,7 +36,22 @@ bool OnlineWorker::Start(std::function<void()> body) {
 }
 
 void OnlineWorker::Join() {
-  if (myThread.joinable()) myThread.join();
+  if (!myThread.joinable()) return;
+  if (IsLeftBehind())
+    LeaveBehind();
+  else
+    myThread.join();
+}
+
+void OnlineWorker::LeaveBehind() {
+  if (!myThread.joinable()) return;
+  DYX_LeaveThreadBehind(myThread.get_id());
+  myThread.detach();
+  myLeftBehind = true;
+}
+
+bool OnlineWorker::IsLeftBehind() const {
+  return myLeftBehind || (myThread.joinable() && DYX_IsThreadLeftBehind(myThread.get_id()));
 }
 
 namespace {

@@ -18,8 +18,13 @@ class OnlineWorker {
   bool Start(std::function<void()> body);
   // Test hook: while set, no thread can be made (as when the system has none left).
   static void RefuseThreadsForTest(bool refuse);
-  // Waits for the thread of the last start to end; nothing when there is none.
+  // Waits for the thread of the last start to end; nothing when there is none, or when it
+  // was left behind (it is let go then).
   void Join();
+  // The thread of the last start is left behind (inside a plug-in that does not return, or
+  // waiting for one that is): never waited for again.
+  void LeaveBehind();
+  bool IsLeftBehind() const;
 
   // Waits on the calling thread until done() is true. The GUI thread dispatches its window
   // messages meanwhile (so it paints and the worker may post to it); other threads block on
@@ -31,4 +36,5 @@ class OnlineWorker {
 
  private:
   std::thread myThread;
+  bool myLeftBehind = false;  // the thread of the last start was let go, left behind
 };

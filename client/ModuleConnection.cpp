@@ -1,12 +1,14 @@
 // ModuleConnection: sending, polling for the reply, and closing for every holder.
 #include "client/ModuleConnection.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
 #include <utility>
 
 #include "core/DYX_Error.h"
+#include "core/DYX_Thread.h"
 
 namespace {
 
@@ -25,16 +27,30 @@ ModuleConnection::ModuleConnection(std::shared_ptr<PluginLibrary> plugin, const 
                                    uint32_t handle)
     : myPlugin(std::move(plugin)), myApi(api), myHandle(handle) {}
 
-bool ModuleConnection::Enter() {
+bool ModuleConnection::Enter(const char* entryPoint) {
   std::lock_guard<std::mutex> lock(myStateLock);
   if (!myOpen) return false;
-  ++myInside;
+  myInside.push_back({std::this_thread::get_id(), std::chrono::steady_clock::now(), entryPoint});
   return true;
 }
 
 void ModuleConnection::Leave() {
+  std::unique_lock<std::mutex> lock(myStateLock);
+  const std::thread::id self = std::this_thread::get_id();
+  auto found = std::find_if(myInside.begin(), myInside.end(), [self](const Inside& i) { return i.myThread == self; });
+  if (found != myInside.end()) myInside.erase(found);
+  if (myInside.empty()) myLeft.notify_all();
+  // Its owner no longer waits for it and may have freed what it works for: it goes no
+  // further.
+  if (myAbandoned && DYX_IsThreadLeftBehind(self)) {
+    lock.unlock();
+    DYX_ParkLeftBehindThread();
+  }
+}
+
+bool ModuleConnection::LeftBehindHere() const {
   std::lock_guard<std::mutex> lock(myStateLock);
-  if (--myInside == 0) myLeft.notify_all();
+  return myAbandoned && DYX_IsThreadLeftBehind(std::this_thread::get_id());
 }
 
 bool ModuleConnection::IsOpen() const {
@@ -42,10 +58,30 @@ bool ModuleConnection::IsOpen() const {
   return myOpen;
 }
 
+void ModuleConnection::Shut() {
+  std::lock_guard<std::mutex> lock(myStateLock);
+  myOpen = false;
+}
+
 bool ModuleConnection::Close(uint32_t timeoutMs) {
+  Shut();
+  return WaitLeft(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs));
+}
+
+bool ModuleConnection::WaitLeft(std::chrono::steady_clock::time_point deadline) {
   std::unique_lock<std::mutex> lock(myStateLock);
   myOpen = false;
-  return myLeft.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return myInside == 0; });
+  // Those inside were left behind already: they are not waited for again.
+  if (myAbandoned) return myInside.empty();
+  if (myLeft.wait_until(lock, deadline, [this] { return myInside.empty(); })) return true;
+  myAbandoned = true;
+  for (const Inside& inside : myInside) DYX_LeaveThreadBehind(inside.myThread);
+  return false;
+}
+
+const char* ModuleConnection::EntryPointInside() const {
+  std::lock_guard<std::mutex> lock(myStateLock);
+  return myInside.empty() ? "TEM_ReceiveData" : myInside.front().myEntryPoint;
 }
 
 uint32_t ModuleConnection::PluginError(uint32_t fallback) const {
@@ -58,9 +94,10 @@ ModuleResult ModuleConnection::Send(const uint8_t* data, uint32_t length) {
   if (!myApi.mySendData) return ModuleResult::Of(ModuleOutcome::NoAnswer, kModuleErrNoSendEntryPoint);
   SendObserver observer = theSendObserver.load();
   if (observer && IsOpen()) observer(data, length);
-  if (!Enter()) return ModuleResult::Of(ModuleOutcome::NotConnected);
+  if (!Enter("TEM_SendData")) return ModuleResult::Of(ModuleOutcome::NotConnected);
   ModuleResult result;
-  if (!myApi.mySendData(myHandle, data, length))
+  // A thread left behind meanwhile asks the plug-in nothing more: Leave parks it.
+  if (!myApi.mySendData(myHandle, data, length) && !LeftBehindHere())
     result = ModuleResult::Of(ModuleOutcome::NoAnswer, PluginError(RIV_LOC_ERR_COMM_FAILED_SEND));
   Leave();
   return result;
@@ -71,11 +108,11 @@ ModuleResult ModuleConnection::Receive(uint8_t* buffer, uint32_t* count) {
   *count = 0;
   if (!myApi.myReceiveData) return ModuleResult::Of(ModuleOutcome::NoAnswer, RIV_LOC_ERR_CONNECTION_NOT_VALID);
   while (capacity > 0) {
-    if (!Enter()) return ModuleResult::Of(ModuleOutcome::NotConnected);
+    if (!Enter("TEM_ReceiveData")) return ModuleResult::Of(ModuleOutcome::NotConnected);
     uint32_t delivered = capacity;
     auto polled = std::chrono::steady_clock::now();
     bool received = myApi.myReceiveData(myHandle, buffer, &delivered);
-    uint32_t error = received ? 0 : PluginError(RIV_LOC_ERR_COMM_FAILED_RECV);
+    uint32_t error = received || LeftBehindHere() ? 0 : PluginError(RIV_LOC_ERR_COMM_FAILED_RECV);
     Leave();
     // A connection closed meanwhile has no reply to give, whatever the poll said.
     if (!IsOpen()) return ModuleResult::Of(ModuleOutcome::NotConnected);

@@ -5,8 +5,11 @@
 // connected". The plug-in's library stays loaded while anyone holds the connection.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <thread>
+#include <vector>
 #include <memory>
 #include <mutex>
 
@@ -38,9 +41,17 @@ class ModuleConnection {
 
   // Closes the connection for every holder: no exchange starts any more and one in progress
   // ends at its next poll. Waits up to timeoutMs for the threads inside the plug-in's send or
-  // receive to leave it; false when one has not (the plug-in does not return), true when
-  // none is left in it, so the plug-in may be told to close the handle.
+  // receive to leave it; false when one has not (the plug-in does not return): such threads
+  // are left behind, each parks when it comes back. True when none is left in it, so the
+  // plug-in may be told to close the handle.
   bool Close(uint32_t timeoutMs);
+  // Close in two steps: Shut closes without waiting; WaitLeft waits until deadline, with
+  // Close's result and its leaving behind.
+  void Shut();
+  bool WaitLeft(std::chrono::steady_clock::time_point deadline);
+  // The entry point a thread is inside ("TEM_ReceiveData", "TEM_SendData"); the receive's
+  // name when none is.
+  const char* EntryPointInside() const;
   bool IsOpen() const;
 
   uint32_t Handle() const { return myHandle; }
@@ -59,8 +70,10 @@ class ModuleConnection {
 
  private:
   // A thread enters the plug-in's send or receive: false once the connection is closed.
-  bool Enter();
+  bool Enter(const char* entryPoint);
   void Leave();
+  // The calling thread, inside the plug-in, was left behind by a close.
+  bool LeftBehindHere() const;
   // The plug-in's error for the failed call on this thread, else fallback.
   uint32_t PluginError(uint32_t fallback) const;
 
@@ -70,6 +83,13 @@ class ModuleConnection {
   std::recursive_mutex myModuleLock;
   mutable std::mutex myStateLock;
   std::condition_variable myLeft;
-  int myInside = 0;      // threads inside the plug-in's send or receive
+  // The threads inside the plug-in's send or receive, with when each entered.
+  struct Inside {
+    std::thread::id myThread;
+    std::chrono::steady_clock::time_point mySince;
+    const char* myEntryPoint;
+  };
+  std::vector<Inside> myInside;
   bool myOpen = true;
+  bool myAbandoned = false;  // a close gave up on the threads inside: they park on return
 };

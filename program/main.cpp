@@ -1,7 +1,10 @@
 // The program's entry: the window system, then the framework's run with the CANopen
 // application and its views.
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
+#include "core/DYX_Thread.h"
 #include "app/RIV_Entry.h"
 #include "platform/PLT_Loop.h"
 #include "views/ViewsApplication.h"
@@ -25,5 +28,12 @@ std::string CommandLine(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (!PLT_Initialize(argc, argv)) return 1;
   std::string commandLine = CommandLine(argc, argv);
-  return RIV_WinMain(commandLine.c_str(), ViewsApplication::Create);
+  int code = RIV_WinMain(commandLine.c_str(), ViewsApplication::Create);
+  // A worker left behind inside a plug-in that never returned may hold what the libraries'
+  // destructors would wait for: the program, its settings written, ends without them.
+  if (DYX_ThreadsLeftBehind() > 0) {
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
+  return code;
 }

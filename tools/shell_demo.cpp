@@ -81,11 +81,12 @@ class DemoApplication : public RIV_Application {
     return true;
   }
   void CancelOperation(int32_t) override { myCancel = true; }
+  // A connection without a plug-in: the window goes online and offline with it.
   bool Connect() override {
-    myConnectionHandle = 1;
+    ReplaceConnectionForTest(std::make_shared<ModuleConnection>(nullptr, TEM_ConnectionApi(), 1));
     return true;
   }
-  void Disconnect() override { myConnectionHandle = 0; }
+  void Disconnect() override { ReplaceConnectionForTest(nullptr); }
   bool StartUpload() override { return StartWorker(); }
   bool StartDownload() override { return StartWorker(); }
   bool WriteProjectSummary(PrintDocument*, char16_t*) override {

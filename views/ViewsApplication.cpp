@@ -13,10 +13,7 @@ ViewsApplication::ViewsApplication() {
 }
 
 ViewsApplication::~ViewsApplication() {
-  myNetworkScan.Stop(true);
-  myNetworkStatus.Stop(true);
-  if (myStatus.myRunning.load()) CancelOperation(0);
-  myWorker.Join();
+  EndOnlineWork();
   myViews = nullptr;
 }
 

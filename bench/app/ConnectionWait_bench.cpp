@@ -148,7 +148,7 @@ void BM_PluginAloneWaitForReply(benchmark::State& state) {
     return;
   }
   Script(setup, state.range(0));
-  uint32_t handle = setup.myApp.myConnectionHandle.load();
+  uint32_t handle = setup.myApp.ConnectionHandle();
   MeasureWait(state, setup, [&] {
     if (!setup.mySend(handle, kRequest, sizeof kRequest)) return false;
     uint8_t reply[64];

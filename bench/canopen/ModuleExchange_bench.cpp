@@ -39,7 +39,7 @@ struct Setup {
   // One exchange with the plug-in's own entry points: the request, then polls until the
   // reply is there.
   bool RawExchange(const uint8_t* request, uint32_t length) {
-    uint32_t handle = myApp->myConnectionHandle.load();
+    uint32_t handle = myApp->ConnectionHandle();
     if (!myApp->ConnectionPlugin()->Api().mySendData(handle, request, length)) return false;
     uint8_t reply[1024];
     for (;;) {

@@ -200,13 +200,21 @@ void TestApplication::CancelOperation(int32_t reason) { myCalls.push_back("Cance
 
 bool TestApplication::Connect() {
   myCalls.push_back("Connect");
-  if (myConnectSucceeds) return true;
+  if (myConnectSucceeds) {
+    SetOnlineForTest(true);
+    return true;
+  }
   DYX_ReportError(RIV_LOC_ERR_FAILED_TO_CONNECT);
   return false;
 }
 
+void TestApplication::SetOnlineForTest(bool online) {
+  ReplaceConnectionForTest(online ? std::make_shared<ModuleConnection>(nullptr, TEM_ConnectionApi(), 1) : nullptr);
+}
+
 void TestApplication::Disconnect() {
   myCalls.push_back("Disconnect");
+  SetOnlineForTest(false);
   DYX_ReportError(RIV_LOC_ERR_FAILED_TO_DISCONNECT);  // what a plug-in might add
 }
 
@@ -326,6 +334,13 @@ LRESULT TestViewWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
       else
         view->myApplication->PostDeferredCommand(view->myId, DeferredCommandCloseView, true);
       return 0;
+    case WM_COMMAND:
+      // A menu command of the main window is queued, as the program's window does it.
+      if (hwnd == view->myApplication->myMainWindow && HIWORD(wParam) <= 1 && lParam == 0) {
+        view->myApplication->PostDeferredCommand(LOWORD(wParam), DeferredCommandExecute, false);
+        return 0;
+      }
+      return DefWindowProc(hwnd, message, wParam, lParam);
     case WM_SIZE:
       if (view->myDialog) GOW_Dialog::FitToParent(view->myDialog);
       return 0;

@@ -149,6 +149,8 @@ class TestApplication : public RIV_Application {
 
   // The calls recorded since the last take.
   std::vector<std::string> TakeCalls();
+  // Online with a connection of no plug-in (the window's state follows it), or offline.
+  void SetOnlineForTest(bool online);
   // Registers the persistence types in a fresh registry.
   void RegisterAll();
 

@@ -14,6 +14,7 @@
 
 #include "core/DYX_Error.h"
 #include "core/DYX_Text.h"
+#include "core/DYX_Thread.h"
 #include "tests/app/ConnectionHostFixture.h"
 #include "tests/support/WaitFor.h"
 
@@ -142,7 +143,7 @@ TEST_F(ConnectionHostBoundsTest, APluginThatDoesNotReturnFromAnEntryPointIsPasse
       EXPECT_EQ(DYX_ToUtf8(DYX_GetLastErrorText().Text()), Reason(c.myEntry));
       EXPECT_EQ(app->myPassedOverReasons.count("Connections/" + id + ".so"), 1u);
       EXPECT_TRUE(!app->HasConnectionPlugin() || app->SelectedId() == "z");
-      EXPECT_EQ(app->myConnectionHandle.load(), 0u);
+      EXPECT_EQ(app->ConnectionHandle(), 0u);
       EXPECT_EQ(app->CurrentConnection(), nullptr);
       // It is never called again; another plug-in loads and connects.
       EXPECT_FALSE(app->SelectConnection(id.c_str()));
@@ -151,8 +152,13 @@ TEST_F(ConnectionHostBoundsTest, APluginThatDoesNotReturnFromAnEntryPointIsPasse
       EXPECT_TRUE(app->Connect());
       app->Disconnect();
     }
+    // The worker was left behind in the plug-in: let go, it parks there and never comes
+    // back into the host.
+    if (worker.joinable()) {
+      EXPECT_TRUE(DYX_IsThreadLeftBehind(worker.get_id()));
+      worker.detach();
+    }
     hung->ReleaseHang();
-    if (worker.joinable()) worker.join();
     EXPECT_TRUE(WaitFor([&] {
       std::lock_guard<std::mutex> lock(hung->myLock);
       return hung->myInsideHang == 0;

@@ -187,7 +187,9 @@ TEST_F(ConnectionHostTest, APluginWhoseStartCallNeverReturnsIsPassedOver) {
     }
     myApp.myTestSettings.mySelectedConnectionId.Assign(c.id.c_str());
     EXPECT_TRUE(myApp.SelectSavedConnection()) << std::hex << DYX_GetLastError();
-    EXPECT_EQ(myApp.SelectedId(), c.next);
+    // The next one serves the run; the choice saved stays the user's.
+    EXPECT_EQ(myApp.LoadedConnectionId(), c.next);
+    EXPECT_EQ(myApp.SelectedId(), c.id);
     // Listed again, it is passed over without a call: one of its calls may still run.
     ASSERT_TRUE(myApp.EnumerateConnections());
     EXPECT_EQ(myApp.myConnections.Count(), 1);
@@ -225,7 +227,8 @@ TEST_F(ConnectionHostTest, AMissingSavedIdFallsBackToTheFirstPluginListed) {
 
   myApp.myTestSettings.mySelectedConnectionId.Assign("GONE");
   EXPECT_TRUE(myApp.SelectSavedConnection());
-  EXPECT_EQ(myApp.SelectedId(), "B");
+  EXPECT_EQ(myApp.LoadedConnectionId(), "B");
+  EXPECT_EQ(myApp.SelectedId(), "GONE");
 
   // With no id saved yet, any request selects the first.
   HostApplication fresh;
@@ -252,10 +255,11 @@ TEST_F(ConnectionHostTest, ReselectingTheLoadedPluginOnlyTakesItsBlockAndSwitchi
   myApp.TakeCalls();
   a->TakeCalls();
   ASSERT_TRUE(myApp.SelectConnection("B"));
-  EXPECT_EQ(myApp.TakeCalls(), (Calls{"Offline"}));
+  // The window goes offline with the connection.
+  EXPECT_EQ(myApp.TakeCalls(), (Calls{"Offline", "UpdateCommandStates"}));
   EXPECT_EQ(a->TakeCalls(), (Calls{"Close:81", "GetData", "Shutdown"}));
   EXPECT_EQ(b->TakeCalls(), (Calls{"Init", "Language:1033"}));
-  EXPECT_EQ(myApp.myConnectionHandle.load(), 0u);
+  EXPECT_EQ(myApp.ConnectionHandle(), 0u);
   EXPECT_EQ(myApp.SelectedId(), "B");
 }
 
@@ -395,15 +399,15 @@ TEST_F(ConnectionHostTest, ConnectingAndDisconnectingTellTheApplicationAndThePlu
   a->TakeCalls();
   EXPECT_FALSE(myApp.Connect());
   EXPECT_EQ(DYX_GetLastError(), kPluginError);
-  EXPECT_EQ(myApp.myConnectionHandle.load(), 0u);
+  EXPECT_EQ(myApp.ConnectionHandle(), 0u);
 
   a->myOpenHandle = 0x51;
   myApp.TakeCalls();
   ASSERT_TRUE(myApp.Connect());
-  EXPECT_EQ(myApp.myConnectionHandle.load(), 0x51u);
+  EXPECT_EQ(myApp.ConnectionHandle(), 0x51u);
   myApp.Disconnect();
   myApp.Disconnect();  // nothing open: only the application hears of it
-  EXPECT_EQ(myApp.myConnectionHandle.load(), 0u);
+  EXPECT_EQ(myApp.ConnectionHandle(), 0u);
   EXPECT_EQ(myApp.TakeCalls(), (Calls{"Online", "Offline", "Offline"}));
   EXPECT_EQ(a->TakeCalls(), (Calls{"Open:0", "Open:0", "Close:81"}));
 }

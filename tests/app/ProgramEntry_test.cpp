@@ -11,17 +11,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/DYX_Error.h"
 #include "core/DYX_Localization.h"
 #include "core/DYX_Text.h"
+#include "core/DYX_Thread.h"
 #include "app/PrintDocument.h"
 #include "app/RIV_Entry.h"
 #include "app/RIV_WorkArea.h"
@@ -61,8 +64,10 @@ class EntryApplication : public TestApplication {
     myMain.myFlags |= ViewFlagResizable;
     if (!Env("ZEK_ENTRY_PLUGIN_TIMEOUT").empty()) myPluginCallTimeoutMs = uint32_t(std::stoul(Env("ZEK_ENTRY_PLUGIN_TIMEOUT")));
   }
-  // The main view's placement as its closing recorded it.
+  // The main view's placement as its closing recorded it. The worker is not waited for
+  // beyond the plug-in's call limit.
   ~EntryApplication() override {
+    myExchange.StopWithin(std::chrono::steady_clock::now() + std::chrono::milliseconds(myPluginCallTimeoutMs));
     if (Env("ZEK_ENTRY_SETTINGS").empty()) return;
     Say("PLACEMENT " + std::to_string(myMain.myViewX) + "," + std::to_string(myMain.myViewY) + " " +
         std::to_string(myMain.myViewWidth) + "x" + std::to_string(myMain.myViewHeight) + " maximised " +
@@ -81,6 +86,9 @@ class EntryApplication : public TestApplication {
   }
   void Tick() override {
     if (myTicks == 0 && Env("ZEK_ENTRY_APP") == "save-under-limit") SaveUnderLimit();
+    // A worker talks over the connection; the program ends while it is inside the plug-in.
+    if (myTicks == 0 && Env("ZEK_ENTRY_APP") == "exchange" && Connect()) myExchange.Start("Exchange");
+    if (Env("ZEK_ENTRY_APP") == "exchange" && myTicks >= 2 && !ExchangeInsidePlugin()) return;
     if (++myTicks == 1) {
       Say(std::string("PLUGIN ") + (HasConnectionPlugin() ? SelectedPlugin() : "none") + " saved " + SavedPlugin());
       RECT rect{};
@@ -126,10 +134,27 @@ class EntryApplication : public TestApplication {
     Say("QUESTION");
     return QuestionNo;
   }
+  // The plug-in's connection as the shell makes it.
+  bool Connect() override { return TEM_Application::Connect(); }
+  void Disconnect() override { TEM_Application::Disconnect(); }
+  // The worker's exchange is held inside the plug-in "hang_ReceiveData.so".
+  static bool ExchangeInsidePlugin() {
+    std::string plugin = Env("ZEK_ENTRY_FOLDER") + "/Connections/hang_ReceiveData.so";
+    void* library = dlopen(plugin.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!library) return false;
+    auto state = reinterpret_cast<TESTPLUGIN_StateFn>(dlsym(library, "TESTPLUGIN_State"));
+    bool inside = false;
+    if (state) {
+      std::lock_guard<std::mutex> lock(state()->myLock);
+      inside = state()->myInsideHang > 0;
+    }
+    dlclose(library);
+    return inside;
+  }
   // The plug-in's periodic call as the shell makes it; the info log's lines are said.
   void UpdateConnection() override { TEM_Application::UpdateConnection(); }
   void LogLine(const char16_t* line) override { Say("INFO " + DYX_ToUtf8(line)); }
-  std::string SelectedPlugin() const { return SavedPlugin(); }
+  std::string SelectedPlugin() const { return LoadedConnectionId(); }
   std::string SavedPlugin() const {
     return ShellSettings()->mySelectedConnectionId.myText;
   }
@@ -182,8 +207,24 @@ class EntryApplication : public TestApplication {
     }
   };
 
+  // Sends a request and waits for its reply, once, as the application's workers do.
+  class Exchange : public DYX_Thread {
+   public:
+    explicit Exchange(TEM_Application* application) : myApplication(application) {}
+    ~Exchange() override { Stop(true); }
+    bool Step() override {
+      uint8_t request = 1;
+      uint8_t reply[8];
+      uint32_t count = sizeof reply;
+      if (myApplication->SendData(&request, 1)) myApplication->ReceiveData(reply, &count);
+      return DYX_Thread::Step();
+    }
+    TEM_Application* myApplication;
+  };
+
   TestView myMain{this, "MainView", ViewTypeMain, 0};
   ToolView myTool{this};
+  Exchange myExchange{this};
   int myTicks = 0;
 };
 
@@ -521,8 +562,9 @@ TEST_F(ProgramEntryTest, APluginThatDoesNotLoadIsPassedOverAndWithoutAnyTheProgr
       {"a broken first plug-in", {"ZEK_ENTRY_FOLDER=" + brokenFirst}, {"PLUGIN b saved b", "MAIN WINDOW 1", "EXIT 0"}},
       {"the saved plug-in first", {"ZEK_ENTRY_FOLDER=" + brokenFirst, "ZEK_ENTRY_SETTINGS=" + savedC},
        {"PLUGIN c saved c", "MAIN WINDOW 1", "EXIT 0"}},
+      // The next one serves the run; the choice saved stays the user's for the next start.
       {"a broken saved plug-in", {"ZEK_ENTRY_FOLDER=" + brokenFirst, "ZEK_ENTRY_SETTINGS=" + savedA},
-       {"PLUGIN b saved b", "MAIN WINDOW 1", "EXIT 0"}},
+       {"PLUGIN b saved a", "MAIN WINDOW 1", "EXIT 0"}},
       {"none loads", {"ZEK_ENTRY_FOLDER=" + noneLoads}, {offline, "PLUGIN none saved ", "MAIN WINDOW 1", "EXIT 0"}},
       {"none listed", {"ZEK_ENTRY_FOLDER=" + noPlugin}, {offline, "PLUGIN none saved ", "MAIN WINDOW 1", "EXIT 0"}},
       // An initialisation that never returns is given its while, then passed over.
@@ -546,6 +588,7 @@ TEST_F(ProgramEntryTest, APluginThatHangsOrCrashesIsPassedOverAndTheProgramStart
     const char* myFile;
     bool myNext;              // "z.so", a plug-in that works, is listed after it
     const char* myReason;     // what the log says of it (null: it is never called)
+    const char* myApp = "";   // how the application behaves (ZEK_ENTRY_APP)
   };
   const Case kCases[] = {
       {"crash_GetConnectionInfo.so", false, "TEM_GetConnectionInfo crashed (signal 6)"},
@@ -554,6 +597,9 @@ TEST_F(ProgramEntryTest, APluginThatHangsOrCrashesIsPassedOverAndTheProgramStart
       {"hang_SelectLanguage.so", false, "TEM_SelectLanguage did not return within 1000 ms"},
       {"hang_UpdateConnection.so", false, "did not return within 1000 ms"},
       {"hang_ShutdownConnection.so", false, "TEM_ShutdownConnection did not return within 1000 ms"},
+      // A worker's exchange that never comes back: the Exit goes offline, leaves the worker
+      // behind in the plug-in, and the program ends.
+      {"hang_ReceiveData.so", false, "TEM_ReceiveData did not return within 1000 ms", "exchange"},
       // The page's layout is asked for only while the page is shown: never at start.
       {"hang_ResizeConnectionConfig.so", false, nullptr},
   };
@@ -563,13 +609,14 @@ TEST_F(ProgramEntryTest, APluginThatHangsOrCrashesIsPassedOverAndTheProgramStart
     std::string folder = MakeProgramFolder(("faulty-" + std::to_string(++round)).c_str(), true, "");
     fs::copy_file(std::string(ZEK_TEST_PLUGIN_DIR) + "/tp_full.so", folder + "/Connections/" + c.myFile);
     if (c.myNext) fs::copy_file(std::string(ZEK_TEST_PLUGIN_DIR) + "/tp_full.so", folder + "/Connections/z.so");
-    Child child = Run({"ZEK_ENTRY_FOLDER=" + folder, "ZEK_ENTRY_PLUGIN_TIMEOUT=1000"});
+    Child child = Run({"ZEK_ENTRY_FOLDER=" + folder, "ZEK_ENTRY_PLUGIN_TIMEOUT=1000", std::string("ZEK_ENTRY_APP=") + c.myApp});
     std::vector<std::string> end = Lines(child, {"MAIN WINDOW", "EXIT"});
     EXPECT_EQ(end, (std::vector<std::string>{"MAIN WINDOW 1", "EXIT 0"}));
     std::vector<std::string> plugin = Lines(child, {"PLUGIN"});
     std::string id = std::string(c.myFile).substr(0, std::string(c.myFile).size() - 3);
     bool loadsAtStart = std::string(c.myFile) == "hang_UpdateConnection.so" ||
-                        std::string(c.myFile) == "hang_ShutdownConnection.so" || !c.myReason;
+                        std::string(c.myFile) == "hang_ShutdownConnection.so" ||
+                        std::string(c.myFile) == "hang_ReceiveData.so" || !c.myReason;
     std::string loaded = c.myNext ? "z" : loadsAtStart ? id : "none";
     ASSERT_EQ(plugin.size(), 1u);
     EXPECT_EQ(plugin[0].substr(0, plugin[0].find(" saved")), "PLUGIN " + loaded);
@@ -585,6 +632,12 @@ TEST_F(ProgramEntryTest, APluginThatHangsOrCrashesIsPassedOverAndTheProgramStart
           line.find(c.myReason) != std::string::npos)
         ++told;
     EXPECT_GE(told, 1u) << reason << "\n" << ::testing::PrintToString(child.lines);
+    // The info log says it once.
+    size_t said = 0;
+    for (const std::string& line : Lines(child, {"INFO"})) said += line.find(reason) != std::string::npos ? 1 : 0;
+    if (c.myApp[0]) {
+      EXPECT_EQ(said, 1u) << ::testing::PrintToString(child.lines);
+    }
   }
 }
 

@@ -17,6 +17,7 @@
 #include "app/TEM_ApplicationSettings.h"
 #include "platform/PLT_Dialogs.h"
 #include "gui/GOW_System.h"
+#include "gui/GOW_Toolbar.h"
 #include "platform/PLT_Loop.h"
 #include "platform/PLT_Window.h"
 #include "tests/app/AppTestSupport.h"
@@ -333,8 +334,8 @@ TEST_F(ShellCommandsTest, ExitWithAnUnchangedProjectClosesTheMainViewAndEndsTheL
 TEST_F(ShellCommandsTest, AFailedConnectStaysOfflineAndShowsThePluginsError) {
   myApp.myConnectSucceeds = false;
   EXPECT_FALSE(myApp.ExecuteOrShowError(ShellCommandConnect));
-  EXPECT_EQ(myApp.TakeCalls(), (std::vector<std::string>{"Connect", "Disconnect"}));
-  EXPECT_FALSE(myApp.myOnline);
+  EXPECT_EQ(myApp.TakeCalls(), (std::vector<std::string>{"Connect", "UpdateCommandStates"}));
+  EXPECT_FALSE(myApp.IsConnected());
   EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_FAILED_TO_CONNECT);
   std::vector<PLT_MessageBoxRecord> boxes = PLT_TakeMessageBoxRecords();
   ASSERT_EQ(boxes.size(), 1u);
@@ -346,13 +347,13 @@ TEST_F(ShellCommandsTest, AFailedConnectStaysOfflineAndShowsThePluginsError) {
   myApp.myConnectSucceeds = true;
   myApp.myCommandStatesSucceed = false;
   EXPECT_FALSE(myApp.ExecuteCommand(ShellCommandConnect));
-  EXPECT_FALSE(myApp.myOnline);
+  EXPECT_FALSE(myApp.IsConnected());
   EXPECT_EQ(myApp.myBusyCount, 0);
 }
 
 TEST_F(ShellCommandsTest, UploadAndDownloadOpenTheProgressViewWhileConnected) {
   myApp.myProgressView = myOther.get();
-  myApp.myConnectionHandle = 7;
+  myApp.SetOnlineForTest(true);
   ASSERT_TRUE(myApp.ExecuteCommand(ShellCommandDownload));
   EXPECT_TRUE(myOther->IsOpen());
   EXPECT_EQ(myApp.TakeCalls(), std::vector<std::string>{"StartDownload"});
@@ -435,3 +436,20 @@ TEST_F(ShellCommandsTest, AViewsErrorIsShownOverItsOwnWindow) {
 }
 
 }  // namespace
+
+// While the progress view of a download holds the main window disabled, its toolbar is
+// drawn disabled too (and takes no click); it comes back with the window.
+TEST_F(ShellCommandsTest, TheToolbarIsDisabledWithTheMainWindowWhileADownloadRuns) {
+  myApp.myProgressView = myOther.get();
+  myOther->myFlags |= ViewFlagModal;
+  myApp.SetOnlineForTest(true);
+  ASSERT_NE(myApp.myToolbar, nullptr);
+  EXPECT_NE(myApp.myToolbar->myEnabled, 0);
+  ASSERT_TRUE(myApp.ExecuteCommand(ShellCommandDownload));
+  EXPECT_FALSE(IsWindowEnabled(myApp.myMainWindow));
+  EXPECT_EQ(myApp.myToolbar->myEnabled, 0);
+  ASSERT_TRUE(myApp.CloseView(myOther->myId));
+  EXPECT_TRUE(IsWindowEnabled(myApp.myMainWindow));
+  EXPECT_NE(myApp.myToolbar->myEnabled, 0);
+  myApp.SetOnlineForTest(false);
+}

@@ -106,7 +106,7 @@ TEST_F(ShellMenusTest, MenuRowsFollowTheOnlineState) {
       {ShellCommandHelp, true, true},         {ShellCommandAbout, true, true},
   };
   for (bool online : {false, true}) {
-    myApp.myOnline = online;
+    myApp.SetOnlineForTest(online);
     ASSERT_TRUE(myApp.UpdateCommandStates());
     for (const StateCase& c : cases) {
       SCOPED_TRACE(testing::Message() << "id " << c.myId << (online ? " online" : " offline"));
@@ -134,7 +134,7 @@ TEST_F(ShellMenusTest, ToolbarButtonsFollowTheOnlineState) {
       {ShellCommandDownload, false, true},   {ShellCommandProjectSummary, true, true},
   };
   for (bool online : {true, false}) {
-    myApp.myOnline = online;
+    myApp.SetOnlineForTest(online);
     ASSERT_TRUE(myApp.UpdateCommandStates());
     for (const StateCase& c : cases) {
       SCOPED_TRACE(testing::Message() << "id " << c.myId << (online ? " online" : " offline"));
@@ -142,7 +142,7 @@ TEST_F(ShellMenusTest, ToolbarButtonsFollowTheOnlineState) {
     }
   }
   // A toolbar built while online starts in the online state.
-  myApp.myOnline = true;
+  myApp.SetOnlineForTest(true);
   ASSERT_TRUE(myApp.BuildToolbar());
   EXPECT_FALSE(myApp.myToolbar->FindButton(ShellCommandConnect)->myEnabled);
   EXPECT_TRUE(myApp.myToolbar->FindButton(ShellCommandDownload)->myEnabled);
@@ -176,7 +176,7 @@ TEST_F(ShellMenusTest, ToolsMergeViewsAndUserCommandsByOrderWithTiesToTheView) {
   EXPECT_FALSE(ItemEnabled(viewOnline));
   EXPECT_FALSE(ItemEnabled(user2));
   EXPECT_TRUE(ItemEnabled(view20));
-  myApp.myOnline = true;
+  myApp.SetOnlineForTest(true);
   ASSERT_TRUE(myApp.UpdateCommandStates());
   EXPECT_FALSE(ItemEnabled(user1));
   EXPECT_TRUE(ItemEnabled(viewOnline));

@@ -295,6 +295,9 @@ TEST_F(ApplicationObjectTest, AConnectionChangeResetsTheDevicesOnlineStates) {
   CanOpenDevice* device = myApp.myProject.AddNode(nullptr, nullptr, 4, nullptr);
   ASSERT_NE(device, nullptr);
   device->myOnlineState = DEVICE_ONLINE_FOUND;
+  // The application is told after the connection is there, and after it has gone, as the
+  // host does; its online state is the connection's.
+  myApp.ReplaceConnectionForTest(std::make_shared<ModuleConnection>(nullptr, TEM_ConnectionApi(), 1));
   myApp.OnConnectionStateChanged(true);
   EXPECT_TRUE(myApp.IsOnline());
   EXPECT_EQ(device->myOnlineState, uint32_t(DEVICE_ONLINE_UNKNOWN));
@@ -304,6 +307,7 @@ TEST_F(ApplicationObjectTest, AConnectionChangeResetsTheDevicesOnlineStates) {
   device->myOnlineState = DEVICE_ONLINE_MISSING;
   myApp.myNetworkScan.myRunning = true;
   myApp.BeginBusy();
+  myApp.ReplaceConnectionForTest(nullptr);
   myApp.OnConnectionStateChanged(false);
   EXPECT_FALSE(myApp.IsOnline());
   EXPECT_FALSE(myApp.IsScanRunning());

@@ -363,7 +363,6 @@ TEST_F(ScannedBitmapTest, AResultNamingNodeId128CountsOnlyNodeIds1To127) {
     DYX_WriteLe16(reply.data(), command);
     return reply;
   });
-  myApp.myOnlineFlag = true;
   PLT_SetTestClock(true);  // the scan's time in the log, however slowly it ran
   ASSERT_TRUE(myApp.StartNetworkScan());
   ASSERT_TRUE(WaitFor([this] { return myApp.myNetworkScan.State() == DYX_THREAD_FINISHED; }));
@@ -374,7 +373,6 @@ TEST_F(ScannedBitmapTest, AResultNamingNodeId128CountsOnlyNodeIds1To127) {
   EXPECT_EQ(myApp.myProject.myNodes.Count(), 127);
   EXPECT_TRUE(PLT_TakeMessageBoxRecords().empty());  // no add of a node id 128 was tried
   EXPECT_EQ(myApp.myFakeViews.Log().back(), u"Network scan finished after 0 s: 127 nodes found, 127 added.");
-  myApp.myOnlineFlag = false;
   myApp.myProject.Clear(false);
 }
 

@@ -158,9 +158,11 @@ TEST_F(OnlineOperationsTest, TheFenceRefusesOfflineAndWhileAScanRunsAndLeavesPol
       {"offline", false, false, RIV_LOC_ERR_NOT_CONNECTED},
       {"scanning", true, true, APP_ERR_RESET_NETWORK_SCAN_IN_PROGRESS},
   };
+  // Offline: the connection out of the application's hands for a while.
+  std::shared_ptr<ModuleConnection> connection = myApp.CurrentConnection();
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.myWhat);
-    myApp.myOnlineFlag = c.myOnline;
+    myApp.ReplaceConnectionForTest(c.myOnline ? connection : nullptr);
     myApp.myNetworkScan.myRunning = c.myScanning;
     EXPECT_FALSE(myApp.DownloadOperation());
     EXPECT_EQ(DYX_GetLastError(), c.myError);
@@ -174,7 +176,7 @@ TEST_F(OnlineOperationsTest, TheFenceRefusesOfflineAndWhileAScanRunsAndLeavesPol
   }
   EXPECT_TRUE(TakeSentRequests().empty());
   myApp.myNetworkScan.myRunning = false;
-  myApp.myOnlineFlag = true;
+  myApp.ReplaceConnectionForTest(connection);
 }
 
 TEST_F(OnlineOperationsTest, ARefusedDownloadIsReportedByTheWorker) {

@@ -186,12 +186,15 @@ void SimulatorTest::SetUp() {
 
   ASSERT_TRUE(myApp.RegisterTypes());
   ASSERT_TRUE(myApp.LoadErrorTables());
-  if (mySecondPlugin) {
-    // A program folder of the test's own: a copy of the simulator and the test plug-in.
+  if (mySecondPlugin || myBlockingPlugin) {
+    // A program folder of the test's own: a copy of the simulator (behind the plug-in that
+    // holds exchanges when told, for a test that asks for it) and the test plug-in.
     std::string program = NewTestFolder("program");
     std::filesystem::create_directory(program + "/Connections");
-    std::filesystem::copy_file(std::string(ZEK_BIN_DIR) + "/Connections/libzek_sim.so",
-                               program + "/Connections/libzek_sim.so");
+    std::string simulator = program + (myBlockingPlugin ? "/Connections/blocking.so.inner" : "/Connections/libzek_sim.so");
+    std::filesystem::copy_file(std::string(ZEK_BIN_DIR) + "/Connections/libzek_sim.so", simulator);
+    if (myBlockingPlugin)
+      std::filesystem::copy_file(std::string(ZEK_TEST_PLUGIN_DIR) + "/tp_block.so", program + "/Connections/blocking.so");
     std::filesystem::copy_file(std::string(ZEK_TEST_PLUGIN_DIR) + "/tp_full.so", program + "/Connections/other.so");
     // The data files beside the program, for the download's export order.
     for (const char* file : {"ObjectData.txt", "ObjectExportOrder.txt"})

@@ -136,6 +136,9 @@ class SimulatorTest : public AppTest {
   // Set by a fixture's constructor: the program folder is one of the test's own, with a
   // copy of the simulator and the test plug-in "other" to switch to.
   bool mySecondPlugin = false;
+  // Likewise, with the simulator behind "Connections/blocking.so", the test plug-in that
+  // holds the exchanges inside itself when told (tests/app/plugins/BlockingPlugin.cpp).
+  bool myBlockingPlugin = false;
   OnlineApplication myApp;
 
  private:

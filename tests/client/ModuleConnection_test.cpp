@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/DYX_Thread.h"
 #include "tests/client/ClientTestSupport.h"
 #include "tests/support/WaitFor.h"
 
@@ -58,32 +59,38 @@ bool HeldReceive(uint32_t, uint8_t*, uint32_t* count) {
   return true;
 }
 
-TEST(ModuleConnectionHold, AThreadThatStaysInsideThePluginIsReportedByTheClose) {
+// A thread that stays inside the plug-in past the close's wait is left behind: the close
+// says so, and when the plug-in lets it go it comes back no further than the connection, so
+// that it touches nothing its owner may have freed meanwhile.
+TEST(ModuleConnectionHold, AThreadThatStaysInsideThePluginIsLeftBehindByTheClose) {
   TEM_ConnectionApi api;
   api.mySendData = HeldSend;
   api.myReceiveData = HeldReceive;
   auto connection = std::make_shared<ModuleConnection>(nullptr, api, 1);
-  ModuleResult result;
-  std::thread worker([&] {
+  std::atomic<bool> returned{false};
+  std::thread worker([connection, &returned] {
     uint8_t reply[8];
     uint32_t length = sizeof reply;
     uint8_t request[2] = {0x09, 0x00};
-    result = ModuleClient(connection).Transaction(request, sizeof request, reply, &length);
+    ModuleClient(connection).Transaction(request, sizeof request, reply, &length);
+    returned = true;
   });
   {
     std::unique_lock<std::mutex> lock(theHoldLock);
     ASSERT_TRUE(theHoldWake.wait_for(lock, std::chrono::seconds(20), [] { return theHeld; }));
   }
   EXPECT_FALSE(connection->Close(50));
+  EXPECT_STREQ(connection->EntryPointInside(), "TEM_ReceiveData");
+  EXPECT_TRUE(DYX_IsThreadLeftBehind(worker.get_id()));
   {
     std::lock_guard<std::mutex> lock(theHoldLock);
     theReleased = true;
   }
   theHoldWake.notify_all();
-  worker.join();
-  // Its poll came back: the connection is closed, whatever it delivered.
-  EXPECT_EQ(result.myOutcome, ModuleOutcome::NotConnected);
-  EXPECT_TRUE(connection->Close(50));
+  // It has left the plug-in once nobody is inside, and parks on its way out.
+  EXPECT_TRUE(WaitFor([&] { return connection->Close(50); }));
+  EXPECT_FALSE(returned.load());
+  worker.detach();
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ void StepStart(WorkingDay& day) {
   EXPECT_NE(app.myConnectionModule, nullptr) << "no connection plug-in loaded";
   TEM_ApplicationSettings* settings = app.ShellSettings();
   EXPECT_STREQ(settings->mySelectedConnectionId.myText, "SIMULATOR");
-  EXPECT_FALSE(app.myOnline);
+  EXPECT_FALSE(app.IsConnected());
 
   // No saved place: the main window has the default size (less what the screen cannot hold
   // with the window's frame), its title names the product.

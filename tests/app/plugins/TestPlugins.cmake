@@ -4,8 +4,8 @@
 set(ZEK_TEST_PLUGIN_SOURCE ${CMAKE_CURRENT_LIST_DIR}/TestPlugin.cpp)
 set(ZEK_TEST_PLUGIN_DIR ${CMAKE_BINARY_DIR}/test-plugins)
 
-function(zek_add_test_plugin name)
-  add_library(${name} MODULE ${ZEK_TEST_PLUGIN_SOURCE})
+function(zek_add_test_plugin_from name source)
+  add_library(${name} MODULE ${source})
   target_compile_definitions(${name} PRIVATE ${ARGN})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE Threads::Threads ${CMAKE_DL_LIBS})
@@ -19,15 +19,21 @@ function(zek_add_test_plugin name)
     VISIBILITY_INLINES_HIDDEN ON)
 endfunction()
 
+function(zek_add_test_plugin name)
+  zek_add_test_plugin_from(${name} ${ZEK_TEST_PLUGIN_SOURCE} ${ARGN})
+endfunction()
+
 zek_add_test_plugin(tp_full)
 zek_add_test_plugin(tp_noinfo TP_NO_INFO)
 zek_add_test_plugin(tp_noupdate TP_NO_UPDATE)
 zek_add_test_plugin(tp_sendaddr TP_SEND_ADDR_ONLY)
 zek_add_test_plugin(tp_nooptional TP_NO_OPTIONAL)
 zek_add_test_plugin(tp_unterminated TP_UNTERMINATED)
+# In front of another plug-in, holding its exchanges inside when a test says so.
+zek_add_test_plugin_from(tp_block ${CMAKE_CURRENT_LIST_DIR}/BlockingPlugin.cpp)
 
 if(TARGET app_tests)
-  add_dependencies(app_tests tp_full tp_noinfo tp_noupdate tp_sendaddr tp_nooptional tp_unterminated)
+  add_dependencies(app_tests tp_full tp_noinfo tp_noupdate tp_sendaddr tp_nooptional tp_unterminated tp_block)
   # The end-to-end test loads the simulator from the program's Connections/.
   if(TARGET zek_sim)
     add_dependencies(app_tests zek_sim)
