@@ -64,16 +64,7 @@ class LineListenerLiveTrafficTest : public OnlineViewsTest {
   // A click on a button of the Line Listener's toolbar, and the view's ticks until the
   // command it started has ended.
   void Press(int id) {
-    GOW_Toolbar* toolbar = myLogging.Toolbar();
-    ASSERT_NE(toolbar, nullptr);
-    GOW_ToolbarButton* button = toolbar->FindButton(id);
-    ASSERT_NE(button, nullptr);
-    int x = button->myX + button->myWidth / 2;
-    int y = button->myY + button->myHeight / 2;
-    PLT_TestMouse(toolbar->myWindow, PLT_TEST_MOVE, x, y);
-    PLT_TestMouse(toolbar->myWindow, PLT_TEST_LEFT_DOWN, x, y);
-    PLT_TestMouse(toolbar->myWindow, PLT_TEST_LEFT_UP, x, y);
-    Tick(&myLogging);
+    ClickLoggingButton(id);
     ASSERT_TRUE(TickUntil(&myLogging, [this] { return !myLogging.IsCommandRunning(); })) << "the command did not end";
   }
   std::vector<Row> Rows() {

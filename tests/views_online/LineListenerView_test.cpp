@@ -32,15 +32,7 @@ class LineListenerTest : public OnlineViewsTest {
   // A click on a toolbar button, then the view's ticks (with settle, until the command it
   // started has ended).
   void Press(int id, bool settle = true) {
-    GOW_Toolbar* toolbar = myLogging.Toolbar();
-    GOW_ToolbarButton* button = toolbar->FindButton(id);
-    ASSERT_NE(button, nullptr);
-    int x = button->myX + button->myWidth / 2;
-    int y = button->myY + button->myHeight / 2;
-    PLT_TestMouse(toolbar->myWindow, PLT_TEST_MOVE, x, y);
-    PLT_TestMouse(toolbar->myWindow, PLT_TEST_LEFT_DOWN, x, y);
-    PLT_TestMouse(toolbar->myWindow, PLT_TEST_LEFT_UP, x, y);
-    Tick(&myLogging);
+    ClickLoggingButton(id);
     if (settle) Step();
   }
   // A tick of the view, and the ticks until the command it started on the worker has ended

@@ -15,7 +15,10 @@
 #include "eds/EdsFile.h"
 #include "eds/EdsRepository.h"
 #include "gui/GOW_System.h"
+#include "gui/GOW_Toolbar.h"
+#include "gui/GOW_Tree.h"
 #include "platform/PLT_Loop.h"
+#include "platform/PLT_Window.h"
 #include "tests/canopen/OnlineTestSupport.h"
 #include "tests/platform/MessagePump.h"
 #include "tests/support/WaitFor.h"
@@ -51,6 +54,35 @@ class OnlineViewsTest : public SimulatorTest {
     PumpMessages();
     GOW_System::ProcessInput();
     if (view->IsOpen()) RIV_View::Tick(view);
+  }
+  // A click in the middle of a button of the Line Listener's toolbar, as a user makes it,
+  // and the view's tick that takes it.
+  void ClickLoggingButton(int id) {
+    GOW_Toolbar* toolbar = myLogging.Toolbar();
+    ASSERT_NE(toolbar, nullptr);
+    GOW_ToolbarButton* button = toolbar->FindButton(id);
+    ASSERT_NE(button, nullptr);
+    int x = button->myX + button->myWidth / 2;
+    int y = button->myY + button->myHeight / 2;
+    PLT_TestMouse(toolbar->myWindow, PLT_TEST_MOVE, x, y);
+    PLT_TestMouse(toolbar->myWindow, PLT_TEST_LEFT_DOWN, x, y);
+    PLT_TestMouse(toolbar->myWindow, PLT_TEST_LEFT_UP, x, y);
+    Tick(&myLogging);
+  }
+  // The object access view open (opened when it is not) with node 5's object 0x2002 chosen.
+  void OpenAccessAtObject() {
+    if (!myAccess.IsOpen()) {
+      ASSERT_NE(myApp.OpenView(&myAccess), nullptr);
+      Tick(&myAccess);
+      Tick(&myAccess);
+    }
+    ObjectAccessPanel& panel = myAccess.myObjectAccess;
+    GOW_TreeItem* node = panel.Tree()->Root()->FindByValue(5);
+    ASSERT_NE(node, nullptr);
+    ASSERT_TRUE(panel.Tree()->SetExpanded(node, true));
+    ASSERT_TRUE(panel.Tree()->SelectByValue(int(0x2002u << 16 | 5)));
+    Tick(&myAccess);
+    Tick(&myAccess);
   }
   // Ticks until done() holds (a worker's end seen by the view); false after the deadline, so
   // that a test fails rather than hangs.

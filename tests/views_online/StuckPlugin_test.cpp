@@ -87,17 +87,8 @@ class StuckPluginTest : public OnlineViewsTest, public ::testing::WithParamInter
         ASSERT_TRUE(myApp.SetNetworkOperational()) << std::hex << DYX_GetLastError();
         break;
       case Kind::ObjectAccess: {
-        ASSERT_NE(myApp.OpenView(&myAccess), nullptr);
-        Tick(&myAccess);
-        Tick(&myAccess);
-        ObjectAccessPanel& panel = myAccess.myObjectAccess;
-        GOW_TreeItem* node = panel.Tree()->Root()->FindByValue(5);
-        ASSERT_NE(node, nullptr);
-        ASSERT_TRUE(panel.Tree()->SetExpanded(node, true));
-        ASSERT_TRUE(panel.Tree()->SelectByValue(int(0x2002u << 16 | 5)));
-        Tick(&myAccess);
-        Tick(&myAccess);
-        GOW_Button* read = panel.ReadButton();
+        OpenAccessAtObject();
+        GOW_Button* read = myAccess.myObjectAccess.ReadButton();
         ASSERT_TRUE(read && read->myEnabled);
         PLT_TestMouse(read->myWindow, PLT_TEST_MOVE, 5, 5);
         PLT_TestMouse(read->myWindow, PLT_TEST_LEFT_DOWN, 5, 5);
@@ -108,15 +99,7 @@ class StuckPluginTest : public OnlineViewsTest, public ::testing::WithParamInter
       case Kind::LineListener: {
         ASSERT_NE(myApp.OpenView(&myLogging), nullptr);
         Tick(&myLogging);
-        GOW_Toolbar* toolbar = myLogging.Toolbar();
-        GOW_ToolbarButton* button = toolbar->FindButton(LoggingView::kButtonLog);
-        ASSERT_NE(button, nullptr);
-        int x = button->myX + button->myWidth / 2;
-        int y = button->myY + button->myHeight / 2;
-        PLT_TestMouse(toolbar->myWindow, PLT_TEST_MOVE, x, y);
-        PLT_TestMouse(toolbar->myWindow, PLT_TEST_LEFT_DOWN, x, y);
-        PLT_TestMouse(toolbar->myWindow, PLT_TEST_LEFT_UP, x, y);
-        Tick(&myLogging);
+        ClickLoggingButton(LoggingView::kButtonLog);
         break;
       }
       case Kind::Scan:

@@ -21,20 +21,7 @@ class WordsOfTheViewsTest : public OnlineViewsTest {
  protected:
   std::string ErrorLine(const std::string& text) { return Utf8(DYX_GetText("LOC_ERROR")) + ": " + text; }
   // The object access view open at node 5's object 0x2002.
-  void OpenAtObject() {
-    if (!myAccess.IsOpen()) {
-      ASSERT_NE(myApp.OpenView(&myAccess), nullptr);
-      Tick(&myAccess);
-      Tick(&myAccess);
-    }
-    ObjectAccessPanel& panel = myAccess.myObjectAccess;
-    GOW_TreeItem* node = panel.Tree()->Root()->FindByValue(5);
-    ASSERT_NE(node, nullptr);
-    ASSERT_TRUE(panel.Tree()->SetExpanded(node, true));
-    ASSERT_TRUE(panel.Tree()->SelectByValue(int(0x2002u << 16 | 5)));
-    Tick(&myAccess);
-    Tick(&myAccess);
-  }
+  void OpenAtObject() { OpenAccessAtObject(); }
   void OpenLogging() {
     if (myLogging.IsOpen()) return;
     ASSERT_NE(myApp.OpenView(&myLogging), nullptr);
