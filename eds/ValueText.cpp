@@ -114,25 +114,35 @@ bool ScanDecimal(const char16_t** cursor, int32_t* out) {
   return true;
 }
 
-// Reads the text with the pattern "%d days, %d ms" as scanf does: a blank of the pattern
-// takes any run of blanks, other pattern characters must match; numbers not reached stay 0.
-void ScanTimeText(const char16_t* text, int32_t* days, int32_t* milliseconds) {
+// Walks the text along the pattern "%d days, %d ms" as scanf does: a blank of the pattern
+// takes any run of blanks, other pattern characters must match; scan(&p, k) reads the k-th
+// number. False where the text leaves the pattern (what was read before stays read); true
+// with the cursor after the pattern.
+template <typename Scan>
+bool WalkTimePattern(const char16_t** cursor, Scan scan) {
   static const char16_t kPattern[] = u"%d days, %d ms";
-  int32_t* targets[2] = {days, milliseconds};
   int next = 0;
-  const char16_t* p = text;
+  const char16_t* p = *cursor;
   for (const char16_t* f = kPattern; *f; ++f) {
     if (*f == u'%') {
-      if (!ScanDecimal(&p, targets[next++])) return;
+      if (!scan(&p, next++)) return false;
       ++f;  // the 'd'
     } else if (*f == u' ') {
       while (IsBlank(*p)) ++p;
     } else if (*p == *f) {
       ++p;
     } else {
-      return;
+      return false;
     }
   }
+  *cursor = p;
+  return true;
+}
+
+// Reads a time's text leniently, as stored files hold it: numbers not reached stay 0.
+void ScanTimeText(const char16_t* text, int32_t* days, int32_t* milliseconds) {
+  int32_t* targets[2] = {days, milliseconds};
+  WalkTimePattern(&text, [&](const char16_t** p, int k) { return ScanDecimal(p, targets[k]); });
 }
 
 const char16_t* FormatBinary(char16_t* out, uint32_t dataType, uint64_t value) {
@@ -581,23 +591,11 @@ bool ReadTypedTime(uint32_t dataType, const char16_t* text, uint8_t* bytes, uint
     days = int64_t(number.myMagnitude >> 32);
     milliseconds = int64_t(number.myMagnitude & 0xFFFFFFFFu);
   } else {
-    static const char16_t kForm[] = u"%d days, %d ms";
     int64_t* targets[2] = {&days, &milliseconds};
-    int next = 0;
     const char16_t* p = text;
     while (IsBlank(*p)) ++p;
-    for (const char16_t* f = kForm; *f; ++f) {
-      if (*f == u'%') {
-        if (!ScanTypedDecimal(&p, targets[next++])) return RefuseTyped(fault, TYPED_VALUE_INVALID, RIV_LOC_ERR_ILLEGAL);
-        ++f;  // the 'd'
-      } else if (*f == u' ') {
-        while (IsBlank(*p)) ++p;
-      } else if (*p == *f) {
-        ++p;
-      } else {
-        return RefuseTyped(fault, TYPED_VALUE_INVALID, RIV_LOC_ERR_ILLEGAL);
-      }
-    }
+    if (!WalkTimePattern(&p, [&](const char16_t** q, int k) { return ScanTypedDecimal(q, targets[k]); }))
+      return RefuseTyped(fault, TYPED_VALUE_INVALID, RIV_LOC_ERR_ILLEGAL);
     while (IsBlank(*p)) ++p;
     if (*p) return RefuseTyped(fault, TYPED_VALUE_INVALID, RIV_LOC_ERR_ILLEGAL);
   }
