@@ -41,6 +41,16 @@
 #include "canopen/WorkerWords.h"
 
 class ApplicationViews;
+
+// The ids of the application's own commands of the Tools menu and the toolbar, the menu's
+// NMT commands and the scan; the dispatcher receives RIV_UserCommandBase + id. Each is
+// given its words, bitmap and handler by the command table in Application.cpp.
+enum ApplicationCommandType : int32_t {
+  UserCommandNmtOperational = 1,
+  UserCommandNmtPreOperational = 2,
+  UserCommandNmtResetNetwork = 3,
+  UserCommandNetworkScan = 4,
+};
 class DYX_BinaryStream;
 
 class Application : public RIV_Application {
