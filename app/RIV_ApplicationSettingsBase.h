@@ -20,6 +20,10 @@ class RIV_ApplicationSettingsBase {
   // After a read, whole or not: what is stored raw and may be damaged is made safe to use
   // (a fixed text gets its terminating zero, a stored bool byte other than 0 becomes 1).
   virtual void RepairAfterRead() {}
+  // Before a read or a write: a member other threads read is not read or written by the file
+  // itself but through a stored copy that this fills from the member (and RepairAfterRead
+  // publishes back), so that the file's plain byte access never touches the shared member.
+  virtual void PrepareStoredCopies() {}
 
   uint32_t myLanguageId = RIV_DefaultLanguageId;  // LCID of the chosen language, as asked for
 };

@@ -57,6 +57,7 @@ bool RIV_ApplicationDataManager::WriteSettings(DYX_BinaryStream* stream) {
     DYX_ReportError(RIV_LOC_ERR_INTERNAL);
     return false;
   }
+  mySettings->PrepareStoredCopies();
   uint32_t start = stream->Position();
   if (!RIV_WriteFileHeader(stream, kSettingsMagic, kSettingsVersion, myFileType) || !stream->WriteU32(0) ||
       !stream->WriteU32(0))
@@ -103,6 +104,7 @@ bool RIV_ApplicationDataManager::ReadSettings(DYX_BinaryStream* stream) {
   DYX_ReflectionRegistry* registry = DYX_ReflectionRegistry::Instance();
   DYX_ReflectionType* type = DYX_FindType(registry, "RIV_ApplicationSettingsBase", false);
   if (!type) return false;
+  mySettings->PrepareStoredCopies();
   bool ok;
   {
     RIV_LegacyLayoutScope legacy(registry, version == kLegacySettingsVersion);

@@ -7,12 +7,9 @@
 
 class TEM_Application;
 
-// The ids the application adds; the dispatcher receives RIV_UserCommandBase + id.
+// The id the shell adds of its own; the dispatcher receives RIV_UserCommandBase + id. The
+// application's own ids, from 1 up, are its own.
 enum UserCommandType : int32_t {
-  UserCommandNmtOperational = 1,
-  UserCommandNmtPreOperational = 2,
-  UserCommandNmtResetNetwork = 3,
-  UserCommandNetworkScan = 4,
   UserCommandProjectSummary = 28670,  // handled by the dispatcher itself (61472)
 };
 inline constexpr int32_t RIV_UserCommandBase = 32802;

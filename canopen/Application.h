@@ -5,7 +5,8 @@
 // operations with their worker, and the NMT commands of the Tools menu.
 //
 // Threads: the GUI thread runs everything but the module protocol and LogWords, which the
-// "Communication", "NmtCommand", "NetworkStatus" and "NetworkScan" workers call too. The
+// "Communication", "NmtCommand", "NetworkStatus" and "NetworkScan" workers call too, and
+// so do the views' module jobs (ModuleJob: "ObjectAccess" and "LineListener"). The
 // flags those threads share are atomics. A worker never touches the project: it takes the
 // values it needs when it starts (OnlineJobs.h), and an upload hands what it read back to
 // the tick, which stores it. Nor does it make words: its log lines and progress texts go to
@@ -40,6 +41,16 @@
 #include "canopen/WorkerWords.h"
 
 class ApplicationViews;
+
+// The ids of the application's own commands of the Tools menu and the toolbar, the menu's
+// NMT commands and the scan; the dispatcher receives RIV_UserCommandBase + id. Each is
+// given its words, bitmap and handler by the command table in Application.cpp.
+enum ApplicationCommandType : int32_t {
+  UserCommandNmtOperational = 1,
+  UserCommandNmtPreOperational = 2,
+  UserCommandNmtResetNetwork = 3,
+  UserCommandNetworkScan = 4,
+};
 class DYX_BinaryStream;
 
 class Application : public RIV_Application {
@@ -120,10 +131,11 @@ class Application : public RIV_Application {
   // request's command word; else false with the error (2 malformed, module code + 97, a
   // mapped SDO abort with its code as detail, "not connected", or the plug-in host's error).
   bool ModuleTransaction(const uint8_t* request, uint32_t requestLength, uint8_t* reply, uint32_t* replyLength);
-  // Line Listener commands (busy cursor meanwhile). The log read holds the module command
-  // lock across all its segments; the buffer (DYX_Alloc) is the caller's afterwards, also
-  // when the read fails part-way (the bytes collected so far; null after running out of
-  // memory).
+  // Line Listener commands. Called on the GUI thread, each shows the busy cursor meanwhile;
+  // called on a worker, none (its ModuleJob keeps the cursor when asked). The log read holds
+  // the module command lock across all its segments; the buffer (DYX_Alloc) is the caller's
+  // afterwards, also when the read fails part-way (the bytes collected so far; null after
+  // running out of memory).
   bool StartLineLog(bool cyclic);
   bool GetLineLogStatus(bool* finished);
   bool ReadLineLog(uint32_t* byteCount, uint8_t** buffer);
@@ -331,7 +343,7 @@ class Application : public RIV_Application {
   // reset (fence, reset, boot wait).
   bool StartNmtCommand(uint8_t command, bool reset);
   bool RunNmtCommand(const NmtJob& job);
-  // The tick's side: the worker's end seen, the busy cursor released, an error shown.
+  // The tick's side: the worker's end seen, a reset's busy cursor released, an error shown.
   void FinishNmtCommand();
   // Ends the sleeps of the workers' boot waits (going offline, shutting down).
   void WakeBootWaits();

@@ -1,7 +1,8 @@
-// Application: the manager-module command protocol, forwarded to the module client of the
-// calling thread: its result becomes the thread's last error, the Line Listener's commands
-// show the busy cursor on the GUI thread, and a failed transfer can be logged (in words the
-// GUI thread makes).
+// Application: the manager-module command protocol, forwarded to the calling thread's module
+// client (over the connection and with the stop the thread was bound to, else over the
+// current connection): its result becomes the thread's last error, the Line Listener's
+// commands show the busy cursor when the GUI thread calls them, and a failed transfer can
+// be logged (in words the GUI thread makes).
 #include "canopen/Application.h"
 
 #include <thread>

@@ -268,7 +268,7 @@ bool Application::PlanUpload() {
       if (device->myOnlineState != DEVICE_ONLINE_FOUND || !IsValidNodeId(device->myNodeId)) continue;
       UploadNode& node = myUploadJob.myNodes.emplace_back();
       node.myNodeId = uint8_t(device->myNodeId);
-      node.myDescription = device->myEds;
+      node.myDescription = device->myEds->mySerial;
       ListObjects(*device, &node);
     }
   } catch (const std::bad_alloc&) {
@@ -326,7 +326,8 @@ bool Application::StoreUploadedValues() {
   DYX_GrowingArray<int32_t, 16> sources;
   for (size_t i = 0; i < uploaded.size(); ++i) {
     int32_t slot = myProject.FindNodeSlot(uploaded[i].myNodeId);
-    if (slot < 0 || myProject.myNodes[slot]->myEds != uploaded[i].myDescription) continue;
+    const EdsFile* eds = slot < 0 ? nullptr : myProject.myNodes[slot]->myEds;
+    if (!eds || eds->mySerial != uploaded[i].myDescription) continue;
     if (!devices.Append(myProject.myNodes[slot]) || !sources.Append(int32_t(i))) {
       DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
       return false;

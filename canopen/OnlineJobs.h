@@ -66,7 +66,7 @@ struct UploadObject {
 
 struct UploadNode {
   uint8_t myNodeId = 0;
-  const void* myDescription = nullptr;   // which description it had: compared, never read
+  uint64_t myDescription = 0;            // the serial number of the description it had
   std::vector<UploadObject> myObjects;   // ascending index; objects refused on upload left out
 };
 
@@ -86,6 +86,6 @@ struct UploadedValue {
 
 struct UploadedNode {
   uint8_t myNodeId = 0;
-  const void* myDescription = nullptr;
+  uint64_t myDescription = 0;            // as in UploadNode
   std::vector<UploadedValue> myValues;   // in the order read
 };

@@ -51,13 +51,19 @@ void VeluntSettings::RepairAfterRead() {
   // bool members are single bytes in the file; a damaged byte 0x02 reads as true.
   bool* flags[] = {&myVerifyEdsAgainstCodbFlag,          &myExcludeDefaultFromDcf,
                    &myResetToDefaultPriorToConfigDownload, &myContinueDownloadAfterErrorResponse,
-                   &myUpdateDeviceStatusWhileOnlineFlag,  &myPrintAllObjectsFlag};
+                   &myStoredPollingFlag,                  &myPrintAllObjectsFlag};
   for (bool* flag : flags) {
     unsigned char byte;
     std::memcpy(&byte, flag, 1);
     byte = byte ? 1 : 0;
     std::memcpy(flag, &byte, 1);
   }
+  SetPollingEnabled(myStoredPollingFlag);
+}
+
+void VeluntSettings::PrepareStoredCopies() {
+  TEM_ApplicationSettings::PrepareStoredCopies();
+  myStoredPollingFlag = IsPollingEnabled();
 }
 
 void VeluntSettings::SetOwnDefaults() {
@@ -99,7 +105,7 @@ bool VeluntSettings::RegisterSettingsMembers(DYX_ReflectionClassType* settingsTy
       {"bool", "myContinueDownloadAfterErrorResponse", &myContinueDownloadAfterErrorResponse},
       {"unsigned int", "myBootTime", &myBootTime},
       {"unsigned int", "myDisabledCobIdValue", &myDisabledCobIdValue},
-      {"bool", "myUpdateDeviceStatusWhileOnlineFlag", &myUpdateDeviceStatusWhileOnlineFlag},
+      {"bool", "myUpdateDeviceStatusWhileOnlineFlag", &myStoredPollingFlag},
       {"bool", "myPrintAllObjectsFlag", &myPrintAllObjectsFlag},
   };
   for (const Row& row : rows)

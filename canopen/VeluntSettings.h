@@ -40,14 +40,16 @@ class VeluntSettings : public TEM_ApplicationSettings {
 
   void ResetToDefaults() override;
   void RepairAfterRead() override;
+  void PrepareStoredCopies() override;
 
   // Adds the eleven members below to the settings type in this order (their value types
   // registered first where missing). The offsets are taken from this object.
   bool RegisterSettingsMembers(DYX_ReflectionClassType* settingsType);
 
   // The user's status polling setting is read by the status thread while the GUI thread may
-  // change it (the options view): every access while connected goes through these. Online
-  // operations pause polling without touching it.
+  // change it (the options view) or read and write the settings file: every access goes
+  // through these, and the file reads and writes its stored copy. Online operations pause
+  // polling without touching it.
   bool IsPollingEnabled() const {
     return std::atomic_ref<bool>(const_cast<bool&>(myUpdateDeviceStatusWhileOnlineFlag)).load();
   }
@@ -66,6 +68,10 @@ class VeluntSettings : public TEM_ApplicationSettings {
   bool myPrintAllObjectsFlag = false;                  // the summary lists every object
 
  private:
+  // The polling flag as the settings file reads and writes it, under the flag's stored name:
+  // filled from the flag before a read or a write, published to it after a read.
+  bool myStoredPollingFlag = true;
+
   void SetOwnDefaults();
   void CopyOwnMembers(const VeluntSettings& other);
 };

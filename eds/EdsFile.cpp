@@ -2,6 +2,7 @@
 // match, data type queries and the check of a packed block taken from outside.
 #include "eds/EdsFile.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "core/DYX_Error.h"
@@ -201,6 +202,11 @@ void* EdsFile::operator new(size_t size) noexcept { return DYX_Alloc(size); }
 void EdsFile::operator delete(void* p) { DYX_Free(p); }
 
 EdsFile::~EdsFile() { DYX_Free(myDictionary); }
+
+uint64_t EdsFile::NextSerial() {
+  static std::atomic<uint64_t> theLast{0};
+  return theLast.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 void EdsFile::Delete(EdsFile* eds) { delete eds; }
 

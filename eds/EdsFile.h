@@ -75,6 +75,11 @@ class EdsFile {
   // Frees the record and everything it owns; null is fine.
   static void Delete(EdsFile* eds);
 
+  // This description's own number, given when it is made and to no other in this run: whoever
+  // must find it again later names it by this, never by its address, which a description
+  // made after this one is freed may have.
+  const uint64_t mySerial = NextSerial();
+
   // --- Compiling (EdsCompiler.cpp) ---
   // A new compiled description of a document, or null: a document with errors gives last
   // error 12 (not logged), out of memory RIV_LOC_ERR_OUT_OF_MEMORY.
@@ -145,6 +150,9 @@ class EdsFile {
   uint32_t mySubObjectNameCount = 0;
   uint32_t mySubObjectNameTable = 0;       // block offset of their position table; 0 when none
   EdsCompressedText myCompressedText;      // the EDS text as imported
+
+ private:
+  static uint64_t NextSerial();
 };
 
 // Bits and bytes of a data type (0 above 27), its limits as 8 little-endian bytes (null

@@ -19,7 +19,8 @@
  * texts are UTF-8 (ids and paths).
  *
  * Threads. TEM_GetConnectionInfo runs in the listing's own process; TEM_SendData and
- * TEM_ReceiveData run on the host's worker threads (and its GUI thread); the three calls of
+ * TEM_ReceiveData run on whichever thread of the host makes the exchange (its online
+ * workers), under the host's module command lock (see below); the three calls of
  * the configuration page (TEM_ShowConnectionConfig, TEM_ResizeConnectionConfig,
  * TEM_HideConnectionConfig) run on the GUI thread, because the page's widgets live there,
  * and only while the user has the page open: they must return at once, since the host

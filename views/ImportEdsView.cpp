@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <new>
+#include <string_view>
 
 #include "core/DYX_Error.h"
 #include "core/DYX_Format.h"
@@ -115,6 +116,20 @@ LRESULT CatalogDropProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
+// A file type filter as a value: its texts, each with its terminator; the string's own
+// terminator ends the list. At most 64 texts, as the dialog reads.
+std::u16string FilterCopy(const char16_t* filter) {
+  std::u16string copy;
+  int texts = 0;
+  for (const char16_t* p = filter; p && *p && texts < 64; ++texts) {
+    std::u16string_view text(p);
+    copy.append(text);
+    copy.push_back(u'\0');
+    p += text.size() + 1;
+  }
+  return copy;
+}
+
 }  // namespace
 
 // ---- The open dialog's thread ----
@@ -123,7 +138,7 @@ bool EdsOpenDialogThread::OnStart() {
   char16_t buffer[ImportEdsView::kOpenBufferLength] = {};
   OPENFILENAME ofn;
   ofn.hwndOwner = myOwner;
-  ofn.lpstrFilter = DYX_GetText("LOC_IMPORTEDS_FILEEXT");
+  ofn.lpstrFilter = myFilter.c_str();
   ofn.lpstrFile = buffer;
   ofn.nMaxFile = DWORD(ImportEdsView::kOpenBufferLength);
   ofn.lpstrInitialDir = myInitialFolder;
@@ -605,6 +620,7 @@ bool ImportEdsView::ShowOpenDialog() {
   const char16_t* initial = previous ? myPreviousDirectory.Text()
                                      : DYX_SpecialFolderFilePathW(DYX_FOLDER_DOCUMENTS, DYX_ProductFolder, nullptr);
   DYX_FormatWide(thread->myInitialFolder, 512, u"%ls", initial ? initial : u"");
+  thread->myFilter = FilterCopy(DYX_GetText("LOC_IMPORTEDS_FILEEXT"));
   thread->myOwner = myApplication ? myApplication->FrameWindowOf(this) : nullptr;
   if (!thread->Start("EdsOpenDialog")) return false;
   myDialogThread = std::move(thread);

@@ -44,7 +44,10 @@ class EdsOpenDialogThread : public DYX_Thread {
   // error: RIV_LOC_ERR_FAILED_TO_OPEN_FILE.
   bool OnStart() override;
 
+  // In, made by the GUI thread: the folder the dialog opens in, the file type filter (its
+  // description and pattern texts, each terminated) and the owner window.
   char16_t myInitialFolder[512] = {};
+  std::u16string myFilter;
   HWND myOwner = nullptr;
   // Out: the folder of the selection and the names in it.
   char16_t myFolder[512] = {};

@@ -1,8 +1,9 @@
 // SimConnection: the simulator's transport. A send hands the request to the module engine,
 // which builds its one reply at once; the reply becomes receivable after the latency, and
 // a receive that finds none by the reply time-out fails. Everything is guarded by one
-// mutex: sends and receives come from the host's threads, updates from its GUI thread,
-// and test commands from anywhere.
+// mutex: sends and receives come from the host's exchanging threads, the periodic update
+// and the other life-cycle calls from the plug-in's own thread of the host, the set-up
+// page's calls from the GUI thread, and test commands from anywhere.
 #pragma once
 
 #include <condition_variable>

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <new>
 #include <set>
 #include <string>
 #include <thread>
@@ -17,6 +18,9 @@
 #include "core/DYX_Localization.h"
 #include "core/DYX_Text.h"
 #include "eds/DataTypeInfo.h"
+#include "eds/EdsDocument.h"
+#include "eds/EdsFile.h"
+#include "eds/EdsRepository.h"
 #include "tests/canopen/TransferTestSupport.h"
 #include "tests/support/WaitFor.h"
 
@@ -255,6 +259,27 @@ TEST_F(ConfigurationUploadTest, TheGuiThreadChangesTheProjectFreelyWhileAnUpload
   std::set<uint32_t> nodesRead;
   for (const SentRead& r : ReadsOf(TakeSentRequests())) nodesRead.insert(r.myNode);
   EXPECT_EQ(nodesRead, (std::set<uint32_t>{3, 4, 5}));
+}
+
+// The values read reach a device only while it has the description they were read against:
+// another made from the same file in the same place, after the first was freed, takes none.
+TEST_F(ConfigurationUploadTest, ADescriptionMadeAgainInTheSamePlaceTakesNoValues) {
+  Put(5, 0x2001, 0, {9});
+  Node(5)->myOnlineState = DEVICE_ONLINE_FOUND;
+  auto before = StoredValues();
+  ASSERT_TRUE(RunUpload()) << LastProgress();
+  EdsDocument* document = nullptr;
+  EdsFile::Delete(EdsCompileFile(std::u16string(myParamsPath.begin(), myParamsPath.end()).c_str(), &document));
+  ASSERT_NE(document, nullptr);
+  EdsFile* eds = Node(5)->myEds;
+  eds->~EdsFile();
+  ::new (static_cast<void*>(eds)) EdsFile;
+  bool compiled = eds->Compile(document);
+  delete document;
+  ASSERT_TRUE(compiled) << std::hex << DYX_GetLastError();
+  myApp.Tick();
+  EXPECT_FALSE(myApp.myRefreshPending.load());
+  EXPECT_EQ(StoredValues(), before);
 }
 
 TEST_F(ConfigurationUploadTest, DownloadedProjectUploadsIntoAnEmptyCopyWithTheSameValues) {

@@ -263,7 +263,8 @@ void TransferTest::SetUp() {
   if (HasFatalFailure()) return;
   std::string folder = NewTestFolder("transfer");
   std::string data = std::string(ZEK_SOURCE_DIR) + "/data/Simulator/";
-  WriteText(folder + "/Params.eds", kParamsEds);
+  myParamsPath = folder + "/Params.eds";
+  WriteText(myParamsPath, kParamsEds);
   const std::pair<uint32_t, std::string> kNodes[] = {{1, data + "Manager.eds"},
                                                      {2, data + "Manager.eds"},
                                                      {3, data + "DigitalIO.eds"},

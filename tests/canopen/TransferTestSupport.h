@@ -57,5 +57,6 @@ class TransferTest : public SimulatorTest {
   void CancelAfter(std::function<bool(const Request&)> cancelAfter);
 
   std::vector<EdsFile*> myDescriptions;
+  std::string myParamsPath;  // node 5's EDS file
   int myBootSteps = 0;
 };

@@ -8,7 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include "core/DYX_Localization.h"
 #include "eds/EdsFile.h"
 #include "eds/EdsMessage.h"
 #include "platform/PLT_Window.h"
@@ -151,6 +154,28 @@ TEST_F(ImportEdsViewTest, CancellingTheDialogImportsNothingAndEnablesImportAgain
   EXPECT_EQ(RepositoryCount(), 0);
   EXPECT_TRUE(myView->myFailedFiles.empty());
   EXPECT_TRUE(PLT_TakeMessageBoxRecords().empty());  // a cancel is no error
+}
+
+// The dialog's thread is given its words: it makes none, and the dialog offers the file type
+// filter whole, as the language names it.
+TEST_F(ImportEdsViewTest, TheDialogsThreadMakesNoWordAndOffersTheWholeFilter) {
+  std::string fresh = WriteFile("in/fresh.eds", Product(2));
+  Open();
+  PLT_TakeFileDialogRecords();
+  PLT_ScriptFileDialogAnswer({U16(fresh)});
+  DYX_WatchWordThreads(true);
+  myView->RunToolbarCommand(ImportEdsCommandImport);
+  TickUntilIdle();
+  std::vector<std::string> offThread = DYX_TakeWordsOffThread();
+  DYX_WatchWordThreads(false);
+  EXPECT_TRUE(offThread.empty()) << ::testing::PrintToString(offThread);
+  EXPECT_EQ(RepositoryCount(), 1);
+  std::vector<std::u16string> filter;
+  for (const char16_t* p = DYX_GetText("LOC_IMPORTEDS_FILEEXT"); *p; p += filter.back().size() + 1)
+    filter.emplace_back(p);
+  std::vector<PLT_FileDialogRecord> dialogs = PLT_TakeFileDialogRecords();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0].filters, filter);
 }
 
 TEST_F(ImportEdsViewTest, AFolderDroppedImportsEveryEdsFileOfItsSubfoldersWhateverTheCaseOfTheExtension) {
