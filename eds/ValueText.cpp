@@ -388,18 +388,22 @@ bool ParseTime(const char16_t* text, uint8_t* bytes, uint32_t* bitLength) {
   return true;
 }
 
+// Bit k of a bit string, bit 0 first in the lowest bit of the first byte.
+void SetBit(uint8_t* bytes, uint32_t k, bool one) {
+  const uint8_t mask = uint8_t(1u << (k % 8));
+  if (one)
+    bytes[k / 8] |= mask;
+  else
+    bytes[k / 8] &= uint8_t(~mask);
+}
+
 bool ParseBitString(const char16_t* text, uint8_t* bytes, uint32_t* bitLength) {
   uint32_t capacity = *bitLength;
   uint32_t count = 0;
   const char16_t* p = HasPrefix(text, u'b') ? text + 2 : text;
   for (; count < capacity && *p; ++p) {
     if (*p != u'0' && *p != u'1') continue;
-    uint8_t mask = uint8_t(1u << (count % 8));
-    if (*p == u'1')
-      bytes[count / 8] |= mask;
-    else
-      bytes[count / 8] &= uint8_t(~mask);
-    ++count;
+    SetBit(bytes, count++, *p == u'1');
   }
   *bitLength = count;
   return true;
@@ -621,12 +625,7 @@ bool ReadTypedBitString(const char16_t* text, uint8_t* bytes, uint32_t* bitLengt
   uint32_t count = 0;
   for (; *p == u'0' || *p == u'1'; ++p) {
     if (count >= *bitLength) return RefuseTyped(fault, TYPED_VALUE_INVALID, VALUE_ERR_INVALID_DATA_LENGTH);
-    uint8_t mask = uint8_t(1u << (count % 8));
-    if (*p == u'1')
-      bytes[count / 8] |= mask;
-    else
-      bytes[count / 8] &= uint8_t(~mask);
-    ++count;
+    SetBit(bytes, count++, *p == u'1');
   }
   while (IsBlank(*p)) ++p;
   if (*p) return RefuseTyped(fault, TYPED_VALUE_NOT_BINARY, RIV_LOC_ERR_ILLEGAL);
