@@ -20,6 +20,21 @@ struct DYX_TypedNumber {
 // "09" (the octal 0 and a 9), "12abc", "1,5", "1e3", " 0b" with no digit.
 bool DYX_ReadTypedNumber(const char16_t* text, DYX_TypedNumber* number);
 
+// The value of a hexadecimal digit in either case, 99 for any other character (so that a test
+// against a base refuses it): '7' -> 7, 'b' -> 11, 'g' -> 99.
+inline int DYX_DigitValue(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return 99;
+}
+
+// Whether the text starts with "0" and the prefix letter given in lower case, in either case:
+// DYX_HasNumberPrefix(u"0X1F", u'x') holds.
+inline bool DYX_HasNumberPrefix(const char16_t* p, char16_t lower) {
+  return p[0] == u'0' && (p[1] == lower || p[1] == char16_t(lower - 32));
+}
+
 // Whether a character is a blank of a typed text: space, tab, line feed, vertical tab, form
 // feed or carriage return.
 inline bool DYX_IsTypedBlank(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }

@@ -41,18 +41,9 @@ bool IsSignedCode(uint32_t code) {
 bool IsRealCode(uint32_t code) { return code == DATATYPE_REAL32 || code == DATATYPE_REAL64; }
 bool IsTimeCode(uint32_t code) { return code == DATATYPE_TIME_OF_DAY || code == DATATYPE_TIME_DIFFERENCE; }
 
-bool IsBlank(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
-
-int DigitValue(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return 99;
-}
-
-bool HasPrefix(const char16_t* text, char16_t lower) {
-  return text[0] == u'0' && DYX_ToLowerAscii(text[1]) == lower;
-}
+bool IsBlank(char16_t c) { return DYX_IsTypedBlank(c); }
+int DigitValue(char16_t c) { return DYX_DigitValue(c); }
+bool HasPrefix(const char16_t* text, char16_t lower) { return DYX_HasNumberPrefix(text, lower); }
 
 // Bits from the bit size upward: UNSIGNED8 -> 0xFFFFFFFFFFFFFF00; 0 for 64 bits.
 uint64_t BitsAbove(uint32_t bitSize) { return bitSize >= 64 ? 0 : ~uint64_t(0) << bitSize; }
