@@ -112,8 +112,6 @@ class TEM_Application : public RIV_ApplicationDataManager {
   // Whether a connection is open: read from the connection itself, on any thread. The
   // window's online state (menus, toolbar, commands) and the application's follow it.
   bool IsConnected() const;
-  // The open connection's handle; 0 while offline.
-  uint32_t ConnectionHandle() const;
   // Whether the command may run now (the menus and toolbar enable it): a command of the
   // other online state is not.
   bool IsCommandEnabled(int32_t id) const;

@@ -780,11 +780,6 @@ bool TEM_Application::IsConnected() const {
   return connection && connection->IsOpen();
 }
 
-uint32_t TEM_Application::ConnectionHandle() const {
-  std::shared_ptr<ModuleConnection> connection = CurrentConnection();
-  return connection ? connection->Handle() : 0;
-}
-
 void TEM_Application::CloseModuleConnection() {
   std::shared_ptr<ModuleConnection> connection = TakeConnection();
   FinishClose(connection, !connection || connection->Close(myPluginCallTimeoutMs));

@@ -135,11 +135,6 @@ class Application : public RIV_Application {
   void EndOnlineOperation();
   // The download body inside the fence, with transfer running set.
   bool DownloadOperation(OnlineRun& run);
-  // The command byte to 0x1F82 sub subIndex of the NMT master, over the run's client: the
-  // first manager whose 0x1F80 reads with bit 0 set; without one, or when that write fails,
-  // of node 0 (the module's own node) with the failure logged. The managers: their node ids
-  // as the worker took them from the project when it started.
-  bool RequestNmt(OnlineRun& run, const ManagerIdList& managers, uint8_t subIndex, uint8_t command);
   // The Tools menu's NMT commands to all nodes. Each runs on the "NmtCommand" worker and
   // returns at once (true when it started); the tick that sees its end shows an error that
   // was not logged already. The reset is refused at once offline or while a scan runs;

@@ -203,7 +203,7 @@ bool ConfigurationDownload::ResetNetwork() {
     if (!WriteSignature(node, node.myHasRestore, kRestoreDefaultsObject, kLoadSignature, &written)) return false;
     if (written) myRestored[node.myNodeId] = true;
   }
-  return myApp.RequestNmt(myRun, myManagerIds, kNmtAllNodes, NmtCommandResetNode);
+  return RequestNmt(myRun, myManagerIds, kNmtAllNodes, NmtCommandResetNode);
 }
 
 bool ConfigurationDownload::ResetManagers() {
@@ -217,7 +217,7 @@ bool ConfigurationDownload::ResetManagers() {
         !WriteSignature(manager, manager.myHasRestore, kRestoreDefaultsObject, kLoadSignature, &written))
       return false;
     if (written) myRestored[manager.myNodeId] = true;
-    if (!myApp.RequestNmt(myRun, myManagerIds, manager.myNodeId, NmtCommandResetNode)) return false;
+    if (!RequestNmt(myRun, myManagerIds, manager.myNodeId, NmtCommandResetNode)) return false;
   }
   return true;
 }

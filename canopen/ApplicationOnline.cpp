@@ -177,7 +177,7 @@ bool Application::DownloadOperation(OnlineRun& run) {
 
 // ---- NMT ----
 
-bool Application::RequestNmt(OnlineRun& run, const ManagerIdList& managers, uint8_t subIndex, uint8_t command) {
+bool RequestNmt(OnlineRun& run, const ManagerIdList& managers, uint8_t subIndex, uint8_t command) {
   const ModuleClient& client = run.Client();
   for (uint8_t manager : managers) {
     uint8_t startup[4] = {};

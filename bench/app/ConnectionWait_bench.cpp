@@ -149,7 +149,7 @@ void BM_PluginAloneWaitForReply(benchmark::State& state) {
     return;
   }
   Script(setup, state.range(0));
-  uint32_t handle = setup.myApp.ConnectionHandle();
+  uint32_t handle = ConnectionHandle(&setup.myApp);
   MeasureWait(state, setup, [&] {
     if (!setup.mySend(handle, kRequest, sizeof kRequest)) return false;
     uint8_t reply[64];

@@ -259,7 +259,7 @@ TEST_F(ConnectionHostTest, ReselectingTheLoadedPluginOnlyTakesItsBlockAndSwitchi
   EXPECT_EQ(myApp.TakeCalls(), (Calls{"Offline", "UpdateCommandStates"}));
   EXPECT_EQ(a->TakeCalls(), (Calls{"Close:81", "GetData", "Shutdown"}));
   EXPECT_EQ(b->TakeCalls(), (Calls{"Init", "Language:1033"}));
-  EXPECT_EQ(myApp.ConnectionHandle(), 0u);
+  EXPECT_EQ(ConnectionHandle(&myApp), 0u);
   EXPECT_EQ(myApp.SelectedId(), "B");
 }
 
@@ -399,15 +399,15 @@ TEST_F(ConnectionHostTest, ConnectingAndDisconnectingTellTheApplicationAndThePlu
   a->TakeCalls();
   EXPECT_FALSE(myApp.Connect());
   EXPECT_EQ(DYX_GetLastError(), kPluginError);
-  EXPECT_EQ(myApp.ConnectionHandle(), 0u);
+  EXPECT_EQ(ConnectionHandle(&myApp), 0u);
 
   a->myOpenHandle = 0x51;
   myApp.TakeCalls();
   ASSERT_TRUE(myApp.Connect());
-  EXPECT_EQ(myApp.ConnectionHandle(), 0x51u);
+  EXPECT_EQ(ConnectionHandle(&myApp), 0x51u);
   myApp.Disconnect();
   myApp.Disconnect();  // nothing open: only the application hears of it
-  EXPECT_EQ(myApp.ConnectionHandle(), 0u);
+  EXPECT_EQ(ConnectionHandle(&myApp), 0u);
   EXPECT_EQ(myApp.TakeCalls(), (Calls{"Online", "Offline", "Offline"}));
   EXPECT_EQ(a->TakeCalls(), (Calls{"Open:0", "Open:0", "Close:81"}));
 }

@@ -1,6 +1,6 @@
 // ModuleExchange: one request to the module and its reply over the application's current
 // connection, as the tests drive the plug-in host: each failure recorded as the calling
-// thread's last error (the link's code, or "not connected").
+// thread's last error (the link's code, or "not connected"); and the connection's handle.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,12 @@ inline bool Report(const ModuleResult& result) {
 }
 
 }  // namespace module_exchange_detail
+
+// The open connection's handle; 0 while offline.
+inline uint32_t ConnectionHandle(const TEM_Application* application) {
+  std::shared_ptr<ModuleConnection> connection = application->CurrentConnection();
+  return connection ? connection->Handle() : 0;
+}
 
 // One request (any thread, under the module command lock). A plug-in that exports only the
 // older send entry point: TEM_ErrNoSendEntryPoint.
