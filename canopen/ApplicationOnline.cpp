@@ -78,8 +78,8 @@ void Application::WorkerThreadMain(OperationBody body) {
 }
 
 // Success shows "finished"; a cancel logs and shows the user abort; any other failure logs
-// its error text (nothing when the operation logged its failure itself and left the last
-// error at 0) and shows "error". Each at 100 percent, done, in the words the GUI thread makes.
+// its error text (nothing when the operation logged its failure itself and left its code at
+// 0) and shows "error". Each at 100 percent, done, in the words the GUI thread makes.
 void Application::ReportWorkerEnd(bool ok, const OnlineFailure& failure) {
   uint32_t passedOver = myStatus.myPassedOver.load();
   if (ok && passedOver > 0) {
