@@ -112,8 +112,6 @@ class TEM_Application : public RIV_ApplicationDataManager {
   // Whether a connection is open: read from the connection itself, on any thread. The
   // window's online state (menus, toolbar, commands) and the application's follow it.
   bool IsConnected() const;
-  // The open connection's handle; 0 while offline.
-  uint32_t ConnectionHandle() const;
   // Whether the command may run now (the menus and toolbar enable it): a command of the
   // other online state is not.
   bool IsCommandEnabled(int32_t id) const;
@@ -196,15 +194,6 @@ class TEM_Application : public RIV_ApplicationDataManager {
   // At start-up: the saved plug-in, else each listed one in order; false (with the first
   // failure's error) when none loads, the saved choice kept.
   bool SelectSavedConnection();
-  // One request to the module over the current connection (any thread, under the module
-  // command lock).
-  bool SendData(const uint8_t* data, uint32_t length);
-  // Polls the plug-in until a delivery holds bytes; that delivery is the reply. In: *count =
-  // the buffer's capacity; out: the reply's size. The plug-in's own time-out ends the wait;
-  // an empty poll that came back at once is followed by a 1 ms pause. A delivery above the
-  // capacity: RIV_LOC_ERR_COMM_FAILED_RECV; the connection closed meanwhile:
-  // RIV_LOC_ERR_NOT_CONNECTED.
-  bool ReceiveData(uint8_t* buffer, uint32_t* count);
   // The open connection (null while offline); any thread. A worker takes it when it starts
   // and talks over it alone: once it closes, its exchanges end as "not connected".
   std::shared_ptr<ModuleConnection> CurrentConnection() const;

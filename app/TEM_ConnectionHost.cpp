@@ -290,14 +290,6 @@ uint32_t PluginErrorCode(const TEM_ConnectionApi& api) {
   return api.myGetConnectionError ? api.myGetConnectionError() : 0;
 }
 
-// A failed send or receive as the last error: the link's code, or "not connected".
-bool ReportExchange(const ModuleResult& result) {
-  if (result.Ok()) return true;
-  DYX_ReportError(result.myOutcome == ModuleOutcome::NotConnected ? uint32_t(RIV_LOC_ERR_NOT_CONNECTED)
-                                                                    : result.myCode);
-  return false;
-}
-
 }  // namespace
 
 // ---- Listing and selection ----
@@ -788,11 +780,6 @@ bool TEM_Application::IsConnected() const {
   return connection && connection->IsOpen();
 }
 
-uint32_t TEM_Application::ConnectionHandle() const {
-  std::shared_ptr<ModuleConnection> connection = CurrentConnection();
-  return connection ? connection->Handle() : 0;
-}
-
 void TEM_Application::CloseModuleConnection() {
   std::shared_ptr<ModuleConnection> connection = TakeConnection();
   FinishClose(connection, !connection || connection->Close(myPluginCallTimeoutMs));
@@ -824,29 +811,6 @@ std::shared_ptr<ModuleConnection> TEM_Application::CurrentConnection() const {
 void TEM_Application::ReplaceConnectionForTest(std::shared_ptr<ModuleConnection> connection) {
   std::lock_guard<std::mutex> lock(myModuleConnectionLock);
   myModuleConnection = std::move(connection);
-}
-
-bool TEM_Application::SendData(const uint8_t* data, uint32_t length) {
-  if (!myPlugin || !myPlugin->Api().mySendData) {
-    DYX_ReportError(TEM_ErrNoSendEntryPoint);
-    return false;
-  }
-  std::shared_ptr<ModuleConnection> connection = CurrentConnection();
-  if (!connection) {
-    DYX_ReportError(RIV_LOC_ERR_NOT_CONNECTED);
-    return false;
-  }
-  return ReportExchange(connection->Send(data, length));
-}
-
-bool TEM_Application::ReceiveData(uint8_t* buffer, uint32_t* count) {
-  std::shared_ptr<ModuleConnection> connection = CurrentConnection();
-  if (!connection) {
-    *count = 0;
-    DYX_ReportError(RIV_LOC_ERR_NOT_CONNECTED);
-    return false;
-  }
-  return ReportExchange(connection->Receive(buffer, count));
 }
 
 // ---- The plug-in's page and periodic work ----

@@ -21,7 +21,7 @@ class TEM_Application;
 inline constexpr const char* TEM_ConnectionsFolder = "Connections/";
 inline constexpr const char* TEM_ConnectionsPattern = "Connections/*.so";
 
-// Recorded by SendData when the plug-in exports only the older send entry point; the code
+// A send over a plug-in that exports only the older send entry point fails with this; the code
 // has no text of its own.
 inline constexpr uint32_t TEM_ErrNoSendEntryPoint = kModuleErrNoSendEntryPoint;
 

@@ -1,19 +1,19 @@
 // Application: the one object that joins the CANopen project, the user's settings, the views
 // and the connection to the manager module. The host creates it at start-up and drives it
 // through the chain's virtual operations; it also serves the rest of the program: the info
-// log, the problem check, the project refresh, the module command protocol and the online
-// operations with their worker, and the NMT commands of the Tools menu.
+// log, the problem check, the project refresh, the online operations with their worker, and
+// the NMT commands of the Tools menu.
 //
-// Threads: the GUI thread runs everything but the module protocol and LogWords, which the
-// "Communication", "NmtCommand", "NetworkStatus" and "NetworkScan" workers call too, and
-// so do the views' module jobs (ModuleJob: "ObjectAccess" and "LineListener"). The
+// Threads: the GUI thread runs everything but the online operations' bodies and LogWords,
+// which the "Communication", "NmtCommand", "NetworkStatus" and "NetworkScan" workers call
+// too, and so do the views' module jobs (ModuleJob: "ObjectAccess" and "LineListener"). The
 // flags those threads share are atomics. A worker never touches the project: it takes the
 // values it needs when it starts (OnlineJobs.h), and an upload hands what it read back to
 // the tick, which stores it. Nor does it make words: its log lines and progress texts go to
-// the GUI thread as WorkerWords, and the tick makes and delivers them. The protocol itself
-// is the module client's (client/): each worker talks over the connection it started on,
-// bound to its thread, and once that connection closes its exchanges end as "not
-// connected".
+// the GUI thread as WorkerWords, and its failure as a value (OnlineFailure), and the tick
+// makes and delivers the words. The protocol itself is the module client's (client/): each
+// worker is given its client, over the connection it started on, when it starts (OnlineRun),
+// and once that connection closes its exchanges end as "not connected".
 #pragma once
 
 #include <atomic>
@@ -35,6 +35,7 @@
 #include "canopen/NetworkScan.h"
 #include "canopen/NetworkStatus.h"
 #include "canopen/OnlineJobs.h"
+#include "canopen/OnlineRun.h"
 #include "canopen/OnlineWorker.h"
 #include "canopen/OperationStatus.h"
 #include "canopen/VeluntSettings.h"
@@ -51,13 +52,12 @@ enum ApplicationCommandType : int32_t {
   UserCommandNmtResetNetwork = 3,
   UserCommandNetworkScan = 4,
 };
-class DYX_BinaryStream;
 
 class Application : public RIV_Application {
  public:
-  // The body of an online operation: runs on the worker, true on success, else false with
-  // the last error set (0 when it logged its failure itself).
-  using OperationBody = bool (Application::*)();
+  // The body of an online operation: runs on the worker with the run it was given, true on
+  // success, else false with the run's failure kept (code 0 when it logged it itself).
+  using OperationBody = bool (Application::*)(OnlineRun& run);
 
   // The project and settings with their defaults, the status and scan thread objects (the
   // status table's lock: its failure makes SetupAfterCreate fail with error 1), an empty
@@ -116,58 +116,6 @@ class Application : public RIV_Application {
   // else only the current tab is refreshed. The catalog is refreshed in every case.
   void RefreshProject(bool skipMatching);
 
-  // ---- Manager-module protocol (ApplicationProtocol.cpp); any thread ----
-  // The calling thread's module client: over the connection and with the stop its thread
-  // was bound to, else over the current connection, stopped by a DYX_Thread's stop request.
-  ModuleClient Client() const;
-  // Binds the calling thread's module calls to a connection (null: none, every call "not
-  // connected") and a stop (null: none) until UnbindThread.
-  static void BindThread(std::shared_ptr<ModuleConnection> connection, ModuleClient::Stopped stopped);
-  // The same, stopped by a DYX_Thread's stop request as an unbound thread is.
-  static void BindThread(std::shared_ptr<ModuleConnection> connection);
-  static void UnbindThread();
-  // One request and its reply under the connection's module command lock. In:
-  // *replyLength = the room in reply; out: the bytes received. True when the reply echoes the
-  // request's command word; else false with the error (2 malformed, module code + 97, a
-  // mapped SDO abort with its code as detail, "not connected", or the plug-in host's error).
-  bool ModuleTransaction(const uint8_t* request, uint32_t requestLength, uint8_t* reply, uint32_t* replyLength);
-  // Line Listener commands. Called on the GUI thread, each shows the busy cursor meanwhile;
-  // called on a worker, none (its ModuleJob keeps the cursor when asked). The log read holds
-  // the module command lock across all its segments; the buffer (DYX_Alloc) is the caller's
-  // afterwards, also when the read fails part-way (the bytes collected so far; null after
-  // running out of memory).
-  bool StartLineLog(bool cyclic);
-  bool GetLineLogStatus(bool* finished);
-  bool ReadLineLog(uint32_t* byteCount, uint8_t** buffer);
-  // Writes (bitLength + 7) / 8 bytes in segments of at most 980. An object above 65535 bytes
-  // is refused before anything is sent (VALUE_ERR_INVALID_DATA_LENGTH). With report, a
-  // failure is logged with "LOC_FAILED_TO_DOWNLOAD_SUBOBJECT" and the last error becomes 0.
-  bool SdoDownload(uint8_t nodeId, uint16_t index, uint8_t subIndex, const uint8_t* data, uint32_t bitLength,
-                   bool report);
-  // Reads an object in segments into *buffer, whose room is *sizeBits (rounded up to bytes).
-  // Out: *sizeBits = the bits received (exactly expectedBits when one was given, else 8 x
-  // bytes; a different byte count is error 717). Without mayGrow an object that does not fit
-  // is RIV_LOC_ERR_BUFFER_TOO_SMALL; with it, *buffer (null or from DYX_Alloc) is replaced by
-  // a larger one (256 KiB steps, at most 64 MiB) that the caller frees with DYX_Free.
-  bool SdoUpload(uint8_t nodeId, uint16_t index, uint8_t subIndex, uint8_t** buffer, uint32_t* sizeBits,
-                 uint32_t expectedBits, bool mayGrow);
-  // Whether the calling thread's last failed exchange was refused by the node: an SDO abort
-  // it answered with (not the SDO time-out). A malformed reply, a value of the wrong length,
-  // a module error or a failed connection is no refusal.
-  static bool LastFailureWasRefusal();
-  // Whether it ended because the thread's stop (a cancel) was seen before it.
-  static bool LastFailureWasCancel();
-  // SdoUpload with the failure report: "LOC_FAILED_TO_UPLOAD_SUBOBJECT" logged, last error 0.
-  bool SdoUploadReported(uint8_t nodeId, uint16_t index, uint8_t subIndex, uint8_t** buffer, uint32_t* sizeBits,
-                         uint32_t expectedBits, bool mayGrow, bool report);
-  // A transfer's failure logged in the key's words: node, index, sub-index (none for -1) and
-  // the last error's text (the error's text alone when the key's cannot be made); the last
-  // error becomes 0, so the caller adds no second line. The words are made on the GUI thread.
-  void LogTransferFailure(const char* key, uint8_t nodeId, uint16_t index, int32_t subIndex);
-  // Reads exactly bitLength bits into the caller's fixed buffer.
-  bool ReadObjectValue(uint8_t nodeId, uint16_t index, uint8_t subIndex, uint32_t bitLength, uint8_t* buffer,
-                       bool report);
-
   // ---- Online operations and NMT (ApplicationOnline.cpp) ----
   // Runs body on the "Communication" worker and returns at once (true); the worker reports
   // the end to the progress view and the log. A worker that cannot be started refuses the
@@ -186,12 +134,7 @@ class Application : public RIV_Application {
   bool MayBeginOnlineOperation() const;
   void EndOnlineOperation();
   // The download body inside the fence, with transfer running set.
-  bool DownloadOperation();
-  // The command byte to 0x1F82 sub subIndex of the NMT master: the first manager whose
-  // 0x1F80 reads with bit 0 set; without one, or when that write fails, of node 0 (the
-  // module's own node) with the failure report. The managers: their node ids as the worker
-  // took them from the project when it started.
-  bool RequestNmt(const ManagerIdList& managers, uint8_t subIndex, uint8_t command);
+  bool DownloadOperation(OnlineRun& run);
   // The Tools menu's NMT commands to all nodes. Each runs on the "NmtCommand" worker and
   // returns at once (true when it started); the tick that sees its end shows an error that
   // was not logged already. The reset is refused at once offline or while a scan runs;
@@ -205,22 +148,6 @@ class Application : public RIV_Application {
   // last one whose end was seen.
   bool IsNmtCommandPending() const { return myNmtPending; }
   bool NmtCommandSucceeded() const { return myNmtOk; }
-  // The operation step's test: true when the operation was cancelled (the user abort
-  // recorded without a log line) or its connection went (RIV_LOC_ERR_NOT_CONNECTED recorded).
-  bool IsCancelled();
-  // Whether the connection the running operation started on has gone (offline, or another
-  // connection made since). The operation's worker only.
-  bool ConnectionLost() const;
-  // One write of an operation: SdoDownload with its failure logged (a cancel is not: the
-  // operation's end says it). *refused tells whether the node refused the entry (an SDO
-  // abort it answered with) rather than the module or the connection failing.
-  bool WriteEntry(uint8_t nodeId, uint16_t index, uint8_t subIndex, const uint8_t* data, uint32_t bitLength,
-                  bool* refused);
-  // After a failed entry, already logged: true when the operation goes on with the next one,
-  // which only the continue setting and a refusal by the node allow (the entry is counted as
-  // passed over). A lost connection, a module that does not answer or fails, and a cancel
-  // end the operation.
-  bool PassesOver(bool refused);
 
   // ---- Download and upload bodies (ApplicationDownload.cpp, ApplicationUpload.cpp) ----
   // GUI thread, when the download starts: the problem check (an error refuses the download
@@ -231,22 +158,16 @@ class Application : public RIV_Application {
   // The download inside the fence, from the plan StartDownload made: the reset phase and
   // boot wait the download option and the restore setting ask for, every node's concise
   // DCF, and "save".
-  bool DownloadConfiguration();
-  // One node's concise DCF, the stream at its start, written entry by entry (every failure
-  // logged; with the continue setting the next entry follows).
-  bool DownloadConciseDcfToNode(DYX_BinaryStream* stream, uint8_t nodeId);
-  // The whole stream into 0x1F22 sub nodeId of every manager of the plan that stores that
-  // node's DCF; written[manager id] is set for each manager written.
-  bool DownloadDcfToManagers(uint8_t nodeId, DYX_BinaryStream* stream, const DownloadPlan& plan, bool* written);
+  bool DownloadConfiguration(OnlineRun& run);
   // GUI thread, when the upload starts: the devices to read (with a description, found
   // online) and their read-write objects into myUploadJob.
   bool PlanUpload();
   // The upload inside the fence: reads the objects StartUpload listed; on success the
   // values go to the tick, which gives every device read its new values at once and runs
   // the change path; on failure nothing changes.
-  bool UploadOperation();
+  bool UploadOperation(OnlineRun& run);
   // Reads the job's objects into uploaded (one entry per node of the job).
-  bool UploadConfiguration(const UploadJob& job, std::vector<UploadedNode>* uploaded);
+  bool UploadConfiguration(OnlineRun& run, const UploadJob& job, std::vector<UploadedNode>* uploaded);
   // GUI tick: the values a finished upload read replace the devices' values (those still in
   // the project with the description they had); false with the error when they could not be
   // stored, every device then keeping its own.
@@ -254,9 +175,6 @@ class Application : public RIV_Application {
   // The boot wait after a reset (the download's in 500 ms steps, the network reset's whole):
   // the worker sleeps, and wakes early when the connection goes or the application ends.
   virtual void SleepDuringBoot(uint32_t milliseconds);
-  // The key with its arguments becomes myProgressText (shown as the key itself when its text
-  // cannot be made).
-  void FormatProgressText(const char* key, const char16_t* const* args, int32_t count);
 
   // ---- Words of the workers (ApplicationWords.cpp) ----
   // A line for the info log, in the words the GUI thread makes of it (none when they are
@@ -298,6 +216,22 @@ class Application : public RIV_Application {
   // An online operation pauses status polling now, whatever the setting.
   bool IsPollingPaused() const { return myNetworkStatus.IsPaused(); }
 
+  // ---- Kept for the views' jobs until they take their client (ApplicationProtocol.cpp) ----
+  // A job's thread bound to its connection, stopped by its stop request, until UnbindThread;
+  // the calls below talk over it (an unbound thread over the current connection), their
+  // failure recorded as the calling thread's last error. The Line Listener's commands show
+  // the busy cursor when the GUI thread calls them; SdoDownload with report logs a failure
+  // with "LOC_FAILED_TO_DOWNLOAD_SUBOBJECT" and leaves the last error at 0.
+  static void BindThread(std::shared_ptr<ModuleConnection> connection);
+  static void UnbindThread();
+  bool StartLineLog(bool cyclic);
+  bool GetLineLogStatus(bool* finished);
+  bool ReadLineLog(uint32_t* byteCount, uint8_t** buffer);
+  bool SdoDownload(uint8_t nodeId, uint16_t index, uint8_t subIndex, const uint8_t* data, uint32_t bitLength,
+                   bool report);
+  bool SdoUpload(uint8_t nodeId, uint16_t index, uint8_t subIndex, uint8_t** buffer, uint32_t* sizeBits,
+                 uint32_t expectedBits, bool mayGrow);
+
   CanOpenConfig myProject;
   CanOpenConfigLink myProjectLink{&myProject};       // the project as the framework streams it
   VeluntSettings myVeluntSettings;
@@ -310,7 +244,6 @@ class Application : public RIV_Application {
   std::atomic<bool> myRefreshPending{false};         // a worker asks the tick for the change path
   std::atomic<bool> myProblemListValid{false};       // false whenever the project changed
   OperationStatus myStatus;
-  WorkerWords myProgressText;                        // the worker's current progress text
   OnlineWorker myWorker;                             // the "Communication" thread
   OnlineWorker myNmtWorker;                          // the "NmtCommand" thread
   // What the running operation's worker reads: made on the GUI thread before it starts.
@@ -328,7 +261,7 @@ class Application : public RIV_Application {
   // The deadline of a wait on a worker that starts now.
   std::chrono::steady_clock::time_point WorkerDeadline() const;
   void WorkerThreadMain(OperationBody body);
-  void ReportWorkerEnd(bool ok);
+  void ReportWorkerEnd(bool ok, const OnlineFailure& failure);
   // The operation's worker was left behind: the operation ends without it, shown as
   // cancelled or as cut off from the module.
   void EndLeftBehindOperation(bool cancelled);
@@ -342,7 +275,7 @@ class Application : public RIV_Application {
   // An NMT command on its worker: RequestNmt to all nodes, or with reset the whole network
   // reset (fence, reset, boot wait).
   bool StartNmtCommand(uint8_t command, bool reset);
-  bool RunNmtCommand(const NmtJob& job);
+  bool RunNmtCommand(OnlineRun& run, const NmtJob& job);
   // The tick's side: the worker's end seen, a reset's busy cursor released, an error shown.
   void FinishNmtCommand();
   // Ends the sleeps of the workers' boot waits (going offline, shutting down).
@@ -352,7 +285,7 @@ class Application : public RIV_Application {
   bool myNmtReset = false;                    // GUI thread: that command is the reset (busy cursor)
   std::atomic<bool> myNmtRunning{false};      // the worker runs; cleared after its result is kept
   bool myNmtOk = true;                        // the worker's result, read once myNmtRunning is clear
-  DYX_TakenError myNmtError;                  // its failure (code 0: logged already), likewise
+  OnlineFailure myNmtFailure;                 // its failure (code 0: logged already), likewise
   std::mutex myBootWaitMutex;
   std::condition_variable myBootWaitWake;
   bool myShuttingDown = false;                // under myBootWaitMutex

@@ -135,7 +135,8 @@ bool DownloadPlanner::WriteDcf(CanOpenDevice* device, uint32_t options, std::vec
 // restored to their defaults.
 class ConfigurationDownload {
  public:
-  ConfigurationDownload(Application* application, const DownloadPlan& plan) : myApp(*application), myPlan(plan) {}
+  ConfigurationDownload(Application* application, OnlineRun* run, const DownloadPlan& plan)
+      : myApp(*application), myRun(*run), myPlan(plan) {}
 
   bool Run();
 
@@ -149,8 +150,15 @@ class ConfigurationDownload {
   bool DevicePhase();
   bool DownloadDevice(const DownloadNode& node);
   bool StorePhase();
+  // One node's concise DCF, the stream at its start, written entry by entry (every failure
+  // logged; with the continue setting the next entry follows).
+  bool DownloadConciseDcfToNode(DYX_BinaryStream* stream, uint8_t nodeId);
+  // The whole stream into 0x1F22 sub nodeId of every manager of the plan that stores that
+  // node's DCF; each manager written gets "save" at the end.
+  bool DownloadDcfToManagers(uint8_t nodeId, DYX_BinaryStream* stream);
 
   Application& myApp;
+  OnlineRun& myRun;
   const DownloadPlan& myPlan;
   ManagerIdList myManagerIds;
   bool myWritten[128] = {};    // by node id: gets "save" at the end
@@ -158,7 +166,7 @@ class ConfigurationDownload {
 };
 
 bool ConfigurationDownload::Run() {
-  if (myPlan.myRefusal.myCode != 0) return myPlan.myRefusal.Report();
+  if (myPlan.myRefusal.myCode != 0) return myRun.Fail(myPlan.myRefusal);
   for (uint32_t position : myPlan.myManagers) myManagerIds.push_back(myPlan.myNodes[position].myNodeId);
   if (!ResetPhase()) return false;
   if (!DevicePhase()) return false;
@@ -186,8 +194,8 @@ bool ConfigurationDownload::ResetPhase() {
 }
 
 bool ConfigurationDownload::ResetNetwork() {
-  myApp.myProgressText = WorkerWords::Of("LOC_NMT_RESET_NETWORK");
-  myApp.ShowProgress(myApp.myProgressText, 0, false);
+  myRun.SetProgressText(WorkerWords::Of("LOC_NMT_RESET_NETWORK"));
+  myRun.ShowProgress(0);
   for (const DownloadNode& node : myPlan.myNodes) {
     bool written = false;
     // A failed "load" ends the download whatever the continue setting says: the nodes
@@ -195,12 +203,12 @@ bool ConfigurationDownload::ResetNetwork() {
     if (!WriteSignature(node, node.myHasRestore, kRestoreDefaultsObject, kLoadSignature, &written)) return false;
     if (written) myRestored[node.myNodeId] = true;
   }
-  return myApp.RequestNmt(myManagerIds, kNmtAllNodes, NmtCommandResetNode);
+  return RequestNmt(myRun, myManagerIds, kNmtAllNodes, NmtCommandResetNode);
 }
 
 bool ConfigurationDownload::ResetManagers() {
-  myApp.myProgressText = WorkerWords::Of("LOC_NMT_RESET_NETWORK");
-  myApp.ShowProgress(myApp.myProgressText, 0, false);
+  myRun.SetProgressText(WorkerWords::Of("LOC_NMT_RESET_NETWORK"));
+  myRun.ShowProgress(0);
   for (uint32_t position : myPlan.myManagers) {
     const DownloadNode& manager = myPlan.myNodes[position];
     bool written = false;
@@ -209,7 +217,7 @@ bool ConfigurationDownload::ResetManagers() {
         !WriteSignature(manager, manager.myHasRestore, kRestoreDefaultsObject, kLoadSignature, &written))
       return false;
     if (written) myRestored[manager.myNodeId] = true;
-    if (!myApp.RequestNmt(myManagerIds, manager.myNodeId, NmtCommandResetNode)) return false;
+    if (!RequestNmt(myRun, myManagerIds, manager.myNodeId, NmtCommandResetNode)) return false;
   }
   return true;
 }
@@ -223,14 +231,11 @@ bool ConfigurationDownload::WriteSignature(const DownloadNode& node, bool has, u
   bool refusedHere = false;
   if (!refused) refused = &refusedHere;
   *refused = false;
-  if (!node.myHasEds) {
-    DYX_RecordError(RIV_LOC_ERR_NOT_FOUND);
-    return true;
-  }
+  if (!node.myHasEds) return true;
   if (!has) return true;
   uint8_t bytes[4];
   DYX_WriteLe32(bytes, signature);
-  if (!myApp.WriteEntry(node.myNodeId, index, 1, bytes, 32, refused)) return false;
+  if (!myRun.WriteEntry(node.myNodeId, index, 1, bytes, 32, refused)) return false;
   *written = true;
   return true;
 }
@@ -244,14 +249,14 @@ void ConfigurationDownload::WaitForBoot() {
   do {
     elapsed += kBootWaitStepMs;
     int32_t percent = elapsed > bootTime ? 100 : int32_t(uint64_t(elapsed) * 100 / bootTime);
-    myApp.ShowProgress(myApp.myProgressText, percent, false);
+    myRun.ShowProgress(percent);
     myApp.SleepDuringBoot(kBootWaitStepMs);
   } while (elapsed < bootTime);
 }
 
 bool ConfigurationDownload::DevicePhase() {
   for (const DownloadNode& node : myPlan.myNodes) {
-    if (myApp.IsCancelled()) return false;
+    if (myRun.IsCancelled()) return false;
     if (!DownloadDevice(node)) return false;
   }
   return true;
@@ -261,20 +266,20 @@ bool ConfigurationDownload::DevicePhase() {
 // manager always, so that it holds its own configuration) and/or into the managers that
 // store it.
 bool ConfigurationDownload::DownloadDevice(const DownloadNode& node) {
-  if (node.myDcfError.myCode != 0) return node.myDcfError.Report();
+  if (node.myDcfError.myCode != 0) return myRun.Fail(node.myDcfError);
   const std::vector<uint8_t>& dcf =
       myRestored[node.myNodeId] && !node.myRestoredDcf.empty() ? node.myRestoredDcf : node.myDcf;
   uint32_t size = uint32_t(dcf.size());
   auto* data = const_cast<uint8_t*>(dcf.data());
   DYX_BinaryStream stream;
-  if (!stream.OpenMemory(DYX_STREAM_READ, &size, &data)) return false;
+  if (!stream.OpenMemory(DYX_STREAM_READ, &size, &data)) return myRun.FailWithLastError();
   bool ok = true;
   DownloadOptionsType option = myPlan.myOption;
   if (option != DownloadToManager || node.myManager) {
     myWritten[node.myNodeId] = true;
-    ok = myApp.DownloadConciseDcfToNode(&stream, node.myNodeId);
+    ok = DownloadConciseDcfToNode(&stream, node.myNodeId);
   }
-  if (ok && option != DownloadToNetwork) ok = myApp.DownloadDcfToManagers(node.myNodeId, &stream, myPlan, myWritten);
+  if (ok && option != DownloadToNetwork) ok = DownloadDcfToManagers(node.myNodeId, &stream);
   stream.Discard();
   return ok;
 }
@@ -285,8 +290,70 @@ bool ConfigurationDownload::StorePhase() {
     bool written = false;
     bool refused = false;
     if (WriteSignature(node, node.myHasStore, kStoreParametersObject, kSaveSignature, &written, &refused)) continue;
-    if (!myApp.PassesOver(refused)) return false;
+    if (!myRun.PassesOver(refused)) return false;
   }
+  return true;
+}
+
+// Stream: u32 entry count, then per entry u16 index, u8 sub-index, u32 byte count and the
+// bytes. Progress at done x 99 / total: 100 is the worker's end report.
+bool ConfigurationDownload::DownloadConciseDcfToNode(DYX_BinaryStream* stream, uint8_t nodeId) {
+  uint32_t count = 0;
+  if (!stream->ReadU32(&count)) return myRun.FailWithLastError();
+  char16_t node[8];
+  DYX_FormatWide(node, 8, u"%d", nodeId);
+  myRun.SetProgressText("LOC_DOWNLOAD_TO_NODE", {node});
+  OperationStatus& status = myApp.myStatus;
+  status.myTotal = count;
+  status.myDone = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (myRun.IsCancelled()) return false;
+    uint16_t index = 0;
+    uint8_t subIndex = 0;
+    uint32_t byteCount = 0;
+    if (!stream->ReadU16(&index) || !stream->ReadU8(&subIndex) || !stream->ReadU32(&byteCount))
+      return myRun.FailWithLastError();
+    if (byteCount > stream->Remaining()) return myRun.Fail(uint32_t(RIV_LOC_ERR_FILE_EOF));
+    const uint8_t* data = stream->Data() + stream->Position();
+    stream->Seek(1, int32_t(byteCount));
+    bool refused = false;
+    if (!myRun.WriteEntry(nodeId, index, subIndex, data, byteCount * 8, &refused) && !myRun.PassesOver(refused))
+      return false;
+    ++status.myDone;
+    myRun.ShowProgress(int32_t(status.Percent(99)));
+  }
+  return true;
+}
+
+bool ConfigurationDownload::DownloadDcfToManagers(uint8_t nodeId, DYX_BinaryStream* stream) {
+  const DownloadPlan& plan = myPlan;
+  OperationStatus& status = myApp.myStatus;
+  if (plan.myManagers.empty()) return true;
+  status.myTotal = uint32_t(plan.myManagers.size());
+  status.myDone = 0;
+  char16_t node[8];
+  DYX_FormatWide(node, 8, u"%d", nodeId);
+  for (uint32_t position : plan.myManagers) {
+    const DownloadNode& manager = plan.myNodes[position];
+    char16_t managerNode[8];
+    DYX_FormatWide(managerNode, 8, u"%d", manager.myNodeId);
+    if (!manager.myStoresDcfOf[nodeId]) {
+      myRun.SetProgressText("LOC_SKIPPED_DOWNLOAD_DCF_TO_MANAGER", {node, managerNode});
+      ++status.myDone;
+      continue;
+    }
+    myRun.SetProgressText("LOC_DOWNLOAD_DCF_TO_MANAGER", {node, managerNode});
+    myRun.ShowProgress(int32_t(status.Percent()));
+    if (myRun.IsCancelled()) return false;
+    bool refused = false;
+    if (!myRun.WriteEntry(manager.myNodeId, kConciseDcfObject, nodeId, stream->Data(), stream->Size() * 8,
+                          &refused) &&
+        !myRun.PassesOver(refused))
+      return false;
+    myWritten[manager.myNodeId] = true;
+    ++status.myDone;
+  }
+  myRun.ShowProgress(100);
   return true;
 }
 
@@ -297,8 +364,8 @@ bool Application::PlanDownload() {
   return planner.Run();
 }
 
-bool Application::DownloadConfiguration() {
-  ConfigurationDownload download(this, myDownloadPlan);
+bool Application::DownloadConfiguration(OnlineRun& run) {
+  ConfigurationDownload download(this, &run, myDownloadPlan);
   return download.Run();
 }
 
@@ -314,73 +381,4 @@ void Application::WakeBootWaits() {
     std::lock_guard<std::mutex> lock(myBootWaitMutex);
   }
   myBootWaitWake.notify_all();
-}
-
-// Stream: u32 entry count, then per entry u16 index, u8 sub-index, u32 byte count and the
-// bytes. Progress at done x 99 / total: 100 is the worker's end report.
-bool Application::DownloadConciseDcfToNode(DYX_BinaryStream* stream, uint8_t nodeId) {
-  uint32_t count = 0;
-  if (!stream->ReadU32(&count)) return false;
-  char16_t node[8];
-  DYX_FormatWide(node, 8, u"%d", nodeId);
-  const char16_t* args[1] = {node};
-  FormatProgressText("LOC_DOWNLOAD_TO_NODE", args, 1);
-  myStatus.myTotal = count;
-  myStatus.myDone = 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    if (IsCancelled()) return false;
-    uint16_t index = 0;
-    uint8_t subIndex = 0;
-    uint32_t byteCount = 0;
-    if (!stream->ReadU16(&index) || !stream->ReadU8(&subIndex) || !stream->ReadU32(&byteCount)) return false;
-    if (byteCount > stream->Remaining()) {
-      DYX_ReportError(RIV_LOC_ERR_FILE_EOF);
-      return false;
-    }
-    const uint8_t* data = stream->Data() + stream->Position();
-    stream->Seek(1, int32_t(byteCount));
-    bool refused = false;
-    if (!WriteEntry(nodeId, index, subIndex, data, byteCount * 8, &refused) && !PassesOver(refused)) return false;
-    ++myStatus.myDone;
-    ShowProgress(myProgressText, int32_t(myStatus.Percent(99)), false);
-  }
-  return true;
-}
-
-bool Application::DownloadDcfToManagers(uint8_t nodeId, DYX_BinaryStream* stream, const DownloadPlan& plan,
-                                        bool* written) {
-  if (plan.myManagers.empty()) return true;
-  myStatus.myTotal = uint32_t(plan.myManagers.size());
-  myStatus.myDone = 0;
-  char16_t node[8];
-  DYX_FormatWide(node, 8, u"%d", nodeId);
-  for (uint32_t position : plan.myManagers) {
-    const DownloadNode& manager = plan.myNodes[position];
-    char16_t managerNode[8];
-    DYX_FormatWide(managerNode, 8, u"%d", manager.myNodeId);
-    const char16_t* args[2] = {node, managerNode};
-    if (!manager.myStoresDcfOf[nodeId]) {
-      FormatProgressText("LOC_SKIPPED_DOWNLOAD_DCF_TO_MANAGER", args, 2);
-      ++myStatus.myDone;
-      continue;
-    }
-    FormatProgressText("LOC_DOWNLOAD_DCF_TO_MANAGER", args, 2);
-    ShowProgress(myProgressText, int32_t(myStatus.Percent()), false);
-    if (IsCancelled()) return false;
-    bool refused = false;
-    if (!WriteEntry(manager.myNodeId, kConciseDcfObject, nodeId, stream->Data(), stream->Size() * 8, &refused) &&
-        !PassesOver(refused))
-      return false;
-    written[manager.myNodeId] = true;
-    ++myStatus.myDone;
-  }
-  ShowProgress(myProgressText, 100, false);
-  return true;
-}
-
-// The key with its arguments as the progress text; a missing or damaged text shows the key
-// itself, so the progress still says something.
-void Application::FormatProgressText(const char* key, const char16_t* const* args, int32_t count) {
-  myProgressText = WorkerWords::Of(key, {}, WorkerWords::Otherwise::Key);
-  myProgressText.myArgs.assign(args, args + count);
 }

@@ -63,12 +63,13 @@ bool Application::StartScanThread() { return myNetworkScan.Start("NetworkScan");
 void Application::OnScanFinished() {
   if (myNetworkScan.State() != DYX_THREAD_FINISHED) return;
   if (myNetworkScan.myErrorCode != 0) {
-    // Nothing is added; the failure is reported once, with the thread's own error.
+    // Nothing is added; the failure the thread kept is reported once, in words made here.
     EndBusy();
     myNetworkScan.myRunning = false;
     Log(u"%ls", DYX_GetText("LOC_NETWORK_SCAN_FINISHED_ERRORS"));
-    DYX_StaticString<256> detail = myNetworkScan.myErrorText;
-    ShowError(myNetworkScan.myErrorCode, detail.Text(), nullptr, 0);
+    DYX_TakenError failure = myNetworkScan.Failure().Taken();
+    if (failure.myCode == 0) failure.myCode = myNetworkScan.myErrorCode;
+    ShowError(failure.myCode, failure.myText, nullptr, 0);
     return;
   }
   const uint8_t* found = myNetworkScan.myFound;

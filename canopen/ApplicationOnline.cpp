@@ -10,7 +10,6 @@
 #include "platform/PLT_Loop.h"
 #include "canopen/ApplicationErrorTable.h"
 #include "canopen/ApplicationViews.h"
-#include "canopen/ModuleReport.h"
 #include "canopen/NmtCommand.h"
 
 // ---- Starting, reporting and cancelling ----
@@ -51,30 +50,37 @@ bool Application::RunInBackground(OperationBody body) {
 
 void Application::WorkerThreadMain(OperationBody body) {
   DYX_SetThreadName("Communication");
-  // Its exchanges go over the connection it started on; a cancel ends the one about to
-  // start, also between two segments of one object.
-  BindThread(myStatus.myConnection, [this] { return myStatus.myCancel.load(); });
-  bool ok = (this->*body)();
-  if (ConnectionLost()) {
-    // Whatever the body did, an operation whose connection went has not finished, and the
-    // log says once that the connection is gone, after the error of the exchange it cut
-    // short (logged already, or here).
-    uint32_t error = ok ? 0 : DYX_GetLastError();
-    if (error != 0 && error != RIV_LOC_ERR_NOT_CONNECTED && IsShownError(error)) LogWords(WorkerWords::LastError());
-    DYX_SetLastError(RIV_LOC_ERR_NOT_CONNECTED);
-    ok = false;
+  bool ok;
+  OnlineFailure failure;
+  {
+    // Its exchanges go over the connection it started on; a cancel ends the one about to
+    // start, also between two segments of one object.
+    OnlineRun run(this, ModuleClient(myStatus.myConnection, [this] { return myStatus.myCancel.load(); }), &myStatus);
+    ok = (this->*body)(run);
+    if (run.ConnectionLost()) {
+      // Whatever the body did, an operation whose connection went has not finished, and the
+      // log says once that the connection is gone, after the error of the exchange it cut
+      // short (logged already, or here).
+      uint32_t error = ok ? 0 : run.Failure().Code();
+      if (error != 0 && error != RIV_LOC_ERR_NOT_CONNECTED && IsShownError(error))
+        LogWords(WorkerWords::Error(run.Failure().Taken()));
+      DYX_TakenError notConnected;
+      notConnected.myCode = RIV_LOC_ERR_NOT_CONNECTED;
+      run.Fail(notConnected);
+      ok = false;
+    }
+    failure = run.Failure();
   }
-  UnbindThread();
   myStatus.myConnection.reset();
-  ReportWorkerEnd(ok);
+  ReportWorkerEnd(ok, failure);
   myStatus.myRunning = false;
   OnlineWorker::WakeWait();
 }
 
 // Success shows "finished"; a cancel logs and shows the user abort; any other failure logs
-// its error text (nothing when the operation logged its failure itself and left the last
-// error at 0) and shows "error". Each at 100 percent, done, in the words the GUI thread makes.
-void Application::ReportWorkerEnd(bool ok) {
+// its error text (nothing when the operation logged its failure itself and left its code at
+// 0) and shows "error". Each at 100 percent, done, in the words the GUI thread makes.
+void Application::ReportWorkerEnd(bool ok, const OnlineFailure& failure) {
   uint32_t passedOver = myStatus.myPassedOver.load();
   if (ok && passedOver > 0) {
     // Entries the nodes refused were passed over: not a clean finish.
@@ -88,47 +94,15 @@ void Application::ReportWorkerEnd(bool ok) {
     ShowProgress(WorkerWords::Of("LOC_PROGRESS_FINISHED"), 100, true);
     return;
   }
-  uint32_t error = DYX_GetLastError();
+  uint32_t error = failure.Code();
   myStatus.myError = error;
   if (error == RIV_LOC_ERR_USER_ABORT || error == RIV_LOC_ERR_FDT_ABORT) {
     LogWords(WorkerWords::Of("LOC_PROGRESS_USERABORT"));
     ShowProgress(WorkerWords::Of("LOC_PROGRESS_USERABORT"), 100, true);
     return;
   }
-  LogWords(WorkerWords::LastError());
+  LogWords(WorkerWords::Error(failure.Taken()));
   ShowProgress(WorkerWords::Of("LOC_PROGRESS_ERROR"), 100, true);
-}
-
-bool Application::IsCancelled() {
-  if (myStatus.myCancel.load()) {
-    DYX_RecordError(RIV_LOC_ERR_USER_ABORT);
-    return true;
-  }
-  if (!ConnectionLost()) return false;
-  DYX_ReportError(RIV_LOC_ERR_NOT_CONNECTED);
-  return true;
-}
-
-bool Application::ConnectionLost() const {
-  const std::shared_ptr<ModuleConnection>& connection = myStatus.myConnection;
-  return !connection || !connection->IsOpen();
-}
-
-bool Application::WriteEntry(uint8_t nodeId, uint16_t index, uint8_t subIndex, const uint8_t* data,
-                             uint32_t bitLength, bool* refused) {
-  *refused = false;
-  if (SdoDownload(nodeId, index, subIndex, data, bitLength, false)) return true;
-  // A cancel seen between two segments is the user's, said once by the operation's end.
-  if (LastFailureWasCancel()) return false;
-  *refused = LastFailureWasRefusal();
-  LogTransferFailure("LOC_FAILED_TO_DOWNLOAD_SUBOBJECT", nodeId, index, subIndex);
-  return false;
-}
-
-bool Application::PassesOver(bool refused) {
-  if (!refused || !myStatus.myContinue.load()) return false;
-  ++myStatus.myPassedOver;
-  return true;
 }
 
 void Application::CancelOperation(int32_t) {
@@ -192,10 +166,10 @@ bool Application::BeginOnlineOperation() {
 
 void Application::EndOnlineOperation() { myNetworkStatus.Resume(); }
 
-bool Application::DownloadOperation() {
-  if (!BeginOnlineOperation()) return false;
+bool Application::DownloadOperation(OnlineRun& run) {
+  if (!BeginOnlineOperation()) return run.FailWithLastError();
   myTransferRunning = true;
-  bool ok = DownloadConfiguration();
+  bool ok = DownloadConfiguration(run);
   myTransferRunning = false;
   EndOnlineOperation();
   return ok;
@@ -203,18 +177,27 @@ bool Application::DownloadOperation() {
 
 // ---- NMT ----
 
-bool Application::RequestNmt(const ManagerIdList& managers, uint8_t subIndex, uint8_t command) {
+bool RequestNmt(OnlineRun& run, const ManagerIdList& managers, uint8_t subIndex, uint8_t command) {
+  const ModuleClient& client = run.Client();
   for (uint8_t manager : managers) {
     uint8_t startup[4] = {};
-    uint8_t* buffer = startup;
-    uint32_t sizeBits = 32;
     // A manager that cannot be read is passed over.
-    if (!SdoUpload(manager, kNmtStartupObject, 0, &buffer, &sizeBits, 32, false)) continue;
+    ModuleResult read = client.ReadObjectValue(manager, kNmtStartupObject, 0, 32, startup);
+    if (!read.Ok()) {
+      run.Fail(read);
+      continue;
+    }
     if (!(DYX_ReadLe32(startup) & 1)) continue;
-    if (SdoDownload(manager, kNmtRequestObject, subIndex, &command, 8, false)) return true;
+    ModuleResult written = client.SdoDownload(manager, kNmtRequestObject, subIndex, &command, 8);
+    if (written.Ok()) return true;
+    run.Fail(written);
     break;
   }
-  return SdoDownload(kModuleNodeId, kNmtRequestObject, subIndex, &command, 8, true);
+  ModuleResult written = client.SdoDownload(kModuleNodeId, kNmtRequestObject, subIndex, &command, 8);
+  if (written.Ok()) return true;
+  run.Fail(written);
+  run.LogTransferFailure("LOC_FAILED_TO_DOWNLOAD_SUBOBJECT", kModuleNodeId, kNmtRequestObject, subIndex);
+  return false;
 }
 
 bool Application::SetNetworkOperational() { return StartNmtCommand(NmtCommandStart, false); }
@@ -246,12 +229,11 @@ bool Application::StartNmtCommand(uint8_t command, bool reset) {
   std::shared_ptr<ModuleConnection> connection = CurrentConnection();
   if (myNmtWorker.Start([this, job, connection]() mutable {
         DYX_SetThreadName("NmtCommand");
-        BindThread(std::move(connection), nullptr);
-        bool ok = RunNmtCommand(job);
-        UnbindThread();
+        // Its exchanges go over the connection it started on, never stopped half-way.
+        OnlineRun run(this, ModuleClient(std::move(connection)));
+        bool ok = RunNmtCommand(run, job);
         myNmtOk = ok;
-        myNmtError = DYX_TakenError();
-        if (!ok) myNmtError.Take();
+        myNmtFailure = ok ? OnlineFailure() : run.Failure();
         myNmtRunning = false;
         OnlineWorker::WakeWait();
       }))
@@ -264,10 +246,10 @@ bool Application::StartNmtCommand(uint8_t command, bool reset) {
   return false;
 }
 
-bool Application::RunNmtCommand(const NmtJob& job) {
-  if (!job.myReset) return RequestNmt(job.myManagers, kNmtAllNodes, job.myCommand);
-  if (!BeginOnlineOperation()) return false;
-  bool ok = RequestNmt(job.myManagers, kNmtAllNodes, NmtCommandResetNode);
+bool Application::RunNmtCommand(OnlineRun& run, const NmtJob& job) {
+  if (!job.myReset) return RequestNmt(run, job.myManagers, kNmtAllNodes, job.myCommand);
+  if (!BeginOnlineOperation()) return run.FailWithLastError();
+  bool ok = RequestNmt(run, job.myManagers, kNmtAllNodes, NmtCommandResetNode);
   // The nodes boot meanwhile (up to 65 s); status polling stays paused until they have.
   if (ok) SleepDuringBoot(job.myBootTime);
   EndOnlineOperation();
@@ -283,8 +265,9 @@ void Application::FinishNmtCommand() {
   if (myNmtReset) EndBusy();
   if (leftBehind) return;
   // A failure the command logged itself (the write to node 0) left no error to show.
-  if (!myNmtOk && myNmtError.myCode != 0) {
-    myNmtError.Report();
+  // The words of the worker's failure are made here, on the GUI thread.
+  if (!myNmtOk && myNmtFailure.Code() != 0) {
+    myNmtFailure.Taken().Report();
     ShowError(0, nullptr, nullptr, 0);
   }
 }

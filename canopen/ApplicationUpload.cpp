@@ -70,8 +70,9 @@ void ListObjects(const CanOpenDevice& device, UploadNode* node) {
 // One upload's reading of the job.
 class ConfigurationUpload {
  public:
-  ConfigurationUpload(Application* application, const UploadJob& job, std::vector<UploadedNode>* uploaded)
-      : myApp(*application), myJob(job), myUploaded(*uploaded) {}
+  ConfigurationUpload(Application* application, OnlineRun* run, const UploadJob& job,
+                      std::vector<UploadedNode>* uploaded)
+      : myApp(*application), myRun(*run), myJob(job), myUploaded(*uploaded) {}
 
   bool Run();
 
@@ -89,6 +90,7 @@ class ConfigurationUpload {
   void Step();
 
   Application& myApp;
+  OnlineRun& myRun;
   const UploadJob& myJob;
   std::vector<UploadedNode>& myUploaded;
   uint8_t myNodeId = 0;
@@ -105,10 +107,9 @@ bool ConfigurationUpload::Run() {
     myNode->myDescription = node.myDescription;
     char16_t text[8];
     DYX_FormatWide(text, 8, u"%d", node.myNodeId);
-    const char16_t* args[1] = {text};
-    myApp.FormatProgressText("LOC_UPLOAD_FROM_NODE", args, 1);
+    myRun.SetProgressText("LOC_UPLOAD_FROM_NODE", {text});
     for (const UploadObject& object : node.myObjects) {
-      if (myApp.IsCancelled()) return false;
+      if (myRun.IsCancelled()) return false;
       Result result = object.myStructured ? UploadStructured(object) : UploadVariable(object);
       if (result == Result::Failed) return false;
       if (result == Result::Done) Step();
@@ -132,14 +133,14 @@ ConfigurationUpload::Result ConfigurationUpload::UploadStructured(const UploadOb
   uint8_t highest = 255;
   for (const UploadEntry& entry : object.myEntries) {
     bool atZero = entry.myPosition == 0;
-    if (myApp.IsCancelled()) return Result::Failed;
+    if (myRun.IsCancelled()) return Result::Failed;
     if (entry.mySubIndex > highest) break;
     if (entry.myRefused) continue;
     if (!entry.myReadWrite) {
       // A read-only sub-index 0 still tells how many entries the node has. A node that
       // refuses it leaves 255; a read that fails otherwise (no answer, a malformed reply, the
       // module's error, the connection gone, a cancel) ends the upload as any other does.
-      if (atZero && !ReadHighestSubIndex(object.myIndex, &highest) && !Application::LastFailureWasRefusal() &&
+      if (atZero && !ReadHighestSubIndex(object.myIndex, &highest) && !myRun.FailedOnRefusal() &&
           !GoesOnAfterFailure(object.myIndex, 0, false))
         return Result::Failed;
       continue;
@@ -159,8 +160,10 @@ bool ConfigurationUpload::ReadAndKeep(uint16_t index, const UploadEntry& entry, 
   uint8_t fixed[kFixedValueRoomBytes];
   uint8_t* buffer = expectedBits ? fixed : nullptr;
   uint32_t sizeBits = expectedBits ? kFixedValueRoomBytes * 8 : 0;
-  bool ok = myApp.SdoUpload(myNodeId, index, entry.mySubIndex, &buffer, &sizeBits, expectedBits, expectedBits == 0);
-  *refused = ok || Application::LastFailureWasRefusal();
+  ModuleResult read =
+      myRun.Client().SdoUpload(myNodeId, index, entry.mySubIndex, &buffer, &sizeBits, expectedBits, expectedBits == 0);
+  bool ok = read.Ok() || myRun.Fail(read);
+  *refused = ok || myRun.FailedOnRefusal();
   UploadedValue value;
   value.myIndex = index;
   value.mySubIndex = entry.mySubIndex;
@@ -170,16 +173,14 @@ bool ConfigurationUpload::ReadAndKeep(uint16_t index, const UploadEntry& entry, 
     value.myDefault = true;
   } else if (ok && !CanOpenDevice::TakesBitLength(entry.myBitLength, entry.myValueKind, sizeBits)) {
     // A value that arrived and that the project does not take is refused like a node's abort.
-    DYX_ReportError(CONFIG_ERR_DATA_MISMATCH);
-    ok = false;
+    ok = myRun.Fail(uint32_t(CONFIG_ERR_DATA_MISMATCH));
   } else if (ok) {
     value.myBits = sizeBits;
     try {
       value.myBytes.assign(buffer, buffer + (uint64_t(sizeBits) + 7) / 8);
     } catch (const std::bad_alloc&) {
-      DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+      ok = myRun.Fail(uint32_t(RIV_LOC_ERR_OUT_OF_MEMORY));
       *refused = false;
-      ok = false;
     }
   }
   if (ok && highest && sizeBits == 8) *highest = buffer[0];
@@ -188,9 +189,8 @@ bool ConfigurationUpload::ReadAndKeep(uint16_t index, const UploadEntry& entry, 
   try {
     myNode->myValues.push_back(std::move(value));
   } catch (const std::bad_alloc&) {
-    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
     *refused = false;
-    return false;
+    return myRun.Fail(uint32_t(RIV_LOC_ERR_OUT_OF_MEMORY));
   }
   return true;
 }
@@ -198,22 +198,23 @@ bool ConfigurationUpload::ReadAndKeep(uint16_t index, const UploadEntry& entry, 
 // Without keeping and without a failure report.
 bool ConfigurationUpload::ReadHighestSubIndex(uint16_t index, uint8_t* highest) {
   uint8_t value = 0;
-  if (!myApp.ReadObjectValue(myNodeId, index, 0, 8, &value, false)) return false;
+  ModuleResult read = myRun.Client().ReadObjectValue(myNodeId, index, 0, 8, &value);
+  if (!read.Ok()) return myRun.Fail(read);
   *highest = value;
   return true;
 }
 
 bool ConfigurationUpload::GoesOnAfterFailure(uint16_t index, int32_t subIndex, bool refused) {
   // A cancel seen before the read is the user's, said once by the operation's end.
-  if (Application::LastFailureWasCancel()) return false;
+  if (myRun.FailedOnCancel()) return false;
   const char* key = subIndex < 0 ? "LOC_FAILED_TO_UPLOAD_OBJECT" : "LOC_FAILED_TO_UPLOAD_SUBOBJECT";
-  myApp.LogTransferFailure(key, myNodeId, index, subIndex);
-  return myApp.PassesOver(refused);
+  myRun.LogTransferFailure(key, myNodeId, index, subIndex);
+  return myRun.PassesOver(refused);
 }
 
 void ConfigurationUpload::Step() {
   ++myApp.myStatus.myDone;
-  myApp.ShowProgress(myApp.myProgressText, int32_t(myApp.myStatus.Percent()), false);
+  myRun.ShowProgress(int32_t(myApp.myStatus.Percent()));
 }
 
 // The devices whose values the tick replaces, with the lists they had, and the undo of the
@@ -279,18 +280,15 @@ bool Application::PlanUpload() {
   return true;
 }
 
-bool Application::UploadOperation() {
-  if (!BeginOnlineOperation()) return false;
+bool Application::UploadOperation(OnlineRun& run) {
+  if (!BeginOnlineOperation()) return run.FailWithLastError();
   myTransferRunning = true;
   myStatus.myTotal = 0;
   std::vector<UploadedNode> uploaded;
-  bool ok = UploadConfiguration(myUploadJob, &uploaded);
+  bool ok = UploadConfiguration(run, myUploadJob, &uploaded);
   // Values read from a connection that went before the end are not taken: the upload ends
   // with "not connected" and every device keeps its own.
-  if (ok && ConnectionLost()) {
-    DYX_ReportError(RIV_LOC_ERR_NOT_CONNECTED);
-    ok = false;
-  }
+  if (ok && run.ConnectionLost()) ok = run.Fail(uint32_t(RIV_LOC_ERR_NOT_CONNECTED));
   if (ok) {
     {
       std::lock_guard<std::mutex> lock(myUploadedLock);
@@ -303,14 +301,13 @@ bool Application::UploadOperation() {
   return ok;
 }
 
-bool Application::UploadConfiguration(const UploadJob& job, std::vector<UploadedNode>* uploaded) {
+bool Application::UploadConfiguration(OnlineRun& run, const UploadJob& job, std::vector<UploadedNode>* uploaded) {
   uploaded->clear();
   try {
-    ConfigurationUpload upload(this, job, uploaded);
+    ConfigurationUpload upload(this, &run, job, uploaded);
     return upload.Run();
   } catch (const std::bad_alloc&) {
-    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
-    return false;
+    return run.Fail(uint32_t(RIV_LOC_ERR_OUT_OF_MEMORY));
   }
 }
 

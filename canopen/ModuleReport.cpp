@@ -1,7 +1,6 @@
 // ModuleReport: a module call's result as the application's error codes.
 #include "canopen/ModuleReport.h"
 
-#include "core/DYX_Error.h"
 #include "core/DYX_Format.h"
 #include "eds/ValueText.h"
 #include "config/CanOpenDevice.h"
@@ -10,7 +9,10 @@
 
 namespace {
 
-thread_local ModuleResult tLastResult;
+// A node's abort code as the detail of its error: eight hexadecimal digits.
+void FormatAbortDetail(uint32_t abortCode, char16_t* detail, int32_t capacity) {
+  DYX_FormatWide(detail, capacity, u"%08X", abortCode);
+}
 
 }  // namespace
 
@@ -35,26 +37,25 @@ uint32_t ModuleResultError(const ModuleResult& result) {
   return RIV_LOC_ERR_INTERNAL;
 }
 
-bool ReportModuleResult(const ModuleResult& result) {
-  tLastResult = result;
-  switch (result.myOutcome) {
-    case ModuleOutcome::Answered:
-      return true;
-    case ModuleOutcome::NodeAbort: {
-      // "ERROR: %x (06020000)": the abort code is the detail its text shows.
-      char16_t detail[16];
-      DYX_FormatWide(detail, 16, u"%08X", result.myCode);
-      DYX_SetFileError(ModuleResultError(result), detail, true);
-      return false;
-    }
-    case ModuleOutcome::Cancelled:
-      // A cancel is no failure to log: the operation's end says it once.
-      DYX_RecordError(RIV_LOC_ERR_USER_ABORT);
-      return false;
-    default:
-      DYX_ReportError(ModuleResultError(result));
-      return false;
-  }
+DYX_TakenError ModuleResultTaken(const ModuleResult& result) {
+  DYX_TakenError taken;
+  taken.myCode = ModuleResultError(result);
+  if (result.myOutcome == ModuleOutcome::NodeAbort)
+    FormatAbortDetail(result.myCode, taken.myText, int32_t(sizeof taken.myText / sizeof taken.myText[0]));
+  return taken;
 }
 
-ModuleResult LastModuleResult() { return tLastResult; }
+void LogModuleFailure(const ModuleResult& result) {
+  if (result.Ok() || result.myOutcome == ModuleOutcome::Cancelled || DYX_IsQuiet()) return;
+  if (result.myOutcome == ModuleOutcome::NodeAbort) {
+    char16_t detail[16];
+    FormatAbortDetail(result.myCode, detail, 16);
+    DYX_LogWide(DYX_ErrorLogger, 3, u"ERROR: %x (%ls)", ModuleResultError(result), detail);
+    return;
+  }
+  DYX_Log(DYX_ErrorLogger, 3, "ERROR: %x", ModuleResultError(result));
+}
+
+bool IsModuleRefusal(const ModuleResult& result) {
+  return result.myOutcome == ModuleOutcome::NodeAbort && IsSdoRefusal(SdoAbortCodeToError(result.myCode));
+}

@@ -1,11 +1,12 @@
 // ModuleReport: how a call to the manager module ended, as the application's error: the
 // codes the error texts know (a malformed reply 2, a module error its code + 97, a node's
-// abort its mapped code with the abort code as detail, the link's own code), recorded as
-// the calling thread's last error.
+// abort its mapped code with the abort code as detail, the link's own code). Pure mappings:
+// nothing here records a thread's last error.
 #pragma once
 
 #include <cstdint>
 
+#include "core/DYX_Error.h"
 #include "client/ModuleResult.h"
 
 // The application code of a module error code other than 603: code + 97 (6 gives 103; 9
@@ -15,10 +16,16 @@ uint32_t QmodModuleErrorToApplicationError(uint16_t moduleCode);
 // The application error a result stands for; 0 for a reply that arrived.
 uint32_t ModuleResultError(const ModuleResult& result);
 
-// Records the result as the calling thread's last error (a node's abort with its code as
-// eight hexadecimal digits of detail; a cancel without a log line) and keeps it as the
-// thread's last module result. True when the reply arrived, else false with the error set.
-bool ReportModuleResult(const ModuleResult& result);
+// The result as an error value: its code, and for a node's abort the abort code as eight
+// hexadecimal digits of detail ("ERROR: %x (06020000)"); code 0 for a reply that arrived.
+DYX_TakenError ModuleResultTaken(const ModuleResult& result);
 
-// The last result ReportModuleResult kept on the calling thread.
-ModuleResult LastModuleResult();
+// The error log's line of a failed result, as the failure report writes it ("ERROR: %x",
+// a node's abort with its code as detail); none for a cancel, which is no failure to log,
+// nor in a quiet scope.
+void LogModuleFailure(const ModuleResult& result);
+
+// Whether the node refused the request: an SDO abort it answered with (not the SDO
+// time-out). A malformed reply, a value of the wrong length, a module error or a failed
+// connection is no refusal.
+bool IsModuleRefusal(const ModuleResult& result);

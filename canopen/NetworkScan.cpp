@@ -19,8 +19,25 @@ ModuleResult PollScanStatus(const ModuleClient& client, uint32_t startedMs, bool
   return result;
 }
 
+bool NetworkScan::Start(const char* name) {
+  // A run still going keeps its client; one left behind holds a copy of its own.
+  if (myThread.joinable() && State() != DYX_THREAD_FINISHED && !IsLeftBehind()) {
+    DYX_ReportError(RIV_LOC_ERR_INTERNAL);
+    return false;
+  }
+  myClient = ModuleClient(myApplication->CurrentConnection(), [this] { return State() == DYX_THREAD_STOP_REQUESTED; });
+  myFailure = OnlineFailure();
+  return DYX_Thread::Start(name);
+}
+
+bool NetworkScan::Fail(const ModuleResult& result) {
+  LogModuleFailure(result);
+  myFailure = OnlineFailure();
+  myFailure.myExchange = result;
+  return false;
+}
+
 bool NetworkScan::OnStart() {
-  Application::BindThread(myApplication->CurrentConnection());
   std::memset(myFound, 0, sizeof myFound);
   myFoundCount = 0;
   myStartTime = GetTickCount();
@@ -31,33 +48,45 @@ bool NetworkScan::OnStart() {
     return !myApplication->myNetworkStatus.myInPass.load() || State() == DYX_THREAD_STOP_REQUESTED;
   });
   if (State() == DYX_THREAD_STOP_REQUESTED) {
-    DYX_RecordError(RIV_LOC_ERR_USER_ABORT);
+    myFailure = OnlineFailure();
+    myFailure.myError.myCode = RIV_LOC_ERR_USER_ABORT;
     return false;
   }
   uint8_t all[kNodeBitmapBytes];
   std::memset(all, 0xFF, sizeof all);
   all[kNodeBitmapBytes - 1] = 0x7F;  // node ids 1 to 127
-  if (!ReportModuleResult(myApplication->Client().ScanStart(all, kQmodSmallReplyRoom))) return false;
+  ModuleClient client = myClient;
+  ModuleResult started = client.ScanStart(all, kQmodSmallReplyRoom);
+  if (!started.Ok()) return Fail(started);
   myCommandTime = GetTickCount();
   return true;
 }
 
-void NetworkScan::OnExit(bool) {
-  Application::UnbindThread();
+void NetworkScan::OnExit(bool ok) {
+  if (!ok) {
+    // The thread's error is the kept failure's, not whatever its last error was.
+    DYX_TakenError error = myFailure.Taken();
+    myErrorCode = error.myCode != 0 ? error.myCode : uint32_t(RIV_LOC_ERR_INTERNAL);
+    myErrorText.Assign(error.myText);
+  }
+  myClient = ModuleClient(nullptr);
 }
 
 bool NetworkScan::Step() {
-  ModuleClient client = myApplication->Client();
+  // A copy: a run left behind inside the plug-in keeps its connection alive.
+  ModuleClient client = myClient;
   bool done;
-  if (!ReportModuleResult(PollScanStatus(client, myCommandTime, &done))) return false;
+  ModuleResult polled = PollScanStatus(client, myCommandTime, &done);
+  if (!polled.Ok()) return Fail(polled);
   if (!done) return true;
   uint8_t found[kNodeBitmapBytes];
-  if (!ReportModuleResult(client.ScanResult(found))) return false;
+  ModuleResult fetched = client.ScanResult(found);
+  if (!fetched.Ok()) return Fail(fetched);
   myFoundCount = NodeBitmapBound(found);
   std::memcpy(myFound, found, sizeof myFound);
   // The found nodes' identities are read here, not by the tick that handles the end: a
   // module that does not answer them would hold the GUI thread for every read's time-out.
-  myApplication->myNetworkStatus.ReadScannedNodes(found, this);
+  myApplication->myNetworkStatus.ReadScannedNodes(client, found, this);
   Stop(false);
   return true;
 }

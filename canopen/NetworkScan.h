@@ -6,10 +6,11 @@
 #include <cstdint>
 
 #include "core/DYX_Thread.h"
+#include "client/ModuleClient.h"
 #include "client/ModuleResult.h"
+#include "canopen/OnlineRun.h"
 
 class Application;
-class ModuleClient;
 
 // How long a scan may stay "not done" at the module before the program gives up on it: two
 // minutes. A real module is done with all 127 node ids within seconds (the simulator takes
@@ -27,16 +28,22 @@ class NetworkScan : public DYX_Thread {
   explicit NetworkScan(Application* application) : myApplication(application) {}
   ~NetworkScan() override { Stop(true); }
 
-  // Begins the scan over the connection open now: waits for a status pass in progress to end, then asks
-  // the module to scan node ids 1 to 127. A failed exchange ends the thread with its error
-  // kept.
+  // Starts the thread named name over the connection open now, its exchanges stopped by its
+  // stop request. While a run is still going, RIV_LOC_ERR_INTERNAL.
+  bool Start(const char* name);
+  // Begins the scan: waits for a status pass in progress to end, then asks the module to
+  // scan node ids 1 to 127. A failed exchange ends the thread with its result kept.
   bool OnStart() override;
   // Every millisecond: asks whether the scan is done; when it is, fetches the found bitmap,
   // reads the found nodes' identities into the status table and ends the thread. A module
   // not done within kScanFinishLimitMs of the scan command fails the scan.
   bool Step() override;
-  // The connection is let go.
+  // The failure becomes the thread's error (myErrorCode, myErrorText); the connection is let
+  // go.
   void OnExit(bool ok) override;
+
+  // How the run failed, for the tick to put in words once the thread has finished.
+  const OnlineFailure& Failure() const { return myFailure; }
 
   Application* myApplication;
   uint8_t myFound[16] = {};             // bit k of byte k/8: node id k+1 answered
@@ -46,4 +53,11 @@ class NetworkScan : public DYX_Thread {
   // From the scan command until the GUI tick has handled its result; online operations are
   // refused meanwhile.
   std::atomic<bool> myRunning{false};
+
+ private:
+  // The failure kept; false.
+  bool Fail(const ModuleResult& result);
+
+  ModuleClient myClient{nullptr};       // set by Start; the worker's until its end
+  OnlineFailure myFailure;              // written by the worker before it has finished
 };

@@ -16,6 +16,7 @@
 #include "canopen/Application.h"
 #include "canopen/ModuleReport.h"
 #include "canopen/NetworkScan.h"
+#include "canopen/OnlineRun.h"
 #include "canopen/OnlineWorker.h"
 #include "canopen/SdoAbortCode.h"
 
@@ -28,12 +29,11 @@ static_assert(uint32_t(IDENTITY_FIELD_VENDOR) == ModuleIdentityVendor &&
 // Between the scan status polls of a pass.
 constexpr uint32_t kScanPollMs = 100;
 
-// Whether the last identity read failed because the module did not answer at all (its
-// time-out, a lost link, the connection closed) or the thread was stopped: every further
-// read of the pass would wait as long, or is not wanted.
-bool ModuleSilent() {
-  ModuleResult last = LastModuleResult();
-  return last.Silent() || last.myOutcome == ModuleOutcome::Cancelled;
+// Whether an identity read failed because the module did not answer at all (its time-out, a
+// lost link, the connection closed) or the thread was stopped: every further read of the
+// pass would wait as long, or is not wanted.
+bool ModuleSilent(const ModuleResult& result) {
+  return result.Silent() || result.myOutcome == ModuleOutcome::Cancelled;
 }
 
 bool IsKnown(const EdsIdentityData& identity, uint32_t field) {
@@ -64,9 +64,14 @@ NetworkStatus::~NetworkStatus() {
   DYX_Lock::Destroy(myTableLock);
 }
 
-bool NetworkStatus::OnStart() {
-  Application::BindThread(myApplication->CurrentConnection());
-  return true;
+bool NetworkStatus::Start(const char* name) {
+  // A run still going keeps its client; one left behind holds a copy of its own.
+  if (myThread.joinable() && State() != DYX_THREAD_FINISHED && !IsLeftBehind()) {
+    DYX_ReportError(RIV_LOC_ERR_INTERNAL);
+    return false;
+  }
+  myClient = ModuleClient(myApplication->CurrentConnection(), [this] { return State() == DYX_THREAD_STOP_REQUESTED; });
+  return DYX_Thread::Start(name);
 }
 
 bool NetworkStatus::Step() {
@@ -75,15 +80,18 @@ bool NetworkStatus::Step() {
   // so one of the two sides always sees the other.
   myInPass = true;
   if (myApplication->IsPollingEnabled() && !IsPaused() && !myApplication->IsScanRunning() &&
-      !myApplication->myTransferRunning.load())
-    UpdateAll(true);
+      !myApplication->myTransferRunning.load()) {
+    // A copy: a pass left behind inside the plug-in keeps its connection alive.
+    ModuleClient client = myClient;
+    UpdateAll(client, true);
+  }
   myInPass = false;
   OnlineWorker::WakeWait();
   return true;
 }
 
 void NetworkStatus::OnExit(bool) {
-  Application::UnbindThread();
+  myClient = ModuleClient(nullptr);
   if (!myTableLock) return;  // never started: the application refuses to start without it
   DYX_LockScope lock(myTableLock);
   for (NodeStatusEntry& entry : myEntries) entry = NodeStatusEntry();
@@ -110,7 +118,7 @@ void NetworkStatus::SetRowMissing(uint32_t nodeId) {
 
 // ---- The status pass ----
 
-void NetworkStatus::UpdateAll(bool withScan, const DYX_Thread* runner) {
+void NetworkStatus::UpdateAll(const ModuleClient& client, bool withScan, const DYX_Thread* runner) {
   uint8_t polled[kNodeBitmapBytes] = {};
   if (!TakePolled(polled)) {
     DYX_LockScope lock(myTableLock);
@@ -120,14 +128,14 @@ void NetworkStatus::UpdateAll(bool withScan, const DYX_Thread* runner) {
   uint8_t found[kNodeBitmapBytes];
   if (!withScan)
     std::memcpy(found, polled, sizeof found);
-  else if (!ScanPolled(polled, found))
+  else if (!ScanPolled(client, polled, found))
     return;
   for (uint32_t nodeId = kFirstNodeId; nodeId <= kLastNodeId; ++nodeId) {
     // An online operation began (it waits for this pass), or the thread is to end: the pass
     // stops after this node.
     if (PassEnds(withScan, runner)) return;
     if (NodeBitmapTest(found, nodeId)) {
-      if (!ReadNodeIdentity(nodeId, &myEntries[nodeId], withScan, runner)) return;
+      if (!ReadNodeIdentity(client, nodeId, &myEntries[nodeId], withScan, runner)) return;
       continue;
     }
     DYX_LockScope lock(myTableLock);
@@ -141,13 +149,13 @@ void NetworkStatus::UpdateAll(bool withScan, const DYX_Thread* runner) {
   }
 }
 
-void NetworkStatus::ReadScannedNodes(const uint8_t* found, const DYX_Thread* runner) {
+void NetworkStatus::ReadScannedNodes(const ModuleClient& client, const uint8_t* found, const DYX_Thread* runner) {
   {
     DYX_LockScope lock(myTableLock);
     for (uint32_t nodeId = kFirstNodeId; nodeId <= kLastNodeId; ++nodeId)
       myPolled[nodeId] = NodeBitmapTest(found, nodeId);
   }
-  UpdateAll(false, runner);
+  UpdateAll(client, false, runner);
 }
 
 bool NetworkStatus::PassEnds(bool withScan, const DYX_Thread* runner) const {
@@ -166,24 +174,31 @@ bool NetworkStatus::TakePolled(uint8_t* polled) {
   return any;
 }
 
-bool NetworkStatus::ScanPolled(const uint8_t* polled, uint8_t* found) {
-  ModuleClient client = myApplication->Client();
-  if (!ReportModuleResult(client.ScanStart(polled, kQmodScanReplyRoom))) return false;
+// A failed exchange ends the pass, with the error log's line of its failure.
+bool NetworkStatus::ScanPolled(const ModuleClient& client, const uint8_t* polled, uint8_t* found) {
+  auto ended = [](const ModuleResult& result) {
+    LogModuleFailure(result);
+    return false;
+  };
+  ModuleResult started = client.ScanStart(polled, kQmodScanReplyRoom);
+  if (!started.Ok()) return ended(started);
   // A module that never says "done" ends the pass at the scan's limit, as a failed exchange.
-  const uint32_t started = GetTickCount();
+  const uint32_t startedMs = GetTickCount();
   for (;;) {
     if (!SleepUnlessStopped(kScanPollMs)) return false;
     bool done;
-    if (!ReportModuleResult(PollScanStatus(client, started, &done))) return false;
+    ModuleResult polledStatus = PollScanStatus(client, startedMs, &done);
+    if (!polledStatus.Ok()) return ended(polledStatus);
     if (done) break;
   }
-  return ReportModuleResult(client.ScanResult(found));
+  ModuleResult fetched = client.ScanResult(found);
+  return fetched.Ok() || ended(fetched);
 }
 
 // ---- Identity ----
 
-bool NetworkStatus::ReadNodeIdentity(uint32_t nodeId, NodeStatusEntry* entry, bool withScan,
-                                     const DYX_Thread* runner) {
+bool NetworkStatus::ReadNodeIdentity(const ModuleClient& client, uint32_t nodeId, NodeStatusEntry* entry,
+                                     bool withScan, const DYX_Thread* runner) {
   NodeStatusEntry known;
   {
     DYX_LockScope lock(myTableLock);
@@ -202,8 +217,9 @@ bool NetworkStatus::ReadNodeIdentity(uint32_t nodeId, NodeStatusEntry* entry, bo
     for (uint32_t field = 0; field < kIdentityFieldCount; ++field) {
       if (!IsKnown(known.myIdentity, field)) continue;
       if (PassEnds(withScan, runner)) return false;
-      bool read = ReadIdentityField(nodeId, field, &identity, report);
-      if (!read && ModuleSilent()) return KeepPartialIdentity(entry, identity);
+      ModuleResult result;
+      bool read = ReadIdentityField(client, nodeId, field, &identity, report, &result);
+      if (!read && ModuleSilent(result)) return KeepPartialIdentity(entry, identity);
       readFailed = readFailed || !read;
       if (!read || !SameField(identity, known.myIdentity, field)) difference = true;
       if (!difference) ++matched;
@@ -214,7 +230,8 @@ bool NetworkStatus::ReadNodeIdentity(uint32_t nodeId, NodeStatusEntry* entry, bo
     for (uint32_t field = 0; field < kIdentityFieldCount; ++field) {
       if (!firstSeen && IsKnown(known.myIdentity, field)) continue;
       if (PassEnds(withScan, runner)) return false;
-      if (!ReadIdentityField(nodeId, field, &identity, report) && ModuleSilent())
+      ModuleResult result;
+      if (!ReadIdentityField(client, nodeId, field, &identity, report, &result) && ModuleSilent(result))
         return KeepPartialIdentity(entry, identity);
     }
   }
@@ -235,14 +252,18 @@ bool NetworkStatus::KeepPartialIdentity(NodeStatusEntry* entry, const EdsIdentit
   return false;
 }
 
-bool NetworkStatus::ReadIdentityField(uint32_t nodeId, uint32_t field, EdsIdentityData* identity, bool report) {
-  if (!ReadIdentityValue(nodeId, field, identity)) {
-    uint32_t error = DYX_GetLastError();
-    if (report && !IsSdoNoSuchObject(error)) {
+bool NetworkStatus::ReadIdentityField(const ModuleClient& client, uint32_t nodeId, uint32_t field,
+                                      EdsIdentityData* identity, bool report, ModuleResult* result) {
+  ModuleResult read = ReadIdentityValue(client, nodeId, field, identity);
+  if (result) *result = read;
+  if (!read.Ok()) {
+    LogModuleFailure(read);
+    if (report && !IsSdoNoSuchObject(ModuleResultError(read))) {
       uint16_t index = 0;
       uint8_t subIndex = 0;
       ModuleClient::IdentityObject(field, &index, &subIndex);
-      myApplication->LogTransferFailure("LOC_FAILED_TO_UPLOAD_SUBOBJECT", uint8_t(nodeId), index, subIndex);
+      myApplication->LogWords(TransferFailureWords("LOC_FAILED_TO_UPLOAD_SUBOBJECT", uint8_t(nodeId), index, subIndex,
+                                                   ModuleResultTaken(read)));
     }
     return false;
   }
@@ -250,9 +271,11 @@ bool NetworkStatus::ReadIdentityField(uint32_t nodeId, uint32_t field, EdsIdenti
   return true;
 }
 
-bool NetworkStatus::ReadIdentityValue(uint32_t nodeId, uint32_t field, EdsIdentityData* identity) {
+ModuleResult NetworkStatus::ReadIdentityValue(const ModuleClient& client, uint32_t nodeId, uint32_t field,
+                                              EdsIdentityData* identity) {
   ModuleIdentityValue value;
-  if (!ReportModuleResult(myApplication->Client().ReadIdentityField(uint8_t(nodeId), field, &value))) return false;
+  ModuleResult read = client.ReadIdentityField(uint8_t(nodeId), field, &value);
+  if (!read.Ok()) return read;
   switch (field) {
     case IDENTITY_FIELD_VENDOR: identity->myVendorId = value.myNumber; break;
     case IDENTITY_FIELD_PRODUCT: identity->myProductCode = value.myNumber; break;
@@ -260,5 +283,5 @@ bool NetworkStatus::ReadIdentityValue(uint32_t nodeId, uint32_t field, EdsIdenti
     case IDENTITY_FIELD_MODULE_NAME: identity->myModuleName.Assign(value.myText); break;
     default: identity->mySoftwareVer.Assign(value.myText); break;
   }
-  return true;
+  return read;
 }

@@ -8,6 +8,8 @@
 
 #include "core/DYX_Thread.h"
 #include "eds/EdsIdentityData.h"
+#include "client/ModuleClient.h"
+#include "client/ModuleResult.h"
 
 class Application;
 class DYX_Lock;
@@ -36,27 +38,28 @@ class NetworkStatus : public DYX_Thread {
   // Stops the thread with waiting, then frees the table lock.
   ~NetworkStatus() override;
 
-  // The thread talks over the connection open when it starts, and only over it.
-  bool OnStart() override;
+  // Starts the thread named name over the connection open now, and only over it, its
+  // exchanges stopped by its stop request. While a run is still going, RIV_LOC_ERR_INTERNAL.
+  bool Start(const char* name);
   // One status pass every 2000 ms, only while status polling is on and not paused and no scan
   // and no transfer runs; never fails, so the thread runs until it is stopped.
   bool Step() override;
   // Every row back to zero when the thread ends; the connection is let go.
   void OnExit(bool ok) override;
 
-  // One status pass over the polled node ids. withScan (the status thread): the module scans
+  // One status pass over the polled node ids, its exchanges over client. withScan (the status thread): the module scans
   // them first, and the pass ends early when status polling is switched off or paused (an
   // online operation began); without (the scan's end), the polled ids are the found ones. A found
   // node's identity is read, a polled node that did not answer becomes missing, every other
   // row not present. Without polled ids nothing is sent. A failed exchange ends the pass
   // (the next comes 2000 ms later). runner is the thread the pass runs on (null: this one):
   // its stop request ends the pass, also between two identity fields.
-  void UpdateAll(bool withScan, const DYX_Thread* runner = nullptr);
-  // The scan's end, on the scan thread: the polled ids become the found ones and a pass
+  void UpdateAll(const ModuleClient& client, bool withScan, const DYX_Thread* runner = nullptr);
+  // The scan's end, on the scan thread over its client: the polled ids become the found ones and a pass
   // without scan reads their identities, logging every read that failed (a field the node
   // does not have is no failure). Ends early when runner is asked to stop, and at the first
   // read the module does not answer (logged once).
-  void ReadScannedNodes(const uint8_t* found, const DYX_Thread* runner);
+  void ReadScannedNodes(const ModuleClient& client, const uint8_t* found, const DYX_Thread* runner);
   // Reads the identity of a node that answered into its row (state found). A node already
   // found re-reads only the fields it knows, and the rest too when one of them differs (or a
   // scan runs and fewer than five matched); a node seen anew gets all five read. A field the
@@ -64,13 +67,14 @@ class NetworkStatus : public DYX_Thread {
   // runner (null: this thread) is asked to stop or, with withScan, polling was switched off or
   // paused; and when the module did not answer a read (the row keeps what was read; the pass
   // ends: every further read would wait for the time-out too); false then.
-  bool ReadNodeIdentity(uint32_t nodeId, NodeStatusEntry* entry, bool withScan = true,
+  bool ReadNodeIdentity(const ModuleClient& client, uint32_t nodeId, NodeStatusEntry* entry, bool withScan = true,
                         const DYX_Thread* runner = nullptr);
   // Field 0 to 2: 0x1018 sub 1 to 3 as 32 bits; 3 and 4: 0x1008 and 0x100A as text (at most
   // 256 bytes, the first 63 characters kept). True with the field's flags set to known;
   // false leaves the field as it was. Nothing is logged unless report is set, and then not
-  // the answer that the node has no such object.
-  bool ReadIdentityField(uint32_t nodeId, uint32_t field, EdsIdentityData* identity, bool report = false);
+  // the answer that the node has no such object. *result (when given): how the read ended.
+  bool ReadIdentityField(const ModuleClient& client, uint32_t nodeId, uint32_t field, EdsIdentityData* identity,
+                         bool report = false, ModuleResult* result = nullptr);
   // Row nodeId (1 to 127) cleared to not present, or set missing; the table lock held.
   void ClearRow(uint32_t nodeId);
   void SetRowMissing(uint32_t nodeId);
@@ -78,9 +82,6 @@ class NetworkStatus : public DYX_Thread {
   // The run was left behind (inside the plug-in): the pass it announced never ends, and its
   // rows go as its end would take them. GUI thread.
   void ForgetLeftBehindRun();
-
-  // True once the owner has asked the thread to stop.
-  bool StopRequested() const { return State() == DYX_THREAD_STOP_REQUESTED; }
 
   // Online operations pause polling, each for its own duration, on any thread: no pass
   // starts, and one under way ends after its current node, until the last pause has ended.
@@ -101,11 +102,14 @@ class NetworkStatus : public DYX_Thread {
   bool PassEnds(bool withScan, const DYX_Thread* runner) const;
   bool KeepPartialIdentity(NodeStatusEntry* entry, const EdsIdentityData& identity);
   // ReadIdentityField's read and store, without its flags or report.
-  bool ReadIdentityValue(uint32_t nodeId, uint32_t field, EdsIdentityData* identity);
+  ModuleResult ReadIdentityValue(const ModuleClient& client, uint32_t nodeId, uint32_t field,
+                                 EdsIdentityData* identity);
   // The polled node ids as a bitmap (under the table lock); false when there are none.
   bool TakePolled(uint8_t* polled);
   // The module's scan of the polled ids: start, status every 100 ms until done, result.
-  bool ScanPolled(const uint8_t* polled, uint8_t* found);
+  bool ScanPolled(const ModuleClient& client, const uint8_t* polled, uint8_t* found);
+
+  ModuleClient myClient{nullptr};           // set by Start; the thread's until its end
 
   std::atomic<int32_t> myPauses{0};         // online operations under way that pause polling
 };

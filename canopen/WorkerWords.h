@@ -25,6 +25,16 @@ struct WorkerWords {
                                    Otherwise otherwise);
   // The calling thread's last error's text alone (none for code 0).
   static WorkerWords LastError();
+  // The same two with an error kept as a value (a failed exchange's, ModuleResultTaken),
+  // the calling thread's last error left alone.
+  static WorkerWords WithError(const char* key, std::initializer_list<std::u16string> args,
+                               const DYX_TakenError& error, Otherwise otherwise) {
+    WorkerWords words = Of(key, args, otherwise);
+    words.myWithError = true;
+    words.myError = error;
+    return words;
+  }
+  static WorkerWords Error(const DYX_TakenError& error) { return WithError(nullptr, {}, error, Otherwise::Error); }
 
   const char* myKey = nullptr;          // a literal of the program; null: the error's text alone
   std::vector<std::u16string> myArgs;   // the arguments before the error's text

@@ -19,6 +19,7 @@
 
 #include "core/DYX_Path.h"
 #include "app/RIV_Application.h"
+#include "tests/app/ModuleExchange.h"
 #include "app/TEM_ApplicationSettings.h"
 #include "tests/app/plugins/TestPlugin.h"
 
@@ -134,7 +135,7 @@ void BM_WaitForReply(benchmark::State& state) {
   MeasureWait(state, setup, [&] {
     uint8_t reply[64];
     uint32_t count = sizeof reply;
-    return setup.myApp.SendData(kRequest, sizeof kRequest) && setup.myApp.ReceiveData(reply, &count) && count > 0;
+    return SendData(&setup.myApp, kRequest, sizeof kRequest) && ReceiveData(&setup.myApp, reply, &count) && count > 0;
   });
 }
 // The plug-in's longest wait in one empty poll, in microseconds.
@@ -148,7 +149,7 @@ void BM_PluginAloneWaitForReply(benchmark::State& state) {
     return;
   }
   Script(setup, state.range(0));
-  uint32_t handle = setup.myApp.ConnectionHandle();
+  uint32_t handle = ConnectionHandle(&setup.myApp);
   MeasureWait(state, setup, [&] {
     if (!setup.mySend(handle, kRequest, sizeof kRequest)) return false;
     uint8_t reply[64];

@@ -16,6 +16,7 @@
 #include "core/DYX_Text.h"
 #include "canopen/Application.h"
 #include "bench/canopen/SimulatorBench.h"
+#include "tests/app/ModuleExchange.h"
 #include "tests/canopen/ShellStubApplication.h"
 
 namespace {
@@ -39,7 +40,7 @@ struct Setup {
   // One exchange with the plug-in's own entry points: the request, then polls until the
   // reply is there.
   bool RawExchange(const uint8_t* request, uint32_t length) {
-    uint32_t handle = myApp->ConnectionHandle();
+    uint32_t handle = ConnectionHandle(myApp.get());
     if (!myApp->ConnectionPlugin()->Api().mySendData(handle, request, length)) return false;
     uint8_t reply[1024];
     for (;;) {

@@ -143,7 +143,7 @@ TEST_F(ConnectionHostBoundsTest, APluginThatDoesNotReturnFromAnEntryPointIsPasse
       EXPECT_EQ(DYX_ToUtf8(DYX_GetLastErrorText().Text()), Reason(c.myEntry));
       EXPECT_EQ(app->myPassedOverReasons.count("Connections/" + id + ".so"), 1u);
       EXPECT_TRUE(!app->HasConnectionPlugin() || app->SelectedId() == "z");
-      EXPECT_EQ(app->ConnectionHandle(), 0u);
+      EXPECT_EQ(ConnectionHandle(app.get()), 0u);
       EXPECT_EQ(app->CurrentConnection(), nullptr);
       // It is never called again; another plug-in loads and connects.
       EXPECT_FALSE(app->SelectConnection(id.c_str()));

@@ -19,6 +19,7 @@
 #include "app/TEM_CommDtmView.h"
 #include "app/TEM_ConnectionHost.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/ModuleExchange.h"
 #include "tests/app/plugins/TestPlugin.h"
 
 // The test application with the host's connection operations in place of the scripted ones;

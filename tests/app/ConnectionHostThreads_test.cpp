@@ -36,7 +36,7 @@ TEST_F(ConnectionHostThreads, ExchangesOfSeveralWorkersStayWholeWhileTheGuiThrea
         uint8_t reply[16];
         uint32_t count = sizeof reply;
         std::lock_guard<std::mutex> lock(moduleLock);
-        if (!myApp.SendData(request, sizeof request) || !myApp.ReceiveData(reply, &count) || count != 4 ||
+        if (!SendData(&myApp, request, sizeof request) || !ReceiveData(&myApp, reply, &count) || count != 4 ||
             reply[0] != request[0] || reply[3] != uint8_t(request[0] + 3))
           ++wrong;
       }

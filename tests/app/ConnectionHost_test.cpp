@@ -204,19 +204,19 @@ TEST_F(ConnectionHostTest, EitherSendEntryPointAndNoOptionalOnesAreEnough) {
   ASSERT_TRUE(ListSelectConnect("S"));
   // The older send entry point is never called.
   uint8_t request = 1;
-  EXPECT_FALSE(myApp.SendData(&request, 1));
+  EXPECT_FALSE(SendData(&myApp, &request, 1));
   EXPECT_EQ(DYX_GetLastError(), TEM_ErrNoSendEntryPoint);
 
   myApp.Disconnect();
   ASSERT_TRUE(myApp.SelectConnection("T"));
   myApp.SelectPluginLanguage(1031);  // not exported: nothing happens
   ASSERT_TRUE(myApp.Connect());
-  EXPECT_TRUE(myApp.SendData(&request, 1));
+  EXPECT_TRUE(SendData(&myApp, &request, 1));
   // Without TEM_GetConnectionError a refusal still fails with the host's own code.
   o->myDeliveries = {TestPluginState::kFail};
   uint8_t reply[8];
   uint32_t count = sizeof reply;
-  EXPECT_FALSE(myApp.ReceiveData(reply, &count));
+  EXPECT_FALSE(ReceiveData(&myApp, reply, &count));
   EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_COMM_FAILED_RECV);
 }
 
@@ -259,7 +259,7 @@ TEST_F(ConnectionHostTest, ReselectingTheLoadedPluginOnlyTakesItsBlockAndSwitchi
   EXPECT_EQ(myApp.TakeCalls(), (Calls{"Offline", "UpdateCommandStates"}));
   EXPECT_EQ(a->TakeCalls(), (Calls{"Close:81", "GetData", "Shutdown"}));
   EXPECT_EQ(b->TakeCalls(), (Calls{"Init", "Language:1033"}));
-  EXPECT_EQ(myApp.ConnectionHandle(), 0u);
+  EXPECT_EQ(ConnectionHandle(&myApp), 0u);
   EXPECT_EQ(myApp.SelectedId(), "B");
 }
 
@@ -399,15 +399,15 @@ TEST_F(ConnectionHostTest, ConnectingAndDisconnectingTellTheApplicationAndThePlu
   a->TakeCalls();
   EXPECT_FALSE(myApp.Connect());
   EXPECT_EQ(DYX_GetLastError(), kPluginError);
-  EXPECT_EQ(myApp.ConnectionHandle(), 0u);
+  EXPECT_EQ(ConnectionHandle(&myApp), 0u);
 
   a->myOpenHandle = 0x51;
   myApp.TakeCalls();
   ASSERT_TRUE(myApp.Connect());
-  EXPECT_EQ(myApp.ConnectionHandle(), 0x51u);
+  EXPECT_EQ(ConnectionHandle(&myApp), 0x51u);
   myApp.Disconnect();
   myApp.Disconnect();  // nothing open: only the application hears of it
-  EXPECT_EQ(myApp.ConnectionHandle(), 0u);
+  EXPECT_EQ(ConnectionHandle(&myApp), 0u);
   EXPECT_EQ(myApp.TakeCalls(), (Calls{"Online", "Offline", "Offline"}));
   EXPECT_EQ(a->TakeCalls(), (Calls{"Open:0", "Open:0", "Close:81"}));
 }
@@ -417,12 +417,12 @@ TEST_F(ConnectionHostTest, SendingAndReceivingNeedAConnection) {
   ASSERT_TRUE(myApp.EnumerateConnections());
   uint8_t data[4] = {};
   uint32_t count = sizeof data;
-  EXPECT_FALSE(myApp.SendData(data, 1));
+  EXPECT_FALSE(SendData(&myApp, data, 1));
   EXPECT_EQ(DYX_GetLastError(), TEM_ErrNoSendEntryPoint);  // no plug-in at all
   ASSERT_TRUE(myApp.SelectConnection("A"));
-  EXPECT_FALSE(myApp.SendData(data, 1));
+  EXPECT_FALSE(SendData(&myApp, data, 1));
   EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_NOT_CONNECTED);
-  EXPECT_FALSE(myApp.ReceiveData(data, &count));
+  EXPECT_FALSE(ReceiveData(&myApp, data, &count));
   EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_NOT_CONNECTED);
   EXPECT_EQ(count, 0u);
 }
@@ -451,11 +451,11 @@ TEST_F(ConnectionHostTest, TheFirstDeliveryWithBytesIsTheReplyAndNoDeliveryMayEx
     a->myDeliveries = c.deliveries;
     a->myPolls = 0;
     uint8_t request = 0x40;
-    ASSERT_TRUE(myApp.SendData(&request, 1));
+    ASSERT_TRUE(SendData(&myApp, &request, 1));
     std::vector<uint8_t> reply(c.capacity + 4, 0xEE);
     uint32_t count = c.capacity;
     DYX_SetLastError(0);
-    EXPECT_EQ(myApp.ReceiveData(reply.data(), &count), c.ok);
+    EXPECT_EQ(ReceiveData(&myApp, reply.data(), &count), c.ok);
     EXPECT_EQ(a->myPolls, c.polls);
     if (c.ok) {
       EXPECT_EQ(count, c.count);
@@ -469,7 +469,7 @@ TEST_F(ConnectionHostTest, TheFirstDeliveryWithBytesIsTheReplyAndNoDeliveryMayEx
   // A refused send is the plug-in's error.
   a->mySendResult = false;
   uint8_t request = 1;
-  EXPECT_FALSE(myApp.SendData(&request, 1));
+  EXPECT_FALSE(SendData(&myApp, &request, 1));
   EXPECT_EQ(DYX_GetLastError(), kPluginError);
 }
 

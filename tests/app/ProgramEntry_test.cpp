@@ -30,6 +30,7 @@
 #include "app/RIV_WorkArea.h"
 #include "core/DYX_Reflection.h"
 #include "app/TEM_ProjectSummary.h"
+#include "tests/app/ModuleExchange.h"
 #include "platform/PLT_Dialogs.h"
 #include "platform/PLT_Gdi.h"
 #include "platform/PLT_Placement.h"
@@ -216,7 +217,7 @@ class EntryApplication : public TestApplication {
       uint8_t request = 1;
       uint8_t reply[8];
       uint32_t count = sizeof reply;
-      if (myApplication->SendData(&request, 1)) myApplication->ReceiveData(reply, &count);
+      if (SendData(myApplication, &request, 1)) ReceiveData(myApplication, reply, &count);
       return DYX_Thread::Step();
     }
     TEM_Application* myApplication;

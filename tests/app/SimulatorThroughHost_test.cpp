@@ -46,10 +46,10 @@ TEST_F(SimulatorThroughHost, AnswersARequestAndShowsItsPageInTheSetupWindow) {
 
   // A network scan with a scan time of 0 is answered with its command word.
   const uint8_t scan[18] = {0x5E, 0x02, 0x10};
-  ASSERT_TRUE(myApp.SendData(scan, sizeof scan)) << std::hex << DYX_GetLastError();
+  ASSERT_TRUE(SendData(&myApp, scan, sizeof scan)) << std::hex << DYX_GetLastError();
   uint8_t reply[1024];
   uint32_t count = sizeof reply;
-  ASSERT_TRUE(myApp.ReceiveData(reply, &count)) << std::hex << DYX_GetLastError();
+  ASSERT_TRUE(ReceiveData(&myApp, reply, &count)) << std::hex << DYX_GetLastError();
   EXPECT_EQ(std::vector<uint8_t>(reply, reply + count), (std::vector<uint8_t>{0x5E, 0x02}));
 
   // Its settings page lives in the set-up window's client area until the view closes.

@@ -123,7 +123,7 @@ TEST_F(ModuleRepliesTest, APluginFailureKeepsThePluginsCode) {
 void MakeTraffic(Application& app, int n) {
   for (int i = 0; i < n; ++i) {
     uint8_t value;
-    ASSERT_TRUE(app.ReadObjectValue(5, 0x2001, 0, 8, &value, false));
+    ASSERT_TRUE(ModuleCalls(&app).ReadObjectValue(5, 0x2001, 0, 8, &value));
   }
 }
 

@@ -186,7 +186,7 @@ TEST_F(NetworkScanThreadTest, AModuleSilentAfterTheScanCostsOneTimeOutPerPass) {
         DYX_LockScope lock(myApp.myNetworkStatus.myTableLock);
         for (uint32_t nodeId : {1u, 2u, 3u, 5u}) myApp.myNetworkStatus.myPolled[nodeId] = true;
       }
-      myApp.myNetworkStatus.UpdateAll(true);
+      myApp.myNetworkStatus.UpdateAll(ModuleClient(myApp.CurrentConnection()), true);
     }
     EXPECT_EQ(CountOf(TakeSentRequests(), 604), 1u);
     std::vector<std::string> log = LogLines();

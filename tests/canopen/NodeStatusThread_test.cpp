@@ -51,7 +51,7 @@ TEST_F(NodeStatusThreadTest, StatusPassesFollowANodeThatPowersOffAndOn) {
       Control(step.myControl);
       Control("advance 60000");  // past any boot time
     }
-    myApp.myNetworkStatus.UpdateAll(true);
+    myApp.myNetworkStatus.UpdateAll(ModuleClient(myApp.CurrentConnection()), true);
     std::vector<Request> sent = TakeSentRequests();
     EXPECT_EQ(CountOf(sent, 606), 1u);
     EXPECT_EQ(CountOf(sent, 608), 1u);
@@ -79,7 +79,7 @@ TEST_F(NodeStatusThreadTest, StatusPassesFollowANodeThatPowersOffAndOn) {
 TEST_F(NodeStatusThreadTest, AKnownFieldThatDiffersRereadsTheOthers) {
   AddNode(5);
   myApp.Tick();
-  myApp.myNetworkStatus.UpdateAll(true);
+  myApp.myNetworkStatus.UpdateAll(ModuleClient(myApp.CurrentConnection()), true);
   ASSERT_EQ(Row(5).myIdentity.myMatchData.myMatchFlags, kVendorKnown);
   struct Case {
     const char* myWhat;
@@ -101,7 +101,7 @@ TEST_F(NodeStatusThreadTest, AKnownFieldThatDiffersRereadsTheOthers) {
     if (c.myFault) Control(c.myFault);
     myApp.myNetworkScan.myRunning = c.myScanRunning;
     TakeSentRequests();
-    myApp.myNetworkStatus.UpdateAll(false);
+    myApp.myNetworkStatus.UpdateAll(ModuleClient(myApp.CurrentConnection()), false);
     myApp.myNetworkScan.myRunning = false;
     EXPECT_EQ(CountOf(TakeSentRequests(), 604), c.myUploads);
     EXPECT_EQ(Row(5).myState, uint32_t(NodeStatusFound));
@@ -112,12 +112,12 @@ TEST_F(NodeStatusThreadTest, AKnownFieldThatDiffersRereadsTheOthers) {
 TEST_F(NodeStatusThreadTest, AProjectWithoutNodesSendsNothingAndClearsEveryRow) {
   AddNode(2);
   myApp.Tick();
-  myApp.myNetworkStatus.UpdateAll(true);
+  myApp.myNetworkStatus.UpdateAll(ModuleClient(myApp.CurrentConnection()), true);
   ASSERT_EQ(Row(2).myState, uint32_t(NodeStatusFound));
   myApp.myProject.Clear(false);
   myApp.Tick();
   TakeSentRequests();
-  myApp.myNetworkStatus.UpdateAll(true);
+  myApp.myNetworkStatus.UpdateAll(ModuleClient(myApp.CurrentConnection()), true);
   EXPECT_TRUE(TakeSentRequests().empty());
   for (uint32_t nodeId = 0; nodeId < 128; ++nodeId) EXPECT_EQ(Row(nodeId).myState, 0u) << nodeId;
 }
@@ -132,7 +132,7 @@ TEST_F(NodeStatusThreadTest, TheMergeRepaintsOnAChangeAndGivesAFoundNodeTheBestD
   EXPECT_TRUE(myApp.myFakeViews.TakeCalls().empty());  // nothing known yet: no change
   uint32_t undoBefore = myApp.myUndo.myCount;
 
-  myApp.myNetworkStatus.UpdateAll(true);
+  myApp.myNetworkStatus.UpdateAll(ModuleClient(myApp.CurrentConnection()), true);
   myApp.Tick();
   EXPECT_EQ(empty->myEds, digitalIo);
   EXPECT_EQ(empty->myOnlineState, uint32_t(DEVICE_ONLINE_FOUND));
@@ -144,7 +144,7 @@ TEST_F(NodeStatusThreadTest, TheMergeRepaintsOnAChangeAndGivesAFoundNodeTheBestD
   myApp.Tick();  // nothing new
   EXPECT_TRUE(myApp.myFakeViews.TakeCalls().empty());
   Control("power 3 off");
-  myApp.myNetworkStatus.UpdateAll(true);
+  myApp.myNetworkStatus.UpdateAll(ModuleClient(myApp.CurrentConnection()), true);
   myApp.Tick();
   EXPECT_EQ(myApp.myFakeViews.TakeCalls(), std::vector<std::string>{"RepaintNetwork"});
   EXPECT_EQ(myApp.myUndo.myCount, undoBefore + 1);
@@ -247,7 +247,8 @@ TEST_F(IdentityFieldTest, AnIdentityTextIsKeptBoundedAndTerminated) {
     ScriptedModule module(&myApp, [&](const std::vector<uint8_t>&) { return UploadReply(c.myReply); });
     for (uint32_t field : {IDENTITY_FIELD_MODULE_NAME, IDENTITY_FIELD_SOFTWARE_VERSION}) {
       EdsIdentityData identity;
-      EXPECT_EQ(myApp.myNetworkStatus.ReadIdentityField(7, field, &identity), c.myRead);
+      ModuleClient client(myApp.CurrentConnection());
+      EXPECT_EQ(myApp.myNetworkStatus.ReadIdentityField(client, 7, field, &identity), c.myRead);
       const auto& text = field == IDENTITY_FIELD_MODULE_NAME ? identity.myModuleName : identity.mySoftwareVer;
       EXPECT_EQ(std::string(text.myText), c.myKept);
       EXPECT_EQ(text.myText[63], 0);
@@ -270,7 +271,8 @@ TEST_F(IdentityFieldTest, AnIdentityNumberMustBeExactly32Bits) {
       return UploadReply(c.myReply);
     });
     EdsIdentityData identity;
-    EXPECT_EQ(myApp.myNetworkStatus.ReadIdentityField(7, IDENTITY_FIELD_VENDOR, &identity), c.myRead);
+    ModuleClient client(myApp.CurrentConnection());
+    EXPECT_EQ(myApp.myNetworkStatus.ReadIdentityField(client, 7, IDENTITY_FIELD_VENDOR, &identity), c.myRead);
     EXPECT_EQ(identity.myVendorId, c.myRead ? 0x5A4Bu : 0xFFFFFFFFu);
   }
 }

@@ -75,9 +75,9 @@ TEST_F(OnlineOperationsTest, EachEndOfAnOperationIsReportedOnce) {
 }
 
 TEST_F(OnlineOperationsTest, AWriteThatFailsOnTheWorkerIsLoggedOnce) {
-  ASSERT_TRUE(myApp.StartTestBody([&] {
+  ASSERT_TRUE(myApp.StartTestBody([&](OnlineRun& run) {
     const uint8_t bytes[4] = {};
-    return myApp.SdoDownload(5, 0x2004, 0, bytes, 32, true);  // read-only
+    return ModuleCalls(&myApp, run.Client()).SdoDownload(5, 0x2004, 0, bytes, 32, true);  // read-only
   }));
   myApp.WaitForWorkerEnd();
   std::vector<std::string> log = LogLines();
@@ -89,12 +89,12 @@ TEST_F(OnlineOperationsTest, AWriteThatFailsOnTheWorkerIsLoggedOnce) {
 
 TEST_F(OnlineOperationsTest, ACancelIsReportedOnceAsAUserAbort) {
   std::atomic<bool> started{false};
-  ASSERT_TRUE(myApp.StartTestBody([&] {
+  ASSERT_TRUE(myApp.StartTestBody([&](OnlineRun& run) {
     started = true;
     // One exchange per step, as a download makes them, until the cancel is seen.
-    EXPECT_TRUE(WaitFor([this] {
+    EXPECT_TRUE(WaitFor([&] {
       uint8_t value;
-      return myApp.IsCancelled() || !myApp.ReadObjectValue(5, 0x2001, 0, 8, &value, false);
+      return run.IsCancelled() || !ModuleCalls(&myApp, run.Client()).ReadObjectValue(5, 0x2001, 0, 8, &value);
     }));
     return false;
   }));
@@ -133,10 +133,10 @@ TEST_F(OnlineOperationsTest, ACancelReturnsWhenThePluginGivesUpOnAMissingReply) 
   Control("timeout 200");
   Control("fault no-reply command 604");
   TakeSentRequests();
-  ASSERT_TRUE(myApp.StartTestBody([&] {
+  ASSERT_TRUE(myApp.StartTestBody([&](OnlineRun& run) {
     uint8_t value;
-    if (!myApp.ReadObjectValue(5, 0x2001, 0, 8, &value, false)) return false;
-    return !myApp.IsCancelled();
+    if (!ModuleCalls(&myApp, run.Client()).ReadObjectValue(5, 0x2001, 0, 8, &value)) return false;
+    return !run.IsCancelled();
   }));
   // The read is on its way: a cancel before it would end the operation before any exchange.
   ASSERT_TRUE(WaitFor([] { return CountOf(TakeSentRequests(), 604) != 0; }));
@@ -164,7 +164,8 @@ TEST_F(OnlineOperationsTest, TheFenceRefusesOfflineAndWhileAScanRunsAndLeavesPol
     SCOPED_TRACE(c.myWhat);
     myApp.ReplaceConnectionForTest(c.myOnline ? connection : nullptr);
     myApp.myNetworkScan.myRunning = c.myScanning;
-    EXPECT_FALSE(myApp.DownloadOperation());
+    OnlineRun run(&myApp, ModuleClient(myApp.CurrentConnection()));
+    EXPECT_FALSE(myApp.DownloadOperation(run));
     EXPECT_EQ(DYX_GetLastError(), c.myError);
     EXPECT_TRUE(myApp.IsPollingEnabled());
     EXPECT_FALSE(myApp.IsPollingPaused());
@@ -273,19 +274,19 @@ TEST_F(OnlineOperationsTest, ACancelEndsALargeTransferWithinOneExchange) {
   struct Case {
     const char* myWhat;
     uint16_t myCommand;
-    std::function<bool(OnlineApplication&, const std::vector<uint8_t>&)> myTransfer;
+    std::function<bool(OnlineRun&, OnlineApplication&, const std::vector<uint8_t>&)> myTransfer;
   };
   const Case kCases[] = {
       {"download", 605,
-       [](OnlineApplication& app, const std::vector<uint8_t>& bytes) {
+       [](OnlineRun& run, OnlineApplication&, const std::vector<uint8_t>& bytes) {
          bool refused = false;
-         return app.WriteEntry(5, 0x2000, 0, bytes.data(), uint32_t(bytes.size() * 8), &refused);
+         return run.WriteEntry(5, 0x2000, 0, bytes.data(), uint32_t(bytes.size() * 8), &refused);
        }},
       {"upload", 604,
-       [](OnlineApplication& app, const std::vector<uint8_t>&) {
+       [](OnlineRun& run, OnlineApplication& app, const std::vector<uint8_t>&) {
          uint8_t* buffer = nullptr;
          uint32_t bits = 0;
-         bool ok = app.SdoUpload(5, 0x2000, 0, &buffer, &bits, 0, true);
+         bool ok = ModuleCalls(&app, run.Client()).SdoUpload(5, 0x2000, 0, &buffer, &bits, 0, true);
          DYX_Free(buffer);
          return ok;
        }},
@@ -301,7 +302,7 @@ TEST_F(OnlineOperationsTest, ACancelEndsALargeTransferWithinOneExchange) {
       if (myApp.myStatus.myCancel.load()) ++afterCancel;
       if (++segments == 3) myApp.myStatus.myCancel = true;
     });
-    ASSERT_TRUE(myApp.StartTestBody([&] { return c.myTransfer(myApp, block); }));
+    ASSERT_TRUE(myApp.StartTestBody([&](OnlineRun& run) { return c.myTransfer(run, myApp, block); }));
     myApp.WaitForWorkerEnd();
     SetSendHook(nullptr);
     // The third segment was in flight when the cancel came; none followed it.

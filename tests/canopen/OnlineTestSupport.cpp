@@ -72,10 +72,18 @@ void FakeViews::Record(const char* call) {
 
 // ---- OnlineApplication ----
 
-bool OnlineApplication::StartTestBody(std::function<bool()> body) {
+bool OnlineApplication::StartTestBody(std::function<bool(OnlineRun&)> body) {
   // The running operation keeps its body; RunInBackground refuses the new one.
   if (!myStatus.myRunning.load()) myTestBody = std::move(body);
   return RunInBackground(static_cast<OperationBody>(&OnlineApplication::RunTestBody));
+}
+
+bool OnlineApplication::RunTestBody(OnlineRun& run) {
+  DYX_SetLastError(0);
+  bool ok = myTestBody(run);
+  const OnlineFailure& failure = run.Failure();
+  if (!ok && !failure.IsExchange() && failure.myError.myCode == 0) run.FailWithLastError();
+  return ok;
 }
 
 void OnlineApplication::WaitForWorkerEnd() {

@@ -63,8 +63,12 @@ class OnlineApplication : public ShellStubApplication {
   }
 
   // An operation whose body is the test's: started on the worker, and waited for until the
-  // worker has reported its end.
-  bool StartTestBody(std::function<bool()> body);
+  // worker has reported its end. The body is given the operation's run (its client, its
+  // cancel test); a failure it leaves as the worker's last error is the run's.
+  bool StartTestBody(std::function<bool(OnlineRun&)> body);
+  bool StartTestBody(std::function<bool()> body) {
+    return StartTestBody([body = std::move(body)](OnlineRun&) { return body(); });
+  }
   void WaitForWorkerEnd();
 
   // The download's boot wait: each step goes to myBootStep when set (a test advances the
@@ -77,11 +81,11 @@ class OnlineApplication : public ShellStubApplication {
   }
 
   FakeViews myFakeViews;
-  std::function<bool()> myTestBody;
+  std::function<bool(OnlineRun&)> myTestBody;
   std::function<void(uint32_t)> myBootStep;
 
  private:
-  bool RunTestBody() { return myTestBody(); }
+  bool RunTestBody(OnlineRun& run);
 };
 
 // A request as the plug-in received it.

@@ -37,6 +37,7 @@
 #include "views/NetworkCommands.h"
 #include "views/ObjectAccessView.h"
 #include "views/ViewsApplication.h"
+#include "tests/canopen/ModuleCalls.h"
 
 namespace {
 
@@ -371,7 +372,7 @@ void ReadAndWriteAnObject(WorkingDay& day, const Simulator& sim) {
     return !writes.empty() && writes.back() == kWritten;
   })) << "the simulator received no write of the outputs";
   uint8_t held = 0;
-  ASSERT_TRUE(app.ReadObjectValue(2, 0x6200, 1, 8, &held, false));
+  ASSERT_TRUE(ModuleCalls(&app).ReadObjectValue(2, 0x6200, 1, 8, &held));
   EXPECT_EQ(held, 0xA5);
   EXPECT_TRUE(day.TakeMessageBoxes().empty());
   day.Screenshot("object-access", &view);
