@@ -2,6 +2,7 @@
 #include "canopen/ModuleJob.h"
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -35,15 +36,19 @@ bool ReportModuleJobResult(const ModuleResult& result) {
 
 ModuleJobBase::~ModuleJobBase() {
   if (!myThread.joinable()) return;
-  if (myRun) myRun->myStop = true;
-  if (IsRunning()) {
+  if (myRun) {
+    myRun->myStop = true;
     // Nothing here needs the GUI thread's loop: the work writes only what it shares with
     // the job, and says nothing until the tick asks.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(myWaitLimitMs);
+    const std::thread::id id = myThread.get_id();
     std::unique_lock<std::mutex> lock(myRun->myLock);
-    myRun->myWake.wait_until(lock, deadline, [this] { return myRun->myEnded; });
+    if (!DYX_IsThreadLeftBehind(id)) myRun->myWake.wait_until(lock, deadline, [this] { return myRun->myEnded; });
+    if (!myRun->myEnded) {
+      myRun->myLeftBehind = true;
+      DYX_LeaveThreadBehind(id);
+    }
   }
-  if (!IsEnded()) DYX_LeaveThreadBehind(myThread.get_id());
   Release();
 }
 
@@ -77,18 +82,25 @@ bool ModuleJobBase::Begin(const char* name, Body body, bool busy) {
     run = std::make_shared<Run>();
     // The client is made here, on the GUI thread: the connection current now, whatever
     // happens to the application's afterwards, and the job's own stop.
-    ModuleClient client(myApplication->CurrentConnection(), [run] { return run->myStop.load(); });
+    auto task = std::make_unique<Task>(Task{
+        ModuleClient(myApplication->CurrentConnection(), [run] { return run->myStop.load(); }), std::move(body)});
     std::string threadName = name ? name : "";
-    myThread = std::thread(
-        [run, client = std::move(client), body = std::move(body), threadName = std::move(threadName)]() {
-          DYX_SetThreadName(threadName.c_str());
-          body(client);
-          {
-            std::lock_guard<std::mutex> lock(run->myLock);
-            run->myEnded = true;
-          }
-          run->myWake.notify_all();
-        });
+    myThread = std::thread([run, task = std::move(task), threadName = std::move(threadName)]() mutable {
+      DYX_SetThreadName(threadName.c_str());
+      task->myBody(task->myClient);
+      // The connection and what the work held go now, also when nobody waits any more.
+      task.reset();
+      bool leftBehind;
+      {
+        std::lock_guard<std::mutex> lock(run->myLock);
+        run->myEnded = true;
+        leftBehind = run->myLeftBehind;
+      }
+      run->myWake.notify_all();
+      // Its thread id stays on the list of those left behind: it never ends, so that no
+      // later thread takes it.
+      if (leftBehind) DYX_ParkLeftBehindThread();
+    });
   } catch (const std::system_error&) {
     DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
     return false;

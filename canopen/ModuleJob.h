@@ -67,12 +67,19 @@ class ModuleJobBase {
 
  private:
   // What the job and its thread share: the stop the client sees, and the end the thread
-  // announces after its last write of the output.
+  // announces after its last write of the output. A thread the job's end gave up on parks
+  // once it has ended.
   struct Run {
     std::atomic<bool> myStop{false};
     std::mutex myLock;
     std::condition_variable myWake;
-    bool myEnded = false;  // under myLock
+    bool myEnded = false;       // under myLock
+    bool myLeftBehind = false;  // under myLock: the job's end gave up on the thread
+  };
+  // What the thread holds while the work runs.
+  struct Task {
+    ModuleClient myClient;
+    Body myBody;
   };
 
   // A run left behind inside the plug-in never ends, and is not waited for.
