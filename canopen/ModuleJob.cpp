@@ -1,71 +1,141 @@
-// ModuleJob: the worker of one piece of module work, its result handed to the tick.
+// ModuleJob: the worker of one piece of module work, its output handed to the tick.
 #include "canopen/ModuleJob.h"
 
+#include <chrono>
+#include <memory>
+#include <string>
+#include <system_error>
 #include <utility>
 
 #include "core/DYX_Error.h"
-#include "canopen/Application.h"
+#include "core/DYX_Format.h"
+#include "core/DYX_Thread.h"
+#include "app/TEM_Application.h"
+#include "canopen/ModuleReport.h"
 
-ModuleJob::~ModuleJob() {
-  StopWithin(std::chrono::steady_clock::now() + std::chrono::milliseconds(myWaitLimitMs));
+bool ReportModuleJobResult(const ModuleResult& result) {
+  switch (result.myOutcome) {
+    case ModuleOutcome::Answered:
+      return true;
+    case ModuleOutcome::NodeAbort: {
+      // "ERROR: %x (06020000)": the abort code is the detail its text shows.
+      char16_t detail[16];
+      DYX_FormatWide(detail, 16, u"%08X", result.myCode);
+      DYX_SetFileError(ModuleResultError(result), detail, true);
+      return false;
+    }
+    case ModuleOutcome::Cancelled:
+      // A cancel is no failure to log: whoever cancelled says so, if anything.
+      DYX_RecordError(RIV_LOC_ERR_USER_ABORT);
+      return false;
+    default:
+      DYX_ReportError(ModuleResultError(result));
+      return false;
+  }
 }
 
-bool ModuleJob::Start(const char* name, Work work, bool busy) {
+ModuleJobBase::~ModuleJobBase() {
+  if (!myThread.joinable()) return;
+  if (myRun) {
+    myRun->myStop = true;
+    // Nothing here needs the GUI thread's loop: the work writes only what it shares with
+    // the job, and says nothing until the tick asks.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(myWaitLimitMs);
+    const std::thread::id id = myThread.get_id();
+    std::unique_lock<std::mutex> lock(myRun->myLock);
+    if (!DYX_IsThreadLeftBehind(id)) myRun->myWake.wait_until(lock, deadline, [this] { return myRun->myEnded; });
+    if (!myRun->myEnded) {
+      myRun->myLeftBehind = true;
+      DYX_LeaveThreadBehind(id);
+    }
+  }
+  Release();
+}
+
+bool ModuleJobBase::IsEnded() const {
+  if (!myRun) return true;
+  std::lock_guard<std::mutex> lock(myRun->myLock);
+  return myRun->myEnded;
+}
+
+bool ModuleJobBase::IsRunning() const {
+  return myThread.joinable() && !IsEnded() && !DYX_IsThreadLeftBehind(myThread.get_id());
+}
+
+void ModuleJobBase::Release() {
+  if (!myThread.joinable()) return;
+  if (IsEnded())
+    myThread.join();  // past its last write: it only lets go of what it held
+  else
+    myThread.detach();  // left behind: it keeps what it shares with the job alive itself
+}
+
+bool ModuleJobBase::Begin(const char* name, Body body, bool busy) {
   if (IsRunning()) {
     DYX_ReportError(RIV_LOC_ERR_COMMUNICATION_IN_PROGRESS);
     return false;
   }
-  myWork = std::move(work);
-  myConnection = myApplication->CurrentConnection();
+  Release();
+  myRun.reset();
+  std::shared_ptr<Run> run;
+  try {
+    run = std::make_shared<Run>();
+    // The client is made here, on the GUI thread: the connection current now, whatever
+    // happens to the application's afterwards, and the job's own stop.
+    auto task = std::make_unique<Task>(Task{
+        ModuleClient(myApplication->CurrentConnection(), [run] { return run->myStop.load(); }), std::move(body)});
+    std::string threadName = name ? name : "";
+    myThread = std::thread([run, task = std::move(task), threadName = std::move(threadName)]() mutable {
+      DYX_SetThreadName(threadName.c_str());
+      task->myBody(task->myClient);
+      // The connection and what the work held go now, also when nobody waits any more.
+      task.reset();
+      bool leftBehind;
+      {
+        std::lock_guard<std::mutex> lock(run->myLock);
+        run->myEnded = true;
+        leftBehind = run->myLeftBehind;
+      }
+      run->myWake.notify_all();
+      // Its thread id stays on the list of those left behind: it never ends, so that no
+      // later thread takes it.
+      if (leftBehind) DYX_ParkLeftBehindThread();
+    });
+  } catch (const std::system_error&) {
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    return false;
+  } catch (const std::bad_alloc&) {
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    return false;
+  }
+  myRun = std::move(run);
   myWaitLimitMs = myApplication->myPluginCallTimeoutMs;
-  myEnd = End();
-  myInterval = 0;
-  if (!DYX_Thread::Start(name)) return false;
   myPending = true;
   if (busy && !myBusy) myApplication->BeginBusy();
   myBusy = myBusy || busy;
   return true;
 }
 
-bool ModuleJob::TakeEnd(End* end) {
+bool ModuleJobBase::TakeEnded(bool* returned) {
   if (!myPending || IsRunning()) return false;
   myPending = false;
   EndBusy();
-  *end = myEnd;
+  *returned = IsEnded();
+  Release();
   return true;
 }
 
-void ModuleJob::Forget() {
+void ModuleJobBase::Forget() {
   myPending = false;
   EndBusy();
 }
 
-void ModuleJob::Cancel() {
+void ModuleJobBase::Cancel() {
   Forget();
-  if (IsRunning()) Stop(false);
+  if (myRun) myRun->myStop = true;
 }
 
-void ModuleJob::EndBusy() {
+void ModuleJobBase::EndBusy() {
   if (myBusy) myApplication->EndBusy();
   myBusy = false;
-}
-
-bool ModuleJob::OnStart() {
-  // Once this connection closes, the work's exchanges end as "not connected", also when
-  // another connection is made meanwhile; a cancel (the stop request) sends nothing more.
-  Application::BindThread(myConnection);
-  return true;
-}
-
-void ModuleJob::OnExit(bool) {
-  Application::UnbindThread();
-  myConnection.reset();
-}
-
-bool ModuleJob::Step() {
-  DYX_SetLastError(0);
-  myEnd.myOk = myWork();
-  if (!myEnd.myOk) myEnd.myError.Take();
-  // One run of the work.
-  return DYX_Thread::Step();
 }

@@ -4,6 +4,9 @@
 #include "views/LineListenerView.h"
 
 #include <ctime>
+#include <new>
+#include <optional>
+#include <utility>
 
 #include "core/DYX_Error.h"
 #include "core/DYX_Format.h"
@@ -163,7 +166,7 @@ void LoggingView::DestroyContents() {
       myJob.Cancel();
     } else {
       // A start or poll ends by itself; a recording it leaves running is drained after it.
-      if (myMode != LoggingModeNone || myCommand == kCommandStart) myDrainAfter = true;
+      if (myMode != LoggingModeNone || myCommand == kCommandStart) *myDrainAfter = true;
       myJob.Forget();
     }
   } else if (myMode != LoggingModeNone) {
@@ -186,7 +189,10 @@ void LoggingView::SetLogButtons(int down) {
 
 bool LoggingView::StartCommand(uint32_t kind, bool busy) {
   bool cyclic = myStartMode == LoggingModeCyclic;
-  if (!myJob.Start("LineListener", [this, kind, cyclic] { return RunCommand(kind, cyclic); }, busy)) {
+  auto work = [kind, cyclic, drainAfter = myDrainAfter](const ModuleClient& client) {
+    return RunCommand(client, kind, cyclic, *drainAfter);
+  };
+  if (!myJob.Start("LineListener", std::move(work), busy)) {
     ShowError(0, nullptr);
     return false;
   }
@@ -194,24 +200,24 @@ bool LoggingView::StartCommand(uint32_t kind, bool busy) {
   return true;
 }
 
-bool LoggingView::RunCommand(uint32_t kind, bool cyclic) {
-  bool ok = true;
+LoggingView::CommandEnd LoggingView::RunCommand(const ModuleClient& client, uint32_t kind, bool cyclic,
+                                                std::atomic<bool>& drainAfter) {
+  CommandEnd end;
   switch (kind) {
-    case kCommandStart: ok = myOnlineApplication->StartLineLog(cyclic); break;
-    case kCommandStatus: ok = myOnlineApplication->GetLineLogStatus(&myRecordingDone); break;
-    case kCommandFetch: ok = FetchLog(myOnlineApplication, &myFetched); break;
+    case kCommandStart: end.myResult = client.StartLineLog(cyclic); break;
+    case kCommandStatus: end.myResult = client.GetLineLogStatus(&end.myRecordingDone); break;
+    case kCommandFetch: FetchLog(client, &end); break;
     default: break;
   }
-  if (kind == kCommandDrain || myDrainAfter.exchange(false)) {
+  if (kind == kCommandDrain || drainAfter.exchange(false)) {
     // The view has closed during a recording: its log is read and thrown away, and the
-    // command's own error stays.
-    DYX_LastErrorKeeper keep;
+    // command's own result stays.
     uint32_t count = 0;
     uint8_t* bytes = nullptr;
-    myOnlineApplication->ReadLineLog(&count, &bytes);
+    client.ReadLineLog(&count, &bytes);
     DYX_Free(bytes);
   }
-  return ok;
+  return end;
 }
 
 void LoggingView::StartLogging(uint32_t mode) {
@@ -230,7 +236,6 @@ void LoggingView::StopLogging(bool skipFetch) {
   if (!skipFetch) {
     // The rows stand for the records about to be replaced.
     ClearRows();
-    myFetched.clear();
     if (StartCommand(kCommandFetch, true)) {
       if (myToolbar) myToolbar->EnableButton(false, kButtonSave);
       return;
@@ -240,9 +245,10 @@ void LoggingView::StopLogging(bool skipFetch) {
 }
 
 void LoggingView::FinishCommand() {
-  ModuleJob::End end;
+  std::optional<CommandEnd> end;
   if (!myJob.TakeEnd(&end)) return;
-  const bool ok = end.myOk;
+  // A work left inside a plug-in that never returned brings nothing: it failed.
+  const bool ok = end && end->Ok();
   switch (myCommand) {
     case kCommandStart:
       if (!ok) {
@@ -264,15 +270,16 @@ void LoggingView::FinishCommand() {
       if (!ok) {
         ShowEndError(end);
         StopLogging(true);
-      } else if (myRecordingDone && myMode == LoggingModeSingle) {
+      } else if (end->myRecordingDone && myMode == LoggingModeSingle) {
         StopLogging(false);
       }
       return;
     case kCommandFetch:
       // What arrived before a failure is shown all the same; the failure is reported.
-      myRows.myRecords.swap(myFetched);
-      myFetched.clear();
-      myFetched.shrink_to_fit();
+      if (end)
+        myRows.myRecords.swap(end->myRecords);
+      else
+        myRows.myRecords.clear();
       if (!ok) ShowEndError(end);
       RebuildRows();
       if (myToolbar) myToolbar->EnableButton(myList && myList->GetRowCount() > 0, kButtonSave);
@@ -281,35 +288,38 @@ void LoggingView::FinishCommand() {
   }
 }
 
-void LoggingView::ShowEndError(const ModuleJob::End& end) {
-  // The worker's error as its last error; one it logged itself left none, and nothing shows.
-  end.myError.Report();
+void LoggingView::ShowEndError(const std::optional<CommandEnd>& end) {
+  // The failure as the work met it: the module call's first, then one on this side after
+  // it (a log that does not parse keeps the read's failure as the one shown; running out of
+  // memory replaces it). A work that never returned leaves none, and nothing shows.
+  DYX_SetLastError(0);
+  if (end) {
+    bool read = ReportModuleJobResult(end->myResult);
+    if (end->myError) {
+      DYX_TakenError readError;
+      readError.Take();
+      DYX_ReportError(end->myError);
+      if (!read && end->myError != RIV_LOC_ERR_OUT_OF_MEMORY) readError.Report();
+    }
+  }
   ShowError(0, nullptr);
 }
 
-bool LoggingView::FetchLog(Application* application, std::vector<LineLogRecord>* records) {
+void LoggingView::FetchLog(const ModuleClient& client, CommandEnd* end) {
   uint32_t count = 0;
   uint8_t* bytes = nullptr;
-  bool read = application->ReadLineLog(&count, &bytes);
-  uint32_t readError = DYX_GetLastError();
-  records->clear();
-  bool parsed = true;
+  end->myResult = client.ReadLineLog(&count, &bytes);
+  end->myRecords.clear();
   if (bytes) {
     try {
-      parsed = ParseLineLog(bytes, count, records);
+      // What fails here the tick reports: nothing is said on this thread.
+      DYX_QuietScope quiet;
+      if (!ParseLineLog(bytes, count, &end->myRecords)) end->myError = RIV_LOC_ERR_INTERNAL;
     } catch (const std::bad_alloc&) {
-      DYX_Free(bytes);
-      DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
-      return false;
+      end->myError = RIV_LOC_ERR_OUT_OF_MEMORY;
     }
   }
   DYX_Free(bytes);
-  if (!read) {
-    // What arrived before the failure is shown all the same; the read's error is reported.
-    DYX_SetLastError(readError);
-    return false;
-  }
-  return parsed;
 }
 
 void LoggingView::ClearRows() {

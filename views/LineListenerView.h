@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/RIV_View.h"
@@ -88,9 +90,19 @@ class LoggingView : public RIV_View {
   // Ends the recording at once; unless skipFetch, its frames are fetched on the worker and
   // shown when they have come.
   void StopLogging(bool skipFetch);
-  // On any thread: reads the module's log into records; a log that does not parse keeps the
-  // frames before the fault and fails with RIV_LOC_ERR_INTERNAL.
-  static bool FetchLog(Application* application, std::vector<LineLogRecord>* records);
+  // What a command's work returns: how its module call ended, and what it brought.
+  struct CommandEnd {
+    ModuleResult myResult;
+    // A failure on this side after the log was read: RIV_LOC_ERR_INTERNAL when it does not
+    // parse (the frames before the fault are kept), RIV_LOC_ERR_OUT_OF_MEMORY; else 0.
+    uint32_t myError = 0;
+    bool myRecordingDone = false;          // a status poll's answer
+    std::vector<LineLogRecord> myRecords;  // a fetch's frames (also those before a failure)
+
+    bool Ok() const { return myResult.Ok() && myError == 0; }
+  };
+  // On any thread: reads the module's log into the records of a command's end.
+  static void FetchLog(const ModuleClient& client, CommandEnd* end);
   // Whether a command of the view runs on its worker (also one of its last opening).
   bool IsCommandRunning() const { return myJob.IsBusy(); }
   void ClearRows();
@@ -119,12 +131,13 @@ class LoggingView : public RIV_View {
   void BrowseLogFolder();
   // Starts the command on the worker; false with the error shown.
   bool StartCommand(uint32_t kind, bool busy);
-  // On the worker: the command, then the drain a closing asked for meanwhile.
-  bool RunCommand(uint32_t kind, bool cyclic);
+  // On the worker: the command, then the drain a closing asked for meanwhile (drainAfter).
+  static CommandEnd RunCommand(const ModuleClient& client, uint32_t kind, bool cyclic,
+                               std::atomic<bool>& drainAfter);
   // The tick's side of the command's end.
   void FinishCommand();
-  // Shows the error a failed command ended with.
-  void ShowEndError(const ModuleJob::End& end);
+  // Shows the error a failed command ended with (none for a work that never returned).
+  void ShowEndError(const std::optional<CommandEnd>& end);
   // A toolbar button's click; down: a Log button's state after it.
   void OnButton(int id, bool down);
 
@@ -138,12 +151,9 @@ class LoggingView : public RIV_View {
   uint32_t myStartMode = LoggingModeNone; // the mode a start asks for
   int myQueuedClick = -1;                 // a button clicked while a command ran
   bool myQueuedDown = false;              // the state that click left a Log button in
-  // The worker's while a command runs: a status poll's answer, a fetch's frames.
-  bool myRecordingDone = false;
-  std::vector<LineLogRecord> myFetched;
   // Set when the view closes during a recording while a command runs: the worker drains the
-  // module's log after it.
-  std::atomic<bool> myDrainAfter{false};
-  // The "LineListener" worker; last, so that it has ended before what it uses goes.
-  ModuleJob myJob;
+  // module's log after it. Shared with the command's work, which may outlive the view.
+  std::shared_ptr<std::atomic<bool>> myDrainAfter = std::make_shared<std::atomic<bool>>(false);
+  // The "LineListener" worker: its work holds what it works on and returns what it brings.
+  ModuleJob<CommandEnd> myJob;
 };

@@ -3,6 +3,10 @@
 // on the panel's worker, with the value and file-name caches.
 #include "views/ObjectAccessPanel.h"
 
+#include <new>
+#include <optional>
+#include <utility>
+
 #include "core/DYX_Error.h"
 #include "core/DYX_Format.h"
 #include "core/DYX_Localization.h"
@@ -625,16 +629,17 @@ bool ObjectAccessPanel::ShownValue(std::vector<uint8_t>* bytes, uint32_t* bits) 
 }
 
 bool ObjectAccessPanel::StartTransfer(Transfer transfer) {
-  // The worker's storage is not touched while one runs (also one of an earlier opening).
+  // One transfer at a time (also against one of an earlier opening still running).
   if (myTransfer.IsBusy()) {
     DYX_ReportError(RIV_LOC_ERR_COMMUNICATION_IN_PROGRESS);
     ShowError();
     return false;
   }
-  myTransferData = std::move(transfer);
-  Transfer* data = &myTransferData;
-  Application* application = myApplication;
-  if (!myTransfer.Start("ObjectAccess", [application, data] { return RunTransfer(application, data); }, true)) {
+  // The work holds its transfer itself; what it brings back comes to the tick as its output.
+  auto work = [transfer = std::move(transfer)](const ModuleClient& client) mutable {
+    return RunTransfer(client, std::move(transfer));
+  };
+  if (!myTransfer.Start("ObjectAccess", std::move(work), true)) {
     ShowError();
     return false;
   }
@@ -642,37 +647,44 @@ bool ObjectAccessPanel::StartTransfer(Transfer transfer) {
   return true;
 }
 
-bool ObjectAccessPanel::RunTransfer(Application* application, Transfer* transfer) {
-  if (!transfer->myRead) {
-    // A failed write is logged with its node, object and error; no second message follows.
-    return application->SdoDownload(transfer->myNodeId, transfer->myIndex, transfer->mySubIndex,
-                                    transfer->myBytes.data(), transfer->myBits, true);
+ObjectAccessPanel::TransferEnd ObjectAccessPanel::RunTransfer(const ModuleClient& client, Transfer transfer) {
+  TransferEnd end;
+  if (!transfer.myRead) {
+    end.myResult = client.SdoDownload(transfer.myNodeId, transfer.myIndex, transfer.mySubIndex, transfer.myBytes.data(),
+                                      transfer.myBits);
+    end.myTransfer = std::move(transfer);
+    return end;
   }
   uint8_t* buffer = nullptr;
   uint32_t bits = 0;
-  bool ok = application->SdoUpload(transfer->myNodeId, transfer->myIndex, transfer->mySubIndex, &buffer, &bits,
-                                   ObjectAccessExpectedBits(transfer->myDataType), true);
-  if (ok) {
+  end.myResult = client.SdoUpload(transfer.myNodeId, transfer.myIndex, transfer.mySubIndex, &buffer, &bits,
+                                  ObjectAccessExpectedBits(transfer.myDataType), true);
+  if (end.myResult.Ok()) {
     try {
-      transfer->myBytes.assign(buffer, buffer + (bits + 7) / 8);
-      transfer->myBits = bits;
+      transfer.myBytes.assign(buffer, buffer + (bits + 7) / 8);
+      transfer.myBits = bits;
     } catch (const std::bad_alloc&) {
-      DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
-      ok = false;
+      end.myResult = ModuleResult::Of(ModuleOutcome::OutOfMemory);
     }
   }
   DYX_Free(buffer);
-  return ok;
+  end.myTransfer = std::move(transfer);
+  return end;
 }
 
 void ObjectAccessPanel::FinishTransfer() {
-  ModuleJob::End end;
+  std::optional<TransferEnd> end;
   if (!myTransfer.TakeEnd(&end)) return;
-  Transfer& transfer = myTransferData;
-  if (!end.myOk) {
-    // The worker's error; one it logged itself (a write's) left none, and nothing shows.
-    end.myError.Report();
-    ShowError();
+  // A work left inside a plug-in that never returned brings nothing, and nothing shows.
+  if (!end) return;
+  Transfer& transfer = end->myTransfer;
+  if (!ReportModuleJobResult(end->myResult)) {
+    // A failed write is logged with its node, object and error; no second message follows.
+    if (!transfer.myRead)
+      myApplication->LogTransferFailure("LOC_FAILED_TO_DOWNLOAD_SUBOBJECT", transfer.myNodeId, transfer.myIndex,
+                                        transfer.mySubIndex);
+    else
+      ShowError();
     return;
   }
   if (transfer.myDataType == kDomain) {

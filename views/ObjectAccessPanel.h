@@ -144,11 +144,17 @@ class ObjectAccessPanel {
     std::vector<uint8_t> myBytes;  // written, or read
     uint32_t myBits = 0;
   };
+  // What a transfer's work returns: the transfer, with a read's bytes, and how the module
+  // call ended.
+  struct TransferEnd {
+    Transfer myTransfer;
+    ModuleResult myResult;
+  };
   // The current selection's object, as a transfer of it.
   Transfer SelectedTransfer(bool read) const;
   bool StartTransfer(Transfer transfer);
-  // On the worker: the read or write itself.
-  static bool RunTransfer(Application* application, Transfer* transfer);
+  // On the worker: the read or write itself, over client.
+  static TransferEnd RunTransfer(const ModuleClient& client, Transfer transfer);
   // The tick's side of a transfer's end.
   void FinishTransfer();
   // Whether a DOMAIN read may write its file: yes when there is none, else the user's answer.
@@ -169,8 +175,7 @@ class ObjectAccessPanel {
   bool myShowsCachedValue = false;          // the page's value text was made from the value cache
   std::u16string myPendingRefusal;          // why the edit refused a value, told at the next tick
   std::u16string myLastRefusal;             // the refusal told last, until the text changes
-  Transfer myTransferData;                  // the worker's while a transfer runs
   bool myButtonsBusy = false;               // the buttons show a transfer running
-  // The "ObjectAccess" worker; last, so that it has ended before what it uses goes.
-  ModuleJob myTransfer;
+  // The "ObjectAccess" worker: it holds the transfer it works on itself.
+  ModuleJob<TransferEnd> myTransfer;
 };

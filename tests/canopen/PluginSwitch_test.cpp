@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "core/DYX_Localization.h"
 #include "core/DYX_Memory.h"
 #include "canopen/ModuleJob.h"
+#include "canopen/ModuleReport.h"
 #include "tests/canopen/TransferTestSupport.h"
 #include "tests/support/WaitFor.h"
 
@@ -45,19 +47,13 @@ class PluginSwitchTest : public TransferTest {
         ASSERT_TRUE(myApp.SetNetworkOperational());
         break;
       case Worker::ObjectAccess:
-        ASSERT_TRUE(myJob->Start("ObjectAccess", [this] {
+        ASSERT_TRUE(myJob->Start("ObjectAccess", [](const ModuleClient& client) {
           uint8_t value = 0;
-          return myApp.ReadObjectValue(5, 0x2001, 0, 8, &value, false);
+          return Fetched{client.ReadObjectValue(5, 0x2001, 0, 8, &value), 0};
         }));
         break;
       case Worker::LineListener:
-        ASSERT_TRUE(myJob->Start("LineListener", [this] {
-          uint32_t count = 0;
-          uint8_t* bytes = nullptr;
-          bool ok = myApp.ReadLineLog(&count, &bytes);
-          DYX_Free(bytes);
-          return ok;
-        }));
+        ASSERT_TRUE(myJob->Start("LineListener", ReadLog));
         break;
       case Worker::Scan:
         ASSERT_TRUE(myApp.StartNetworkScan());
@@ -86,10 +82,10 @@ class PluginSwitchTest : public TransferTest {
         break;
       case Worker::ObjectAccess:
       case Worker::LineListener: {
-        ModuleJob::End end;
+        std::optional<Fetched> end;
         ASSERT_TRUE(WaitFor([&] { return myJob->TakeEnd(&end); }));
-        EXPECT_FALSE(end.myOk);
-        EXPECT_EQ(end.myError.myCode, uint32_t(RIV_LOC_ERR_NOT_CONNECTED));
+        ASSERT_TRUE(end.has_value());
+        EXPECT_EQ(ModuleResultError(end->myResult), uint32_t(RIV_LOC_ERR_NOT_CONNECTED));
         break;
       }
       case Worker::Scan:
@@ -115,7 +111,19 @@ class PluginSwitchTest : public TransferTest {
     Control("advance 2000");
   }
 
-  std::unique_ptr<ModuleJob> myJob = std::make_unique<ModuleJob>(&myApp);
+  // What a job of the test brings: how its module call ended, and the bytes of a log read.
+  struct Fetched {
+    ModuleResult myResult;
+    uint32_t myBytes = 0;
+  };
+  static Fetched ReadLog(const ModuleClient& client) {
+    Fetched fetched;
+    uint8_t* bytes = nullptr;
+    fetched.myResult = client.ReadLineLog(&fetched.myBytes, &bytes);
+    DYX_Free(bytes);
+    return fetched;
+  }
+  std::unique_ptr<ModuleJob<Fetched>> myJob = std::make_unique<ModuleJob<Fetched>>(&myApp);
 };
 
 const WorkerKind kKinds[] = {
@@ -177,13 +185,7 @@ TEST_F(PluginSwitchTest, GoingOfflineDuringALongLogFetchEndsItWithinOneExchange)
   myApp.myVeluntSettings.myUpdateDeviceStatusWhileOnlineFlag = true;
   myApp.Tick();
   TakeSentRequests();
-  uint32_t fetched = 0;
-  ASSERT_TRUE(myJob->Start("LineListener", [&] {
-    uint8_t* bytes = nullptr;
-    bool ok = myApp.ReadLineLog(&fetched, &bytes);
-    DYX_Free(bytes);
-    return ok;
-  }));
+  ASSERT_TRUE(myJob->Start("LineListener", ReadLog));
   ASSERT_TRUE(WaitFor([&] { return SentRequestCount() >= 10; }));
   myApp.myNetworkStatus.myInterval = 1;
   ASSERT_TRUE(myApp.myNetworkStatus.Start("NetworkStatus"));
@@ -191,10 +193,11 @@ TEST_F(PluginSwitchTest, GoingOfflineDuringALongLogFetchEndsItWithinOneExchange)
   size_t segmentsBefore = CountOf(TakeSentRequests(), 10);
   myApp.Disconnect();
   EXPECT_EQ(myApp.myNetworkStatus.State(), DYX_THREAD_FINISHED);
-  ModuleJob::End end;
+  std::optional<Fetched> end;
   ASSERT_TRUE(WaitFor([&] { return myJob->TakeEnd(&end); }));
-  EXPECT_FALSE(end.myOk);
-  EXPECT_EQ(end.myError.myCode, uint32_t(RIV_LOC_ERR_NOT_CONNECTED));
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(ModuleResultError(end->myResult), uint32_t(RIV_LOC_ERR_NOT_CONNECTED));
+  const uint32_t fetched = end->myBytes;
   // The segments read: those asked for before going offline, and the one in flight (one
   // more when this thread was held up between its count and going offline), never the rest.
   EXPECT_LE(fetched / 1020, segmentsBefore + 2);
