@@ -6,7 +6,8 @@
 //
 // Threads: the GUI thread runs everything but the online operations' bodies and LogWords,
 // which the "Communication", "NmtCommand", "NetworkStatus" and "NetworkScan" workers call
-// too, and so do the views' module jobs (ModuleJob: "ObjectAccess" and "LineListener"). The
+// too. The views' module jobs (ModuleJob: "ObjectAccess" and "LineListener") call nothing
+// here: they are given their client and hand their output to the tick as a value. The
 // flags those threads share are atomics. A worker never touches the project: it takes the
 // values it needs when it starts (OnlineJobs.h), and an upload hands what it read back to
 // the tick, which stores it. Nor does it make words: its log lines and progress texts go to
@@ -215,22 +216,6 @@ class Application : public RIV_Application {
   void SetPollingEnabled(bool on) { myVeluntSettings.SetPollingEnabled(on); }
   // An online operation pauses status polling now, whatever the setting.
   bool IsPollingPaused() const { return myNetworkStatus.IsPaused(); }
-
-  // ---- Kept for the views' jobs until they take their client (ApplicationProtocol.cpp) ----
-  // A job's thread bound to its connection, stopped by its stop request, until UnbindThread;
-  // the calls below talk over it (an unbound thread over the current connection), their
-  // failure recorded as the calling thread's last error. The Line Listener's commands show
-  // the busy cursor when the GUI thread calls them; SdoDownload with report logs a failure
-  // with "LOC_FAILED_TO_DOWNLOAD_SUBOBJECT" and leaves the last error at 0.
-  static void BindThread(std::shared_ptr<ModuleConnection> connection);
-  static void UnbindThread();
-  bool StartLineLog(bool cyclic);
-  bool GetLineLogStatus(bool* finished);
-  bool ReadLineLog(uint32_t* byteCount, uint8_t** buffer);
-  bool SdoDownload(uint8_t nodeId, uint16_t index, uint8_t subIndex, const uint8_t* data, uint32_t bitLength,
-                   bool report);
-  bool SdoUpload(uint8_t nodeId, uint16_t index, uint8_t subIndex, uint8_t** buffer, uint32_t* sizeBits,
-                 uint32_t expectedBits, bool mayGrow);
 
   CanOpenConfig myProject;
   CanOpenConfigLink myProjectLink{&myProject};       // the project as the framework streams it

@@ -8,31 +8,9 @@
 #include <utility>
 
 #include "core/DYX_Error.h"
-#include "core/DYX_Format.h"
 #include "core/DYX_Thread.h"
 #include "app/TEM_Application.h"
 #include "canopen/ModuleReport.h"
-
-bool ReportModuleJobResult(const ModuleResult& result) {
-  switch (result.myOutcome) {
-    case ModuleOutcome::Answered:
-      return true;
-    case ModuleOutcome::NodeAbort: {
-      // "ERROR: %x (06020000)": the abort code is the detail its text shows.
-      char16_t detail[16];
-      DYX_FormatWide(detail, 16, u"%08X", result.myCode);
-      DYX_SetFileError(ModuleResultError(result), detail, true);
-      return false;
-    }
-    case ModuleOutcome::Cancelled:
-      // A cancel is no failure to log: whoever cancelled says so, if anything.
-      DYX_RecordError(RIV_LOC_ERR_USER_ABORT);
-      return false;
-    default:
-      DYX_ReportError(ModuleResultError(result));
-      return false;
-  }
-}
 
 ModuleJobBase::~ModuleJobBase() {
   if (!myThread.joinable()) return;

@@ -26,12 +26,6 @@
 
 class TEM_Application;
 
-// GUI thread: how a job's module call ended as the calling thread's last error, for the tick
-// to show or log: a node's abort with its abort code as eight hexadecimal digits of detail,
-// a cancel recorded without a log line, any other failure reported. True when the reply
-// arrived (nothing set).
-bool ReportModuleJobResult(const ModuleResult& result);
-
 // The thread, the stop, the busy cursor and the bounded wait at the end; the output's type is
 // the template's below.
 class ModuleJobBase {

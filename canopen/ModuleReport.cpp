@@ -56,6 +56,14 @@ void LogModuleFailure(const ModuleResult& result) {
   DYX_Log(DYX_ErrorLogger, 3, "ERROR: %x", ModuleResultError(result));
 }
 
+bool ReportModuleFailure(const ModuleResult& result) {
+  if (result.Ok()) return true;
+  if (DYX_IsQuiet()) return false;
+  LogModuleFailure(result);
+  ModuleResultTaken(result).Report();
+  return false;
+}
+
 bool IsModuleRefusal(const ModuleResult& result) {
   return result.myOutcome == ModuleOutcome::NodeAbort && IsSdoRefusal(SdoAbortCodeToError(result.myCode));
 }

@@ -25,6 +25,11 @@ DYX_TakenError ModuleResultTaken(const ModuleResult& result);
 // nor in a quiet scope.
 void LogModuleFailure(const ModuleResult& result);
 
+// The tick's report of a failed result: logged as LogModuleFailure does and set as the
+// calling thread's last error, for the error box to show (a cancel without a log line);
+// nothing in a quiet scope. True when the reply arrived.
+bool ReportModuleFailure(const ModuleResult& result);
+
 // Whether the node refused the request: an SDO abort it answered with (not the SDO
 // time-out). A malformed reply, a value of the wrong length, a module error or a failed
 // connection is no refusal.

@@ -16,6 +16,7 @@
 #include "core/DYX_Text.h"
 #include "core/DYX_TextFile.h"
 #include "canopen/Application.h"
+#include "canopen/ModuleReport.h"
 #include "gui/GOW_Toolbar.h"
 #include "gui/GOW_VirtualTextList.h"
 #include "platform/PLT_Loop.h"
@@ -294,7 +295,7 @@ void LoggingView::ShowEndError(const std::optional<CommandEnd>& end) {
   // memory replaces it). A work that never returned leaves none, and nothing shows.
   DYX_SetLastError(0);
   if (end) {
-    bool read = ReportModuleJobResult(end->myResult);
+    bool read = ReportModuleFailure(end->myResult);
     if (end->myError) {
       DYX_TakenError readError;
       readError.Take();

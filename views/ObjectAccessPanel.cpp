@@ -20,6 +20,8 @@
 #include "eds/ValueText.h"
 #include "app/RIV_View.h"
 #include "canopen/Application.h"
+#include "canopen/ModuleReport.h"
+#include "canopen/OnlineRun.h"
 #include "gui/GOW_Button.h"
 #include "gui/GOW_Dialog.h"
 #include "gui/GOW_Form.h"
@@ -678,13 +680,16 @@ void ObjectAccessPanel::FinishTransfer() {
   // A work left inside a plug-in that never returned brings nothing, and nothing shows.
   if (!end) return;
   Transfer& transfer = end->myTransfer;
-  if (!ReportModuleJobResult(end->myResult)) {
+  if (!ReportModuleFailure(end->myResult)) {
     // A failed write is logged with its node, object and error; no second message follows.
-    if (!transfer.myRead)
-      myApplication->LogTransferFailure("LOC_FAILED_TO_DOWNLOAD_SUBOBJECT", transfer.myNodeId, transfer.myIndex,
-                                        transfer.mySubIndex);
-    else
+    if (transfer.myRead) {
       ShowError();
+      return;
+    }
+    myApplication->LogWords(TransferFailureWords("LOC_FAILED_TO_DOWNLOAD_SUBOBJECT", transfer.myNodeId,
+                                                 transfer.myIndex, transfer.mySubIndex,
+                                                 ModuleResultTaken(end->myResult)));
+    DYX_SetLastError(0);
     return;
   }
   if (transfer.myDataType == kDomain) {

@@ -50,13 +50,7 @@ class ModuleCalls {
   }
 
  private:
-  static bool Record(const ModuleResult& result) {
-    if (result.Ok()) return true;
-    if (DYX_IsQuiet()) return false;
-    LogModuleFailure(result);
-    ModuleResultTaken(result).Report();
-    return false;
-  }
+  static bool Record(const ModuleResult& result) { return ReportModuleFailure(result); }
   bool Reported(bool report, const ModuleResult& result, const char* key, uint8_t nodeId, uint16_t index,
                 uint8_t subIndex) {
     if (!report) return false;
