@@ -42,6 +42,31 @@ void TakeCompressedText(EdsCompressedText* target, EdsCompressedText* source) {
   source->Clear();
 }
 
+// The path of the description's copy in the repository folder (path buffer), or null;
+// an empty folder is none.
+const char16_t* CopyPathIn(const char16_t* folder, const EdsFile* eds) {
+  if (!folder || !folder[0]) {
+    DYX_ReportError(RIV_LOC_ERR_NOT_FOUND);
+    return nullptr;
+  }
+  return EdsStoredCopyPath(eds, folder);
+}
+
+// EdsRepository::IsDamagedCopyOf for the repository in folder.
+bool IsDamagedCopyIn(const char16_t* folder, const EdsFile* copy, const EdsFile* eds, const char16_t* path) {
+  // An older copy has no checksum over its dictionary block: one flipped bit there reads
+  // without complaint and changes an object record.
+  if (!EdsSameDictionary(copy, eds)) return true;
+  if (EdsSameIdentity(copy, eds, false)) {
+    if (EdsSameIdentity(copy, eds, true)) return false;
+    // Only the base name differs: the same text under another name is no damage, unless
+    // the copy's own name is not the one its record gives.
+    const char16_t* own = CopyPathIn(folder, copy);
+    return !own || DYX_WCompare(own, path) != 0;
+  }
+  return true;
+}
+
 }  // namespace
 
 EdsRepository::EdsRepository(const char16_t* folder) : myRefusals(std::make_unique<EdsRefusedCopies>()) {
@@ -283,7 +308,11 @@ EdsFile* EdsCompileFile(const char16_t* path, EdsDocument** document) {
 }
 
 bool EdsRepository::StoreCopy(const EdsFile* eds, const EdsPackedBlock* packed) const {
-  const char16_t* copy = CopyPath(eds);
+  return EdsStoreRepositoryCopy(myFolder.Str(), eds, packed);
+}
+
+bool EdsStoreRepositoryCopy(const char16_t* folder, const EdsFile* eds, const EdsPackedBlock* packed) {
+  const char16_t* copy = CopyPathIn(folder, eds);
   DYX_String target;
   if (!copy || !target.Assign(copy)) return false;
   if (DYX_FileExists(target.Str())) {
@@ -296,7 +325,7 @@ bool EdsRepository::StoreCopy(const EdsFile* eds, const EdsPackedBlock* packed) 
     // text (the same base name and Adler-32) it is another description's. A copy of this
     // text whose identity or dictionary differs from the one compiled from it (damage that
     // an older copy has no checksum against) is written anew.
-    bool keep = stored && (!EdsSameText(stored, eds) || !IsDamagedCopyOf(stored, eds, target.Str()));
+    bool keep = stored && (!EdsSameText(stored, eds) || !IsDamagedCopyIn(folder, stored, eds, target.Str()));
     EdsFile::Delete(stored);
     if (keep) return true;
   }
@@ -331,17 +360,7 @@ bool EdsRepository::AddCompiledEds(EdsFile* eds, const EdsPackedBlock* packed) {
 }
 
 bool EdsRepository::IsDamagedCopyOf(const EdsFile* copy, const EdsFile* eds, const char16_t* path) const {
-  // An older copy has no checksum over its dictionary block: one flipped bit there reads
-  // without complaint and changes an object record.
-  if (!EdsSameDictionary(copy, eds)) return true;
-  if (EdsSameIdentity(copy, eds, false)) {
-    if (EdsSameIdentity(copy, eds, true)) return false;
-    // Only the base name differs: the same text under another name is no damage, unless
-    // the copy's own name is not the one its record gives.
-    const char16_t* own = CopyPath(copy);
-    return !own || DYX_WCompare(own, path) != 0;
-  }
-  return true;
+  return IsDamagedCopyIn(myFolder.Str(), copy, eds, path);
 }
 
 void EdsRepository::RetireDamagedTwin(const EdsFile* eds, const std::vector<char>* text) {
@@ -654,13 +673,7 @@ EdsFile* EdsRepository::FindStored(uint32_t adler32, uint32_t vendorId, uint32_t
   return nullptr;
 }
 
-const char16_t* EdsRepository::CopyPath(const EdsFile* eds) const {
-  if (myFolder.IsEmpty()) {
-    DYX_ReportError(RIV_LOC_ERR_NOT_FOUND);
-    return nullptr;
-  }
-  return EdsStoredCopyPath(eds, myFolder.Str());
-}
+const char16_t* EdsRepository::CopyPath(const EdsFile* eds) const { return CopyPathIn(myFolder.Str(), eds); }
 
 bool EdsImportFiles(const char16_t* folder, const char16_t* const* paths, uint32_t count, EdsImportResult* results) {
   EdsRepository* repository = gEdsRepository;

@@ -128,8 +128,8 @@ class EdsRepository : public EdsReferenceData {
   bool AdmitCompiledEds(EdsFile* eds, EdsFile** stored);
   // Writes the description's copy unless an intact copy of the same text is stored there;
   // an intact copy of another text (same base name and Adler-32) is never replaced. Reads
-  // only the description, the block and the folder, so a worker thread may write copies
-  // while the descriptions stay in the repository. True when an intact copy is there.
+  // only the description, the block and the folder (see EdsStoreRepositoryCopy). True when
+  // an intact copy is there.
   bool StoreCopy(const EdsFile* eds, const EdsPackedBlock* packed) const;
   // Takes a description admitted just now out of the list again and frees it (its copy
   // could not be written); the last error stays.
@@ -188,6 +188,11 @@ class EdsRepository : public EdsReferenceData {
   std::unique_ptr<EdsCopyLoader> myLoader;       // reading the copies a start left for later
   bool myLoadReported = true;                    // TakeLoadReport said the last load complete
 };
+
+// EdsRepository::StoreCopy for the repository in folder (empty: the copy has no place), from
+// the folder and the description alone: a worker thread given a copy of each writes while
+// the GUI thread changes the repository.
+bool EdsStoreRepositoryCopy(const char16_t* folder, const EdsFile* eds, const EdsPackedBlock* packed);
 
 // The info log's line for a copy the last load skipped, with the words of its error
 // (reason: the error's text).
