@@ -12,6 +12,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/DYX_BinaryStream.h"
@@ -444,12 +445,22 @@ constexpr uint32_t kMaxPackers = 8;
 
 }  // namespace
 
-// One file of a batch: its outcome, and for an imported one the text to pack.
+// One file of a batch: its outcome, and for an imported one the text to pack. The packing
+// threads touch only the file's own members, never the description in the list: they pack
+// the text as it was read and the block of a copy of the description, and the text goes to
+// the description once they are done.
 struct EdsRepository::BatchFile {
+  BatchFile() = default;
+  ~BatchFile() { EdsFile::Delete(myOwnCopy); }
+  BatchFile(const BatchFile&) = delete;
+  BatchFile& operator=(const BatchFile&) = delete;
+
   EdsImportResult* myResult = nullptr;
   EdsFile* myEds = nullptr;          // imported: held by the repository
   EdsFile* myDuplicateOf = nullptr;  // duplicate: the description held already
   std::vector<char> myText;          // imported: the text as it was read
+  EdsFile* myOwnCopy = nullptr;      // imported: the copy of the description the block is packed from
+  EdsCompressedText myPackedText;    // the text packed (its buffer and packed size)
   EdsPackedBlock myBlock;
   bool myTextPacked = false;         // written by the thread that packed it
   bool myBlockPacked = false;
@@ -598,6 +609,10 @@ void EdsRepository::StoreBatchCopies(BatchFile* files, size_t count) {
     }
     if (!file.myEds) continue;
     if (file.myTextPacked && file.myBlockPacked) {
+      EdsCompressedText& text = file.myEds->myCompressedText;
+      DYX_Free(text.myBuffer);
+      text.myBuffer = std::exchange(file.myPackedText.myBuffer, nullptr);
+      text.myPackedSize = file.myPackedText.myPackedSize;
       if (StoreCopy(file.myEds, &file.myBlock)) continue;
     } else {
       DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
@@ -623,11 +638,14 @@ void EdsRepository::ImportEdsFiles(const char16_t* const* paths, uint32_t count,
         file->myResult = &results[i];
         ImportBatchFile(paths[i], file);
         if (!file->myEds) continue;
+        // Without a copy to pack from, the block is not packed and the file not imported.
+        file->myOwnCopy = EdsCopyDescription(file->myEds);
         queue.Push([file] {
-          file->myTextPacked = EdsDocument::PackText(file->myText.data(), uint32_t(file->myText.size()),
-                                                     &file->myEds->myCompressedText);
+          file->myTextPacked =
+              EdsDocument::PackText(file->myText.data(), uint32_t(file->myText.size()), &file->myPackedText);
         });
-        queue.Push([file] { file->myBlockPacked = EdsPackDictionary(file->myEds, &file->myBlock); });
+        if (file->myOwnCopy)
+          queue.Push([file] { file->myBlockPacked = EdsPackDictionary(file->myOwnCopy, &file->myBlock); });
       }
       queue.Finish();
     }

@@ -146,7 +146,9 @@ class EdsRepository : public EdsReferenceData {
   void RetireDamagedTwin(const EdsFile* eds, const std::vector<char>* text = nullptr);
   // ImportEds for several files, one result per file (see EdsImportResult), with the same
   // outcome, descriptions, order and copies as importing them one after the other; the
-  // texts and dictionary blocks are packed on worker threads meanwhile.
+  // texts and dictionary blocks are packed on worker threads meanwhile, from the texts as
+  // read and copies of the descriptions, and the texts are given to the descriptions after.
+  // Until then a description of the batch is not the damaged twin of a later file's copy.
   void ImportEdsFiles(const char16_t* const* paths, uint32_t count, EdsImportResult* results);
   // Deletes the description's copy and hands the description to the project host (which
   // keeps it for the nodes that use it); without a host it is freed. A description not in

@@ -118,9 +118,9 @@ void EdsImportBatch::WriteCopies() {
     uint32_t error = stored ? 0 : DYX_GetLastError();
     copy->myEds.reset();
     std::lock_guard<std::mutex> lock(myCopyLock);
-    if (!stored && !copy->myPath.empty()) {
-      myFailedCopies.push_back({copy->mySerial, std::move(copy->myPath), error ? error : RIV_LOC_ERR_FAILED_TO_WRITE_FILE});
-    }
+    if (!stored && !copy->myPath.empty())
+      myFailedCopies.push_back(
+          {copy->mySerial, std::move(copy->myPath), error ? error : RIV_LOC_ERR_FAILED_TO_WRITE_FILE});
     --myCopiesWriting;
   }
 }
