@@ -12,6 +12,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/DYX_BinaryStream.h"
@@ -40,6 +41,31 @@ void TakeCompressedText(EdsCompressedText* target, EdsCompressedText* source) {
   target->myBaseName = std::move(source->myBaseName);
   source->myBuffer = nullptr;
   source->Clear();
+}
+
+// The path of the description's copy in the repository folder (path buffer), or null;
+// an empty folder is none.
+const char16_t* CopyPathIn(const char16_t* folder, const EdsFile* eds) {
+  if (!folder || !folder[0]) {
+    DYX_ReportError(RIV_LOC_ERR_NOT_FOUND);
+    return nullptr;
+  }
+  return EdsStoredCopyPath(eds, folder);
+}
+
+// EdsRepository::IsDamagedCopyOf for the repository in folder.
+bool IsDamagedCopyIn(const char16_t* folder, const EdsFile* copy, const EdsFile* eds, const char16_t* path) {
+  // An older copy has no checksum over its dictionary block: one flipped bit there reads
+  // without complaint and changes an object record.
+  if (!EdsSameDictionary(copy, eds)) return true;
+  if (EdsSameIdentity(copy, eds, false)) {
+    if (EdsSameIdentity(copy, eds, true)) return false;
+    // Only the base name differs: the same text under another name is no damage, unless
+    // the copy's own name is not the one its record gives.
+    const char16_t* own = CopyPathIn(folder, copy);
+    return !own || DYX_WCompare(own, path) != 0;
+  }
+  return true;
 }
 
 }  // namespace
@@ -283,7 +309,11 @@ EdsFile* EdsCompileFile(const char16_t* path, EdsDocument** document) {
 }
 
 bool EdsRepository::StoreCopy(const EdsFile* eds, const EdsPackedBlock* packed) const {
-  const char16_t* copy = CopyPath(eds);
+  return EdsStoreRepositoryCopy(myFolder.Str(), eds, packed);
+}
+
+bool EdsStoreRepositoryCopy(const char16_t* folder, const EdsFile* eds, const EdsPackedBlock* packed) {
+  const char16_t* copy = CopyPathIn(folder, eds);
   DYX_String target;
   if (!copy || !target.Assign(copy)) return false;
   if (DYX_FileExists(target.Str())) {
@@ -296,7 +326,7 @@ bool EdsRepository::StoreCopy(const EdsFile* eds, const EdsPackedBlock* packed) 
     // text (the same base name and Adler-32) it is another description's. A copy of this
     // text whose identity or dictionary differs from the one compiled from it (damage that
     // an older copy has no checksum against) is written anew.
-    bool keep = stored && (!EdsSameText(stored, eds) || !IsDamagedCopyOf(stored, eds, target.Str()));
+    bool keep = stored && (!EdsSameText(stored, eds) || !IsDamagedCopyIn(folder, stored, eds, target.Str()));
     EdsFile::Delete(stored);
     if (keep) return true;
   }
@@ -331,17 +361,7 @@ bool EdsRepository::AddCompiledEds(EdsFile* eds, const EdsPackedBlock* packed) {
 }
 
 bool EdsRepository::IsDamagedCopyOf(const EdsFile* copy, const EdsFile* eds, const char16_t* path) const {
-  // An older copy has no checksum over its dictionary block: one flipped bit there reads
-  // without complaint and changes an object record.
-  if (!EdsSameDictionary(copy, eds)) return true;
-  if (EdsSameIdentity(copy, eds, false)) {
-    if (EdsSameIdentity(copy, eds, true)) return false;
-    // Only the base name differs: the same text under another name is no damage, unless
-    // the copy's own name is not the one its record gives.
-    const char16_t* own = CopyPath(copy);
-    return !own || DYX_WCompare(own, path) != 0;
-  }
-  return true;
+  return IsDamagedCopyIn(myFolder.Str(), copy, eds, path);
 }
 
 void EdsRepository::RetireDamagedTwin(const EdsFile* eds, const std::vector<char>* text) {
@@ -425,12 +445,22 @@ constexpr uint32_t kMaxPackers = 8;
 
 }  // namespace
 
-// One file of a batch: its outcome, and for an imported one the text to pack.
+// One file of a batch: its outcome, and for an imported one the text to pack. The packing
+// threads touch only the file's own members, never the description in the list: they pack
+// the text as it was read and the block of a copy of the description, and the text goes to
+// the description once they are done.
 struct EdsRepository::BatchFile {
+  BatchFile() = default;
+  ~BatchFile() { EdsFile::Delete(myOwnCopy); }
+  BatchFile(const BatchFile&) = delete;
+  BatchFile& operator=(const BatchFile&) = delete;
+
   EdsImportResult* myResult = nullptr;
   EdsFile* myEds = nullptr;          // imported: held by the repository
   EdsFile* myDuplicateOf = nullptr;  // duplicate: the description held already
   std::vector<char> myText;          // imported: the text as it was read
+  EdsFile* myOwnCopy = nullptr;      // imported: the copy of the description the block is packed from
+  EdsCompressedText myPackedText;    // the text packed (its buffer and packed size)
   EdsPackedBlock myBlock;
   bool myTextPacked = false;         // written by the thread that packed it
   bool myBlockPacked = false;
@@ -579,6 +609,10 @@ void EdsRepository::StoreBatchCopies(BatchFile* files, size_t count) {
     }
     if (!file.myEds) continue;
     if (file.myTextPacked && file.myBlockPacked) {
+      EdsCompressedText& text = file.myEds->myCompressedText;
+      DYX_Free(text.myBuffer);
+      text.myBuffer = std::exchange(file.myPackedText.myBuffer, nullptr);
+      text.myPackedSize = file.myPackedText.myPackedSize;
       if (StoreCopy(file.myEds, &file.myBlock)) continue;
     } else {
       DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
@@ -604,11 +638,14 @@ void EdsRepository::ImportEdsFiles(const char16_t* const* paths, uint32_t count,
         file->myResult = &results[i];
         ImportBatchFile(paths[i], file);
         if (!file->myEds) continue;
+        // Without a copy to pack from, the block is not packed and the file not imported.
+        file->myOwnCopy = EdsCopyDescription(file->myEds);
         queue.Push([file] {
-          file->myTextPacked = EdsDocument::PackText(file->myText.data(), uint32_t(file->myText.size()),
-                                                     &file->myEds->myCompressedText);
+          file->myTextPacked =
+              EdsDocument::PackText(file->myText.data(), uint32_t(file->myText.size()), &file->myPackedText);
         });
-        queue.Push([file] { file->myBlockPacked = EdsPackDictionary(file->myEds, &file->myBlock); });
+        if (file->myOwnCopy)
+          queue.Push([file] { file->myBlockPacked = EdsPackDictionary(file->myOwnCopy, &file->myBlock); });
       }
       queue.Finish();
     }
@@ -654,13 +691,7 @@ EdsFile* EdsRepository::FindStored(uint32_t adler32, uint32_t vendorId, uint32_t
   return nullptr;
 }
 
-const char16_t* EdsRepository::CopyPath(const EdsFile* eds) const {
-  if (myFolder.IsEmpty()) {
-    DYX_ReportError(RIV_LOC_ERR_NOT_FOUND);
-    return nullptr;
-  }
-  return EdsStoredCopyPath(eds, myFolder.Str());
-}
+const char16_t* EdsRepository::CopyPath(const EdsFile* eds) const { return CopyPathIn(myFolder.Str(), eds); }
 
 bool EdsImportFiles(const char16_t* folder, const char16_t* const* paths, uint32_t count, EdsImportResult* results) {
   EdsRepository* repository = gEdsRepository;

@@ -128,8 +128,8 @@ class EdsRepository : public EdsReferenceData {
   bool AdmitCompiledEds(EdsFile* eds, EdsFile** stored);
   // Writes the description's copy unless an intact copy of the same text is stored there;
   // an intact copy of another text (same base name and Adler-32) is never replaced. Reads
-  // only the description, the block and the folder, so a worker thread may write copies
-  // while the descriptions stay in the repository. True when an intact copy is there.
+  // only the description, the block and the folder (see EdsStoreRepositoryCopy). True when
+  // an intact copy is there.
   bool StoreCopy(const EdsFile* eds, const EdsPackedBlock* packed) const;
   // Takes a description admitted just now out of the list again and frees it (its copy
   // could not be written); the last error stays.
@@ -146,7 +146,9 @@ class EdsRepository : public EdsReferenceData {
   void RetireDamagedTwin(const EdsFile* eds, const std::vector<char>* text = nullptr);
   // ImportEds for several files, one result per file (see EdsImportResult), with the same
   // outcome, descriptions, order and copies as importing them one after the other; the
-  // texts and dictionary blocks are packed on worker threads meanwhile.
+  // texts and dictionary blocks are packed on worker threads meanwhile, from the texts as
+  // read and copies of the descriptions, and the texts are given to the descriptions after.
+  // Until then a description of the batch is not the damaged twin of a later file's copy.
   void ImportEdsFiles(const char16_t* const* paths, uint32_t count, EdsImportResult* results);
   // Deletes the description's copy and hands the description to the project host (which
   // keeps it for the nodes that use it); without a host it is freed. A description not in
@@ -188,6 +190,11 @@ class EdsRepository : public EdsReferenceData {
   std::unique_ptr<EdsCopyLoader> myLoader;       // reading the copies a start left for later
   bool myLoadReported = true;                    // TakeLoadReport said the last load complete
 };
+
+// EdsRepository::StoreCopy for the repository in folder (empty: the copy has no place), from
+// the folder and the description alone: a worker thread given a copy of each writes while
+// the GUI thread changes the repository.
+bool EdsStoreRepositoryCopy(const char16_t* folder, const EdsFile* eds, const EdsPackedBlock* packed);
 
 // The info log's line for a copy the last load skipped, with the words of its error
 // (reason: the error's text).

@@ -565,3 +565,60 @@ bool EdsSameDescription(const EdsFile* a, const EdsFile* b) {
          EdsSameDictionary(a, b) && s.myAdler32 == t.myAdler32 && s.myTextSize == t.myTextSize && s.myPackedSize == t.myPackedSize &&
          SameBytes(s.myBuffer, t.myBuffer, s.myPackedSize) && SameText(s.myBaseName, t.myBaseName);
 }
+
+namespace {
+
+bool CopyString(const DYX_String& from, DYX_String* to) { return from.IsEmpty() || to->Assign(from.Str()); }
+
+bool CopyList(const DYX_GrowingArray<uint16_t, 16>& from, DYX_GrowingArray<uint16_t, 16>* to) {
+  if (from.myCount == 0) return true;
+  if (!to->SetSize(from.myCount)) return false;
+  std::memcpy(to->myItems, from.myItems, 2 * size_t(from.myCount));
+  return true;
+}
+
+// A buffer of DYX_Alloc holding size bytes of from; true with null for none.
+bool CopyBytes(const uint8_t* from, uint32_t size, uint8_t** to) {
+  if (!from || size == 0) return true;
+  *to = static_cast<uint8_t*>(DYX_Alloc(size));
+  if (!*to) return false;
+  std::memcpy(*to, from, size);
+  return true;
+}
+
+}  // namespace
+
+EdsFile* EdsCopyDescription(const EdsFile* eds) {
+  EdsFile* copy = new EdsFile;
+  if (copy) {
+    copy->myDeviceProfile = eds->myDeviceProfile;
+    copy->myIdentity = eds->myIdentity;
+    copy->myFileVersion = eds->myFileVersion;
+    copy->myCompactPdo = eds->myCompactPdo;
+    copy->myGranularity = eds->myGranularity;
+    copy->myGroupMessaging = eds->myGroupMessaging;
+    copy->myLssSupported = eds->myLssSupported;
+    copy->myHasMemoryOffsets = eds->myHasMemoryOffsets;
+    copy->myObjectCount = eds->myObjectCount;
+    copy->myDictionarySize = eds->myDictionarySize;
+    copy->mySuppliedValueCount = eds->mySuppliedValueCount;
+    copy->mySuppliedValueTable = eds->mySuppliedValueTable;
+    copy->mySubObjectNameCount = eds->mySubObjectNameCount;
+    copy->mySubObjectNameTable = eds->mySubObjectNameTable;
+    const EdsCompressedText& text = eds->myCompressedText;
+    EdsCompressedText& textCopy = copy->myCompressedText;
+    textCopy.myPackedSize = text.myPackedSize;
+    textCopy.myTextSize = text.myTextSize;
+    textCopy.myAdler32 = text.myAdler32;
+    if (CopyString(eds->myVendorName, &copy->myVendorName) && CopyString(eds->myProductName, &copy->myProductName) &&
+        CopyString(eds->myDescription, &copy->myDescription) && CopyList(eds->myRxPdoNumbers, &copy->myRxPdoNumbers) &&
+        CopyList(eds->myTxPdoNumbers, &copy->myTxPdoNumbers) && CopyList(eds->myDummyTypes, &copy->myDummyTypes) &&
+        CopyBytes(eds->myDictionary, eds->myDictionarySize, &copy->myDictionary) &&
+        CopyBytes(text.myBuffer, text.myPackedSize, &textCopy.myBuffer) &&
+        CopyString(text.myBaseName, &textCopy.myBaseName))
+      return copy;
+  }
+  EdsFile::Delete(copy);
+  DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+  return nullptr;
+}

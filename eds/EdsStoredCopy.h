@@ -115,6 +115,10 @@ bool EdsSameIdentity(const EdsFile* a, const EdsFile* b, bool withBaseName = tru
 // True when both hold the same compiled dictionary: object count, the block byte for byte
 // and its tables of supplied values and sub-object names.
 bool EdsSameDictionary(const EdsFile* a, const EdsFile* b);
+// A new description that holds what eds holds (EdsSameDescription of the two is true), its own
+// to whoever takes it: a worker thread that writes a copy works on one of these while the
+// original lives in the repository. Null with RIV_LOC_ERR_OUT_OF_MEMORY reported.
+EdsFile* EdsCopyDescription(const EdsFile* eds);
 // True when both hold the same EDS text (its size, Adler-32 and bytes). False also when a
 // text cannot be decoded.
 bool EdsSameText(const EdsFile* a, const EdsFile* b);

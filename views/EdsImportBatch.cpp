@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
+#include <utility>
 
 #include "core/DYX_Error.h"
 #include "core/DYX_Thread.h"
 #include "eds/EdsFile.h"
 #include "eds/EdsRepository.h"
+#include "eds/EdsStoredCopy.h"
 
 namespace {
 
@@ -17,9 +20,14 @@ constexpr uint32_t kMaxWorkers = 4;
 
 }  // namespace
 
+void EdsImportBatch::DeleteEds::operator()(EdsFile* eds) const { EdsFile::Delete(eds); }
+
 EdsImportBatch::~EdsImportBatch() {
   Cancel();
-  for (auto& file : myFiles) EdsFile::Delete(file->myEds);
+  for (auto& file : myFiles) {
+    EdsFile::Delete(file->myEds);
+    EdsFile::Delete(file->myOwnCopy);
+  }
 }
 
 bool EdsImportBatch::Add(const char16_t* path) {
@@ -42,7 +50,12 @@ uint32_t EdsImportBatch::DefaultWorkers() {
 }
 
 bool EdsImportBatch::Start(uint32_t workers, const EdsRepository* repository) {
-  myRepository = repository;
+  try {
+    myFolder = repository ? repository->Folder() : u"";
+  } catch (const std::bad_alloc&) {
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    return false;
+  }
   workers = std::max(1u, std::min(workers, uint32_t(std::max<size_t>(myFiles.size(), 1))));
   for (uint32_t i = 0; i < workers; ++i) {
     try {
@@ -67,11 +80,18 @@ void EdsImportBatch::Work() {
     File& file = *myFiles[at];
     DYX_SetLastError(0);
     // Reading, checking, compiling and packing touch only this file's buffers; the
-    // repository's list is left to the GUI thread.
+    // repository's list is left to the GUI thread. The copy is written later from the
+    // batch's own copy of the description: the caller's may have left the list by then.
     file.myEds = EdsCompileFile(file.myPath.c_str());
     if (file.myEds) {
       file.myPacked = EdsPackDictionary(file.myEds, &file.myBlock);
-    } else {
+      file.myOwnCopy = EdsCopyDescription(file.myEds);
+      if (!file.myOwnCopy) {
+        EdsFile::Delete(file.myEds);
+        file.myEds = nullptr;
+      }
+    }
+    if (!file.myEds) {
       file.myError = DYX_GetLastError();
       file.myErrorText = DYX_GetLastErrorText().Text();
       if (!file.myError) file.myError = RIV_LOC_ERR_INTERNAL;
@@ -82,43 +102,52 @@ void EdsImportBatch::Work() {
 
 void EdsImportBatch::WriteCopies() {
   for (;;) {
-    Copy copy;
+    std::optional<Copy> copy;
     {
       std::unique_lock<std::mutex> lock(myCopyLock);
       myCopyWake.wait(lock, [this] { return !myCopies.empty() || myCopiesClosed; });
       if (myCopies.empty()) return;
-      copy = myCopies.front();
+      copy.emplace(std::move(myCopies.front()));
       myCopies.pop_front();
       ++myCopiesWriting;
     }
     // An import whose copy cannot be written is not imported: the GUI thread takes it out
     // again once the batch is done. A repair that fails leaves the old copy.
     DYX_SetLastError(0);
-    bool stored = myRepository && myRepository->StoreCopy(copy.myEds, copy.myPacked);
+    bool stored = EdsStoreRepositoryCopy(myFolder.c_str(), copy->myEds.get(), copy->myPacked);
+    uint32_t error = stored ? 0 : DYX_GetLastError();
+    copy->myEds.reset();
     std::lock_guard<std::mutex> lock(myCopyLock);
-    if (!stored && !copy.myPath.empty()) {
-      uint32_t error = DYX_GetLastError();
-      myFailedCopies.push_back({const_cast<EdsFile*>(copy.myEds), copy.myPath, error ? error : RIV_LOC_ERR_FAILED_TO_WRITE_FILE});
-    }
+    if (!stored && !copy->myPath.empty())
+      myFailedCopies.push_back(
+          {copy->mySerial, std::move(copy->myPath), error ? error : RIV_LOC_ERR_FAILED_TO_WRITE_FILE});
     --myCopiesWriting;
   }
 }
 
 void EdsImportBatch::QueueRepair(const EdsFile* stored) {
   // Two workers must never write one copy at once.
-  if (myAdmitted.count(stored)) return;
-  PushCopy(stored, nullptr, std::u16string());
+  if (myAdmitted.count(stored->mySerial)) return;
+  // The description stays the repository's: the worker checks and writes a copy of it. A
+  // repair that cannot be made leaves the copy as it is.
+  OwnEds own(EdsCopyDescription(stored));
+  if (own) PushCopy({std::move(own), nullptr, std::u16string(), stored->mySerial});
 }
 
-void EdsImportBatch::QueueCopy(const EdsFile* eds, const EdsPackedBlock* packed, const std::u16string& path) {
-  myAdmitted.insert(eds);
-  PushCopy(eds, packed, path.empty() ? u"?" : path);
+void EdsImportBatch::HandedOver(File* file, const EdsFile* admitted) {
+  // A file whose description compiled has the batch's own copy of it (Work).
+  OwnEds own(file->myOwnCopy);
+  file->myOwnCopy = nullptr;
+  if (!admitted) return;
+  myAdmitted.insert(admitted->mySerial);
+  PushCopy({std::move(own), file->myPacked ? &file->myBlock : nullptr, file->myPath.empty() ? u"?" : file->myPath,
+            admitted->mySerial});
 }
 
-void EdsImportBatch::PushCopy(const EdsFile* eds, const EdsPackedBlock* packed, const std::u16string& path) {
+void EdsImportBatch::PushCopy(Copy copy) {
   {
     std::lock_guard<std::mutex> lock(myCopyLock);
-    myCopies.push_back({eds, packed, path});
+    myCopies.push_back(std::move(copy));
   }
   myCopyWake.notify_one();
 }

@@ -2,7 +2,9 @@
 // that the GUI thread stays free while hundreds of files import. The GUI thread takes the
 // finished files in the order they were added and admits them to the repository's list,
 // which only the GUI thread changes; the workers then write the repository copies (each
-// synced to disk, the slow part) while the descriptions stay in the list.
+// synced to disk, the slow part). A worker never reads what the GUI thread holds: it writes
+// each copy from a description of its own, a copy made before the file was handed over (or
+// by the GUI thread, for a repair), into the folder it was given at the start.
 #pragma once
 
 #include <atomic>
@@ -27,11 +29,17 @@ class EdsImportBatch {
   struct File {
     std::u16string myPath;
     EdsFile* myEds = nullptr;        // compiled description, null when compiling failed
-    EdsPackedBlock myBlock;          // its dictionary block, packed beside it
-    bool myPacked = false;
     uint32_t myError = 0;            // why compiling failed
     std::u16string myErrorText;
     std::atomic<bool> myReady{false};
+
+   private:
+    friend class EdsImportBatch;
+    // The workers' own, never read by the caller: a copy of the description to write the
+    // repository copy from, and its dictionary block packed.
+    EdsFile* myOwnCopy = nullptr;
+    EdsPackedBlock myBlock;
+    bool myPacked = false;
   };
 
   EdsImportBatch() = default;
@@ -42,26 +50,29 @@ class EdsImportBatch {
 
   // Adds a file before Start. Out of memory: RIV_LOC_ERR_OUT_OF_MEMORY, false.
   bool Add(const char16_t* path);
-  // Starts up to workers threads (at least one) that write their copies into repository;
-  // the files are compiled in order of addition. A thread that cannot be started leaves the
-  // others to do its share; none at all: RIV_LOC_ERR_OUT_OF_MEMORY, false.
+  // Starts up to workers threads (at least one) that write their copies into the
+  // repository's folder, as it is now (none: no copy can be written); the files are
+  // compiled in order of addition. A thread that cannot be started leaves the others to do
+  // its share; none at all: RIV_LOC_ERR_OUT_OF_MEMORY, false.
   bool Start(uint32_t workers, const EdsRepository* repository);
   // The next file in order when it is ready (its description then belongs to the caller),
   // else null.
   File* TakeReady();
-  // A description admitted to the repository from the file at path: a worker writes its
-  // copy. It must stay in the repository until IsDone.
-  void QueueCopy(const EdsFile* eds, const EdsPackedBlock* packed, const std::u16string& path);
+  // The caller has offered the description of a file taken to the repository: admitted is
+  // the one that joined the list (a worker writes its copy, from the batch's own copy), or
+  // null when none did.
+  void HandedOver(File* file, const EdsFile* admitted);
   // A description whose copy could not be written: it is not imported.
   struct FailedCopy {
-    EdsFile* myEds = nullptr;
+    uint64_t mySerial = 0;           // of the description admitted
     std::u16string myPath;
     uint32_t myError = 0;
   };
   // The copies of admitted descriptions that could not be written (once IsDone).
   std::vector<FailedCopy> TakeFailedCopies();
   // The description held for a duplicate: its copy is checked and written again when
-  // damaged, unless this batch admitted it (its copy is being written already).
+  // damaged, from a copy of it taken now, unless this batch admitted it (its copy is being
+  // written already).
   void QueueRepair(const EdsFile* stored);
   // Every file has been taken and every copy queued has been written.
   bool IsDone();
@@ -77,14 +88,19 @@ class EdsImportBatch {
   void Work();
   void Join();
 
+  struct DeleteEds {
+    void operator()(EdsFile* eds) const;
+  };
+  using OwnEds = std::unique_ptr<EdsFile, DeleteEds>;
   struct Copy {
-    const EdsFile* myEds;
-    const EdsPackedBlock* myPacked;
-    std::u16string myPath;   // of an import; empty for a repair
+    OwnEds myEds;                    // the workers' own copy of the description
+    const EdsPackedBlock* myPacked;  // its block packed by the worker that compiled it, or null
+    std::u16string myPath;           // of an import; empty for a repair
+    uint64_t mySerial;               // of the description in the repository
   };
   bool AllTaken() const { return myNextTaken == myFiles.size(); }
   void WriteCopies();
-  void PushCopy(const EdsFile* eds, const EdsPackedBlock* packed, const std::u16string& path);
+  void PushCopy(Copy copy);
   void CloseCopies();
 
   std::vector<std::unique_ptr<File>> myFiles;
@@ -92,12 +108,12 @@ class EdsImportBatch {
   std::atomic<size_t> myNextToCompile{0};
   std::atomic<bool> myCancel{false};
   size_t myNextTaken = 0;
-  const EdsRepository* myRepository = nullptr;
+  std::u16string myFolder;            // the repository's, at the start; empty: none
   std::mutex myCopyLock;              // guards the four below
   std::condition_variable myCopyWake;
   std::deque<Copy> myCopies;          // queued by the GUI thread, written by the workers
   size_t myCopiesWriting = 0;
   bool myCopiesClosed = false;        // no more copies come; workers end when the queue is empty
   std::vector<FailedCopy> myFailedCopies;
-  std::unordered_set<const EdsFile*> myAdmitted;  // GUI thread only
+  std::unordered_set<uint64_t> myAdmitted;  // serials; GUI thread only
 };

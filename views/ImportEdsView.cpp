@@ -88,6 +88,13 @@ const char16_t* FindingText(uint32_t code, const char16_t* detail, void* applica
 
 bool IsEdsPath(const char16_t* path) { return DYX_HasExtension(path, u"eds"); }
 
+// The repository's description of that serial; null when none is held (any more).
+EdsFile* HeldEds(uint64_t serial) {
+  for (EdsFile* eds : gEdsRepository->myEdsFiles)
+    if (eds->mySerial == serial) return eds;
+  return nullptr;
+}
+
 // The catalog's window takes files and folders dropped from the desktop; only one import
 // view is open at a time, so its view and the tree's own procedure are kept here.
 ImportEdsView* theDropView = nullptr;
@@ -548,7 +555,7 @@ bool ImportEdsView::TakeFile() {
     file->myEds = nullptr;
     imported = gEdsRepository->AdmitCompiledEds(eds, &stored);
     error = imported ? 0 : DYX_GetLastError();
-    if (imported) myBatch->QueueCopy(eds, file->myPacked ? &file->myBlock : nullptr, file->myPath);
+    myBatch->HandedOver(file, imported ? eds : nullptr);
     if (stored) myBatch->QueueRepair(stored);
   } else if (file->myEds) {
     error = RIV_LOC_ERR_INTERNAL;  // no repository to take it
@@ -577,7 +584,7 @@ void ImportEdsView::ContinueBatch() {
   for (EdsImportBatch::FailedCopy& failed : myBatch->TakeFailedCopies()) {
     if (gEdsRepository) {
       DYX_QuietScope quiet;  // there is no copy to delete
-      gEdsRepository->RemoveEds(failed.myEds);
+      gEdsRepository->RemoveEds(HeldEds(failed.mySerial));
     }
     if (myImportedCount > 0) --myImportedCount;
     ++myFailedCount;
@@ -690,7 +697,7 @@ void ImportEdsView::BrowseExportFolder() {
 void ImportEdsView::RemoveSelected() {
   EdsFile* eds = SelectedEds();
   SetEntryButtons(false);
-  // While a batch runs its workers may be writing the entry's copy.
+  // While a batch runs its workers may be writing the entry's copy file, which the removal deletes.
   if (!eds || !gEdsRepository || IsImporting()) return;
   // The viewer may show the stored text of the entry that goes.
   if (myViewer) myViewer->Clear();

@@ -551,4 +551,47 @@ TEST_F(EdsRepositoryRepairTest, BatchImportOnWorkerThreadsStoresWhatSerialImport
     EXPECT_EQ(ReadFileBytes(batchFolder + "/" + name), ReadFileBytes(serialFolder + "/" + name)) << name;
 }
 
+// The batch's packing threads work on the file's own text and a copy of its description:
+// a later file of the batch whose place holds a damaged copy of the same text (the first
+// file's record renamed to it) looks through the list for that copy's description while
+// the first file's text is being packed (or is packed already, with files between them),
+// and finds none there. The first file stays imported with its copy, the last is its
+// duplicate.
+TEST_F(EdsRepositoryRepairTest, ABatchPacksFromItsOwnCopiesWhileALaterFileLooksForADamagedTwin) {
+  std::string source = myHome.Path() + "/twins";
+  ASSERT_EQ(mkdir(source.c_str(), 0700), 0);
+  std::string text = Replace(FixtureDescriptions()[0].myText, "fixture\n", "fixture twin\n");
+  std::vector<std::u16string> paths = {Wide(WriteFileIn(source, "a.eds", text))};
+  for (int i = 0; i < 40; ++i) {
+    std::string marked = "fixture " + std::to_string(i) + "\n";
+    std::string other = Replace(FixtureDescriptions()[0].myText, "fixture\n", marked.c_str());
+    paths.push_back(Wide(WriteFileIn(source, "between" + std::to_string(i) + ".eds", other)));
+  }
+  paths.push_back(Wide(WriteFileIn(source, "b.eds", text)));
+  EdsFile* first = EdsCompileFile(paths[0].c_str());
+  EdsFile* second = EdsCompileFile(paths.back().c_str());
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  std::u16string renamed = EdsStoredCopyPath(second, gEdsRepository->Folder());
+  ASSERT_TRUE(EdsWriteStoredCopy(first, renamed.c_str()));
+  const int32_t count = gEdsRepository->myEdsFiles.myCount;
+
+  std::vector<const char16_t*> pointers;
+  for (const std::u16string& path : paths) pointers.push_back(path.c_str());
+  std::vector<EdsImportResult> results(paths.size());
+  gEdsRepository->ImportEdsFiles(pointers.data(), uint32_t(pointers.size()), results.data());
+  for (size_t i = 0; i + 1 < results.size(); ++i)
+    EXPECT_EQ(results[i].myOutcome, EDS_IMPORT_IMPORTED) << i << std::hex << " " << results[i].myError;
+  EXPECT_EQ(results.back().myOutcome, EDS_IMPORT_DUPLICATE) << std::hex << results.back().myError;
+  ASSERT_EQ(gEdsRepository->myEdsFiles.myCount, count + int32_t(paths.size()) - 1);
+  EXPECT_TRUE(EdsSameDescription(gEdsRepository->myEdsFiles[count], first));
+  std::u16string own = EdsStoredCopyPath(first, gEdsRepository->Folder());
+  EdsFile* copy = EdsReadStoredCopy(own.c_str());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_TRUE(EdsSameDescription(copy, first));
+  EdsFile::Delete(copy);
+  EdsFile::Delete(second);
+  EdsFile::Delete(first);
+}
+
 }  // namespace

@@ -5,15 +5,18 @@
 
 #include <zlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/DYX_Localization.h"
 #include "eds/EdsFile.h"
 #include "eds/EdsMessage.h"
+#include "eds/EdsStoredCopy.h"
 #include "platform/PLT_Window.h"
 #include "gui/GOW_Splitter.h"
 #include "gui/GOW_TextList.h"
@@ -265,6 +268,57 @@ TEST_F(ImportEdsViewTest, AFileWhoseCopyCannotBeWrittenIsListedAsFailedAndNotKep
   EXPECT_EQ(RepositoryCount(), 1);
   ASSERT_EQ(myView->myFailedFiles.size(), 1u);
   EXPECT_EQ(myView->myFailedFiles[0], U16(path));
+}
+
+// The workers write each copy from a description of their own: the first file's entry is
+// withdrawn (freed) while its copy waits in the queue, and the files after it are admitted
+// meanwhile (one of them may take its memory); its copy is still the first file's. One
+// worker, which compiles the other files before it writes any copy.
+TEST_F(ImportEdsViewTest, ABatchWritesEachCopyFromItsOwnDescriptionWhileTheEntryLeavesTheRepository) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 8; ++i) paths.push_back(WriteFile("in/p" + std::to_string(i) + ".eds", Product(i)));
+  EdsImportBatch batch;
+  for (const std::string& path : paths) ASSERT_TRUE(batch.Add(U16(path).c_str()));
+  ASSERT_TRUE(batch.Start(1, gEdsRepository));
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  auto take = [&]() -> EdsImportBatch::File* {
+    EdsImportBatch::File* file = nullptr;
+    while (!(file = batch.TakeReady()) && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    return file;
+  };
+  auto admit = [&](EdsImportBatch::File* file) -> EdsFile* {
+    EdsFile* eds = file->myEds;
+    file->myEds = nullptr;
+    EdsFile* stored = nullptr;
+    bool admitted = gEdsRepository->AdmitCompiledEds(eds, &stored);
+    EXPECT_TRUE(admitted) << std::hex << DYX_GetLastError();
+    batch.HandedOver(file, admitted ? eds : nullptr);
+    return admitted ? eds : nullptr;
+  };
+  EdsImportBatch::File* first = take();
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(first->myEds, nullptr);
+  EdsFile* entry = admit(first);
+  ASSERT_NE(entry, nullptr);
+  gEdsRepository->Withdraw(entry);
+  for (size_t i = 1; i < paths.size(); ++i) {
+    EdsImportBatch::File* file = take();
+    ASSERT_NE(file, nullptr) << i;
+    admit(file);
+  }
+  while (!batch.IsDone() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  ASSERT_TRUE(batch.IsDone());
+  EXPECT_TRUE(batch.TakeFailedCopies().empty());
+  EXPECT_EQ(RepositoryCount(), 7);
+
+  EdsFile* compiled = EdsCompileFile(U16(paths[0]).c_str());
+  ASSERT_NE(compiled, nullptr);
+  std::u16string copyPath = gEdsRepository->CopyPath(compiled);
+  EdsFile* copy = EdsReadStoredCopy(copyPath.c_str());
+  ASSERT_NE(copy, nullptr) << DYX_ToUtf8(copyPath.c_str());
+  EXPECT_TRUE(EdsSameDescription(copy, compiled));
+  EdsFile::Delete(copy);
+  EdsFile::Delete(compiled);
 }
 
 TEST_F(ImportEdsViewTest, ExportWritesTheSelectedTextOnceAndRemoveTakesTheEntryAwayEachWithItsLogLine) {
