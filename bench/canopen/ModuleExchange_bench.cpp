@@ -4,7 +4,9 @@
 // 1,000 request/reply exchanges made with the plug-in's entry points directly: what the
 // simulator itself costs. Latency 0 on the simulator's manual clock. Goal: the application
 // adds under 20 us per exchange. Counters per exchange: simulator_us, application_us and
-// overhead_us (their difference).
+// overhead_us (their difference). With the lock counter preloaded, also the locks per
+// exchange of each (locks_simulator, locks_application) and locks_added, their difference:
+// the locks the application takes beyond the plug-in's own.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,6 +17,7 @@
 #include "core/DYX_Path.h"
 #include "core/DYX_Text.h"
 #include "canopen/Application.h"
+#include "bench/canopen/LockCount.h"
 #include "bench/canopen/SimulatorBench.h"
 #include "tests/canopen/ShellStubApplication.h"
 
@@ -68,11 +71,17 @@ void BM_ThousandExpeditedUploads(benchmark::State& state) {
   const uint8_t request[6] = {0x5C, 0x02, 2, 0x00, 0x10, 0};
   double simulatorUs = 0;
   double applicationUs = 0;
+  const LockCount locks;
+  uint64_t simulatorLocks = 0;
+  uint64_t applicationLocks = 0;
   for (auto _ : state) {
+    uint64_t locksBefore = locks.Now();
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kExchanges; ++i)
       if (!setup.RawExchange(request, sizeof request)) state.SkipWithError("an exchange failed");
     simulatorUs += MicrosecondsSince(start);
+    simulatorLocks += locks.Now() - locksBefore;
+    locksBefore = locks.Now();
     start = std::chrono::steady_clock::now();
     for (int i = 0; i < kExchanges; ++i) {
       uint32_t value = 0;
@@ -81,11 +90,17 @@ void BM_ThousandExpeditedUploads(benchmark::State& state) {
       benchmark::DoNotOptimize(value);
     }
     applicationUs += MicrosecondsSince(start);
+    applicationLocks += locks.Now() - locksBefore;
   }
   double exchanges = double(state.iterations()) * kExchanges;
   state.counters["simulator_us"] = simulatorUs / exchanges;
   state.counters["application_us"] = applicationUs / exchanges;
   state.counters["overhead_us"] = (applicationUs - simulatorUs) / exchanges;
+  if (locks.Counting()) {
+    state.counters["locks_simulator"] = double(simulatorLocks) / exchanges;
+    state.counters["locks_application"] = double(applicationLocks) / exchanges;
+    state.counters["locks_added"] = (double(applicationLocks) - double(simulatorLocks)) / exchanges;
+  }
 }
 BENCHMARK(BM_ThousandExpeditedUploads)->Unit(benchmark::kMillisecond);
 
