@@ -192,7 +192,13 @@ void BM_Download127NodesOneMegabitBus(benchmark::State& state) {
     startUs += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
     // The start's own locks (the plan, on this thread) are not the exchanges'.
     uint64_t locksBefore = theLocks.Now();
-    while (setup.myApp->myStatus.myRunning.load()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    // This thread stands in for the GUI thread's tick: it takes the log lines and progress
+    // steps the worker hands over.
+    while (setup.myApp->myStatus.myRunning.load()) {
+      setup.myApp->DeliverWords();
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    setup.myApp->DeliverWords();
     downloadUs += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
     setup.myApp->myWorker.Join();
     if (setup.myApp->myStatus.myError.load() != 0 || setup.myApp->myStatus.myPassedOver.load() != 0)
