@@ -18,6 +18,7 @@ added=()
 restore() {
   git checkout -q -- bench
   for file in "${added[@]}"; do rm -f "$file"; done
+  rmdir bench/lockcount 2>/dev/null || true
 }
 trap restore EXIT
 
@@ -33,7 +34,7 @@ if lend bench/canopen/LockCount.h; then
   # The figures in the two benchmarks, as this tree added them.
   git -C "$here" log --format=%H -1 --grep="a preloaded lock counter" -- bench/canopen/LockCount.h |
     xargs -I{} git -C "$here" show {} -- bench/canopen/ModuleExchange_bench.cpp bench/canopen/Download_bench.cpp |
-    patch -s -p1 --forward
+    patch -s -p1 --forward --no-backup-if-mismatch
   printf '\nadd_library(zek_lock_count SHARED lockcount/LockCount.cpp)\nset_target_properties(zek_lock_count PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${ZEK_BIN_DIR})\n' >> bench/CMakeLists.txt
 fi
 if lend bench/core/LanguageLookup_bench.cpp; then

@@ -34,6 +34,11 @@ struct Setup {
     DYX_SetBaseDirectory(ZEK_BIN_DIR);
     myApp = std::make_unique<ShellStubApplication>();
     myReady = ConnectSimulator(myApp.get(), "version=1\nlatency=0\nscantime=0\n", "manual");
+    // Taken once: the raw exchanges cost what the plug-in costs, nothing of the application.
+    if (myReady) {
+      myHandle = myApp->ConnectionHandle();
+      myApi = myApp->ConnectionPlugin()->Api();
+    }
   }
   ~Setup() {
     if (myApp) myApp->Disconnect();
@@ -42,12 +47,11 @@ struct Setup {
   // One exchange with the plug-in's own entry points: the request, then polls until the
   // reply is there.
   bool RawExchange(const uint8_t* request, uint32_t length) {
-    uint32_t handle = myApp->ConnectionHandle();
-    if (!myApp->ConnectionPlugin()->Api().mySendData(handle, request, length)) return false;
+    if (!myApi.mySendData(myHandle, request, length)) return false;
     uint8_t reply[1024];
     for (;;) {
       uint32_t count = sizeof reply;
-      if (!myApp->ConnectionPlugin()->Api().myReceiveData(handle, reply, &count)) return false;
+      if (!myApi.myReceiveData(myHandle, reply, &count)) return false;
       if (count) return DYX_ReadLe16(reply) == DYX_ReadLe16(request);
     }
   }
@@ -55,6 +59,8 @@ struct Setup {
   BenchFolder myFolder;
   std::unique_ptr<ShellStubApplication> myApp;
   bool myReady = false;
+  uint32_t myHandle = 0;
+  TEM_ConnectionApi myApi;
 };
 
 double MicrosecondsSince(std::chrono::steady_clock::time_point start) {
