@@ -39,6 +39,7 @@
 #include "canopen/OnlineRun.h"
 #include "canopen/OnlineWorker.h"
 #include "canopen/OperationStatus.h"
+#include "canopen/ProgressSteps.h"
 #include "canopen/VeluntSettings.h"
 #include "canopen/WorkerWords.h"
 
@@ -182,8 +183,9 @@ class Application : public RIV_Application {
   // empty); any thread. On the GUI thread it is logged at once, after the lines and texts
   // handed over before it; elsewhere it waits for the next tick.
   void LogWords(WorkerWords words);
-  // The progress view's text and percent, likewise; done ends the operation's run.
-  void ShowProgress(WorkerWords text, int32_t percent, bool done);
+  // The progress view's text and percent, likewise; done ends the operation's run. A step
+  // that changes only the percent of the text handed over last takes no lock.
+  void ShowProgress(const WorkerWords& text, int32_t percent, bool done);
   // GUI thread: every line and progress text handed over, in words, to the log and the
   // progress view in the order handed over; on any other thread nothing. The tick runs it
   // first.
@@ -283,8 +285,16 @@ class Application : public RIV_Application {
     bool myProgress;     // to the progress view, else to the log
     int32_t myPercent;
     bool myDone;
+    uint32_t mySerial = 0;     // a progress text's number, which its steps name
+    uint64_t myStepMark = 0;   // the progress steps recorded before it
   };
-  void QueueWords(QueuedWords queued);
+  // Queues it; a progress text's number (0: a line, or not queued).
+  uint32_t QueueWords(QueuedWords queued);
+  // GUI thread: the progress steps before upTo, for the text delivered last.
+  void DeliverProgressSteps(uint64_t upTo);
   std::mutex myWordsLock;
   std::vector<QueuedWords> myQueuedWords;     // under myWordsLock
+  ProgressSteps myProgressSteps;              // the percent steps of the text queued last
+  WorkerWords myShownProgress;                // GUI thread: the progress text delivered last
+  uint32_t myShownSerial = 0;                 // GUI thread: its number; 0: none, or it was done
 };

@@ -43,37 +43,69 @@ WorkerWords WorkerWords::LastError() { return WithLastError(nullptr, {}, Otherwi
 
 void Application::LogWords(WorkerWords words) { QueueWords(QueuedWords{std::move(words), false, 0, false}); }
 
-void Application::ShowProgress(WorkerWords text, int32_t percent, bool done) {
-  QueueWords(QueuedWords{std::move(text), true, percent, done});
+void Application::ShowProgress(const WorkerWords& text, int32_t percent, bool done) {
+  if (!done && myProgressSteps.Record(text, percent)) {
+    DeliverWords();
+    return;
+  }
+  QueuedWords queued{WorkerWords(), true, percent, done};
+  try {
+    queued.myWords = text;
+  } catch (const std::bad_alloc&) {
+    return;  // dropped like a text that cannot be queued
+  }
+  uint32_t serial = QueueWords(std::move(queued));
+  if (serial != 0) myProgressSteps.Keep(text, serial, done);
 }
 
-void Application::QueueWords(QueuedWords queued) {
+uint32_t Application::QueueWords(QueuedWords queued) {
+  uint32_t serial = 0;
   try {
     std::lock_guard<std::mutex> lock(myWordsLock);
+    // After the steps recorded so far; the text's own steps come after its number is out.
+    queued.myStepMark = myProgressSteps.Recorded();
+    if (queued.myProgress) serial = queued.mySerial = myProgressSteps.Number();
     myQueuedWords.push_back(std::move(queued));
   } catch (const std::bad_alloc&) {
     // Dropped like a log line that cannot be stored; the worker's own error stays.
-    return;
+    return 0;
   }
   // On the GUI thread they are delivered at once, after those handed over before them.
   DeliverWords();
+  return serial;
 }
 
 void Application::DeliverWords() {
   if (std::this_thread::get_id() != myGuiThread) return;
+  // Every step recorded before this count names a text queued before it, so delivered now.
+  uint64_t recorded = myProgressSteps.Recorded();
   std::vector<QueuedWords> queued;
   {
     std::lock_guard<std::mutex> lock(myWordsLock);
     queued.swap(myQueuedWords);
   }
-  for (const QueuedWords& item : queued) {
-    std::u16string text = MakeWords(item.myWords);
-    if (item.myProgress) {
-      if (myViews) myViews->SetProgress(text.c_str(), item.myPercent, item.myDone);
-    } else if (!text.empty()) {
-      LogLine(text.c_str());
+  for (QueuedWords& item : queued) {
+    DeliverProgressSteps(item.myStepMark);
+    if (!item.myProgress) {
+      std::u16string text = MakeWords(item.myWords);
+      if (!text.empty()) LogLine(text.c_str());
+      continue;
     }
+    myShownProgress = std::move(item.myWords);
+    myShownSerial = item.myDone ? 0 : item.mySerial;
+    std::u16string text = MakeWords(myShownProgress);
+    if (myViews) myViews->SetProgress(text.c_str(), item.myPercent, item.myDone);
   }
+  DeliverProgressSteps(recorded);
+}
+
+void Application::DeliverProgressSteps(uint64_t upTo) {
+  myProgressSteps.Take(upTo, [this](uint32_t serial, int32_t percent) {
+    // A step of a text another one has followed meanwhile is out of date.
+    if (serial != myShownSerial || !myViews) return;
+    std::u16string text = MakeWords(myShownProgress);
+    myViews->SetProgress(text.c_str(), percent, false);
+  });
 }
 
 // ---- The words ----

@@ -27,41 +27,65 @@ ModuleConnection::ModuleConnection(std::shared_ptr<PluginLibrary> plugin, const 
                                    uint32_t handle)
     : myPlugin(std::move(plugin)), myApi(api), myHandle(handle) {}
 
-bool ModuleConnection::Enter(const char* entryPoint) {
-  std::lock_guard<std::mutex> lock(myStateLock);
-  if (!myOpen) return false;
-  myInside.push_back({std::this_thread::get_id(), std::chrono::steady_clock::now(), entryPoint});
-  return true;
+int ModuleConnection::Enter(const char* entryPoint) {
+  const std::thread::id self = std::this_thread::get_id();
+  int place = kListed;
+  for (int i = 0; i < kSlots; ++i) {
+    std::thread::id none;
+    if (mySlots[i].myThread.load(std::memory_order_relaxed) != none) continue;
+    if (!mySlots[i].myThread.compare_exchange_strong(none, self)) continue;
+    mySlots[i].myEntryPoint.store(entryPoint, std::memory_order_relaxed);
+    place = i;
+    break;
+  }
+  if (place == kListed) {
+    std::lock_guard<std::mutex> lock(myStateLock);
+    if (!myOpen.load()) return kRefused;
+    myListed.push_back({self, entryPoint});
+    return kListed;
+  }
+  if (myOpen.load()) return place;
+  // Closed meanwhile: it does not go in.
+  Leave(place);
+  return kRefused;
 }
 
-void ModuleConnection::Leave() {
-  std::unique_lock<std::mutex> lock(myStateLock);
+bool ModuleConnection::Leave(int place) {
   const std::thread::id self = std::this_thread::get_id();
-  auto found = std::find_if(myInside.begin(), myInside.end(), [self](const Inside& i) { return i.myThread == self; });
-  if (found != myInside.end()) myInside.erase(found);
-  if (myInside.empty()) myLeft.notify_all();
+  std::unique_lock<std::mutex> lock(myStateLock, std::defer_lock);
+  if (place == kListed) {
+    lock.lock();
+    auto found = std::find_if(myListed.begin(), myListed.end(), [self](const Listed& l) { return l.myThread == self; });
+    if (found != myListed.end()) myListed.erase(found);
+  } else {
+    mySlots[place].myEntryPoint.store(nullptr, std::memory_order_relaxed);
+    mySlots[place].myThread.store(std::thread::id());
+  }
+  if (myOpen.load()) return true;
+  if (!lock.owns_lock()) lock.lock();
+  myLeft.notify_all();
   // Its owner no longer waits for it and may have freed what it works for: it goes no
   // further.
-  if (myAbandoned && DYX_IsThreadLeftBehind(self)) {
+  if (myAbandoned.load() && DYX_IsThreadLeftBehind(self)) {
     lock.unlock();
     DYX_ParkLeftBehindThread();
   }
+  return false;
 }
 
 bool ModuleConnection::LeftBehindHere() const {
-  std::lock_guard<std::mutex> lock(myStateLock);
-  return myAbandoned && DYX_IsThreadLeftBehind(std::this_thread::get_id());
+  return myAbandoned.load() && DYX_IsThreadLeftBehind(std::this_thread::get_id());
 }
 
-bool ModuleConnection::IsOpen() const {
-  std::lock_guard<std::mutex> lock(myStateLock);
-  return myOpen;
+bool ModuleConnection::NoneInside() const {
+  for (const Slot& slot : mySlots)
+    if (slot.myThread.load() != std::thread::id()) return false;
+  return myListed.empty();
 }
 
-void ModuleConnection::Shut() {
-  std::lock_guard<std::mutex> lock(myStateLock);
-  myOpen = false;
-}
+bool ModuleConnection::IsOpen() const { return myOpen.load(); }
+
+void ModuleConnection::Shut() { myOpen.store(false); }
 
 bool ModuleConnection::Close(uint32_t timeoutMs) {
   Shut();
@@ -70,18 +94,26 @@ bool ModuleConnection::Close(uint32_t timeoutMs) {
 
 bool ModuleConnection::WaitLeft(std::chrono::steady_clock::time_point deadline) {
   std::unique_lock<std::mutex> lock(myStateLock);
-  myOpen = false;
+  myOpen.store(false);
   // Those inside were left behind already: they are not waited for again.
-  if (myAbandoned) return myInside.empty();
-  if (myLeft.wait_until(lock, deadline, [this] { return myInside.empty(); })) return true;
-  myAbandoned = true;
-  for (const Inside& inside : myInside) DYX_LeaveThreadBehind(inside.myThread);
+  if (myAbandoned.load()) return NoneInside();
+  if (myLeft.wait_until(lock, deadline, [this] { return NoneInside(); })) return true;
+  // Set before the threads are named: one that comes back meanwhile finds both when it
+  // takes the lock.
+  myAbandoned.store(true);
+  for (const Slot& slot : mySlots) {
+    std::thread::id inside = slot.myThread.load();
+    if (inside != std::thread::id()) DYX_LeaveThreadBehind(inside);
+  }
+  for (const Listed& listed : myListed) DYX_LeaveThreadBehind(listed.myThread);
   return false;
 }
 
 const char* ModuleConnection::EntryPointInside() const {
+  for (const Slot& slot : mySlots)
+    if (const char* entryPoint = slot.myEntryPoint.load(std::memory_order_relaxed)) return entryPoint;
   std::lock_guard<std::mutex> lock(myStateLock);
-  return myInside.empty() ? "TEM_ReceiveData" : myInside.front().myEntryPoint;
+  return myListed.empty() ? "TEM_ReceiveData" : myListed.front().myEntryPoint;
 }
 
 uint32_t ModuleConnection::PluginError(uint32_t fallback) const {
@@ -94,12 +126,13 @@ ModuleResult ModuleConnection::Send(const uint8_t* data, uint32_t length) {
   if (!myApi.mySendData) return ModuleResult::Of(ModuleOutcome::NoAnswer, kModuleErrNoSendEntryPoint);
   SendObserver observer = theSendObserver.load();
   if (observer && IsOpen()) observer(data, length);
-  if (!Enter("TEM_SendData")) return ModuleResult::Of(ModuleOutcome::NotConnected);
+  int place = Enter("TEM_SendData");
+  if (place == kRefused) return ModuleResult::Of(ModuleOutcome::NotConnected);
   ModuleResult result;
   // A thread left behind meanwhile asks the plug-in nothing more: Leave parks it.
   if (!myApi.mySendData(myHandle, data, length) && !LeftBehindHere())
     result = ModuleResult::Of(ModuleOutcome::NoAnswer, PluginError(RIV_LOC_ERR_COMM_FAILED_SEND));
-  Leave();
+  Leave(place);
   return result;
 }
 
@@ -108,14 +141,14 @@ ModuleResult ModuleConnection::Receive(uint8_t* buffer, uint32_t* count) {
   *count = 0;
   if (!myApi.myReceiveData) return ModuleResult::Of(ModuleOutcome::NoAnswer, RIV_LOC_ERR_CONNECTION_NOT_VALID);
   while (capacity > 0) {
-    if (!Enter("TEM_ReceiveData")) return ModuleResult::Of(ModuleOutcome::NotConnected);
+    int place = Enter("TEM_ReceiveData");
+    if (place == kRefused) return ModuleResult::Of(ModuleOutcome::NotConnected);
     uint32_t delivered = capacity;
     auto polled = std::chrono::steady_clock::now();
     bool received = myApi.myReceiveData(myHandle, buffer, &delivered);
     uint32_t error = received || LeftBehindHere() ? 0 : PluginError(RIV_LOC_ERR_COMM_FAILED_RECV);
-    Leave();
     // A connection closed meanwhile has no reply to give, whatever the poll said.
-    if (!IsOpen()) return ModuleResult::Of(ModuleOutcome::NotConnected);
+    if (!Leave(place)) return ModuleResult::Of(ModuleOutcome::NotConnected);
     if (!received) return ModuleResult::Of(ModuleOutcome::NoAnswer, error);
     // More than the room offered is no reply the host can take.
     if (delivered > capacity) return ModuleResult::Of(ModuleOutcome::NoAnswer, RIV_LOC_ERR_COMM_FAILED_RECV);

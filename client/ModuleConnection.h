@@ -5,6 +5,7 @@
 // connected". The plug-in's library stays loaded while anyone holds the connection.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -69,11 +70,20 @@ class ModuleConnection {
   std::recursive_mutex& ModuleLock() { return myModuleLock; }
 
  private:
-  // A thread enters the plug-in's send or receive: false once the connection is closed.
-  bool Enter(const char* entryPoint);
-  void Leave();
+  // Where a thread inside the plug-in is kept: one of the slots, the list of those that
+  // found every slot taken, or nowhere because the connection was closed.
+  static constexpr int kSlots = 8;
+  static constexpr int kListed = -1;
+  static constexpr int kRefused = -2;
+  // A thread enters the plug-in's send or receive: kRefused once the connection is closed.
+  int Enter(const char* entryPoint);
+  // It has come back; true while the connection is open. Once it is closed a close may wait
+  // for the thread or have left it behind: it is told, and a thread left behind parks here.
+  bool Leave(int place);
   // The calling thread, inside the plug-in, was left behind by a close.
   bool LeftBehindHere() const;
+  // No thread is inside the plug-in; under myStateLock.
+  bool NoneInside() const;
   // The plug-in's error for the failed call on this thread, else fallback.
   uint32_t PluginError(uint32_t fallback) const;
 
@@ -81,15 +91,26 @@ class ModuleConnection {
   TEM_ConnectionApi myApi;
   uint32_t myHandle;
   std::recursive_mutex myModuleLock;
+  // An exchange takes no lock of its own while the connection is open: a thread entering
+  // takes a free slot and then looks at myOpen; a close clears myOpen and then looks at the
+  // slots (both sequentially consistent), so either the thread sees the close and does not
+  // go in, or the close sees the thread and waits for it. Once closed, a thread coming back
+  // takes myStateLock, under which the close waits and leaves threads behind.
+  struct Slot {
+    std::atomic<std::thread::id> myThread{};        // none: free
+    std::atomic<const char*> myEntryPoint{nullptr};  // set once the slot is taken
+  };
+  static_assert(std::atomic<std::thread::id>::is_always_lock_free);
+  Slot mySlots[kSlots];
+  std::atomic<bool> myOpen{true};
+  std::atomic<bool> myAbandoned{false};  // a close gave up on the threads inside: they park on return
   mutable std::mutex myStateLock;
   std::condition_variable myLeft;
-  // The threads inside the plug-in's send or receive, with when each entered.
-  struct Inside {
+  // The threads inside that found every slot taken, with their entry points (under
+  // myStateLock).
+  struct Listed {
     std::thread::id myThread;
-    std::chrono::steady_clock::time_point mySince;
     const char* myEntryPoint;
   };
-  std::vector<Inside> myInside;
-  bool myOpen = true;
-  bool myAbandoned = false;  // a close gave up on the threads inside: they park on return
+  std::vector<Listed> myListed;
 };

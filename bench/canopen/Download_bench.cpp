@@ -10,7 +10,9 @@
 // Counters: exchanges (module transactions), frames and bits_per_frame on the bus,
 // stuff_bits_per_frame (over the 111 bits of an 8-byte frame without any: every SDO frame
 // has 8 bytes), bus_ms, download_ms, ratio; program_us_per_exchange, bus_us_per_exchange and
-// program_share; start_ms, the start on the GUI thread (the download's plan).
+// program_share; start_ms, the start on the GUI thread (the download's plan). With the lock
+// counter preloaded, program_locks_per_exchange: the locks taken outside the plug-in's entry
+// points per exchange.
 //
 // The network: node 1 the manager (the module's own node), nodes 2 to 127 I/O devices of
 // four descriptions, each with its first TPDO on and a first RPDO receiving the previous
@@ -28,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/canopen/LockCount.h"
 #include "bench/canopen/SimulatorBench.h"
 #include "bench/config/BenchNetwork.h"
 #include "core/DYX_Path.h"
@@ -45,6 +48,8 @@ constexpr uint32_t kDescriptions = 4;
 // What the plug-in's entry points cost: wrapped around send and receive.
 std::atomic<uint64_t> theExchanges{0};
 std::atomic<uint64_t> thePluginNs{0};
+std::atomic<uint64_t> thePluginLocks{0};
+const LockCount theLocks;
 TEM_SendDataFn theRealSend = nullptr;
 TEM_ReceiveDataFn theRealReceive = nullptr;
 
@@ -56,16 +61,20 @@ uint64_t NowNs() {
 
 bool TimedSend(uint32_t handle, const uint8_t* data, uint32_t length) {
   ++theExchanges;
+  uint64_t locks = theLocks.Now();
   uint64_t start = NowNs();
   bool ok = theRealSend(handle, data, length);
   thePluginNs += NowNs() - start;
+  thePluginLocks += theLocks.Now() - locks;
   return ok;
 }
 
 bool TimedReceive(uint32_t handle, uint8_t* buffer, uint32_t* count) {
+  uint64_t locks = theLocks.Now();
   uint64_t start = NowNs();
   bool ok = theRealReceive(handle, buffer, count);
   thePluginNs += NowNs() - start;
+  thePluginLocks += theLocks.Now() - locks;
   return ok;
 }
 
@@ -172,20 +181,30 @@ void BM_Download127NodesOneMegabitBus(benchmark::State& state) {
   const long slackBefore = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
   prctl(PR_SET_TIMERSLACK, 1, 0, 0, 0);
   double downloadUs = 0, pluginUs = 0, startUs = 0;
-  uint64_t exchanges = 0, frames = 0, bits = 0;
+  uint64_t exchanges = 0, frames = 0, bits = 0, programLocks = 0;
   for (auto _ : state) {
     theExchanges = 0;
     thePluginNs = 0;
+    thePluginLocks = 0;
     uint64_t framesBefore = setup.mySim.Query("bus-frames"), bitsBefore = setup.mySim.Query("bus-bits");
     auto start = std::chrono::steady_clock::now();
     if (!setup.myApp->StartDownload()) state.SkipWithError("the download did not start");
     startUs += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-    while (setup.myApp->myStatus.myRunning.load()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    // The start's own locks (the plan, on this thread) are not the exchanges'.
+    uint64_t locksBefore = theLocks.Now();
+    // This thread stands in for the GUI thread's tick: it takes the log lines and progress
+    // steps the worker hands over.
+    while (setup.myApp->myStatus.myRunning.load()) {
+      setup.myApp->DeliverWords();
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    setup.myApp->DeliverWords();
     downloadUs += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
     setup.myApp->myWorker.Join();
     if (setup.myApp->myStatus.myError.load() != 0 || setup.myApp->myStatus.myPassedOver.load() != 0)
       state.SkipWithError("the download failed");
     exchanges += theExchanges.load();
+    programLocks += theLocks.Now() - locksBefore - thePluginLocks.load();
     pluginUs += double(thePluginNs.load()) / 1000;
     frames += setup.mySim.Query("bus-frames") - framesBefore;
     bits += setup.mySim.Query("bus-bits") - bitsBefore;
@@ -211,6 +230,7 @@ void BM_Download127NodesOneMegabitBus(benchmark::State& state) {
     state.counters["program_us_per_exchange"] = programUs;
     state.counters["bus_us_per_exchange"] = busPerExchange;
     state.counters["program_share"] = programUs / busPerExchange;
+    if (theLocks.Counting()) state.counters["program_locks_per_exchange"] = double(programLocks) / double(exchanges);
   } else {
     state.counters["ratio"] = downloadUs / busUs;
   }

@@ -4,7 +4,9 @@
 // 1,000 request/reply exchanges made with the plug-in's entry points directly: what the
 // simulator itself costs. Latency 0 on the simulator's manual clock. Goal: the application
 // adds under 20 us per exchange. Counters per exchange: simulator_us, application_us and
-// overhead_us (their difference).
+// overhead_us (their difference). With the lock counter preloaded, also the locks per
+// exchange of each (locks_simulator, locks_application) and locks_added, their difference:
+// the locks the application takes beyond the plug-in's own.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -14,7 +16,9 @@
 
 #include "core/DYX_Path.h"
 #include "core/DYX_Text.h"
+#include "client/ModuleClient.h"
 #include "canopen/Application.h"
+#include "bench/canopen/LockCount.h"
 #include "bench/canopen/SimulatorBench.h"
 #include "tests/app/ModuleExchange.h"
 #include "tests/canopen/ShellStubApplication.h"
@@ -32,6 +36,11 @@ struct Setup {
     DYX_SetBaseDirectory(ZEK_BIN_DIR);
     myApp = std::make_unique<ShellStubApplication>();
     myReady = ConnectSimulator(myApp.get(), "version=1\nlatency=0\nscantime=0\n", "manual");
+    // Taken once: the raw exchanges cost what the plug-in costs, nothing of the application.
+    if (myReady) {
+      myHandle = ConnectionHandle(myApp.get());
+      myApi = myApp->ConnectionPlugin()->Api();
+    }
   }
   ~Setup() {
     if (myApp) myApp->Disconnect();
@@ -40,12 +49,11 @@ struct Setup {
   // One exchange with the plug-in's own entry points: the request, then polls until the
   // reply is there.
   bool RawExchange(const uint8_t* request, uint32_t length) {
-    uint32_t handle = ConnectionHandle(myApp.get());
-    if (!myApp->ConnectionPlugin()->Api().mySendData(handle, request, length)) return false;
+    if (!myApi.mySendData(myHandle, request, length)) return false;
     uint8_t reply[1024];
     for (;;) {
       uint32_t count = sizeof reply;
-      if (!myApp->ConnectionPlugin()->Api().myReceiveData(handle, reply, &count)) return false;
+      if (!myApi.myReceiveData(myHandle, reply, &count)) return false;
       if (count) return DYX_ReadLe16(reply) == DYX_ReadLe16(request);
     }
   }
@@ -53,6 +61,8 @@ struct Setup {
   BenchFolder myFolder;
   std::unique_ptr<ShellStubApplication> myApp;
   bool myReady = false;
+  uint32_t myHandle = 0;
+  TEM_ConnectionApi myApi;
 };
 
 double MicrosecondsSince(std::chrono::steady_clock::time_point start) {
@@ -69,24 +79,38 @@ void BM_ThousandExpeditedUploads(benchmark::State& state) {
   const uint8_t request[6] = {0x5C, 0x02, 2, 0x00, 0x10, 0};
   double simulatorUs = 0;
   double applicationUs = 0;
+  const LockCount locks;
+  uint64_t simulatorLocks = 0;
+  uint64_t applicationLocks = 0;
   for (auto _ : state) {
+    uint64_t locksBefore = locks.Now();
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kExchanges; ++i)
       if (!setup.RawExchange(request, sizeof request)) state.SkipWithError("an exchange failed");
     simulatorUs += MicrosecondsSince(start);
+    simulatorLocks += locks.Now() - locksBefore;
+    locksBefore = locks.Now();
     start = std::chrono::steady_clock::now();
+    // As an online operation talks: one client, given when it starts, for all its exchanges.
+    const ModuleClient client(setup.myApp->CurrentConnection());
     for (int i = 0; i < kExchanges; ++i) {
       uint32_t value = 0;
-      if (!setup.myApp->ReadObjectValue(2, 0x1000, 0, 32, reinterpret_cast<uint8_t*>(&value), false))
+      if (!client.ReadObjectValue(2, 0x1000, 0, 32, reinterpret_cast<uint8_t*>(&value)).Ok())
         state.SkipWithError("an upload failed");
       benchmark::DoNotOptimize(value);
     }
     applicationUs += MicrosecondsSince(start);
+    applicationLocks += locks.Now() - locksBefore;
   }
   double exchanges = double(state.iterations()) * kExchanges;
   state.counters["simulator_us"] = simulatorUs / exchanges;
   state.counters["application_us"] = applicationUs / exchanges;
   state.counters["overhead_us"] = (applicationUs - simulatorUs) / exchanges;
+  if (locks.Counting()) {
+    state.counters["locks_simulator"] = double(simulatorLocks) / exchanges;
+    state.counters["locks_application"] = double(applicationLocks) / exchanges;
+    state.counters["locks_added"] = (double(applicationLocks) - double(simulatorLocks)) / exchanges;
+  }
 }
 BENCHMARK(BM_ThousandExpeditedUploads)->Unit(benchmark::kMillisecond);
 

@@ -6,7 +6,8 @@
 # Goals: offline under 0.5 % of one core, connected under 1 %.
 #
 #   bench/canopen/idle_cpu.sh <bin folder> [seconds]
-# Prints one line per phase and per thread, and exits 1 when a goal is missed.
+# Prints one line per phase and per thread, and exits 1 when a goal is missed. The virtual
+# display is any free one, or number IDLE_CPU_SERVERNUM when set.
 set -euo pipefail
 bin="$(cd "${1:?usage: bench/canopen/idle_cpu.sh <bin folder> [seconds]}" && pwd)"
 seconds="${2:-30}"
@@ -21,7 +22,9 @@ source "$(cd "$(dirname "$0")" && pwd)/../../scripts/user-root.sh"
 } > "$root/network.ini"
 export ZEK_SIM_NETWORK="$root/network.ini"
 
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+display=(-a)
+[ -n "${IDLE_CPU_SERVERNUM:-}" ] && display=(-n "$IDLE_CPU_SERVERNUM")
+xvfb-run "${display[@]}" -s "-screen 0 1280x1024x24" bash -c '
   set -euo pipefail
   bin=$1 seconds=$2
   "$bin/zekcanopen" & pid=$!

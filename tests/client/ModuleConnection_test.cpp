@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "core/DYX_Thread.h"
 #include "tests/client/ClientTestSupport.h"
@@ -91,6 +92,87 @@ TEST(ModuleConnectionHold, AThreadThatStaysInsideThePluginIsLeftBehindByTheClose
   EXPECT_TRUE(WaitFor([&] { return connection->Close(50); }));
   EXPECT_FALSE(returned.load());
   worker.detach();
+}
+
+// A plug-in whose receive holds every caller until released, counting those it holds.
+struct Holder {
+  std::mutex myLock;
+  std::condition_variable myWake;
+  int myHeld = 0;
+  bool myReleased = false;
+};
+Holder theHolder;
+
+bool HoldingReceive(uint32_t, uint8_t*, uint32_t* count) {
+  std::unique_lock<std::mutex> lock(theHolder.myLock);
+  ++theHolder.myHeld;
+  theHolder.myWake.notify_all();
+  theHolder.myWake.wait_for(lock, std::chrono::seconds(20), [] { return theHolder.myReleased; });
+  --theHolder.myHeld;
+  *count = 0;
+  return true;
+}
+
+// Any number of threads may be inside the plug-in at once, also more than the connection
+// keeps track of without taking a lock: the close waits for every one of them, and leaves
+// behind every one that stays inside past its wait.
+TEST(ModuleConnectionHold, TheCloseWaitsForEveryThreadInsideAndLeavesBehindThoseThatStay) {
+  struct Case {
+    int myThreads;
+    bool myComeBackInTime;
+  };
+  const Case kCases[] = {{1, true}, {8, true}, {13, true}, {1, false}, {8, false}, {13, false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.myThreads << " threads, back in time: " << c.myComeBackInTime);
+    {
+      std::lock_guard<std::mutex> lock(theHolder.myLock);
+      theHolder.myReleased = false;
+    }
+    TEM_ConnectionApi api;
+    api.mySendData = HeldSend;
+    api.myReceiveData = HoldingReceive;
+    auto connection = std::make_shared<ModuleConnection>(nullptr, api, 1);
+    std::atomic<int> notConnected{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < c.myThreads; ++i)
+      threads.emplace_back([connection, &notConnected] {
+        uint8_t reply[8];
+        uint32_t count = sizeof reply;
+        if (connection->Receive(reply, &count).myOutcome == ModuleOutcome::NotConnected) ++notConnected;
+      });
+    {
+      std::unique_lock<std::mutex> lock(theHolder.myLock);
+      ASSERT_TRUE(theHolder.myWake.wait_for(lock, std::chrono::seconds(20),
+                                            [&] { return theHolder.myHeld == c.myThreads; }));
+    }
+    auto release = [] {
+      {
+        std::lock_guard<std::mutex> lock(theHolder.myLock);
+        theHolder.myReleased = true;
+      }
+      theHolder.myWake.notify_all();
+    };
+    if (c.myComeBackInTime) {
+      // Let go once the close has begun: it waits until the last one is out.
+      std::thread releaser([connection, release] {
+        WaitFor([&] { return !connection->IsOpen(); });
+        release();
+      });
+      EXPECT_TRUE(connection->Close(20000));
+      releaser.join();
+      for (std::thread& thread : threads) thread.join();
+      EXPECT_EQ(notConnected.load(), c.myThreads);
+      continue;
+    }
+    EXPECT_FALSE(connection->Close(50));
+    EXPECT_STREQ(connection->EntryPointInside(), "TEM_ReceiveData");
+    for (const std::thread& thread : threads) EXPECT_TRUE(DYX_IsThreadLeftBehind(thread.get_id()));
+    release();
+    // Each comes back out of the plug-in and parks there.
+    EXPECT_TRUE(WaitFor([&] { return connection->Close(50); }));
+    EXPECT_EQ(notConnected.load(), 0);
+    for (std::thread& thread : threads) thread.detach();
+  }
 }
 
 }  // namespace
