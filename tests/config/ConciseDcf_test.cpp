@@ -29,6 +29,7 @@
 #include "core/DYX_TextFile.h"
 #include "core/DYX_ValueList.h"
 #include "eds/EdsFile.h"
+#include "tests/config/ConciseDcfBytes.h"
 #include "tests/eds/EdsTestFiles.h"
 
 namespace {
@@ -48,29 +49,6 @@ struct Fields {
   Bytes bytes;
 };
 
-// One entry read back from a DCF.
-struct DcfEntry {
-  uint32_t index = 0;
-  uint32_t sub = 0;
-  Bytes data;
-  uint32_t Value() const {
-    uint32_t v = 0;
-    for (size_t i = 0; i < data.size() && i < 4; ++i) v |= uint32_t(data[i]) << (8 * i);
-    return v;
-  }
-  bool operator==(const DcfEntry& o) const { return index == o.index && sub == o.sub && data == o.data; }
-};
-
-void PrintTo(const DcfEntry& e, std::ostream* os) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%04X/%u =", e.index, e.sub);
-  *os << text;
-  for (uint8_t b : e.data) {
-    std::snprintf(text, sizeof text, " %02X", b);
-    *os << text;
-  }
-}
-
 DcfEntry U32Entry(uint32_t index, uint32_t sub, uint32_t value) {
   return {index, sub, {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)}};
 }
@@ -78,35 +56,6 @@ DcfEntry U16Entry(uint32_t index, uint32_t sub, uint32_t value) {
   return {index, sub, {uint8_t(value), uint8_t(value >> 8)}};
 }
 DcfEntry U8Entry(uint32_t index, uint32_t sub, uint32_t value) { return {index, sub, {uint8_t(value)}}; }
-
-// The entries of a DCF; fails the test when the count or a size does not match the bytes.
-std::vector<DcfEntry> ParseDcf(const Bytes& bytes) {
-  std::vector<DcfEntry> entries;
-  EXPECT_GE(bytes.size(), 4u);
-  if (bytes.size() < 4) return entries;
-  uint32_t count = DYX_ReadLe32(bytes.data());
-  size_t at = 4;
-  for (uint32_t i = 0; i < count; ++i) {
-    if (at + 7 > bytes.size()) {
-      ADD_FAILURE() << "entry " << i << " runs past the end";
-      return entries;
-    }
-    DcfEntry e;
-    e.index = DYX_ReadLe16(&bytes[at]);
-    e.sub = bytes[at + 2];
-    uint32_t size = DYX_ReadLe32(&bytes[at + 3]);
-    at += 7;
-    if (at + size > bytes.size()) {
-      ADD_FAILURE() << "data of entry " << i << " runs past the end";
-      return entries;
-    }
-    e.data.assign(bytes.begin() + long(at), bytes.begin() + long(at + size));
-    at += size;
-    entries.push_back(e);
-  }
-  EXPECT_EQ(at, bytes.size()) << "bytes behind the last counted entry";
-  return entries;
-}
 
 std::vector<DcfEntry> Only(const std::vector<DcfEntry>& entries, std::initializer_list<uint32_t> indexes) {
   std::vector<DcfEntry> out;
@@ -252,18 +201,8 @@ class ConciseDcfTest : public ::testing::Test {
 
   // The DCF of the shipped table through the given writer; empty when the writer failed.
   static Bytes WriteWith(CanOpenDevice* node, ConciseDcfWriter* writer, uint32_t options) {
-    uint32_t size = 0;
-    uint8_t* data = nullptr;
-    bool ok;
-    {
-      DYX_BinaryStream stream;
-      EXPECT_TRUE(stream.OpenMemory(DYX_STREAM_WRITE, &size, &data));
-      ok = CanOpenDevice::WriteConciseDcf(node, &stream, writer, nullptr, options);
-      EXPECT_TRUE(stream.Close());
-    }
-    Bytes bytes(data, data + size);
-    DYX_Free(data);
-    return ok ? bytes : Bytes{};
+    Bytes bytes;
+    return WriteDeviceConciseDcf(node, &bytes, options, writer) ? bytes : Bytes{};
   }
 
   std::string LastErrorText() { return Narrow(DYX_GetLastErrorText().myText); }

@@ -16,6 +16,7 @@
 #include "CommFixture.h"
 #include "GeneratorNetwork.h"
 #include "TestNetwork.h"
+#include "tests/config/ConciseDcfBytes.h"
 #include "config/CanOpenDevice.h"
 #include "config/ConciseDcf.h"
 #include "config/ParameterValue.h"
@@ -435,30 +436,6 @@ TEST_F(PdoGeneratorTest, LinksReadBackFromTheGeneratedPdosAreTheRows) {
 
 // --- Concise DCF ---
 
-struct DcfEntry {
-  uint32_t index;
-  uint32_t sub;
-  uint32_t value;
-};
-
-std::vector<DcfEntry> ParseDcf(const std::vector<uint8_t>& bytes) {
-  std::vector<DcfEntry> entries;
-  if (bytes.size() < 4) return entries;
-  size_t at = 4;
-  while (at + 7 <= bytes.size()) {
-    DcfEntry e;
-    e.index = bytes[at] | bytes[at + 1] << 8;
-    e.sub = bytes[at + 2];
-    uint32_t size = bytes[at + 3] | bytes[at + 4] << 8 | bytes[at + 5] << 16 | uint32_t(bytes[at + 6]) << 24;
-    at += 7;
-    e.value = 0;
-    for (uint32_t i = 0; i < size && i < 4 && at + i < bytes.size(); ++i) e.value |= uint32_t(bytes[at + i]) << (8 * i);
-    at += size;
-    entries.push_back(e);
-  }
-  return entries;
-}
-
 // Every generated PDO replays as a node accepts it: switched off, mapping count 0, the
 // entries, the count, switched on last.
 TEST_F(PdoGeneratorTest, ConciseDcfOfAGeneratedNetworkReplaysEveryPdoInOrder) {
@@ -471,19 +448,8 @@ TEST_F(PdoGeneratorTest, ConciseDcfOfAGeneratedNetworkReplaysEveryPdoInOrder) {
   for (uint32_t id : {1u, 2u, 3u}) {
     SCOPED_TRACE(id);
     CanOpenDevice* device = g.net.Node(id);
-    uint32_t size = 0;
-    uint8_t* data = nullptr;
     std::vector<uint8_t> bytes;
-    {
-      DYX_BinaryStream stream;
-      ASSERT_TRUE(stream.OpenMemory(DYX_STREAM_WRITE, &size, &data));
-      ConciseDcfWriter writer;
-      ASSERT_TRUE(CanOpenDevice::WriteConciseDcf(device, &stream, &writer, nullptr, CONCISE_DCF_ALL))
-          << std::hex << DYX_GetLastError();
-      ASSERT_TRUE(stream.Close());
-    }
-    bytes.assign(data, data + size);
-    DYX_Free(data);
+    ASSERT_TRUE(WriteDeviceConciseDcf(device, &bytes)) << std::hex << DYX_GetLastError();
     std::vector<DcfEntry> entries = ParseDcf(bytes);
     int checked = 0;
     for (const auto* list : {&device->myEds->myRxPdoNumbers, &device->myEds->myTxPdoNumbers}) {
@@ -497,11 +463,11 @@ TEST_F(PdoGeneratorTest, ConciseDcfOfAGeneratedNetworkReplaysEveryPdoInOrder) {
         for (const DcfEntry& e : entries) {
           char text[48];
           if (e.index == comm && e.sub == 1)
-            std::snprintf(text, sizeof text, (e.value & 0x80000000u) ? "off" : "on %X", e.value);
+            std::snprintf(text, sizeof text, (e.Value() & 0x80000000u) ? "off" : "on %X", e.Value());
           else if (e.index == mapping && e.sub == 0)
-            std::snprintf(text, sizeof text, "count %u", e.value);
+            std::snprintf(text, sizeof text, "count %u", e.Value());
           else if (e.index == mapping && e.sub <= count)
-            std::snprintf(text, sizeof text, "entry %08X", e.value);
+            std::snprintf(text, sizeof text, "entry %08X", e.Value());
           else
             continue;
           steps.push_back(text);

@@ -22,6 +22,7 @@
 #include "platform/PLT_Dialogs.h"
 #include "platform/PLT_Header.h"
 #include "gui/GOW_TextMeasure.h"
+#include "tests/config/ConciseDcfBytes.h"
 #include "tests/config/GeneratorNetwork.h"
 #include "tests/platform/KeySequence.h"
 #include "tests/support/LongTexts.h"
@@ -314,32 +315,14 @@ class ConnectionTabCells : public ConnectionTabSteps {
   }
   // The value node 5's concise DCF gives the entry (little endian), or why there is none.
   std::string Exported(int column) {
-    uint32_t size = 0;
-    uint8_t* data = nullptr;
-    bool written = false;
-    {
-      DYX_BinaryStream stream;
-      if (!stream.OpenMemory(DYX_STREAM_WRITE, &size, &data)) return "no stream";
-      ConciseDcfWriter writer;
-      written = CanOpenDevice::WriteConciseDcf(myApp->myProject.GetNode(5), &stream, &writer, nullptr, CONCISE_DCF_ALL);
-      stream.Close();
-    }
-    std::vector<uint8_t> dcf(data, data + size);
-    DYX_Free(data);
-    if (!written) return "no DCF";
-    // Entries after the count: u16 index, u8 sub-index, u32 size, the data.
-    for (size_t at = 4; at + 7 <= dcf.size();) {
-      uint32_t index = uint32_t(dcf[at]) | uint32_t(dcf[at + 1]) << 8;
-      uint32_t sub = dcf[at + 2];
-      uint32_t count = DYX_ReadLe32(&dcf[at + 3]);
-      at += 7;
-      if (count > dcf.size() - at || count > 4) return "malformed";
-      if (index == Comm() && sub == SubIndexOf(column)) {
-        uint32_t value = 0;
-        for (uint32_t i = 0; i < count; ++i) value |= uint32_t(dcf[at + i]) << (8 * i);
+    std::vector<uint8_t> dcf;
+    if (!WriteDeviceConciseDcf(myApp->myProject.GetNode(5), &dcf)) return "no DCF";
+    for (const DcfEntry& entry : ParseDcf(dcf)) {
+      if (entry.data.size() > 4) return "malformed";
+      if (entry.index == Comm() && entry.sub == SubIndexOf(column)) {
+        uint32_t value = entry.Value();
         return AsShown(column, column == kColCobId ? value & 0x1FFFFFFFu : value);
       }
-      at += count;
     }
     return "absent";
   }

@@ -35,6 +35,7 @@
 #include "platform/PLT_Dialogs.h"
 #include "platform/PLT_Edit.h"
 #include "platform/PLT_Window.h"
+#include "tests/config/ConciseDcfBytes.h"
 #include "tests/config/GeneratorNetwork.h"
 #include "tests/gui/GuiTestFrame.h"
 #include "tests/platform/KeySequence.h"
@@ -690,40 +691,23 @@ class ValueEntryTest : public OnlineViewsTest {
 
   // The entry's value in the device's concise DCF, as the object page shows it.
   std::string ExportedText(CanOpenDevice* device, const Case& c) {
-    uint32_t size = 0;
-    uint8_t* data = nullptr;
-    bool written = false;
-    {
-      DYX_BinaryStream stream;
-      if (!stream.OpenMemory(DYX_STREAM_WRITE, &size, &data)) return "no stream";
-      ConciseDcfWriter writer;
-      written = CanOpenDevice::WriteConciseDcf(device, &stream, &writer, nullptr, CONCISE_DCF_ALL);
-      stream.Close();
-    }
-    std::vector<uint8_t> dcf(data, data + size);
-    DYX_Free(data);
-    if (!written) return "no DCF";
+    std::vector<uint8_t> dcf;
+    if (!WriteDeviceConciseDcf(device, &dcf)) return "no DCF";
     std::string found = "absent";
     // A bit string without a value has no entry to export.
     uint32_t storedBits = 0;
     if (DataTypeByteSize(c.myType) == 0 && (!device->GetValue(c.myIndex, c.mySubIndex, &storedBits) || storedBits == 0))
       found = "";
-    // Entries after the count: u16 index, u8 sub-index, u32 size, the data.
-    for (size_t at = 4; at + 7 <= dcf.size();) {
-      uint32_t index = uint32_t(dcf[at]) | uint32_t(dcf[at + 1]) << 8;
-      uint32_t sub = dcf[at + 2];
-      uint32_t count = DYX_ReadLe32(&dcf[at + 3]);
-      at += 7;
-      if (count > dcf.size() - at) return "malformed";
-      if (index == c.myIndex && sub == c.mySubIndex && count == DataTypeByteSize(c.myType))
-        found = DecimalText(&dcf[at], c.myType);
+    for (const DcfEntry& entry : ParseDcf(dcf)) {
+      if (entry.index != c.myIndex || entry.sub != c.mySubIndex) continue;
+      uint32_t count = uint32_t(entry.data.size());
+      if (count == DataTypeByteSize(c.myType)) found = DecimalText(entry.data.data(), c.myType);
       // A bit string's entry holds its bytes: they must be the stored value's.
       uint32_t bits = 0;
       const uint8_t* stored = device->GetValue(c.myIndex, c.mySubIndex, &bits);
-      if (index == c.myIndex && sub == c.mySubIndex && DataTypeByteSize(c.myType) == 0 && stored &&
-          count == (bits + 7) / 8 && std::equal(stored, stored + count, &dcf[at]))
+      if (DataTypeByteSize(c.myType) == 0 && stored && count == (bits + 7) / 8 &&
+          std::equal(stored, stored + count, entry.data.begin()))
         found = DYX_ToUtf8(device->GetValueText(c.myIndex, 0, c.myType, VALUE_DISPLAY_DECIMAL, nullptr, REAL_TEXT_EXACT));
-      at += count;
     }
     return found;
   }
