@@ -32,8 +32,7 @@ bool NetworkScan::Start(const char* name) {
 
 bool NetworkScan::Fail(const ModuleResult& result) {
   LogModuleFailure(result);
-  myFailure = OnlineFailure();
-  myFailure.myExchange = result;
+  myFailure = OnlineFailure::Of(result);
   return false;
 }
 
@@ -48,8 +47,7 @@ bool NetworkScan::OnStart() {
     return !myApplication->myNetworkStatus.myInPass.load() || State() == DYX_THREAD_STOP_REQUESTED;
   });
   if (State() == DYX_THREAD_STOP_REQUESTED) {
-    myFailure = OnlineFailure();
-    myFailure.myError.myCode = RIV_LOC_ERR_USER_ABORT;
+    myFailure = OnlineFailure::Of(uint32_t(RIV_LOC_ERR_USER_ABORT));
     return false;
   }
   uint8_t all[kNodeBitmapBytes];

@@ -14,21 +14,18 @@ OnlineRun::OnlineRun(Application* application, ModuleClient client, OperationSta
 
 bool OnlineRun::Fail(const ModuleResult& result) {
   LogModuleFailure(result);
-  myFailure = OnlineFailure();
-  myFailure.myExchange = result;
+  myFailure = OnlineFailure::Of(result);
   return false;
 }
 
 bool OnlineRun::Fail(uint32_t code) {
   if (!DYX_IsQuiet()) DYX_Log(DYX_ErrorLogger, 3, "ERROR: %x", code);
-  myFailure = OnlineFailure();
-  myFailure.myError.myCode = code;
+  myFailure = OnlineFailure::Of(code);
   return false;
 }
 
 bool OnlineRun::Fail(const DYX_TakenError& error) {
-  myFailure = OnlineFailure();
-  myFailure.myError = error;
+  myFailure = OnlineFailure::Of(error);
   return false;
 }
 
@@ -43,8 +40,7 @@ bool OnlineRun::FailWithLastError() {
 bool OnlineRun::IsCancelled() {
   if (myStatus && myStatus->myCancel.load()) {
     // A cancel is no failure to log: the operation's end says it once.
-    myFailure = OnlineFailure();
-    myFailure.myError.myCode = RIV_LOC_ERR_USER_ABORT;
+    myFailure = OnlineFailure::Of(uint32_t(RIV_LOC_ERR_USER_ABORT));
     return true;
   }
   if (!ConnectionLost()) return false;

@@ -27,6 +27,15 @@ struct OnlineFailure {
   ModuleResult myExchange;   // not Answered: the failed exchange
   DYX_TakenError myError;    // when myExchange is Answered
 
+  // A failed exchange; a failure with its error (a code alone: no detail).
+  static OnlineFailure Of(const ModuleResult& exchange) { return OnlineFailure{exchange, {}}; }
+  static OnlineFailure Of(const DYX_TakenError& error) { return OnlineFailure{ModuleResult::Answered(), error}; }
+  static OnlineFailure Of(uint32_t code) {
+    OnlineFailure failure;
+    failure.myError.myCode = code;
+    return failure;
+  }
+
   bool IsExchange() const { return !myExchange.Ok(); }
   // The error as its text shows it: the code with its detail (a node's abort code as eight
   // hexadecimal digits).
