@@ -163,6 +163,7 @@ TEST_F(ConnectionCommandsTest, APluginPassedOverWhileItsPageIsShownGivesTheMainW
   myApp.myPluginCallTimeoutMs = 300;
   ASSERT_TRUE(myApp.EnumerateConnections());
   ASSERT_TRUE(myApp.SelectConnection("hang_UpdateConnection"));
+  ASSERT_TRUE(myApp.Connect());  // the periodic call serves a connection
   ASSERT_TRUE(myApp.ShowConnectionConfig());
   ASSERT_NE(myApp.mySetupWindow, nullptr);
   EXPECT_FALSE(IsWindowEnabled(myApp.myMainWindow));  // the page is modal

@@ -103,10 +103,16 @@ TEST_F(ConnectionHostTest, LoadingInitialisesThenGivesTheSavedBlockAndTheLanguag
   EXPECT_EQ(a->mySetData, (std::vector<uint8_t>{1, 2, 3}));
   EXPECT_EQ(myApp.SelectedId(), "A");
 
-  // The periodic call and a language change reach the plug-in.
+  // A language change reaches the plug-in; the periodic call serves a connection: nothing is
+  // posted to the plug-in while offline.
   myApp.UpdateConnection();
   myApp.SelectPluginLanguage(1036);
-  EXPECT_EQ(a->TakeCalls(), (Calls{"Update", "Language:1036"}));
+  EXPECT_EQ(a->TakeCalls(), (Calls{"Language:1036"}));
+  ASSERT_TRUE(myApp.Connect());
+  myApp.UpdateConnection();
+  myApp.Disconnect();
+  myApp.UpdateConnection();
+  EXPECT_EQ(a->TakeCalls(), (Calls{"Open:0", "Update", "Close:81"}));
 }
 
 TEST_F(ConnectionHostTest, APluginItCannotUseIsRefusedAndLeavesNonLoaded) {

@@ -65,10 +65,10 @@ class EntryApplication : public TestApplication {
     myMain.myFlags |= ViewFlagResizable;
     if (!Env("ZEK_ENTRY_PLUGIN_TIMEOUT").empty()) myPluginCallTimeoutMs = uint32_t(std::stoul(Env("ZEK_ENTRY_PLUGIN_TIMEOUT")));
   }
-  // The main view's placement as its closing recorded it. The worker is not waited for
-  // beyond the plug-in's call limit.
+  // The main view's placement as its closing recorded it. The worker only waits for its
+  // exchange, which ended when the connection closed.
   ~EntryApplication() override {
-    myExchange.StopWithin(std::chrono::steady_clock::now() + std::chrono::milliseconds(myPluginCallTimeoutMs));
+    myExchange.Stop(true);
     if (Env("ZEK_ENTRY_SETTINGS").empty()) return;
     Say("PLACEMENT " + std::to_string(myMain.myViewX) + "," + std::to_string(myMain.myViewY) + " " +
         std::to_string(myMain.myViewWidth) + "x" + std::to_string(myMain.myViewHeight) + " maximised " +
@@ -89,6 +89,8 @@ class EntryApplication : public TestApplication {
     if (myTicks == 0 && Env("ZEK_ENTRY_APP") == "save-under-limit") SaveUnderLimit();
     // A worker talks over the connection; the program ends while it is inside the plug-in.
     if (myTicks == 0 && Env("ZEK_ENTRY_APP") == "exchange" && Connect()) myExchange.Start("Exchange");
+    // Connected: the plug-in's periodic call is made (never while offline).
+    if (myTicks == 0 && Env("ZEK_ENTRY_APP") == "connect") Connect();
     if (Env("ZEK_ENTRY_APP") == "exchange" && myTicks >= 2 && !ExchangeInsidePlugin()) return;
     if (++myTicks == 1) {
       Say(std::string("PLUGIN ") + (HasConnectionPlugin() ? SelectedPlugin() : "none") + " saved " + SavedPlugin());
@@ -596,10 +598,10 @@ TEST_F(ProgramEntryTest, APluginThatHangsOrCrashesIsPassedOverAndTheProgramStart
       {"hang_GetConnectionInfo.so", true, "TEM_GetConnectionInfo did not return within 1000 ms"},
       {"hang_InitConnection.so", true, "TEM_InitConnection did not return within 1000 ms"},
       {"hang_SelectLanguage.so", false, "TEM_SelectLanguage did not return within 1000 ms"},
-      {"hang_UpdateConnection.so", false, "did not return within 1000 ms"},
+      {"hang_UpdateConnection.so", false, "TEM_UpdateConnection did not return within 1000 ms", "connect"},
       {"hang_ShutdownConnection.so", false, "TEM_ShutdownConnection did not return within 1000 ms"},
-      // A worker's exchange that never comes back: the Exit goes offline, leaves the worker
-      // behind in the plug-in, and the program ends.
+      // A worker's exchange that never comes back: the Exit goes offline, the worker ends at
+      // once, the plug-in's executor is left inside the call, and the program ends.
       {"hang_ReceiveData.so", false, "TEM_ReceiveData did not return within 1000 ms", "exchange"},
       // The page's layout is asked for only while the page is shown: never at start.
       {"hang_ResizeConnectionConfig.so", false, nullptr},

@@ -45,7 +45,7 @@ TEST_F(NetworkScanThreadTest, AScanAddsTheMissingNodesWithTheBestDescriptionAndL
   EXPECT_EQ(myApp.myBusyCount, 1);
   EXPECT_TRUE(myApp.StartNetworkScan());  // a second command while it runs does nothing
   EXPECT_EQ(myApp.myBusyCount, 1);
-  ASSERT_TRUE(WaitFor([this] { return myApp.myNetworkScan.State() == DYX_THREAD_FINISHED; }));
+  ASSERT_TRUE(WaitFor([this] { return !myApp.myNetworkScan.IsRunning(); }));
   PLT_AdvanceTestClock(2600);
   TickUntilScanHandled();
 
@@ -112,7 +112,7 @@ TEST_F(NetworkScanThreadTest, AFailedScanIsReportedOnceAndAddsNothing) {
     EXPECT_EQ(log[logBefore], Text("LOC_NETWORK_SCAN_FINISHED_ERRORS"));
     EXPECT_EQ(log[logBefore + 1].rfind(Text("LOC_ERROR") + ": ", 0), 0u);
     EXPECT_EQ(PLT_TakeMessageBoxRecords().size(), 1u);
-    EXPECT_EQ(myApp.myNetworkScan.myErrorCode, c.myError);
+    EXPECT_EQ(myApp.myNetworkScan.ErrorCode(), c.myError);
     EXPECT_EQ(myApp.myProject.myNodes.Count(), 0);
     EXPECT_EQ(myApp.myBusyCount, 0);
     Control("fault clear");
@@ -209,8 +209,8 @@ TEST_F(NetworkScanThreadTest, GoingOfflineDuringAScanStopsBothThreadsAndReleases
   myApp.Disconnect();
   EXPECT_FALSE(myApp.IsScanRunning());
   EXPECT_EQ(myApp.myBusyCount, 0);
-  EXPECT_EQ(myApp.myNetworkScan.State(), DYX_THREAD_FINISHED);
-  EXPECT_EQ(myApp.myNetworkStatus.State(), DYX_THREAD_FINISHED);
+  EXPECT_FALSE(myApp.myNetworkScan.IsRunning());
+  EXPECT_FALSE(myApp.myNetworkStatus.IsRunning());
   myApp.Tick();
   EXPECT_TRUE(LogLines().empty());
   EXPECT_TRUE(PLT_TakeMessageBoxRecords().empty());
@@ -327,7 +327,7 @@ TEST_F(ScanNeverDoneTest, AScanTheModuleNeverFinishesEndsAtTheLimitAsAFailure) {
       EXPECT_NE(added[1].find(Utf8(myApp.GetErrorText(RIV_LOC_ERR_COMM_TIMEOUT, nullptr))), std::string::npos)
           << added[1];
       EXPECT_EQ(PLT_TakeMessageBoxRecords().size(), 1u);
-      EXPECT_EQ(myApp.myNetworkScan.myErrorCode, RIV_LOC_ERR_COMM_TIMEOUT);
+      EXPECT_EQ(myApp.myNetworkScan.ErrorCode(), RIV_LOC_ERR_COMM_TIMEOUT);
       EXPECT_EQ(myApp.myProject.myNodes.Count(), 1);
       EXPECT_EQ(myApp.myBusyCount, 0);
     } else {
@@ -336,7 +336,7 @@ TEST_F(ScanNeverDoneTest, AScanTheModuleNeverFinishesEndsAtTheLimitAsAFailure) {
       // With the module well again the pass under way ends as a pass does.
       Control("fault clear");
       ASSERT_TRUE(WaitFor([this] { return Row(2).myState == uint32_t(NodeStatusFound); }));
-      myApp.myNetworkStatus.Stop(true);
+      myApp.myNetworkStatus.Stop();
     }
     Control("fault clear");
   }
@@ -365,7 +365,7 @@ TEST_F(ScannedBitmapTest, AResultNamingNodeId128CountsOnlyNodeIds1To127) {
   });
   PLT_SetTestClock(true);  // the scan's time in the log, however slowly it ran
   ASSERT_TRUE(myApp.StartNetworkScan());
-  ASSERT_TRUE(WaitFor([this] { return myApp.myNetworkScan.State() == DYX_THREAD_FINISHED; }));
+  ASSERT_TRUE(WaitFor([this] { return !myApp.myNetworkScan.IsRunning(); }));
   EXPECT_EQ(myApp.myNetworkScan.myFoundCount, 127u);
   EXPECT_EQ(myApp.myNetworkScan.myFound[15], 0x7F);
   myApp.Tick();

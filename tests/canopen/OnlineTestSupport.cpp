@@ -250,7 +250,7 @@ void SimulatorTest::ConnectToSimulator() {
   ASSERT_TRUE(myApp.Connect()) << std::hex << DYX_GetLastError();
   // Status passes run only where a test asks for them (it starts the thread again, or runs
   // a pass itself): nothing else talks to the module or touches the in-pass flag.
-  myApp.myNetworkStatus.Stop(true);
+  myApp.myNetworkStatus.Stop();
   Control("fault clear");  // the module exists once the network is loaded
 }
 

@@ -73,11 +73,11 @@ class OnlineApplication : public ShellStubApplication {
 
   // The download's boot wait: each step goes to myBootStep when set (a test advances the
   // simulator's clock there) instead of sleeping.
-  void SleepDuringBoot(uint32_t milliseconds) override {
+  void SleepDuringBoot(uint32_t milliseconds, const std::stop_token& stop) override {
     if (myBootStep)
       myBootStep(milliseconds);
     else
-      Application::SleepDuringBoot(milliseconds);
+      Application::SleepDuringBoot(milliseconds, stop);
   }
 
   FakeViews myFakeViews;
