@@ -376,4 +376,44 @@ TEST_F(ScannedBitmapTest, AResultNamingNodeId128CountsOnlyNodeIds1To127) {
   myApp.myProject.Clear(false);
 }
 
+// Another description assigned to a node: its row becomes missing, and while connected a scan
+// starts (its busy cursor on) unless one runs; the model only said what changed.
+TEST_F(NetworkScanThreadTest, ADescriptionAssignedMarksTheRowMissingAndScansWhileConnected) {
+  struct Case {
+    const char* myWhat;
+    bool myOnline;
+    bool myScanRunning;
+    bool myScans;  // a new scan starts
+  };
+  const Case kCases[] = {
+      {"offline", false, false, false},
+      {"a scan runs", true, true, false},
+      {"connected", true, false, true},
+  };
+  EdsFile* digitalIo = SimulatorEds("DigitalIO.eds");
+  EdsFile* drive = SimulatorEds("Drive.eds");
+  ASSERT_TRUE(digitalIo && drive);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.myWhat);
+    if (!c.myOnline) myApp.Disconnect();
+    CanOpenDevice* device = AddNode(3, digitalIo);
+    ASSERT_NE(device, nullptr);
+    {
+      DYX_LockScope lock(myApp.myNetworkStatus.myTableLock);
+      myApp.myNetworkStatus.myEntries[3].myState = NodeStatusFound;
+    }
+    myApp.myNetworkScan.myRunning = c.myScanRunning;
+    const int32_t busy = myApp.myBusyCount;
+    device->SetEds(&myApp.myConfigHost, drive, &myApp.myProject);
+    EXPECT_EQ(Row(3).myState, uint32_t(NodeStatusMissing));
+    EXPECT_EQ(myApp.IsScanRunning(), c.myScanRunning || c.myScans);
+    EXPECT_EQ(myApp.myBusyCount, busy + (c.myScans ? 1 : 0));
+    if (c.myScans) TickUntilScanHandled();
+    myApp.myNetworkScan.myRunning = false;
+    myApp.myBusyCount = busy;
+    myApp.myProject.DeleteNode(myApp.myProject.FindNodeSlot(3), nullptr);
+    if (!c.myOnline) ConnectToSimulator();
+  }
+}
+
 }  // namespace

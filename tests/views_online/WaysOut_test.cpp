@@ -370,4 +370,31 @@ TEST_F(QueuedBehindAStuckCallTest, ACancelDuringABootWaitLongerThanTheCallLimitI
   EXPECT_TRUE(myApp.Connect()) << std::hex << DYX_GetLastError();
 }
 
+// A download cancelled while the slow module has not answered, then another plug-in: every
+// object access read after it delivers its end to the view (each is said, here as the test
+// plug-in's malformed reply), twenty times over: no thread of the cancelled operation is
+// mistaken for a later one.
+TEST_F(QueuedBehindAStuckCallTest, JobsAfterACancelledOperationDeliverTheirEnds) {
+  MakePlugin(Plugin::Slow);
+  TakeSentRequests();
+  StartWork(Kind::Download);
+  ASSERT_TRUE(WaitFor([] { return SentRequestCount() > 0; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(kLimitMs * 3 / 2));
+  myApp.CancelOperation(0);
+  ASSERT_TRUE(WaitFor([&] { return WorkEnded(Kind::Download); }));
+  TakeWayOut(Way::OtherPlugin, Kind::Download);
+  myHold = nullptr, myHeld = nullptr;
+  ASSERT_TRUE(myApp.Connect()) << std::hex << DYX_GetLastError();
+  PLT_TakeMessageBoxRecords();
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    ClickRead();
+    ASSERT_TRUE(WaitFor([&] { return WorkEnded(Kind::ObjectAccess); }));
+    EXPECT_EQ(PLT_TakeMessageBoxRecords().size(), 1u);
+  }
+  myApp.Disconnect();
+  ASSERT_TRUE(myApp.SelectConnection("SIMULATOR")) << std::hex << DYX_GetLastError();
+  FindControl();
+}
+
 }  // namespace
