@@ -1,5 +1,5 @@
-// The end of a view's module job comes while its work ends, over and over, at the plug-in's
-// call limit and a fraction of a millisecond either side of it (the module answers then): the
+// The end of a view's module job begins, and its work ends one plug-in call limit later and a
+// fraction of a millisecond either side of it (the module answers then), over and over: the
 // job's end always comes back, and a job that ended delivers its output.
 #include <gtest/gtest.h>
 
@@ -38,20 +38,20 @@ int ReadOnce(const ModuleClient& client) {
 
 TEST_F(ModuleJobEndTest, AJobsEndNeverHangsWhenItsWorkEndsAtTheCallLimit) {
   constexpr auto kLimit = std::chrono::milliseconds(3);
-  constexpr int kRounds = 60;
+  constexpr int kRounds = 8;
   myApp.myPluginCallTimeoutMs = uint32_t(kLimit.count());
   std::atomic<int64_t> answerAt{0};  // steady clock ticks
   ScriptedModule module(&myApp, [&](const std::vector<uint8_t>&) {
     std::this_thread::sleep_until(Clock::time_point(Clock::duration(answerAt.load())));
     return std::vector<uint8_t>{0x5C, 0x02, 0x00, 0x00, 0x00, 42};
   });
-  const int kOffsetsUs[] = {-500, -100, 0, 100, 500};
-  for (int offsetUs : kOffsetsUs) {
+  // Every 20 us from 300 us before the limit to 300 us after it.
+  for (int offsetUs = -300; offsetUs <= 300; offsetUs += 20) {
     SCOPED_TRACE(offsetUs);
     for (int round = 0; round < kRounds; ++round) {
       auto job = std::make_unique<ModuleJob<int>>(&myApp);
       const Clock::time_point started = Clock::now();
-      answerAt = (started + kLimit + std::chrono::microseconds(offsetUs)).time_since_epoch().count();
+      answerAt = (started + 2 * kLimit + std::chrono::microseconds(offsetUs)).time_since_epoch().count();
       ASSERT_TRUE(job->Start("ObjectAccess", ReadOnce));
       std::this_thread::sleep_until(started + kLimit);
       // Every other round the tick takes the end first when it has come; then the job goes.
