@@ -18,16 +18,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class ModuleJobEndTest : public AppTest {
- protected:
-  void SetUp() override {
-    AppTest::SetUp();
-    EnsureEnglishTable();
-    ASSERT_TRUE(myApp.LoadErrorTables());
-  }
-
-  OnlineApplication myApp;
-};
+class ModuleJobEndTest : public ScriptedModuleTest {};
 
 // One read of an 8-bit object, answered by the scripted module when the test says.
 int ReadOnce(const ModuleClient& client) {

@@ -187,3 +187,15 @@ class HeldBootWait {
 // The English table as the test program's environment loads it, loaded again when an earlier
 // test of the same run took it away.
 void EnsureEnglishTable();
+
+// The application with fake views and its error texts, offline: for the tests that put a
+// module of their own in place of the plug-in (ScriptedModule).
+class ScriptedModuleTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    EnsureEnglishTable();
+    ASSERT_TRUE(myApp.LoadErrorTables());
+  }
+  OnlineApplication myApp;
+};
