@@ -17,6 +17,11 @@ constexpr auto kQuickPoll = std::chrono::microseconds(500);
 constexpr auto kQuickPollPause = std::chrono::milliseconds(1);
 // How often the library's end looks at a call that began while it waited for the thread.
 constexpr uint32_t kShutdownRecheckMs = 200;
+// An exchange quicker than this is followed by a spin of at most as long, on either side.
+constexpr auto kQuickExchange = std::chrono::microseconds(20);
+
+// A look that lets another thread run meanwhile (on a busy machine the one it waits for).
+void CpuRelax() { std::this_thread::yield(); }
 
 // Executor threads inside a call that overran its limit, in the whole process.
 std::atomic<int> theCallsLeftBehind{0};
@@ -85,6 +90,11 @@ void PluginExecutor::Loop(std::shared_ptr<PluginExecutor> self) {
     }
     if (executor.TakeNextExchange()) continue;
     if (executor.myStop) return;
+    if (executor.myJustCompleted) {
+      executor.myJustCompleted = false;
+      executor.SpinForWork(lock);
+      continue;
+    }
     executor.myWork.wait(lock);
   }
 }
@@ -141,6 +151,7 @@ bool PluginExecutor::TakeNextExchange() {
                                      [this](const auto& exchange) { return exchange->mySession == mySession; });
   if (next == myExchanges.end()) return false;
   myCurrent = *next;
+  myCurrent->myTakenAt = Clock::now();
   myExchanges.erase(next);
   if (myCurrent->mySession) mySession = myCurrent->mySession;
   return true;
@@ -205,7 +216,26 @@ void PluginExecutor::StepExchange(std::unique_lock<std::mutex>& lock) {
 void PluginExecutor::Complete(PluginExchange& exchange, const ModuleResult& result) {
   exchange.myResult = result;
   exchange.myDone = true;
+  exchange.myDoneFlag.store(true, std::memory_order_release);
+  if (&exchange == myCurrent.get()) {
+    myLastExchangeNs.store(std::max<int64_t>(1, (Clock::now() - exchange.myTakenAt).count()), std::memory_order_relaxed);
+    myJustCompleted = true;
+  }
   myEnded.notify_all();
+}
+
+bool PluginExecutor::IsQuick() const {
+  int64_t last = myLastExchangeNs.load(std::memory_order_relaxed);
+  return last > 0 && last < std::chrono::nanoseconds(kQuickExchange).count();
+}
+
+void PluginExecutor::SpinForWork(std::unique_lock<std::mutex>& lock) {
+  if (!IsQuick()) return;
+  const uint64_t seen = mySubmissions.load(std::memory_order_acquire);
+  lock.unlock();
+  const Clock::time_point until = Clock::now() + kQuickExchange;
+  while (mySubmissions.load(std::memory_order_acquire) == seen && Clock::now() < until) CpuRelax();
+  lock.lock();
 }
 
 // ---- The watchdog ----
@@ -346,7 +376,14 @@ ModuleResult PluginExecutor::Run(const std::shared_ptr<PluginExchange>& exchange
     if (myPassedOver || !exchange->myOpen->load()) return ModuleResult::Of(ModuleOutcome::NotConnected);
     if (!EnsureThreadLocked()) return ModuleResult::Of(ModuleOutcome::NoAnswer, RIV_LOC_ERR_OUT_OF_MEMORY);
     myExchanges.push_back(exchange);
+    mySubmissions.fetch_add(1, std::memory_order_release);
     myWork.notify_all();
+  }
+  if (IsQuick()) {
+    // Its reply is likely there in a moment: looked for before the thread sleeps.
+    const Clock::time_point until = Clock::now() + kQuickExchange;
+    while (!exchange->myDoneFlag.load(std::memory_order_acquire) && !stop.stop_requested() && Clock::now() < until)
+      CpuRelax();
   }
   // Made before the lock is taken: a stop asked for already runs the callback at once.
   std::stop_callback wakeOnStop(stop, [this] {

@@ -56,6 +56,8 @@ struct PluginExchange {
   bool mySent = false;
   bool myDone = false;                      // myResult is final; the waiter is told
   bool myAbandoned = false;                 // nobody waits: the executor drops it
+  std::atomic<bool> myDoneFlag{false};      // myDone, for a waiter that looks without the lock
+  std::chrono::steady_clock::time_point myTakenAt;  // when the executor began it
 };
 
 class PluginExecutor : public std::enable_shared_from_this<PluginExecutor> {
@@ -129,6 +131,12 @@ class PluginExecutor : public std::enable_shared_from_this<PluginExecutor> {
   Clock::time_point WatchLocked(uint32_t waiterLimitMs);
   void PassOverLocked(const std::string& reason);
   void Complete(PluginExchange& exchange, const ModuleResult& result);
+  // After an exchange that took next to no time, the next one usually follows at once: the
+  // executor looks for it a few microseconds before it sleeps, and a waiter for its reply
+  // before it does, so that a run of quick exchanges costs no thread wake-ups. An exchange
+  // that waits for its module (any real link) spins nowhere.
+  void SpinForWork(std::unique_lock<std::mutex>& lock);
+  bool IsQuick() const;
   // Under myLock: the waiter of exchange leaves; the executor drops it.
   void AbandonLocked(const std::shared_ptr<PluginExchange>& exchange);
 
@@ -149,6 +157,9 @@ class PluginExecutor : public std::enable_shared_from_this<PluginExecutor> {
   std::string myReason;
   std::atomic<bool> myPassedOverFlag{false};
   std::atomic<bool> myShuttingDown{false};
+  std::atomic<uint64_t> mySubmissions{0};     // exchanges queued so far
+  std::atomic<int64_t> myLastExchangeNs{0};   // how long the last exchange took (0: none yet)
+  bool myJustCompleted = false;               // under myLock: an exchange ended, nothing since
   // The call inside the plug-in now, read by the watchdog without the lock: its start (0:
   // none), entry point and limit. The start is written last and cleared after the call; a
   // reader takes the start again after the other two and retries when it changed.
