@@ -17,7 +17,10 @@ constexpr auto kQuickPoll = std::chrono::microseconds(500);
 constexpr auto kQuickPollPause = std::chrono::milliseconds(1);
 // How often the library's end looks at a call that began while it waited for the thread.
 constexpr uint32_t kShutdownRecheckMs = 200;
-// An exchange quicker than this is followed by a spin of at most as long, on either side.
+// After an exchange the executor looks this long for the next one before it sleeps: its
+// waiter, woken now, usually submits it within that time. A waiter whose exchange is quicker
+// than kQuickExchange looks for its reply as long before it sleeps.
+constexpr auto kNextExchangeSpin = std::chrono::microseconds(50);
 constexpr auto kQuickExchange = std::chrono::microseconds(20);
 
 // A look that lets another thread run meanwhile (on a busy machine the one it waits for).
@@ -230,10 +233,9 @@ bool PluginExecutor::IsQuick() const {
 }
 
 void PluginExecutor::SpinForWork(std::unique_lock<std::mutex>& lock) {
-  if (!IsQuick()) return;
   const uint64_t seen = mySubmissions.load(std::memory_order_acquire);
   lock.unlock();
-  const Clock::time_point until = Clock::now() + kQuickExchange;
+  const Clock::time_point until = Clock::now() + kNextExchangeSpin;
   while (mySubmissions.load(std::memory_order_acquire) == seen && Clock::now() < until) CpuRelax();
   lock.lock();
 }

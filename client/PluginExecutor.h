@@ -131,10 +131,11 @@ class PluginExecutor : public std::enable_shared_from_this<PluginExecutor> {
   Clock::time_point WatchLocked(uint32_t waiterLimitMs);
   void PassOverLocked(const std::string& reason);
   void Complete(PluginExchange& exchange, const ModuleResult& result);
-  // After an exchange that took next to no time, the next one usually follows at once: the
-  // executor looks for it a few microseconds before it sleeps, and a waiter for its reply
-  // before it does, so that a run of quick exchanges costs no thread wake-ups. An exchange
-  // that waits for its module (any real link) spins nowhere.
+  // The next exchange usually follows at once, as soon as the waiter of the last one has its
+  // reply: the executor looks for it a few tens of microseconds before it sleeps. After an
+  // exchange that took next to no time a waiter also looks for its reply a few microseconds
+  // before it sleeps, so that a run of quick exchanges costs no thread wake-ups. Neither
+  // looks while idle.
   void SpinForWork(std::unique_lock<std::mutex>& lock);
   bool IsQuick() const;
   // Under myLock: the waiter of exchange leaves; the executor drops it.
