@@ -56,9 +56,9 @@ void Application::WorkerThreadMain(OperationBody body, const std::stop_token& st
   bool ok;
   OnlineFailure failure;
   {
-    // Its exchanges go over the connection it started on; a cancel ends the wait for the
-    // one in progress at once, also between two segments of one object.
-    OnlineRun run(this, ModuleClient(myStatus.myConnection, myStatus.myCancel.get_token()), &myStatus);
+    // Its exchanges go over the connection it started on, back to back (watched); a cancel
+    // ends the wait for the one in progress at once, also between two segments of one object.
+    OnlineRun run(this, ModuleClient(myStatus.myConnection, myStatus.myCancel.get_token(), true), &myStatus);
     ok = (this->*body)(run);
     if (run.ConnectionLost()) {
       // Whatever the body did, an operation whose connection went has not finished, and the

@@ -105,8 +105,8 @@ ModuleResult ReadSegments(const ModuleClient& client, const uint8_t* request, ui
 
 }  // namespace
 
-ModuleClient::ModuleClient(std::shared_ptr<ModuleConnection> connection, std::stop_token stop)
-    : myConnection(std::move(connection)), myStop(std::move(stop)) {}
+ModuleClient::ModuleClient(std::shared_ptr<ModuleConnection> connection, std::stop_token stop, bool watched)
+    : myConnection(std::move(connection)), myStop(std::move(stop)), myWatched(watched) {}
 
 // ---- Transaction ----
 
@@ -116,7 +116,7 @@ ModuleResult ModuleClient::Transaction(const uint8_t* request, uint32_t requestL
   *replyLength = 0;
   if (!myConnection) return Fail(ModuleOutcome::NotConnected);
   if (IsStopped()) return Fail(ModuleOutcome::Cancelled);
-  ModuleResult result = myConnection->Exchange(request, requestLength, reply, &received, myStop, session);
+  ModuleResult result = myConnection->Exchange(request, requestLength, reply, &received, myStop, session, myWatched);
   if (!result.Ok()) return result;
   *replyLength = received;
   return QmodJudgeReply(DYX_ReadLe16(request), reply, received);

@@ -34,8 +34,10 @@ struct ModuleIdentityValue {
 class ModuleClient {
  public:
   // stop: every wait for an exchange ends at once with Cancelled when it is asked for (none:
-  // never). Without a connection every call is NotConnected.
-  explicit ModuleClient(std::shared_ptr<ModuleConnection> connection, std::stop_token stop = {});
+  // never). watched: the client makes its exchanges back to back (an operation's), and looks
+  // for a quick reply before its thread sleeps (ModuleConnection::Exchange). Without a
+  // connection every call is NotConnected.
+  explicit ModuleClient(std::shared_ptr<ModuleConnection> connection, std::stop_token stop = {}, bool watched = false);
 
   // One request and its reply. In: *replyLength = the room in reply; out: the bytes
   // received. Answered when the reply echoes the request's command word; otherwise how it
@@ -98,4 +100,5 @@ class ModuleClient {
 
   std::shared_ptr<ModuleConnection> myConnection;
   std::stop_token myStop;
+  bool myWatched;
 };

@@ -31,21 +31,21 @@ ModuleConnection::Session::~Session() { myConnection.myExecutor->EndSession(this
 void ModuleConnection::Close() { myExecutor->Close(myOpen); }
 
 ModuleResult ModuleConnection::Exchange(const uint8_t* request, uint32_t length, uint8_t* reply, uint32_t* count,
-                                        const std::stop_token& stop, const Session* session) const {
-  return Submit(request, length, true, reply, count, true, stop, session);
+                                        const std::stop_token& stop, const Session* session, bool watched) const {
+  return Submit(request, length, true, reply, count, true, stop, session, watched);
 }
 
 ModuleResult ModuleConnection::Send(const uint8_t* data, uint32_t length) const {
-  return Submit(data, length, true, nullptr, nullptr, false, {}, nullptr);
+  return Submit(data, length, true, nullptr, nullptr, false, {}, nullptr, false);
 }
 
 ModuleResult ModuleConnection::Receive(uint8_t* buffer, uint32_t* count) const {
-  return Submit(nullptr, 0, false, buffer, count, true, {}, nullptr);
+  return Submit(nullptr, 0, false, buffer, count, true, {}, nullptr, false);
 }
 
 ModuleResult ModuleConnection::Submit(const uint8_t* request, uint32_t length, bool send, uint8_t* reply,
                                       uint32_t* count, bool receive, const std::stop_token& stop,
-                                      const Session* session) const {
+                                      const Session* session, bool watched) const {
   const uint32_t room = count ? *count : 0;
   if (count) *count = 0;
   if (send && !myApi.mySendData) return ModuleResult::Of(ModuleOutcome::NoAnswer, kModuleErrNoSendEntryPoint);
@@ -68,6 +68,7 @@ ModuleResult ModuleConnection::Submit(const uint8_t* request, uint32_t length, b
   exchange->myLimitMs = myCallLimitMs;
   exchange->myOpen = myOpen;
   exchange->mySession = session;
+  exchange->myWatched = watched;
   ModuleResult result = myExecutor->Run(exchange, stop);
   // The executor wrote the reply before it said the exchange was done, and writes nothing
   // after.

@@ -53,9 +53,12 @@ class ModuleConnection {
   // with its error, or the host's "failed to send"; no send entry point:
   // kModuleErrNoSendEntryPoint) or a delivery above the room ("failed to receive");
   // NotConnected once the connection is closed, also while it waits; Cancelled at once when
-  // stop is asked for. With a session, it runs in that session.
+  // stop is asked for. With a session, it runs in that session. watched: the caller makes
+  // its exchanges back to back (an operation's): it looks for a reply due within a
+  // millisecond before it sleeps.
   ModuleResult Exchange(const uint8_t* request, uint32_t length, uint8_t* reply, uint32_t* count,
-                        const std::stop_token& stop = {}, const Session* session = nullptr) const;
+                        const std::stop_token& stop = {}, const Session* session = nullptr,
+                        bool watched = false) const;
   // A request alone, and a reply alone, as Exchange makes them (the host's tests).
   ModuleResult Send(const uint8_t* data, uint32_t length) const;
   ModuleResult Receive(uint8_t* buffer, uint32_t* count) const;
@@ -76,7 +79,7 @@ class ModuleConnection {
 
  private:
   ModuleResult Submit(const uint8_t* request, uint32_t length, bool send, uint8_t* reply, uint32_t* count,
-                      bool receive, const std::stop_token& stop, const Session* session) const;
+                      bool receive, const std::stop_token& stop, const Session* session, bool watched) const;
 
   std::shared_ptr<PluginLibrary> myPlugin;
   TEM_ConnectionApi myApi;

@@ -2,6 +2,8 @@
 // them, and the watchdog of the call in progress.
 #include "client/PluginExecutor.h"
 
+#include <sys/prctl.h>
+
 #include <algorithm>
 #include <new>
 #include <system_error>
@@ -18,10 +20,16 @@ constexpr auto kQuickPollPause = std::chrono::milliseconds(1);
 // How often the library's end looks at a call that began while it waited for the thread.
 constexpr uint32_t kShutdownRecheckMs = 200;
 // After an exchange the executor looks this long for the next one before it sleeps: its
-// waiter, woken now, usually submits it within that time. A waiter whose exchange is quicker
-// than kQuickExchange looks for its reply as long before it sleeps.
+// waiter, woken now, usually submits it within that time. A waiter looks for its reply before
+// it sleeps, for twice as long as the last exchange took, when that was quicker than
+// kQuickExchange, or (a watched exchange: an operation's, whose exchanges follow each other)
+// than kWatchedExchange.
 constexpr auto kNextExchangeSpin = std::chrono::microseconds(50);
 constexpr auto kQuickExchange = std::chrono::microseconds(20);
+constexpr auto kWatchedExchange = std::chrono::microseconds(1000);
+// The executor's polls wait inside the plug-in for a reply due within microseconds: the
+// system's default slack of 50 us on its timed waits would add up to that to every exchange.
+constexpr unsigned long kExecutorTimerSlackNs = 1000;
 
 // A look that lets another thread run meanwhile (on a busy machine the one it waits for).
 void CpuRelax() { std::this_thread::yield(); }
@@ -66,6 +74,7 @@ bool PluginExecutor::EnsureThreadLocked() {
 
 void PluginExecutor::Loop(std::shared_ptr<PluginExecutor> self) {
   DYX_SetThreadName("plugin-calls");
+  prctl(PR_SET_TIMERSLACK, kExecutorTimerSlackNs, 0, 0, 0);
   PluginExecutor& executor = *self;
   std::unique_lock<std::mutex> lock(executor.myLock);
   struct Exit {
@@ -227,9 +236,10 @@ void PluginExecutor::Complete(PluginExchange& exchange, const ModuleResult& resu
   myEnded.notify_all();
 }
 
-bool PluginExecutor::IsQuick() const {
-  int64_t last = myLastExchangeNs.load(std::memory_order_relaxed);
-  return last > 0 && last < std::chrono::nanoseconds(kQuickExchange).count();
+std::chrono::nanoseconds PluginExecutor::ReplySpin(bool watched) const {
+  const std::chrono::nanoseconds last(myLastExchangeNs.load(std::memory_order_relaxed));
+  if (last.count() <= 0 || last >= (watched ? kWatchedExchange : kQuickExchange)) return std::chrono::nanoseconds(0);
+  return 2 * last;
 }
 
 void PluginExecutor::SpinForWork(std::unique_lock<std::mutex>& lock) {
@@ -381,9 +391,9 @@ ModuleResult PluginExecutor::Run(const std::shared_ptr<PluginExchange>& exchange
     mySubmissions.fetch_add(1, std::memory_order_release);
     myWork.notify_all();
   }
-  if (IsQuick()) {
+  if (const std::chrono::nanoseconds spin = ReplySpin(exchange->myWatched); spin.count() > 0) {
     // Its reply is likely there in a moment: looked for before the thread sleeps.
-    const Clock::time_point until = Clock::now() + kQuickExchange;
+    const Clock::time_point until = Clock::now() + spin;
     while (!exchange->myDoneFlag.load(std::memory_order_acquire) && !stop.stop_requested() && Clock::now() < until)
       CpuRelax();
   }

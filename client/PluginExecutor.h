@@ -48,6 +48,7 @@ struct PluginExchange {
   // The connection's open flag: false ends the exchange as "not connected" (shared with it).
   std::shared_ptr<std::atomic<bool>> myOpen;
   const void* mySession = nullptr;          // see PluginExecutor::EndSession
+  bool myWatched = false;                   // its waiter looks for the reply before it sleeps
   std::vector<uint8_t> myRequest;
   std::vector<uint8_t> myReply;             // its size is the room offered
   // Under the executor's lock.
@@ -132,12 +133,12 @@ class PluginExecutor : public std::enable_shared_from_this<PluginExecutor> {
   void PassOverLocked(const std::string& reason);
   void Complete(PluginExchange& exchange, const ModuleResult& result);
   // The next exchange usually follows at once, as soon as the waiter of the last one has its
-  // reply: the executor looks for it a few tens of microseconds before it sleeps. After an
-  // exchange that took next to no time a waiter also looks for its reply a few microseconds
-  // before it sleeps, so that a run of quick exchanges costs no thread wake-ups. Neither
-  // looks while idle.
+  // reply: the executor looks for it a few tens of microseconds before it sleeps. A waiter
+  // looks for its reply before it sleeps when the last exchange was quick (a run of them then
+  // costs no thread wake-ups), or not much slower and the exchange is watched (an
+  // operation's); ReplySpin says how long (0: not at all). Neither looks while idle.
   void SpinForWork(std::unique_lock<std::mutex>& lock);
-  bool IsQuick() const;
+  std::chrono::nanoseconds ReplySpin(bool watched) const;
   // Under myLock: the waiter of exchange leaves; the executor drops it.
   void AbandonLocked(const std::shared_ptr<PluginExchange>& exchange);
 
