@@ -1,9 +1,8 @@
 // The network scan against the simulator: the nodes it finds added with the best
 // description, its duration and counts logged, a failed scan reported once, a reply that
 // names node id 128, going offline during a scan, a scan the module never finishes (the
-// scan command and the status pass alike), and the table lock taken before the
-// module command lock while the status thread, a worker and the GUI tick all talk to the
-// module.
+// scan command and the status pass alike), and the status thread, a worker and the GUI
+// tick's scans all talking to the module at once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -220,9 +219,9 @@ TEST_F(NetworkScanThreadTest, GoingOfflineDuringAScanStopsBothThreadsAndReleases
   EXPECT_EQ(myApp.myBusyCount, 0);
 }
 
-TEST_F(NetworkScanThreadTest, TheStatusTableLockIsTakenBeforeTheModuleLockUnderThreads) {
+TEST_F(NetworkScanThreadTest, TheStatusThreadAWorkerAndTheScansShareTheModule) {
   // The status thread polls without pause, a worker reads objects, and the GUI tick merges
-  // and finishes scans: the scan's end holds the table lock while it talks to the module.
+  // and finishes scans, whose thread reads the found nodes into the status table.
   AddNode(2);
   AddNode(9);
   RestartStatusThread(1);

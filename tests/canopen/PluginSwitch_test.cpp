@@ -168,9 +168,9 @@ TEST_F(PluginSwitchTest, TheLibraryOfAPluginSwitchedAwayStaysWhileAWorkerHoldsIt
   BackToTheSimulator();
 }
 
-// The status thread waits for the module command lock that a long log fetch holds across
-// its segments; going offline waits for the status thread. The connection closes first, so
-// the fetch ends at its next segment and the status thread at once.
+// The status pass's exchanges wait behind a long log fetch, whose segments run as one
+// session; going offline ends them all at once: the connection closes first, so the fetch
+// ends at the segment in progress and the status thread at once.
 TEST_F(PluginSwitchTest, GoingOfflineDuringALongLogFetchEndsItWithinOneExchange) {
   ASSERT_TRUE(myApp.StartLineLog(true));
   // About 100 segments of recorded traffic.
