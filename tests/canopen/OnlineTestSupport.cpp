@@ -242,7 +242,15 @@ void SimulatorTest::FindControl() {
   myControl = myApp.myConnectionModule
                   ? reinterpret_cast<bool (*)(const char*)>(GetProcAddress(myApp.myConnectionModule, "TEMSIM_Control"))
                   : nullptr;
+  myQuery = myApp.myConnectionModule ? reinterpret_cast<bool (*)(const char*, uint64_t*)>(
+                                           GetProcAddress(myApp.myConnectionModule, "TEMSIM_Query"))
+                                     : nullptr;
   ASSERT_NE(myControl, nullptr);
+}
+
+bool SimulatorTest::ModuleAwaitsReply() {
+  uint64_t awaiting = 0;
+  return myQuery && myQuery("awaiting-reply", &awaiting) && awaiting == 1;
 }
 
 void SimulatorTest::ConnectToSimulator() {

@@ -126,6 +126,10 @@ class SimulatorTest : public AppTest {
   void Control(const std::string& command);
   // The simulator's test entry point, found again (after it was loaded anew).
   void FindControl();
+  // Whether the simulator holds a request it has not answered yet (sent to it, no reply
+  // delivered, not timed out): a request counted by the send spy may still be on its way
+  // to the plug-in's executor.
+  bool ModuleAwaitsReply();
   // Connects to the simulator's network as every online test does: its clock manual, no
   // status passes (a test starts the thread again, or runs a pass itself, where it wants
   // them), no faults.
@@ -147,6 +151,7 @@ class SimulatorTest : public AppTest {
 
  private:
   bool (*myControl)(const char*) = nullptr;
+  bool (*myQuery)(const char*, uint64_t*) = nullptr;
   bool myBaseChanged = false;
   char mySavedBase[DYX_PathCapacity] = {};
 };
