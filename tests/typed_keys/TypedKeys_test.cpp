@@ -303,7 +303,7 @@ TEST_F(TypedKeysTest, AValueOfTheDevicePageEndedWithEnterOrTabIsStored) {
     uint32_t myStored;
   } const kCases[] = {{"250\r", 250}, {"300\t", 300},
                       // Read as every path reads a typed number, taken whole however long.
-                      {"0b111110100\r", 500}, {" +70 \t", 70}, {"  0000000000500\r", 320}};
+                      {"0b111110100\r", 500}, {" +70 \t", 70}, {"  0x00000000000001F4\r", 500}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.myKeys);
     dayinput::ScrollIntoView(*theDay, ProducerTime());
