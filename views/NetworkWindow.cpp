@@ -919,13 +919,20 @@ bool NetworkWindow::CommitEdit(GOW_Edit* edit, void* data) {
 }
 
 void NetworkWindow::RefuseEdit(GOW_Edit* edit, const std::u16string& why) {
+  // The edit stays open on the value it kept, selected for the keys typed next.
+  myEditClosed = 0;
   edit->ShowKeptValue();
   if (!myOwner) return;
   if (myOwner->myApplication) myOwner->myApplication->LogLine(RefusalLogLine(why).c_str());
   myOwner->myRefusal = why;
 }
 
-void NetworkWindow::RevertEdit(GOW_Edit*, void* data) { static_cast<NetworkWindow*>(data)->myEditClosed = 1; }
+void NetworkWindow::RevertEdit(GOW_Edit* edit, void* data) {
+  // A refused edit whose focus went to a window not the program's (the refusal's message box,
+  // another program) waits open for the user's return; Escape and a click elsewhere end it.
+  if (edit->myShowsKeptValue && !GetFocus()) return;
+  static_cast<NetworkWindow*>(data)->myEditClosed = 1;
+}
 
 void NetworkWindow::RefusedEdit(GOW_Edit* edit, int, void* data) {
   // A name or id longer than the edit holds is refused whole, said as the other refusals.
