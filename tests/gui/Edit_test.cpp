@@ -228,9 +228,13 @@ TEST_F(EditTest, TabOutOfAnInvalidValueKeepsTheFocusAndLeavingRevertsIt) {
   EXPECT_EQ(number, 7u);
   EXPECT_EQ(ControlText(edit), u"7");
   EXPECT_GE(myCalls.reverts, 1);
-  // A valid value: Tab commits and moves on, published for exactly one tick.
+  // The kept value is selected when the focus comes back: the next keys replace it.
   Focus(edit);
-  SendMessage(edit->myWindow, EM_SETSEL, 0, -1);
+  DWORD start = 1, end = 0;
+  SendMessage(edit->myWindow, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 0u);
+  EXPECT_EQ(end, 1u);
+  // A valid value: Tab commits and moves on, published for exactly one tick.
   Type(u"99");
   PLT_TestKey(VK_TAB, true, u"\t");
   PLT_TestKey(VK_TAB, false);
@@ -607,27 +611,4 @@ TEST_F(EditTest, AfterARefusalTheKeptValueIsSelectedWheneverTheFocusComesBack) {
       delete edit;
     }
   }
-}
-
-// A text the edit refuses itself when it loses the focus is reverted to the kept value, which
-// is selected when the focus comes back.
-TEST_F(EditTest, ATextRefusedAtTheFocusLossLeavesTheKeptValueSelected) {
-  uint32_t number = 30;
-  Start();
-  GOW_Edit* edit = Make(GOW_EDIT_DECIMAL);
-  GOW_Edit* other = Make(GOW_EDIT_TEXT, 0, 20, 80);
-  ASSERT_TRUE(edit->BindNumber(&number, "0..65535", 0));
-  Focus(edit);
-  SendMessage(edit->myWindow, EM_SETSEL, 0, -1);
-  Type(u"65536");
-  Focus(other);
-  ASSERT_EQ(ControlText(edit), u"30");
-  Focus(edit);
-  DWORD start = 0, end = 0;
-  SendMessage(edit->myWindow, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-  EXPECT_EQ(start, 0u);
-  EXPECT_EQ(end, 2u);
-  Type(u"20");
-  Focus(other);
-  EXPECT_EQ(number, 20u);
 }
