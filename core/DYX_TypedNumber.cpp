@@ -1,6 +1,8 @@
 // DYX_TypedNumber: the strict reading of a typed whole number.
 #include "core/DYX_TypedNumber.h"
 
+#include <iterator>
+
 #include "core/DYX_Format.h"
 
 bool DYX_ReadTypedNumber(const char16_t* text, DYX_TypedNumber* number) {
@@ -52,6 +54,6 @@ DYX_NumberSpellings::DYX_NumberSpellings(const char16_t* text) {
   const char16_t* sign = number.myNegative ? u"-" : u"";
   int hexDigits = 2;
   for (uint64_t rest = number.myMagnitude >> 8; rest; rest >>= 8) hexDigits += 2;
-  DYX_FormatWide(myDecimal, 24, u"%ls%I64u", sign, number.myMagnitude);
-  DYX_FormatWide(myHexadecimal, 24, u"%ls0x%0*I64X", sign, hexDigits, number.myMagnitude);
+  DYX_FormatWide(myDecimal, std::size(myDecimal), u"%ls%I64u", sign, number.myMagnitude);
+  DYX_FormatWide(myHexadecimal, std::size(myHexadecimal), u"%ls0x%0*I64X", sign, hexDigits, number.myMagnitude);
 }

@@ -118,8 +118,8 @@ class GOW_Edit : public GOW_Component {
   bool SetFieldLabel(const char16_t* label);
   // The text shown (the current text).
   const char16_t* Text() const { return myText.Str(); }
-  // Whether a number edit's text holds no digit (empty, or "0x" alone): committed, it stands
-  // for the last committed number, never for 0.
+  // Whether a number edit's text is empty or blanks only: committed, it stands for the last
+  // committed number, never for 0 ("0x" alone is a text that is no number).
   static bool HoldsNoNumber(const char16_t* text);
   // Where the typed or pasted part of a change from before to after ends in after; -1 when
   // the change only removed characters. Typing "x" into "012" after its 0 gives 2.
@@ -158,7 +158,7 @@ class GOW_Edit : public GOW_Component {
   DYX_String myRefusal;             //: why the last key, paste or commit was refused; empty after one was taken
   DYX_String myFieldName;           //: what a refusal calls the field (SetFieldName)
   uint8_t myShowsKeptValue = 0;     //: refused: the kept value shows, selected at every focus, until changed
-  uint8_t mySelectAfterClick = 0;   //: a click brought the focus back to the kept value: selected at its release
+  uint8_t mySelectAfterClick = 0;   //: a click brings the focus back to the kept value: selected after it
   int mySelectionStart = 0;         //: the selection as last seen, given back after a refused change
   int mySelectionEnd = 0;
   int myBindingKind = GOW_EDIT_UNBOUND;  //: EditBindingType
