@@ -607,7 +607,9 @@ int GOW_Edit::RefuseLength() {
   DYX_FormatWide(length, 16, u"%d", myText.Length());
   if (myFieldName.IsEmpty())
     return Refuse(DYX_TextLine("LOC_EDIT_REFUSED_TOO_LONG", {count, length}), GOW_EDIT_REFUSED_TOO_LONG);
-  return Refuse(DYX_TextLine("LOC_EDIT_REFUSED_TOO_LONG_FOR", {count, length, myFieldName.Str()}),
+  std::u16string field =
+      myFieldNameIsLabel ? DYX_TextLine("LOC_EDIT_FIELD", {myFieldName.Str()}) : std::u16string(myFieldName.Str());
+  return Refuse(DYX_TextLine("LOC_EDIT_REFUSED_TOO_LONG_FOR", {count, length, field.c_str()}),
                 GOW_EDIT_REFUSED_TOO_LONG);
 }
 
@@ -619,13 +621,16 @@ int GOW_Edit::Refuse(const std::u16string& line, int why) {
 }
 
 bool GOW_Edit::SetFieldName(const char16_t* name) {
+  myFieldNameIsLabel = 0;
   if (myFieldName.Assign(name ? name : u"")) return true;
   DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
   return false;
 }
 
 bool GOW_Edit::SetFieldLabel(const char16_t* label) {
-  return SetFieldName(DYX_TextLine("LOC_EDIT_FIELD", {label ? label : u""}).c_str());
+  bool named = SetFieldName(label);
+  myFieldNameIsLabel = 1;
+  return named;
 }
 
 int GOW_Edit::ValidateDottedQuad() {

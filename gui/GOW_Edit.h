@@ -113,7 +113,7 @@ class GOW_Edit : public GOW_Component {
   void ShowKeptValue();
   // What a refusal calls the field, a phrase such as value of object 1017h sub-index 00h; null
   // or empty: the field unnamed. SetFieldLabel names it after its row's label: field "Boot
-  // time (ms)".
+  // time (ms)" (made when a refusal says it).
   bool SetFieldName(const char16_t* name);
   bool SetFieldLabel(const char16_t* label);
   // The text shown (the current text).
@@ -156,7 +156,8 @@ class GOW_Edit : public GOW_Component {
   GOW_EditRefusalFn myRefused = nullptr;
   void* myRefusedData = nullptr;
   DYX_String myRefusal;             //: why the last key, paste or commit was refused; empty after one was taken
-  DYX_String myFieldName;           //: what a refusal calls the field (SetFieldName)
+  DYX_String myFieldName;           //: what a refusal calls the field, or its row's label (SetFieldLabel)
+  uint8_t myFieldNameIsLabel = 0;   //: myFieldName is a row's label, named field "<label>" when said
   uint8_t myShowsKeptValue = 0;     //: refused: the kept value shows, selected at every focus, until changed
   uint8_t mySelectAfterClick = 0;   //: a click brings the focus back to the kept value: selected after it
   int mySelectionStart = 0;         //: the selection as last seen, given back after a refused change
