@@ -472,13 +472,22 @@ const char16_t* AfterBlanksAndSign(const char16_t* text, bool* negative) {
 bool ReadTypedInteger(uint32_t dataType, const char16_t* text, uint8_t* bytes, uint32_t* bitLength,
                       TypedValueFault* fault) {
   DYX_TypedNumber number;
-  if (!DYX_ReadTypedNumber(text, &number))
-    return RefuseTyped(fault, number.myLeadingZero ? TYPED_VALUE_LEADING_ZERO : TYPED_VALUE_INVALID,
-                       RIV_LOC_ERR_ILLEGAL);
+  bool read = DYX_ReadTypedNumber(text, &number);
+  if (!read && !number.myLeadingZero) return RefuseTyped(fault, TYPED_VALUE_INVALID, RIV_LOC_ERR_ILLEGAL);
   const DataTypeInfo* type = DataTypeInfo::Find(dataType);
   uint32_t bitSize = type->myBitSize;
   // The type's range as magnitudes: INTEGER8 -128..127, UNSIGNED8 0..255.
   uint64_t lowest = IsSignedCode(dataType) ? uint64_t(0) - type->myMinimum : 0;
+  if (!read) {
+    // "014" is refused for its leading 0, with how to write it; one whose decimal reading lies
+    // outside the type is refused as that number, so that the hexadecimal spelling offered is
+    // never another number of the type (INTEGER8 "0200": 0xC8 would be -56).
+    if (number.myNegative && number.myMagnitude > lowest)
+      return RefuseTyped(fault, TYPED_VALUE_TOO_SMALL, VALUE_ERR_VALUE_TOO_SMALL);
+    if (!number.myNegative && number.myMagnitude > type->myMaximum)
+      return RefuseTyped(fault, TYPED_VALUE_TOO_LARGE, VALUE_ERR_VALUE_TOO_LARGE);
+    return RefuseTyped(fault, TYPED_VALUE_LEADING_ZERO, RIV_LOC_ERR_ILLEGAL);
+  }
   uint64_t value = number.myMagnitude;
   if (number.myNegative) {
     if (number.myOverflow || number.myMagnitude > lowest)

@@ -66,7 +66,8 @@ enum TypedValueFault : uint32_t {
 //   the number it is (INTEGER8 200 is too large, not the pattern 0xC8; UNSIGNED64 -1 too
 //   small); a minus makes a number in any base ("-0x1" is -1); "0x" and "0b" texts without a
 //   minus are bit patterns no wider than the type (RIV_LOC_ERR_ILLEGAL). A decimal number with
-//   a 0 before more digits ("014") is refused (TYPED_VALUE_LEADING_ZERO), never read as octal.
+//   a 0 before more digits ("014") is refused (TYPED_VALUE_LEADING_ZERO), never read as octal;
+//   as too large or too small when its decimal reading lies outside the type (INTEGER8 "0200").
 // - Reals: "0x" and a bit pattern no wider than the type (after blanks or "+"; a minus before
 //   a pattern is refused), or a decimal number (exponent letter e, E, d or D) read once to the
 //   nearest value of the type. NaN is no value; infinity or a number beyond the largest

@@ -388,7 +388,8 @@ TEST_F(ValueTextTest, AnEnteredDecimalNumberMustFitItsTypeAsTheNumberItIs) {
   const Case kCases[] = {
       // A decimal number is the number typed: 200 is no INTEGER8 (ParseValueText takes it
       // as the bit pattern 0xC8); the hexadecimal and binary bit patterns stay so. A leading
-      // 0 makes no octal pattern: "0310" is refused (files keep reading it as octal).
+      // 0 makes no octal pattern (files keep reading it as octal): "0764" is refused for it,
+      // "0310" as the number 310 the INTEGER8 cannot hold.
       {DATATYPE_INTEGER8, u"200", VALUE_ERR_VALUE_TOO_LARGE, {}},
       {DATATYPE_INTEGER8, u"128", VALUE_ERR_VALUE_TOO_LARGE, {}},
       {DATATYPE_INTEGER8, u"127", 0, {0x7F}},
@@ -396,7 +397,7 @@ TEST_F(ValueTextTest, AnEnteredDecimalNumberMustFitItsTypeAsTheNumberItIs) {
       {DATATYPE_INTEGER8, u"-129", VALUE_ERR_VALUE_TOO_SMALL, {}},
       {DATATYPE_INTEGER8, u"0xC8", 0, {0xC8}},
       {DATATYPE_INTEGER8, u"0b11001000", 0, {0xC8}},
-      {DATATYPE_INTEGER8, u"0310", RIV_LOC_ERR_ILLEGAL, {}},
+      {DATATYPE_INTEGER8, u"0310", VALUE_ERR_VALUE_TOO_LARGE, {}},
       {DATATYPE_UNSIGNED16, u"0764", RIV_LOC_ERR_ILLEGAL, {}},
       {DATATYPE_UNSIGNED8, u"00", RIV_LOC_ERR_ILLEGAL, {}},
       {DATATYPE_INTEGER8, u"0x0C8", 0, {0xC8}},
@@ -500,7 +501,7 @@ TEST_F(ValueTextTest, AnEnteredDecimalNumberMustFitItsTypeAsTheNumberItIs) {
       {DATATYPE_REAL32, u"014", 0, Le(std::bit_cast<uint32_t>(14.0f), 4)},
       // A minus sign makes a number in any base, never all ones: -1 is no unsigned value.
       {DATATYPE_UNSIGNED64, u"-1", VALUE_ERR_VALUE_TOO_SMALL, {}},
-      {DATATYPE_UNSIGNED64, u"-01", RIV_LOC_ERR_ILLEGAL, {}},
+      {DATATYPE_UNSIGNED64, u"-01", VALUE_ERR_VALUE_TOO_SMALL, {}},
       {DATATYPE_UNSIGNED64, u"-0x1", VALUE_ERR_VALUE_TOO_SMALL, {}},
       {DATATYPE_UNSIGNED8, u"-0x1", VALUE_ERR_VALUE_TOO_SMALL, {}},
       {DATATYPE_UNSIGNED64, u"-0", 0, Le(0, 8)},
@@ -569,6 +570,12 @@ TEST_F(ValueTextTest, AnEnteredTextThatIsNoValueSaysWhy) {
       {DATATYPE_INTEGER64, u" -014 ", TYPED_VALUE_LEADING_ZERO},
       {DATATYPE_UNSIGNED16, u"09", TYPED_VALUE_LEADING_ZERO},
       {DATATYPE_UNSIGNED8, u"014abc", TYPED_VALUE_INVALID},
+      // A leading 0 before a number the type cannot hold: refused as that number, never with a
+      // spelling that is another number of the type (0xC8 is the INTEGER8 -56).
+      {DATATYPE_INTEGER8, u"0200", TYPED_VALUE_TOO_LARGE},
+      {DATATYPE_INTEGER8, u"-0200", TYPED_VALUE_TOO_SMALL},
+      {DATATYPE_INTEGER8, u"0127", TYPED_VALUE_LEADING_ZERO},
+      {DATATYPE_UNSIGNED8, u"0256", TYPED_VALUE_TOO_LARGE},
       {DATATYPE_VISIBLE_STRING, u"", TYPED_VALUE_EMPTY},
       {DATATYPE_OCTET_STRING, u" ", TYPED_VALUE_EMPTY},
       {DATATYPE_BIT_STRING, u"", TYPED_VALUE_EMPTY},

@@ -158,9 +158,7 @@ void AddRealAndWideCases(EntryPath path, std::vector<Case>* cases) {
            {0x3103, DATATYPE_REAL32, u"0x7F800000", "The value 0x7F800000 lies outside -10..10"},
            {0x3008, DATATYPE_REAL32, u"0xFF800000", "The value 0xFF800000 lies outside -3.4028235e+38..3.4028235e+38"},
            // A minus makes a number in any base: -1, below every unsigned type.
-           {0x301B, DATATYPE_UNSIGNED64, u"-01",
-            "The number -01 begins with a 0, which could mean octal: write -1, or -0x01, for object 301Bh sub-index "
-            "00h; the old value stays."},
+           {0x301B, DATATYPE_UNSIGNED64, u"-01", "The value -01 lies outside 0..18446744073709551615"},
            {0x301B, DATATYPE_UNSIGNED64, u"-0x1", "The value -0x1 lies outside 0..18446744073709551615"},
            {0x3015, DATATYPE_INTEGER64, u"-0x8000000000000001",
             "The value -0x8000000000000001 lies outside -9223372036854775808..9223372036854775807"},
@@ -273,6 +271,8 @@ std::vector<Case> Cases() {
              {u"+0764", "The number +0764 begins with a 0, which could mean octal: write 764, or 0x02FC, for object "
                         "3006h"}})
       cases.push_back({path, 0x3006, 0, DATATYPE_UNSIGNED16, text, kUnchanged, told});
+    // One the type cannot hold is refused as that number: INTEGER8 "0200" is no 0xC8 (-56).
+    cases.push_back({path, 0x3002, 0, DATATYPE_INTEGER8, u"0200", kUnchanged, "The value 0200 lies outside -128..127"});
     // A text that gives a variable-length type no byte is no value (written, it would be one of
     // length 0), as an empty text is none of a fixed-size type. (The view's value edit shows
     // no value of an object never read: emptying it changes nothing.)
