@@ -468,15 +468,26 @@ const char16_t* AfterBlanksAndSign(const char16_t* text, bool* negative) {
 
 // A typed integer: a number in the type's range (INTEGER8 200 is too large, not the pattern
 // 0xC8; a minus makes a number in any base, so UNSIGNED64 "-0x1" is -1, too small), or a bit
-// pattern ("0x", "0b", leading-0 octal) no wider than the type.
+// pattern ("0x", "0b") no wider than the type; "014" is neither.
 bool ReadTypedInteger(uint32_t dataType, const char16_t* text, uint8_t* bytes, uint32_t* bitLength,
                       TypedValueFault* fault) {
   DYX_TypedNumber number;
-  if (!DYX_ReadTypedNumber(text, &number)) return RefuseTyped(fault, TYPED_VALUE_INVALID, RIV_LOC_ERR_ILLEGAL);
+  bool read = DYX_ReadTypedNumber(text, &number);
+  if (!read && !number.myLeadingZero) return RefuseTyped(fault, TYPED_VALUE_INVALID, RIV_LOC_ERR_ILLEGAL);
   const DataTypeInfo* type = DataTypeInfo::Find(dataType);
   uint32_t bitSize = type->myBitSize;
   // The type's range as magnitudes: INTEGER8 -128..127, UNSIGNED8 0..255.
   uint64_t lowest = IsSignedCode(dataType) ? uint64_t(0) - type->myMinimum : 0;
+  if (!read) {
+    // "014" is refused for its leading 0, with how to write it; one whose decimal reading lies
+    // outside the type is refused as that number, so that the hexadecimal spelling offered is
+    // never another number of the type (INTEGER8 "0200": 0xC8 would be -56).
+    if (number.myNegative && number.myMagnitude > lowest)
+      return RefuseTyped(fault, TYPED_VALUE_TOO_SMALL, VALUE_ERR_VALUE_TOO_SMALL);
+    if (!number.myNegative && number.myMagnitude > type->myMaximum)
+      return RefuseTyped(fault, TYPED_VALUE_TOO_LARGE, VALUE_ERR_VALUE_TOO_LARGE);
+    return RefuseTyped(fault, TYPED_VALUE_LEADING_ZERO, RIV_LOC_ERR_ILLEGAL);
+  }
   uint64_t value = number.myMagnitude;
   if (number.myNegative) {
     if (number.myOverflow || number.myMagnitude > lowest)
@@ -726,11 +737,15 @@ bool ParseEnteredValueText(uint32_t dataType, const char16_t* text, uint8_t* byt
     return ReadTypedInteger(dataType, text, bytes, bitLength, fault);
   if (IsRealCode(dataType)) return ReadTypedReal(dataType, text, bytes, bitLength, fault);
   if (IsTimeCode(dataType)) return ReadTypedTime(dataType, text, bytes, bitLength, fault);
-  if (dataType == DATATYPE_BIT_STRING) return ReadTypedBitString(text, bytes, bitLength, fault);
-  // Strings, OCTET_STRING and DOMAIN: their own reading refuses what they cannot hold.
-  if (ParseValueText(dataType, text, bytes, bitLength)) return true;
-  if (fault) *fault = TYPED_VALUE_INVALID;
-  return false;
+  // Bit strings, strings, OCTET_STRING and DOMAIN: their own reading refuses what they cannot
+  // hold; one that gives no byte ("" of a string, blanks of a bit string) holds no value.
+  bool read = dataType == DATATYPE_BIT_STRING ? ReadTypedBitString(text, bytes, bitLength, fault)
+                                              : ParseValueText(dataType, text, bytes, bitLength);
+  if (!read) {
+    if (fault && *fault == TYPED_VALUE_OK) *fault = TYPED_VALUE_INVALID;
+    return false;
+  }
+  return *bitLength != 0 || RefuseTyped(fault, TYPED_VALUE_EMPTY, VALUE_ERR_INVALID_DATA_LENGTH);
 }
 
 bool EnteredRealBecomesZero(uint32_t dataType, const char16_t* text) {

@@ -773,27 +773,33 @@ bool NetworkWindow::BeginEdit(int index) {
   char16_t number[16];
   const char16_t* text = u"";
   std::u16string projectName;
+  std::u16string field;  // what a refusal calls the field
   if (item.myProjectName) {
     myEditTarget = kEditProjectName;
     projectName = ShownProjectName(project, myOwner->myApplication->myCurrentFileName);
     text = projectName.c_str();
+    field = DYX_GetText("LOC_NETWORK_FIELD_PROJECT_NAME");
   } else if (item.myNodeIdText) {
     myEditTarget = kEditNodeId;
     myEditNodeId = item.myDevice->myNodeId;
     DYX_FormatWide(number, 16, u"%d", int(myEditNodeId));
     text = number;
+    field = DYX_TextLine("LOC_NETWORK_FIELD_NODE_ID", {number});
   } else if (centred) {
     myEditTarget = kEditDeviceName;
     myEditNodeId = item.myDevice->myNodeId;
     text = item.myDevice->myName.myText;
+    DYX_FormatWide(number, 16, u"%d", int(myEditNodeId));
+    field = DYX_TextLine("LOC_NETWORK_FIELD_DEVICE_NAME", {number});
   } else if (item.myGroup) {
     myEditTarget = kEditGroupName;
     myEditGroup = item.myGroupIndex;
     text = item.myGroup->myName.myText;
+    field = DYX_TextLine("LOC_NETWORK_FIELD_GROUP_NAME", {text});
   } else {
     return false;
   }
-  if (!edit->SetMaxLength(kEditLength) || !edit->SetText(text, true)) {
+  if (!edit->SetMaxLength(kEditLength) || !edit->SetText(text, true) || !edit->SetFieldName(field.c_str())) {
     myEditTarget = kEditNone;
     return false;
   }
@@ -913,15 +919,22 @@ bool NetworkWindow::CommitEdit(GOW_Edit* edit, void* data) {
 }
 
 void NetworkWindow::RefuseEdit(GOW_Edit* edit, const std::u16string& why) {
-  ShowKeptValue(edit);
+  // The edit stays open on the value it kept, selected for the keys typed next.
+  myEditClosed = 0;
+  edit->ShowKeptValue();
   if (!myOwner) return;
   if (myOwner->myApplication) myOwner->myApplication->LogLine(RefusalLogLine(why).c_str());
   myOwner->myRefusal = why;
 }
 
-void NetworkWindow::RevertEdit(GOW_Edit*, void* data) { static_cast<NetworkWindow*>(data)->myEditClosed = 1; }
+void NetworkWindow::RevertEdit(GOW_Edit* edit, void* data) {
+  // A refused edit whose focus went to a window not the program's (the refusal's message box,
+  // another program) waits open for the user's return; Escape and a click elsewhere end it.
+  if (edit->myShowsKeptValue && !GetFocus()) return;
+  static_cast<NetworkWindow*>(data)->myEditClosed = 1;
+}
 
-void NetworkWindow::RefusedEdit(GOW_Edit* edit, bool, void* data) {
+void NetworkWindow::RefusedEdit(GOW_Edit* edit, int, void* data) {
   // A name or id longer than the edit holds is refused whole, said as the other refusals.
   static_cast<NetworkWindow*>(data)->RefuseEdit(edit, edit->myRefusal.Str());
 }

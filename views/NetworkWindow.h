@@ -135,7 +135,7 @@ class NetworkWindow : public GOW_ScrollableComponent {
   static bool CommitEdit(GOW_Edit* edit, void* data);
   static void RevertEdit(GOW_Edit* edit, void* data);
   // A text longer than the edit holds, refused whole at its commit (RefuseEdit).
-  static void RefusedEdit(GOW_Edit* edit, bool outsideList, void* data);
+  static void RefusedEdit(GOW_Edit* edit, int why, void* data);
   // A refused in-place text: the edit shows its old text again; the refusal is logged and
   // handed to the owner for its message box.
   void RefuseEdit(GOW_Edit* edit, const std::u16string& why);

@@ -441,6 +441,7 @@ void ObjectAccessPanel::AddValueRows() {
     GOW_Edit* edit = myForm->AddEditRow(DYX_GetText("LOC_OBJECTACCESS_VALUE"), myValueText, 256, category,
                                         readOnly ? uint32_t(GOW_EDIT_READ_ONLY) : 0u, ValidateValue, this, 0);
     if (edit) {
+      edit->SetFieldName(ValueFieldName(myIndex, mySubIndex).c_str());
       edit->myFilter = FilterValue;
       edit->myFilterData = this;
       edit->myRefused = RefusedValue;
@@ -493,7 +494,7 @@ bool ObjectAccessPanel::FilterValue(char16_t*, GOW_Edit*, void* data) {
   return true;
 }
 
-void ObjectAccessPanel::RefusedValue(GOW_Edit* edit, bool, void* data) {
+void ObjectAccessPanel::RefusedValue(GOW_Edit* edit, int, void* data) {
   // A text longer than the field is refused whole, said as the value's own refusals are.
   auto* panel = static_cast<ObjectAccessPanel*>(data);
   std::u16string why = edit->myRefusal.Str();

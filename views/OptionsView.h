@@ -67,6 +67,6 @@ class OptionsView : public RIV_View {
   // leaves the notice.
   static bool OnNumberTyped(char16_t* text, GOW_Edit* edit, void* row);
   static void OnNumberReverted(GOW_Edit* edit, void* row);
-  static void OnNumberRefused(GOW_Edit* edit, bool outsideList, void* row);
+  static void OnNumberRefused(GOW_Edit* edit, int why, void* row);
   bool WatchNumberRow(GOW_Edit* edit, NumberRow* row, const char* labelKey);
 };
