@@ -3,6 +3,7 @@
 #include "core/DYX_Error.h"
 
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -229,4 +230,22 @@ void DYX_LogWide(DYX_Logger* logger, int32_t level, const char16_t* format, ...)
   line[n] = u'\n';
   line[n + 1] = 0;
   logger->WriteWide(level, line);
+}
+
+void DYX_LogFailureWide(const char16_t* format, ...) {
+  char16_t line[kLogLineUnits];
+  va_list args;
+  va_start(args, format);
+  int n = DYX_VFormatCountWide(line, kLogLineUnits - 1, format, args);
+  va_end(args);
+  if (n < 0 || n > kLogLineMax) {
+    DYX_ReportError(RIV_LOC_ERR_BUFFER_TOO_SMALL);
+    return;
+  }
+  line[n] = 0;
+  DYX_LogWide(DYX_ErrorLogger, 3, u"%ls", line);
+  // One write of the whole line, so that lines of several threads do not interleave.
+  std::string text = std::string(DYX_ApplicationName) + ": " + DYX_ToUtf8(line) + "\n";
+  std::fputs(text.c_str(), stderr);
+  std::fflush(stderr);
 }
