@@ -473,6 +473,8 @@ void GOW_Edit::FilterKeystroke() {
   }
   bool changed = number && UpperCaseHexDigits(text);
   if (!myText.Assign(text)) DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+  // Typed over: the next focus puts the caret where it is, no longer selects the whole text.
+  if (myCaretPosition == GOW_EDIT_CARET_SELECT_ALL) myCaretPosition = 0;
   if (changed || myFilter) {
     ShowText(myText.Str());
     SendMessage(myWindow, EM_SETSEL, WPARAM(selStart), LPARAM(selEnd));
@@ -507,7 +509,9 @@ int GOW_Edit::RunCommit() {
 
 void GOW_Edit::Revert() {
   ShowText(myCommittedText.Str());
-  if (!(myStyle & GOW_EDIT_SELECT_ON_FOCUS)) myCaretPosition = myText.Length();
+  // The end of the text, unless the whole text stays selected (SelectAll).
+  if (!(myStyle & GOW_EDIT_SELECT_ON_FOCUS) && myCaretPosition != GOW_EDIT_CARET_SELECT_ALL)
+    myCaretPosition = myText.Length();
   PlaceCaret();
   if (myRevert) myRevert(this, myRevertData);
 }
@@ -569,6 +573,10 @@ int GOW_Edit::RefuseNumber(const char16_t* text, bool outsideList) {
   } else {
     why = DYX_TextLine("LOC_EDIT_REFUSED_NUMBER", {text, myCommittedText.Str()});
   }
+  return TellRefusal(why, outsideList);
+}
+
+int GOW_Edit::TellRefusal(const std::u16string& why, bool outsideList) {
   if (!myRefusal.Assign(why.c_str())) DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
   if (myRefused) myRefused(this, outsideList, myRefusedData);
   else SayRefused(why);
@@ -580,11 +588,7 @@ int GOW_Edit::RefuseLength() {
   char16_t length[16];
   DYX_FormatWide(count, 16, u"%d", myTextLimit - 1);
   DYX_FormatWide(length, 16, u"%d", myText.Length());
-  std::u16string why = DYX_TextLine("LOC_EDIT_REFUSED_TOO_LONG", {count, length});
-  if (!myRefusal.Assign(why.c_str())) DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
-  if (myRefused) myRefused(this, false, myRefusedData);
-  else SayRefused(why);
-  return kInvalid;
+  return TellRefusal(DYX_TextLine("LOC_EDIT_REFUSED_TOO_LONG", {count, length}), false);
 }
 
 int GOW_Edit::ValidateDottedQuad() {
@@ -671,12 +675,18 @@ void GOW_Edit::OnFocus(bool gained) {
     myCommitting = 0;
     return;
   }
-  if (!(myStyle & GOW_EDIT_SELECT_ON_FOCUS)) myCaretPosition = CaretPosition();
+  if (!(myStyle & GOW_EDIT_SELECT_ON_FOCUS)) myCaretPosition = CaretToRemember();
   if (!myCommitting) CommitOnFocusLoss();
 }
 
+int GOW_Edit::CaretToRemember() const {
+  // A SelectAll (the value kept after a refusal) holds until the text changes: whenever the
+  // focus comes back the whole text is selected, so that the next keys replace it.
+  return myCaretPosition == GOW_EDIT_CARET_SELECT_ALL ? GOW_EDIT_CARET_SELECT_ALL : CaretPosition();
+}
+
 void GOW_Edit::Show(bool visible) {
-  if (!visible && myVisible && !(myStyle & GOW_EDIT_SELECT_ON_FOCUS)) myCaretPosition = CaretPosition();
+  if (!visible && myVisible && !(myStyle & GOW_EDIT_SELECT_ON_FOCUS)) myCaretPosition = CaretToRemember();
   GOW_Component::Show(visible);
   if (visible && myDialog && myDialog->myFocusedComponent == this) PlaceCaret();
 }

@@ -56,9 +56,9 @@ using GOW_EditValidatorFn = bool (*)(GOW_Edit* edit, void* data);
 // Called when the text returns to the last committed text.
 using GOW_EditRevertFn = void (*)(GOW_Edit* edit, void* data);
 // Called when an edit itself refuses a commit: a number edit's text holds no number (or one
-// beyond 32 bits) or one outside the value list, or any edit's text is longer than its limit;
-// myRefusal says why. Without it the
-// edit shows that below itself.
+// beyond 32 bits) or one outside the value list, any edit's text is longer than its limit, or
+// a path edit's path cannot be taken; myRefusal says why. Without it the edit shows that
+// below itself.
 using GOW_EditRefusalFn = void (*)(GOW_Edit* edit, bool outsideList, void* data);
 
 // The most characters an edit holds (SetMaxLength refuses this many).
@@ -176,6 +176,12 @@ class GOW_Edit : public GOW_Component {
   void PlaceCaret();
   // The end of the control's selection (where the caret is).
   int CaretPosition() const;
+  // What myCaretPosition keeps when the focus goes: the caret's place, or the select-all a
+  // SelectAll asked for until the text is changed.
+  int CaretToRemember() const;
+  // A commit refused with its reason: myRefusal says why, told to the owner (myRefused) or
+  // shown below the edit, as every refusal of the edit's own; kInvalid.
+  int TellRefusal(const std::u16string& why, bool outsideList);
 
   // A window made later (a form row out of view) gets the text and limit kept meanwhile.
   bool OnWindowMade() override;

@@ -130,6 +130,9 @@ bool OptionsView::CreateContents(GOW_Core* parent) {
     delete folder;
     return false;
   }
+  myExportFolderRow = NumberRow{this, "LOC_OPTIONS_EXPORTFOLDER", folder, false};
+  folder->myRefused = OnPathRefused;
+  folder->myRefusedData = &myExportFolderRow;
 
   const GOW_FormComboItem profiles[] = {
       {DYX_GetText("LOC_OPTIONS_SHOW_EDS_PROFILE_NAME"), int(ShowEdsProfileName)},
@@ -201,7 +204,7 @@ bool OptionsView::OnNumberTyped(char16_t* text, GOW_Edit*, void* data) {
 
 void OptionsView::OnNumberReverted(GOW_Edit* edit, void* data) {
   auto* row = static_cast<NumberRow*>(data);
-  if (!row->myEmptied) return;
+  if (!row->myEmptied || !row->myView->myForm) return;
   row->myEmptied = false;
   // An emptied number field stands for its old number (the edit showed it again): say so.
   row->myView->myNotice = DYX_TextLine("LOC_OPTIONS_ERROR_VALUE_EMPTY", {DYX_GetText(row->myLabelKey), edit->Text()});
@@ -210,6 +213,8 @@ void OptionsView::OnNumberReverted(GOW_Edit* edit, void* data) {
 
 void OptionsView::OnNumberRefused(GOW_Edit* edit, bool outsideList, void* data) {
   auto* row = static_cast<NumberRow*>(data);
+  // An edit that goes with the view's form commits what it holds: the view is closing.
+  if (!row->myView->myForm) return;
   // Boot time 0 or 70000, a disabled COB-ID 0x80000000, a text beyond 32 bits: the field keeps
   // its number, and the view says why rather than letting OK take the old number silently.
   const char16_t* label = DYX_GetText(row->myLabelKey);
@@ -224,6 +229,15 @@ void OptionsView::OnNumberRefused(GOW_Edit* edit, bool outsideList, void* data) 
   row->myView->myNoticeRow = row;
   // The field shows its number again, selected: the box that takes the focus from it finds
   // nothing left to refuse, so one refusal is one box.
+  ShowKeptValue(edit);
+}
+
+void OptionsView::OnPathRefused(GOW_Edit* edit, bool, void* data) {
+  auto* row = static_cast<NumberRow*>(data);
+  if (!row->myView->myForm) return;
+  // The path edit's reason names the folder, why it cannot be made and the folder kept.
+  row->myView->myNotice = edit->myRefusal.Str();
+  row->myView->myNoticeRow = row;
   ShowKeptValue(edit);
 }
 
