@@ -116,6 +116,18 @@ bool ReaderAtTheBox() {
   return true;
 }
 
+// A file dialog over the window, as the program asks for a description or a project: the
+// answer of GetSaveFileName or GetOpenFileName.
+BOOL AskForFile(HWND owner, bool save) {
+  char16_t name[512] = {};
+  OPENFILENAME ofn;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFile = name;
+  ofn.nMaxFile = 512;
+  ofn.lpstrFilter = u"EDS files\0*.eds\0";
+  return save ? GetSaveFileName(&ofn) : GetOpenFileName(&ofn);
+}
+
 // The program's tick, run by its own loop and, while a modal window is up, by the modal
 // loop's tick hook (as the toolkit sets it).
 std::function<void()> gProgramTick;
@@ -191,13 +203,7 @@ TEST_F(ModalLoopTest, AWorkersBoxAndFileDialogKeepTheProgramLoopTicking) {
       if (kind == 0) {
         result = MessageBox(myTop, u"Continue the import?", u"Import", MB_YESNO | MB_ICONQUESTION);
       } else {
-        char16_t name[512] = {};
-        OPENFILENAME ofn;
-        ofn.hwndOwner = myTop;
-        ofn.lpstrFile = name;
-        ofn.nMaxFile = 512;
-        ofn.lpstrFilter = u"EDS files\0*.eds\0";
-        result = GetOpenFileName(&ofn) ? 1 : 0;
+        result = AskForFile(myTop, false) ? 1 : 0;
       }
       PostMessage(myTop, WM_USER + 2, 0, 0);
     });
@@ -399,16 +405,7 @@ TEST_F(ModalLoopTest, TheProgramsEndClosesEveryModalWindowUnansweredAndOpensNone
       {"Yes/No box", [this] { return MessageBox(myTop, u"Replace the file?", u"Q", MB_YESNO); }, 0},
       {"OK box", [this] { return MessageBox(myTop, u"Saved.", u"Note", MB_OK); }, IDOK},
       {"save dialog",
-       [this] {
-         char16_t name[512] = {};
-         OPENFILENAME ofn;
-         ofn.hwndOwner = myTop;
-         ofn.lpstrFile = name;
-         ofn.nMaxFile = 512;
-         ofn.lpstrFilter = u"Projects\0*.kvt\0";
-         BOOL chosen = GetSaveFileName(&ofn);
-         return chosen ? 1 : int(CommDlgExtendedError()) + 100;  // cancelled: 100
-       },
+       [this] { return AskForFile(myTop, true) ? 1 : int(CommDlgExtendedError()) + 100; },  // cancelled: 100
        100},
       {"popup menu", [this, menu] { return TrackPopupMenu(menu, TPM_RETURNCMD, 60, 60, 0, myTop, nullptr); }, 0},
   };
