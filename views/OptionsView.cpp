@@ -204,7 +204,7 @@ bool OptionsView::OnNumberTyped(char16_t* text, GOW_Edit*, void* data) {
 
 void OptionsView::OnNumberReverted(GOW_Edit* edit, void* data) {
   auto* row = static_cast<NumberRow*>(data);
-  if (!row->myEmptied || !row->myView->myForm) return;
+  if (!row->myEmptied) return;
   row->myEmptied = false;
   // An emptied number field stands for its old number (the edit showed it again): say so.
   row->myView->myNotice = DYX_TextLine("LOC_OPTIONS_ERROR_VALUE_EMPTY", {DYX_GetText(row->myLabelKey), edit->Text()});
@@ -213,8 +213,6 @@ void OptionsView::OnNumberReverted(GOW_Edit* edit, void* data) {
 
 void OptionsView::OnNumberRefused(GOW_Edit* edit, bool outsideList, void* data) {
   auto* row = static_cast<NumberRow*>(data);
-  // An edit that goes with the view's form commits what it holds: the view is closing.
-  if (!row->myView->myForm) return;
   // Boot time 0 or 70000, a disabled COB-ID 0x80000000, a text beyond 32 bits: the field keeps
   // its number, and the view says why rather than letting OK take the old number silently.
   const char16_t* label = DYX_GetText(row->myLabelKey);
@@ -234,6 +232,8 @@ void OptionsView::OnNumberRefused(GOW_Edit* edit, bool outsideList, void* data) 
 
 void OptionsView::OnPathRefused(GOW_Edit* edit, bool, void* data) {
   auto* row = static_cast<NumberRow*>(data);
+  // A path edit commits what it holds when it goes: closing with the view (at the program's
+  // end, say) it tells no one.
   if (!row->myView->myForm) return;
   // The path edit's reason names the folder, why it cannot be made and the folder kept.
   row->myView->myNotice = edit->myRefusal.Str();

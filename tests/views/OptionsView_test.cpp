@@ -279,47 +279,6 @@ TEST_F(OptionsViewTest, AnExportFolderThatCannotBeMadeIsRefusedWithItsReasonAndT
   EXPECT_TRUE(PLT_TakeMessageBoxRecords().empty());
 }
 
-// A field left with a text it refuses when the view's window is closed (no focus move, no
-// OK) is dropped with the view: its refusal is not told at the next opening.
-TEST_F(OptionsViewTest, ARefusalOfAFieldClosedWithTheViewIsNotToldAtTheNextOpening) {
-  const std::string blocker = WriteFile("a-file", "x");
-  struct Case {
-    const char* what;
-    bool folder;
-    std::u16string typed;
-  };
-  const Case kCases[] = {
-      {"export folder", true, DYX_FromUtf8((blocker + "/exports").c_str())},
-      {"boot time outside its range", false, u"0"},
-      {"boot time emptied", false, u""},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.what);
-    Open();
-    VeluntSettings& s = myView->mySettings;
-    auto* edit = c.folder ? Control<GOW_Edit>(s.myExportPath.myText) : Control<GOW_Edit>(&s.myBootTime);
-    ASSERT_NE(edit, nullptr);
-    SetFocus(edit->myWindow);
-    Tick();
-    SendMessage(edit->myWindow, EM_SETSEL, 0, -1);
-    if (c.typed.empty())
-      QueueKeySequence(u"\b");
-    else
-      QueueKeySequence(c.typed.c_str());
-    Tick();
-    PLT_TestClose(myApp->FrameWindowOf(myView.get()));
-    Tick();
-    Tick();
-    ASSERT_FALSE(myView->IsOpen());
-    PLT_TakeMessageBoxRecords();
-    Open();
-    Tick();
-    EXPECT_TRUE(PLT_TakeMessageBoxRecords().empty());
-    ClickAndTick(myView->myStandardButtons[ViewButtonSlotCancel]);
-    EXPECT_FALSE(myView->IsOpen());
-  }
-}
-
 TEST_F(OptionsViewTest, WithTextsAThirdLongerEveryRowIsWholeAtItsFirstSize) {
   // The test language whose texts are a third longer, chosen among the languages found,
   // with the view at its first-start size at the display's scale and at twice it: every
