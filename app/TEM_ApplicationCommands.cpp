@@ -84,9 +84,12 @@ void TEM_Application::ProcessDeferredCommands() {
       case DeferredCommandExit:
         if (command.myValue != DeferredExitWithoutQuestion) {
           ExecuteOrShowError(ShellCommandExit);
-        } else if (!RunShellCommand(ShellCommandExit)) {
-          PostQuitMessage(0);  // the program ends all the same
+          break;
         }
+        // The end a signal asks for: what the project holds unsaved is kept at the end as
+        // a recovery copy, not asked about.
+        myEndedBySignal = true;
+        if (!RunShellCommand(ShellCommandExit)) PostQuitMessage(0);  // the program ends all the same
         break;
       default:
         break;

@@ -402,50 +402,50 @@ bool ParseBitString(const char16_t* text, uint8_t* bytes, uint32_t* bitLength) {
 
 // ---- Limits ----
 
+// A failed check of a value or a typed text: its code reported; false.
 bool ReportLimit(uint32_t code) {
   DYX_ReportError(code);
   return false;
 }
 
-bool CheckIntegerLimits(uint32_t objectBitLength, const uint8_t* value, uint32_t dataType, uint32_t valueBitLength,
-                        const uint8_t* lowLimit, const uint8_t* highLimit) {
+// The fault of an integer against the object's size and limits: 0, or a ValueCheckErrorType.
+uint32_t IntegerLimitFault(uint32_t objectBitLength, const uint8_t* value, uint32_t dataType, uint32_t valueBitLength,
+                           const uint8_t* lowLimit, const uint8_t* highLimit) {
   uint32_t byteCount = (valueBitLength + 7) / 8;
   // Integer values hold at most 8 bytes; a longer claim cannot be read as a number.
-  if ((objectBitLength + 7) / 8 != byteCount || byteCount > 8) return ReportLimit(VALUE_ERR_INVALID_DATA_LENGTH);
+  if ((objectBitLength + 7) / 8 != byteCount || byteCount > 8) return VALUE_ERR_INVALID_DATA_LENGTH;
   uint64_t number = ReadValueBits(value, valueBitLength);
   uint64_t low = lowLimit ? ReadValueBits(lowLimit, valueBitLength) : 0;
   uint64_t high = highLimit ? ReadValueBits(highLimit, valueBitLength) : 0;
   if (IsSignedCode(dataType)) {
     int64_t signedNumber = int64_t(SignExtend(number, objectBitLength));
-    if (lowLimit && signedNumber < int64_t(SignExtend(low, objectBitLength)))
-      return ReportLimit(VALUE_ERR_VALUE_TOO_SMALL);
-    if (highLimit && signedNumber > int64_t(SignExtend(high, objectBitLength)))
-      return ReportLimit(VALUE_ERR_VALUE_TOO_LARGE);
-    return true;
+    if (lowLimit && signedNumber < int64_t(SignExtend(low, objectBitLength))) return VALUE_ERR_VALUE_TOO_SMALL;
+    if (highLimit && signedNumber > int64_t(SignExtend(high, objectBitLength))) return VALUE_ERR_VALUE_TOO_LARGE;
+    return 0;
   }
-  if (lowLimit && number < low) return ReportLimit(VALUE_ERR_VALUE_TOO_SMALL);
-  if (highLimit && number > high) return ReportLimit(VALUE_ERR_VALUE_TOO_LARGE);
-  return true;
+  if (lowLimit && number < low) return VALUE_ERR_VALUE_TOO_SMALL;
+  if (highLimit && number > high) return VALUE_ERR_VALUE_TOO_LARGE;
+  return 0;
 }
 
 template <typename Real, typename Bits>
-bool CheckRealRange(Real number, const uint8_t* lowLimit, const uint8_t* highLimit, Bits (*read)(const uint8_t*)) {
+uint32_t RealRangeFault(Real number, const uint8_t* lowLimit, const uint8_t* highLimit, Bits (*read)(const uint8_t*)) {
   // A NaN on either side fails neither comparison.
-  if (lowLimit && number < std::bit_cast<Real>(read(lowLimit))) return ReportLimit(VALUE_ERR_VALUE_TOO_SMALL);
-  if (highLimit && number > std::bit_cast<Real>(read(highLimit))) return ReportLimit(VALUE_ERR_VALUE_TOO_LARGE);
-  return true;
+  if (lowLimit && number < std::bit_cast<Real>(read(lowLimit))) return VALUE_ERR_VALUE_TOO_SMALL;
+  if (highLimit && number > std::bit_cast<Real>(read(highLimit))) return VALUE_ERR_VALUE_TOO_LARGE;
+  return 0;
 }
 
-bool CheckRealLimits(uint32_t objectBitLength, const uint8_t* value, uint32_t dataType, uint32_t valueBitLength,
-                     const uint8_t* lowLimit, const uint8_t* highLimit) {
-  if (objectBitLength != valueBitLength) return ReportLimit(VALUE_ERR_INVALID_DATA_LENGTH);
+uint32_t RealLimitFault(uint32_t objectBitLength, const uint8_t* value, uint32_t dataType, uint32_t valueBitLength,
+                        const uint8_t* lowLimit, const uint8_t* highLimit) {
+  if (objectBitLength != valueBitLength) return VALUE_ERR_INVALID_DATA_LENGTH;
   if (dataType == DATATYPE_REAL32) {
-    if (valueBitLength != 32) return ReportLimit(VALUE_ERR_INVALID_DATA_LENGTH);
-    return CheckRealRange<float, uint32_t>(std::bit_cast<float>(DYX_ReadLe32(value)), lowLimit, highLimit,
+    if (valueBitLength != 32) return VALUE_ERR_INVALID_DATA_LENGTH;
+    return RealRangeFault<float, uint32_t>(std::bit_cast<float>(DYX_ReadLe32(value)), lowLimit, highLimit,
                                            DYX_ReadLe32);
   }
-  if (valueBitLength != 64) return ReportLimit(VALUE_ERR_INVALID_DATA_LENGTH);
-  return CheckRealRange<double, uint64_t>(std::bit_cast<double>(DYX_ReadLe64(value)), lowLimit, highLimit,
+  if (valueBitLength != 64) return VALUE_ERR_INVALID_DATA_LENGTH;
+  return RealRangeFault<double, uint64_t>(std::bit_cast<double>(DYX_ReadLe64(value)), lowLimit, highLimit,
                                           DYX_ReadLe64);
 }
 
@@ -762,26 +762,35 @@ uint32_t TypedTimeMillisecondsLimit(uint32_t dataType) {
   return dataType == DATATYPE_TIME_OF_DAY ? 86399999u : 0x0FFFFFFFu;
 }
 
-bool CheckValueLimits(uint32_t objectBitLength, const uint8_t* value, uint32_t dataType, uint32_t valueBitLength,
-                      const uint8_t* lowLimit, const uint8_t* highLimit) {
+uint32_t ValueLimitFault(uint32_t objectBitLength, const uint8_t* value, uint32_t dataType, uint32_t valueBitLength,
+                         const uint8_t* lowLimit, const uint8_t* highLimit) {
   if (objectBitLength == kTypeBitLength) objectBitLength = DataTypeBitSize(dataType);
-  if (dataType < DATATYPE_BOOLEAN || dataType > DATATYPE_LAST) return true;
+  if (dataType < DATATYPE_BOOLEAN || dataType > DATATYPE_LAST) return 0;
   if (IsUnsignedCode(dataType) || IsSignedCode(dataType))
-    return CheckIntegerLimits(objectBitLength, value, dataType, valueBitLength, lowLimit, highLimit);
-  if (IsRealCode(dataType))
-    return CheckRealLimits(objectBitLength, value, dataType, valueBitLength, lowLimit, highLimit);
+    return IntegerLimitFault(objectBitLength, value, dataType, valueBitLength, lowLimit, highLimit);
+  if (IsRealCode(dataType)) return RealLimitFault(objectBitLength, value, dataType, valueBitLength, lowLimit, highLimit);
   uint32_t byteCount = (valueBitLength + 7) / 8;
   switch (dataType) {
     case DATATYPE_VISIBLE_STRING:
     case DATATYPE_OCTET_STRING:
-      if (byteCount > 256) return ReportLimit(VALUE_ERR_INVALID_DATA_LENGTH);
-      return true;
+      return byteCount > 256 ? uint32_t(VALUE_ERR_INVALID_DATA_LENGTH) : 0;
     case DATATYPE_UNICODE_STRING:
-      if (byteCount % 2 != 0 || byteCount > 512) return ReportLimit(VALUE_ERR_INVALID_DATA_LENGTH);
-      return true;
+      return byteCount % 2 != 0 || byteCount > 512 ? uint32_t(VALUE_ERR_INVALID_DATA_LENGTH) : 0;
     default:
-      return true;  // times, bit strings, DOMAIN and code 23 have no size or range rule
+      return 0;  // times, bit strings, DOMAIN and code 23 have no size or range rule
   }
+}
+
+bool CheckValueLimits(uint32_t objectBitLength, const uint8_t* value, uint32_t dataType, uint32_t valueBitLength,
+                      const uint8_t* lowLimit, const uint8_t* highLimit) {
+  uint32_t fault = ValueLimitFault(objectBitLength, value, dataType, valueBitLength, lowLimit, highLimit);
+  return fault == 0 || ReportLimit(fault);
+}
+
+bool IsValueOutsideLimits(uint32_t objectBitLength, const uint8_t* value, uint32_t dataType, uint32_t valueBitLength,
+                          const uint8_t* lowLimit, const uint8_t* highLimit) {
+  uint32_t fault = ValueLimitFault(objectBitLength, value, dataType, valueBitLength, lowLimit, highLimit);
+  return fault == VALUE_ERR_VALUE_TOO_SMALL || fault == VALUE_ERR_VALUE_TOO_LARGE;
 }
 
 bool CheckObjectValue(uint32_t objectBitLength, uint32_t dataType, uint32_t accessType, const uint8_t* lowLimit,

@@ -104,6 +104,13 @@ bool IsBlankText(const char16_t* text);
 inline constexpr uint32_t kTypeBitLength = 0xFFFFFFFFu;
 bool CheckValueLimits(uint32_t objectBitLength, const uint8_t* value, uint32_t dataType, uint32_t valueBitLength,
                       const uint8_t* lowLimit, const uint8_t* highLimit);
+// The same judgement without a report: 0 when the value fits, else the ValueCheckErrorType.
+uint32_t ValueLimitFault(uint32_t objectBitLength, const uint8_t* value, uint32_t dataType, uint32_t valueBitLength,
+                         const uint8_t* lowLimit, const uint8_t* highLimit);
+// Whether a value of the object's size lies below its low or above its high limit (a number
+// of an integer or real type: the others have no range). Reports nothing.
+bool IsValueOutsideLimits(uint32_t objectBitLength, const uint8_t* value, uint32_t dataType, uint32_t valueBitLength,
+                          const uint8_t* lowLimit, const uint8_t* highLimit);
 
 // The check of a value against an object's facts: CheckValueLimits, then an access type that
 // cannot be written (IsWritableAccess) refuses with code 11. The object information's

@@ -64,6 +64,7 @@ enum EditRefusalType : int {
   GOW_EDIT_REFUSED_OUTSIDE_LIST,   // a number outside the value list
   GOW_EDIT_REFUSED_LEADING_ZERO,   // a number written with a 0 before more digits ("014")
   GOW_EDIT_REFUSED_TOO_LONG,       // a text longer than the field's limit
+  GOW_EDIT_REFUSED_PATH,           // a path edit's path that cannot be taken (myRefusal says why)
 };
 // Called when an edit itself refuses a commit (why: EditRefusalType); myRefusal says why in
 // words. Without it the edit shows that below itself.
@@ -197,6 +198,9 @@ class GOW_Edit : public GOW_Component {
   void PlaceCaret();
   // The end of the control's selection (where the caret is).
   int CaretPosition() const;
+  // A commit refused with its reason (why: EditRefusalType): myRefusal keeps the line, told to
+  // the owner (myRefused) or shown below the edit, as every refusal of the edit's own; kInvalid.
+  int Refuse(const std::u16string& line, int why);
 
   // A window made later (a form row out of view) gets the text and limit kept meanwhile.
   bool OnWindowMade() override;
@@ -214,8 +218,6 @@ class GOW_Edit : public GOW_Component {
   int RefuseNumber(const char16_t* text, int why);
   // A text longer than the field's limit, refused whole at its commit, as RefuseNumber says it.
   int RefuseLength();
-  // Keeps why the edit refused a commit, tells the owner or shows it below the edit.
-  int Refuse(const std::u16string& line, int why);
   // Says why a key, paste or commit was refused, below the edit.
   void SayRefused(const std::u16string& why);
   // The selection of the control now, as mySelectionStart and mySelectionEnd.

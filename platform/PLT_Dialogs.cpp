@@ -95,8 +95,11 @@ class QtWords : public QTranslator {
 // Shows a dialog that holds every other window's input and runs the layer's modal loop
 // until it closes: queued messages are dispatched and the tick hook runs meanwhile. The
 // focus window loses the focus to the dialog and gets it back after, as with the system's
-// modal boxes; keys held when it opened are released for the window that had them.
+// modal boxes; keys held when it opened are released for the window that had them. While
+// the program is ending the dialog is not shown, and one that is open closes unanswered
+// (rejected, as by its close button): nothing the user did not answer is taken for an answer.
 int RunModalDialog(QDialog* dialog) {
+  if (PLT_IsEndRequested()) return QDialog::Rejected;
   HWND focus = GetFocus();
   PLT_ReleaseHeldKeys();
   bool done = false;
@@ -110,6 +113,7 @@ int RunModalDialog(QDialog* dialog) {
   dialog->raise();
   dialog->activateWindow();
   PLT_RunModalLoop([&done] { return done; });
+  if (!done) dialog->done(QDialog::Rejected);
   if (focus && IsWindow(focus) && !GetFocus()) SetFocus(focus);
   return result;
 }

@@ -3,6 +3,7 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QValidator>
@@ -18,26 +19,33 @@ namespace {
 // The system's default limit: 30000 characters when none is set.
 constexpr int kDefaultLimit = 30000;
 
-struct EditState : PLT_ControlState {
-  QLineEdit* line = nullptr;
-  QPlainTextEdit* lines = nullptr;
-  int limit = kDefaultLimit;
-  bool numbersOnly = false;
-};
-
 // Typing may not make a text longer than the limit; shortening a text set longer by the
 // program is fine.
 class LimitValidator : public QValidator {
  public:
   LimitValidator(QLineEdit* edit, const int* limit) : QValidator(edit), myEdit(edit), myLimit(limit) {}
   State validate(QString& input, int&) const override {
-    if (input.size() > *myLimit && input.size() > myEdit->text().size()) return Invalid;
+    if (myLimit && input.size() > *myLimit && input.size() > myEdit->text().size()) return Invalid;
     return Acceptable;
   }
+  // The window's state goes before its widget, which is deleted once the loop comes back and
+  // may meanwhile lose the focus (and validate its text): no limit applies from then on.
+  void ForgetLimit() { myLimit = nullptr; }
 
  private:
   QLineEdit* myEdit;
   const int* myLimit;
+};
+
+struct EditState : PLT_ControlState {
+  ~EditState() override {
+    if (validator) validator->ForgetLimit();
+  }
+  QLineEdit* line = nullptr;
+  QPlainTextEdit* lines = nullptr;
+  QPointer<LimitValidator> validator;  // the line edit's, which points at limit
+  int limit = kDefaultLimit;
+  bool numbersOnly = false;
 };
 
 // Multi-line text: "\r\n" outside, "\n" inside.
@@ -131,7 +139,8 @@ bool MakeEdit(PLT_WindowRecord* rec, const CREATESTRUCT& cs) {
     if (cs.style & ES_CENTER) align = Qt::AlignHCenter;
     if (cs.style & ES_RIGHT) align = Qt::AlignRight;
     edit->setAlignment(align | Qt::AlignVCenter);
-    edit->setValidator(new LimitValidator(edit, &state->limit));
+    state->validator = new LimitValidator(edit, &state->limit);
+    edit->setValidator(state->validator);
     if (cs.lpszName) edit->setText(FromOutside(cs.lpszName, false));
     QObject::connect(edit, &QLineEdit::textChanged, edit, [hwnd] { Changed(hwnd); });
     state->line = edit;

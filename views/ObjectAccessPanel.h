@@ -111,6 +111,7 @@ class ObjectAccessPanel {
   static bool OnDisplayFormatChanged(class GOW_ComboBox* combo, void* data);
   static bool FilterValue(char16_t* text, GOW_Edit* edit, void* data);
   static void RefusedValue(GOW_Edit* edit, int why, void* data);
+  static void RefusedPath(GOW_Edit* edit, int why, void* data);
   static bool ValidateValue(GOW_Edit* edit, void* data);
   static bool OnDataTypeChanged(class GOW_ComboBox* combo, void* data);
   void AddObjects(GOW_TreeItem* nodeItem, uint32_t nodeId, bool all);

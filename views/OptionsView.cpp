@@ -131,6 +131,9 @@ bool OptionsView::CreateContents(GOW_Core* parent) {
     delete folder;
     return false;
   }
+  myExportFolderRow = NumberRow{this, "LOC_OPTIONS_EXPORTFOLDER", folder, false};
+  folder->myRefused = OnPathRefused;
+  folder->myRefusedData = &myExportFolderRow;
 
   const GOW_FormComboItem profiles[] = {
       {DYX_GetText("LOC_OPTIONS_SHOW_EDS_PROFILE_NAME"), int(ShowEdsProfileName)},
@@ -232,6 +235,17 @@ void OptionsView::OnNumberRefused(GOW_Edit* edit, int why, void* data) {
   row->myView->myNoticeRow = row;
   // The field shows its number again, selected: the box that takes the focus from it finds
   // nothing left to refuse, so one refusal is one box.
+  edit->ShowKeptValue();
+}
+
+void OptionsView::OnPathRefused(GOW_Edit* edit, int, void* data) {
+  auto* row = static_cast<NumberRow*>(data);
+  // A path edit commits what it holds when it goes: closing with the view (at the program's
+  // end, say) it tells no one.
+  if (!row->myView->myForm) return;
+  // The path edit's reason names the folder, why it cannot be made and the folder kept.
+  row->myView->myNotice = edit->myRefusal.Str();
+  row->myView->myNoticeRow = row;
   edit->ShowKeptValue();
 }
 

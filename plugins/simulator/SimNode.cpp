@@ -42,8 +42,7 @@ SimNode::SimNode(uint8_t id, std::shared_ptr<const SimEdsDictionary> eds, uint64
   for (size_t i = 0; i < entries.size(); ++i) {
     const SimEdsEntry& e = entries[i];
     Value& v = myValues[i];
-    // The reader checked every default against its type, so this cannot fail.
-    SimEncodeDefault(e.defaultText, e.type, id, &v.byDefault);
+    SimStartValue(e, id, &v.byDefault);
     if (e.index == 0x1018 && e.sub >= 1 && e.sub <= 4 && identity[e.sub - 1] && e.type.bytes == 4) {
       v.byDefault.assign(4, 0);
       SimWriteLe32(v.byDefault.data(), *identity[e.sub - 1]);

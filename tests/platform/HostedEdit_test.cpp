@@ -194,6 +194,29 @@ TEST_F(HostedEditTest, TypingStopsAtTheLimitButTextSetByTheProgramIsNotCut) {
   EXPECT_EQ(GetWindowTextLength(edit), 11);
 }
 
+// An edit destroyed while it has the focus (a view's window closed from its title bar while
+// the user is in one of its fields) keeps its widget until the loop comes back; when the
+// frame then goes, the widget loses the focus and checks its text once more, which reads
+// nothing of the edit's window any more (under the address sanitizer it read freed memory).
+TEST_F(HostedEditTest, AnEditDestroyedWithTheFocusIsNeverCheckedThroughItsWindowAfterwards) {
+  HWND frame = CreateWindowEx(0, myClass, u"Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60, 300, 200, nullptr,
+                              nullptr, nullptr, nullptr);
+  ASSERT_NE(frame, nullptr);
+  HWND edit = CreateWindowEx(WS_EX_CLIENTEDGE, WC_EDIT, u"kept", WS_CHILD | WS_VISIBLE, 10, 10, 200, 30, frame,
+                             nullptr, nullptr, nullptr);
+  ASSERT_NE(edit, nullptr);
+  SendMessage(edit, EM_LIMITTEXT, 3, 0);
+  PLT_TestActivate(frame);
+  SetFocus(edit);
+  PumpMessages();
+  ASSERT_EQ(PLT_TestKeyboardWindow(), edit);
+  EXPECT_TRUE(DestroyWindow(edit));
+  EXPECT_TRUE(DestroyWindow(frame));
+  PumpMessagesThenPending();
+  EXPECT_FALSE(IsWindow(edit));
+  EXPECT_FALSE(IsWindow(frame));
+}
+
 TEST_F(HostedEditTest, SelectionFollowsTheSystemsPositions) {
   HWND edit = MakeEdit(0, 5, 10);
   SetWindowText(edit, u"0123456789");
