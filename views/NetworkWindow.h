@@ -105,7 +105,6 @@ class NetworkWindow : public GOW_ScrollableComponent {
   // The item being edited in place, -1 none.
   int EditedItem() const { return myEditedItem; }
   GOW_Edit* ActiveEdit() const;
-  int HoveredItem() const { return myHoveredItem; }
   int DragState() const { return myDragState; }
 
   GOW_Component* NextTabStop(GOW_Component* after) override;
