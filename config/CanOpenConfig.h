@@ -30,7 +30,7 @@ inline constexpr uint16_t kConsumerHeartbeatObject = 0x1016;
 
 class CanOpenConfig : public EdsProjectHost {
  public:
-  // Empty, named with "LOC_NETWORK_UNTITLED_CONFIG", flag clear.
+  // Empty, without a name, flag clear.
   CanOpenConfig();
   // Deletes every node, group and outside description.
   ~CanOpenConfig() override;
@@ -101,7 +101,9 @@ class CanOpenConfig : public EdsProjectHost {
   DYX_GrowingArray<CanOpenDevice*, 16> myNodes;                  // owned, ascending myNodeId
   DYX_GrowingArray<EdsFile*, 16> myProjectEdsFiles;              // the nodes' descriptions, by address
   DYX_GrowingArray<EdsFile*, 16> myEdsFilesOutsideRepository;    // owned; not saved
-  DYX_StaticString<32> myConfigName;                             // the project name
+  // The name the user gave the project; empty while none was given, which is shown as the
+  // project file's name, or as "LOC_NETWORK_UNTITLED_CONFIG" in the language of the moment.
+  DYX_StaticString<32> myConfigName;
   bool myPdoMappingChangeInProgressFlag = false;                 // a link list edit is being applied
 
  private:
