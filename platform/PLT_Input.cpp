@@ -2,6 +2,7 @@
 // queued messages (mouse, keys, drops) and paint events into WM_PAINT; plus the test
 // hooks that synthesize such input.
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -12,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QStyleHints>
+#include <QToolButton>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -552,7 +554,12 @@ std::vector<std::u16string> PLT_TestModalWindowTexts() {
       texts.push_back(button->text().toStdU16String());
     else if (auto* label = qobject_cast<QLabel*>(w); label && !label->text().isEmpty())
       texts.push_back(label->text().toStdU16String());
+    if (auto* button = qobject_cast<QToolButton*>(w); button && !button->toolTip().isEmpty())
+      texts.push_back(button->toolTip().toStdU16String());
   }
+  // The entries of its context menus.
+  for (QAction* action : modal->findChildren<QAction*>())
+    if (!action->text().isEmpty()) texts.push_back(action->text().toStdU16String());
   return texts;
 }
 
