@@ -94,6 +94,10 @@ constexpr QtWord kQtWords[] = {
     {"QFileDialog", "Detail View", "RIV_LOC_DIALOG_DETAIL_VIEW"},
     {"QAbstractFileIconProvider", "Folder", "RIV_LOC_DIALOG_TYPE_FOLDER"},
     {"QAbstractFileIconProvider", "Drive", "RIV_LOC_DIALOG_TYPE_DRIVE"},
+    {"QFileSystemModel", "Computer", "RIV_LOC_DIALOG_COMPUTER"},
+    // The title of a dialog given none.
+    {"QFileDialog", "Open", "RIV_LOC_DIALOG_TITLE_OPEN"},
+    {"QFileDialog", "Save As", "RIV_LOC_DIALOG_TITLE_SAVE"},
 };
 
 class QtWords : public QTranslator {

@@ -548,6 +548,7 @@ std::vector<std::u16string> PLT_TestModalWindowTexts() {
   std::vector<std::u16string> texts;
   QWidget* modal = QApplication::activeModalWidget();
   if (!modal) return texts;
+  if (!modal->windowTitle().isEmpty()) texts.push_back(modal->windowTitle().toStdU16String());
   for (QWidget* w : modal->findChildren<QWidget*>()) {
     if (!w->isVisibleTo(modal)) continue;
     if (auto* button = qobject_cast<QAbstractButton*>(w); button && !button->text().isEmpty())

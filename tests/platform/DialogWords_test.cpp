@@ -72,7 +72,9 @@ constexpr const char* kTable =
     "RIV_LOC_DIALOG_PARENT_FOLDER\tUebergeordneter Ordner\n"
     "RIV_LOC_DIALOG_CREATE_FOLDER\tNeuen Ordner erstellen\n"
     "RIV_LOC_DIALOG_LIST_VIEW\tListe\n"
-    "RIV_LOC_DIALOG_DETAIL_VIEW\tDetails\n";
+    "RIV_LOC_DIALOG_DETAIL_VIEW\tDetails\n"
+    "RIV_LOC_DIALOG_TITLE_OPEN\tOeffnen\n"
+    "RIV_LOC_DIALOG_TITLE_SAVE\tSpeichern unter\n";
 
 class DialogWordsTest : public testing::Test {
  protected:
@@ -137,18 +139,18 @@ TEST_F(DialogWordsTest, BoxesAndFileDialogsShowTheLanguageOfTheTables) {
        {u"Abbruch", u"Wiederholen", u"Uebergehen"}},
       {"an error box", [] { MessageBox(nullptr, u"Failed.", u"Error", MB_OK | MB_ICONERROR); }, {u"Gut"}},
       {"the open dialog", [&] { fileDialog(false); },
-       {u"&Oeffnen", u"Abbrechen", u"Suchen in:", u"Datei&name:", u"Dateityp:", u"&Umbenennen", u"&Loeschen",
-        u"Versteckte Dateien &anzeigen", u"&Neuer Ordner", u"Zurueck", u"Vor", u"Uebergeordneter Ordner",
+       {u"Oeffnen", u"&Oeffnen", u"Abbrechen", u"Suchen in:", u"Datei&name:", u"Dateityp:", u"&Umbenennen",
+        u"&Loeschen", u"Versteckte Dateien &anzeigen", u"&Neuer Ordner", u"Zurueck", u"Vor", u"Uebergeordneter Ordner",
         u"Neuen Ordner erstellen", u"Liste", u"Details", u"Zeige Size"}},
       {"the save dialog", [&] { fileDialog(true); },
-       {u"&Speichern", u"Abbrechen", u"Suchen in:", u"Datei&name:", u"Dateityp:", u"Versteckte Dateien &anzeigen",
-        u"&Neuer Ordner"}},
+       {u"Speichern unter", u"&Speichern", u"Abbrechen", u"Suchen in:", u"Datei&name:", u"Dateityp:",
+        u"Versteckte Dateien &anzeigen", u"&Neuer Ordner"}},
   };
   const std::u16string english[] = {u"OK", u"Cancel", u"&Yes", u"&No", u"Abort", u"Retry", u"Ignore",
                                     u"&Open", u"&Save", u"Look in:", u"File &name:", u"Files of type:",
                                     u"&Rename", u"&Delete", u"Show &hidden files", u"&New Folder", u"Back",
                                     u"Forward", u"Parent Directory", u"Create New Folder", u"List View",
-                                    u"Detail View", u"Show Size"};
+                                    u"Detail View", u"Show Size", u"Open", u"Save As"};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     std::vector<std::u16string> shown = Shown(c.show);
