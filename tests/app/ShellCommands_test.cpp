@@ -212,6 +212,18 @@ TEST_F(ShellCommandsTest, TheDispatcherRoutesEachCommandId) {
   EXPECT_TRUE(theShellOpened);  // the summary, and Help without a help file
 }
 
+// A folder holding the desktop's opener as a script: it looks for a program until the test
+// writes "go" beside it (at most 20 s), then ends with the exit code.
+std::string FakeOpener(int exitCode) {
+  std::string bin = NewTestFolder("opener");
+  const std::string script = "#!/bin/sh\nn=0\nwhile [ ! -e '" + bin +
+                             "/go' ] && [ $n -lt 400 ]; do sleep 0.05; n=$((n+1)); done\nexit " +
+                             std::to_string(exitCode) + "\n";
+  WriteRaw(bin + "/xdg-open", std::vector<uint8_t>(script.begin(), script.end()));
+  std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+  return bin;
+}
+
 bool NoOpener(const char16_t* target) {
   DYX_SetSystemFileError(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, target, ENOENT, false);
   return false;
@@ -244,10 +256,7 @@ TEST_F(ShellCommandsTest, ASummaryThatNoProgramOpensIsSaidAndKept) {
 
   // The real opener, played by a script that looks for a program until the test lets it
   // go (at most 20 s), then finds none. Meanwhile the busy cursor shows.
-  std::string bin = NewTestFolder("opener");
-  const std::string script = "#!/bin/sh\nn=0\nwhile [ ! -e '" + bin + "/go' ] && [ $n -lt 400 ]; do sleep 0.05; n=$((n+1)); done\nexit 3\n";
-  WriteRaw(bin + "/xdg-open", std::vector<uint8_t>(script.begin(), script.end()));
-  std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+  std::string bin = FakeOpener(3);
   std::string path = std::getenv("PATH");
   setenv("PATH", (bin + ":" + path).c_str(), 1);
   DYX_SetShellOpenHook(nullptr);
@@ -276,10 +285,7 @@ TEST_F(ShellCommandsTest, ASummaryThatNoProgramOpensIsSaidAndKept) {
 // An opener that runs on (a browser it started, say) shows the busy cursor for a while only;
 // another one started shows it again.
 TEST_F(ShellCommandsTest, TheBusyCursorOfARunningOpenerEndsAfterItsTime) {
-  std::string bin = NewTestFolder("opener");
-  const std::string script = "#!/bin/sh\nn=0\nwhile [ ! -e '" + bin + "/go' ] && [ $n -lt 400 ]; do sleep 0.05; n=$((n+1)); done\nexit 0\n";
-  WriteRaw(bin + "/xdg-open", std::vector<uint8_t>(script.begin(), script.end()));
-  std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+  std::string bin = FakeOpener(0);
   std::string path = std::getenv("PATH");
   setenv("PATH", (bin + ":" + path).c_str(), 1);
   DYX_SetShellOpenHook(nullptr);

@@ -4,7 +4,6 @@
 // text list that measures its rows as they come into view. Also run at twice the scale.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 #include "core/DYX_Localization.h"
@@ -38,12 +37,9 @@ uint64_t RowKey(uint32_t record, int, void*) { return record; }
 }  // namespace
 
 class ScrolledListEndTest : public testing::Test {
- public:  // the cases of the table below reach the fixture through a pointer
+ public:  // the cases of the table below name the fixture's makers
   void SetUp() override {
-    ASSERT_TRUE(DYX_Localization::Create());
-    std::string table = std::string(ZEK_SOURCE_DIR) + "/data/Languages/English.loc";
-    ASSERT_TRUE(DYX_GlobalLocalization->LoadTable(table.c_str()));
-    PointTextHandlesAtTables();
+    ASSERT_TRUE(LoadEnglishTexts());
     ASSERT_TRUE(GOW_System::Initialize());
     // Wide enough for the short rows of every column, too narrow for the long ones.
     myFrame = MakeTestFrame(u"Lists", 1000, 400);
@@ -84,6 +80,40 @@ class ScrolledListEndTest : public testing::Test {
     EXPECT_EQ(list->myHeaderHeight + list->myViewportHeight, int(client.bottom));
   }
 
+  // The Line Listener's frame list over the records.
+  GOW_ListBase* FrameList() {
+    GOW_VirtualTextList* frames = LoggingView::CreateFrameList(myDialog);
+    if (!frames) return nullptr;
+    frames->SetSource(RowTexts, RowKey, myTexts);
+    return frames->SetRecordCount(kRecords) ? frames : nullptr;
+  }
+  // A text list that measures its rows' texts only as they come into view, as the import
+  // view's findings do: a line number and a text that fits its column.
+  GOW_ListBase* FindingsList() {
+    GOW_TextList* findings =
+        GOW_TextList::Create(myDialog, 2, myDialog->myWidth, myDialog->myHeight, GOW_STYLE_CLIENT_EDGE);
+    if (!findings) return nullptr;
+    findings->myRightAnchor = GOW_Anchor{&myDialog->myWidth, 0};
+    findings->myBottomAnchor = GOW_Anchor{&myDialog->myHeight, 0};
+    findings->SetEagerFitRows(10);
+    for (int column : {0, 1}) {
+      GOW_ListColumnSpec spec;
+      spec.myTitle = column ? u"Text" : u"Line";
+      spec.myWidthMode = column ? GOW_WIDTH_AUTO_FIT : GOW_WIDTH_PIXELS;
+      spec.myWidth = 60;
+      if (!findings->SetColumn(spec, column)) return nullptr;
+    }
+    for (uint32_t i = 0; i < kRecords; ++i) {
+      GOW_TextListRow added;
+      const std::u16string text = i >= kFirstLongRecord ? std::u16string(160, u'W') : u"short";
+      if (!findings->AddRow(&added, 0) || !findings->SetCellText(added, 0, u"1") ||
+          !findings->SetCellText(added, 1, text.c_str()))
+        return nullptr;
+    }
+    findings->UpdatePosition();
+    return findings;
+  }
+
   HWND myFrame = nullptr;
   GOW_Dialog* myDialog = nullptr;
   std::u16string myTexts[2];
@@ -92,73 +122,26 @@ class ScrolledListEndTest : public testing::Test {
 TEST_F(ScrolledListEndTest, TheRowAKeyOrTheProgramScrollsToIsInViewWholeWhenTheBarAppears) {
   struct Case {
     const char* what;
-    std::function<void(ScrolledListEndTest*, GOW_ListBase**, int*)> run;
+    GOW_ListBase* (ScrolledListEndTest::*make)();
+    int key;  // pressed until the last row is selected
   };
   const Case kCases[] = {
-      {"Line Listener: End",
-       [](ScrolledListEndTest* t, GOW_ListBase** list, int* row) {
-         GOW_VirtualTextList* frames = LoggingView::CreateFrameList(t->myDialog);
-         ASSERT_NE(frames, nullptr);
-         frames->SetSource(RowTexts, RowKey, t->myTexts);
-         ASSERT_TRUE(frames->SetRecordCount(kRecords));
-         t->Tick();
-         ASSERT_FALSE(frames->myHBarShown) << "the short rows fit";
-         frames->SetSelection(true, 0, false);
-         t->Key(frames->myWindow, VK_END);
-         *list = frames;
-         *row = int(kRecords) - 1;
-       }},
-      {"Line Listener: Page Down",
-       [](ScrolledListEndTest* t, GOW_ListBase** list, int* row) {
-         GOW_VirtualTextList* frames = LoggingView::CreateFrameList(t->myDialog);
-         ASSERT_NE(frames, nullptr);
-         frames->SetSource(RowTexts, RowKey, t->myTexts);
-         ASSERT_TRUE(frames->SetRecordCount(kRecords));
-         t->Tick();
-         frames->SetSelection(true, 0, false);
-         while (frames->mySelectedRow < int(kRecords) - 1) t->Key(frames->myWindow, VK_NEXT);
-         *list = frames;
-         *row = frames->mySelectedRow;
-       }},
+      {"Line Listener: End", &ScrolledListEndTest::FrameList, VK_END},
+      {"Line Listener: Page Down", &ScrolledListEndTest::FrameList, VK_NEXT},
       {"a text list that measures the rows it shows (the import view's findings): End",
-       [](ScrolledListEndTest* t, GOW_ListBase** list, int* row) {
-         GOW_TextList* findings = GOW_TextList::Create(t->myDialog, 2, t->myDialog->myWidth, t->myDialog->myHeight,
-                                                       GOW_STYLE_CLIENT_EDGE);
-         ASSERT_NE(findings, nullptr);
-         findings->myRightAnchor = GOW_Anchor{&t->myDialog->myWidth, 0};
-         findings->myBottomAnchor = GOW_Anchor{&t->myDialog->myHeight, 0};
-         findings->SetEagerFitRows(10);
-         for (int column : {0, 1}) {
-           GOW_ListColumnSpec spec;
-           spec.myTitle = column ? u"Text" : u"Line";
-           spec.myWidthMode = column ? GOW_WIDTH_AUTO_FIT : GOW_WIDTH_PIXELS;
-           spec.myWidth = 60;
-           ASSERT_TRUE(findings->SetColumn(spec, column));
-         }
-         for (uint32_t i = 0; i < kRecords; ++i) {
-           GOW_TextListRow added;
-           ASSERT_TRUE(findings->AddRow(&added, 0));
-           ASSERT_TRUE(findings->SetCellText(added, 0, u"1"));
-           const std::u16string text = i >= kFirstLongRecord ? std::u16string(160, u'W') : u"short";
-           ASSERT_TRUE(findings->SetCellText(added, 1, text.c_str()));
-         }
-         findings->UpdatePosition();
-         t->Tick();
-         ASSERT_FALSE(findings->myHBarShown) << "the short rows fit";
-         findings->SetSelection(true, 0, false);
-         t->Key(findings->myWindow, VK_END);
-         *list = findings;
-         *row = int(kRecords) - 1;
-       }},
+       &ScrolledListEndTest::FindingsList, VK_END},
   };
+  const int last = int(kRecords) - 1;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    GOW_ListBase* list = nullptr;
-    int row = -1;
-    c.run(this, &list, &row);
+    GOW_ListBase* list = (this->*c.make)();
     ASSERT_NE(list, nullptr);
-    ASSERT_EQ(row, int(kRecords) - 1);
-    ExpectWholeInView(list, row);
+    Tick();
+    ASSERT_FALSE(list->myHBarShown) << "the short rows fit";
+    list->SetSelection(true, 0, false);
+    for (int presses = 0; list->mySelectedRow < last && presses < int(kRecords); ++presses) Key(list->myWindow, c.key);
+    ASSERT_EQ(list->mySelectedRow, last);
+    ExpectWholeInView(list, last);
     GOW_DeleteChildren(myDialog->myChildren);
     Tick();
   }
