@@ -1,9 +1,8 @@
 // TestTexts: the program's English texts for a views test, and freeing the process's text
-// tables at its end. The long-lived
-// text handles (the error tables, made once per process) point into the loaded tables, so
-// every load and every release is followed by a refresh of the handles, as a language
-// change does in the program; a handle left behind would point into freed memory when the
-// next test of the same process looks an error text up.
+// tables at its end. The long-lived text handles (the error tables, made once per process)
+// point into the loaded tables, so every load and every release is followed by a refresh of
+// the handles, as a language change does in the program; a handle left behind would point
+// into freed memory when the next test of the same process looks an error text up.
 #pragma once
 
 #include <string>
