@@ -38,7 +38,7 @@ const char* VendorTable(uint32_t vendorId) { return vendorId == 0x10 ? "Table Ve
 class EdsCatalogEntriesTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(LoadEnglishTexts());
+    ASSERT_TRUE(LoadEnglishTexts(ZEK_SOURCE_DIR));
   }
   void TearDown() override { FreeTestTexts(); }
 

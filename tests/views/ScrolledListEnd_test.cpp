@@ -39,7 +39,7 @@ uint64_t RowKey(uint32_t record, int, void*) { return record; }
 class ScrolledListEndTest : public testing::Test {
  public:  // the cases of the table below name the fixture's makers
   void SetUp() override {
-    ASSERT_TRUE(LoadEnglishTexts());
+    ASSERT_TRUE(LoadEnglishTexts(ZEK_SOURCE_DIR));
     ASSERT_TRUE(GOW_System::Initialize());
     // Wide enough for the short rows of every column, too narrow for the long ones.
     myFrame = MakeTestFrame(u"Lists", 1000, 400);

@@ -14,11 +14,11 @@
 // After loading a table: every handle takes its text from the tables now loaded.
 inline void PointTextHandlesAtTables() { RIV_LocString::RefreshAll(); }
 
-// The program's English table loaded (the tables made when there are none) and every handle
-// pointed at it; false when it cannot be loaded.
-inline bool LoadEnglishTexts() {
+// The program's English table of the source folder loaded (the tables made when there are
+// none) and every handle pointed at it; false when it cannot be loaded.
+inline bool LoadEnglishTexts(const std::string& sourceFolder) {
   if (!DYX_GlobalLocalization && !DYX_Localization::Create()) return false;
-  const std::string table = std::string(ZEK_SOURCE_DIR) + "/data/Languages/English.loc";
+  const std::string table = sourceFolder + "/data/Languages/English.loc";
   if (!DYX_GlobalLocalization->LoadTable(table.c_str())) return false;
   PointTextHandlesAtTables();
   return true;
