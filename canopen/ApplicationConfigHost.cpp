@@ -2,6 +2,7 @@
 #include "canopen/ApplicationConfigHost.h"
 
 #include "core/DYX_Lock.h"
+#include "config/CanOpenConfig.h"
 #include "app/RIV_Language.h"
 #include "canopen/Application.h"
 
@@ -63,5 +64,5 @@ bool ApplicationConfigHost::OnConfigChanged(bool full) { return myApplication->O
 bool ApplicationConfigHost::AfterConfigChanged(bool full) { return myApplication->AfterConfigChanged(full); }
 
 std::vector<std::u16string> ApplicationConfigHost::UntitledWords() {
-  return RIV_Language::TextInEveryLanguage(gLanguageList, "LOC_NETWORK_UNTITLED_CONFIG");
+  return RIV_Language::TextInEveryLanguage(gLanguageList, kUntitledProjectKey);
 }

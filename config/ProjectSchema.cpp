@@ -576,8 +576,8 @@ void ReportMissingDescriptions(CanOpenConfig* project, ProjectRootType* root,
     root->myReadLog->Log(line);
 }
 
-// Older project files hold an unnamed project's name as the word "LOC_NETWORK_UNTITLED_CONFIG"
-// gave in the language of the save ("Untitled"): the project reads back as unnamed, whatever
+// Older project files hold an unnamed project's name as the word of kUntitledProjectKey in
+// the language of the save ("Untitled"): the project reads back as unnamed, whatever
 // language is loaded now. Files written now keep no name empty.
 void ForgetUntitledWord(CanOpenConfig* project, ConfigHost* host) {
   const char16_t* name = project->myConfigName.Text();
@@ -586,7 +586,7 @@ void ForgetUntitledWord(CanOpenConfig* project, ConfigHost* host) {
   if (host) words = host->UntitledWords();
   {
     DYX_QuietScope quiet;  // a table without the key has no word for it
-    words.emplace_back(DYX_GetText("LOC_NETWORK_UNTITLED_CONFIG"));
+    words.emplace_back(DYX_GetText(kUntitledProjectKey));
   }
   for (const std::u16string& word : words) {
     if (word.empty() || word != name) continue;

@@ -153,7 +153,7 @@ std::u16string ShownProjectName(const CanOpenConfig* project, const char16_t* fi
   if (!project) return u"";
   const char16_t* name = project->myConfigName.Text();
   if (name[0]) return name;
-  if (!fileName || !fileName[0]) return DYX_GetText("LOC_NETWORK_UNTITLED_CONFIG");
+  if (!fileName || !fileName[0]) return DYX_GetText(kUntitledProjectKey);
   std::u16string shown = DYX_FileNamePart(fileName);
   const size_t dot = shown.rfind(u'.');
   if (dot != std::u16string::npos && dot > 0) shown.resize(dot);
@@ -877,7 +877,7 @@ bool NetworkWindow::CommitEdit(GOW_Edit* edit, void* data) {
       // The name shown taken as it stands is no rename, and the word for an unnamed project
       // names it nothing (a project file reads that word as no name too).
       if (window->ShownName() == text) return true;
-      if (DYX_WCompare(text, DYX_GetText("LOC_NETWORK_UNTITLED_CONFIG")) == 0) text = u"";
+      if (DYX_WCompare(text, DYX_GetText(kUntitledProjectKey)) == 0) text = u"";
       setName(project->myConfigName);
       return true;
     case kEditGroupName:
