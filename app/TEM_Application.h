@@ -66,6 +66,9 @@ enum QuestionAnswerType : int32_t {
 inline constexpr const char16_t* TEM_ProductTitle = u"Corrin Configuration Manager - CANopen";
 // The page the Help command opens when no help file is known.
 inline constexpr const char16_t* TEM_DefaultSupportAddress = u"https://zek-canopen.example/support";
+// The longest a desktop opener shows the busy cursor: one that finds no program gives up
+// within about 5 s; one that started a browser may run until the browser ends.
+inline constexpr uint32_t TEM_OpenerBusyMs = 15000;
 // The frame windows of the views (and the main window) are of this class.
 inline constexpr const char16_t* TEM_ViewWindowClass = u"ZekStandaloneBaseWindow";
 
@@ -324,12 +327,20 @@ class TEM_Application : public RIV_ApplicationDataManager {
   uint32_t myPluginOpenTimeoutMs = TEM_PluginOpenTimeoutMs;
   // The plug-ins passed over for the run (they stay loaded), by path, with why.
   std::map<std::string, std::string> myPassedOverReasons;
+  uint64_t myOpenersSeen = 0;                   // desktop openers started, as the tick saw last
+  bool myOpenerBusy = false;                    // the busy cursor is on for a running opener
+  DWORD myOpenerBusySince = 0;                  // the tick count when the last opener was seen starting
 
   // Opens the target with the desktop's opener; when no program can be started for it the
   // user is told so (a summary page is kept and where it lies is said). Always true: the user was told.
   bool OpenWithDesktop(const char16_t* target);
-  // No program could show the target (its opener was missing or ended with a failure).
+  // No program could show the target (its opener was missing or ended with a failure): in
+  // the info log and in a box.
   void SayNoProgramFor(const char16_t* target);
+  // The busy cursor while a desktop opener the program started runs (it may look for a
+  // program for seconds before it fails), for at most TEM_OpenerBusyMs after the last one
+  // started; called by the tick before the failed openers are said.
+  void FollowShellOpeners();
 
  private:
   void RemoveWindowOf(RIV_View* view);

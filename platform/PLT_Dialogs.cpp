@@ -47,8 +47,8 @@ QString QText(const char16_t* t) { return t ? QString::fromUtf16(t) : QString();
 
 
 // Qt's own words in the message boxes and the file dialogs, taken from the language tables as
-// each dialog is made: the buttons, the file dialog's labels, columns and its question before
-// replacing a file follow the program's language. A key without a text leaves Qt's word.
+// each dialog is made: the buttons, the file dialog's labels, columns, context menu, tool tips
+// and its questions follow the program's language. A key without a text leaves Qt's word.
 struct QtWord {
   const char* context;
   const char* source;  // as Qt writes it
@@ -75,6 +75,29 @@ constexpr QtWord kQtWords[] = {
     {"QFileSystemModel", "Size", "RIV_LOC_DIALOG_COLUMN_SIZE"},
     {"QFileSystemModel", "Type", "RIV_LOC_DIALOG_COLUMN_TYPE"},
     {"QFileSystemModel", "Date Modified", "RIV_LOC_DIALOG_COLUMN_DATE"},
+    // The file list's context menu, the tool buttons' tips and what they ask.
+    {"QFileDialog", "Show ", "RIV_LOC_DIALOG_SHOW_COLUMN"},  // Qt puts a column's name after it
+    {"QFileDialog", "&Rename", "RIV_LOC_DIALOG_RENAME"},
+    {"QFileDialog", "&Delete", "RIV_LOC_DIALOG_DELETE"},
+    {"QFileDialog", "Show &hidden files", "RIV_LOC_DIALOG_SHOW_HIDDEN"},
+    {"QFileDialog", "&New Folder", "RIV_LOC_DIALOG_NEW_FOLDER"},
+    {"QFileDialog", "New Folder", "RIV_LOC_DIALOG_NEW_FOLDER_NAME"},
+    {"QFileDialog", "Are you sure you want to delete '%1'?", "RIV_LOC_DIALOG_DELETE_QUESTION", true},
+    {"QFileDialog", "'%1' is write protected.\nDo you want to delete it anyway?", "RIV_LOC_DIALOG_DELETE_PROTECTED",
+     true},
+    {"QFileDialog", "Could not delete directory.", "RIV_LOC_DIALOG_DELETE_FAILED"},
+    {"QFileDialog", "Back", "RIV_LOC_DIALOG_BACK"},
+    {"QFileDialog", "Forward", "RIV_LOC_DIALOG_FORWARD"},
+    {"QFileDialog", "Parent Directory", "RIV_LOC_DIALOG_PARENT_FOLDER"},
+    {"QFileDialog", "Create New Folder", "RIV_LOC_DIALOG_CREATE_FOLDER"},
+    {"QFileDialog", "List View", "RIV_LOC_DIALOG_LIST_VIEW"},
+    {"QFileDialog", "Detail View", "RIV_LOC_DIALOG_DETAIL_VIEW"},
+    {"QAbstractFileIconProvider", "Folder", "RIV_LOC_DIALOG_TYPE_FOLDER"},
+    {"QAbstractFileIconProvider", "Drive", "RIV_LOC_DIALOG_TYPE_DRIVE"},
+    {"QFileSystemModel", "Computer", "RIV_LOC_DIALOG_COMPUTER"},
+    // The title of a dialog given none.
+    {"QFileDialog", "Open", "RIV_LOC_DIALOG_TITLE_OPEN"},
+    {"QFileDialog", "Save As", "RIV_LOC_DIALOG_TITLE_SAVE"},
 };
 
 class QtWords : public QTranslator {

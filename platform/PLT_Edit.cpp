@@ -1,6 +1,7 @@
 // PLT_Edit: the edit control on QLineEdit (one line) or QPlainTextEdit (several lines).
 #include "platform/PLT_Edit.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -105,6 +106,19 @@ void SetSelection(EditState* s, int start, int end) {
   s->lines->setTextCursor(c);
 }
 
+// A read-only edit is drawn on the button face, as the window system draws one, so that it
+// does not look like a field that takes typing; an editable one on the window colour.
+void SetReadOnly(EditState* s, bool readOnly) {
+  QWidget* control = s->line ? static_cast<QWidget*>(s->line) : s->lines;
+  if (s->line) s->line->setReadOnly(readOnly);
+  else s->lines->setReadOnly(readOnly);
+  const QPalette system = QApplication::palette(control);
+  QPalette palette = control->palette();
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    palette.setBrush(group, QPalette::Base, system.brush(group, readOnly ? QPalette::Button : QPalette::Base));
+  control->setPalette(palette);
+}
+
 void Changed(HWND hwnd) {
   PLT_ControlCommand(hwnd, EN_UPDATE);
   if (IsWindow(hwnd)) PLT_ControlCommand(hwnd, EN_CHANGE);
@@ -120,7 +134,6 @@ bool MakeEdit(PLT_WindowRecord* rec, const CREATESTRUCT& cs) {
   if (cs.style & ES_MULTILINE) {
     auto* edit = new QPlainTextEdit;
     edit->setFrameShape(QFrame::NoFrame);
-    edit->setReadOnly((cs.style & ES_READONLY) != 0);
     edit->setLineWrapMode((cs.style & ES_AUTOHSCROLL) ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
     edit->setVerticalScrollBarPolicy((cs.style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     edit->setHorizontalScrollBarPolicy((cs.style & WS_HSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
@@ -133,7 +146,6 @@ bool MakeEdit(PLT_WindowRecord* rec, const CREATESTRUCT& cs) {
   } else {
     auto* edit = new QLineEdit;
     edit->setFrame(false);
-    edit->setReadOnly((cs.style & ES_READONLY) != 0);
     if (cs.style & ES_PASSWORD) edit->setEchoMode(QLineEdit::Password);
     Qt::Alignment align = Qt::AlignLeft;
     if (cs.style & ES_CENTER) align = Qt::AlignHCenter;
@@ -146,6 +158,7 @@ bool MakeEdit(PLT_WindowRecord* rec, const CREATESTRUCT& cs) {
     state->line = edit;
     control = edit;
   }
+  SetReadOnly(state.get(), (cs.style & ES_READONLY) != 0);
   // The class cursor (the text cursor) shows over the control.
   control->unsetCursor();
   rec->controlState = std::move(state);
@@ -209,8 +222,7 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case EM_GETLIMITTEXT:
       return s->limit;
     case EM_SETREADONLY:
-      if (s->line) s->line->setReadOnly(wParam != 0);
-      else s->lines->setReadOnly(wParam != 0);
+      SetReadOnly(s, wParam != 0);
       return TRUE;
     case EM_GETMODIFY:
       return s->line ? s->line->isModified() : s->lines->document()->isModified();

@@ -72,7 +72,6 @@ class ObjectAccessPanel {
   // that does not fit keeps the old one.
   void CommitValue();
 
-  bool IsEmbedded() const { return myEmbedded; }
   GOW_Tree* Tree() const { return myTree; }
   GOW_Form* Form() const { return myForm; }
   GOW_Button* ReadButton() const { return myReadButton; }

@@ -281,12 +281,6 @@ uint64_t SimNode::SyncPeriodUs() const {
 
 uint32_t SimNode::SyncCobId() const { return U32(0x1005, 0, kDefaultSyncCobId) & 0x7FF; }
 
-uint64_t SimNode::GuardTimeUs() const {
-  if (HeartbeatUs() > 0) return 0;  // a heartbeat producer is not guarded
-  uint32_t guardMs = U32(0x100C, 0) & 0xFFFF, factor = U32(0x100D, 0) & 0xFF;
-  return guardMs && factor ? uint64_t{guardMs} * 1000 : 0;
-}
-
 bool SimNode::EmcyCobId(uint32_t* id) const {
   uint32_t cobId = U32(0x1014, 0, kEmcyBase + myId);
   if (cobId & (kCobIdInvalid | kCobIdExtended)) return false;

@@ -263,3 +263,41 @@ TEST_F(HostedEditTest, MultiLineTextTravelsWithCarriageReturnLineFeed) {
 }
 
 }  // namespace
+
+// A read-only edit looks it: it is drawn on the button face as the window system draws one,
+// not on the window colour of a field that takes typing; EM_SETREADONLY switches both ways.
+TEST_F(HostedEditTest, AReadOnlyEditIsDrawnOnTheButtonFace) {
+  struct Case {
+    const char* what;
+    bool multiLine;
+  };
+  const Case kCases[] = {{"one line", false}, {"several lines", true}};
+  ASSERT_NE(GetSysColor(COLOR_BTNFACE), GetSysColor(COLOR_WINDOW));
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    HWND edit = MakeEdit(ES_READONLY | (c.multiLine ? ES_MULTILINE : 0), 7, 20);
+    PumpMessages();
+    auto background = [edit] {
+      HBITMAP shot = PLT_TestCaptureWindow(edit);
+      DIBSECTION dib{};
+      COLORREF colour = 0xFFFFFFFF;  // no picture
+      if (shot && GetObject(shot, sizeof dib, &dib) == int(sizeof dib)) {
+        // Far right of the first line, where no text is.
+        const auto* row = static_cast<const uint8_t*>(dib.dsBm.bmBits) + size_t(8) * size_t(dib.dsBm.bmWidthBytes);
+        const uint8_t* p = row + size_t(dib.dsBm.bmWidth - 8) * 4;
+        colour = RGB(p[2], p[1], p[0]);
+      }
+      DeleteObject(shot);
+      return colour;
+    };
+    EXPECT_EQ(background(), GetSysColor(COLOR_BTNFACE));
+    SendMessage(edit, EM_SETREADONLY, FALSE, 0);
+    PumpMessages();
+    EXPECT_EQ(background(), GetSysColor(COLOR_WINDOW));
+    SendMessage(edit, EM_SETREADONLY, TRUE, 0);
+    PumpMessages();
+    EXPECT_EQ(background(), GetSysColor(COLOR_BTNFACE));
+    DestroyWindow(edit);
+    PumpMessages();
+  }
+}
