@@ -10,7 +10,7 @@ enum DeferredCommandType : int32_t {
   DeferredCommandExit = 2,       // value: 0, or DeferredExitWithoutQuestion
 };
 // The exit a termination signal asks for: no question about unsaved changes, the project
-// file stays as last saved.
+// file stays as last saved and unsaved changes go into a recovery copy.
 inline constexpr int32_t DeferredExitWithoutQuestion = 1;
 
 struct DeferredCommand {

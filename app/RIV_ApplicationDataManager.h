@@ -112,6 +112,9 @@ class RIV_ApplicationDataManager : public RIV_ViewContainer {
   // The project file written through a temporary file and a rename: a failed save leaves
   // the previous file as it was. Success makes the project count as saved.
   bool WriteProjectFile(const char16_t* fileName);
+  // The same file written as a copy (a recovery copy): the project's saved state stays as it
+  // was. The program's own file: a link at its name gives way, what it names stays.
+  bool WriteProjectCopy(const char16_t* fileName);
   // The project file opened (unscrambled) and read with ReadProject.
   bool ReadProjectFile(const char16_t* fileName);
   // Clears the project and reads it from the stream (snapshot: an undo record, else a
@@ -121,6 +124,9 @@ class RIV_ApplicationDataManager : public RIV_ViewContainer {
   bool ResetConfig();
   // The project as it stands is the saved state; push: also the first undo snapshot.
   bool MarkSaved(bool push);
+  // The project as it stands has changes no file holds (a recovery copy read back): until it
+  // is saved, HasUnsavedChanges is true whatever is changed or undone.
+  void MarkUnsaved();
   // The checksum pass over the project (0 when it fails).
   uint32_t ComputeConfigChecksum();
   // The project differs from the saved state.
@@ -167,6 +173,8 @@ class RIV_ApplicationDataManager : public RIV_ViewContainer {
   // A failure of the file's content without a detail gets the file's absolute name as its
   // detail (the code and the system's reason kept); false.
   static bool NameTheFile(const char16_t* fileName);
+  // The project file through a temporary file and a rename; mode adds to the stream's mode.
+  bool WriteProjectTo(const char16_t* fileName, uint32_t mode);
   // The plug-in's text for the code, copied into the calling thread's buffer; null for none.
   const char16_t* PluginErrorText(uint32_t code);
   // The code's text from the tables (the plug-in's, the unknown error's) with the detail.

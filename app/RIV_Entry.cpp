@@ -40,7 +40,7 @@ void ShowStartupError(const char16_t* text) { MessageBox(nullptr, text, u"Error"
 void TellOfUnreadableLanguageTables() {
   std::u16string text = RIV_Language::UnreadableTablesText(gLanguageList);
   if (text.empty()) return;
-  DYX_LogWide(DYX_ErrorLogger, 3, u"%ls", text.c_str());
+  DYX_LogFailureWide(u"%ls", text.c_str());
   MessageBox(nullptr, text.c_str(), u"Warning", MB_OK | MB_ICONWARNING | MB_TOPMOST | MB_SETFOREGROUND);
 }
 
@@ -53,8 +53,8 @@ bool StartConnection(TEM_Application* application) {
   application->LoadSettings();
   if (application->SelectSavedConnection()) return true;
   DYX_StaticString<256> detail = DYX_GetLastErrorText();
-  DYX_LogWide(DYX_ErrorLogger, 3, u"No connection plug-in could be loaded (error %x%ls%ls): starting offline",
-              DYX_GetLastError(), detail.Text()[0] ? u", " : u"", detail.Text());
+  DYX_LogFailureWide(u"No connection plug-in could be loaded (error %x%ls%ls): starting offline", DYX_GetLastError(),
+                     detail.Text()[0] ? u", " : u"", detail.Text());
   DYX_SetLastError(0);
   return true;
 }
@@ -143,6 +143,9 @@ void RIV_CatchEndSignals() {
   action.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGHUP, &action, nullptr);
+  // A box, file dialog or menu open when the signal comes closes unanswered, so the tick
+  // that ends the program comes within its 50 ms; none opens after it.
+  PLT_SetEndRequestHook([] { return theEndSignal.load() != 0; });
 }
 
 int RIV_TakeEndSignal() { return theEndPending.exchange(0); }
@@ -165,7 +168,10 @@ int RIV_WinMain(const char* commandLine, RIV_ApplicationFactory factory) {
   int started = InitApplication(commandLine);
   if (started == 1) {
     int code = DYX_RunMessageLoop();
-    if (gApplication) gApplication->SaveSettingsAtExit(RIV_EndSignal() != 0);
+    if (gApplication) {
+      gApplication->KeepUnsavedWorkAtEnd();
+      gApplication->SaveSettingsAtExit(RIV_EndSignal() != 0);
+    }
     ShutdownApplication();
     return code;
   }
@@ -185,7 +191,10 @@ int InitApplication(const char* commandLine) {
   gCurrentApplication = gApplication;
   if (!gApplication->ProcessCommandLine(commandLine ? commandLine : "")) return -1;
   gCurrentApplication = nullptr;
-  return CreateMainWindow() ? 1 : 0;
+  if (!CreateMainWindow()) return 0;
+  // Over the main window: the unsaved work an earlier end by a signal kept.
+  gApplication->OfferRecoveryCopy();
+  return 1;
 }
 
 bool CreateMainWindow() {

@@ -28,14 +28,17 @@ bool RIV_AcquireInstanceGuard(std::string* problem = nullptr);
 // The message when the instance lock cannot be made (the problem follows it).
 inline constexpr const char16_t* RIV_LockFailureText = u"Unable to create the instance lock: ";
 // SIGTERM and SIGHUP (a logout, a shutdown, a closed terminal) end the program as Exit does,
-// without the question about unsaved changes: the project file stays as last saved, the
-// settings are written. RIV_WinMain catches them; the host tick takes the request.
+// without the question about unsaved changes, whatever box, file dialog or menu is open (it
+// closes unanswered): the project file stays as last saved, unsaved changes go into a
+// recovery copy that the next start offers, the settings are written. RIV_WinMain catches
+// them; the host tick takes the request.
 void RIV_CatchEndSignals();
 // The signal caught since the last call (0: none), taken: the host tick asks once per pass.
 int RIV_TakeEndSignal();
 // The signal that asked the program to end, kept (0: none).
 int RIV_EndSignal();
-// Start-up: 1 run, 0 failed (the caller shows the message), -1 end without a message.
+// Start-up: 1 run, 0 failed (the caller shows the message), -1 end without a message. Once
+// the main window is shown, a recovery copy left by an end by a signal is offered.
 int InitApplication(const char* commandLine);
 // The main window of the main view at its saved place (else centred, 800 x 600), the main
 // view set up in it, shown. False: RIV_LOC_ERR_FAILED_WINDOWS_INIT or the set-up's error.

@@ -2,6 +2,7 @@
 // LCID with its fall-backs, and loading a language's tables over the default language's.
 #include "app/RIV_Language.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -169,6 +170,20 @@ std::u16string RIV_Language::UnreadableTablesText(const RIV_LanguageList* list) 
   }
   text += u"): the program's texts are missing.";
   return text;
+}
+
+std::vector<std::u16string> RIV_Language::TextInEveryLanguage(const RIV_LanguageList* list, const char* key) {
+  std::vector<std::u16string> texts;
+  if (!list) return texts;
+  DYX_QuietScope quiet;  // a language without the key has no text for it, and says nothing
+  for (const RIV_Language* language : list->myLanguages) {
+    for (const DYX_AsciiString* file : language->myFiles) {
+      std::u16string text;
+      if (!DYX_Localization::ReadTableText(file->Str(), key, &text)) continue;
+      if (std::find(texts.begin(), texts.end(), text) == texts.end()) texts.push_back(std::move(text));
+    }
+  }
+  return texts;
 }
 
 void RIV_Language::FreeLanguages() {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/DYX_GrowingArray.h"
 #include "core/DYX_String.h"
@@ -42,6 +43,10 @@ class RIV_Language {
   // filled), what to tell the user, in English since no table says it: the file and why.
   // Empty otherwise.
   static std::u16string UnreadableTablesText(const RIV_LanguageList* list);
+  // The key's texts in every language of the list, read from each file without loading it,
+  // each text once; a file that cannot be read or lacks the key gives nothing. Nothing
+  // without a list.
+  static std::vector<std::u16string> TextInEveryLanguage(const RIV_LanguageList* list, const char* key);
   // Shut-down: frees the list and the localisation tables; every handle then shows "".
   static void FreeLanguages();
 

@@ -124,17 +124,33 @@ bool RIV_ApplicationDataManager::MarkSaved(bool push) {
   return mySavedChecksum != 0;
 }
 
-bool RIV_ApplicationDataManager::WriteProjectFile(const char16_t* fileName) {
+namespace {
+
+// No project checksum has it: an Adler-32's low half stays below 65521.
+constexpr uint32_t kNoSavedState = 0xFFFFFFFFu;
+
+}  // namespace
+
+bool RIV_ApplicationDataManager::WriteProjectTo(const char16_t* fileName, uint32_t mode) {
   DYX_BinaryStream stream;
-  if (!stream.Open(fileName, DYX_STREAM_WRITE | DYX_STREAM_SCRAMBLED)) return SaveFailed();
+  if (!stream.Open(fileName, DYX_STREAM_WRITE | DYX_STREAM_SCRAMBLED | mode)) return SaveFailed();
   if (!WriteProject(&stream)) {
     // The previous file stays: only the temporary copy goes.
     stream.Discard();
     return NameTheFile(fileName);
   }
-  if (!stream.Close()) return false;
-  return MarkSaved(false);
+  return stream.Close();
 }
+
+bool RIV_ApplicationDataManager::WriteProjectFile(const char16_t* fileName) {
+  return WriteProjectTo(fileName, 0) && MarkSaved(false);
+}
+
+bool RIV_ApplicationDataManager::WriteProjectCopy(const char16_t* fileName) {
+  return WriteProjectTo(fileName, DYX_STREAM_OWN_FILE);
+}
+
+void RIV_ApplicationDataManager::MarkUnsaved() { mySavedChecksum = kNoSavedState; }
 
 bool RIV_ApplicationDataManager::ReadProjectFile(const char16_t* fileName) {
   DYX_BinaryStream stream;

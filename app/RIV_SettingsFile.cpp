@@ -260,7 +260,8 @@ bool TEM_Application::SaveSettingsAtExit(bool endedBySignal) {
   if (SaveSettings()) return true;
   DYX_TakenError failure;
   failure.Take();
-  DYX_LogWide(DYX_ErrorLogger, 3, u"The settings could not be written: %ls", GetErrorText(failure));
+  // No window is left to show it after a signal: the standard error keeps it.
+  DYX_LogFailureWide(u"The settings could not be written: %ls", GetErrorText(failure));
   if (!endedBySignal) {
     failure.Report();
     ShowError(0, nullptr, nullptr, 0);

@@ -66,6 +66,9 @@ enum QuestionAnswerType : int32_t {
 inline constexpr const char16_t* TEM_ProductTitle = u"Corrin Configuration Manager - CANopen";
 // The page the Help command opens when no help file is known.
 inline constexpr const char16_t* TEM_DefaultSupportAddress = u"https://zek-canopen.example/support";
+// The longest a desktop opener shows the busy cursor: one that finds no program gives up
+// within about 5 s; one that started a browser may run until the browser ends.
+inline constexpr uint32_t TEM_OpenerBusyMs = 15000;
 // The frame windows of the views (and the main window) are of this class.
 inline constexpr const char16_t* TEM_ViewWindowClass = u"ZekStandaloneBaseWindow";
 
@@ -260,6 +263,20 @@ class TEM_Application : public RIV_ApplicationDataManager {
   // Every setting and every view placement back to its default.
   void ResetSettingsToDefaults();
 
+  // ---- Recovery copies (TEM_RecoveryCopy.cpp) ----
+  // After the main loop: when a termination signal ended the program (myEndedBySignal) and
+  // the project has unsaved changes, they are written as a recovery copy into the user's data
+  // folder (never over the user's file), with the name of the project's file. A copy that
+  // cannot be written is said on the standard error and in the error log, with the system's
+  // reason. False only then.
+  bool KeepUnsavedWorkAtEnd();
+  // Once the main window is shown: the oldest recovery copy that no other instance holds is
+  // offered ("restore the unsaved changes of ...?"). Yes opens it as a changed project under
+  // its file's name, so that Save writes where the user expects; No drops it. Answered either
+  // way, it is removed; a box closed unanswered (the program ending) keeps it for the next
+  // start. One copy per start: each instance started offers its own.
+  void OfferRecoveryCopy();
+
   // ---- Views ----
   // Opens the view in its own frame window (or brings an open one to the front); the
   // frame window, or null with the last error set.
@@ -303,6 +320,7 @@ class TEM_Application : public RIV_ApplicationDataManager {
   char16_t mySummaryFolder[512] = {};           // this instance's summary folder; empty before the first summary
   bool mySummaryKept = false;                   // a page no program could show: the folder stays at exit
   bool myKeepSettingsFile = false;              // a damaged settings file could not be moved aside
+  bool myEndedBySignal = false;                 // the exit a termination signal asked for has run
   const char16_t* mySupportAddress = TEM_DefaultSupportAddress;  // opened by Help without a help file
   DYX_GrowingArray<TEM_ConnectionInfo*, 4> myConnections;  // the plug-ins found, in listing order
   HMODULE myConnectionModule = nullptr;         // the loaded plug-in's library, or null (GUI thread)
@@ -310,12 +328,20 @@ class TEM_Application : public RIV_ApplicationDataManager {
   uint32_t myPluginOpenTimeoutMs = TEM_PluginOpenTimeoutMs;
   // The plug-ins passed over for the run (they stay loaded), by path, with why.
   std::map<std::string, std::string> myPassedOverReasons;
+  uint64_t myOpenersSeen = 0;                   // desktop openers started, as the tick saw last
+  bool myOpenerBusy = false;                    // the busy cursor is on for a running opener
+  DWORD myOpenerBusySince = 0;                  // the tick count when the last opener was seen starting
 
   // Opens the target with the desktop's opener; when no program can be started for it the
   // user is told so (a summary page is kept and where it lies is said). Always true: the user was told.
   bool OpenWithDesktop(const char16_t* target);
-  // No program could show the target (its opener was missing or ended with a failure).
+  // No program could show the target (its opener was missing or ended with a failure): in
+  // the info log and in a box.
   void SayNoProgramFor(const char16_t* target);
+  // The busy cursor while a desktop opener the program started runs (it may look for a
+  // program for seconds before it fails), for at most TEM_OpenerBusyMs after the last one
+  // started; called by the tick before the failed openers are said.
+  void FollowShellOpeners();
 
  private:
   void RemoveWindowOf(RIV_View* view);
@@ -326,6 +352,9 @@ class TEM_Application : public RIV_ApplicationDataManager {
   // fixed one reopens at its preferred size).
   void RecordPlacement(RIV_View* view, HWND window);
   bool AskAboutUnsavedChanges(int32_t id, bool* drop);
+  // The recovery copy's project read as a changed project named by origin (empty: untitled);
+  // a copy that cannot be read leaves a new untitled project and false, its error kept.
+  bool RestoreRecoveryCopy(const char16_t* path, const char16_t* origin);
   // True when a user command with a callback has the id; its result goes to *result.
   bool RunUserCommand(int32_t id, bool* result);
   bool RunShellCommand(int32_t id);

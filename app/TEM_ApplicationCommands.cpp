@@ -84,9 +84,12 @@ void TEM_Application::ProcessDeferredCommands() {
       case DeferredCommandExit:
         if (command.myValue != DeferredExitWithoutQuestion) {
           ExecuteOrShowError(ShellCommandExit);
-        } else if (!RunShellCommand(ShellCommandExit)) {
-          PostQuitMessage(0);  // the program ends all the same
+          break;
         }
+        // The end a signal asks for: what the project holds unsaved is kept at the end as
+        // a recovery copy, not asked about.
+        myEndedBySignal = true;
+        if (!RunShellCommand(ShellCommandExit)) PostQuitMessage(0);  // the program ends all the same
         break;
       default:
         break;
@@ -96,7 +99,8 @@ void TEM_Application::ProcessDeferredCommands() {
   if (myToolbar && myToolbar->myClickedId != -1 && IsCommandEnabled(myToolbar->myClickedId))
     ExecuteOrShowError(myToolbar->myClickedId);
   // A desktop opener that ended with a failure (the page, help or address it was given
-  // stays unshown) is said once.
+  // stays unshown) is said once, after the busy cursor it showed is gone.
+  FollowShellOpeners();
   std::u16string failed;
   while (DYX_TakeFailedShellOpen(&failed)) SayNoProgramFor(failed.c_str());
   UpdateConnection();
@@ -245,7 +249,24 @@ void TEM_Application::SayNoProgramFor(const char16_t* target) {
   char16_t text[1024];
   const char* key = summary ? "LOC_SUMMARY_NO_PROGRAM" : "LOC_SHELL_NO_PROGRAM";
   if (!DYX_GlobalLocalization || !DYX_GlobalLocalization->FormatText(key, args, 1, text, 1024)) return;
+  LogLine(text);
   ShowMessageBox(text, myMainView, 0);
+}
+
+void TEM_Application::FollowShellOpeners() {
+  const DYX_ShellOpenerCounts openers = DYX_GetShellOpenerCounts();
+  if (openers.myStarted != myOpenersSeen) {
+    myOpenersSeen = openers.myStarted;
+    myOpenerBusySince = GetTickCount();
+    if (openers.myRunning > 0 && !myOpenerBusy) {
+      myOpenerBusy = true;
+      BeginBusy();
+    }
+  }
+  if (!myOpenerBusy) return;
+  if (openers.myRunning > 0 && GetTickCount() - myOpenerBusySince < TEM_OpenerBusyMs) return;
+  myOpenerBusy = false;
+  EndBusy();
 }
 
 bool TEM_Application::RunShellCommand(int32_t id) {

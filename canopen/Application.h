@@ -174,8 +174,12 @@ class Application : public RIV_Application, public OnlineHost {
   bool UploadConfiguration(OnlineRun& run, const UploadJob& job, std::vector<UploadedNode>* uploaded);
   // GUI tick: the values a finished upload read replace the devices' values (those still in
   // the project with the description they had); false with the error when they could not be
-  // stored, every device then keeping its own.
+  // stored, every device then keeping its own. Each value stored that lies outside its
+  // object's limits is said in the info log.
   bool StoreUploadedValues();
+  // The info log's line for each value of the node stored outside its object's limits:
+  // node, object, value and limits.
+  void SayValuesOutsideLimits(const CanOpenDevice& device, const UploadedNode& node);
   // The boot wait after a reset (the download's in 500 ms steps, the network reset's whole):
   // the worker sleeps, and wakes early when the connection goes or stop is asked for (a
   // cancel, the application's end).

@@ -2,6 +2,8 @@
 #include "canopen/ApplicationConfigHost.h"
 
 #include "core/DYX_Lock.h"
+#include "config/CanOpenConfig.h"
+#include "app/RIV_Language.h"
 #include "canopen/Application.h"
 
 void ApplicationConfigHost::Log(const char16_t* line) { myApplication->LogLine(line); }
@@ -44,3 +46,7 @@ bool ApplicationConfigHost::AmendUndoSnapshot() { return myApplication->AmendUnd
 bool ApplicationConfigHost::OnConfigChanged(bool full) { return myApplication->OnConfigChanged(full); }
 
 bool ApplicationConfigHost::AfterConfigChanged(bool full) { return myApplication->AfterConfigChanged(full); }
+
+std::vector<std::u16string> ApplicationConfigHost::UntitledWords() {
+  return RIV_Language::TextInEveryLanguage(gLanguageList, kUntitledProjectKey);
+}

@@ -25,6 +25,7 @@ class ApplicationConfigHost : public ConfigHost {
   bool AmendUndoSnapshot() override;
   bool OnConfigChanged(bool full) override;
   bool AfterConfigChanged(bool full) override;
+  std::vector<std::u16string> UntitledWords() override;
 
   Application* myApplication;
 };

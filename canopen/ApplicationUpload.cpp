@@ -8,11 +8,14 @@
 
 #include "core/DYX_Error.h"
 #include "core/DYX_Format.h"
+#include "core/DYX_Localization.h"
 #include "core/DYX_Memory.h"
 #include "eds/DataTypeInfo.h"
 #include "eds/EdsFile.h"
 #include "eds/EdsObjectInfo.h"
+#include "eds/ValueText.h"
 #include "config/CanOpenDevice.h"
+#include "config/ParameterValue.h"
 #include "canopen/ApplicationErrorTable.h"
 
 namespace {
@@ -343,5 +346,33 @@ bool Application::StoreUploadedValues() {
     }
   }
   swapped.Finish(ok);
+  if (ok)
+    for (int32_t d = 0; d < devices.Count(); ++d) SayValuesOutsideLimits(*devices[d], uploaded[size_t(sources[d])]);
   return ok;
+}
+
+void Application::SayValuesOutsideLimits(const CanOpenDevice& device, const UploadedNode& node) {
+  // The node holds them, so they stay; but a download is refused them, which the check
+  // marks on the node as well.
+  for (const UploadedValue& value : node.myValues) {
+    EdsObjectInfo info;
+    if (value.myDefault || !device.IsStoredValueOutsideLimits(ParameterKey(value.myIndex, value.mySubIndex), &info))
+      continue;
+    char16_t nodeId[8], index[8], subIndex[8];
+    DYX_FormatWide(nodeId, 8, u"%u", uint32_t(node.myNodeId));
+    DYX_FormatWide(index, 8, u"%04X", uint32_t(value.myIndex));
+    DYX_FormatWide(subIndex, 8, u"%02X", uint32_t(value.mySubIndex));
+    std::u16string texts[3];
+    const uint8_t* shown[3] = {value.myBytes.data(), info.myLowLimit, info.myHighLimit};
+    for (int i = 0; i < 3; ++i) {
+      char16_t text[kValueTextCapacity];
+      const char16_t* made = shown[i] ? FormatValueText(shown[i], info.myDataType, VALUE_DISPLAY_AUTOMATIC,
+                                                        info.myBitLength, value.myIndex, value.mySubIndex, text)
+                                      : nullptr;
+      texts[i] = made ? made : DYX_GetText("LOC_UPLOAD_NO_LIMIT");
+    }
+    LogLine(DYX_TextLine("LOC_UPLOAD_VALUE_OUTSIDE_LIMITS",
+                         {nodeId, index, subIndex, texts[0].c_str(), texts[1].c_str(), texts[2].c_str()})
+                .c_str());
+  }
 }

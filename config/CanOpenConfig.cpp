@@ -55,7 +55,7 @@ const char16_t* FormatNumberedName(char16_t* name, const char16_t* base, const c
 
 }  // namespace
 
-CanOpenConfig::CanOpenConfig() { myConfigName.Assign(DYX_GetText("LOC_NETWORK_UNTITLED_CONFIG")); }
+CanOpenConfig::CanOpenConfig() = default;
 
 CanOpenConfig::~CanOpenConfig() {
   DeleteAllNodesAndGroups();
@@ -80,7 +80,6 @@ void CanOpenConfig::Clear(bool keepDescriptions, int32_t) {
   DeleteAllNodesAndGroups();
   myPdoMappingChangeInProgressFlag = false;
   if (keepDescriptions) return;
-  myConfigName.Assign(DYX_GetText("LOC_NETWORK_UNTITLED_CONFIG"));
   myProjectEdsFiles.Clear();
   DeleteOutsideDescriptions();
 }

@@ -27,10 +27,12 @@ inline constexpr uint32_t CONFIG_ERR_TOO_MANY_NODES = 4;
 inline constexpr uint16_t kManagerSlaveObjects[6] = {0x1F81, 0x1F84, 0x1F85, 0x1F86, 0x1F87, 0x1F88};
 // Consumer heartbeat entries: producer node id in bits 16-23, consumer time (ms) in bits 0-15.
 inline constexpr uint16_t kConsumerHeartbeatObject = 0x1016;
+// The word for a project the user has not named, in the language of the moment.
+inline constexpr const char* kUntitledProjectKey = "LOC_NETWORK_UNTITLED_CONFIG";
 
 class CanOpenConfig : public EdsProjectHost {
  public:
-  // Empty, named with "LOC_NETWORK_UNTITLED_CONFIG", flag clear.
+  // Empty, without a name, flag clear.
   CanOpenConfig();
   // Deletes every node, group and outside description.
   ~CanOpenConfig() override;
@@ -101,7 +103,9 @@ class CanOpenConfig : public EdsProjectHost {
   DYX_GrowingArray<CanOpenDevice*, 16> myNodes;                  // owned, ascending myNodeId
   DYX_GrowingArray<EdsFile*, 16> myProjectEdsFiles;              // the nodes' descriptions, by address
   DYX_GrowingArray<EdsFile*, 16> myEdsFilesOutsideRepository;    // owned; not saved
-  DYX_StaticString<32> myConfigName;                             // the project name
+  // The name the user gave the project; empty while none was given, which is shown as the
+  // project file's name, or as the word of kUntitledProjectKey in the language of the moment.
+  DYX_StaticString<32> myConfigName;
   bool myPdoMappingChangeInProgressFlag = false;                 // a link list edit is being applied
 
  private:

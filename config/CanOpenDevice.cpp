@@ -265,6 +265,15 @@ bool CanOpenDevice::IsDefaultValue(uint32_t index, uint32_t subIndex) const {
   return FindStoredValue(ParameterKey(index, subIndex)) == nullptr;
 }
 
+bool CanOpenDevice::IsStoredValueOutsideLimits(uint32_t key, EdsObjectInfo* info) const {
+  const ParameterValue* value = FindStoredValue(key);
+  EdsObjectInfo own;
+  EdsObjectInfo* object = info ? info : &own;
+  if (!value || !HasObject(ParameterKeyIndex(key), ParameterKeySubIndex(key), object)) return false;
+  return IsValueOutsideLimits(object->myBitLength, value->myData ? value->myData : kEmptyValue, object->myDataType,
+                              value->myBitLength, object->myLowLimit, object->myHighLimit);
+}
+
 bool CanOpenDevice::HasObject(uint32_t index, uint32_t subIndex) const {
   EdsObjectInfo info;
   return HasObject(index, subIndex, &info);

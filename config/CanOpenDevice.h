@@ -97,6 +97,11 @@ class CanOpenDevice {
   bool SetValueU32(uint32_t index, uint32_t subIndex, uint32_t value);
   void ResetValue(uint32_t index, uint32_t subIndex);
   bool IsDefaultValue(uint32_t index, uint32_t subIndex) const;
+  // Whether the stored value of the key lies outside its object's limits in the description
+  // (below LowLimit or above HighLimit: IsValueOutsideLimits). Such a value a node held and an
+  // upload brought back stays stored, but a download is refused it. The object's facts go to
+  // *info when given. False without a stored value, a description or the object.
+  bool IsStoredValueOutsideLimits(uint32_t key, EdsObjectInfo* info = nullptr) const;
   // The stored record of a key, or null.
   ParameterValue* FindStoredValue(uint32_t key) const;
   // Stores the values the description supplies (only 0x1400 to 0x1BFF when pdoOnly).

@@ -53,6 +53,7 @@ enum ProblemArgument : uint8_t {
   ARGUMENT_PDO,           // "RPDO n" / "TPDO n" of the PDO parameter
   ARGUMENT_TPDO_NUMBER,   // "n" of a TPDO parameter
   ARGUMENT_RPDO_NUMBER,   // "n" of an RPDO parameter
+  ARGUMENT_OBJECT,        // "%04X" and "%02X" of an object parameter's index and sub-index
 };
 
 struct ProblemText {
@@ -79,26 +80,32 @@ constexpr ProblemText kProblemTexts[kConfigProblemCount] = {
     {"LOC_CONFIG_PROBLEM_NO_PRODUCER_FOR_RPDO", ARGUMENT_RPDO_NUMBER},
     {"LOC_CONFIG_PROBLEM_WRONG_ACCESS_FOR_MAPPED_OBJECT", ARGUMENT_PDO},
     {"LOC_CONFIG_PROBLEM_PDO_MAPPING_NOT_ALLOWED_FOR_MAPPED_OBJECT", ARGUMENT_PDO},
+    {"LOC_CONFIG_PROBLEM_VALUE_OUTSIDE_LIMITS", ARGUMENT_OBJECT},
 };
 
-// The argument text of a problem (32 units); false for a text without placeholder.
-bool FormatArgument(const ConfigProblem& problem, ProblemArgument argument, char16_t* text) {
+// The argument texts of a problem (two of 32 units each); how many the text has.
+int32_t FormatArguments(const ConfigProblem& problem, ProblemArgument argument, char16_t (*text)[32]) {
   // A PDO parameter holds the communication index in bits 8-23: 0x1801 is TPDO 2.
   uint32_t index = (problem.myParameter >> 8) & 0xFFFF;
   switch (argument) {
     case ARGUMENT_NONE:
-      return false;
+      return 0;
     case ARGUMENT_COB_ID:
-      return DYX_FormatWide(text, 32, u"0x%X", problem.myParameter);
+      return DYX_FormatWide(text[0], 32, u"0x%X", problem.myParameter) ? 1 : 0;
     case ARGUMENT_PDO:
-      if (index < 0x1800) return DYX_FormatWide(text, 32, u"RPDO %u", index - 0x13FF);
-      return DYX_FormatWide(text, 32, u"TPDO %u", index - 0x17FF);
+      if (index < 0x1800) return DYX_FormatWide(text[0], 32, u"RPDO %u", index - 0x13FF) ? 1 : 0;
+      return DYX_FormatWide(text[0], 32, u"TPDO %u", index - 0x17FF) ? 1 : 0;
     case ARGUMENT_TPDO_NUMBER:
-      return DYX_FormatWide(text, 32, u"%u", index - 0x17FF);
+      return DYX_FormatWide(text[0], 32, u"%u", index - 0x17FF) ? 1 : 0;
     case ARGUMENT_RPDO_NUMBER:
-      return DYX_FormatWide(text, 32, u"%u", index - 0x13FF);
+      return DYX_FormatWide(text[0], 32, u"%u", index - 0x13FF) ? 1 : 0;
+    case ARGUMENT_OBJECT:
+      return DYX_FormatWide(text[0], 32, u"%04X", index) &&
+                     DYX_FormatWide(text[1], 32, u"%02X", problem.myParameter & 0xFF)
+                 ? 2
+                 : 0;
   }
-  return false;
+  return 0;
 }
 
 // "%ls: %ls" of the severity and the problem text, cut to the text buffer.
@@ -328,6 +335,7 @@ void ConfigChecker::CheckNode(CanOpenDevice* device) {
   CheckHeartbeatConsumers(device);
   CheckGuarding(device);
   CheckSyncSettings(device);
+  CheckStoredValues(device);
 }
 
 void ConfigChecker::CheckHeartbeatConsumers(CanOpenDevice* device) {
@@ -387,6 +395,18 @@ void ConfigChecker::CheckSyncSettings(CanOpenDevice* device) {
     AddProblem(CONFIG_PROBLEM_SYNC_CYCLIC_PERIOD_DEFINED_SYNC_PRODUCER_DISABLED, nodeId, nodeId);
 }
 
+void ConfigChecker::CheckStoredValues(CanOpenDevice* device) {
+  // A value the node held outside its limits (EPOS2 0x2212 sub 1 read as 0 with limits 16 to
+  // 2500000) is kept by the upload; the node refuses it at the next download.
+  for (const ParameterValue* value : device->myParamValues) {
+    if (!device->IsStoredValueOutsideLimits(value->myKey)) continue;
+    AddProblem(CONFIG_PROBLEM_VALUE_OUTSIDE_LIMITS,
+               ObjectProblemParameter(device->myNodeId, ParameterKeyIndex(value->myKey),
+                                      ParameterKeySubIndex(value->myKey)),
+               device->myNodeId);
+  }
+}
+
 // --- Results ---
 
 bool ConfigChecker::GetProblemText(int32_t n, char16_t* text) const {
@@ -395,9 +415,9 @@ bool ConfigChecker::GetProblemText(int32_t n, char16_t* text) const {
   const ConfigProblem& problem = myProblems[n];
   if (problem.myCode >= kConfigProblemCount || !DYX_GlobalLocalization) return false;
   const ProblemText& rule = kProblemTexts[problem.myCode];
-  char16_t argument[32] = {};
-  const char16_t* arguments[1] = {argument};
-  int32_t argumentCount = FormatArgument(problem, rule.myArgument, argument) ? 1 : 0;
+  char16_t argument[2][32] = {};
+  const char16_t* arguments[2] = {argument[0], argument[1]};
+  int32_t argumentCount = FormatArguments(problem, rule.myArgument, argument);
   char16_t problemText[kProblemTextCapacity];
   if (!DYX_GlobalLocalization->FormatText(rule.myKey, arguments, argumentCount, problemText, kProblemTextCapacity))
     return false;  // a missing key or a text with the wrong placeholders: no text

@@ -1,7 +1,8 @@
 // ConfigChecker: looks at the whole project before a download and lists what is wrong or
 // doubtful: identifiers used twice, PDO mappings that do not fit, PDOs without partner,
-// heartbeat and guarding settings that cannot work, contradicting SYNC settings. It reads
-// the nodes' current values and the COB-ID usage list and changes nothing.
+// heartbeat and guarding settings that cannot work, contradicting SYNC settings, values the
+// description's limits refuse. It reads the nodes' current values and the COB-ID usage list
+// and changes nothing.
 #pragma once
 
 #include <cstdint>
@@ -32,8 +33,9 @@ enum ConfigProblemType : uint32_t {
   CONFIG_PROBLEM_NO_PRODUCER_FOR_RPDO = 14,                               // PDO parameter
   CONFIG_PROBLEM_WRONG_ACCESS_FOR_MAPPED_OBJECT = 15,                     // PDO parameter
   CONFIG_PROBLEM_PDO_MAPPING_NOT_ALLOWED_FOR_MAPPED_OBJECT = 16,          // PDO parameter
+  CONFIG_PROBLEM_VALUE_OUTSIDE_LIMITS = 17,                               // object parameter
 };
-inline constexpr uint32_t kConfigProblemCount = 17;
+inline constexpr uint32_t kConfigProblemCount = 18;
 inline constexpr uint32_t kFirstConfigWarning = 8;
 // myOtherNode of a problem that names one node only.
 inline constexpr uint32_t kNoOtherNode = 0xFFFFFFFFu;
@@ -43,6 +45,10 @@ inline constexpr uint32_t kProblemTextCapacity = 256;
 // A PDO parameter: (node id << 24) | (communication object index << 8) | sub-index 1.
 inline constexpr uint32_t PdoProblemParameter(uint32_t nodeId, uint32_t commIndex) {
   return (nodeId << 24) | ((commIndex & 0xFFFF) << 8) | 1;
+}
+// An object parameter, laid out as a PDO parameter: (node id << 24) | (index << 8) | sub-index.
+inline constexpr uint32_t ObjectProblemParameter(uint32_t nodeId, uint32_t index, uint32_t subIndex) {
+  return (nodeId << 24) | ((index & 0xFFFF) << 8) | (subIndex & 0xFF);
 }
 
 // One finding of a run.
@@ -112,4 +118,6 @@ class ConfigChecker {
   void CheckHeartbeatConsumers(CanOpenDevice* device);
   void CheckGuarding(CanOpenDevice* device);
   void CheckSyncSettings(CanOpenDevice* device);
+  // Stored values outside their objects' limits (an upload keeps what the node holds).
+  void CheckStoredValues(CanOpenDevice* device);
 };

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class CanOpenConfig;
 
@@ -37,6 +39,12 @@ class ConfigHost {
   // A box that says why a value the user typed was refused, shown once the edit has finished
   // with its key (the line is in the info log already). Hosts without windows show none.
   virtual void ShowRefusal(const char16_t* /*why*/) {}
+
+  // The words an older project file may hold for a project the user never named: the text
+  // of "LOC_NETWORK_UNTITLED_CONFIG" in each language the program has (the file kept it in
+  // the language it was saved in). Such a stored name reads as no name. Hosts without
+  // languages of their own give none: the loaded language's text is known anyway.
+  virtual std::vector<std::u16string> UntitledWords() { return {}; }
 
   // Pushes an undo snapshot of the project (after a change the model applied itself).
   virtual bool PushUndoSnapshot() = 0;

@@ -307,7 +307,6 @@ class PdoMapGenerator {
   // Whether the identifier is free and the TPDO and its receivers admit it.
   bool FitsCobId(const PdoMapTpdoSlot* slot, uint32_t cobId) const;
   bool FinishRpdoRows();
-  void FailUnplacedRows();
 
   // --- Write-back (PdoGeneratorWrite.cpp) ---
   bool Apply();

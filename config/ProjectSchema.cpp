@@ -8,6 +8,8 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <string>
+#include <vector>
 
 #include <zlib.h>
 
@@ -574,6 +576,25 @@ void ReportMissingDescriptions(CanOpenConfig* project, ProjectRootType* root,
     root->myReadLog->Log(line);
 }
 
+// Older project files hold an unnamed project's name as the word of kUntitledProjectKey in
+// the language of the save ("Untitled"): the project reads back as unnamed, whatever
+// language is loaded now. Files written now keep no name empty.
+void ForgetUntitledWord(CanOpenConfig* project, ConfigHost* host) {
+  const char16_t* name = project->myConfigName.Text();
+  if (!name[0]) return;
+  std::vector<std::u16string> words;
+  if (host) words = host->UntitledWords();
+  {
+    DYX_QuietScope quiet;  // a table without the key has no word for it
+    words.emplace_back(DYX_GetText(kUntitledProjectKey));
+  }
+  for (const std::u16string& word : words) {
+    if (word.empty() || word != name) continue;
+    project->myConfigName.Assign(nullptr);
+    return;
+  }
+}
+
 bool CheckProject(CanOpenConfig* project) {
   if (HasNull(project->myGroups))
     return FailProject("LOC_ERROR_PROJECT_LIST_DAMAGED", u"myGroups");
@@ -613,6 +634,7 @@ bool ProjectRootType::Read(DYX_BinaryStream* stream, void* object) {
   if (!(DYX_ReflectionContextMask & DYX_REFLECT_FILE)) return true;
   if (myReferenceType) ReportMissingDescriptions(project, this, myReferenceType->myUnresolved);
   DropRefusedValues(project, this);
+  ForgetUntitledWord(project, myReadLog);
   return true;
 }
 

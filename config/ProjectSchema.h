@@ -72,8 +72,9 @@ enum ProjectObjectKind : uint8_t {
 // one's node, %3 its object as [index,sub-index]), in myReadLog; nodes whose description the
 // file does not hold open without one and are reported with one line,
 // "LOC_ERROR_PROJECT_DESCRIPTION_MISSING" (%1 how many, %2 the first one's node id, %3 its
-// name). An undo snapshot carries no description list: after one is read the list is built
-// anew from the nodes. Before a project file is written the list is brought in line with the
+// name). A project name the file holds as the word for an unnamed project in any language
+// (ConfigHost::UntitledWords, and the loaded language's) reads as no name. An undo snapshot
+// carries no description list: after one is read the list is built anew from the nodes. Before a project file is written the list is brought in line with the
 // nodes, so that the file holds every description a node uses.
 class ProjectRootType : public DYX_ReflectionClassType {
  public:
@@ -92,7 +93,8 @@ class ProjectRootType : public DYX_ReflectionClassType {
   ProjectEdsFileType* myEdsFileType = nullptr;  // "EdsFile *" (the registry owns it)
   EdsFileReferenceReflection* myReferenceType = nullptr;  // "EdsFile * REFERENCE" (the registry owns it)
   // The log a project file read reports to (values it dropped and nodes it found without
-  // their description, once each per read); set by the application, may be null. Not owned.
+  // their description, once each per read), and the host that knows the words of an unnamed
+  // project; set by the application, may be null. Not owned.
   ConfigHost* myReadLog = nullptr;
   uint32_t myDroppedValueCount = 0;             // values the last project file read dropped
   uint32_t myMissingDescriptionCount = 0;       // its nodes whose description it did not hold

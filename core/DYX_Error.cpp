@@ -3,6 +3,7 @@
 #include "core/DYX_Error.h"
 
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -215,18 +216,43 @@ void DYX_Log(DYX_Logger* logger, int32_t level, const char* format, ...) {
   logger->WriteAscii(level, line);
 }
 
+namespace {
+
+// A wide log line (kLogLineUnits) formatted and ended by a line feed; false, with the
+// over-long line reported, when it does not fit.
+bool FormatWideLine(char16_t* line, const char16_t* format, va_list args) {
+  int n = DYX_VFormatCountWide(line, kLogLineUnits - 1, format, args);
+  if (n < 0 || n > kLogLineMax) {
+    DYX_ReportError(RIV_LOC_ERR_BUFFER_TOO_SMALL);
+    return false;
+  }
+  line[n] = u'\n';
+  line[n + 1] = 0;
+  return true;
+}
+
+}  // namespace
+
 void DYX_LogWide(DYX_Logger* logger, int32_t level, const char16_t* format, ...) {
   if (!logger) return;
   char16_t line[kLogLineUnits];
   va_list args;
   va_start(args, format);
-  int n = DYX_VFormatCountWide(line, kLogLineUnits - 1, format, args);
+  bool made = FormatWideLine(line, format, args);
   va_end(args);
-  if (n < 0 || n > kLogLineMax) {
-    DYX_ReportError(RIV_LOC_ERR_BUFFER_TOO_SMALL);
-    return;
-  }
-  line[n] = u'\n';
-  line[n + 1] = 0;
-  logger->WriteWide(level, line);
+  if (made) logger->WriteWide(level, line);
+}
+
+void DYX_LogFailureWide(const char16_t* format, ...) {
+  char16_t line[kLogLineUnits];
+  va_list args;
+  va_start(args, format);
+  bool made = FormatWideLine(line, format, args);
+  va_end(args);
+  if (!made) return;
+  if (DYX_ErrorLogger) DYX_ErrorLogger->WriteWide(3, line);
+  // One write of the whole line, so that lines of several threads do not interleave.
+  std::string text = std::string(DYX_ApplicationName) + ": " + DYX_ToUtf8(line);
+  std::fputs(text.c_str(), stderr);
+  std::fflush(stderr);
 }

@@ -189,3 +189,7 @@ extern DYX_Logger* DYX_ErrorLogger;
 // whose threshold is at most the level. A null logger returns at once.
 void DYX_Log(DYX_Logger* logger, int32_t level, const char* format, ...);
 void DYX_LogWide(DYX_Logger* logger, int32_t level, const char16_t* format, ...);
+// A failure that no window shows (the program is ending, or has no window yet): the line goes
+// to DYX_ErrorLogger at level 3 as DYX_LogWide sends it, and to the standard error as well
+// ("ZEK CANopen: <line>"), where a session's journal keeps it whatever logger is installed.
+void DYX_LogFailureWide(const char16_t* format, ...);

@@ -387,37 +387,66 @@ void DYX_Localization::UnloadAll() {
   Install(nullptr);
 }
 
-bool DYX_Localization::ReadTableHeader(const char* fileName, uint32_t* lcid, char16_t* name) {
-  if (name) name[0] = 0;
+namespace {
+
+// Hands the table's lines (key and text, escapes resolved, as a load reads them) to take
+// without loading the table, until take returns false or a line holds no TAB. False when
+// the file cannot be read or memory runs out (reported).
+template <typename Take>
+bool ScanTableLines(const char* fileName, Take take) {
   DYX_TextFile file;
   if (!file.OpenReadA(fileName, DYX_TEXT_DETECT_UTF8)) return false;  // reported by the open
   auto* line = static_cast<char16_t*>(DYX_Alloc(kLineCapacity * sizeof(char16_t)));
   auto* parts = new (std::nothrow) TableLine;
-  if (!line || !parts) {
-    DYX_Free(line);
-    delete parts;
-    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
-    return false;
-  }
-  bool haveName = false, haveLcid = false;
-  while (file.HasMoreLines() && !(haveName && (haveLcid || !lcid))) {
+  bool ok = line && parts;
+  if (!ok) DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+  while (ok && file.HasMoreLines()) {
     int32_t length = file.ReadLine(line, kLineCapacity, kTableLineOptions);
-    if (!SplitLine(line, length, parts)) break;  // the header ends at the first line without TAB
-    if (std::strcmp(parts->key, "LANGUAGE_NAME") == 0) {
-      int32_t n = parts->textLength < kLanguageNameCapacity - 1 ? parts->textLength : kLanguageNameCapacity - 1;
-      if (name) {
-        for (int32_t i = 0; i < n; ++i) name[i] = parts->text[i];
-        name[n] = 0;
-      }
-      haveName = true;
-    } else if (std::strcmp(parts->key, "LCID") == 0) {
-      if (lcid) *lcid = uint32_t(ParseDecimal(parts->text, parts->textLength));
-      haveLcid = true;
-    }
+    if (!SplitLine(line, length, parts) || !take(*parts)) break;
   }
   DYX_Free(line);
   delete parts;
+  return ok;
+}
+
+}  // namespace
+
+bool DYX_Localization::ReadTableHeader(const char* fileName, uint32_t* lcid, char16_t* name) {
+  if (name) name[0] = 0;
+  bool haveName = false, haveLcid = false;
+  // The header ends at the first line without TAB.
+  bool read = ScanTableLines(fileName, [&](const TableLine& parts) {
+    if (std::strcmp(parts.key, "LANGUAGE_NAME") == 0) {
+      int32_t n = parts.textLength < kLanguageNameCapacity - 1 ? parts.textLength : kLanguageNameCapacity - 1;
+      if (name) {
+        for (int32_t i = 0; i < n; ++i) name[i] = parts.text[i];
+        name[n] = 0;
+      }
+      haveName = true;
+    } else if (std::strcmp(parts.key, "LCID") == 0) {
+      if (lcid) *lcid = uint32_t(ParseDecimal(parts.text, parts.textLength));
+      haveLcid = true;
+    }
+    return !(haveName && (haveLcid || !lcid));
+  });
+  if (!read) return false;
   if (haveName && (haveLcid || !lcid)) return true;
+  DYX_SetFileErrorA(RIV_LOC_ERR_NOT_FOUND, fileName, true);
+  return false;
+}
+
+bool DYX_Localization::ReadTableText(const char* fileName, const char* key, std::u16string* text) {
+  bool found = false;
+  bool read = ScanTableLines(fileName, [&](const TableLine& parts) {
+    // A key that appears twice means its last line, as a loaded table does.
+    if (std::strcmp(parts.key, key) == 0) {
+      text->assign(parts.text, size_t(parts.textLength));
+      found = true;
+    }
+    return true;
+  });
+  if (!read) return false;
+  if (found) return true;
   DYX_SetFileErrorA(RIV_LOC_ERR_NOT_FOUND, fileName, true);
   return false;
 }

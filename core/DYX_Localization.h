@@ -103,6 +103,9 @@ class DYX_Localization {
   // Reads "LANGUAGE_NAME" (into name, 64 units) and, when lcid is given, "LCID" without
   // loading the table. Both found: true; else RIV_LOC_ERR_NOT_FOUND.
   static bool ReadTableHeader(const char* fileName, uint32_t* lcid, char16_t* name);
+  // The text of the key in the table, without loading it. Found: true; else
+  // RIV_LOC_ERR_NOT_FOUND (or the file's own error).
+  static bool ReadTableText(const char* fileName, const char* key, std::u16string* text);
 
   // The index lookups read now (null when nothing is loaded), without a lock: a load or
   // unload builds a new index aside and publishes it whole by this one pointer (release,

@@ -553,6 +553,7 @@ namespace {
 struct ShellOpeners {
   std::mutex lock;
   std::condition_variable ended;
+  uint64_t started = 0;
   int running = 0;
   std::deque<std::u16string> failed;
 };
@@ -581,6 +582,7 @@ bool DYX_ShellOpen(const char16_t* target) {
   ShellOpeners& openers = TheShellOpeners();
   {
     std::lock_guard<std::mutex> lock(openers.lock);
+    ++openers.started;
     ++openers.running;
   }
   // The opener hands the document on and ends; it is reaped so that it leaves no zombie, and
@@ -604,6 +606,15 @@ bool DYX_TakeFailedShellOpen(std::u16string* target) {
   *target = openers.failed.front();
   openers.failed.pop_front();
   return true;
+}
+
+DYX_ShellOpenerCounts DYX_GetShellOpenerCounts() {
+  ShellOpeners& openers = TheShellOpeners();
+  std::lock_guard<std::mutex> lock(openers.lock);
+  DYX_ShellOpenerCounts counts;
+  counts.myStarted = openers.started;
+  counts.myRunning = openers.running;
+  return counts;
 }
 
 void DYX_WaitForShellOpeners() {

@@ -139,6 +139,13 @@ int DYX_CompareDirEntryW(const void* a, const void* b, int flags);
 bool DYX_ShellOpen(const char16_t* target);
 // The target of an opener that ended with a failure, oldest first; false when there is none.
 bool DYX_TakeFailedShellOpen(std::u16string* target);
+// How many openers DYX_ShellOpen has started so far, and how many of them still run (an
+// opener may look for a program for seconds before it fails).
+struct DYX_ShellOpenerCounts {
+  uint64_t myStarted = 0;
+  int myRunning = 0;
+};
+DYX_ShellOpenerCounts DYX_GetShellOpenerCounts();
 // Test hook: waits until every opener started has ended.
 void DYX_WaitForShellOpeners();
 // Test hook: when set, DYX_ShellOpen calls it instead of starting the opener and returns

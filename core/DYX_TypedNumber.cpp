@@ -1,6 +1,10 @@
 // DYX_TypedNumber: the strict reading of a typed whole number.
 #include "core/DYX_TypedNumber.h"
 
+#include <iterator>
+
+#include "core/DYX_Format.h"
+
 bool DYX_ReadTypedNumber(const char16_t* text, DYX_TypedNumber* number) {
   *number = DYX_TypedNumber{};
   if (!text) return false;
@@ -16,11 +20,10 @@ bool DYX_ReadTypedNumber(const char16_t* text, DYX_TypedNumber* number) {
     base = 2;
     binary = true;
     p += 2;
-  } else if (p[0] == u'0' && DYX_DigitValue(p[1]) < 10) {
-    base = 8;
-    ++p;
   }
   number->myPattern = base != 10;
+  // "014" is no octal 12 and no decimal 14: the text is refused and says how to write it.
+  bool leadingZero = base == 10 && p[0] == u'0' && DYX_DigitValue(p[1]) < 10;
   bool digits = false;
   uint64_t value = 0;
   for (;; ++p) {
@@ -38,5 +41,19 @@ bool DYX_ReadTypedNumber(const char16_t* text, DYX_TypedNumber* number) {
   while (DYX_IsTypedBlank(*p)) ++p;
   if (!digits || *p) return false;
   number->myMagnitude = value;
+  if (leadingZero && !number->myOverflow) {
+    number->myLeadingZero = true;
+    return false;
+  }
   return true;
+}
+
+DYX_NumberSpellings::DYX_NumberSpellings(const char16_t* text) {
+  DYX_TypedNumber number;
+  DYX_ReadTypedNumber(text, &number);
+  const char16_t* sign = number.myNegative ? u"-" : u"";
+  int hexDigits = 2;
+  for (uint64_t rest = number.myMagnitude >> 8; rest; rest >>= 8) hexDigits += 2;
+  DYX_FormatWide(myDecimal, std::size(myDecimal), u"%ls%I64u", sign, number.myMagnitude);
+  DYX_FormatWide(myHexadecimal, std::size(myHexadecimal), u"%ls0x%0*I64X", sign, hexDigits, number.myMagnitude);
 }

@@ -441,13 +441,14 @@ void CheckLimitsAndDefault(ObjectCheck& check) {
     };
     bool highInOrder = !(lowOk && highOk) || check(high, low, EDS_LIMIT_REPORT_LOWER);
     bool valueSaid = false;
+    // A default that is no number (NaN) is said as that, never as one above the high limit or
+    // below the low one: it lies within no limits, and outside none.
+    bool valueCompared = valueOk && !IsNotANumber(value, form.myType, form.myWidth);
     // A high limit that reads below the low limit (0xFF of an INTEGER8) is said once, at its
     // own line, however many values lie above it.
-    if (valueOk && highOk && (highInOrder || !ReadsAsNegativePattern(high, form.myType)))
+    if (valueCompared && highOk && (highInOrder || !ReadsAsNegativePattern(high, form.myType)))
       valueSaid = !check(high, value, EDS_LIMIT_REPORT_LOWER);
-    // A default that is no number lies outside both limits: said once.
-    if (valueOk && lowOk && !(valueSaid && IsNotANumber(value, form.myType, form.myWidth)))
-      valueSaid = !check(value, low, EDS_LIMIT_REPORT_UPPER) || valueSaid;
+    if (valueCompared && lowOk) valueSaid = !check(value, low, EDS_LIMIT_REPORT_UPPER) || valueSaid;
     if (valueOk && !valueSaid && form.myType == EDS_VALUE_FLOAT)
       CheckFiniteDefault(document, value, form.myWidth, checkIndex, checkSubIndex);
   }

@@ -304,16 +304,29 @@ namespace {
 
 constexpr uint64_t kBudgetBytesPerRecordByte = 16;
 constexpr uint64_t kBudgetFloor = 64u << 20;
+// What an older record's rebuild holds at least per byte of its text: the text itself and
+// the document and dictionary made of it. Real descriptions take 6 to 15 bytes (7 for most);
+// 4 stays below every one, so that only a rebuild that could never fit its budget is refused
+// by it, and refused before its text is decoded twice and parsed (48 MB of text in a record
+// of 219 KB took half a second, and seconds under a sanitizer, only to be refused then).
+constexpr uint64_t kRebuildBytesPerTextByte = 4;
+
+bool IsOlderVersion(uint8_t version) {
+  return version != EDS_STORED_FORMAT_VERSION && version != EDS_STORED_FORMAT_VERSION_UNSEALED;
+}
 
 bool ReadRecord(EdsFile* eds, DYX_BinaryStream* stream, const char16_t* rewritePath, bool* converted,
-                EdsReadCharge charge) {
+                EdsReadCharge charge, uint64_t budget) {
   uint32_t start = stream->Position();
   uint8_t head[4];
   if (!stream->Read(head, 4)) return false;
   if (std::memcmp(head, kMagic, 3) != 0) return Damaged();
+  if (!ReadText(eds, stream)) return false;
+  if (IsOlderVersion(head[3]) && uint64_t(eds->myCompressedText.myTextSize) * kRebuildBytesPerTextByte > budget)
+    return TooLarge();
   // The text must match its Adler-32 whatever the version: an older record rebuilt from a
   // text that does not would be rewritten with a checksum that no reader accepts.
-  if (!ReadText(eds, stream) || !CheckText(eds->myCompressedText, charge)) return false;
+  if (!CheckText(eds->myCompressedText, charge)) return false;
   if (head[3] == EDS_STORED_FORMAT_VERSION_UNSEALED)
     return ReadFacts(eds, stream) && ReadDictionary(eds, stream, charge);
   if (head[3] == EDS_STORED_FORMAT_VERSION) {
@@ -345,8 +358,9 @@ bool EdsReadStoredRecord(EdsFile* eds, DYX_BinaryStream* stream, const char16_t*
   bool ok;
   bool refused;
   {
-    DYX_AllocationLimit limit(EdsCopyMemoryBudget(stream->Remaining()));
-    ok = ReadRecord(eds, stream, rewritePath, converted, charge);
+    uint64_t budget = EdsCopyMemoryBudget(stream->Remaining());
+    DYX_AllocationLimit limit(budget);
+    ok = ReadRecord(eds, stream, rewritePath, converted, charge, budget);
     refused = limit.Refused();
   }
   // What failed for a bound is no shortage of memory: the record claims too much.

@@ -69,8 +69,10 @@ uint64_t EdsCopyMemoryBudget(uint64_t recordBytes);
 // block more than its objects and text can need, is refused with RIV_LOC_ERR_FILE_TOO_LARGE
 // before anything of that size is allocated; so is one whose reading (an older record's
 // rebuild included) would hold more at once than EdsCopyMemoryBudget of the bytes left in
-// the stream, or than a limit of the caller's allows. With charge given, what is decoded
-// and the most a rebuild holds at once are charged first.
+// the stream, or than a limit of the caller's allows; an older record whose text is more
+// than a quarter of that budget (no rebuild of it could fit) is refused before its text is
+// decoded. With charge given, what is decoded and the most a rebuild holds at once are
+// charged first.
 bool EdsReadStoredRecord(EdsFile* eds, DYX_BinaryStream* stream, const char16_t* rewritePath,
                          bool* converted = nullptr, EdsReadCharge charge = nullptr);
 // Reads one record of the current or an older format version into a new description (an

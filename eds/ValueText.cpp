@@ -402,50 +402,50 @@ bool ParseBitString(const char16_t* text, uint8_t* bytes, uint32_t* bitLength) {
 
 // ---- Limits ----
 
+// A failed check of a value or a typed text: its code reported; false.
 bool ReportLimit(uint32_t code) {
   DYX_ReportError(code);
   return false;
 }
 
-bool CheckIntegerLimits(uint32_t objectBitLength, const uint8_t* value, uint32_t dataType, uint32_t valueBitLength,
-                        const uint8_t* lowLimit, const uint8_t* highLimit) {
+// The fault of an integer against the object's size and limits: 0, or a ValueCheckErrorType.
+uint32_t IntegerLimitFault(uint32_t objectBitLength, const uint8_t* value, uint32_t dataType, uint32_t valueBitLength,
+                           const uint8_t* lowLimit, const uint8_t* highLimit) {
   uint32_t byteCount = (valueBitLength + 7) / 8;
   // Integer values hold at most 8 bytes; a longer claim cannot be read as a number.
-  if ((objectBitLength + 7) / 8 != byteCount || byteCount > 8) return ReportLimit(VALUE_ERR_INVALID_DATA_LENGTH);
+  if ((objectBitLength + 7) / 8 != byteCount || byteCount > 8) return VALUE_ERR_INVALID_DATA_LENGTH;
   uint64_t number = ReadValueBits(value, valueBitLength);
   uint64_t low = lowLimit ? ReadValueBits(lowLimit, valueBitLength) : 0;
   uint64_t high = highLimit ? ReadValueBits(highLimit, valueBitLength) : 0;
   if (IsSignedCode(dataType)) {
     int64_t signedNumber = int64_t(SignExtend(number, objectBitLength));
-    if (lowLimit && signedNumber < int64_t(SignExtend(low, objectBitLength)))
-      return ReportLimit(VALUE_ERR_VALUE_TOO_SMALL);
-    if (highLimit && signedNumber > int64_t(SignExtend(high, objectBitLength)))
-      return ReportLimit(VALUE_ERR_VALUE_TOO_LARGE);
-    return true;
+    if (lowLimit && signedNumber < int64_t(SignExtend(low, objectBitLength))) return VALUE_ERR_VALUE_TOO_SMALL;
+    if (highLimit && signedNumber > int64_t(SignExtend(high, objectBitLength))) return VALUE_ERR_VALUE_TOO_LARGE;
+    return 0;
   }
-  if (lowLimit && number < low) return ReportLimit(VALUE_ERR_VALUE_TOO_SMALL);
-  if (highLimit && number > high) return ReportLimit(VALUE_ERR_VALUE_TOO_LARGE);
-  return true;
+  if (lowLimit && number < low) return VALUE_ERR_VALUE_TOO_SMALL;
+  if (highLimit && number > high) return VALUE_ERR_VALUE_TOO_LARGE;
+  return 0;
 }
 
 template <typename Real, typename Bits>
-bool CheckRealRange(Real number, const uint8_t* lowLimit, const uint8_t* highLimit, Bits (*read)(const uint8_t*)) {
+uint32_t RealRangeFault(Real number, const uint8_t* lowLimit, const uint8_t* highLimit, Bits (*read)(const uint8_t*)) {
   // A NaN on either side fails neither comparison.
-  if (lowLimit && number < std::bit_cast<Real>(read(lowLimit))) return ReportLimit(VALUE_ERR_VALUE_TOO_SMALL);
-  if (highLimit && number > std::bit_cast<Real>(read(highLimit))) return ReportLimit(VALUE_ERR_VALUE_TOO_LARGE);
-  return true;
+  if (lowLimit && number < std::bit_cast<Real>(read(lowLimit))) return VALUE_ERR_VALUE_TOO_SMALL;
+  if (highLimit && number > std::bit_cast<Real>(read(highLimit))) return VALUE_ERR_VALUE_TOO_LARGE;
+  return 0;
 }
 
-bool CheckRealLimits(uint32_t objectBitLength, const uint8_t* value, uint32_t dataType, uint32_t valueBitLength,
-                     const uint8_t* lowLimit, const uint8_t* highLimit) {
-  if (objectBitLength != valueBitLength) return ReportLimit(VALUE_ERR_INVALID_DATA_LENGTH);
+uint32_t RealLimitFault(uint32_t objectBitLength, const uint8_t* value, uint32_t dataType, uint32_t valueBitLength,
+                        const uint8_t* lowLimit, const uint8_t* highLimit) {
+  if (objectBitLength != valueBitLength) return VALUE_ERR_INVALID_DATA_LENGTH;
   if (dataType == DATATYPE_REAL32) {
-    if (valueBitLength != 32) return ReportLimit(VALUE_ERR_INVALID_DATA_LENGTH);
-    return CheckRealRange<float, uint32_t>(std::bit_cast<float>(DYX_ReadLe32(value)), lowLimit, highLimit,
+    if (valueBitLength != 32) return VALUE_ERR_INVALID_DATA_LENGTH;
+    return RealRangeFault<float, uint32_t>(std::bit_cast<float>(DYX_ReadLe32(value)), lowLimit, highLimit,
                                            DYX_ReadLe32);
   }
-  if (valueBitLength != 64) return ReportLimit(VALUE_ERR_INVALID_DATA_LENGTH);
-  return CheckRealRange<double, uint64_t>(std::bit_cast<double>(DYX_ReadLe64(value)), lowLimit, highLimit,
+  if (valueBitLength != 64) return VALUE_ERR_INVALID_DATA_LENGTH;
+  return RealRangeFault<double, uint64_t>(std::bit_cast<double>(DYX_ReadLe64(value)), lowLimit, highLimit,
                                           DYX_ReadLe64);
 }
 
@@ -468,15 +468,26 @@ const char16_t* AfterBlanksAndSign(const char16_t* text, bool* negative) {
 
 // A typed integer: a number in the type's range (INTEGER8 200 is too large, not the pattern
 // 0xC8; a minus makes a number in any base, so UNSIGNED64 "-0x1" is -1, too small), or a bit
-// pattern ("0x", "0b", leading-0 octal) no wider than the type.
+// pattern ("0x", "0b") no wider than the type; "014" is neither.
 bool ReadTypedInteger(uint32_t dataType, const char16_t* text, uint8_t* bytes, uint32_t* bitLength,
                       TypedValueFault* fault) {
   DYX_TypedNumber number;
-  if (!DYX_ReadTypedNumber(text, &number)) return RefuseTyped(fault, TYPED_VALUE_INVALID, RIV_LOC_ERR_ILLEGAL);
+  bool read = DYX_ReadTypedNumber(text, &number);
+  if (!read && !number.myLeadingZero) return RefuseTyped(fault, TYPED_VALUE_INVALID, RIV_LOC_ERR_ILLEGAL);
   const DataTypeInfo* type = DataTypeInfo::Find(dataType);
   uint32_t bitSize = type->myBitSize;
   // The type's range as magnitudes: INTEGER8 -128..127, UNSIGNED8 0..255.
   uint64_t lowest = IsSignedCode(dataType) ? uint64_t(0) - type->myMinimum : 0;
+  if (!read) {
+    // "014" is refused for its leading 0, with how to write it; one whose decimal reading lies
+    // outside the type is refused as that number, so that the hexadecimal spelling offered is
+    // never another number of the type (INTEGER8 "0200": 0xC8 would be -56).
+    if (number.myNegative && number.myMagnitude > lowest)
+      return RefuseTyped(fault, TYPED_VALUE_TOO_SMALL, VALUE_ERR_VALUE_TOO_SMALL);
+    if (!number.myNegative && number.myMagnitude > type->myMaximum)
+      return RefuseTyped(fault, TYPED_VALUE_TOO_LARGE, VALUE_ERR_VALUE_TOO_LARGE);
+    return RefuseTyped(fault, TYPED_VALUE_LEADING_ZERO, RIV_LOC_ERR_ILLEGAL);
+  }
   uint64_t value = number.myMagnitude;
   if (number.myNegative) {
     if (number.myOverflow || number.myMagnitude > lowest)
@@ -726,11 +737,15 @@ bool ParseEnteredValueText(uint32_t dataType, const char16_t* text, uint8_t* byt
     return ReadTypedInteger(dataType, text, bytes, bitLength, fault);
   if (IsRealCode(dataType)) return ReadTypedReal(dataType, text, bytes, bitLength, fault);
   if (IsTimeCode(dataType)) return ReadTypedTime(dataType, text, bytes, bitLength, fault);
-  if (dataType == DATATYPE_BIT_STRING) return ReadTypedBitString(text, bytes, bitLength, fault);
-  // Strings, OCTET_STRING and DOMAIN: their own reading refuses what they cannot hold.
-  if (ParseValueText(dataType, text, bytes, bitLength)) return true;
-  if (fault) *fault = TYPED_VALUE_INVALID;
-  return false;
+  // Bit strings, strings, OCTET_STRING and DOMAIN: their own reading refuses what they cannot
+  // hold; one that gives no byte ("" of a string, blanks of a bit string) holds no value.
+  bool read = dataType == DATATYPE_BIT_STRING ? ReadTypedBitString(text, bytes, bitLength, fault)
+                                              : ParseValueText(dataType, text, bytes, bitLength);
+  if (!read) {
+    if (fault && *fault == TYPED_VALUE_OK) *fault = TYPED_VALUE_INVALID;
+    return false;
+  }
+  return *bitLength != 0 || RefuseTyped(fault, TYPED_VALUE_EMPTY, VALUE_ERR_INVALID_DATA_LENGTH);
 }
 
 bool EnteredRealBecomesZero(uint32_t dataType, const char16_t* text) {
@@ -747,26 +762,35 @@ uint32_t TypedTimeMillisecondsLimit(uint32_t dataType) {
   return dataType == DATATYPE_TIME_OF_DAY ? 86399999u : 0x0FFFFFFFu;
 }
 
-bool CheckValueLimits(uint32_t objectBitLength, const uint8_t* value, uint32_t dataType, uint32_t valueBitLength,
-                      const uint8_t* lowLimit, const uint8_t* highLimit) {
+uint32_t ValueLimitFault(uint32_t objectBitLength, const uint8_t* value, uint32_t dataType, uint32_t valueBitLength,
+                         const uint8_t* lowLimit, const uint8_t* highLimit) {
   if (objectBitLength == kTypeBitLength) objectBitLength = DataTypeBitSize(dataType);
-  if (dataType < DATATYPE_BOOLEAN || dataType > DATATYPE_LAST) return true;
+  if (dataType < DATATYPE_BOOLEAN || dataType > DATATYPE_LAST) return 0;
   if (IsUnsignedCode(dataType) || IsSignedCode(dataType))
-    return CheckIntegerLimits(objectBitLength, value, dataType, valueBitLength, lowLimit, highLimit);
-  if (IsRealCode(dataType))
-    return CheckRealLimits(objectBitLength, value, dataType, valueBitLength, lowLimit, highLimit);
+    return IntegerLimitFault(objectBitLength, value, dataType, valueBitLength, lowLimit, highLimit);
+  if (IsRealCode(dataType)) return RealLimitFault(objectBitLength, value, dataType, valueBitLength, lowLimit, highLimit);
   uint32_t byteCount = (valueBitLength + 7) / 8;
   switch (dataType) {
     case DATATYPE_VISIBLE_STRING:
     case DATATYPE_OCTET_STRING:
-      if (byteCount > 256) return ReportLimit(VALUE_ERR_INVALID_DATA_LENGTH);
-      return true;
+      return byteCount > 256 ? uint32_t(VALUE_ERR_INVALID_DATA_LENGTH) : 0;
     case DATATYPE_UNICODE_STRING:
-      if (byteCount % 2 != 0 || byteCount > 512) return ReportLimit(VALUE_ERR_INVALID_DATA_LENGTH);
-      return true;
+      return byteCount % 2 != 0 || byteCount > 512 ? uint32_t(VALUE_ERR_INVALID_DATA_LENGTH) : 0;
     default:
-      return true;  // times, bit strings, DOMAIN and code 23 have no size or range rule
+      return 0;  // times, bit strings, DOMAIN and code 23 have no size or range rule
   }
+}
+
+bool CheckValueLimits(uint32_t objectBitLength, const uint8_t* value, uint32_t dataType, uint32_t valueBitLength,
+                      const uint8_t* lowLimit, const uint8_t* highLimit) {
+  uint32_t fault = ValueLimitFault(objectBitLength, value, dataType, valueBitLength, lowLimit, highLimit);
+  return fault == 0 || ReportLimit(fault);
+}
+
+bool IsValueOutsideLimits(uint32_t objectBitLength, const uint8_t* value, uint32_t dataType, uint32_t valueBitLength,
+                          const uint8_t* lowLimit, const uint8_t* highLimit) {
+  uint32_t fault = ValueLimitFault(objectBitLength, value, dataType, valueBitLength, lowLimit, highLimit);
+  return fault == VALUE_ERR_VALUE_TOO_SMALL || fault == VALUE_ERR_VALUE_TOO_LARGE;
 }
 
 bool CheckObjectValue(uint32_t objectBitLength, uint32_t dataType, uint32_t accessType, const uint8_t* lowLimit,

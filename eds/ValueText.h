@@ -54,6 +54,7 @@ enum TypedValueFault : uint32_t {
   TYPED_VALUE_MILLISECONDS,   // a time's milliseconds outside TypedTimeMillisecondsLimit
   TYPED_VALUE_TIME_PATTERN,   // a time's bit pattern wider than 48 bits
   TYPED_VALUE_NOT_BINARY,     // a bit string with a character other than 0 and 1
+  TYPED_VALUE_LEADING_ZERO,   // a whole number written with a 0 before more digits ("014")
 };
 
 // A text the user typed, on every path that takes one (object access, the object dictionary
@@ -63,8 +64,10 @@ enum TypedValueFault : uint32_t {
 // - Blanks around the text and a leading "+" are allowed for every type.
 // - Integers (DYX_ReadTypedNumber's grammar): a decimal number must lie in the type's range as
 //   the number it is (INTEGER8 200 is too large, not the pattern 0xC8; UNSIGNED64 -1 too
-//   small); a minus makes a number in any base ("-0x1" is -1); "0x", "0b" and leading-0 octal
-//   texts without a minus are bit patterns no wider than the type (RIV_LOC_ERR_ILLEGAL).
+//   small); a minus makes a number in any base ("-0x1" is -1); "0x" and "0b" texts without a
+//   minus are bit patterns no wider than the type (RIV_LOC_ERR_ILLEGAL). A decimal number with
+//   a 0 before more digits ("014") is refused (TYPED_VALUE_LEADING_ZERO), never read as octal;
+//   as too large or too small when its decimal reading lies outside the type (INTEGER8 "0200").
 // - Reals: "0x" and a bit pattern no wider than the type (after blanks or "+"; a minus before
 //   a pattern is refused), or a decimal number (exponent letter e, E, d or D) read once to the
 //   nearest value of the type. NaN is no value; infinity or a number beyond the largest
@@ -74,9 +77,11 @@ enum TypedValueFault : uint32_t {
 //   up to TypedTimeMillisecondsLimit.
 // - Bit strings: an optional "0b", then only the digits 0 and 1.
 // - A text that holds no value ("0x", "-", ".", "12abc", "1,5", blanks for a fixed-size type)
-//   is refused, never read as 0 or cut to its first number.
+//   is refused, never read as 0 or cut to its first number; so is a text of a variable-length
+//   type that gives no byte (TYPED_VALUE_EMPTY: an empty VISIBLE_STRING, an OCTET_STRING or
+//   bit string of blanks), which would be a value of length 0.
 // Failure sets the last error (RIV_LOC_ERR_ILLEGAL, VALUE_ERR_VALUE_TOO_SMALL or _LARGE,
-// VALUE_ERR_INVALID_DATA_LENGTH for an empty text) and *fault, when given, says why. The
+// VALUE_ERR_INVALID_DATA_LENGTH for a text that gives no value) and *fault, when given, says why. The
 // object's own limits are CheckValueLimits' business.
 bool ParseEnteredValueText(uint32_t dataType, const char16_t* text, uint8_t* bytes, uint32_t* bitLength,
                            TypedValueFault* fault = nullptr);
@@ -87,8 +92,9 @@ bool EnteredRealBecomesZero(uint32_t dataType, const char16_t* text);
 // The most milliseconds a typed time holds: one day less 1 ms for TIME_OF_DAY, the 28-bit
 // field for TIME_DIFFERENCE.
 uint32_t TypedTimeMillisecondsLimit(uint32_t dataType);
-// Whether a typed text holds no value for the data type: blanks only, for a type of fixed
-// size (a string may be empty).
+// Whether a typed text holds no value for the data type before it is read: blanks only, for a
+// type of fixed size (a variable-length type is judged by the bytes it gives: " " is a
+// VISIBLE_STRING of one blank).
 bool IsEmptyEnteredValue(uint32_t dataType, const char16_t* text);
 // Whether a text holds nothing but blanks (spaces, tabs, line ends); null counts as blank.
 bool IsBlankText(const char16_t* text);
@@ -98,6 +104,13 @@ bool IsBlankText(const char16_t* text);
 inline constexpr uint32_t kTypeBitLength = 0xFFFFFFFFu;
 bool CheckValueLimits(uint32_t objectBitLength, const uint8_t* value, uint32_t dataType, uint32_t valueBitLength,
                       const uint8_t* lowLimit, const uint8_t* highLimit);
+// The same judgement without a report: 0 when the value fits, else the ValueCheckErrorType.
+uint32_t ValueLimitFault(uint32_t objectBitLength, const uint8_t* value, uint32_t dataType, uint32_t valueBitLength,
+                         const uint8_t* lowLimit, const uint8_t* highLimit);
+// Whether a value of the object's size lies below its low or above its high limit (a number
+// of an integer or real type: the others have no range). Reports nothing.
+bool IsValueOutsideLimits(uint32_t objectBitLength, const uint8_t* value, uint32_t dataType, uint32_t valueBitLength,
+                          const uint8_t* lowLimit, const uint8_t* highLimit);
 
 // The check of a value against an object's facts: CheckValueLimits, then an access type that
 // cannot be written (IsWritableAccess) refuses with code 11. The object information's

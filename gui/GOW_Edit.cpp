@@ -27,15 +27,21 @@ bool SameText(const char16_t* a, const char16_t* b) { return DYX_WCompare(a ? a 
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
-// An unsigned 32-bit number as every field reads a typed number (DYX_ReadTypedNumber): blanks
-// around it, a sign, "0x", "0b", a leading-0 octal number or decimal digits. "09", "0x",
-// "12abc", a negative number and one beyond 32 bits are none.
-bool ReadNumber(const char16_t* text, uint32_t* value) {
-  DYX_TypedNumber number;
-  if (!DYX_ReadTypedNumber(text, &number) || number.myOverflow || number.myMagnitude > 0xFFFFFFFFu) return false;
+// A typed number as an unsigned 32-bit one: a negative number and one beyond 32 bits are none
+// ("-0" is 0).
+bool Unsigned32Of(const DYX_TypedNumber& number, uint32_t* value) {
+  if (number.myOverflow || number.myMagnitude > 0xFFFFFFFFu) return false;
   if (number.myNegative && number.myMagnitude != 0) return false;
   *value = uint32_t(number.myMagnitude);
   return true;
+}
+
+// An unsigned 32-bit number as every field reads a typed number (DYX_ReadTypedNumber): blanks
+// around it, a sign, "0x", "0b" or decimal digits. "014" (a leading 0), "0x", "12abc", a
+// negative number and one beyond 32 bits are none.
+bool ReadNumber(const char16_t* text, uint32_t* value) {
+  DYX_TypedNumber number;
+  return DYX_ReadTypedNumber(text, &number) && Unsigned32Of(number, value);
 }
 
 // Hexadecimal digits after "0x" in upper case. True when the text changed.
@@ -258,13 +264,21 @@ LRESULT GOW_Edit::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     if (typed) return CallWindowProc(control, hwnd, message, wParam, lParam);
     return 0;
   }
+  // A click that brings the focus back to a kept value (its press activates the edit before
+  // the focus comes): the control puts the caret where the click was, and the value is
+  // selected again after the press and the release, for the next keys to replace it.
+  if (message == WM_MOUSEACTIVATE) edit->mySelectAfterClick = edit->myShowsKeptValue && GetFocus() != hwnd;
   LRESULT result = 0;
   if (GOW_System::HandleCommonMessage(hwnd, message, wParam, lParam, &result) && result > 0) return result;
   result = CallWindowProc(control, hwnd, message, wParam, lParam);
-  // What may have moved the selection: the next refused change gives this one back.
-  if (MayMoveSelection(message) && IsWindow(hwnd)) {
-    if (auto* still = reinterpret_cast<GOW_Edit*>(GetWindowLongPtr(hwnd, GWLP_USERDATA))) still->NoteSelection();
+  auto* still = IsWindow(hwnd) ? reinterpret_cast<GOW_Edit*>(GetWindowLongPtr(hwnd, GWLP_USERDATA)) : nullptr;
+  if (still && still->mySelectAfterClick && still->myShowsKeptValue &&
+      (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP)) {
+    if (message == WM_LBUTTONUP) still->mySelectAfterClick = 0;
+    still->PlaceCaret();
   }
+  // What may have moved the selection: the next refused change gives this one back.
+  if (still && MayMoveSelection(message)) still->NoteSelection();
   return result;
 }
 
@@ -287,6 +301,8 @@ bool GOW_Edit::ShowText(const char16_t* text) {
 }
 
 bool GOW_Edit::SetText(const char16_t* text, bool alsoCommitted) {
+  // Another text is no longer the value a refusal kept.
+  if (!SameText(text, myText.Str())) myShowsKeptValue = 0;
   if (!ShowText(text)) return false;
   if (!(myStyle & GOW_EDIT_SELECT_ON_FOCUS)) {
     myCaretPosition = myText.Length();
@@ -378,7 +394,9 @@ void* GOW_Edit::GetBinding() const {
 }
 
 bool GOW_Edit::HoldsNoNumber(const char16_t* text) {
-  return !text || !text[0] || (text[0] == u'0' && (text[1] == u'x' || text[1] == u'X') && !text[2]);
+  if (!text) return true;
+  while (DYX_IsTypedBlank(*text)) ++text;
+  return !*text;
 }
 
 // ---- Keystroke filtering -----------------------------------------------------------------------
@@ -473,6 +491,8 @@ void GOW_Edit::FilterKeystroke() {
   }
   bool changed = number && UpperCaseHexDigits(text);
   if (!myText.Assign(text)) DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+  // The user changed the kept value: the focus no longer selects it.
+  myShowsKeptValue = 0;
   if (changed || myFilter) {
     ShowText(myText.Str());
     SendMessage(myWindow, EM_SETSEL, WPARAM(selStart), LPARAM(selEnd));
@@ -497,6 +517,7 @@ int GOW_Edit::RunCommit() {
   myCommitRunning = 0;
   if (result == kCommitted) {
     if (!myCommittedText.Assign(myText.Str())) DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+    myShowsKeptValue = 0;
     myCommitPending = 1;
     myCommitting = 1;
   } else if (result == kInvalid) {
@@ -531,21 +552,25 @@ int GOW_Edit::Validate() {
 }
 
 int GOW_Edit::ValidateNumber() {
-  // An emptied field, or one left with the "0x" prefix alone, holds no number: it stands for
-  // the committed value, never for 0.
+  // An emptied field holds no number: it stands for the committed value, never for 0. A
+  // field left with the "0x" prefix alone holds a text that is no number.
   const char16_t* text = HoldsNoNumber(myText.Str()) ? myCommittedText.Str() : myText.Str();
   uint32_t value = 0;
-  if (!ReadNumber(text, &value)) {
+  DYX_TypedNumber typed;
+  bool numberForm = DYX_ReadTypedNumber(text, &typed);
+  if (!numberForm || !Unsigned32Of(typed, &value)) {
+    if (typed.myLeadingZero) return RefuseNumber(text, GOW_EDIT_REFUSED_LEADING_ZERO);
     // "-1" and "4294967296" are numbers, outside any list an unsigned 32-bit field has.
-    DYX_TypedNumber number;
-    return RefuseNumber(text, myValueList.Str()[0] && DYX_ReadTypedNumber(text, &number));
+    return RefuseNumber(text, myValueList.Str()[0] && numberForm ? GOW_EDIT_REFUSED_OUTSIDE_LIST
+                                                                  : GOW_EDIT_REFUSED_NO_NUMBER);
   }
   uint32_t committed = 0;
   if (ReadNumber(myCommittedText.Str(), &committed) && committed == value) {
     Revert();
     return kUnchanged;
   }
-  if (myValueList.Str()[0] && !DYX_ValueListContains(myValueList.Str(), int64_t(value))) return RefuseNumber(text, true);
+  if (myValueList.Str()[0] && !DYX_ValueListContains(myValueList.Str(), int64_t(value)))
+    return RefuseNumber(text, GOW_EDIT_REFUSED_OUTSIDE_LIST);
   if (myBindingKind != GOW_EDIT_BOUND_NUMBER) return CommitToBinding();
   auto* number = static_cast<uint32_t*>(myBinding);
   uint32_t old = *number;
@@ -560,19 +585,19 @@ int GOW_Edit::ValidateNumber() {
   return kCommitted;
 }
 
-int GOW_Edit::RefuseNumber(const char16_t* text, bool outsideList) {
-  std::u16string why;
-  if (outsideList) {
+int GOW_Edit::RefuseNumber(const char16_t* text, int why) {
+  if (why == GOW_EDIT_REFUSED_OUTSIDE_LIST) {
     char16_t list[256];
     DYX_Widen(list, 256, myValueList.Str());
-    why = DYX_TextLine("LOC_EDIT_REFUSED_RANGE", {text, list, myCommittedText.Str()});
-  } else {
-    why = DYX_TextLine("LOC_EDIT_REFUSED_NUMBER", {text, myCommittedText.Str()});
+    return Refuse(DYX_TextLine("LOC_EDIT_REFUSED_RANGE", {text, list, myCommittedText.Str()}), why);
   }
-  if (!myRefusal.Assign(why.c_str())) DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
-  if (myRefused) myRefused(this, outsideList, myRefusedData);
-  else SayRefused(why);
-  return kInvalid;
+  if (why == GOW_EDIT_REFUSED_LEADING_ZERO) {
+    DYX_NumberSpellings write(text);
+    return Refuse(DYX_TextLine("LOC_EDIT_REFUSED_LEADING_ZERO",
+                               {text, write.myDecimal, write.myHexadecimal, myCommittedText.Str()}),
+                  why);
+  }
+  return Refuse(DYX_TextLine("LOC_EDIT_REFUSED_NUMBER", {text, myCommittedText.Str()}), why);
 }
 
 int GOW_Edit::RefuseLength() {
@@ -580,11 +605,32 @@ int GOW_Edit::RefuseLength() {
   char16_t length[16];
   DYX_FormatWide(count, 16, u"%d", myTextLimit - 1);
   DYX_FormatWide(length, 16, u"%d", myText.Length());
-  std::u16string why = DYX_TextLine("LOC_EDIT_REFUSED_TOO_LONG", {count, length});
-  if (!myRefusal.Assign(why.c_str())) DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
-  if (myRefused) myRefused(this, false, myRefusedData);
-  else SayRefused(why);
+  if (myFieldName.IsEmpty())
+    return Refuse(DYX_TextLine("LOC_EDIT_REFUSED_TOO_LONG", {count, length}), GOW_EDIT_REFUSED_TOO_LONG);
+  std::u16string field =
+      myFieldNameIsLabel ? DYX_TextLine("LOC_EDIT_FIELD", {myFieldName.Str()}) : std::u16string(myFieldName.Str());
+  return Refuse(DYX_TextLine("LOC_EDIT_REFUSED_TOO_LONG_FOR", {count, length, field.c_str()}),
+                GOW_EDIT_REFUSED_TOO_LONG);
+}
+
+int GOW_Edit::Refuse(const std::u16string& line, int why) {
+  if (!myRefusal.Assign(line.c_str())) DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+  if (myRefused) myRefused(this, why, myRefusedData);
+  else SayRefused(line);
   return kInvalid;
+}
+
+bool GOW_Edit::SetFieldName(const char16_t* name) {
+  myFieldNameIsLabel = 0;
+  if (myFieldName.Assign(name ? name : u"")) return true;
+  DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
+  return false;
+}
+
+bool GOW_Edit::SetFieldLabel(const char16_t* label) {
+  bool named = SetFieldName(label);
+  myFieldNameIsLabel = 1;
+  return named;
 }
 
 int GOW_Edit::ValidateDottedQuad() {
@@ -637,7 +683,10 @@ bool GOW_Edit::Commit() {
 }
 
 void GOW_Edit::CommitOnFocusLoss() {
-  if (RunCommit() == kInvalid) Revert();
+  if (RunCommit() != kInvalid) return;
+  // Refused: the field shows the value it keeps, selected when the focus comes back.
+  Revert();
+  myShowsKeptValue = 1;
 }
 
 // ---- Focus, keys, ticks -------------------------------------------------------------------------
@@ -654,9 +703,15 @@ void GOW_Edit::SelectAll() {
   PlaceCaret();
 }
 
+void GOW_Edit::ShowKeptValue() {
+  SetText(myCommittedText.Str(), false);
+  myShowsKeptValue = 1;
+  PlaceCaret();
+}
+
 void GOW_Edit::PlaceCaret() {
   if (GetFocus() != myWindow) return;
-  if (myStyle & GOW_EDIT_SELECT_ON_FOCUS || myCaretPosition == GOW_EDIT_CARET_SELECT_ALL) {
+  if (myStyle & GOW_EDIT_SELECT_ON_FOCUS || myShowsKeptValue || myCaretPosition == GOW_EDIT_CARET_SELECT_ALL) {
     SendMessage(myWindow, EM_SETSEL, 0, -1);
     return;
   }
@@ -671,12 +726,15 @@ void GOW_Edit::OnFocus(bool gained) {
     myCommitting = 0;
     return;
   }
-  if (!(myStyle & GOW_EDIT_SELECT_ON_FOCUS)) myCaretPosition = CaretPosition();
+  // The caret is remembered for the next focus; a kept value is selected then whatever the
+  // control did with its selection when the focus went (a box deselects it).
+  if (!(myStyle & GOW_EDIT_SELECT_ON_FOCUS) && !myShowsKeptValue) myCaretPosition = CaretPosition();
   if (!myCommitting) CommitOnFocusLoss();
 }
 
 void GOW_Edit::Show(bool visible) {
-  if (!visible && myVisible && !(myStyle & GOW_EDIT_SELECT_ON_FOCUS)) myCaretPosition = CaretPosition();
+  if (!visible && myVisible && !(myStyle & GOW_EDIT_SELECT_ON_FOCUS) && !myShowsKeptValue)
+    myCaretPosition = CaretPosition();
   GOW_Component::Show(visible);
   if (visible && myDialog && myDialog->myFocusedComponent == this) PlaceCaret();
 }

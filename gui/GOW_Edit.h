@@ -5,7 +5,10 @@
 // in the text at all is refused at the key or paste (a zero character, a dotted quad's fourth
 // dot), with the text and the selection as they were and why below the edit. A commit
 // validates the text into the owner's buffer or number (a validator can veto), Escape and
-// invalid input revert, and myCommitted is published for one tick after each commit.
+// invalid input revert, and myCommitted is published for one tick after each commit. After a
+// refusal the field shows the value it keeps, selected whenever the focus comes back (a box,
+// a click, Tab or another window took it), until the user changes it: the next keys replace
+// the kept value and never add to it.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +21,7 @@ class GOW_Edit;
 
 enum EditValueType : int {
   GOW_EDIT_TEXT = 0,
-  GOW_EDIT_DECIMAL = 1,      // unsigned; "0x" starts a hexadecimal text, a leading 0 an octal one
+  GOW_EDIT_DECIMAL = 1,      // unsigned; "0x" starts a hexadecimal text, "0b" a binary one
   GOW_EDIT_HEXADECIMAL = 2,  // shown as "0x%X"
   GOW_EDIT_DOTTED_QUAD = 3,  // four numbers below 256 separated by dots
 };
@@ -55,11 +58,17 @@ using GOW_EditFilterFn = bool (*)(char16_t* text, GOW_Edit* edit, void* data);
 using GOW_EditValidatorFn = bool (*)(GOW_Edit* edit, void* data);
 // Called when the text returns to the last committed text.
 using GOW_EditRevertFn = void (*)(GOW_Edit* edit, void* data);
-// Called when an edit itself refuses a commit: a number edit's text holds no number (or one
-// beyond 32 bits) or one outside the value list, or any edit's text is longer than its limit;
-// myRefusal says why. Without it the
-// edit shows that below itself.
-using GOW_EditRefusalFn = void (*)(GOW_Edit* edit, bool outsideList, void* data);
+// Why an edit itself refused a commit.
+enum EditRefusalType : int {
+  GOW_EDIT_REFUSED_NO_NUMBER = 0,  // a number edit's text holds no number, or one beyond 32 bits
+  GOW_EDIT_REFUSED_OUTSIDE_LIST,   // a number outside the value list
+  GOW_EDIT_REFUSED_LEADING_ZERO,   // a number written with a 0 before more digits ("014")
+  GOW_EDIT_REFUSED_TOO_LONG,       // a text longer than the field's limit
+  GOW_EDIT_REFUSED_PATH,           // a path edit's path that cannot be taken (myRefusal says why)
+};
+// Called when an edit itself refuses a commit (why: EditRefusalType); myRefusal says why in
+// words. Without it the edit shows that below itself.
+using GOW_EditRefusalFn = void (*)(GOW_Edit* edit, int why, void* data);
 
 // The most characters an edit holds (SetMaxLength refuses this many).
 constexpr int GOW_EDIT_MAX_TEXT = 8192;
@@ -99,10 +108,19 @@ class GOW_Edit : public GOW_Component {
   bool Commit();
   // Selects the whole text, now when the edit has the focus and whenever it gets it again.
   void SelectAll();
+  // After a refusal: shows the last committed text again, selected now and whenever the focus
+  // comes back, until the user changes the text ("30" kept, then "20" typed is 20, not 3020).
+  // The edit does so itself when it loses the focus with a text it refuses.
+  void ShowKeptValue();
+  // What a refusal calls the field, a phrase such as value of object 1017h sub-index 00h; null
+  // or empty: the field unnamed. SetFieldLabel names it after its row's label: field "Boot
+  // time (ms)" (made when a refusal says it).
+  bool SetFieldName(const char16_t* name);
+  bool SetFieldLabel(const char16_t* label);
   // The text shown (the current text).
   const char16_t* Text() const { return myText.Str(); }
-  // Whether a number edit's text holds no digit (empty, or "0x" alone): committed, it stands
-  // for the last committed number, never for 0.
+  // Whether a number edit's text is empty or blanks only: committed, it stands for the last
+  // committed number, never for 0 ("0x" alone is a text that is no number).
   static bool HoldsNoNumber(const char16_t* text);
   // Where the typed or pasted part of a change from before to after ends in after; -1 when
   // the change only removed characters. Typing "x" into "012" after its 0 gives 2.
@@ -139,6 +157,10 @@ class GOW_Edit : public GOW_Component {
   GOW_EditRefusalFn myRefused = nullptr;
   void* myRefusedData = nullptr;
   DYX_String myRefusal;             //: why the last key, paste or commit was refused; empty after one was taken
+  DYX_String myFieldName;           //: what a refusal calls the field, or its row's label (SetFieldLabel)
+  uint8_t myFieldNameIsLabel = 0;   //: myFieldName is a row's label, named field "<label>" when said
+  uint8_t myShowsKeptValue = 0;     //: refused: the kept value shows, selected at every focus, until changed
+  uint8_t mySelectAfterClick = 0;   //: a click brings the focus back to the kept value: selected after it
   int mySelectionStart = 0;         //: the selection as last seen, given back after a refused change
   int mySelectionEnd = 0;
   int myBindingKind = GOW_EDIT_UNBOUND;  //: EditBindingType
@@ -176,6 +198,9 @@ class GOW_Edit : public GOW_Component {
   void PlaceCaret();
   // The end of the control's selection (where the caret is).
   int CaretPosition() const;
+  // A commit refused with its reason (why: EditRefusalType): myRefusal keeps the line, told to
+  // the owner (myRefused) or shown below the edit, as every refusal of the edit's own; kInvalid.
+  int Refuse(const std::u16string& line, int why);
 
   // A window made later (a form row out of view) gets the text and limit kept meanwhile.
   bool OnWindowMade() override;
@@ -188,8 +213,9 @@ class GOW_Edit : public GOW_Component {
  private:
   int Validate();
   int ValidateNumber();
-  // A number the edit refuses itself: myRefusal says why, told to the owner or shown.
-  int RefuseNumber(const char16_t* text, bool outsideList);
+  // A number the edit refuses itself (why: EditRefusalType): myRefusal says why, told to the
+  // owner or shown.
+  int RefuseNumber(const char16_t* text, int why);
   // A text longer than the field's limit, refused whole at its commit, as RefuseNumber says it.
   int RefuseLength();
   // Says why a key, paste or commit was refused, below the edit.

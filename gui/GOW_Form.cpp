@@ -203,7 +203,8 @@ GOW_Edit* GOW_Form::AddEditRow(const char16_t* label, char16_t* buffer, int size
   if (!edit) return nullptr;
   edit->myValidator = validator;
   edit->myValidatorData = validatorData;
-  if (!edit->BindText(size, buffer)) return Joined(edit, false);
+  // A row's edit is called by its label when it refuses a text.
+  if (!edit->BindText(size, buffer) || !edit->SetFieldLabel(label)) return Joined(edit, false);
   return Joined(edit, AddRow(label, buffer, tipId, group, style, edit));
 }
 
@@ -218,7 +219,7 @@ GOW_Edit* GOW_Form::AddNumberRow(const char16_t* label, uint32_t* number, int ba
   if (!edit) return nullptr;
   edit->myValidator = validator;
   edit->myValidatorData = validatorData;
-  if (!edit->BindNumber(number, valueList, digits)) return Joined(edit, false);
+  if (!edit->BindNumber(number, valueList, digits) || !edit->SetFieldLabel(label)) return Joined(edit, false);
   return Joined(edit, AddRow(label, number, tipId, group, style, edit));
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/DYX_Error.h"
 #include "core/DYX_Format.h"
+#include "core/DYX_Localization.h"
 #include "core/DYX_Path.h"
 #include "core/DYX_Text.h"
 #include "gui/GOW_CompletionList.h"
@@ -248,7 +249,8 @@ LRESULT GOW_PathEdit::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
   if (GOW_System::HandleTypedAhead(hwnd, message, wParam, lParam)) return 0;
   switch (message) {
     case WM_SETFOCUS:
-      if (edit->myCaretPosition != GOW_EDIT_CARET_KEEP_SELECTION) edit->myCaretPosition = 0;  // the end
+      // The end, unless a click places the caret (a kept path after a refusal is selected).
+      if (edit->myCaretPosition != GOW_EDIT_CARET_KEEP_SELECTION) edit->myCaretPosition = 0;
       edit->ShowCompletionList(true);
       break;
     case WM_KILLFOCUS: {
@@ -296,28 +298,48 @@ bool GOW_PathEdit::ValidatePath(GOW_Edit* edit, void*) {
   auto* path = static_cast<GOW_PathEdit*>(edit);
   auto* buffer = static_cast<char16_t*>(path->myBinding);
   if (!buffer) return false;
+  // Every refusal says why, with the path kept, as the edit's own refusals do.
+  const char16_t* kept = path->myCommittedText.Str();
   // Trailing separators go; the root itself stays.
   size_t length = DYX_WLen(buffer);
   while (length > 1 && IsSeparator(buffer[length - 1])) buffer[--length] = 0;
-  if (length == 0) return false;
+  if (length == 0) return path->RefusePath(DYX_TextLine("LOC_PATH_REFUSED_EMPTY", {kept}));
   bool file = !path->myExtension.IsEmpty();
   if (file) {
     const char16_t* extension = DYX_ExtensionPart(buffer);
     if (*extension) {
-      if (!DYX_HasExtension(buffer, path->myExtension.Text())) return false;
+      if (!DYX_HasExtension(buffer, path->myExtension.Text()))
+        return path->RefusePath(DYX_TextLine("LOC_PATH_REFUSED_EXTENSION", {buffer, path->myExtension.Text(), kept}));
     } else {
-      DYX_QuietScope quiet;
-      if (DYX_DirectoryExists(buffer)) return false;
+      bool folder;
+      {
+        DYX_QuietScope quiet;
+        folder = DYX_DirectoryExists(buffer);
+      }
+      if (folder) return path->RefusePath(DYX_TextLine("LOC_PATH_REFUSED_FOLDER", {buffer, kept}));
       char16_t suffix[20];
       DYX_FormatWide(suffix, 20, u".%ls", path->myExtension.Text());
       size_t added = DYX_WLen(suffix);
-      if (length + added > size_t(GOW_PATH_EDIT_BUFFER - 1)) return false;
+      if (length + added > size_t(GOW_PATH_EDIT_BUFFER - 1))
+        return path->RefusePath(DYX_TextLine("LOC_PATH_REFUSED_TOO_LONG", {buffer, kept}));
       DYX_WCopy(buffer + length, size_t(GOW_PATH_EDIT_BUFFER) - length, suffix);
     }
   }
   if (path->myStyle & GOW_PATH_EDIT_CREATE_FOLDERS) {
     const char16_t* absolute = DYX_AbsolutePathW(buffer);
-    if (!absolute || !DYX_CreateDirectories(nullptr, absolute, file)) return false;
+    if (!absolute) return path->RefusePath(DYX_TextLine("LOC_PATH_REFUSED_TOO_LONG", {buffer, kept}));
+    if (!DYX_CreateDirectories(nullptr, absolute, file)) {
+      // The folder that could not be made (a file in its place, no right to write) and why.
+      DYX_StaticString<256> folder = DYX_GetLastErrorText();
+      char reason[128];
+      std::u16string why = DYX_FromUtf8(DYX_SystemErrorText(DYX_GetLastSystemError(), reason, sizeof reason));
+      return path->RefusePath(DYX_TextLine("LOC_PATH_REFUSED_FOLDER_NOT_MADE", {folder.Text(), why.c_str(), kept}));
+    }
   }
   return true;
+}
+
+bool GOW_PathEdit::RefusePath(const std::u16string& why) {
+  Refuse(why, GOW_EDIT_REFUSED_PATH);
+  return false;
 }

@@ -58,8 +58,12 @@ class GOW_PathEdit : public GOW_Edit {
   static LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   // The keystroke filter: '\' becomes '/', and the name being typed is noted for a refill.
   static bool FilterKeystroke(char16_t* text, GOW_Edit* edit, void* data);
-  // The validator: trailing separators go, the extension rule applies, folders are made.
+  // The validator: trailing separators go, the extension rule applies, folders are made; a
+  // path it cannot take (empty, another extension, a folder for a file, too long, a folder
+  // that cannot be made) is refused with why and the path kept.
   static bool ValidatePath(GOW_Edit* edit, void* data);
+  // A path the commit refuses, with why (told as the edit's own refusals are); false.
+  bool RefusePath(const std::u16string& why);
 
   DYX_StaticString<16> myExtension;  //: the extension filter; empty for a folder path
   GOW_CompletionList* myCompletionList = nullptr;  //: null while closed

@@ -12,6 +12,10 @@ namespace {
 
 int AtLeastZero(int v) { return v < 0 ? 0 : v; }
 
+// How often a scroll is made again when it changed the viewport: each scroll bar appears
+// once, so the third pass finds the viewport as it stays.
+constexpr int kViewportPasses = 3;
+
 int Clamp(int v, int high) { return v > high ? high : AtLeastZero(v); }
 
 }  // namespace
@@ -113,27 +117,34 @@ bool GOW_ScrollableComponent::UpdateScrollBars() {
 }
 
 void GOW_ScrollableComponent::ScrollTo(int bar, int position) {
-  bool shown = bar == GOW_SCROLL_HORIZONTAL ? myHBarShown : myVBarShown;
-  if (!shown) return;
-  position = Clamp(position, MaxScroll(bar));
-  int& current = bar == GOW_SCROLL_HORIZONTAL ? myScrollX : myScrollY;
-  if (current == position) return;
-  if (myWindow) SendMessage(myWindow, WM_SETREDRAW, FALSE, 0);
-  current = position;
-  if (myWindow) {
-    SCROLLINFO info;
-    info.fMask = SIF_POS;
-    info.nPos = position;
-    SetScrollInfo(myWindow, bar, &info, TRUE);
+  // A scroll to the end stays at the end when the scroll itself takes room from the
+  // viewport (see EnsureVisible): the end is then further on.
+  const bool toEnd = position >= MaxScroll(bar);
+  for (int pass = 0; pass < kViewportPasses; ++pass) {
+    bool shown = bar == GOW_SCROLL_HORIZONTAL ? myHBarShown : myVBarShown;
+    if (!shown) return;
+    position = Clamp(position, MaxScroll(bar));
+    int& current = bar == GOW_SCROLL_HORIZONTAL ? myScrollX : myScrollY;
+    if (current == position) return;
+    if (myWindow) SendMessage(myWindow, WM_SETREDRAW, FALSE, 0);
+    current = position;
+    if (myWindow) {
+      SCROLLINFO info;
+      info.fMask = SIF_POS;
+      info.nPos = position;
+      SetScrollInfo(myWindow, bar, &info, TRUE);
+    }
+    OnScrolled(GOW_SCROLLED_POSITION);
+    if (!myWindow) return;
+    SendMessage(myWindow, WM_SETREDRAW, TRUE, 0);
+    Invalidate();
+    // The moved content paints before the next input. Only this window paints here: handing
+    // out every pending message instead would run posted commands (a close) in the middle of
+    // the component's own input handling.
+    UpdateWindow(myWindow);
+    if (!toEnd) return;
+    position = MaxScroll(bar);
   }
-  OnScrolled(GOW_SCROLLED_POSITION);
-  if (!myWindow) return;
-  SendMessage(myWindow, WM_SETREDRAW, TRUE, 0);
-  Invalidate();
-  // The moved content paints before the next input. Only this window paints here: handing
-  // out every pending message instead would run posted commands (a close) in the middle of
-  // the component's own input handling.
-  UpdateWindow(myWindow);
 }
 
 void GOW_ScrollableComponent::OnScrolled(uint32_t what) {
@@ -178,18 +189,25 @@ void GOW_ScrollableComponent::ScrollRequest(int request, int bar) {
 }
 
 void GOW_ScrollableComponent::EnsureVisible(int bar, int start, int end) {
-  bool vertical = bar == GOW_SCROLL_VERTICAL;
-  int content = vertical ? myContentHeight : myContentWidth;
-  int viewport = vertical ? myViewportHeight : myViewportWidth;
-  if (content <= viewport) return;
-  int position = vertical ? myScrollY : myScrollX;
-  if (start >= position) {
-    if (end <= position + viewport) return;
-    position = end - viewport;
-  } else {
-    position = start;
+  // The scroll may change the viewport: a list widens a column that fits its text to the
+  // rows the scroll brings into view, and the scroll bar that then appears takes room from
+  // the rows (14 pixels of a 24-pixel row at the end). The range is brought into the
+  // viewport as it is after the scroll, once more.
+  const bool vertical = bar == GOW_SCROLL_VERTICAL;
+  for (int pass = 0; pass < kViewportPasses; ++pass) {
+    const int content = vertical ? myContentHeight : myContentWidth;
+    const int viewport = vertical ? myViewportHeight : myViewportWidth;
+    if (content <= viewport) return;
+    int position = vertical ? myScrollY : myScrollX;
+    if (start >= position) {
+      if (end <= position + viewport) return;
+      position = end - viewport;
+    } else {
+      position = start;
+    }
+    ScrollTo(bar, position);
+    if ((vertical ? myViewportHeight : myViewportWidth) == viewport) return;
   }
-  ScrollTo(bar, position);
 }
 
 void GOW_ScrollableComponent::SetViewWidth(int width) {

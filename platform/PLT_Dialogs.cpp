@@ -47,8 +47,8 @@ QString QText(const char16_t* t) { return t ? QString::fromUtf16(t) : QString();
 
 
 // Qt's own words in the message boxes and the file dialogs, taken from the language tables as
-// each dialog is made: the buttons, the file dialog's labels, columns and its question before
-// replacing a file follow the program's language. A key without a text leaves Qt's word.
+// each dialog is made: the buttons, the file dialog's labels, columns, context menu, tool tips
+// and its questions follow the program's language. A key without a text leaves Qt's word.
 struct QtWord {
   const char* context;
   const char* source;  // as Qt writes it
@@ -75,6 +75,29 @@ constexpr QtWord kQtWords[] = {
     {"QFileSystemModel", "Size", "RIV_LOC_DIALOG_COLUMN_SIZE"},
     {"QFileSystemModel", "Type", "RIV_LOC_DIALOG_COLUMN_TYPE"},
     {"QFileSystemModel", "Date Modified", "RIV_LOC_DIALOG_COLUMN_DATE"},
+    // The file list's context menu, the tool buttons' tips and what they ask.
+    {"QFileDialog", "Show ", "RIV_LOC_DIALOG_SHOW_COLUMN"},  // Qt puts a column's name after it
+    {"QFileDialog", "&Rename", "RIV_LOC_DIALOG_RENAME"},
+    {"QFileDialog", "&Delete", "RIV_LOC_DIALOG_DELETE"},
+    {"QFileDialog", "Show &hidden files", "RIV_LOC_DIALOG_SHOW_HIDDEN"},
+    {"QFileDialog", "&New Folder", "RIV_LOC_DIALOG_NEW_FOLDER"},
+    {"QFileDialog", "New Folder", "RIV_LOC_DIALOG_NEW_FOLDER_NAME"},
+    {"QFileDialog", "Are you sure you want to delete '%1'?", "RIV_LOC_DIALOG_DELETE_QUESTION", true},
+    {"QFileDialog", "'%1' is write protected.\nDo you want to delete it anyway?", "RIV_LOC_DIALOG_DELETE_PROTECTED",
+     true},
+    {"QFileDialog", "Could not delete directory.", "RIV_LOC_DIALOG_DELETE_FAILED"},
+    {"QFileDialog", "Back", "RIV_LOC_DIALOG_BACK"},
+    {"QFileDialog", "Forward", "RIV_LOC_DIALOG_FORWARD"},
+    {"QFileDialog", "Parent Directory", "RIV_LOC_DIALOG_PARENT_FOLDER"},
+    {"QFileDialog", "Create New Folder", "RIV_LOC_DIALOG_CREATE_FOLDER"},
+    {"QFileDialog", "List View", "RIV_LOC_DIALOG_LIST_VIEW"},
+    {"QFileDialog", "Detail View", "RIV_LOC_DIALOG_DETAIL_VIEW"},
+    {"QAbstractFileIconProvider", "Folder", "RIV_LOC_DIALOG_TYPE_FOLDER"},
+    {"QAbstractFileIconProvider", "Drive", "RIV_LOC_DIALOG_TYPE_DRIVE"},
+    {"QFileSystemModel", "Computer", "RIV_LOC_DIALOG_COMPUTER"},
+    // The title of a dialog given none.
+    {"QFileDialog", "Open", "RIV_LOC_DIALOG_TITLE_OPEN"},
+    {"QFileDialog", "Save As", "RIV_LOC_DIALOG_TITLE_SAVE"},
 };
 
 class QtWords : public QTranslator {
@@ -95,8 +118,11 @@ class QtWords : public QTranslator {
 // Shows a dialog that holds every other window's input and runs the layer's modal loop
 // until it closes: queued messages are dispatched and the tick hook runs meanwhile. The
 // focus window loses the focus to the dialog and gets it back after, as with the system's
-// modal boxes; keys held when it opened are released for the window that had them.
+// modal boxes; keys held when it opened are released for the window that had them. While
+// the program is ending the dialog is not shown, and one that is open closes unanswered
+// (rejected, as by its close button): nothing the user did not answer is taken for an answer.
 int RunModalDialog(QDialog* dialog) {
+  if (PLT_IsEndRequested()) return QDialog::Rejected;
   HWND focus = GetFocus();
   PLT_ReleaseHeldKeys();
   bool done = false;
@@ -110,6 +136,7 @@ int RunModalDialog(QDialog* dialog) {
   dialog->raise();
   dialog->activateWindow();
   PLT_RunModalLoop([&done] { return done; });
+  if (!done) dialog->done(QDialog::Rejected);
   if (focus && IsWindow(focus) && !GetFocus()) SetFocus(focus);
   return result;
 }

@@ -1,8 +1,10 @@
 // PLT_Edit: the edit control on QLineEdit (one line) or QPlainTextEdit (several lines).
 #include "platform/PLT_Edit.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QValidator>
@@ -18,26 +20,33 @@ namespace {
 // The system's default limit: 30000 characters when none is set.
 constexpr int kDefaultLimit = 30000;
 
-struct EditState : PLT_ControlState {
-  QLineEdit* line = nullptr;
-  QPlainTextEdit* lines = nullptr;
-  int limit = kDefaultLimit;
-  bool numbersOnly = false;
-};
-
 // Typing may not make a text longer than the limit; shortening a text set longer by the
 // program is fine.
 class LimitValidator : public QValidator {
  public:
   LimitValidator(QLineEdit* edit, const int* limit) : QValidator(edit), myEdit(edit), myLimit(limit) {}
   State validate(QString& input, int&) const override {
-    if (input.size() > *myLimit && input.size() > myEdit->text().size()) return Invalid;
+    if (myLimit && input.size() > *myLimit && input.size() > myEdit->text().size()) return Invalid;
     return Acceptable;
   }
+  // The window's state goes before its widget, which is deleted once the loop comes back and
+  // may meanwhile lose the focus (and validate its text): no limit applies from then on.
+  void ForgetLimit() { myLimit = nullptr; }
 
  private:
   QLineEdit* myEdit;
   const int* myLimit;
+};
+
+struct EditState : PLT_ControlState {
+  ~EditState() override {
+    if (validator) validator->ForgetLimit();
+  }
+  QLineEdit* line = nullptr;
+  QPlainTextEdit* lines = nullptr;
+  QPointer<LimitValidator> validator;  // the line edit's, which points at limit
+  int limit = kDefaultLimit;
+  bool numbersOnly = false;
 };
 
 // Multi-line text: "\r\n" outside, "\n" inside.
@@ -97,6 +106,19 @@ void SetSelection(EditState* s, int start, int end) {
   s->lines->setTextCursor(c);
 }
 
+// A read-only edit is drawn on the button face, as the window system draws one, so that it
+// does not look like a field that takes typing; an editable one on the window colour.
+void SetReadOnly(EditState* s, bool readOnly) {
+  QWidget* control = s->line ? static_cast<QWidget*>(s->line) : s->lines;
+  if (s->line) s->line->setReadOnly(readOnly);
+  else s->lines->setReadOnly(readOnly);
+  const QPalette system = QApplication::palette(control);
+  QPalette palette = control->palette();
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    palette.setBrush(group, QPalette::Base, system.brush(group, readOnly ? QPalette::Button : QPalette::Base));
+  control->setPalette(palette);
+}
+
 void Changed(HWND hwnd) {
   PLT_ControlCommand(hwnd, EN_UPDATE);
   if (IsWindow(hwnd)) PLT_ControlCommand(hwnd, EN_CHANGE);
@@ -112,7 +134,6 @@ bool MakeEdit(PLT_WindowRecord* rec, const CREATESTRUCT& cs) {
   if (cs.style & ES_MULTILINE) {
     auto* edit = new QPlainTextEdit;
     edit->setFrameShape(QFrame::NoFrame);
-    edit->setReadOnly((cs.style & ES_READONLY) != 0);
     edit->setLineWrapMode((cs.style & ES_AUTOHSCROLL) ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
     edit->setVerticalScrollBarPolicy((cs.style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     edit->setHorizontalScrollBarPolicy((cs.style & WS_HSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
@@ -125,18 +146,19 @@ bool MakeEdit(PLT_WindowRecord* rec, const CREATESTRUCT& cs) {
   } else {
     auto* edit = new QLineEdit;
     edit->setFrame(false);
-    edit->setReadOnly((cs.style & ES_READONLY) != 0);
     if (cs.style & ES_PASSWORD) edit->setEchoMode(QLineEdit::Password);
     Qt::Alignment align = Qt::AlignLeft;
     if (cs.style & ES_CENTER) align = Qt::AlignHCenter;
     if (cs.style & ES_RIGHT) align = Qt::AlignRight;
     edit->setAlignment(align | Qt::AlignVCenter);
-    edit->setValidator(new LimitValidator(edit, &state->limit));
+    state->validator = new LimitValidator(edit, &state->limit);
+    edit->setValidator(state->validator);
     if (cs.lpszName) edit->setText(FromOutside(cs.lpszName, false));
     QObject::connect(edit, &QLineEdit::textChanged, edit, [hwnd] { Changed(hwnd); });
     state->line = edit;
     control = edit;
   }
+  SetReadOnly(state.get(), (cs.style & ES_READONLY) != 0);
   // The class cursor (the text cursor) shows over the control.
   control->unsetCursor();
   rec->controlState = std::move(state);
@@ -200,8 +222,7 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case EM_GETLIMITTEXT:
       return s->limit;
     case EM_SETREADONLY:
-      if (s->line) s->line->setReadOnly(wParam != 0);
-      else s->lines->setReadOnly(wParam != 0);
+      SetReadOnly(s, wParam != 0);
       return TRUE;
     case EM_GETMODIFY:
       return s->line ? s->line->isModified() : s->lines->document()->isModified();

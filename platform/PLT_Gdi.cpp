@@ -1140,6 +1140,18 @@ HBITMAP PLT_TestCaptureWindow(HWND hwnd) {
   return DibOf(rec->client->grab().toImage());
 }
 
+HBITMAP PLT_TestCaptureScreen(HWND hwnd) {
+  PLT_WindowRecord* rec = PLT_FindWindow(hwnd);
+  if (!rec || !rec->client->isVisible()) return nullptr;
+  // Only a top-level window is a window of the window system; the client is a part of it.
+  QWidget* top = rec->client->window();
+  if (!top->windowHandle() || !top->screen()) return nullptr;
+  const QPoint at = rec->client->mapTo(top, QPoint(0, 0));
+  QImage shot = top->screen()->grabWindow(top->winId(), at.x(), at.y(), rec->client->width(), rec->client->height())
+                    .toImage();
+  return shot.isNull() ? nullptr : DibOf(shot);
+}
+
 HBITMAP PLT_TestCaptureModalWindow() {
   QWidget* modal = QApplication::activeModalWidget();
   if (!modal || !modal->windowHandle() || !modal->screen()) return nullptr;

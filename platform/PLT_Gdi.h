@@ -323,6 +323,10 @@ HCURSOR SetCursor(HCURSOR cursor);
 // What the window's client area shows now (it is painted for the purpose), as a 32-bit
 // top-down DIB section the caller deletes; null for an unknown window.
 HBITMAP PLT_TestCaptureWindow(HWND hwnd);
+// What the screen shows of the window's client area now, as the window system holds it
+// (nothing is painted for the purpose: a window that missed a repaint shows its old
+// content), as PLT_TestCaptureWindow gives it; null for an unknown or hidden window.
+HBITMAP PLT_TestCaptureScreen(HWND hwnd);
 // What the open message box or file dialog shows on the screen now, as the window system
 // holds it (nothing is painted for the purpose), as PLT_TestCaptureWindow gives it; null
 // when none is open or nothing of it is on the screen.

@@ -2,6 +2,7 @@
 // queued messages (mouse, keys, drops) and paint events into WM_PAINT; plus the test
 // hooks that synthesize such input.
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -12,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QStyleHints>
+#include <QToolButton>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -546,13 +548,19 @@ std::vector<std::u16string> PLT_TestModalWindowTexts() {
   std::vector<std::u16string> texts;
   QWidget* modal = QApplication::activeModalWidget();
   if (!modal) return texts;
+  if (!modal->windowTitle().isEmpty()) texts.push_back(modal->windowTitle().toStdU16String());
   for (QWidget* w : modal->findChildren<QWidget*>()) {
     if (!w->isVisibleTo(modal)) continue;
     if (auto* button = qobject_cast<QAbstractButton*>(w); button && !button->text().isEmpty())
       texts.push_back(button->text().toStdU16String());
     else if (auto* label = qobject_cast<QLabel*>(w); label && !label->text().isEmpty())
       texts.push_back(label->text().toStdU16String());
+    if (auto* button = qobject_cast<QToolButton*>(w); button && !button->toolTip().isEmpty())
+      texts.push_back(button->toolTip().toStdU16String());
   }
+  // The entries of its context menus.
+  for (QAction* action : modal->findChildren<QAction*>())
+    if (!action->text().isEmpty()) texts.push_back(action->text().toStdU16String());
   return texts;
 }
 

@@ -302,6 +302,7 @@ DWORD Wait(DWORD count, const HANDLE* handles, DWORD timeoutMs, DWORD wakeMask,
 }
 
 PLT_ModalTickHook gModalTick = nullptr;
+std::atomic<PLT_EndRequestHook> gEndRequested{nullptr};
 
 }  // namespace
 
@@ -380,6 +381,13 @@ void PLT_RunIncomingSends() {
 
 void PLT_SetModalTickHook(PLT_ModalTickHook hook) { gModalTick = hook; }
 
+void PLT_SetEndRequestHook(PLT_EndRequestHook hook) { gEndRequested.store(hook); }
+
+bool PLT_IsEndRequested() {
+  PLT_EndRequestHook hook = gEndRequested.load();
+  return hook && hook();
+}
+
 void PLT_RunModalLoop(const std::function<bool()>& done) {
   if (!PLT_IsGuiThread()) return;
   HANDLE timer = CreateWaitableTimer(nullptr, FALSE, nullptr);
@@ -387,10 +395,13 @@ void PLT_RunModalLoop(const std::function<bool()>& done) {
   SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE);
   bool quit = false;
   WPARAM quitCode = 0;
-  while (!done()) {
-    DWORD r = Wait(1, &timer, INFINITE, QS_ALLINPUT, &done);
+  // An end of the program ends the loop too: the wait looks at it whenever it wakes, the
+  // timer wakes it every 50 ms.
+  const std::function<bool()> over = [&done] { return done() || PLT_IsEndRequested(); };
+  while (!over()) {
+    DWORD r = Wait(1, &timer, INFINITE, QS_ALLINPUT, &over);
     MSG msg;
-    while (!done() && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while (!over() && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (msg.message == WM_QUIT) {
         // The program's own loop ends on it, after this modal window.
         quit = true;
@@ -401,7 +412,7 @@ void PLT_RunModalLoop(const std::function<bool()>& done) {
       DispatchMessage(&msg);
     }
     if (r == WAIT_OBJECT_0) {
-      if (gModalTick && !done()) gModalTick();
+      if (gModalTick && !over()) gModalTick();
       SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE);
     }
   }

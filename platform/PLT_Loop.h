@@ -60,8 +60,17 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
 // is posted again when the loop ends.
 using PLT_ModalTickHook = bool (*)();
 void PLT_SetModalTickHook(PLT_ModalTickHook hook);
-// Runs such a loop on the GUI thread until done() is true.
+// Runs such a loop on the GUI thread until done() is true, or until the program is ending
+// (PLT_IsEndRequested): then it returns at its next pass, within its 50 ms tick, and the
+// caller closes its window unanswered.
 void PLT_RunModalLoop(const std::function<bool()>& done);
+// The program is ending (a termination signal came): every modal loop returns, and no
+// message box, file dialog or popup menu opens any more, so that nothing held open keeps
+// the program from its end. The hook is asked on the GUI thread at every pass of a modal
+// loop; null (the default) never ends them.
+using PLT_EndRequestHook = bool (*)();
+void PLT_SetEndRequestHook(PLT_EndRequestHook hook);
+bool PLT_IsEndRequested();
 // The wait of a GUI thread that stops a worker (installed by PLT_Initialize as the core's
 // wait hook): dispatches messages until finished(); PLT_WakeWait (the wake hook) ends the
 // current wait at once.

@@ -528,7 +528,9 @@ int TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const 
       for (const MenuItem& item : menu->items) record.texts.push_back(IsSeparator(item) ? std::u16string() : item.text);
     }
     gRecords.push_back(std::move(record));
-  } else {
+  } else if (!PLT_IsEndRequested()) {
+    // A menu open when the program comes to its end closes with nothing chosen (the loop
+    // returns, the menu goes with qmenu); none opens once it is ending.
     SendMessage(owner, WM_ENTERMENULOOP, TRUE, 0);
     if (!Valid(menu) || !IsWindow(owner)) return FALSE;
     SendMessage(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);

@@ -470,8 +470,13 @@ bool MakeTree(PLT_WindowRecord* rec, const CREATESTRUCT& cs) {
   auto state = std::make_unique<TreeState>();
   auto* tree = new QTreeView;
   auto* model = new TreeModel(tree);
-  TreeState* s = state.get();
-  model->myIcon = [s](int index) { return IconFor(s, index); };
+  HWND hwnd = rec->handle;
+  // Found through the window, as every handler below does: the view is deleted once the loop
+  // comes back and may still be asked for an icon when the window's state has gone.
+  model->myIcon = [hwnd](int index) {
+    TreeState* s = PLT_ControlStateOf<TreeState>(hwnd);
+    return s ? IconFor(s, index) : QIcon();
+  };
   tree->setModel(model);
   tree->header()->hide();
   tree->setFrameShape(QFrame::NoFrame);
@@ -493,7 +498,6 @@ bool MakeTree(PLT_WindowRecord* rec, const CREATESTRUCT& cs) {
   // The view would make its first item current on its first focus; the system's tree
   // keeps its selection until the user or the program changes it.
   tree->setCurrentIndex(QModelIndex());
-  HWND hwnd = rec->handle;
   QObject::connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, tree,
                    [hwnd](const QModelIndex& now, const QModelIndex& before) {
                      TreeState* s = PLT_ControlStateOf<TreeState>(hwnd);

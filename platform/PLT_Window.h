@@ -411,8 +411,9 @@ HWND PLT_TestKeyboardWindow();
 void PLT_TestActivate(HWND hwnd);
 // Whether a message box or file dialog is open (keys of PLT_TestKey go to it then).
 bool PLT_TestModalWindowOpen();
-// The texts the open modal window (a message box, a file dialog) shows on its buttons and
-// labels, in the order Qt keeps its widgets; empty without one.
+// The texts the open modal window (a message box, a file dialog) shows: its title, then
+// its buttons, its labels and its tool buttons' tips, in the order Qt keeps its widgets,
+// then the entries of its context menus; empty without one.
 std::vector<std::u16string> PLT_TestModalWindowTexts();
 // A user's request to close a top-level window (the window manager's close button).
 void PLT_TestClose(HWND hwnd);

@@ -17,6 +17,7 @@
 #include "core/DYX_Error.h"
 #include "core/DYX_Format.h"
 #include "core/DYX_Localization.h"
+#include "core/DYX_TypedNumber.h"
 #include "eds/DataTypeInfo.h"
 #include "eds/EdsObjectInfo.h"
 #include "gui/GOW_Edit.h"
@@ -46,28 +47,40 @@ std::u16string TooLargeLine(const char16_t* value, uint32_t index) {
   return DYX_TextLine("LOC_PARAMETER_ERROR_VALUE_TOO_LARGE", {value, object});
 }
 
+// How a revision text reads.
+enum class RevisionReading { kRead, kNoRevision, kTooLarge, kLeadingZero };
+
 // The revision text "major.minor": exactly one dot; zeros that lead the minor part are
-// skipped ("1.05" is 1 and 5). Each part must fit 16 bits: 1.70000 is refused, not wrapped.
-bool ParseRevision(const char16_t* text, uint32_t* value, bool* tooLarge) {
-  *tooLarge = false;
+// skipped ("1.05" is 1 and 5, as the page writes it). The major part is a typed number like
+// any other: "010.05" is refused for its leading 0, never the octal 8. Each part must fit 16
+// bits: 1.70000 is refused, not wrapped.
+RevisionReading ParseRevision(const char16_t* text, uint32_t* value) {
   const char16_t* dot = nullptr;
   for (const char16_t* p = text; *p; ++p) {
     if (*p != u'.') continue;
-    if (dot) return false;
+    if (dot) return RevisionReading::kNoRevision;
     dot = p;
   }
-  if (!dot || dot == text || !dot[1]) return false;
+  if (!dot || dot == text || !dot[1]) return RevisionReading::kNoRevision;
   std::u16string major(text, dot);
   const char16_t* minor = dot + 1;
   while (minor[0] == u'0' && minor[1]) ++minor;
+  if (HasLeadingZero(major.c_str())) return RevisionReading::kLeadingZero;
   uint32_t a, b;
-  if (!ParseNumberText(major.c_str(), &a) || !ParseNumberText(minor, &b)) return false;
-  if (a > 0xFFFF || b > 0xFFFF) {
-    *tooLarge = true;
-    return false;
-  }
+  if (!ParseNumberText(major.c_str(), &a) || !ParseNumberText(minor, &b)) return RevisionReading::kNoRevision;
+  if (a > 0xFFFF || b > 0xFFFF) return RevisionReading::kTooLarge;
   *value = (a << 16) | b;
-  return true;
+  return RevisionReading::kRead;
+}
+
+// The line of a revision whose major part has a leading 0, with the text to write instead:
+// "08.01" is to be written 8.01.
+std::u16string RevisionLeadingZeroLine(const char16_t* text) {
+  const char16_t* dot = text;
+  while (*dot != u'.') ++dot;
+  DYX_NumberSpellings write(std::u16string(text, dot).c_str());
+  std::u16string instead = std::u16string(write.myDecimal) + dot;
+  return DYX_TextLine("LOC_PARAMETER_ERROR_REVISION_LEADING_ZERO", {text, instead.c_str()});
 }
 
 }  // namespace
@@ -388,9 +401,10 @@ bool DeviceParameterPage::OnIdentityValueChanged(IdentityContext* context, const
   uint32_t value;
   std::u16string why;
   if (context->myIndex == kRevisionCheckObject) {
-    bool tooLarge;
-    if (!ParseRevision(text, &value, &tooLarge))
-      return Refuse(tooLarge ? TooLargeLine(text, context->myIndex) : DYX_TextLine("LOC_PARAMETER_ERROR_REVISION", {text}));
+    RevisionReading reading = ParseRevision(text, &value);
+    if (reading == RevisionReading::kLeadingZero) return Refuse(RevisionLeadingZeroLine(text));
+    if (reading == RevisionReading::kTooLarge) return Refuse(TooLargeLine(text, context->myIndex));
+    if (reading == RevisionReading::kNoRevision) return Refuse(DYX_TextLine("LOC_PARAMETER_ERROR_REVISION", {text}));
     if (value < context->myLowLimit || value > context->myHighLimit)
       return Refuse(OutOfRangeValueLine(text, context->myLowLimit, context->myHighLimit, true, context->myIndex, first));
   } else if (!CheckEnteredNumber(text, context->myLowLimit, context->myHighLimit, true, context->myIndex, first,

@@ -326,7 +326,6 @@ class DeviceParameterPage {
   void BuildBootTime();
   void BuildHeartbeat();
   void BuildSync();
-  bool SlavesOfManagerWithFlag(CanOpenDevice* manager, bool* anyOff) const;
   void BuildView();
   void MakeControl(PageRow* row);
   PageControlBinding* Bind(uint8_t handler, void* context, void* variable);

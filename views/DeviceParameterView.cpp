@@ -75,20 +75,21 @@ bool EditCommit(GOW_Edit* edit, void* data) {
   const char16_t* text = b->myVariable ? static_cast<const char16_t*>(b->myVariable) : edit->Text();
   if (b->myPage->Dispatch(*b, 0, 0, text)) return true;
   // The handler said why it refused the text; the field shows at once the value it keeps.
-  ShowKeptValue(edit);
+  edit->ShowKeptValue();
   return false;
 }
 
 // A text longer than the row takes: refused whole, said as the handlers' refusals are.
-void EditRefused(GOW_Edit* edit, bool, void* data) {
+void EditRefused(GOW_Edit* edit, int, void* data) {
   auto* b = static_cast<PageControlBinding*>(data);
   b->myPage->Refuse(edit->myRefusal.Str());
-  ShowKeptValue(edit);
+  edit->ShowKeptValue();
 }
 
-// Every edit row: its text limit, its commit and its refusals.
-void SetUpEditRow(GOW_Edit* edit, PageControlBinding* binding) {
+// Every edit row: its text limit, its commit and its refusals, which call it by its label.
+void SetUpEditRow(GOW_Edit* edit, PageControlBinding* binding, const char16_t* label) {
   edit->SetMaxLength(kRowTextLimit);
+  edit->SetFieldLabel(label);
   edit->myValidator = EditCommit;
   edit->myValidatorData = binding;
   edit->myRefused = EditRefused;
@@ -157,7 +158,7 @@ void DeviceParameterPage::MakeControl(PageRow* row) {
       PageControlBinding* binding = Bind(row->myHandler, row->myContext, text);
       GOW_Edit* edit = myForm->AddEditRow(label, text, kRowTextLimit + 1, group, kRowStyle,
                                           row->myHandler ? EditCommit : nullptr, binding, row->myTip);
-      if (edit && row->myHandler) SetUpEditRow(edit, binding);
+      if (edit && row->myHandler) SetUpEditRow(edit, binding, label);
       control = edit;
       break;
     }
@@ -201,7 +202,7 @@ void DeviceParameterPage::MakeControl(PageRow* row) {
         if (edit) {
           edit->myRightAnchor = GOW_Anchor{&box->myWidth, 0};
           edit->BindText(kRowTextLimit + 1, row->myText2);
-          SetUpEditRow(edit, Bind(row->mySecondHandler, row->myContext, row->myText2));
+          SetUpEditRow(edit, Bind(row->mySecondHandler, row->myContext, row->myText2), label);
           edit->SetTipId(kRowStyle, row->myTip);
           edit->Enable(row->mySecondEnabled);
           static_cast<IdentityContext*>(row->myContext)->myEdit = edit;
@@ -230,7 +231,7 @@ void DeviceParameterPage::MakeControl(PageRow* row) {
           if (edit) {
             edit->myRightAnchor = GOW_Anchor{&box->myWidth, -(buttonWidth + 2)};
             edit->BindText(kRowTextLimit + 1, c->myTimeText);
-            SetUpEditRow(edit, Bind(row->mySecondHandler, row->myContext, c->myTimeText));
+            SetUpEditRow(edit, Bind(row->mySecondHandler, row->myContext, c->myTimeText), label);
             edit->SetTipId(kRowStyle, row->myTip);
           }
         }

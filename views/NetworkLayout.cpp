@@ -6,6 +6,7 @@
 #include "config/CanOpenDevice.h"
 #include "core/DYX_Format.h"
 #include "core/DYX_Localization.h"
+#include "core/DYX_TypedNumber.h"
 #include "eds/ValueText.h"
 #include "views/NumberText.h"
 
@@ -124,8 +125,13 @@ uint32_t AcceptedNodeId(const CanOpenConfig& config, const CanOpenDevice& device
     *why = DYX_TextLine("LOC_NETWORK_ERROR_NODE_ID_EMPTY", {own});
     return 0;
   }
-  // The one reading of typed numbers: "0x0E" is 14 here as everywhere, "014" the octal 12.
+  // The one reading of typed numbers: "0x0E" is 14 here as everywhere, "014" is refused.
   uint32_t value = 0;
+  if (HasLeadingZero(text)) {
+    DYX_NumberSpellings write(text);
+    *why = DYX_TextLine("LOC_NETWORK_ERROR_NODE_ID_LEADING_ZERO", {text, own, write.myDecimal, write.myHexadecimal});
+    return 0;
+  }
   if (!ParseNumberText(text, &value)) {
     *why = DYX_TextLine(IsNumberForm(text) ? "LOC_NETWORK_ERROR_NODE_ID_RANGE" : "LOC_NETWORK_ERROR_NODE_ID_TEXT",
                         {text, own});

@@ -63,9 +63,9 @@ int HitTestNetwork(const std::vector<NetworkItem>& items, int x, int y);
 int32_t DeviceFrameColour(const CanOpenDevice& device);
 
 // A committed node-id text: the id when it reads, as every typed number does (ParseNumberText:
-// "0x0E" is 14, "014" the octal 12), as a number 1 to 127 that no other device of the project
-// uses, else 0 (refused) with *why, when given, the line that says why: no number ("abc"),
-// outside 1..127 (0, 128, -1), or the node that uses the id.
+// "0x0E" is 14), as a number 1 to 127 that no other device of the project uses, else 0
+// (refused) with *why, when given, the line that says why: no number ("abc"), a leading 0
+// ("014", with how to write it), outside 1..127 (0, 128, -1), or the node that uses the id.
 uint32_t AcceptedNodeId(const CanOpenConfig& config, const CanOpenDevice& device, const char16_t* text,
                         std::u16string* why = nullptr);
 

@@ -152,7 +152,8 @@ bool NetworkWindow::LoadImages() {
 std::u16string ShownProjectName(const CanOpenConfig* project, const char16_t* fileName) {
   if (!project) return u"";
   const char16_t* name = project->myConfigName.Text();
-  if (!fileName || !fileName[0] || DYX_WCompare(name, DYX_GetText("LOC_NETWORK_UNTITLED_CONFIG")) != 0) return name;
+  if (name[0]) return name;
+  if (!fileName || !fileName[0]) return DYX_GetText(kUntitledProjectKey);
   std::u16string shown = DYX_FileNamePart(fileName);
   const size_t dot = shown.rfind(u'.');
   if (dot != std::u16string::npos && dot > 0) shown.resize(dot);
@@ -192,6 +193,7 @@ void NetworkWindow::Layout(bool dropEdit) {
   });
   if (layout.myTruncated) DYX_SetLastError(RIV_LOC_ERR_BUFFER_TOO_SMALL);
   myItems = std::move(layout.myItems);
+  myShownName = ShownName();
   myContentWidth = layout.myWidth;
   myContentHeight = layout.myHeight;
   myPressedItem = -1;
@@ -273,7 +275,6 @@ void NetworkWindow::Paint(HDC dc, const RECT*) {
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(myEnabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
   char16_t number[16];
-  std::u16string projectName;
   for (size_t i = 0; i < myItems.size(); ++i) {
     const NetworkItem& item = myItems[i];
     if (!InView(item, view)) continue;
@@ -283,8 +284,7 @@ void NetworkWindow::Paint(HDC dc, const RECT*) {
         const char16_t* shown = nullptr;
         if (item.myProjectName) {
           brushes.Fill(dc, Grown(item, 10, 4, sx, sy), window);
-          projectName = ShownProjectName(project, myOwner->myApplication->myCurrentFileName);
-          shown = projectName.c_str();
+          shown = myShownName.c_str();
         } else if (item.myNodeIdText) {
           DYX_FormatWide(number, 16, u"%d", int(item.myDevice->myNodeId));
           shown = number;
@@ -772,28 +772,33 @@ bool NetworkWindow::BeginEdit(int index) {
 
   char16_t number[16];
   const char16_t* text = u"";
-  std::u16string projectName;
+  const std::u16string projectName = ShownName();
+  std::u16string field;  // what a refusal calls the field
   if (item.myProjectName) {
     myEditTarget = kEditProjectName;
-    projectName = ShownProjectName(project, myOwner->myApplication->myCurrentFileName);
     text = projectName.c_str();
+    field = DYX_GetText("LOC_NETWORK_FIELD_PROJECT_NAME");
   } else if (item.myNodeIdText) {
     myEditTarget = kEditNodeId;
     myEditNodeId = item.myDevice->myNodeId;
     DYX_FormatWide(number, 16, u"%d", int(myEditNodeId));
     text = number;
+    field = DYX_TextLine("LOC_NETWORK_FIELD_NODE_ID", {number});
   } else if (centred) {
     myEditTarget = kEditDeviceName;
     myEditNodeId = item.myDevice->myNodeId;
     text = item.myDevice->myName.myText;
+    DYX_FormatWide(number, 16, u"%d", int(myEditNodeId));
+    field = DYX_TextLine("LOC_NETWORK_FIELD_DEVICE_NAME", {number});
   } else if (item.myGroup) {
     myEditTarget = kEditGroupName;
     myEditGroup = item.myGroupIndex;
     text = item.myGroup->myName.myText;
+    field = DYX_TextLine("LOC_NETWORK_FIELD_GROUP_NAME", {text});
   } else {
     return false;
   }
-  if (!edit->SetMaxLength(kEditLength) || !edit->SetText(text, true)) {
+  if (!edit->SetMaxLength(kEditLength) || !edit->SetText(text, true) || !edit->SetFieldName(field.c_str())) {
     myEditTarget = kEditNone;
     return false;
   }
@@ -875,9 +880,11 @@ bool NetworkWindow::CommitEdit(GOW_Edit* edit, void* data) {
   };
   switch (window->myEditTarget) {
     case kEditProjectName:
-      // The name shown taken as it stands is no rename.
-      if (ShownProjectName(project, window->myOwner->myApplication->myCurrentFileName) != text)
-        setName(project->myConfigName);
+      // The name shown taken as it stands is no rename, and the word for an unnamed project
+      // names it nothing (a project file reads that word as no name too).
+      if (window->ShownName() == text) return true;
+      if (DYX_WCompare(text, DYX_GetText(kUntitledProjectKey)) == 0) text = u"";
+      setName(project->myConfigName);
       return true;
     case kEditGroupName:
       if (window->myEditGroup >= 0 && window->myEditGroup < project->myGroups.Count())
@@ -913,15 +920,22 @@ bool NetworkWindow::CommitEdit(GOW_Edit* edit, void* data) {
 }
 
 void NetworkWindow::RefuseEdit(GOW_Edit* edit, const std::u16string& why) {
-  ShowKeptValue(edit);
+  // The edit stays open on the value it kept, selected for the keys typed next.
+  myEditClosed = 0;
+  edit->ShowKeptValue();
   if (!myOwner) return;
   if (myOwner->myApplication) myOwner->myApplication->LogLine(RefusalLogLine(why).c_str());
   myOwner->myRefusal = why;
 }
 
-void NetworkWindow::RevertEdit(GOW_Edit*, void* data) { static_cast<NetworkWindow*>(data)->myEditClosed = 1; }
+void NetworkWindow::RevertEdit(GOW_Edit* edit, void* data) {
+  // A refused edit whose focus went to a window not the program's (the refusal's message box,
+  // another program) waits open for the user's return; Escape and a click elsewhere end it.
+  if (edit->myShowsKeptValue && !GetFocus()) return;
+  static_cast<NetworkWindow*>(data)->myEditClosed = 1;
+}
 
-void NetworkWindow::RefusedEdit(GOW_Edit* edit, bool, void* data) {
+void NetworkWindow::RefusedEdit(GOW_Edit* edit, int, void* data) {
   // A name or id longer than the edit holds is refused whole, said as the other refusals.
   static_cast<NetworkWindow*>(data)->RefuseEdit(edit, edit->myRefusal.Str());
 }
@@ -973,6 +987,17 @@ void NetworkWindow::Tick() {
   if (project && (project->myNodes.Count() != myLayoutNodes || project->myGroups.Count() != myLayoutGroups)) {
     Layout(false);
   }
+  // A save under another file's name, an open, a language change or an undo may change the
+  // name shown while the diagram stays as it is.
+  std::u16string name = ShownName();
+  if (name == myShownName) return;
+  myShownName = std::move(name);
+  Invalidate();
+}
+
+std::u16string NetworkWindow::ShownName() const {
+  return myOwner && myOwner->myApplication ? ShownProjectName(Project(), myOwner->myApplication->myCurrentFileName)
+                                           : std::u16string();
 }
 
 void NetworkWindow::UpdatePosition() {

@@ -20,9 +20,10 @@ class GOW_Edit;
 struct EdsIdentityData;
 struct GOW_Font;
 
-// The project's name as the diagram and the summary show it: the name given to the project,
-// or, while it still bears the untitled default, its file's name without the extension (the
-// name the title bar shows once the project was saved or opened).
+// The project's name as the diagram and the summary show it: the name given to the project;
+// while none was given, its file's name without the extension (the name the title bar shows
+// once the project was saved or opened), and before it has a file "LOC_NETWORK_UNTITLED_CONFIG"
+// in the language of the moment.
 std::u16string ShownProjectName(const CanOpenConfig* project, const char16_t* fileName);
 
 // What the window reads from and reports to its host, the network tab. The host runs the
@@ -105,7 +106,8 @@ class NetworkWindow : public GOW_ScrollableComponent {
   // The item being edited in place, -1 none.
   int EditedItem() const { return myEditedItem; }
   GOW_Edit* ActiveEdit() const;
-  int HoveredItem() const { return myHoveredItem; }
+  // ShownProjectName of the project and the application's file.
+  std::u16string ShownName() const;
   int DragState() const { return myDragState; }
 
   GOW_Component* NextTabStop(GOW_Component* after) override;
@@ -135,7 +137,7 @@ class NetworkWindow : public GOW_ScrollableComponent {
   static bool CommitEdit(GOW_Edit* edit, void* data);
   static void RevertEdit(GOW_Edit* edit, void* data);
   // A text longer than the edit holds, refused whole at its commit (RefuseEdit).
-  static void RefusedEdit(GOW_Edit* edit, bool outsideList, void* data);
+  static void RefusedEdit(GOW_Edit* edit, int why, void* data);
   // A refused in-place text: the edit shows its old text again; the refusal is logged and
   // handed to the owner for its message box.
   void RefuseEdit(GOW_Edit* edit, const std::u16string& why);
@@ -167,6 +169,8 @@ class NetworkWindow : public GOW_ScrollableComponent {
   int DiagramY(int y) const { return y + myScrollY; }
 
   std::vector<NetworkItem> myItems;         //: the diagram of the last layout (at most 1024)
+  // The project's name as drawn; the tick follows a save, an open and a language change.
+  std::u16string myShownName;
   int myHoveredItem = -1;
   int myPressedItem = -1;
   int myEditedItem = -1;

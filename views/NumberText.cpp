@@ -20,3 +20,8 @@ bool IsNumberForm(const char16_t* text) {
   DYX_TypedNumber number;
   return DYX_ReadTypedNumber(text, &number);
 }
+
+bool HasLeadingZero(const char16_t* text) {
+  DYX_TypedNumber number;
+  return !DYX_ReadTypedNumber(text, &number) && number.myLeadingZero;
+}

@@ -440,6 +440,7 @@ void ObjectAccessPanel::AddValueRows() {
     GOW_Edit* edit = myForm->AddEditRow(DYX_GetText("LOC_OBJECTACCESS_VALUE"), myValueText, 256, category,
                                         readOnly ? uint32_t(GOW_EDIT_READ_ONLY) : 0u, ValidateValue, this, 0);
     if (edit) {
+      edit->SetFieldName(ValueFieldName(myIndex, mySubIndex).c_str());
       edit->myFilter = FilterValue;
       edit->myFilterData = this;
       edit->myRefused = RefusedValue;
@@ -457,7 +458,10 @@ void ObjectAccessPanel::AddValueRows() {
   GOW_FormGroup* group = myForm->FindOrAddGroup(category, nullptr);
   if (!group) return;
   GOW_PathEdit* path = GOW_PathEdit::Create(group->myList, myFileName, u"bin");
-  if (path && !myForm->AddRow(DYX_GetText("LOC_OBJECTACCESS_FILENAME"), myFileName, 0, category, 0, path)) delete path;
+  if (!path) return;
+  path->myRefused = RefusedPath;
+  path->myRefusedData = this;
+  if (!myForm->AddRow(DYX_GetText("LOC_OBJECTACCESS_FILENAME"), myFileName, 0, category, 0, path)) delete path;
 }
 
 void ObjectAccessPanel::UpdateButtons() {
@@ -493,12 +497,19 @@ bool ObjectAccessPanel::FilterValue(char16_t*, GOW_Edit*, void* data) {
   return true;
 }
 
-void ObjectAccessPanel::RefusedValue(GOW_Edit* edit, bool, void* data) {
+void ObjectAccessPanel::RefusedValue(GOW_Edit* edit, int, void* data) {
   // A text longer than the field is refused whole, said as the value's own refusals are.
   auto* panel = static_cast<ObjectAccessPanel*>(data);
   std::u16string why = edit->myRefusal.Str();
   if (why != panel->myLastRefusal) panel->myPendingRefusal = why;
   panel->myLastRefusal = why;
+}
+
+void ObjectAccessPanel::RefusedPath(GOW_Edit* edit, int, void* data) {
+  // A file name the path edit refuses (another extension, a folder, a folder that cannot be
+  // made) is told as a refused value is, and the name kept shows again, selected.
+  static_cast<ObjectAccessPanel*>(data)->myPendingRefusal = edit->myRefusal.Str();
+  edit->ShowKeptValue();
 }
 
 bool ObjectAccessPanel::ParseValue(std::vector<uint8_t>* bytes, uint32_t* bits, std::u16string* why) {

@@ -72,7 +72,6 @@ class ObjectAccessPanel {
   // that does not fit keeps the old one.
   void CommitValue();
 
-  bool IsEmbedded() const { return myEmbedded; }
   GOW_Tree* Tree() const { return myTree; }
   GOW_Form* Form() const { return myForm; }
   GOW_Button* ReadButton() const { return myReadButton; }
@@ -110,7 +109,8 @@ class ObjectAccessPanel {
   static bool OnExpand(GOW_Tree* tree, GOW_TreeItem* item, bool expanded, void* data);
   static bool OnDisplayFormatChanged(class GOW_ComboBox* combo, void* data);
   static bool FilterValue(char16_t* text, GOW_Edit* edit, void* data);
-  static void RefusedValue(GOW_Edit* edit, bool outsideList, void* data);
+  static void RefusedValue(GOW_Edit* edit, int why, void* data);
+  static void RefusedPath(GOW_Edit* edit, int why, void* data);
   static bool ValidateValue(GOW_Edit* edit, void* data);
   static bool OnDataTypeChanged(class GOW_ComboBox* combo, void* data);
   void AddObjects(GOW_TreeItem* nodeItem, uint32_t nodeId, bool all);

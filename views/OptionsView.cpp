@@ -3,6 +3,7 @@
 
 #include "core/DYX_Localization.h"
 #include "core/DYX_Text.h"
+#include "core/DYX_TypedNumber.h"
 #include "app/RIV_Language.h"
 #include "app/TEM_Application.h"
 #include "canopen/Application.h"
@@ -130,6 +131,9 @@ bool OptionsView::CreateContents(GOW_Core* parent) {
     delete folder;
     return false;
   }
+  myExportFolderRow = NumberRow{this, "LOC_OPTIONS_EXPORTFOLDER", folder, false};
+  folder->myRefused = OnPathRefused;
+  folder->myRefusedData = &myExportFolderRow;
 
   const GOW_FormComboItem profiles[] = {
       {DYX_GetText("LOC_OPTIONS_SHOW_EDS_PROFILE_NAME"), int(ShowEdsProfileName)},
@@ -208,23 +212,41 @@ void OptionsView::OnNumberReverted(GOW_Edit* edit, void* data) {
   row->myView->myNoticeRow = row;
 }
 
-void OptionsView::OnNumberRefused(GOW_Edit* edit, bool outsideList, void* data) {
+void OptionsView::OnNumberRefused(GOW_Edit* edit, int why, void* data) {
   auto* row = static_cast<NumberRow*>(data);
-  // Boot time 0 or 70000, a disabled COB-ID 0x80000000, a text beyond 32 bits: the field keeps
-  // its number, and the view says why rather than letting OK take the old number silently.
+  // Boot time 0 or 70000, a disabled COB-ID 0x80000000, a text beyond 32 bits, "014": the
+  // field keeps its number, and the view says why rather than letting OK take the old number
+  // silently.
   const char16_t* label = DYX_GetText(row->myLabelKey);
   const char16_t* kept = edit->myCommittedText.Str();
-  if (outsideList) {
+  if (why == GOW_EDIT_REFUSED_OUTSIDE_LIST) {
     char16_t range[128];
     DYX_Widen(range, 128, edit->myValueList.Str());
     row->myView->myNotice = DYX_TextLine("LOC_OPTIONS_ERROR_VALUE_RANGE", {label, edit->Text(), range, kept});
+  } else if (why == GOW_EDIT_REFUSED_LEADING_ZERO) {
+    DYX_NumberSpellings write(edit->Text());
+    row->myView->myNotice = DYX_TextLine("LOC_OPTIONS_ERROR_VALUE_LEADING_ZERO",
+                                         {label, edit->Text(), write.myDecimal, write.myHexadecimal, kept});
+  } else if (why == GOW_EDIT_REFUSED_TOO_LONG) {
+    row->myView->myNotice = edit->myRefusal.Str();  // names the field
   } else {
     row->myView->myNotice = DYX_TextLine("LOC_OPTIONS_ERROR_VALUE_TEXT", {label, edit->Text(), kept});
   }
   row->myView->myNoticeRow = row;
   // The field shows its number again, selected: the box that takes the focus from it finds
   // nothing left to refuse, so one refusal is one box.
-  ShowKeptValue(edit);
+  edit->ShowKeptValue();
+}
+
+void OptionsView::OnPathRefused(GOW_Edit* edit, int, void* data) {
+  auto* row = static_cast<NumberRow*>(data);
+  // A path edit commits what it holds when it goes: closing with the view (at the program's
+  // end, say) it tells no one.
+  if (!row->myView->myForm) return;
+  // The path edit's reason names the folder, why it cannot be made and the folder kept.
+  row->myView->myNotice = edit->myRefusal.Str();
+  row->myView->myNoticeRow = row;
+  edit->ShowKeptValue();
 }
 
 bool OptionsView::OnExcludeDefaultsChanged(GOW_CheckBox* box, void* data) {

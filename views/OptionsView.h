@@ -59,6 +59,7 @@ class OptionsView : public RIV_View {
   GOW_CheckBox* myResetBox = nullptr;   //: the reset-to-default box, switched on by the callback
   NumberRow myBootTimeRow;
   NumberRow myDisabledCobIdRow;
+  NumberRow myExportFolderRow;          //: the export folder's path edit (refused as a number is)
   std::u16string myNotice;              //: why a field kept its number, told at the next tick
   NumberRow* myNoticeRow = nullptr;     //: the row it is about, which gets the focus back
 
@@ -67,6 +68,9 @@ class OptionsView : public RIV_View {
   // leaves the notice.
   static bool OnNumberTyped(char16_t* text, GOW_Edit* edit, void* row);
   static void OnNumberReverted(GOW_Edit* edit, void* row);
-  static void OnNumberRefused(GOW_Edit* edit, bool outsideList, void* row);
+  static void OnNumberRefused(GOW_Edit* edit, int why, void* row);
+  // A path the export folder's edit refuses (a folder that cannot be made): its reason, said
+  // as a number's, the folder kept.
+  static void OnPathRefused(GOW_Edit* edit, int why, void* row);
   bool WatchNumberRow(GOW_Edit* edit, NumberRow* row, const char* labelKey);
 };

@@ -54,7 +54,7 @@ bool IsNumberColumn(int column) { return column >= kColSyncId && column <= kColC
 bool RefuseCell(ConnectList* list, GOW_Edit* edit, const std::u16string& why) {
   list->myRefusal = why;
   if (ConfigHost* host = list->myController->myHost) host->Log(RefusalLogLine(list->myRefusal).c_str());
-  ShowKeptValue(edit);
+  edit->ShowKeptValue();
   return false;
 }
 
@@ -81,11 +81,11 @@ bool ValidateParameterEdit(GOW_Edit* edit, void* data) {
 }
 
 // A text longer than the cell takes, refused whole at its commit.
-void RefusedCell(GOW_Edit* edit, bool, void* data) {
+void RefusedCell(GOW_Edit* edit, int, void* data) {
   auto* list = static_cast<ConnectList*>(data);
   ConnectListEdits& edits = list->myController->myEdits;
   if (edits.myEditRow < 0) return;
-  RefuseCell(list, edit, std::u16string(edit->myRefusal.Str()) + u" (" + edits.CellName(edits.myEditRow, edits.myEditColumn) + u")");
+  RefuseCell(list, edit, edit->myRefusal.Str());  // it names the cell
 }
 
 }  // namespace
@@ -326,6 +326,7 @@ void ConnectList::BeginEdit(int row, int column, bool rename) {
   edits.myEditColumn = column;
   myEdit->BindText(256, myEditText);
   myEdit->SetText(myEditText, true);
+  myEdit->SetFieldName(edits.CellName(row, column).c_str());
   // Step 5: the cell with some room around it, then the editor over it; a list wider than
   // its view also scrolls sideways to the cell (Enter and Tab move the edit on to the right).
   int top = 0, height = 0;

@@ -15,6 +15,7 @@
 #include "core/DYX_Format.h"
 #include "core/DYX_Localization.h"
 #include "core/DYX_Text.h"
+#include "core/DYX_TypedNumber.h"
 #include "eds/MappableObjectTable.h"
 #include "eds/ValueText.h"
 #include "views/ConnectionTab.h"
@@ -103,6 +104,11 @@ std::u16string ConnectListEdits::CellName(int32_t rowIndex, int32_t column) cons
 std::u16string ConnectListEdits::RefusalLine(int32_t rowIndex, int32_t column, const char16_t* text) const {
   std::u16string cell = CellName(rowIndex, column);
   if (IsBlankText(text)) return DYX_TextLine("LOC_TEXTMAP_ERROR_VALUE_EMPTY", {cell.c_str()});
+  if (HasLeadingZero(text)) {
+    DYX_NumberSpellings write(text);
+    return DYX_TextLine("LOC_TEXTMAP_ERROR_VALUE_LEADING_ZERO",
+                        {text, write.myDecimal, write.myHexadecimal, cell.c_str()});
+  }
   if (!IsNumberForm(text)) return DYX_TextLine("LOC_TEXTMAP_ERROR_VALUE_INVALID", {text, cell.c_str()});
   PdoLinkRanges ranges;
   DYX_RangeSet cobIds;

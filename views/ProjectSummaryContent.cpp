@@ -18,6 +18,7 @@
 #include "eds/EdsFile.h"
 #include "eds/EdsObjectInfo.h"
 #include "views/DevicePageObjects.h"
+#include "views/NetworkWindow.h"
 
 namespace {
 
@@ -431,7 +432,7 @@ bool AddAllObjects(PrintDocument* document, const CanOpenDevice* device) {
 bool FillProjectSummary(PrintDocument* document, const CanOpenConfig* project, bool printAllObjects,
                         const char16_t* projectName) {
   if (!document->myApplicationName.Assign(kSummaryApplicationName) ||
-      !document->myHeading.Assign(projectName ? projectName : project->myConfigName.Text()))
+      !document->myHeading.Assign(projectName ? projectName : ShownProjectName(project, nullptr).c_str()))
     return false;
   if (!AddNetworkNodes(document, project) || !AddPdoLinks(document, project) || !AddCobIds(document, project))
     return false;

@@ -10,7 +10,7 @@ struct PrintDocument;
 inline constexpr const char16_t* kSummaryApplicationName = u"ZEK CANopen";
 
 // Sets the document's application name and heading (projectName, the name the views show;
-// null: the project's stored name) and appends the
+// null: the project's given name, else the word for an unnamed project) and appends the
 // sections in order. Any failed allocation or row ends the fill with false; what was
 // appended stays in the document, which the caller frees. Every text goes into the document
 // as it stands: the page writer escapes it.

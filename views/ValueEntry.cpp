@@ -7,8 +7,8 @@
 #include "core/DYX_Text.h"
 #include "eds/DataTypeInfo.h"
 #include "eds/EdsFile.h"
+#include "core/DYX_TypedNumber.h"
 #include "eds/ValueText.h"
-#include "gui/GOW_Edit.h"
 
 namespace {
 
@@ -22,6 +22,17 @@ struct ObjectText {
     DYX_FormatWide(mySubIndex, 8, u"%02X", subIndex & 0xFF);
   }
 };
+
+// A refusal's line about an object: the key's text with the args, the object's index and its
+// sub-index; for kValueEntryNoSubIndex the whole-object key's with the index alone (a row
+// that stands for several sub-indices names none: "object 1016h", never "sub-index FFh").
+template <typename... Texts>
+std::u16string ObjectLine(const char* key, const char* wholeObjectKey, uint32_t index, uint32_t subIndex,
+                          Texts... args) {
+  ObjectText object(index, subIndex);
+  if (subIndex == kValueEntryNoSubIndex) return DYX_TextLine(wholeObjectKey, {args..., object.myIndex});
+  return DYX_TextLine(key, {args..., object.myIndex, object.mySubIndex});
+}
 
 // A limit in the text the object page shows it in: decimal, signed types with their sign.
 std::u16string LimitText(const uint8_t* limit, uint32_t dataType, uint32_t index, uint32_t subIndex) {
@@ -45,23 +56,13 @@ std::u16string BecomesZeroLine(const char16_t* text, uint32_t dataType, uint32_t
 }  // namespace
 
 std::u16string EmptyValueLine(uint32_t index, uint32_t subIndex) {
-  ObjectText object(index, subIndex);
-  if (subIndex == kValueEntryNoSubIndex) return DYX_TextLine("LOC_VALUE_ERROR_EMPTY_OBJECT", {object.myIndex});
-  return DYX_TextLine("LOC_VALUE_ERROR_EMPTY", {object.myIndex, object.mySubIndex});
-}
-
-void ShowKeptValue(GOW_Edit* edit) {
-  if (!edit) return;
-  edit->SetText(edit->myCommittedText.Str(), false);
-  // Selected: the next keys replace the value kept, never add to it ("30" and then "20"
-  // typed is 20, not 3020).
-  edit->SelectAll();
+  return ObjectLine("LOC_VALUE_ERROR_EMPTY", "LOC_VALUE_ERROR_EMPTY_OBJECT", index, subIndex);
 }
 
 std::u16string OutOfRangeValueLine(const char16_t* text, const char16_t* low, const char16_t* high, uint32_t index,
                                    uint32_t subIndex) {
-  ObjectText object(index, subIndex);
-  return DYX_TextLine("LOC_VALUE_ERROR_OUT_OF_RANGE", {text ? text : u"", low, high, object.myIndex, object.mySubIndex});
+  return ObjectLine("LOC_VALUE_ERROR_OUT_OF_RANGE", "LOC_VALUE_ERROR_OUT_OF_RANGE_OBJECT", index, subIndex,
+                    text ? text : u"", low, high);
 }
 
 std::u16string OutOfRangeValueLine(const char16_t* text, uint32_t low, uint32_t high, bool hexadecimal,
@@ -74,8 +75,14 @@ std::u16string OutOfRangeValueLine(const char16_t* text, uint32_t low, uint32_t 
 }
 
 std::u16string InvalidValueLine(const char16_t* text, uint32_t index, uint32_t subIndex) {
-  ObjectText object(index, subIndex);
-  return DYX_TextLine("LOC_VALUE_ERROR_INVALID", {text ? text : u"", object.myIndex, object.mySubIndex});
+  return ObjectLine("LOC_VALUE_ERROR_INVALID", "LOC_VALUE_ERROR_INVALID_OBJECT", index, subIndex, text ? text : u"");
+}
+
+std::u16string LeadingZeroValueLine(const char16_t* text, uint32_t index, uint32_t subIndex) {
+  DYX_NumberSpellings write(text);
+  return ObjectLine("LOC_VALUE_ERROR_LEADING_ZERO", "LOC_VALUE_ERROR_LEADING_ZERO_OBJECT", index, subIndex,
+                    text ? text : u"", static_cast<const char16_t*>(write.myDecimal),
+                    static_cast<const char16_t*>(write.myHexadecimal));
 }
 
 bool CheckEnteredNumber(const char16_t* text, uint32_t low, uint32_t high, bool hexadecimal, uint32_t index,
@@ -86,7 +93,8 @@ bool CheckEnteredNumber(const char16_t* text, uint32_t low, uint32_t high, bool 
     return false;
   }
   // The one reading of typed numbers, as wide as it goes: "-1", "4294967296" and
-  // "0xFFFFFFFFF" are numbers outside the limits; "abc", "0x" and "09" are none.
+  // "0xFFFFFFFFF" are numbers outside the limits; "abc" and "0x" are none, and "014" is
+  // refused for its leading 0.
   uint8_t bytes[8] = {};
   uint32_t bits = 64;
   TypedValueFault fault = TYPED_VALUE_OK;
@@ -100,10 +108,16 @@ bool CheckEnteredNumber(const char16_t* text, uint32_t low, uint32_t high, bool 
     *value = uint32_t(number);
     return true;
   }
-  *why = read || fault == TYPED_VALUE_TOO_SMALL || fault == TYPED_VALUE_TOO_LARGE
+  *why = fault == TYPED_VALUE_LEADING_ZERO ? LeadingZeroValueLine(text, index, subIndex)
+         : read || fault == TYPED_VALUE_TOO_SMALL || fault == TYPED_VALUE_TOO_LARGE
              ? OutOfRangeValueLine(text, low, high, hexadecimal, index, subIndex)
              : InvalidValueLine(text, index, subIndex);
   return false;
+}
+
+std::u16string ValueFieldName(uint32_t index, uint32_t subIndex) {
+  ObjectText object(index, subIndex);
+  return DYX_TextLine("LOC_VALUE_FIELD", {object.myIndex, object.mySubIndex});
 }
 
 std::u16string DecimalText(uint64_t value) {
@@ -167,6 +181,9 @@ bool CheckEnteredValue(uint32_t dataType, const char16_t* text, const uint8_t* l
       break;
     case TYPED_VALUE_NOT_BINARY:
       *why = DYX_TextLine("LOC_VALUE_ERROR_NOT_BINARY", {shown, object.myIndex, object.mySubIndex});
+      break;
+    case TYPED_VALUE_LEADING_ZERO:
+      *why = LeadingZeroValueLine(text, index, subIndex);
       break;
     default:
       *why = InvalidValueLine(text, index, subIndex);

@@ -9,9 +9,8 @@
 
 #include "eds/ValueText.h"  // IsBlankText, for the views that read numbers themselves
 
-class GOW_Edit;
-
-// A line's sub-index when the refused value has none of its own (the object as a whole).
+// A line's sub-index when the refused value has none of its own: the lines name the object
+// alone ("object 1016h"), as for a row that stands for several of its sub-indices.
 inline constexpr uint32_t kValueEntryNoSubIndex = 0xFFFFFFFFu;
 
 // Parses and checks a typed text for an object of the data type with its limits (null: the
@@ -26,6 +25,7 @@ bool CheckEnteredValue(uint32_t dataType, const char16_t* text, const uint8_t* l
 // the sub-index for kValueEntryNoSubIndex).
 std::u16string EmptyValueLine(uint32_t index, uint32_t subIndex);
 // "The value <text> lies outside <low>..<high> of object <index>h sub-index <sub>h; ..."
+// (without the sub-index for kValueEntryNoSubIndex, as every line here).
 std::u16string OutOfRangeValueLine(const char16_t* text, const char16_t* low, const char16_t* high, uint32_t index,
                                    uint32_t subIndex);
 // The same for the unsigned numbers the pages read themselves, the limits in decimal or (for
@@ -34,22 +34,24 @@ std::u16string OutOfRangeValueLine(const char16_t* text, uint32_t low, uint32_t 
                                    uint32_t index, uint32_t subIndex);
 // "The text <text> is no value of object <index>h sub-index <sub>h; the old value stays."
 std::u16string InvalidValueLine(const char16_t* text, uint32_t index, uint32_t subIndex);
+// "The number 014 begins with a 0, which could mean octal: write 14, or 0x0E, for object
+// <index>h sub-index <sub>h; ..." (DYX_NumberSpellings).
+std::u16string LeadingZeroValueLine(const char16_t* text, uint32_t index, uint32_t subIndex);
 
-// A whole number the pages read themselves (ParseNumberText: decimal, 0x hexadecimal or
-// leading-0 octal) that must lie in low..high. True with *value; else false with the line that
-// says why: an emptied field (EmptyValueLine), a text that is no number (InvalidValueLine), or
-// a number outside the limits, a negative one and one beyond 32 bits included
-// (OutOfRangeValueLine, the limits in hexadecimal when asked).
+// A whole number the pages read themselves (decimal, 0x hexadecimal or 0b binary, as every
+// typed number is read) that must lie in low..high. True with *value; else false with the
+// line that says why: an emptied field (EmptyValueLine), a text that is no number
+// (InvalidValueLine), a number written with a leading 0 (LeadingZeroValueLine), or a number
+// outside the limits, a negative one and one beyond 32 bits included (OutOfRangeValueLine,
+// the limits in hexadecimal when asked).
 bool CheckEnteredNumber(const char16_t* text, uint32_t low, uint32_t high, bool hexadecimal, uint32_t index,
                         uint32_t subIndex, uint32_t* value, std::u16string* why);
+
+// What a refusal calls an object's value edit: "value of object <index>h sub-index <sub>h".
+std::u16string ValueFieldName(uint32_t index, uint32_t subIndex);
 
 // A number in decimal, as a refusal's line names it.
 std::u16string DecimalText(uint64_t value);
 
 // The info log's line of a refusal, as object access writes it: "Error: <why>".
 std::u16string RefusalLogLine(const std::u16string& why);
-
-// Shows the edit's last committed text again, selected, for a validator that refused the text
-// typed: the field shows at once the value it keeps, the next keys replace it, and losing the
-// focus finds nothing to refuse.
-void ShowKeptValue(GOW_Edit* edit);

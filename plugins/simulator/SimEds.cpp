@@ -212,6 +212,17 @@ bool Reader::ReadCompact(const SimIni::Section& s, uint16_t index, uint32_t coun
 
 }  // namespace
 
+void SimStartValue(const SimEdsEntry& entry, uint8_t nodeId, std::vector<uint8_t>* bytes) {
+  // The reader checked every default against its type, so this cannot fail.
+  SimEncodeDefault(entry.defaultText, entry.type, nodeId, bytes);
+  // The reader trims values: an empty text is an entry without DefaultValue.
+  if (entry.type.bytes == 0 || !entry.defaultText.empty()) return;
+  if (entry.low.present && SimCompareWithLimit(bytes->data(), entry.type, entry.low, nodeId) < 0)
+    SimEncodeNumber(entry.low, entry.type, nodeId, bytes);
+  else if (entry.high.present && SimCompareWithLimit(bytes->data(), entry.type, entry.high, nodeId) > 0)
+    SimEncodeNumber(entry.high, entry.type, nodeId, bytes);
+}
+
 bool SimEdsDictionary::Load(const std::string& path, std::string* problem, uint64_t* fingerprint) {
   SimIni ini;
   if (!ini.Load(path, problem, fingerprint)) return false;

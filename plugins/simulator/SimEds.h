@@ -24,6 +24,12 @@ struct SimEdsEntry {
   uint32_t Key() const { return uint32_t{index} << 8 | sub; }
 };
 
+// The value a node starts with, and restores on "load": the entry's DefaultValue. An entry
+// of a number type without one holds 0 where its limits allow it, else the nearer limit (the
+// low one when 0 lies below it), as a real device holds a value inside its limits: EPOS2's
+// 0x2212 sub 1 (16 to 2500000) starts at 16.
+void SimStartValue(const SimEdsEntry& entry, uint8_t nodeId, std::vector<uint8_t>* bytes);
+
 class SimEdsDictionary {
  public:
   // Reads and checks an EDS file; false with *problem naming the file, line and fault.

@@ -27,6 +27,8 @@ constexpr uint8_t kStartupNoSlaveStart = 0x08;  // 0x1F80 bit 3: the master star
 constexpr uint32_t kAssignedSlave = 0x01;       // 0x1F81 sub k bit 0: node k is the master's NMT slave
 constexpr uint32_t kMandatorySlave = 0x08;      // 0x1F81 sub k bit 3: the master needs node k to go operational
 constexpr uint32_t kKeepAlive = 0x10;           // 0x1F81 sub k bit 4: an operational slave is not reset
+constexpr uint32_t kRetryFactorShift = 8;       // 0x1F81 sub k bits 8-15: the retry factor of guarding
+constexpr uint32_t kGuardTimeShift = 16;        // 0x1F81 sub k bits 16-31: the guard time in ms
 
 }  // namespace
 
@@ -173,6 +175,15 @@ bool SimNetwork::AssignedSlave(const SimNode& master, const SimNode& slave) cons
   return (master.SlaveAssignment(slave.Id()) & kAssignedSlave) != 0;
 }
 
+// Guarding takes both numbers of the assignment: 0x00640301 guards every 100 ms (3 retries),
+// 0x00640001 (no retry factor) and 0x00000301 (no guard time) not at all.
+uint64_t SimNetwork::SlaveGuardTimeUs(const SimNode& master, const SimNode& slave) const {
+  const uint32_t assignment = master.SlaveAssignment(slave.Id());
+  const uint32_t guardMs = assignment >> kGuardTimeShift, retryFactor = (assignment >> kRetryFactorShift) & 0xFF;
+  if (!(assignment & kAssignedSlave) || !guardMs || !retryFactor) return 0;
+  return uint64_t{guardMs} * 1000;
+}
+
 SimNode* SimNetwork::ActiveMaster() {
   SimNode* own = myNodes[myModuleId].get();
   if (own && own->Answers() && own->IsNmtMaster()) return own;
@@ -271,8 +282,14 @@ uint32_t SimNetwork::Download(uint8_t node, uint16_t index, uint8_t sub, const u
   // The write is answered first; an NMT request it carries takes effect after that.
   if (answers && !abort) ApplyEffects(*n, effects);
   // A new SYNC period, guard time or PDO, or a mapped value that changed, shows at once
-  // (an NMT request it carried has looked at every node already).
-  if (answers && !abort && !effects.nmt) Retime(*n);
+  // (an NMT request it carried has looked at every node already); the module's slave
+  // assignments time the guarding of the other nodes.
+  if (answers && !abort && !effects.nmt) {
+    if (local)
+      RetimeAll();
+    else
+      Retime(*n);
+  }
   return abort;
 }
 

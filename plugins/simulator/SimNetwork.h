@@ -51,6 +51,9 @@ class SimNetwork : public SimNodes {
   void NmtOne(SimNode& node, uint8_t command);
   void EndBoot(SimNode& node);
   bool AssignedSlave(const SimNode& master, const SimNode& slave) const;
+  // The period at which the master guards the slave by its slave assignment (0x1F81 sub k:
+  // the slave bit, a guard time and a retry factor), 0 when it does not.
+  uint64_t SlaveGuardTimeUs(const SimNode& master, const SimNode& slave) const;
   bool BootSlave(SimNode& master, SimNode& slave);
   void StartSlave(SimNode& master, SimNode& slave);
   // A slave the master awaited came up: the master goes operational once none is left.

@@ -62,9 +62,11 @@ void SimNetwork::Retime(SimNode& node) {
     t.syncPeriodUs = syncUs;
     t.nextSyncUs = syncUs ? myNowUs + syncUs : UINT64_MAX;
   }
-  // Guarding: the module guards every other node that expects it and is up.
+  // Guarding: the module guards each node it is given as a slave, with the guard time of that
+  // slave assignment (not the node's own 0x100C), while the node is up and sends no heartbeat.
   bool up = node.Answers() || node.State() == SimNmtState::Stopped;
-  uint64_t guardUs = up && moduleUp && node.Id() != myModuleId ? node.GuardTimeUs() : 0;
+  bool guarded = up && moduleUp && node.Id() != myModuleId && node.HeartbeatUs() == 0;
+  uint64_t guardUs = guarded ? SlaveGuardTimeUs(*module, node) : 0;
   if (guardUs != t.guardUs) {
     t.guardUs = guardUs;
     t.nextGuardUs = guardUs ? myNowUs + guardUs : UINT64_MAX;

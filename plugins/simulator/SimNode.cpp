@@ -42,8 +42,7 @@ SimNode::SimNode(uint8_t id, std::shared_ptr<const SimEdsDictionary> eds, uint64
   for (size_t i = 0; i < entries.size(); ++i) {
     const SimEdsEntry& e = entries[i];
     Value& v = myValues[i];
-    // The reader checked every default against its type, so this cannot fail.
-    SimEncodeDefault(e.defaultText, e.type, id, &v.byDefault);
+    SimStartValue(e, id, &v.byDefault);
     if (e.index == 0x1018 && e.sub >= 1 && e.sub <= 4 && identity[e.sub - 1] && e.type.bytes == 4) {
       v.byDefault.assign(4, 0);
       SimWriteLe32(v.byDefault.data(), *identity[e.sub - 1]);
@@ -281,12 +280,6 @@ uint64_t SimNode::SyncPeriodUs() const {
 }
 
 uint32_t SimNode::SyncCobId() const { return U32(0x1005, 0, kDefaultSyncCobId) & 0x7FF; }
-
-uint64_t SimNode::GuardTimeUs() const {
-  if (HeartbeatUs() > 0) return 0;  // a heartbeat producer is not guarded
-  uint32_t guardMs = U32(0x100C, 0) & 0xFFFF, factor = U32(0x100D, 0) & 0xFF;
-  return guardMs && factor ? uint64_t{guardMs} * 1000 : 0;
-}
 
 bool SimNode::EmcyCobId(uint32_t* id) const {
   uint32_t cobId = U32(0x1014, 0, kEmcyBase + myId);

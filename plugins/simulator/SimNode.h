@@ -128,9 +128,6 @@ class SimNode {
   uint64_t SyncPeriodUs() const;
   // The SYNC's identifier it produces or consumes (0x1005 bits 0-10; 0x80 without 0x1005).
   uint32_t SyncCobId() const;
-  // The guard time it expects (0x100C, with a life time factor in 0x100D) while it sends no
-  // heartbeat; 0 when it is not guarded.
-  uint64_t GuardTimeUs() const;
   // The emergency's identifier (0x1014; 0x80 + node id without it); false when bit 31 marks
   // the EMCY invalid.
   bool EmcyCobId(uint32_t* id) const;

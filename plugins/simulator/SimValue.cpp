@@ -161,10 +161,14 @@ bool SimEncodeDefault(std::string_view text, const SimType& type, uint8_t nodeId
   }
   SimNumber n;
   if (!SimParseEdsNumber(text, type, &n)) return false;
-  uint64_t raw = n.raw + (n.plusNodeId ? nodeId : 0);
+  SimEncodeNumber(n, type, nodeId, bytes);
+  return true;
+}
+
+void SimEncodeNumber(const SimNumber& number, const SimType& type, uint8_t nodeId, std::vector<uint8_t>* bytes) {
+  uint64_t raw = number.raw + (number.plusNodeId ? nodeId : 0);
   bytes->resize(type.bytes);
   for (uint8_t i = 0; i < type.bytes; ++i) (*bytes)[i] = static_cast<uint8_t>(raw >> (8 * i));
-  return true;
 }
 
 int SimCompareWithLimit(const uint8_t* value, const SimType& type, const SimNumber& limit, uint8_t nodeId) {

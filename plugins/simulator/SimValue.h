@@ -31,6 +31,9 @@ bool SimParseEdsNumber(std::string_view text, const SimType& type, SimNumber* nu
 // A value's bytes (little-endian, exact size) from its EDS text for a node; strings and
 // domains take the text's bytes as they stand. False when the text does not fit the type.
 bool SimEncodeDefault(std::string_view text, const SimType& type, uint8_t nodeId, std::vector<uint8_t>* bytes);
+// A number's bytes (little-endian, the type's fixed size) for a node: the node id added where
+// the number says so.
+void SimEncodeNumber(const SimNumber& number, const SimType& type, uint8_t nodeId, std::vector<uint8_t>* bytes);
 // Compares a value of the type with a limit (with the node id added where the limit says):
 // negative below, 0 equal, positive above.
 int SimCompareWithLimit(const uint8_t* value, const SimType& type, const SimNumber& limit, uint8_t nodeId);

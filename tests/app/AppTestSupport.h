@@ -146,6 +146,7 @@ class TestApplication : public RIV_Application {
   void UpdateConnection() override { ++myConnectionUpdates; }
   void SelectPluginLanguage(uint32_t lcid) override { myPluginLanguage = lcid; }
   void HideConnectionConfig() override { myCalls.push_back("HideConnectionConfig"); }
+  void LogLine(const char16_t* line) override { myLogLines.emplace_back(line); }
 
   // The calls recorded since the last take.
   std::vector<std::string> TakeCalls();
@@ -157,6 +158,7 @@ class TestApplication : public RIV_Application {
   TestProject myProject;
   TestSettings myTestSettings;
   std::vector<std::string> myCalls;
+  std::vector<std::u16string> myLogLines;  // the info log's lines
   std::u16string myFileAnswer;            // AskFileName's choice; empty: cancelled
   int32_t myQuestionAnswer = QuestionNo;  // ShowQuestion's answer
   bool myConnectSucceeds = true;

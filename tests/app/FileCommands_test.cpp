@@ -138,7 +138,7 @@ TEST_F(FileCommandsTest, ALongerLanguageKeepsTheFileTypesOfTheDialogs) {
   EXPECT_TRUE(dialogs[0].filters[2].ends_with(u" (*)")) << DYX_ToUtf8(dialogs[0].filters[2].c_str());
 }
 
-TEST(LongTextsTest, WordsGrowAndPatternsStayAsTheyAre) {
+TEST(LongTextsTest, WordsGrowAndPatternsAndNamesStayAsTheyAre) {
   struct Case {
     const char* text;
     const char* longer;
@@ -149,6 +149,10 @@ TEST(LongTextsTest, WordsGrowAndPatternsStayAsTheyAre) {
       {"Boot time (ms)", "BootBo timeti (msm)"},
       {"Node %1 of %2\\n", "NodeNod %1 ofof %2\\n"},
       {"a\\0b\\0", "a\\0b\\0"},
+      // Words around a placeholder build names: a file's, a number's notation.
+      {"%1/%2.dcf.bin", "%1/%2.dcf.bin"},
+      {"%1.eds exported.", "%1.eds exportedexport."},
+      {"Vendor: %1 (0x%2)", "VendorVendor: %1 (0x%2)"},
   };
   for (const Case& c : kCases) EXPECT_EQ(LongerText(c.text), c.longer) << c.text;
 }

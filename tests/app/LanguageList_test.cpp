@@ -101,6 +101,22 @@ TEST_F(LanguageList, TheChosenLanguageWinsAndEnglishFillsItsGaps) {
   EXPECT_EQ(Text("LOC_ONLY_DE"), u"");
 }
 
+// A key's text in every language there is, in the order the languages were met, whichever
+// language is loaded: each text once, a file without the key adding nothing.
+TEST_F(LanguageList, AKeysTextInEveryLanguageIsReadWithoutLoadingIt) {
+  Table("en.loc", "English", 1033, "LOC_UNTITLED\tUntitled\n");
+  Table("de.loc", "Deutsch", 1031, "LOC_UNTITLED\tUnbenannt\n");
+  Table("de_extra.loc", "Deutsch", 1031, "LOC_OTHER\tx\n");
+  Table("en_gb.loc", "English (UK)", 2057, "LOC_UNTITLED\tUntitled\n");
+  Table("fr.loc", "Francais", 1036, "LOC_UNTITLED\tSans titre\n");
+  EXPECT_TRUE(RIV_Language::TextInEveryLanguage(nullptr, "LOC_UNTITLED").empty());
+  ASSERT_TRUE(RIV_Language::InitLanguages());
+  EXPECT_EQ(RIV_Language::TextInEveryLanguage(gLanguageList, "LOC_UNTITLED"),
+            (std::vector<std::u16string>{u"Unbenannt", u"Untitled", u"Sans titre"}));
+  EXPECT_TRUE(RIV_Language::TextInEveryLanguage(gLanguageList, "LOC_NONE").empty());
+  EXPECT_EQ(Text("LOC_OTHER"), u"");  // German was not loaded to read its text
+}
+
 TEST_F(LanguageList, EveryLiveHandleShowsTheNewTextAfterAChange) {
   Table("English.loc", "English", 1033,
         "LOC_TITLE\tTitle\nLOC_MENU\tMenu\nLOC_ARGS\tNode %1 of %2\nLOC_EN_ONLY\tEnglish only\n");

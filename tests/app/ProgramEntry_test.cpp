@@ -3,14 +3,18 @@
 // through the Exit command with the settings written before the open views close.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -18,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,14 +36,19 @@
 #include "core/DYX_Reflection.h"
 #include "app/TEM_ProjectSummary.h"
 #include "tests/app/ModuleExchange.h"
+#include "app/TEM_ProgressView.h"
+#include "app/TEM_RecoveryCopy.h"
 #include "platform/PLT_Dialogs.h"
 #include "platform/PLT_Gdi.h"
+#include "platform/PLT_Loop.h"
+#include "platform/PLT_Menu.h"
 #include "platform/PLT_Placement.h"
 #include "platform/PLT_Window.h"
 #include "platform/PLT_Mutex.h"
 #include "platform/PLT_Resources.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/plugins/TestPlugin.h"
+#include "tests/support/WaitFor.h"
 
 extern char** environ;
 
@@ -58,11 +68,43 @@ void Say(const std::string& line) {
   std::fflush(stdout);
 }
 
+// The modal loops' tick of the child: says once that a modal loop runs; with
+// ZEK_ENTRY_USER=cancel-after-signal, the user answers an open box with Escape (Cancel) once a
+// termination signal came, as a user who had not seen the signal would.
+bool ChildModalTick() {
+  static bool said = false;
+  if (!said) {
+    said = true;
+    Say("MODAL OPEN");
+  }
+  if (RIV_EndSignal() != 0 && Env("ZEK_ENTRY_USER") == "cancel-after-signal" && PLT_TestModalWindowOpen()) {
+    PLT_TestKey(VK_ESCAPE, true, u"\x1b");
+    PLT_TestKey(VK_ESCAPE, false);
+  }
+  return HostIdleCallback();
+}
+
+// The recovery copies in the user's data folder, complete ones only.
+int RecoveryCopies() {
+  std::string folder = DYX_ToUtf8(TEM_RecoveryCopy::Folder().c_str());
+  int copies = 0;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (const dirent* entry = readdir(dir)) copies += entry->d_name[0] != '.' ? 1 : 0;
+    closedir(dir);
+  }
+  return copies;
+}
+
 // The application of the child runs; ZEK_ENTRY_APP says how it behaves.
 class EntryApplication : public TestApplication {
  public:
   EntryApplication() {
     myMain.myFlags |= ViewFlagResizable;
+    myModal.myFlags |= ViewFlagModal;
+    myProgressView = &myProgress;
+    // The shell's own file commands, title and question box (their dialogs scripted unless a
+    // case shows them).
+    myRealShell = !Env("ZEK_ENTRY_REAL_SHELL").empty();
     if (!Env("ZEK_ENTRY_PLUGIN_TIMEOUT").empty()) myPluginCallTimeoutMs = uint32_t(std::stoul(Env("ZEK_ENTRY_PLUGIN_TIMEOUT")));
   }
   // The main view's placement as its closing recorded it. The worker only waits for its
@@ -118,6 +160,17 @@ class EntryApplication : public TestApplication {
       char16_t page[512];
       Say(std::string("SUMMARY ") + (TEM_Application::WriteProjectSummary(&document, page) ? "written" : "failed"));
     }
+    if (myTicks == 2 && !Env("ZEK_ENTRY_OPEN").empty()) OpenProject(DYX_FromUtf8(Env("ZEK_ENTRY_OPEN").c_str()).c_str());
+    if (myTicks == 2 && !Env("ZEK_ENTRY_SAY_PROJECT").empty()) SayProject();
+    if (myTicks == 3 && Env("ZEK_ENTRY_APP") == "modal") return OpenModal(Env("ZEK_ENTRY_MODAL"));
+    // Save (to the project's own file, or through the dialog for an untitled one), then Exit.
+    if (myTicks == 3 && Env("ZEK_ENTRY_APP") == "save-quit") {
+      ExecuteOrShowError(ShellCommandSave);
+      SayProject();
+      PostDeferredCommand(0, DeferredCommandExit, false);
+      return;
+    }
+    if (myTicks == 4 && myModalViewOpened) Say("VIEW OPEN");
     if (myTicks == 3) {
       // Changes that no file holds yet: an Exit asks about them, a termination signal not.
       std::string app = Env("ZEK_ENTRY_APP");
@@ -132,10 +185,53 @@ class EntryApplication : public TestApplication {
     }
   }
   bool RemoveSummaryFolder() override { return TEM_Application::RemoveSummaryFolder(); }
-  // The question about unsaved changes is said, and answered No.
-  int32_t ShowQuestion(const char16_t*, const char16_t*) override {
+  // The question about unsaved changes is said, and answered No; the real box when the case
+  // shows it.
+  int32_t ShowQuestion(const char16_t* caption, const char16_t* text) override {
     Say("QUESTION");
+    if (Env("ZEK_ENTRY_MODAL") == "exit-question") return TEM_Application::ShowQuestion(caption, text);
     return QuestionNo;
+  }
+
+  // The project as the user sees it: its values, whether unsaved, its file.
+  void SayProject() {
+    std::string values;
+    for (uint32_t value : myProject.myValues) values += (values.empty() ? "" : ",") + std::to_string(value);
+    Say("PROJECT [" + values + "] unsaved " + (HasUnsavedChanges() ? "yes" : "no") + " file " +
+        DYX_ToUtf8(myCurrentFileName));
+  }
+
+  // Unsaved changes (of a project saved first as ZEK_ENTRY_SAVE_FIRST when given), then the
+  // modal window of the case, shown for real: a message box, the Save As dialog, the Exit
+  // question, a popup menu, a modal view or the progress view.
+  void OpenModal(const std::string& modal) {
+    if (!Env("ZEK_ENTRY_SAVE_FIRST").empty()) {
+      myProject.myValues.Append(3);
+      if (!SaveProject(DYX_FromUtf8(Env("ZEK_ENTRY_SAVE_FIRST").c_str()).c_str())) Say("SAVE FAILED");
+    }
+    myProject.myValues.Append(7);
+    Say(std::string("UNSAVED ") + (HasUnsavedChanges() ? "yes" : "no"));
+    PLT_SetDialogScripting(false);
+    PLT_SetModalTickHook(ChildModalTick);
+    if (modal == "box") {
+      ShowMessageBox(u"A message the user has not read yet.", nullptr, 0);
+      Say("MESSAGE BOX CLOSED");
+    } else if (modal == "save-as") {
+      ExecuteOrShowError(ShellCommandSaveAs);
+      Say("SAVE AS CLOSED");
+    } else if (modal == "exit-question") {
+      PostDeferredCommand(0, DeferredCommandExit, false);
+    } else if (modal == "menu") {
+      HMENU menu = CreatePopupMenu();
+      AppendMenu(menu, MF_STRING, 100, u"&Item");
+      int chosen = TrackPopupMenu(menu, TPM_RETURNCMD, 20, 20, 0, gMainWindow, nullptr);
+      DestroyMenu(menu);
+      Say("MENU CLOSED " + std::to_string(chosen));
+    } else if (modal == "view") {
+      myModalViewOpened = OpenView(&myModal) != nullptr;
+    } else if (modal == "progress") {
+      myModalViewOpened = OpenView(myProgressView) != nullptr;
+    }
   }
   // The plug-in's connection as the shell makes it.
   bool Connect() override { return TEM_Application::Connect(); }
@@ -227,8 +323,11 @@ class EntryApplication : public TestApplication {
 
   TestView myMain{this, "MainView", ViewTypeMain, 0};
   ToolView myTool{this};
+  TestView myModal{this, "ModalView"};
+  TEM_ProgressView myProgress{this};
   Exchange myExchange{this};
   int myTicks = 0;
+  bool myModalViewOpened = false;
 };
 
 TEM_Application* CreateEntryApplication() {
@@ -270,6 +369,10 @@ TEST(ProgramEntryChild, DISABLED_RunsAsTheTestAsks) {
     std::FILE* block = std::fopen((Env("XDG_CONFIG_HOME") + "/Tarvo/ZEK CANopen").c_str(), "wb");
     if (block) std::fclose(block);
   }
+  // The user's data folder the parent gives (shared by the runs of a case: recovery copies).
+  if (!Env("ZEK_ENTRY_DATA_HOME").empty()) setenv("XDG_DATA_HOME", Env("ZEK_ENTRY_DATA_HOME").c_str(), 1);
+  // The answer of the first message box (the recovery offer).
+  if (!Env("ZEK_ENTRY_BOX_ANSWER").empty()) PLT_ScriptMessageBoxAnswer(std::stoi(Env("ZEK_ENTRY_BOX_ANSWER")));
   // The program makes its own tables, registry and toolkit.
   DYX_Localization::Destroy();
   std::string folder = Env("ZEK_ENTRY_FOLDER");
@@ -286,9 +389,13 @@ TEST(ProgramEntryChild, DISABLED_RunsAsTheTestAsks) {
       Say("LOG " + text);
     }
   };
+  // With ZEK_ENTRY_OWN_LOGGING the program's own: no logger, as the product installs none.
   DYX_Logger* savedLogger = DYX_ErrorLogger;
-  DYX_ErrorLogger = new DYX_Logger;
-  DYX_ErrorLogger->AddSink(new SaySink);
+  bool ownLogging = !Env("ZEK_ENTRY_OWN_LOGGING").empty();
+  if (!ownLogging) {
+    DYX_ErrorLogger = new DYX_Logger;
+    DYX_ErrorLogger->AddSink(new SaySink);
+  }
   // A plug-in of the program folder whose initialisation does not return until released.
   TestPluginState* hanging = nullptr;
   if (!Env("ZEK_ENTRY_HANG_INIT").empty()) {
@@ -315,7 +422,7 @@ TEST(ProgramEntryChild, DISABLED_RunsAsTheTestAsks) {
     // Its calls end before the program does.
     Say("HUNG " + name + " " + std::to_string(state()->ReleaseAndWaitIdle()));
   }
-  delete DYX_ErrorLogger;
+  if (!ownLogging) delete DYX_ErrorLogger;
   DYX_ErrorLogger = savedLogger;
   for (const PLT_MessageBoxRecord& box : PLT_TakeMessageBoxRecords())
     Say("BOX " + DYX_ToUtf8(box.text.c_str()) + "|" + DYX_ToUtf8(box.caption.c_str()) + "|" +
@@ -327,6 +434,7 @@ TEST(ProgramEntryChild, DISABLED_RunsAsTheTestAsks) {
     for (const fs::directory_entry& entry : fs::directory_iterator(Env("XDG_RUNTIME_DIR")))
       if (entry.path().filename().string().rfind("Corrin Configuration Manager - CANopen", 0) == 0) ++summaries;
   Say(std::string("SUMMARY FOLDER ") + std::to_string(summaries));
+  Say("RECOVERY " + std::to_string(RecoveryCopies()));
   Say("EXIT " + std::to_string(code));
   ASSERT_TRUE(DYX_Localization::Create());  // for the test program's own end
 }
@@ -336,9 +444,49 @@ TEST(ProgramEntryChild, DISABLED_RunsAsTheTestAsks) {
 struct Child {
   pid_t pid = -1;
   int input = -1;
+  int output = -1;       // the child's standard output while it is read
+  std::string pending;   // read of it, not yet a whole line
   std::vector<std::string> lines;
   int status = -1;  // the wait status once ended: 0 when the child's own test passed without leaks
 };
+
+using Deadline = std::chrono::steady_clock::time_point;
+
+// The child's next line into *line; false at its end, or when the deadline passes first
+// (*late then says so).
+bool ReadLine(Child* child, std::string* line, Deadline deadline, bool* late = nullptr) {
+  for (;;) {
+    size_t end = child->pending.find('\n');
+    if (end != std::string::npos) {
+      *line = child->pending.substr(0, end);
+      child->pending.erase(0, end + 1);
+      return true;
+    }
+    if (child->output < 0) return false;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      if (late) *late = true;
+      return false;
+    }
+    pollfd wait{child->output, POLLIN, 0};
+    if (poll(&wait, 1, int(std::min<int64_t>(left.count(), 1000))) <= 0) continue;
+    char chunk[4096];
+    ssize_t got = read(child->output, chunk, sizeof chunk);
+    if (got > 0) {
+      child->pending.append(chunk, size_t(got));
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    close(child->output);
+    child->output = -1;
+    if (!child->pending.empty()) {
+      *line = child->pending;
+      child->pending.clear();
+      return true;
+    }
+    return false;
+  }
+}
 
 class ProgramEntryTest : public ::testing::Test {
  protected:
@@ -366,8 +514,31 @@ class ProgramEntryTest : public ::testing::Test {
   }
 
   // Starts the child with the variables; wait: until it ends (its lines all read), else
-  // until its first line.
-  Child Start(const std::vector<std::string>& variables, bool wait) {
+  // until its first line that begins with until (the rest is read by End or EndBySignal).
+  // With myStandardError set, the child's standard error goes to that file.
+  Child Start(const std::vector<std::string>& variables, bool wait, const std::string& until = "HELD ") {
+    Child child = Spawn(variables);
+    if (wait) {
+      End(&child);
+    } else if (!ReadUntil(&child, until)) {
+      ADD_FAILURE() << "the child did not say " << until;
+      End(&child);
+    }
+    return child;
+  }
+  // Reads the child's lines until one that begins with until (true), its end or the deadline.
+  static bool ReadUntil(Child* child, const std::string& until) {
+    // A child that hangs before its line ends the wait at the deadline (and fails the case).
+    const Deadline deadline = std::chrono::steady_clock::now() + kWaitDeadline;
+    std::string text;
+    while (ReadLine(child, &text, deadline)) {
+      child->lines.push_back(text);
+      if (text.rfind(until, 0) == 0) return true;
+    }
+    return false;
+  }
+  // Starts the child; its lines are read later.
+  Child Spawn(const std::vector<std::string>& variables) {
     Child child;
     int toChild[2], fromChild[2];
     EXPECT_EQ(pipe2(toChild, O_CLOEXEC), 0);
@@ -376,6 +547,8 @@ class ProgramEntryTest : public ::testing::Test {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
     posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+    if (!myStandardError.empty())
+      posix_spawn_file_actions_addopen(&actions, 2, myStandardError.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::vector<std::string> env = variables;
     env.push_back("ZEK_ENTRY_LOCKS=" + myLocks);
     env.push_back("ZEK_ENTRY_FOLDER=" + myProgram);  // a folder of the case's comes first and wins
@@ -393,23 +566,28 @@ class ProgramEntryTest : public ::testing::Test {
     close(toChild[0]);
     close(fromChild[1]);
     child.input = toChild[1];
-    FILE* out = fdopen(fromChild[0], "r");
-    char line[1024];
-    while (out && std::fgets(line, sizeof line, out)) {
-      std::string text(line);
-      if (!text.empty() && text.back() == '\n') text.pop_back();
-      child.lines.push_back(text);
-      if (!wait && (text.rfind("HELD ", 0) == 0)) break;
-    }
-    if (out) std::fclose(out);
-    if (wait) End(&child);
+    child.output = fromChild[0];
     return child;
   }
   static void End(Child* child) {
     if (child->input >= 0) close(child->input);
     child->input = -1;
+    std::string text;
+    while (ReadLine(child, &text, Deadline::max())) child->lines.push_back(text);
     if (child->pid > 0) waitpid(child->pid, &child->status, 0);
     child->pid = -1;
+  }
+  // Sends the signal to the running child and reads its lines until it ends, at the latest
+  // at the deadline (a generous one: the program ends long before on a loaded machine);
+  // then it is killed. True when it ended by itself.
+  static bool EndBySignal(Child* child, int signal, Deadline deadline) {
+    kill(child->pid, signal);
+    std::string text;
+    bool late = false;
+    while (ReadLine(child, &text, deadline, &late)) child->lines.push_back(text);
+    if (late) kill(child->pid, SIGKILL);
+    End(child);
+    return !late;
   }
   // The run's lines that begin with one of the prefixes, in order.
   static std::vector<std::string> Lines(const Child& child, std::vector<std::string> prefixes) {
@@ -459,6 +637,7 @@ class ProgramEntryTest : public ::testing::Test {
 
   std::string myFolder;
   std::string myLocks;
+  std::string myStandardError;  // where a child's standard error goes; empty: the test's own
   int mySettingsFiles = 0;
   std::string myProgram;
   std::vector<Child> myHolders;
@@ -868,6 +1047,196 @@ TEST_F(ProgramEntryTest, ExitWritesTheSettingsBeforeTheOpenViewsCloseAndRemovesT
   std::vector<std::string> expected = {"COMMANDLINE /COMLOG project.kvt", "SUMMARY written",
                                        "TOOL CLOSED, SETTINGS WRITTEN", "MAIN WINDOW 1", "SUMMARY FOLDER 0", "EXIT 0"};
   EXPECT_EQ(Lines(child, {"BOX", "COMMANDLINE", "SUMMARY", "TOOL", "MAIN WINDOW", "EXIT"}), expected);
+}
+
+// ---- Ends by a signal while a modal window is open ----
+
+const std::string kSettingsWritten = "TOOL CLOSED, SETTINGS WRITTEN";
+
+// SIGTERM or SIGHUP while a message box, a file dialog, the Exit question, a popup menu, a
+// modal view or the progress view is open ends the program (the window closes unanswered,
+// the settings are written, the unsaved changes kept as a recovery copy), never held back
+// until the user closes the window. The deadline is generous for a loaded machine: the
+// program ends within its next tick; a program that waits for the window never does.
+TEST_F(ProgramEntryTest, ASignalEndsTheProgramWhateverModalWindowIsOpen) {
+  struct Case {
+    const char* modal;
+    int signal;
+    const char* open;   // the line that says the window is open
+    size_t questions;
+    const char* user = "";  // what the user does at the window once the signal came
+  };
+  const Case kCases[] = {
+      {"box", SIGTERM, "MODAL OPEN", 0},
+      {"box", SIGHUP, "MODAL OPEN", 0},
+      {"save-as", SIGTERM, "MODAL OPEN", 0},
+      {"save-as", SIGHUP, "MODAL OPEN", 0},
+      {"exit-question", SIGTERM, "MODAL OPEN", 1},
+      // The user's Cancel after the signal was once taken for an exit without saving.
+      {"exit-question", SIGHUP, "MODAL OPEN", 1, "cancel-after-signal"},
+      {"menu", SIGTERM, "MODAL OPEN", 0},
+      {"view", SIGTERM, "VIEW OPEN", 0},
+      {"progress", SIGHUP, "VIEW OPEN", 0},
+  };
+  int round = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.modal) + " " + strsignal(c.signal) + " " + c.user);
+    std::string data = myFolder + "/data-" + std::to_string(++round);
+    Child child = Start({"ZEK_ENTRY_MODE=run", "ZEK_ENTRY_APP=modal", std::string("ZEK_ENTRY_MODAL=") + c.modal,
+                         "ZEK_ENTRY_REAL_SHELL=1", "ZEK_ENTRY_DATA_HOME=" + data,
+                         std::string("ZEK_ENTRY_USER=") + c.user},
+                        false, c.open);
+    ASSERT_FALSE(child.lines.empty());
+    ASSERT_EQ(child.lines.back(), c.open);
+    auto sent = std::chrono::steady_clock::now();
+    bool ended = EndBySignal(&child, c.signal, sent + kWaitDeadline);
+    RecordProperty(std::string("end_ms_") + std::to_string(round),
+                   int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent)
+                           .count()));
+    ASSERT_TRUE(ended) << "the program was still running with the window open";
+    EXPECT_EQ(child.status, 0) << "the child's run failed or leaked";
+    EXPECT_EQ(Lines(child, {"QUESTION"}).size(), c.questions);
+    EXPECT_EQ(Lines(child, {"BOX "}), std::vector<std::string>{});
+    EXPECT_EQ(Lines(child, {"UNSAVED", "TOOL", "RECOVERY", "EXIT"}),
+              (std::vector<std::string>{"UNSAVED yes", kSettingsWritten, "RECOVERY 1", "EXIT 0"}));
+  }
+}
+
+// The unsaved changes an end by a signal kept are offered at the next start. Yes opens them
+// as a changed project under the name of its own file (Save writes there); No drops them; the
+// user's own file is never written by the end. Answered either way, the copy goes; a box
+// closed unanswered (the program ending again) keeps it for the start after.
+TEST_F(ProgramEntryTest, ARecoveryCopyIsOfferedAtTheNextStartAndRemovedOnceAnswered) {
+  struct Case {
+    const char* what;
+    int answer;
+    const char* app;           // the next run after the offer
+    std::vector<std::string> project;  // what that run shows and does
+    const char* left;          // recovery copies after it
+    const char* fileHolds;     // the user's file read by a third start
+  };
+  int round = 0;
+  for (const Case& c : std::vector<Case>{
+           {"Yes, then Save", IDYES, "save-quit", {"PROJECT [3,7] unsaved yes file @", "PROJECT [3,7] unsaved no file @"},
+            "RECOVERY 0", "PROJECT [3,7] unsaved no file @"},
+           {"No", IDNO, "quit", {"PROJECT [] unsaved no file "}, "RECOVERY 0", "PROJECT [3] unsaved no file @"},
+           {"unanswered", 0, "quit", {"PROJECT [] unsaved no file "}, "RECOVERY 1", "PROJECT [3] unsaved no file @"},
+       }) {
+    SCOPED_TRACE(c.what);
+    std::string data = myFolder + "/recovery-" + std::to_string(++round);
+    std::string file = data + "/projects/project.kvt";
+    fs::create_directories(data + "/projects");
+    auto at = [&file](std::string line) {
+      size_t mark = line.find('@');
+      return mark == std::string::npos ? line : line.replace(mark, 1, file);
+    };
+    // The end: a project saved, changed, and a signal while a box is open.
+    Child ended = Start({"ZEK_ENTRY_MODE=run", "ZEK_ENTRY_APP=modal", "ZEK_ENTRY_MODAL=box", "ZEK_ENTRY_REAL_SHELL=1",
+                         "ZEK_ENTRY_DATA_HOME=" + data, "ZEK_ENTRY_SAVE_FIRST=" + file},
+                        false, "MODAL OPEN");
+    ASSERT_TRUE(EndBySignal(&ended, SIGTERM, std::chrono::steady_clock::now() + kWaitDeadline));
+    ASSERT_EQ(Lines(ended, {"RECOVERY"}), std::vector<std::string>{"RECOVERY 1"});
+    // The next start: the offer, answered.
+    Child next = Run({std::string("ZEK_ENTRY_APP=") + c.app, "ZEK_ENTRY_REAL_SHELL=1", "ZEK_ENTRY_DATA_HOME=" + data,
+                      "ZEK_ENTRY_SAY_PROJECT=1", "ZEK_ENTRY_BOX_ANSWER=" + std::to_string(c.answer)});
+    std::vector<std::string> offers = Lines(next, {"BOX"});
+    ASSERT_EQ(offers.size(), 1u);
+    EXPECT_EQ(offers[0].rfind("BOX The program was ended on ", 0), 0u) << offers[0];
+    EXPECT_NE(offers[0].find(" before its changes were saved."), std::string::npos) << offers[0];
+    EXPECT_NE(std::find(next.lines.begin(), next.lines.end(),
+                        "Do you want to restore the unsaved changes of project.kvt?|Unsaved changes|" +
+                            std::to_string(MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND)),
+              next.lines.end());
+    std::vector<std::string> expected;
+    for (const std::string& line : c.project) expected.push_back(at(line));
+    EXPECT_EQ(Lines(next, {"PROJECT"}), expected);
+    EXPECT_EQ(Lines(next, {"RECOVERY"}), std::vector<std::string>{c.left});
+    // A third start: the user's file, and an offer only of a copy not answered.
+    Child third = Run({"ZEK_ENTRY_APP=quit", "ZEK_ENTRY_REAL_SHELL=1", "ZEK_ENTRY_DATA_HOME=" + data,
+                       "ZEK_ENTRY_SAY_PROJECT=1", "ZEK_ENTRY_OPEN=" + file});
+    EXPECT_EQ(Lines(third, {"BOX"}).size(), c.answer ? 0u : 1u);
+    EXPECT_EQ(Lines(third, {"PROJECT"}), std::vector<std::string>{at(c.fileHolds)});
+  }
+}
+
+// Eight instances end by a signal at once, each with its own unsaved project: eight copies,
+// none written over another. Eight start again at once: each copy is offered by exactly one
+// of them, and all go once answered.
+TEST_F(ProgramEntryTest, EightInstancesKeepAndOfferEachRecoveryCopyOnce) {
+  std::string data = myFolder + "/recovery-eight";
+  fs::create_directories(data + "/projects");
+  std::vector<Child> ending;
+  std::set<std::string> files;
+  for (int i = 0; i < RIV_MaxInstances; ++i) {
+    std::string file = data + "/projects/p" + std::to_string(i) + ".kvt";
+    files.insert("file " + file);
+    ending.push_back(Start({"ZEK_ENTRY_MODE=run", "ZEK_ENTRY_APP=modal", "ZEK_ENTRY_MODAL=box", "ZEK_ENTRY_REAL_SHELL=1",
+                            "ZEK_ENTRY_DATA_HOME=" + data, "ZEK_ENTRY_SAVE_FIRST=" + file},
+                           false, "MODAL OPEN"));
+    ASSERT_EQ(ending.back().lines.back(), "MODAL OPEN");
+  }
+  for (Child& child : ending) kill(child.pid, SIGTERM);
+  for (Child& child : ending) {
+    End(&child);
+    EXPECT_EQ(Lines(child, {"EXIT"}), std::vector<std::string>{"EXIT 0"});
+  }
+  size_t copies = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(data + "/Tarvo/ZEK CANopen/Recovery"))
+    copies += entry.path().filename().string()[0] != '.' ? 1 : 0;
+  ASSERT_EQ(copies, size_t(RIV_MaxInstances));
+
+  std::vector<Child> starting;
+  for (int i = 0; i < RIV_MaxInstances; ++i)
+    starting.push_back(Spawn({"ZEK_ENTRY_MODE=run", "ZEK_ENTRY_APP=quit", "ZEK_ENTRY_REAL_SHELL=1",
+                              "ZEK_ENTRY_DATA_HOME=" + data, "ZEK_ENTRY_SAY_PROJECT=1",
+                              "ZEK_ENTRY_BOX_ANSWER=" + std::to_string(IDYES)}));
+  std::multiset<std::string> offered;
+  for (Child& child : starting) {
+    End(&child);
+    EXPECT_EQ(child.status, 0);
+    std::vector<std::string> project = Lines(child, {"PROJECT"});
+    ASSERT_EQ(project.size(), 1u);
+    offered.insert(project[0].substr(project[0].find("file ")));
+  }
+  EXPECT_EQ(offered, std::multiset<std::string>(files.begin(), files.end()));
+  EXPECT_TRUE(fs::is_empty(data + "/Tarvo/ZEK CANopen/Recovery"));
+}
+
+// A failure at an end by a signal is said where a session's journal keeps it, with the
+// system's reason, by the program's own logging (no logger installed): settings that cannot
+// be written, and unsaved changes that cannot be kept.
+TEST_F(ProgramEntryTest, AFailureAtAnEndBySignalIsSaidOnTheStandardErrorWithItsReason) {
+  struct Case {
+    const char* what;
+    std::string block;  // ZEK_ENTRY_BLOCK_SETTINGS, or a file in the data folder's place
+    std::string said;
+    std::string reason;
+  };
+  const Case kCases[] = {
+      {"settings", "settings", "ZEK CANopen: The settings could not be written: ", std::strerror(ENOTDIR)},
+      {"recovery copy", "data", "ZEK CANopen: The unsaved changes could not be kept as a recovery copy: ",
+       std::strerror(EEXIST)},
+  };
+  int round = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::string data = myFolder + "/logging-" + std::to_string(++round);
+    if (c.block == "data") WriteRaw(data + "/Tarvo/ZEK CANopen", {'x'});
+    myStandardError = myFolder + "/stderr-" + std::to_string(round) + ".txt";
+    std::vector<std::string> variables = {"ZEK_ENTRY_APP=unsaved-signal-" + std::to_string(SIGTERM),
+                                          "ZEK_ENTRY_OWN_LOGGING=1", "ZEK_ENTRY_DATA_HOME=" + data};
+    if (c.block == "settings") variables.push_back("ZEK_ENTRY_BLOCK_SETTINGS=1");
+    Child child = Run(variables);
+    myStandardError.clear();
+    std::vector<uint8_t> bytes = ReadRaw(myFolder + "/stderr-" + std::to_string(round) + ".txt");
+    std::string text(bytes.begin(), bytes.end());
+    size_t at = text.find(c.said);
+    ASSERT_NE(at, std::string::npos) << text;
+    std::string line = text.substr(at, text.find('\n', at) - at);
+    EXPECT_NE(line.find(c.reason), std::string::npos) << line;
+    EXPECT_EQ(Lines(child, {"LOG", "BOX"}), std::vector<std::string>{});
+    EXPECT_EQ(Lines(child, {"EXIT"}), std::vector<std::string>{"EXIT 0"});
+  }
 }
 
 }  // namespace

@@ -212,6 +212,18 @@ TEST_F(ShellCommandsTest, TheDispatcherRoutesEachCommandId) {
   EXPECT_TRUE(theShellOpened);  // the summary, and Help without a help file
 }
 
+// A folder holding the desktop's opener as a script: it looks for a program until the test
+// writes "go" beside it (at most 20 s), then ends with the exit code.
+std::string FakeOpener(int exitCode) {
+  std::string bin = NewTestFolder("opener");
+  const std::string script = "#!/bin/sh\nn=0\nwhile [ ! -e '" + bin +
+                             "/go' ] && [ $n -lt 400 ]; do sleep 0.05; n=$((n+1)); done\nexit " +
+                             std::to_string(exitCode) + "\n";
+  WriteRaw(bin + "/xdg-open", std::vector<uint8_t>(script.begin(), script.end()));
+  std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+  return bin;
+}
+
 bool NoOpener(const char16_t* target) {
   DYX_SetSystemFileError(RIV_LOC_ERR_FAILED_TO_OPEN_FILE, target, ENOENT, false);
   return false;
@@ -242,23 +254,61 @@ TEST_F(ShellCommandsTest, ASummaryThatNoProgramOpensIsSaidAndKept) {
   expectNoProgram("LOC_SHELL_NO_PROGRAM", myApp.mySupportAddress);
   EXPECT_FALSE(myApp.mySummaryKept);
 
-  // The real opener, played by a script that finds no program for the page.
-  std::string bin = NewTestFolder("opener");
-  WriteRaw(bin + "/xdg-open", {'#', '!', '/', 'b', 'i', 'n', '/', 's', 'h', '\n', 'e', 'x', 'i', 't', ' ', '3', '\n'});
-  std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+  // The real opener, played by a script that looks for a program until the test lets it
+  // go (at most 20 s), then finds none. Meanwhile the busy cursor shows.
+  std::string bin = FakeOpener(3);
   std::string path = std::getenv("PATH");
-  setenv("PATH", bin.c_str(), 1);
+  setenv("PATH", (bin + ":" + path).c_str(), 1);
   DYX_SetShellOpenHook(nullptr);
+  myApp.myLogLines.clear();
   EXPECT_TRUE(myApp.ExecuteOrShowError(ShellCommandProjectSummary));
-  DYX_WaitForShellOpeners();
   setenv("PATH", path.c_str(), 1);
-  EXPECT_TRUE(PLT_TakeMessageBoxRecords().empty());
   myApp.ProcessDeferredCommands();
+  EXPECT_EQ(myApp.myBusyCount, 1) << "the busy cursor while the opener looks for a program";
+  EXPECT_TRUE(PLT_TakeMessageBoxRecords().empty());
+  WriteRaw(bin + "/go", {});
+  DYX_WaitForShellOpeners();
+  myApp.ProcessDeferredCommands();
+  EXPECT_EQ(myApp.myBusyCount, 0);
   expectNoProgram("LOC_SUMMARY_NO_PROGRAM", u"/tmp/summary.html");
   EXPECT_TRUE(myApp.mySummaryKept);
+  ASSERT_EQ(myApp.myLogLines.size(), 1u) << "the message is in the info log too";
+  const char16_t* page[1] = {u"/tmp/summary.html"};
+  char16_t said[1024];
+  ASSERT_NE(DYX_GlobalLocalization->FormatText("LOC_SUMMARY_NO_PROGRAM", page, 1, said, 1024), nullptr);
+  EXPECT_EQ(myApp.myLogLines[0], said);
   myApp.ProcessDeferredCommands();
   EXPECT_TRUE(PLT_TakeMessageBoxRecords().empty());  // once
   myApp.mySummaryFolder[0] = 0;
+}
+
+// An opener that runs on (a browser it started, say) shows the busy cursor for a while only;
+// another one started shows it again.
+TEST_F(ShellCommandsTest, TheBusyCursorOfARunningOpenerEndsAfterItsTime) {
+  std::string bin = FakeOpener(0);
+  std::string path = std::getenv("PATH");
+  setenv("PATH", (bin + ":" + path).c_str(), 1);
+  DYX_SetShellOpenHook(nullptr);
+  PLT_SetTestClock(true);
+  ASSERT_TRUE(DYX_ShellOpen(u"/tmp/page.html"));
+  myApp.ProcessDeferredCommands();
+  EXPECT_EQ(myApp.myBusyCount, 1);
+  PLT_AdvanceTestClock(TEM_OpenerBusyMs - 1);
+  myApp.ProcessDeferredCommands();
+  EXPECT_EQ(myApp.myBusyCount, 1);
+  PLT_AdvanceTestClock(1);
+  myApp.ProcessDeferredCommands();
+  EXPECT_EQ(myApp.myBusyCount, 0) << "its time is up";
+  ASSERT_TRUE(DYX_ShellOpen(u"/tmp/page.html"));
+  myApp.ProcessDeferredCommands();
+  EXPECT_EQ(myApp.myBusyCount, 1) << "another opener";
+  setenv("PATH", path.c_str(), 1);
+  WriteRaw(bin + "/go", {});
+  DYX_WaitForShellOpeners();
+  myApp.ProcessDeferredCommands();
+  EXPECT_EQ(myApp.myBusyCount, 0);
+  EXPECT_TRUE(PLT_TakeMessageBoxRecords().empty());  // both found their program
+  PLT_SetTestClock(false);
 }
 
 TEST_F(ShellCommandsTest, SaveOfAnUntitledProjectAsksForANameAndATitledOneDoesNot) {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <new>
 #include <set>
 #include <string>
@@ -347,6 +349,55 @@ TEST_F(ConfigurationUploadTest, EveryKindOfReadWriteValueComesBackFromADownloade
   }
   EXPECT_EQ(StoredValues(), downloaded);
   EXPECT_TRUE(LogLines().empty());
+}
+
+// A node that holds a value its project description's limits refuse (EPOS2's 0x2212 sub 1:
+// no DefaultValue, limits 16 to 2500000, read from the node as 0): the upload keeps what the
+// node holds, says it in the info log with node, object, value and limits, and the check
+// marks the node before a download, which the node would refuse.
+TEST_F(ConfigurationUploadTest, AValueOutsideTheDescriptionsLimitsIsStoredSaidAndMarkedByTheCheck) {
+  // The project's description of node 5 gives 0x2001 limits and no default; the node's own
+  // (the simulator's) has neither.
+  std::ifstream in(myParamsPath, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string plain = "[2001]\nParameterName=Byte\nObjectType=0x7\nDataType=0x0005\nAccessType=rw\nDefaultValue=7\n";
+  size_t at = text.find(plain);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, plain.size(),
+               "[2001]\nParameterName=Byte\nObjectType=0x7\nDataType=0x0005\nAccessType=rw\nLowLimit=16\nHighLimit=200\n");
+  std::string limitedPath = myParamsPath + ".limited.eds";
+  std::ofstream(limitedPath, std::ios::binary) << text;
+  std::u16string wide(limitedPath.begin(), limitedPath.end());
+  EdsFile* limited = EdsCompileFile(wide.c_str());
+  ASSERT_NE(limited, nullptr) << std::hex << DYX_GetLastError();
+  myDescriptions.push_back(limited);
+  Node(5)->SetEds(nullptr, limited, &myApp.myProject);
+  Put(5, 0x2001, 0, {0});
+  Node(5)->myOnlineState = DEVICE_ONLINE_FOUND;
+  size_t logBefore = LogLines().size();
+
+  ASSERT_TRUE(RunUpload()) << LastProgress();
+  myApp.Tick();
+  EXPECT_EQ(Stored(5, 0x2001, 0), (std::vector<uint8_t>{0}));
+  std::vector<std::string> lines = LogLines();
+  std::vector<std::string> said(lines.begin() + std::ptrdiff_t(logBefore), lines.end());
+  EXPECT_EQ(said, (std::vector<std::string>{"Node 5: object 2001h sub-index 00h holds 0, outside the description's "
+                                            "limits 16 to 200; the value is kept as the node holds it, but a "
+                                            "download is refused it."}));
+
+  // The check marks node 5 with the object.
+  myApp.CheckConfigProblems(true);
+  const ConfigChecker& checker = myApp.myChecker;
+  int32_t found = -1;
+  for (int32_t i = 0; i < checker.myProblems.Count(); ++i)
+    if (checker.myProblems[i].myCode == CONFIG_PROBLEM_VALUE_OUTSIDE_LIMITS) found = i;
+  ASSERT_GE(found, 0);
+  EXPECT_EQ(checker.myProblems[found].myNode, 5u);
+  EXPECT_EQ(checker.myProblems[found].myParameter, ObjectProblemParameter(5, 0x2001, 0));
+  char16_t problem[kProblemTextCapacity];
+  ASSERT_TRUE(checker.GetProblemText(found, problem));
+  EXPECT_EQ(Utf8(problem), "Warning: The value of object 2001h sub-index 00h lies outside the description's limits; "
+                           "a download is refused it.");
 }
 
 }  // namespace

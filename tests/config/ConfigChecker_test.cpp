@@ -69,6 +69,10 @@ std::string CheckerEdsText(bool manager) {
   sections[0x2003] = Entry("2003", "Input word", "0x0006", "ro", "0", "", true);
   sections[0x2004] = Entry("2004", "Output word", "0x0006", "wo", "0", "", true);
   sections[0x2005] = Entry("2005", "Internal word", "0x0006", "rw", "0", "", false);
+  // Limits without a default, as EPOS2's 0x2212 sub 1: a node may hold 0, the limits refuse it.
+  sections[0x2006] = "[2006]\nParameterName=Limited\nObjectType=0x7\nDataType=0x0007\nAccessType=rw\n"
+                     "LowLimit=16\nHighLimit=2500000\nPDOMapping=0\n\n";
+  sections[0x2007] = Entry("2007", "Signed limited", "0x0003", "rw", "0", "LowLimit=-100\nHighLimit=100\n");
 
   std::string product = HexDigits(options.productCode);
   std::string header = HeaderText({.fileName = "checker_" + product + ".eds",
@@ -115,6 +119,7 @@ std::vector<Found> Problems(const ConfigChecker& checker) {
 }
 constexpr uint32_t kNone = kNoOtherNode;
 constexpr uint32_t P(uint32_t node, uint32_t comm) { return PdoProblemParameter(node, comm); }
+constexpr uint32_t O(uint32_t node, uint32_t index, uint32_t sub) { return ObjectProblemParameter(node, index, sub); }
 
 // --- Building networks ---
 class CheckerNet {
@@ -356,6 +361,17 @@ const std::vector<Case>& ProblemCases() {
          n.Pdo(3, kRpdo1, 0x182, kAsync, {kUnmappable16});
        },
        {{16, P(2, kTpdo1), 2, kNone}, {16, P(3, kRpdo1), 3, kNone}}},
+      {"17: stored values below the low and above the high limit; those on a limit are fine",
+       [](CheckerNet& n) {
+         n.Add(2), n.Add(3), n.Add(4);
+         n.U32(2, 0x2006, 0, 0);            // an upload brought 0 back: below 16
+         n.U16(2, 0x1017, 500);             // an object without limits: never
+         n.U16(3, 0x2007, 0x10000 - 101);   // -101
+         n.U32(3, 0x2006, 0, 16);           // on the low limit
+         n.U32(4, 0x2006, 0, 2500001);      // above 2500000
+         n.U16(4, 0x2007, 100);             // on the high limit
+       },
+       {{17, O(2, 0x2006, 0), 2, kNone}, {17, O(3, 0x2007, 0), 3, kNone}, {17, O(4, 0x2006, 0), 4, kNone}}},
   };
   return kCases;
 }
@@ -684,7 +700,8 @@ const char kProblemTexts[] =
     "LOC_CONFIG_PROBLEM_NO_CONSUMER_FOR_TPDO\tNo consumer for TPDO %1\n"
     "LOC_CONFIG_PROBLEM_NO_PRODUCER_FOR_RPDO\tNo producer for RPDO %1\n"
     "LOC_CONFIG_PROBLEM_WRONG_ACCESS_FOR_MAPPED_OBJECT\t%1 maps an object of wrong access\n"
-    "LOC_CONFIG_PROBLEM_PDO_MAPPING_NOT_ALLOWED_FOR_MAPPED_OBJECT\t%1 maps an unmappable object\n";
+    "LOC_CONFIG_PROBLEM_PDO_MAPPING_NOT_ALLOWED_FOR_MAPPED_OBJECT\t%1 maps an unmappable object\n"
+    "LOC_CONFIG_PROBLEM_VALUE_OUTSIDE_LIMITS\tObject %1h sub %2h holds a value outside its limits\n";
 
 class ConfigCheckerTextTest : public ConfigCheckerTest {
  protected:
@@ -739,6 +756,7 @@ TEST_F(ConfigCheckerTextTest, EveryCodeHasItsSeverityAndArgument) {
       {{14, P(3, 0x1402), 3, kNone}, "Warning: No producer for RPDO 3"},
       {{15, P(2, kTpdo1), 2, kNone}, "Warning: TPDO 1 maps an object of wrong access"},
       {{16, P(3, kRpdo1), 3, kNone}, "Warning: RPDO 1 maps an unmappable object"},
+      {{17, O(3, 0x2212, 1), 3, kNone}, "Warning: Object 2212h sub 01h holds a value outside its limits"},
   };
   ConfigChecker checker;
   std::vector<ConfigProblem> problems;
@@ -754,12 +772,12 @@ TEST_F(ConfigCheckerTextTest, EveryCodeHasItsSeverityAndArgument) {
 
 TEST_F(ConfigCheckerTextTest, UnknownProblemsAndMissingKeysGiveAnEmptyText) {
   ConfigChecker checker;
-  WithProblems(checker, {{17, 0, 1, kNone}, {0xFFFFFFFF, 0, 1, kNone}, {13, P(2, kTpdo1), 2, kNone}});
+  WithProblems(checker, {{18, 0, 1, kNone}, {0xFFFFFFFF, 0, 1, kNone}, {13, P(2, kTpdo1), 2, kNone}});
   struct Empty {
     const char* what;
     int32_t n;
   };
-  const Empty kCases[] = {{"code 17", 0}, {"code 0xFFFFFFFF", 1}, {"number -1", -1}, {"number past the end", 3}};
+  const Empty kCases[] = {{"code 18", 0}, {"code 0xFFFFFFFF", 1}, {"number -1", -1}, {"number past the end", 3}};
   for (const Empty& c : kCases) {
     SCOPED_TRACE(c.what);
     bool made = true;

@@ -475,7 +475,7 @@ TEST_F(ProjectModelTest, ClearKeepsDescriptionsOnlyForSnapshots) {
     EXPECT_FALSE(net.myConfig.myPdoMappingChangeInProgressFlag);
     EXPECT_EQ(net.myConfig.myProjectEdsFiles.Count(), keep ? 1 : 0);
     EXPECT_EQ(net.myConfig.myEdsFilesOutsideRepository.Count(), keep ? 1 : 0);
-    EXPECT_EQ(Narrow(net.myConfig.myConfigName.Text()), keep ? "" : "Untitled network");
+    EXPECT_EQ(Narrow(net.myConfig.myConfigName.Text()), "");  // no name given, in any language
   }
 }
 

@@ -552,7 +552,7 @@ TEST_F(ProjectSchemaTest, NodeIdsOutsideTheNetworkOrRepeatedAreRefused) {
     // The refused project is a new, empty one.
     EXPECT_EQ(loaded.myNodes.Count(), 0);
     EXPECT_EQ(loaded.myGroups.Count(), 0);
-    EXPECT_EQ(Narrow(loaded.myConfigName.myText), "Untitled network");
+    EXPECT_EQ(Narrow(loaded.myConfigName.myText), "");  // no name given
   }
 }
 
@@ -916,6 +916,55 @@ TEST_F(ProjectSchemaTest, NodesWhoseDescriptionTheFileLacksAreReportedOnce) {
   ASSERT_TRUE(LoadLogged(Save(config, DYX_REFLECT_FILE), &intact, &log));
   EXPECT_EQ(root->myMissingDescriptionCount, 0u);
   EXPECT_TRUE(log.LogLines().empty());
+}
+
+// No name given is kept as such: an unnamed project is written without a name, whatever the
+// language, and an older file that holds the word for an unnamed project (in the language it
+// was saved in) reads as unnamed. A name the user gave stays, and so does what an undo
+// snapshot holds.
+TEST_F(ProjectSchemaTest, TheWordForAnUnnamedProjectReadsAsNoName) {
+  class OtherLanguages : public FakeConfigHost {
+   public:
+    std::vector<std::u16string> UntitledWords() override { return {u"Unbenannt", u"Sans titre"}; }
+  };
+  struct Case {
+    const char16_t* stored;
+    bool otherLanguages;    // the host knows the program's other languages
+    uint32_t stream;
+    const char16_t* read;
+  };
+  const Case kCases[] = {
+      {u"", false, DYX_REFLECT_FILE, u""},
+      {u"Untitled network", false, DYX_REFLECT_FILE, u""},  // the loaded language's word
+      {u"Unbenannt", true, DYX_REFLECT_FILE, u""},
+      {u"Sans titre", true, DYX_REFLECT_FILE, u""},
+      {u"Unbenannt", false, DYX_REFLECT_FILE, u"Unbenannt"},  // a language the program has not
+      {u"Line 4", true, DYX_REFLECT_FILE, u"Line 4"},
+      {u"Unbenannt", true, DYX_REFLECT_UNDO, u"Unbenannt"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(Narrow(c.stored) + (c.stream == DYX_REFLECT_UNDO ? " (snapshot)" : ""));
+    CanOpenConfig written;
+    written.myConfigName.Assign(c.stored);
+    OtherLanguages others;
+    FakeConfigHost english;
+    ProjectRootType* root = ProjectRoot();
+    ASSERT_NE(root, nullptr);
+    root->myReadLog = c.otherLanguages ? static_cast<ConfigHost*>(&others) : &english;
+    CanOpenConfig loaded;
+    bool read = Load(Save(written, c.stream), &loaded, c.stream);
+    root->myReadLog = nullptr;
+    ASSERT_TRUE(read) << std::hex << DYX_GetLastError();
+    EXPECT_EQ(std::u16string(loaded.myConfigName.Text()), c.read);
+  }
+  // A new project has no name, and none is written for it.
+  CanOpenConfig unnamed;
+  EXPECT_EQ(std::u16string(unnamed.myConfigName.Text()), u"");
+  const std::vector<uint8_t> file = Save(unnamed, DYX_REFLECT_FILE);
+  CanOpenConfig loaded;
+  loaded.myConfigName.Assign(u"Before");
+  ASSERT_TRUE(Load(file, &loaded, DYX_REFLECT_FILE));
+  EXPECT_EQ(std::u16string(loaded.myConfigName.Text()), u"");
 }
 
 // A save keeps the description records it wrote and writes them again; a description that

@@ -266,6 +266,35 @@ TEST_F(LocalizationTest, ReadsTheHeaderOfTablesInEitherEncoding) {
   EXPECT_EQ(Text("LANGUAGE_NAME"), u"Deutsch \u00C4");
 }
 
+// One key's text read from a table without loading it, as a load would read it: escapes
+// resolved, comments cut, the last of two lines of the key.
+TEST_F(LocalizationTest, ReadsOneTextOfATableWithoutLoadingIt) {
+  std::string table = Table("Deutsch.loc",
+                            "LANGUAGE_NAME\tDeutsch\nLCID\t1031\n// Netzwerk\nLOC_NETWORK_UNTITLED_CONFIG\tOhne Titel"
+                            "\nLOC_B\tb\\nc // comment\nLOC_B\tlast\n");
+  struct Case {
+    const char* key;
+    bool found;
+    std::u16string text;
+  };
+  const Case kCases[] = {
+      {"LOC_NETWORK_UNTITLED_CONFIG", true, u"Ohne Titel"},
+      {"LOC_B", true, u"last"},
+      {"LOC_MISSING", false, u""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.key);
+    DYX_SetLastError(0);
+    std::u16string text;
+    EXPECT_EQ(DYX_Localization::ReadTableText(table.c_str(), c.key, &text), c.found);
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(DYX_GetLastError(), c.found ? 0u : RIV_LOC_ERR_NOT_FOUND);
+  }
+  EXPECT_EQ(Loc().TableCount(), 0);  // nothing was loaded
+  std::u16string text;
+  EXPECT_FALSE(DYX_Localization::ReadTableText((table + ".gone").c_str(), "LOC_B", &text));
+}
+
 TEST_F(LocalizationTest, TablesWithoutBomAreReadAsUtf8) {
   // The shipped tables are UTF-8 without a BOM: "100 \u00B5s" must not become "100 \u00C2\u00B5s".
   struct Case {

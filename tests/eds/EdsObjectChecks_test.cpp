@@ -339,13 +339,17 @@ TEST_F(EdsObjectChecksTest, LimitFindingsAreAtTheLineThatPutsThemOutOfOrder) {
          "LOC_ERROR_EDS_NODEID_VALUE_CHECKED_FOR_NODE $NODEID+0x180 1 0x181"}}},
       {"node-relative default at LowLimit for node 1",
        "DataType=0x0007\nAccessType=rw\nDefaultValue=$NODEID+0x180\nLowLimit=0x181\n", {}},
-      // A real that is no number (NaN) lies within no limits; a default is said once.
+      // A default that is no number (NaN) is said once, as that, with limits or without: it is
+      // neither too large nor too small.
       {"REAL32 NaN default between limits",
        "DataType=0x0008\nAccessType=rw\nDefaultValue=0x7FC00000\nLowLimit=-10\nHighLimit=10\n",
-       {{"DefaultValue=0x7FC00000", EDS_MSG_VALUE_TOO_LARGE, "LOC_ERROR_EDS_OBJECT_HIGHLIMIT_IS 2000 00 10"}}},
+       {{"DefaultValue=0x7FC00000", EDS_MSG_INVALID_VALUE, "LOC_ERROR_EDS_DEFAULT_NOT_A_NUMBER 2000 00"}}},
       {"REAL64 NaN default above LowLimit only",
        "DataType=0x0011\nAccessType=rw\nDefaultValue=0x7FF8000000000000\nLowLimit=0\n",
-       {{"DefaultValue=0x7FF8000000000000", EDS_MSG_VALUE_TOO_SMALL, "LOC_ERROR_EDS_OBJECT_LOWLIMIT_IS 2000 00 0"}}},
+       {{"DefaultValue=0x7FF8000000000000", EDS_MSG_INVALID_VALUE, "LOC_ERROR_EDS_DEFAULT_NOT_A_NUMBER 2000 00"}}},
+      {"REAL32 NaN default below HighLimit only",
+       "DataType=0x0008\nAccessType=rw\nDefaultValue=0xFFC00001\nHighLimit=10\n",
+       {{"DefaultValue=0xFFC00001", EDS_MSG_INVALID_VALUE, "LOC_ERROR_EDS_DEFAULT_NOT_A_NUMBER 2000 00"}}},
       {"REAL32 NaN HighLimit",
        "DataType=0x0008\nAccessType=rw\nLowLimit=-10\nHighLimit=0x7FC00000\n",
        {{"LowLimit=-10", EDS_MSG_VALUE_TOO_LARGE, "LOC_ERROR_EDS_OBJECT_HIGHLIMIT_IS 2000 00 0x7FC00000"}}},

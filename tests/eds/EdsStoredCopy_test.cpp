@@ -264,6 +264,23 @@ TEST_F(EdsStoredCopyTest, OlderVersionWithoutRewriteLeavesNoFile) {
   EXPECT_FALSE(DYX_FileExists(original->GetRepositoryPath()));
 }
 
+// An older record whose rebuild could never fit its budget (48 MB of text packed into a
+// record of 219 KB, a finding of the fuzzer) is refused as too large before its text is
+// decoded: at once, never after decoding it twice and parsing it. One of a real description
+// is still rebuilt (above).
+TEST_F(EdsStoredCopyTest, AnOlderRecordWhoseRebuildCouldNeverFitIsRefusedBeforeItsTextIsDecoded) {
+  std::vector<uint8_t> record = ReadFileBytes(std::string(ZEK_SOURCE_DIR) +
+                                              "/tests/fuzz/regressions/EdsStoredCopy/"
+                                              "older-record-whose-rebuild-takes-gigabytes.qeds");
+  ASSERT_GT(record.size(), 16u);
+  ASSERT_EQ(record[3], 11u);  // an older format version
+  DYX_SetLastError(0);
+  DYX_TestTakeLargestAllocation();
+  EXPECT_EQ(ReadRecord(record), nullptr);
+  EXPECT_EQ(DYX_GetLastError(), RIV_LOC_ERR_FILE_TOO_LARGE);
+  EXPECT_LT(DYX_TestTakeLargestAllocation(), record.size()) << "the text was decoded";
+}
+
 // ---------------------------------------------------------------------------------------
 // Damaged and hostile records
 

@@ -387,7 +387,9 @@ TEST_F(ValueTextTest, AnEnteredDecimalNumberMustFitItsTypeAsTheNumberItIs) {
   };
   const Case kCases[] = {
       // A decimal number is the number typed: 200 is no INTEGER8 (ParseValueText takes it
-      // as the bit pattern 0xC8); the hexadecimal, binary and octal bit patterns stay so.
+      // as the bit pattern 0xC8); the hexadecimal and binary bit patterns stay so. A leading
+      // 0 makes no octal pattern (files keep reading it as octal): "0764" is refused for it,
+      // "0310" as the number 310 the INTEGER8 cannot hold.
       {DATATYPE_INTEGER8, u"200", VALUE_ERR_VALUE_TOO_LARGE, {}},
       {DATATYPE_INTEGER8, u"128", VALUE_ERR_VALUE_TOO_LARGE, {}},
       {DATATYPE_INTEGER8, u"127", 0, {0x7F}},
@@ -395,7 +397,11 @@ TEST_F(ValueTextTest, AnEnteredDecimalNumberMustFitItsTypeAsTheNumberItIs) {
       {DATATYPE_INTEGER8, u"-129", VALUE_ERR_VALUE_TOO_SMALL, {}},
       {DATATYPE_INTEGER8, u"0xC8", 0, {0xC8}},
       {DATATYPE_INTEGER8, u"0b11001000", 0, {0xC8}},
-      {DATATYPE_INTEGER8, u"0310", 0, {0xC8}},
+      {DATATYPE_INTEGER8, u"0310", VALUE_ERR_VALUE_TOO_LARGE, {}},
+      {DATATYPE_UNSIGNED16, u"0764", RIV_LOC_ERR_ILLEGAL, {}},
+      {DATATYPE_UNSIGNED8, u"00", RIV_LOC_ERR_ILLEGAL, {}},
+      {DATATYPE_INTEGER8, u"0x0C8", 0, {0xC8}},
+      {DATATYPE_INTEGER8, u"0b011001000", 0, {0xC8}},
       {DATATYPE_INTEGER8, u" +5", 0, {0x05}},
       {DATATYPE_INTEGER16, u"40000", VALUE_ERR_VALUE_TOO_LARGE, {}},
       {DATATYPE_INTEGER24, u"8388608", VALUE_ERR_VALUE_TOO_LARGE, {}},
@@ -408,11 +414,19 @@ TEST_F(ValueTextTest, AnEnteredDecimalNumberMustFitItsTypeAsTheNumberItIs) {
       {DATATYPE_UNSIGNED64, u"18446744073709551615", 0, Le(~0ull, 8)},
       {DATATYPE_UNSIGNED64, u"18446744073709551616", VALUE_ERR_VALUE_TOO_LARGE, {}},
       {DATATYPE_BOOLEAN, u"2", VALUE_ERR_VALUE_TOO_LARGE, {}},
-      // A blank text of a fixed-size type is no value, never 0; a string may be empty.
+      // A blank text of a fixed-size type is no value, never 0; nor is a text that gives a
+      // variable-length type no byte (a value of length 0). A blank is a character of a string.
       {DATATYPE_UNSIGNED32, u"", VALUE_ERR_INVALID_DATA_LENGTH, {}},
       {DATATYPE_INTEGER8, u"  ", VALUE_ERR_INVALID_DATA_LENGTH, {}},
       {DATATYPE_REAL32, u"", VALUE_ERR_INVALID_DATA_LENGTH, {}},
-      {DATATYPE_VISIBLE_STRING, u"", 0, {}},
+      {DATATYPE_VISIBLE_STRING, u"", VALUE_ERR_INVALID_DATA_LENGTH, {}},
+      {DATATYPE_UNICODE_STRING, u"", VALUE_ERR_INVALID_DATA_LENGTH, {}},
+      {DATATYPE_OCTET_STRING, u"", VALUE_ERR_INVALID_DATA_LENGTH, {}},
+      {DATATYPE_OCTET_STRING, u"  ", VALUE_ERR_INVALID_DATA_LENGTH, {}},
+      {DATATYPE_BIT_STRING, u"", VALUE_ERR_INVALID_DATA_LENGTH, {}},
+      {DATATYPE_BIT_STRING, u" 0b ", VALUE_ERR_INVALID_DATA_LENGTH, {}},
+      {DATATYPE_VISIBLE_STRING, u" ", 0, {0x20}},
+      {DATATYPE_OCTET_STRING, u"0A", 0, {0x0A}},
       {DATATYPE_REAL32, u"1.5", 0, Le(std::bit_cast<uint32_t>(1.5f), 4)},
       // A text that holds no number is no value either (ParseValueText reads 0), nor is one
       // that holds more than the number ("12abc" would be 12, "1,5" would be 1).
@@ -483,7 +497,10 @@ TEST_F(ValueTextTest, AnEnteredDecimalNumberMustFitItsTypeAsTheNumberItIs) {
       // A REAL32 decimal text is read once, to the nearest REAL32, never through a double.
       {DATATYPE_REAL32, u"1.000000178813934326171874", 0, Le(0x3F800001, 4)},
       {DATATYPE_REAL32, u"1e3", 0, Le(std::bit_cast<uint32_t>(1000.0f), 4)},
+      // A decimal real is never octal: "014" is 14.
+      {DATATYPE_REAL32, u"014", 0, Le(std::bit_cast<uint32_t>(14.0f), 4)},
       // A minus sign makes a number in any base, never all ones: -1 is no unsigned value.
+      {DATATYPE_UNSIGNED64, u"-1", VALUE_ERR_VALUE_TOO_SMALL, {}},
       {DATATYPE_UNSIGNED64, u"-01", VALUE_ERR_VALUE_TOO_SMALL, {}},
       {DATATYPE_UNSIGNED64, u"-0x1", VALUE_ERR_VALUE_TOO_SMALL, {}},
       {DATATYPE_UNSIGNED8, u"-0x1", VALUE_ERR_VALUE_TOO_SMALL, {}},
@@ -549,6 +566,20 @@ TEST_F(ValueTextTest, AnEnteredTextThatIsNoValueSaysWhy) {
       {DATATYPE_UNSIGNED8, u" 12 ", TYPED_VALUE_OK},
       {DATATYPE_UNSIGNED8, u" ", TYPED_VALUE_EMPTY},
       {DATATYPE_UNSIGNED8, u"12abc", TYPED_VALUE_INVALID},
+      {DATATYPE_UNSIGNED8, u"014", TYPED_VALUE_LEADING_ZERO},
+      {DATATYPE_INTEGER64, u" -014 ", TYPED_VALUE_LEADING_ZERO},
+      {DATATYPE_UNSIGNED16, u"09", TYPED_VALUE_LEADING_ZERO},
+      {DATATYPE_UNSIGNED8, u"014abc", TYPED_VALUE_INVALID},
+      // A leading 0 before a number the type cannot hold: refused as that number, never with a
+      // spelling that is another number of the type (0xC8 is the INTEGER8 -56).
+      {DATATYPE_INTEGER8, u"0200", TYPED_VALUE_TOO_LARGE},
+      {DATATYPE_INTEGER8, u"-0200", TYPED_VALUE_TOO_SMALL},
+      {DATATYPE_INTEGER8, u"0127", TYPED_VALUE_LEADING_ZERO},
+      {DATATYPE_UNSIGNED8, u"0256", TYPED_VALUE_TOO_LARGE},
+      {DATATYPE_VISIBLE_STRING, u"", TYPED_VALUE_EMPTY},
+      {DATATYPE_OCTET_STRING, u" ", TYPED_VALUE_EMPTY},
+      {DATATYPE_BIT_STRING, u"", TYPED_VALUE_EMPTY},
+      {DATATYPE_OCTET_STRING, u"0G", TYPED_VALUE_INVALID},
       {DATATYPE_UNSIGNED8, u"-1", TYPED_VALUE_TOO_SMALL},
       {DATATYPE_UNSIGNED8, u"256", TYPED_VALUE_TOO_LARGE},
       {DATATYPE_REAL32, u"1e-50", TYPED_VALUE_BECOMES_ZERO},

@@ -2,10 +2,13 @@
 // commits into the binding with the validator's veto, reverts, and the one commit at a time.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/DYX_Error.h"
+#include "core/DYX_Localization.h"
+#include "core/DYX_Text.h"
 #include "gui/GOW_Edit.h"
 #include "gui/GOW_System.h"
 #include "platform/PLT_Edit.h"
@@ -128,7 +131,10 @@ TEST_F(EditTest, CommitsReadTheValueAndShowItCanonically) {
   const Case kCases[] = {
       {"hexadecimal", GOW_EDIT_HEXADECIMAL, 0, nullptr, u"0x1f", true, 31, u"0x1F"},
       {"decimal from hexadecimal", GOW_EDIT_DECIMAL, 0, nullptr, u"0x1f", true, 31, u"31"},
-      {"octal", GOW_EDIT_DECIMAL, 0, nullptr, u"010", true, 8, u"8"},
+      // A leading 0 makes no octal number (010 is no 8): refused, and said how to write it.
+      {"a leading zero", GOW_EDIT_DECIMAL, 5, nullptr, u"010", false, 5, u"5"},
+      {"a leading zero in hexadecimal", GOW_EDIT_HEXADECIMAL, 5, nullptr, u"0603", false, 5, u"0x5"},
+      {"zeros after the prefix", GOW_EDIT_DECIMAL, 5, nullptr, u"0x0010", true, 16, u"16"},
       {"same value is no change", GOW_EDIT_HEXADECIMAL, 16, nullptr, u"16", false, 16, u"0x10"},
       {"emptied shows the committed value", GOW_EDIT_DECIMAL, 42, nullptr, u"", false, 42, u"42"},
       {"a prefix alone is no number", GOW_EDIT_HEXADECIMAL, 42, nullptr, u"0x", false, 42, u"0x2A"},
@@ -222,9 +228,13 @@ TEST_F(EditTest, TabOutOfAnInvalidValueKeepsTheFocusAndLeavingRevertsIt) {
   EXPECT_EQ(number, 7u);
   EXPECT_EQ(ControlText(edit), u"7");
   EXPECT_GE(myCalls.reverts, 1);
-  // A valid value: Tab commits and moves on, published for exactly one tick.
+  // The kept value is selected when the focus comes back: the next keys replace it.
   Focus(edit);
-  SendMessage(edit->myWindow, EM_SETSEL, 0, -1);
+  DWORD start = 1, end = 0;
+  SendMessage(edit->myWindow, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 0u);
+  EXPECT_EQ(end, 1u);
+  // A valid value: Tab commits and moves on, published for exactly one tick.
   Type(u"99");
   PLT_TestKey(VK_TAB, true, u"\t");
   PLT_TestKey(VK_TAB, false);
@@ -444,5 +454,161 @@ TEST_F(EditTest, KeysAndPastesAreTakenAsTypedAndTheCommitJudgesTheWholeText) {
     Focus(other);  // leaving the field shows the old text again after a refusal
     EXPECT_EQ(ControlText(edit), c.committed);
     delete edit;
+  }
+}
+
+// Why the edit refuses a number or a text, in the words the owner gets and the tip shows.
+TEST_F(EditTest, ARefusalSaysWhyAndNamesTheField) {
+  struct Case {
+    const char* name;
+    int kind;
+    const char* list;
+    int maxLength;          // 0: none
+    const char16_t* field;  // the field's label, or none
+    std::u16string typed;
+    int why;                // EditRefusalType
+    std::string words;
+  };
+  const Case kCases[] = {
+      {"a leading zero", GOW_EDIT_DECIMAL, "1..127", 0, nullptr, u"014", GOW_EDIT_REFUSED_LEADING_ZERO,
+       "The number 014 begins with a 0, which could mean octal: write 14, or 0x0E; the old value 7 stays."},
+      {"a prefix alone", GOW_EDIT_DECIMAL, "1..127", 0, nullptr, u"0x", GOW_EDIT_REFUSED_NO_NUMBER,
+       "The text 0x is no number; the old value 7 stays."},
+      {"outside the list", GOW_EDIT_DECIMAL, "1..127", 0, nullptr, u"128", GOW_EDIT_REFUSED_OUTSIDE_LIST,
+       "The value 128 lies outside 1..127; the old value 7 stays."},
+      {"too long, unnamed", GOW_EDIT_TEXT, nullptr, 3, nullptr, u"abcd", GOW_EDIT_REFUSED_TOO_LONG,
+       "The field holds at most 3 characters; the text of 4 characters is refused and the old value stays."},
+      {"too long, named", GOW_EDIT_TEXT, nullptr, 3, u"Name", u"abcd", GOW_EDIT_REFUSED_TOO_LONG,
+       "The field \"Name\" holds at most 3 characters; the text of 4 characters is refused and the old value "
+       "stays."},
+  };
+  // The program's own words.
+  bool created = !DYX_GlobalLocalization;
+  if (created) {
+    ASSERT_TRUE(DYX_Localization::Create());
+  }
+  const std::string table = std::string(ZEK_SOURCE_DIR) + "/data/Languages/English.loc";
+  ASSERT_TRUE(DYX_GlobalLocalization->LoadTable(table.c_str()));
+  Start();
+  struct Told {
+    int calls = 0;
+    int why = -1;
+  } told;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    uint32_t number = 7;
+    char16_t text[16] = u"7";
+    GOW_Edit* edit = Make(c.kind);
+    if (c.kind == GOW_EDIT_TEXT) {
+      ASSERT_TRUE(edit->BindText(16, text));
+    } else {
+      ASSERT_TRUE(edit->BindNumber(&number, c.list, 0));
+    }
+    if (c.maxLength) {
+      ASSERT_TRUE(edit->SetMaxLength(c.maxLength));
+    }
+    if (c.field) {
+      ASSERT_TRUE(edit->SetFieldLabel(c.field));
+    }
+    told = Told{};
+    edit->myRefused = [](GOW_Edit*, int why, void* data) {
+      auto* t = static_cast<Told*>(data);
+      ++t->calls;
+      t->why = why;
+    };
+    edit->myRefusedData = &told;
+    Focus(edit);
+    SendMessage(edit->myWindow, EM_SETSEL, 0, -1);
+    Type(c.typed);
+    EXPECT_FALSE(edit->Commit());
+    EXPECT_EQ(told.calls, 1);
+    EXPECT_EQ(told.why, c.why);
+    EXPECT_EQ(DYX_ToUtf8(edit->myRefusal.Str()), c.words);
+    EXPECT_EQ(number, 7u);
+    delete edit;
+  }
+  DYX_GlobalLocalization->UnloadTable(table.c_str());
+  if (created) DYX_Localization::Destroy();
+}
+
+// After a refusal the field shows the value it keeps, selected, whenever the focus comes back,
+// however it went: the next keys replace the kept value ("30", then "65536" refused, then "20"
+// typed is 20, never 3020). An edit that selects nothing on focus of its own (a list cell's)
+// included; a change typed into the kept value ends it.
+TEST_F(EditTest, AfterARefusalTheKeptValueIsSelectedWheneverTheFocusComesBack) {
+  struct Move {
+    const char* name;
+    std::function<void(GOW_Edit* edit, GOW_Edit* other)> away, back;
+  };
+  auto click = [this](GOW_Edit* target) {
+    PLT_TestMouse(target->myWindow, PLT_TEST_MOVE, 5, 5);
+    PLT_TestMouse(target->myWindow, PLT_TEST_LEFT_DOWN, 5, 5);
+    PLT_TestMouse(target->myWindow, PLT_TEST_LEFT_UP, 5, 5);
+    Tick();
+  };
+  const Move kMoves[] = {
+      {"the focus set elsewhere and back", [this](GOW_Edit*, GOW_Edit* other) { Focus(other); },
+       [this](GOW_Edit* edit, GOW_Edit*) { Focus(edit); }},
+      // The click lands near the text's start, where the control would put the caret.
+      {"a click elsewhere and a click back", [&](GOW_Edit*, GOW_Edit* other) { click(other); },
+       [&](GOW_Edit* edit, GOW_Edit*) { click(edit); }},
+      {"Tab away and Shift+Tab back", [this](GOW_Edit*, GOW_Edit*) { Key(VK_TAB, u"\t"); },
+       [this](GOW_Edit*, GOW_Edit*) {
+         PLT_TestKey(VK_SHIFT, true);
+         Key(VK_TAB, u"\t");
+         PLT_TestKey(VK_SHIFT, false);
+         Tick();
+       }},
+      {"another program's window and back",
+       [this](GOW_Edit*, GOW_Edit*) {
+         PLT_TestActivate(nullptr);
+         Tick();
+       },
+       [this](GOW_Edit*, GOW_Edit*) {
+         PLT_TestActivate(myFrame);
+         Tick();
+       }},
+  };
+  Start();
+  GOW_Edit* other = Make(GOW_EDIT_TEXT, 0, 20, 80);
+  for (const Move& m : kMoves) {
+    for (uint32_t style : {0u, uint32_t(GOW_EDIT_SELECT_ON_FOCUS)}) {
+      SCOPED_TRACE(std::string(m.name) + (style ? ", selecting on focus" : ""));
+      char16_t text[16] = u"30";
+      GOW_Edit* edit = Make(GOW_EDIT_TEXT, style);
+      ASSERT_TRUE(edit->BindText(16, text));
+      // The owner refuses 65536, as the link list refuses a cell, and shows the value it keeps.
+      edit->myValidator = [](GOW_Edit* e, void*) {
+        if (std::u16string(e->Text()) != u"65536") return true;
+        e->ShowKeptValue();
+        return false;
+      };
+      Focus(edit);
+      SendMessage(edit->myWindow, EM_SETSEL, 2, 2);  // the caret at the end, as a click leaves it
+      Key(VK_BACK, u"\b");
+      Key(VK_BACK, u"\b");
+      Type(u"65536");
+      Key(VK_RETURN, u"\r");
+      ASSERT_EQ(ControlText(edit), u"30");
+      m.away(edit, other);
+      ASSERT_NE(GetFocus(), edit->myWindow) << "the focus did not go";
+      m.back(edit, other);
+      ASSERT_EQ(GetFocus(), edit->myWindow) << "the focus did not come back";
+      DWORD start = 0, end = 0;
+      SendMessage(edit->myWindow, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+      EXPECT_EQ(start, 0u);
+      EXPECT_EQ(end, 2u);
+      Type(u"20");
+      Key(VK_RETURN, u"\r");
+      EXPECT_EQ(std::u16string(text), u"20");
+      // Typed and taken: the field is an ordinary one again, which selects nothing on focus.
+      Focus(other);
+      Focus(edit);
+      if (!style) {
+        SendMessage(edit->myWindow, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        EXPECT_EQ(start, end);
+      }
+      delete edit;
+    }
   }
 }

@@ -1,5 +1,6 @@
 // The words of the message boxes and the file dialogs come from the language tables: after a
-// language change their buttons and labels show the new language, not Qt's English.
+// language change their buttons, labels, tool tips and context menus show the new language,
+// not Qt's English.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -60,7 +61,20 @@ constexpr const char* kTable =
     "RIV_LOC_DIALOG_SAVE\t&Speichern\n"
     "RIV_LOC_DIALOG_LOOK_IN\tSuchen in:\n"
     "RIV_LOC_DIALOG_FILE_NAME\tDatei&name:\n"
-    "RIV_LOC_DIALOG_FILE_TYPE\tDateityp:\n";
+    "RIV_LOC_DIALOG_FILE_TYPE\tDateityp:\n"
+    "RIV_LOC_DIALOG_SHOW_COLUMN\tZeige \n"
+    "RIV_LOC_DIALOG_RENAME\t&Umbenennen\n"
+    "RIV_LOC_DIALOG_DELETE\t&Loeschen\n"
+    "RIV_LOC_DIALOG_SHOW_HIDDEN\tVersteckte Dateien &anzeigen\n"
+    "RIV_LOC_DIALOG_NEW_FOLDER\t&Neuer Ordner\n"
+    "RIV_LOC_DIALOG_BACK\tZurueck\n"
+    "RIV_LOC_DIALOG_FORWARD\tVor\n"
+    "RIV_LOC_DIALOG_PARENT_FOLDER\tUebergeordneter Ordner\n"
+    "RIV_LOC_DIALOG_CREATE_FOLDER\tNeuen Ordner erstellen\n"
+    "RIV_LOC_DIALOG_LIST_VIEW\tListe\n"
+    "RIV_LOC_DIALOG_DETAIL_VIEW\tDetails\n"
+    "RIV_LOC_DIALOG_TITLE_OPEN\tOeffnen\n"
+    "RIV_LOC_DIALOG_TITLE_SAVE\tSpeichern unter\n";
 
 class DialogWordsTest : public testing::Test {
  protected:
@@ -125,12 +139,18 @@ TEST_F(DialogWordsTest, BoxesAndFileDialogsShowTheLanguageOfTheTables) {
        {u"Abbruch", u"Wiederholen", u"Uebergehen"}},
       {"an error box", [] { MessageBox(nullptr, u"Failed.", u"Error", MB_OK | MB_ICONERROR); }, {u"Gut"}},
       {"the open dialog", [&] { fileDialog(false); },
-       {u"&Oeffnen", u"Abbrechen", u"Suchen in:", u"Datei&name:", u"Dateityp:"}},
+       {u"Oeffnen", u"&Oeffnen", u"Abbrechen", u"Suchen in:", u"Datei&name:", u"Dateityp:", u"&Umbenennen",
+        u"&Loeschen", u"Versteckte Dateien &anzeigen", u"&Neuer Ordner", u"Zurueck", u"Vor", u"Uebergeordneter Ordner",
+        u"Neuen Ordner erstellen", u"Liste", u"Details", u"Zeige Size"}},
       {"the save dialog", [&] { fileDialog(true); },
-       {u"&Speichern", u"Abbrechen", u"Suchen in:", u"Datei&name:", u"Dateityp:"}},
+       {u"Speichern unter", u"&Speichern", u"Abbrechen", u"Suchen in:", u"Datei&name:", u"Dateityp:",
+        u"Versteckte Dateien &anzeigen", u"&Neuer Ordner"}},
   };
   const std::u16string english[] = {u"OK", u"Cancel", u"&Yes", u"&No", u"Abort", u"Retry", u"Ignore",
-                                    u"&Open", u"&Save", u"Look in:", u"File &name:", u"Files of type:"};
+                                    u"&Open", u"&Save", u"Look in:", u"File &name:", u"Files of type:",
+                                    u"&Rename", u"&Delete", u"Show &hidden files", u"&New Folder", u"Back",
+                                    u"Forward", u"Parent Directory", u"Create New Folder", u"List View",
+                                    u"Detail View", u"Show Size", u"Open", u"Save As"};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     std::vector<std::u16string> shown = Shown(c.show);

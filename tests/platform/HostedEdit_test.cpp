@@ -194,6 +194,29 @@ TEST_F(HostedEditTest, TypingStopsAtTheLimitButTextSetByTheProgramIsNotCut) {
   EXPECT_EQ(GetWindowTextLength(edit), 11);
 }
 
+// An edit destroyed while it has the focus (a view's window closed from its title bar while
+// the user is in one of its fields) keeps its widget until the loop comes back; when the
+// frame then goes, the widget loses the focus and checks its text once more, which reads
+// nothing of the edit's window any more (under the address sanitizer it read freed memory).
+TEST_F(HostedEditTest, AnEditDestroyedWithTheFocusIsNeverCheckedThroughItsWindowAfterwards) {
+  HWND frame = CreateWindowEx(0, myClass, u"Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60, 300, 200, nullptr,
+                              nullptr, nullptr, nullptr);
+  ASSERT_NE(frame, nullptr);
+  HWND edit = CreateWindowEx(WS_EX_CLIENTEDGE, WC_EDIT, u"kept", WS_CHILD | WS_VISIBLE, 10, 10, 200, 30, frame,
+                             nullptr, nullptr, nullptr);
+  ASSERT_NE(edit, nullptr);
+  SendMessage(edit, EM_LIMITTEXT, 3, 0);
+  PLT_TestActivate(frame);
+  SetFocus(edit);
+  PumpMessages();
+  ASSERT_EQ(PLT_TestKeyboardWindow(), edit);
+  EXPECT_TRUE(DestroyWindow(edit));
+  EXPECT_TRUE(DestroyWindow(frame));
+  PumpMessagesThenPending();
+  EXPECT_FALSE(IsWindow(edit));
+  EXPECT_FALSE(IsWindow(frame));
+}
+
 TEST_F(HostedEditTest, SelectionFollowsTheSystemsPositions) {
   HWND edit = MakeEdit(0, 5, 10);
   SetWindowText(edit, u"0123456789");
@@ -240,3 +263,41 @@ TEST_F(HostedEditTest, MultiLineTextTravelsWithCarriageReturnLineFeed) {
 }
 
 }  // namespace
+
+// A read-only edit looks it: it is drawn on the button face as the window system draws one,
+// not on the window colour of a field that takes typing; EM_SETREADONLY switches both ways.
+TEST_F(HostedEditTest, AReadOnlyEditIsDrawnOnTheButtonFace) {
+  struct Case {
+    const char* what;
+    bool multiLine;
+  };
+  const Case kCases[] = {{"one line", false}, {"several lines", true}};
+  ASSERT_NE(GetSysColor(COLOR_BTNFACE), GetSysColor(COLOR_WINDOW));
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    HWND edit = MakeEdit(ES_READONLY | (c.multiLine ? ES_MULTILINE : 0), 7, 20);
+    PumpMessages();
+    auto background = [edit] {
+      HBITMAP shot = PLT_TestCaptureWindow(edit);
+      DIBSECTION dib{};
+      COLORREF colour = 0xFFFFFFFF;  // no picture
+      if (shot && GetObject(shot, sizeof dib, &dib) == int(sizeof dib)) {
+        // Far right of the first line, where no text is.
+        const auto* row = static_cast<const uint8_t*>(dib.dsBm.bmBits) + size_t(8) * size_t(dib.dsBm.bmWidthBytes);
+        const uint8_t* p = row + size_t(dib.dsBm.bmWidth - 8) * 4;
+        colour = RGB(p[2], p[1], p[0]);
+      }
+      DeleteObject(shot);
+      return colour;
+    };
+    EXPECT_EQ(background(), GetSysColor(COLOR_BTNFACE));
+    SendMessage(edit, EM_SETREADONLY, FALSE, 0);
+    PumpMessages();
+    EXPECT_EQ(background(), GetSysColor(COLOR_WINDOW));
+    SendMessage(edit, EM_SETREADONLY, TRUE, 0);
+    PumpMessages();
+    EXPECT_EQ(background(), GetSysColor(COLOR_BTNFACE));
+    DestroyWindow(edit);
+    PumpMessages();
+  }
+}

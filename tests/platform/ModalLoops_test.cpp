@@ -15,6 +15,7 @@
 #include "platform/PLT_Dialogs.h"
 #include "platform/PLT_Gdi.h"
 #include "platform/PLT_Loop.h"
+#include "platform/PLT_Menu.h"
 #include "platform/PLT_Window.h"
 #include "tests/platform/MessagePump.h"
 #include "tests/platform/ProgramLoop.h"
@@ -115,6 +116,18 @@ bool ReaderAtTheBox() {
   return true;
 }
 
+// A file dialog over the window, as the program asks for a description or a project: the
+// answer of GetSaveFileName or GetOpenFileName.
+BOOL AskForFile(HWND owner, bool save) {
+  char16_t name[512] = {};
+  OPENFILENAME ofn;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFile = name;
+  ofn.nMaxFile = 512;
+  ofn.lpstrFilter = u"EDS files\0*.eds\0";
+  return save ? GetSaveFileName(&ofn) : GetOpenFileName(&ofn);
+}
+
 // The program's tick, run by its own loop and, while a modal window is up, by the modal
 // loop's tick hook (as the toolkit sets it).
 std::function<void()> gProgramTick;
@@ -190,13 +203,7 @@ TEST_F(ModalLoopTest, AWorkersBoxAndFileDialogKeepTheProgramLoopTicking) {
       if (kind == 0) {
         result = MessageBox(myTop, u"Continue the import?", u"Import", MB_YESNO | MB_ICONQUESTION);
       } else {
-        char16_t name[512] = {};
-        OPENFILENAME ofn;
-        ofn.hwndOwner = myTop;
-        ofn.lpstrFile = name;
-        ofn.nMaxFile = 512;
-        ofn.lpstrFilter = u"EDS files\0*.eds\0";
-        result = GetOpenFileName(&ofn) ? 1 : 0;
+        result = AskForFile(myTop, false) ? 1 : 0;
       }
       PostMessage(myTop, WM_USER + 2, 0, 0);
     });
@@ -364,6 +371,59 @@ TEST_F(ModalLoopTest, ABoxShowsItsTextWhateverStateTheOtherWindowsAreIn) {
   PLT_SetModalTickHook(Tick);
   DestroyWindow(view);
   PumpMessagesThenPending();
+}
+
+// The program ending (a termination signal) ends every modal loop at its next pass: an open
+// box, file dialog or popup menu closes unanswered (Cancel where a box has one, no answer
+// where it has none, the OK box's only answer), and none opens once the program is ending.
+std::atomic<bool> gEnding{false};
+bool EndAtTheSecondTick() {
+  ++gTicks;
+  if (gTicks == 2) gEnding = true;
+  // A loop that does not end: the user answers, and the test fails rather than waits.
+  if (gTicks > kDeadlineTicks) {
+    PLT_TestKey(VK_ESCAPE, true, u"\x1b");
+    PLT_TestKey(VK_ESCAPE, false);
+    PLT_TestKey(VK_RETURN, true, u"\r");
+    PLT_TestKey(VK_RETURN, false);
+  }
+  return true;
+}
+
+TEST_F(ModalLoopTest, TheProgramsEndClosesEveryModalWindowUnansweredAndOpensNone) {
+  PLT_SetEndRequestHook([] { return gEnding.load(); });
+  PLT_SetModalTickHook(EndAtTheSecondTick);
+  HMENU menu = CreatePopupMenu();
+  AppendMenu(menu, MF_STRING, 7, u"&Seven");
+  struct Case {
+    const char* what;
+    std::function<int()> open;
+    int unanswered;
+  };
+  const Case kCases[] = {
+      {"Yes/No/Cancel box", [this] { return MessageBox(myTop, u"Save the changes?", u"Q", MB_YESNOCANCEL); }, IDCANCEL},
+      {"Yes/No box", [this] { return MessageBox(myTop, u"Replace the file?", u"Q", MB_YESNO); }, 0},
+      {"OK box", [this] { return MessageBox(myTop, u"Saved.", u"Note", MB_OK); }, IDOK},
+      {"save dialog",
+       [this] { return AskForFile(myTop, true) ? 1 : int(CommDlgExtendedError()) + 100; },  // cancelled: 100
+       100},
+      {"popup menu", [this, menu] { return TrackPopupMenu(menu, TPM_RETURNCMD, 60, 60, 0, myTop, nullptr); }, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    gEnding = false;
+    gTicks = 0;
+    EXPECT_EQ(c.open(), c.unanswered);
+    EXPECT_EQ(gTicks, 2);  // closed at the pass that saw the end, no tick later
+    EXPECT_FALSE(PLT_TestModalWindowOpen());
+    // Once ending, nothing opens: the same answer at once, without a loop.
+    gTicks = 0;
+    EXPECT_EQ(c.open(), c.unanswered);
+    EXPECT_EQ(gTicks, 0);
+  }
+  DestroyMenu(menu);
+  gEnding = false;
+  PLT_SetEndRequestHook(nullptr);
 }
 
 }  // namespace

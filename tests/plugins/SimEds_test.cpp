@@ -2,9 +2,15 @@
 // defaults with $NODEID, limits, and clear errors for broken descriptions.
 #include "SimEds.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+
 #include "SimNetworkTest.h"
+#include "SimNode.h"
+#include "tests/core/SampleEdsFolder.h"
 
 namespace {
 
@@ -125,4 +131,119 @@ TEST(SimEds, DefaultNetworkDescriptionsRead) {
     std::string problem;
     EXPECT_TRUE(eds.Load(std::string(ZEK_SOURCE_DIR) + "/data/Simulator/" + name, &problem)) << problem;
   }
+}
+
+// A real device holds a value inside its limits from its start. An object without
+// DefaultValue starts at 0 where its limits allow it, else at the nearer limit; one with a
+// default starts there.
+TEST(SimEds, AnObjectWithoutDefaultStartsInsideItsLimits) {
+  const std::string text = WithObject(
+      "[2000]\nDataType=0x0007\nAccessType=rw\nLowLimit=16\nHighLimit=2500000\n"          // EPOS2 0x2212 sub 1
+      "[2001]\nDataType=0x0003\nAccessType=rw\nLowLimit=-100\nHighLimit=-10\n"            // 0 above the range
+      "[2002]\nDataType=0x0006\nAccessType=rw\nLowLimit=0\nHighLimit=50\n"                // 0 inside
+      "[2003]\nDataType=0x0007\nAccessType=rw\nLowLimit=$NODEID+0x180\nHighLimit=0x1FF\n"  // node-relative
+      "[2004]\nDataType=0x0008\nAccessType=rw\nLowLimit=1.5\nHighLimit=2.5\n"             // a real
+      "[2005]\nDataType=0x0005\nAccessType=rw\nDefaultValue=7\nLowLimit=5\nHighLimit=9\n"  // its default
+      "[2006]\nDataType=0x0005\nAccessType=rw\nHighLimit=9\n") +
+      "[OptionalObjects]\nSupportedObjects=0\n[ManufacturerObjects]\nSupportedObjects=7\n1=0x2000\n2=0x2001\n"
+      "3=0x2002\n4=0x2003\n5=0x2004\n6=0x2005\n7=0x2006\n";
+  SimEdsDictionary eds;
+  std::string problem;
+  ASSERT_TRUE(eds.Parse(text, &problem)) << problem;
+  struct Case {
+    uint16_t index;
+    uint8_t node;
+    Bytes start;
+  };
+  const Case cases[] = {
+      {0x2000, 1, {16, 0, 0, 0}},     {0x2001, 1, {0xF6, 0xFF}},  {0x2002, 1, {0, 0}},
+      {0x2003, 5, {0x85, 1, 0, 0}},   {0x2004, 1, {0, 0, 0xC0, 0x3F}},  // 1.5f
+      {0x2005, 1, {7}},               {0x2006, 1, {0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.index);
+    int pos = eds.Find(c.index, 0);
+    ASSERT_GE(pos, 0);
+    Bytes start;
+    SimStartValue(eds.Entries()[size_t(pos)], c.node, &start);
+    EXPECT_EQ(start, c.start);
+  }
+}
+
+namespace {
+
+// The .eds files of the folder.
+std::vector<std::string> EdsFilesIn(const std::string& folder) {
+  std::vector<std::string> files;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (const dirent* entry = readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name.size() > 4 && name.substr(name.size() - 4) == ".eds") files.push_back(folder + "/" + name);
+    }
+    closedir(dir);
+  }
+  return files;
+}
+
+// Every object of the description that has limits starts, on a node of any id, at a value
+// inside them (read through the node where it may be read).
+void ExpectStartValuesInsideTheLimits(const std::shared_ptr<const SimEdsDictionary>& eds) {
+  for (uint8_t nodeId : {uint8_t(1), uint8_t(64), uint8_t(127)}) {
+    const std::optional<uint32_t> identity[4];
+    SimNode node(nodeId, eds, 0, identity);
+    for (const SimEdsEntry& e : eds->Entries()) {
+      SCOPED_TRACE(testing::Message() << "node " << int(nodeId) << std::hex << " object " << e.index << " sub "
+                                      << int(e.sub));
+      if (e.type.bytes == 0 || (!e.low.present && !e.high.present)) continue;
+      Bytes value;
+      if (e.readable) {
+        ASSERT_EQ(node.Read(e.index, e.sub, value), 0u);
+      } else {
+        SimStartValue(e, nodeId, &value);
+      }
+      ASSERT_EQ(value.size(), e.type.bytes);
+      if (e.low.present) {
+        EXPECT_GE(SimCompareWithLimit(value.data(), e.type, e.low, nodeId), 0);
+      }
+      if (e.high.present) {
+        EXPECT_LE(SimCompareWithLimit(value.data(), e.type, e.high, nodeId), 0);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+// Every object of the descriptions the simulator ships and of the project's fixtures starts
+// inside its limits: an upload of a node just started brings back nothing a download would be
+// refused.
+TEST(SimEds, EveryShippedAndFixtureObjectStartsInsideItsLimits) {
+  std::vector<std::pair<std::string, std::string>> descriptions = {{"kSimSlaveEds", kSimSlaveEds},
+                                                                    {"kSimManagerEds", kSimManagerEds}};
+  for (const char* folder : {"/data/Simulator", "/tests/views/fixtures"})
+    for (const std::string& file : EdsFilesIn(std::string(ZEK_SOURCE_DIR) + folder)) descriptions.push_back({file, ""});
+  ASSERT_GE(descriptions.size(), 7u);  // the two texts, three shipped files, two fixtures
+  for (const auto& [name, text] : descriptions) {
+    SCOPED_TRACE(name);
+    auto eds = std::make_shared<SimEdsDictionary>();
+    std::string problem;
+    ASSERT_TRUE(text.empty() ? eds->Load(name, &problem) : eds->Parse(text, &problem)) << problem;
+    ExpectStartValuesInsideTheLimits(eds);
+  }
+}
+
+// The same for the real devices' descriptions of the corpus that the simulator reads (an
+// EPOS2 among them, whose 0x2212 sub 1 has limits and no default).
+TEST(SimEds, EveryCorpusObjectTheSimulatorReadsStartsInsideItsLimits) {
+  ZEK_SKIP_WITHOUT_SAMPLE_EDS();
+  int read = 0;
+  for (const std::string& file : EdsFilesIn(SampleEdsFolder())) {
+    SCOPED_TRACE(file);
+    auto eds = std::make_shared<SimEdsDictionary>();
+    std::string problem;
+    if (!eds->Load(file, &problem)) continue;  // the simulator's reader is stricter than the program's
+    ++read;
+    ExpectStartValuesInsideTheLimits(eds);
+  }
+  EXPECT_GT(read, 0);
 }

@@ -54,13 +54,18 @@ std::string EdsText(const std::vector<Entry>& entries) {
 
 constexpr uint16_t kU8 = 0x0005, kU16 = 0x0006, kU32 = 0x0007;
 
-// A manager that produces SYNC every 10 ms (0x1005 bit 30, 0x1006) and is the NMT master.
+// A manager that produces SYNC every 10 ms (0x1005 bit 30, 0x1006) and is the NMT master that
+// leaves starting its slaves to others (0x1F80 bit 3); it guards its slaves 5 and 6 every
+// 50 ms, 3 retries (0x1F81 sub k: guard time, retry factor, slave bit).
 const std::vector<Entry> kSyncManager = {
     {0x1000, -1, kU32, "ro", "0"},
     {0x1001, -1, kU8, "ro", "0"},
     {0x1005, -1, kU32, "rw", "0x40000080"},
     {0x1006, -1, kU32, "rw", "10000"},
-    {0x1F80, -1, kU32, "rw", "0x00000001"},
+    {0x1F80, -1, kU32, "rw", "0x00000009"},
+    {0x1F81, 0, kU8, "const", "127"},
+    {0x1F81, 5, kU32, "rw", "0x00320301"},
+    {0x1F81, 6, kU32, "rw", "0x00320301"},
     {0x1F82, 0, kU8, "const", "128"},
     {0x1F82, 128, kU8, "rw", "0"},
     {0x1F82, 5, kU8, "rw", "0"},
@@ -68,12 +73,13 @@ const std::vector<Entry> kSyncManager = {
 };
 
 // A node with three TPDOs: 0x180 + id every second SYNC (0x6000 sub 1, then 0x2000), 0x280
-// + id event-driven with a 25 ms event timer (0x2000), 0x380 + id invalid; guarded every
-// 50 ms (0x100C, 0x100D) while it sends no heartbeat.
+// + id event-driven with a 25 ms event timer (0x2000), 0x380 + id invalid; it sends no
+// heartbeat and expects guarding every 80 ms (0x100C, 0x100D), which its manager's own
+// guard time overrules.
 const std::vector<Entry> kCyclicNode = {
     {0x1000, -1, kU32, "ro", "0"},
     {0x1001, -1, kU8, "ro", "0"},
-    {0x100C, -1, kU16, "rw", "50"},
+    {0x100C, -1, kU16, "rw", "80"},
     {0x100D, -1, kU8, "rw", "3"},
     {0x1014, -1, kU32, "rw", "$NODEID+0x80"},
     {0x1017, -1, kU16, "rw", "0"},
@@ -108,6 +114,46 @@ EmergencyCode=0x8130
 EmergencyAfter=40
 )";
 
+// A manager that guards its slaves by their assignments (0x1F81 sub k): node 3 every 100 ms
+// with 3 retries, node 12 every 200 ms with 2; node 20 has no retry factor, node 21 no guard
+// time, and node 22 is no slave of it (bit 0 clear): none of these three is guarded.
+const std::vector<Entry> kGuardingManager = {
+    {0x1000, -1, kU32, "ro", "0"},
+    {0x1001, -1, kU8, "ro", "0"},
+    {0x1F80, -1, kU32, "rw", "0x00000009"},
+    {0x1F81, 0, kU8, "const", "127"},
+    {0x1F81, 3, kU32, "rw", "0x00640301"},
+    {0x1F81, 12, kU32, "rw", "0x00C80201"},
+    {0x1F81, 20, kU32, "rw", "0x00640001"},
+    {0x1F81, 21, kU32, "rw", "0x00000301"},
+    {0x1F81, 22, kU32, "rw", "0x00640300"},
+};
+
+// A node without heartbeat that expects guarding every 150 ms by its own 0x100C.
+const std::vector<Entry> kGuardedNode = {
+    {0x1000, -1, kU32, "ro", "0"},
+    {0x1001, -1, kU8, "ro", "0"},
+    {0x100C, -1, kU16, "rw", "150"},
+    {0x100D, -1, kU8, "rw", "3"},
+    {0x1017, -1, kU16, "rw", "0"},
+};
+
+const char* kGuardingNetwork = R"([Module]
+NodeId=1
+[Node 1]
+EDS=GuardingManager.eds
+[Node 3]
+EDS=Guarded.eds
+[Node 12]
+EDS=Guarded.eds
+[Node 20]
+EDS=Guarded.eds
+[Node 21]
+EDS=Guarded.eds
+[Node 22]
+EDS=Guarded.eds
+)";
+
 // A frame with its time since the start of the log.
 struct TimedFrame {
   uint64_t atUs;
@@ -122,13 +168,16 @@ class SimNetworkCyclicTest : public SimNetworkTest {
     ASSERT_TRUE(Load(kCyclicNetwork, {{"SyncManager.eds", EdsText(kSyncManager)}, {"Cyclic.eds", EdsText(kCyclicNode)}}));
     Advance(2000);  // every node has booted
   }
-  // The frames of the log with their times, by identifier (remote requests apart).
-  std::map<uint32_t, std::vector<TimedFrame>> Frames(bool remote = false) {
+  // The frames of the log with their times, by identifier (remote requests apart); the
+  // remote requests go to remotes when asked for too. Reading empties the log.
+  std::map<uint32_t, std::vector<TimedFrame>> Frames(bool remote = false,
+                                                     std::map<uint32_t, std::vector<TimedFrame>>* remotes = nullptr) {
     std::map<uint32_t, std::vector<TimedFrame>> byId;
     uint64_t at = 0;
     for (const LoggedFrame& f : ReadLog()) {
       at += f.deltaUs;
       if (f.remote == remote) byId[f.id].push_back({at, f});
+      else if (remotes) (*remotes)[f.id].push_back({at, f});
     }
     return byId;
   }
@@ -216,6 +265,39 @@ TEST_F(SimNetworkCyclicTest, GuardedNodesAnswerTheModulesRemoteRequestsWithTheir
   ASSERT_EQ(beating[0x705].size(), 5u);
   for (const TimedFrame& f : beating[0x705]) EXPECT_EQ(f.frame.data, (Bytes{0x7F}));
   EXPECT_EQ(Frames(true).count(0x705), 0u);
+}
+
+// The module guards each slave with the guard time of the slave assignment it holds for it,
+// whatever the slave's own guard time says, and follows a new assignment at once.
+TEST_F(SimNetworkCyclicTest, TheModuleGuardsEachSlaveWithTheGuardTimeOfItsAssignment) {
+  ASSERT_TRUE(Load(kGuardingNetwork, {{"GuardingManager.eds", EdsText(kGuardingManager)},
+                                      {"Guarded.eds", EdsText(kGuardedNode)}}));
+  Advance(2000);
+  ASSERT_EQ(Write(12, 0x100C, 0, Le16(0)), 0u);  // node 12 expects no guarding of its own
+  StartLog();
+  Advance(1000);
+  std::map<uint32_t, std::vector<TimedFrame>> requests;
+  std::map<uint32_t, std::vector<TimedFrame>> answers = Frames(false, &requests);
+  struct Case {
+    uint8_t node;
+    uint64_t periodUs;  // 0: not guarded
+  };
+  const Case kCases[] = {{3, 100000}, {12, 200000}, {20, 0}, {21, 0}, {22, 0}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(int(c.node));
+    const std::vector<TimedFrame>& asked = requests[0x700u + c.node];
+    if (!c.periodUs) {
+      EXPECT_TRUE(asked.empty());
+      continue;
+    }
+    ASSERT_EQ(asked.size(), 1000000 / c.periodUs);
+    for (size_t k = 1; k < asked.size(); ++k) EXPECT_EQ(asked[k].atUs - asked[k - 1].atUs, c.periodUs);
+    EXPECT_EQ(answers[0x700u + c.node].size(), asked.size());  // each answered
+  }
+  ASSERT_EQ(Write(1, 0x1F81, 12, Le32(0x00320201)), 0u);  // node 12 now every 50 ms
+  StartLog();
+  Advance(200);
+  EXPECT_EQ(Frames(true)[0x70C].size(), 4u);
 }
 
 TEST_F(SimNetworkCyclicTest, EmergenciesCarryTheirCodeTheErrorRegisterAndVendorBytes) {

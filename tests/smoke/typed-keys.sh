@@ -38,4 +38,4 @@ for scale in 1 2; do
     ZEK_TYPED_KEYS_DISPLAY="$DISPLAY" QT_SCALE_FACTOR="$scale" timeout 600 "$bin/typed_keys_tests"
   )
 done
-echo "typed keys: Tab, Enter and the keys after them reached their fields through the X server, at 1x and 2x"
+echo "typed keys: Tab, Enter, refusal boxes and the keys after them reached their fields through the X server, at 1x and 2x"

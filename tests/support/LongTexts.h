@@ -5,6 +5,7 @@
 // that placeholders (%1), escapes (\n) and punctuation stay as they are; what are patterns
 // rather than words stays too: file name patterns in parentheses ("(*.kvt)"), the patterns
 // and the separators of a list of file types ("Projects (*.kvt)|*.kvt|"), texts with zeros,
+// the words that build a name around a placeholder (the exported files' "%1/%2.dcf.bin"),
 // and the help file's name.
 #pragma once
 
@@ -19,7 +20,21 @@
 inline constexpr uint32_t kLongTextsLcid = 4105;
 inline constexpr const char* kLongTextsName = "English, a third longer (test)";
 
-// The words of the text made a third longer (counting an escape as one character).
+// Whether the word (the run of characters between blanks) around text[at] holds a
+// placeholder: the program fills it in to build a name, a file's ("%1/%2.dcf.bin", "%1.eds")
+// or an object's, whose letters are no words of the language.
+inline bool InWordWithPlaceholder(const std::string& text, size_t at) {
+  size_t start = text.rfind(' ', at);
+  start = start == std::string::npos ? 0 : start + 1;
+  size_t end = text.find(' ', at);
+  if (end == std::string::npos) end = text.size();
+  for (size_t i = start; i + 1 < end; ++i)
+    if (text[i] == '%' && text[i + 1] >= '1' && text[i + 1] <= '9') return true;
+  return false;
+}
+
+// The words of the text made a third longer (counting an escape as one character). Words
+// that hold a placeholder stay as they are.
 inline std::string LongerWords(const std::string& text) {
   struct Run {
     size_t start, length;
@@ -34,6 +49,7 @@ inline std::string LongerWords(const std::string& text) {
     }
     if ((unsigned char)text[i] >= 0x80) continue;  // one byte of a wider character: kept
     if (!std::isalpha((unsigned char)text[i])) continue;
+    if (InWordWithPlaceholder(text, i)) continue;
     size_t start = i;
     while (i + 1 < text.size() && std::isalpha((unsigned char)text[i + 1])) ++i;
     runs.push_back({start, i + 1 - start});

@@ -5,7 +5,9 @@
 // way (the server, Qt's X connection, the focus widget), with the program's ticks in between:
 //   - the diagram: a name, Tab, a node id, Tab, the next name and Enter, all typed ahead;
 //   - the object dictionary tab: a value, Enter and the next key, which goes into the value;
-//   - the device page: a value ended with Enter or with Tab.
+//   - the device page: a value ended with Enter or with Tab;
+//   - on every path that refuses a value with a box: the box takes the keyboard and gives it
+//     back, and the keys typed next replace the value the field kept.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -22,16 +24,20 @@
 #include "canopen/Application.h"
 #include "config/CanOpenConfig.h"
 #include "config/CanOpenDevice.h"
+#include "config/CanOpenDeviceComm.h"
 #include "config/PdoCapability.h"
 #include "eds/MappableObjectTable.h"
 #include "core/DYX_Localization.h"
 #include "core/DYX_Text.h"
+#include "eds/DataTypeInfo.h"
 #include "eds/EdsFile.h"
+#include "gui/GOW_ComboBox.h"
 #include "gui/GOW_Edit.h"
 #include "gui/GOW_Form.h"
 #include "gui/GOW_TabControl.h"
 #include "gui/GOW_Tree.h"
 #include "platform/PLT_Dialogs.h"
+#include "platform/PLT_Edit.h"
 #include "platform/PLT_Window.h"
 #include "tests/support/WaitFor.h"
 #include "tests/working_day/ParameterInput.h"
@@ -41,6 +47,7 @@
 #include "views/OptionsView.h"
 #include "views/PdoLinkList.h"
 #include "views/ConnectionTab.h"
+#include "views/ObjectAccessValue.h"
 #include "views/ViewsApplication.h"
 
 extern char** environ;
@@ -75,6 +82,65 @@ double ScaleFactor() {
 }
 
 std::string Utf8(const char16_t* text) { return DYX_ToUtf8(text ? text : u""); }
+
+// The user at the program's error boxes, a process of its own (a box holds this thread in its
+// loop): it waits for the next box to take the keyboard (the box becomes the active window),
+// takes the screen meanwhile when asked, presses Return on the keyboard, and counts the boxes
+// that follow within a second (closing them too).
+struct BoxUser {
+  std::string myCount;
+  pid_t myPid = 0;
+  // countFile receives the count: 0 when no box came, -1 when the box never took the
+  // keyboard; shot, when not empty, the screen while the box stands.
+  bool Start(const std::string& countFile, const std::string& shot = "") {
+    myCount = countFile;
+    std::string script =
+        "box() { xdotool search --onlyvisible --name '^Error$' 2>/dev/null | head -1; }\n"
+        "w=''; for i in $(seq 1 300); do w=$(box); [ -n \"$w\" ] && break; sleep 0.1; done\n"
+        "[ -n \"$w\" ] || { echo 0 > '" + myCount + "'; exit 1; }\n"
+        "for i in $(seq 1 100); do [ \"$(xdotool getactivewindow 2>/dev/null)\" = \"$w\" ] && break; sleep 0.1; done\n"
+        "[ \"$(xdotool getactivewindow 2>/dev/null)\" = \"$w\" ] || { echo -1 > '" + myCount + "'; exit 1; }\n" +
+        (shot.empty() ? std::string() : "sleep 1; import -window root '" + shot + "'\n") +
+        "xdotool key Return\n"
+        "n=1; for i in $(seq 1 10); do sleep 0.1; v=$(box); if [ -n \"$v\" ] && [ \"$v\" != \"$w\" ]; then n=$((n+1)); w=$v;"
+        " xdotool key --window \"$w\" Return; fi; done\n"
+        "echo $n > '" + myCount + "'\n";
+    std::vector<std::string> args = {"sh", "-c", script};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return posix_spawnp(&myPid, "sh", nullptr, nullptr, argv.data(), environ) == 0;
+  }
+  // Passes of the program until the user ended; the boxes counted, -1 when the user did not
+  // end or the box never took the keyboard.
+  int Finish(const std::function<bool(const std::function<bool()>&)>& passUntil) {
+    int status = 0;
+    if (!passUntil([&] { return waitpid(myPid, &status, WNOHANG) == myPid; })) {
+      kill(myPid, SIGKILL);
+      waitpid(myPid, &status, 0);
+      return -1;
+    }
+    int boxes = -1;
+    if (FILE* file = fopen(myCount.c_str(), "r")) {
+      if (fscanf(file, "%d", &boxes) != 1) boxes = -1;
+      fclose(file);
+    }
+    return boxes;
+  }
+};
+
+// The real boxes while a test meets them; the scripted answers again afterwards.
+struct RealBoxes {
+  RealBoxes() { PLT_SetDialogScripting(false); }
+  ~RealBoxes() { PLT_SetDialogScripting(true); }
+};
+
+// A screen's file: <ZEK_SCREEN_DIR>/<name>-1x.png (or -2x at twice the scale).
+std::string ScreenPath(const char* name) {
+  const char* factor = getenv("QT_SCALE_FACTOR");
+  return std::string(getenv("ZEK_SCREEN_DIR")) + "/" + name + (factor && std::atof(factor) > 1 ? "-2x" : "-1x") +
+         ".png";
+}
 
 }  // namespace
 
@@ -192,6 +258,69 @@ class TypedKeysTest : public testing::Test {
   void Type(const std::string& keys) { ASSERT_TRUE(Xdotool({"type", "--delay", "0", keys})); }
   void Key(const std::string& key) { ASSERT_TRUE(Xdotool({"key", key})); }
 
+  // The connection tab with one link row, from node 3's first input to node 9's first output,
+  // its PDO parameters shown.
+  void OpenLinkRow() {
+    Main().myTabControl->myRequestedPage = MainViewTabConnection;
+    ASSERT_TRUE(PassUntil([&] { return Main().myConnectionTab.myList != nullptr; }));
+    TextMap& tab = Main().myConnectionTab;
+    ASSERT_TRUE(tab.Rebuild());
+    auto choose = [&](int32_t column, uint32_t key) {
+      tab.myEdits.ApplyChoice(0, column, key);
+      tab.ProcessPendingChanges();
+    };
+    // The first run of the generator, which builds the rows again, is over.
+    ASSERT_TRUE(PassUntil([&] { return tab.myGeneratorRuns > 0 && !tab.myGenerating && !tab.myDirty; }));
+    uint32_t runs = tab.myGeneratorRuns;
+    int32_t source = tab.myLinks.SlotOfNodeId(3), destination = tab.myLinks.SlotOfNodeId(9);
+    ASSERT_GE(source, 0);
+    ASSERT_GE(destination, 0);
+    choose(kColSourceNode, uint32_t(source));
+    choose(kColSourceObject,
+           uint32_t(tab.myLinks.NodeInfoOfSlot(uint32_t(source))->myMappableObjects->Find(0x6000, 1)));
+    choose(kColDestinationNode, uint32_t(destination));
+    choose(kColDestinationObject,
+           uint32_t(tab.myLinks.NodeInfoOfSlot(uint32_t(destination))->myMappableObjects->Find(0x6200, 1)));
+    ASSERT_TRUE(PassUntil([&] {
+      return tab.myGeneratorRuns > runs && !tab.myGenerating && !tab.myDirty && tab.myLinks.myVisibleRows.Count() > 0 &&
+             tab.myLinks.myVisibleRows[0].IsComplete();
+    }));
+    if (tab.myCollapsedPdoParamsFlag) {
+      tab.myList->OnHeaderClick(kColExpand);
+    }
+    ASSERT_TRUE(
+        PassUntil([&] { return !tab.myCollapsedPdoParamsFlag && tab.myEdits.CanEditNumber(0, kColInhibitTime); }));
+  }
+  // A click into a cell of the first link row, which opens its edit box with the keyboard.
+  void ClickCell(int32_t column) {
+    TextMap& tab = Main().myConnectionTab;
+    ConnectList* list = tab.myList;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    ASSERT_TRUE(PassUntil([&] {
+      list->GetCellRect(0, column, &left, &top, &right, &bottom, false);
+      return right > left && bottom > top;
+    }));
+    Click(list->myWindow, POINT{(left + right) / 2, (top + bottom) / 2});
+    ASSERT_TRUE(PassUntil([&] {
+      return list->myEdit && list->myEdit->myVisible && HasKeyboard(list->myEdit) &&
+             tab.myEdits.myEditColumn == column;
+    }));
+  }
+
+  // The whole screen as <ZEK_SCREEN_DIR>/<name>-1x.png (or -2x), once the program has painted.
+  void Screen(const std::string& name) {
+    theDay->Pass(3);
+    std::string path = ScreenPath(name.c_str());
+    std::vector<std::string> args = {"import", "-window", "root", path};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawnp(&pid, "import", nullptr, nullptr, argv.data(), environ), 0);
+    int status = 0;
+    ASSERT_TRUE(PassUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }));
+  }
+
   MainView& Main() { return theDay->Main(); }
   CanOpenDevice* Node(uint32_t id) { return theDay->App().myProject.GetNode(id); }
   std::string Name(uint32_t id) { return Node(id) ? Utf8(Node(id)->myName.myText) : "(none)"; }
@@ -303,7 +432,7 @@ TEST_F(TypedKeysTest, AValueOfTheDevicePageEndedWithEnterOrTabIsStored) {
     uint32_t myStored;
   } const kCases[] = {{"250\r", 250}, {"300\t", 300},
                       // Read as every path reads a typed number, taken whole however long.
-                      {"0b111110100\r", 500}, {" +70 \t", 70}, {"  0000000000500\r", 320}};
+                      {"0b111110100\r", 500}, {" +70 \t", 70}, {"  0x00000000000001F4\r", 500}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.myKeys);
     dayinput::ScrollIntoView(*theDay, ProducerTime());
@@ -323,70 +452,215 @@ TEST_F(TypedKeysTest, AValueOfTheDevicePageEndedWithEnterOrTabIsStored) {
   }
 }
 
+// After a refusal box, the keys typed next replace the value the field kept, on every path
+// that refuses a typed value with a box: the box takes the keyboard and gives it back to the
+// field, which shows its kept value selected, and the next text typed and entered there is
+// stored exactly ("30", "65536" refused, "20" is 20, never 3020; a consumer time "0", "70000"
+// refused, "1000" is 1000, never the octal 01000).
+TEST_F(TypedKeysTest, AfterARefusalBoxTheKeysTypedNextReplaceTheKeptValue) {
+  CanOpenConfig& project = theDay->App().myProject;
+  // A manager at node 1 that watches node 5's heartbeat with no time yet and checks its revision.
+  EdsFile* managerEds = Load("Manager.eds");
+  ASSERT_NE(managerEds, nullptr);
+  CanOpenDevice* manager = project.AddNode(&theDay->App().myConfigHost, managerEds, 1, project.myGroups[0]);
+  ASSERT_NE(manager, nullptr);
+  manager->myDeviceType = CanOpenDeviceManager;
+  ASSERT_TRUE(project.RebuildProjectEdsFiles());
+  ASSERT_TRUE(manager->SetValueU32(0x1016, 1, HeartbeatConsumerEntry(5, 0)));
+  ASSERT_TRUE(manager->SetValueU32(0x1F87, 5, 0x00020007));
+  // The values each field keeps.
+  ASSERT_TRUE(Node(5)->SetTypedValue(0, 30, DATATYPE_UNSIGNED16, 0x1017));
+  // The drive's first TPDO switched on and event driven, so that its inhibit time takes input.
+  ASSERT_TRUE(Node(5)->SetValueU32(0x1800, 1, Node(5)->GetValueU32(0x1800, 1) & 0x7FFFFFFFu));
+  ASSERT_TRUE(Node(5)->SetTypedValue(2, 254, DATATYPE_UNSIGNED8, 0x1800));
+  ASSERT_TRUE(Node(5)->SetTypedValue(3, 30, DATATYPE_UNSIGNED16, 0x1800));
+  ASSERT_TRUE(Node(5)->SetTypedValue(0, 30, DATATYPE_INTEGER8, 0x6060));
+  theDay->App().RunChangePath(true);
+  ASSERT_TRUE(PassUntil([&] { return Diagram() && Find(NETWORK_ITEM_DEVICE, 5) && Find(NETWORK_ITEM_DEVICE, 1); }));
+
+  const std::u16string heartbeat = dayinput::GroupTitle("LOC_PARAMETER_CATEGORY_HEARTBEAT_PRODUCER");
+  const std::u16string slave = dayinput::GroupTitle("LOC_PARAMETER_CATEGORY_SLAVE_SETTINGS");
+  const std::u16string pdo = dayinput::GroupTitle("LOC_PARAMETER_CATEGORY_PDO_SETTINGS");
+  auto consumerTime = [&]() -> GOW_Edit* {
+    std::vector<GOW_Component*> rows = dayinput::GroupControls(*theDay, heartbeat);
+    return rows.size() > 1 ? dayinput::Part<GOW_Edit>(rows[1]) : nullptr;
+  };
+  auto revision = [&]() -> GOW_Edit* {
+    GOW_Component* row = dayinput::RowControl(*theDay, slave, "LOC_PARAMETER_REVISION_NUMBER");
+    return row ? dayinput::Part<GOW_Edit>(row) : nullptr;
+  };
+  auto inhibitTime = [&] { return dayinput::Row<GOW_Edit>(*theDay, pdo, "LOC_PARAMETER_PDO_INHIBIT_TIME"); };
+  ObjectAccessPanel& view = theDay->App().myObjectAccess.myObjectAccess;
+  auto viewValue = [&]() -> GOW_Edit* {
+    return view.Form() ? static_cast<GOW_Edit*>(view.Form()->FindControl(view.ValueText())) : nullptr;
+  };
+  auto viewCached = [&]() -> std::string {
+    auto cached = view.ValueCache().find(ObjectAccessKey(5, 0x6060, 0));
+    return cached == view.ValueCache().end() || cached->second.myBytes.empty()
+               ? "none"
+               : std::to_string(int(int8_t(cached->second.myBytes[0])));
+  };
+  OptionsView& options = theDay->App().myOptions;
+  auto bootTime = [&]() -> GOW_Edit* {
+    return options.myForm ? static_cast<GOW_Edit*>(options.myForm->FindControl(&options.mySettings.myBootTime))
+                          : nullptr;
+  };
+  TextMap& links = Main().myConnectionTab;
+  auto cellValue = [&] { return std::to_string(links.myLinks.myVisibleRows[0].GetColumnValue(kColInhibitTime)); };
+  auto nodeIdItem = [&]() -> const NetworkItem* {
+    for (const NetworkItem& item : Diagram()->Items())
+      if (item.myNodeIdText && item.myDevice && item.myDevice->myNodeId == 5) return &item;
+    return nullptr;
+  };
+
+  struct Case {
+    const char* myPath;
+    std::function<void()> myOpen;        // brings the field on screen
+    std::function<GOW_Edit*()> myField;  // the field, found again (pages are built anew)
+    bool myClick;                        // a click into the field gives it the keyboard (else myOpen did)
+    std::string myKept, myRefused, myTyped;
+    std::function<std::string()> myStored;
+    std::string myExpected;
+  } const kCases[] = {
+      {"device page, heartbeat consumer time",
+       [&] {
+         ClickItem([&] { return Find(NETWORK_ITEM_DEVICE, 5); });
+         ASSERT_TRUE(PassUntil([&] { return Node(5)->mySelectedFlag && consumerTime(); }));
+         dayinput::ScrollIntoView(*theDay, consumerTime());
+       },
+       consumerTime, true, "0", "70000", "1000",
+       [&] { return std::to_string(manager->GetValueU32(0x1016, 1) & 0xFFFF); }, "1000"},
+      {"device page, producer time", [&] { dayinput::ScrollIntoView(*theDay, ProducerTime()); },
+       [&] { return ProducerTime(); }, true, "30", "65536", "20",
+       [&] { return std::to_string(Node(5)->GetValueU32(0x1017, 0)); }, "20"},
+      {"device page, revision number", [&] { dayinput::ScrollIntoView(*theDay, revision()); }, revision, true,
+       "2.07", "08.01", "3.01", [&] { return std::to_string(manager->GetValueU32(0x1F87, 5)); },
+       std::to_string(0x00030001)},
+      {"PDO section, inhibit time",
+       [&] {
+         auto* chooser = dayinput::Row<GOW_ComboBox>(*theDay, pdo, "LOC_PARAMETER_PDO_CHOOSER");
+         ASSERT_NE(chooser, nullptr);
+         ASSERT_TRUE(dayinput::Choose(*theDay, chooser, 0x1800));
+         ASSERT_TRUE(PassUntil([&] { return inhibitTime() && dayinput::TextOf(inhibitTime()) == u"30"; }));
+         dayinput::ScrollIntoView(*theDay, inhibitTime());
+       },
+       inhibitTime, true, "30", "0100", "20", [&] { return std::to_string(Node(5)->GetValueU32(0x1800, 3)); },
+       "20"},
+      {"object dictionary tab, value",
+       [&] {
+         Main().myTabControl->myRequestedPage = MainViewTabObjectDictionary;
+         ASSERT_TRUE(PassUntil([&] { return Main().myObjectAccess.myPanel.Tree() != nullptr; }));
+         GOW_Tree* tree = Main().myObjectAccess.myPanel.Tree();
+         ASSERT_TRUE(PassUntil([&] { return tree->Root()->FindByValue(5) != nullptr; }));
+         ASSERT_TRUE(tree->SetExpanded(tree->Root()->FindByValue(5), true));
+         ASSERT_TRUE(tree->SelectByValue(int(0x6060u << 16 | 5)));  // modes of operation, INTEGER8
+         ASSERT_TRUE(PassUntil([&] { return DictionaryValue() && DictionaryValue()->myVisible; }));
+       },
+       [&] { return DictionaryValue(); }, true, "30", "014", "20",
+       [&] { return std::to_string(int(int8_t(Node(5)->GetValueU32(0x6060, 0)))); }, "20"},
+      {"object access view, value",
+       [&] {
+         if (!theDay->App().myObjectAccess.IsOpen()) {
+           ASSERT_NE(theDay->App().OpenView(&theDay->App().myObjectAccess), nullptr);
+         }
+         ASSERT_TRUE(PassUntil([&] { return view.Tree() && view.Tree()->Root()->FindByValue(5); }));
+         ASSERT_TRUE(view.Tree()->SetExpanded(view.Tree()->Root()->FindByValue(5), true));
+         ASSERT_TRUE(view.Tree()->SelectByValue(int(0x6060u << 16 | 5)));
+         ASSERT_TRUE(PassUntil([&] { return viewValue() && viewValue()->myVisible; }));
+         // The value kept: 30, as the view's value edit commits it.
+         viewValue()->SetText(u"30", false);
+         ASSERT_TRUE(viewValue()->Commit());
+         view.CommitValue();
+         ASSERT_TRUE(PassUntil([&] { return viewCached() == "30" && viewValue() && Utf8(viewValue()->Text()) == "30"; }));
+       },
+       viewValue, true, "30", "200", "20", viewCached, "20"},
+      {"link list, inhibit time cell",
+       [&] {
+         if (theDay->App().myObjectAccess.IsOpen()) theDay->App().CloseView(theDay->App().myObjectAccess.myId);
+         ASSERT_NO_FATAL_FAILURE(OpenLinkRow());
+         ASSERT_TRUE(links.myEdits.CommitEdit(0, kColInhibitTime, u"30"));
+         ASSERT_TRUE(PassUntil([&] { return cellValue() == "30" && !links.myGenerating && !links.myDirty; }));
+         ASSERT_NO_FATAL_FAILURE(ClickCell(kColInhibitTime));
+       },
+       [&] { return links.myList ? links.myList->myEdit : nullptr; }, false, "30", "65536", "20", cellValue, "20"},
+      {"options view, boot time",
+       [&] {
+         Key("Escape");  // the link list's edit box, moved on by Enter, closes
+         if (!options.IsOpen()) {
+           ASSERT_NE(theDay->App().OpenView(&options), nullptr);
+         }
+         ASSERT_TRUE(PassUntil([&] { return bootTime() && bootTime()->myVisible; }));
+       },
+       bootTime, true, "2000", "70000", "250", [&] { return std::to_string(options.mySettings.myBootTime); }, "250"},
+      {"diagram, node name",
+       [&] {
+         theDay->App().CloseView(options.myId);
+         Main().myTabControl->myRequestedPage = MainViewTabNetwork;
+         ASSERT_TRUE(PassUntil([&] { return Main().CurrentTab() == MainViewTabNetwork; }));
+         ClickItem([&] { return Find(NETWORK_ITEM_CENTRED_TEXT, 5); });
+         ASSERT_TRUE(PassUntil([&] { return EditOpen() && HasKeyboard(Diagram()->ActiveEdit()); }));
+       },
+       [&] { return Diagram()->ActiveEdit(); }, false, "Axis", std::string(32, 'n'), "Q5",
+       [&] { return Name(5); }, "Q5"},
+      {"diagram, node id",
+       [&] {
+         ClickItem(nodeIdItem);
+         ASSERT_TRUE(PassUntil([&] { return EditOpen() && HasKeyboard(Diagram()->ActiveEdit()); }));
+       },
+       [&] { return Diagram()->ActiveEdit(); }, false, "5", "014", "7",
+       [&] { return Node(7) ? Name(7) : std::string("no node 7"); }, "Q5"},
+  };
+  // With ZEK_SCREEN_DIR naming a folder, each box and the field after it are shot too.
+  const bool screens = getenv("ZEK_SCREEN_DIR") != nullptr;
+  int row = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.myPath);
+    const std::string name = "after-refusal-" + std::to_string(++row);
+    ASSERT_NO_FATAL_FAILURE(c.myOpen());
+    if (c.myClick) {
+      ClickInto(c.myField);
+      ASSERT_TRUE(PassUntil([&] { return HasKeyboard(c.myField()); })) << "the click gave the field no keyboard";
+    }
+    EXPECT_EQ(Utf8(c.myField()->Text()), c.myKept);
+    Key("ctrl+a");
+    {
+      // The refusal's box is the program's own, which the user at the boxes closes with Return.
+      RealBoxes real;
+      BoxUser user;
+      ASSERT_TRUE(user.Start(theDay->Path(name + ".boxes"), screens ? ScreenPath((name + "-box").c_str()) : ""));
+      Type(c.myRefused + "\r");
+      EXPECT_EQ(user.Finish(PassUntil), 1) << "one box that took the keyboard";
+    }
+    // The box gave the keyboard back to the field, which shows the value it kept, selected.
+    ASSERT_TRUE(PassUntil([&] { return HasKeyboard(c.myField()); })) << "the keyboard did not come back";
+    GOW_Edit* field = c.myField();
+    EXPECT_EQ(Utf8(field->Text()), c.myKept);
+    DWORD start = 1, end = 0;
+    SendMessage(field->myWindow, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, DWORD(DYX_WLen(field->Text())));
+    if (screens) {
+      ASSERT_NO_FATAL_FAILURE(Screen(name + "-kept"));
+    }
+    // A box the keys typed next bring (they were refused too) is answered by the script.
+    theDay->TakeMessageBoxes();
+    Type(c.myTyped + "\r");
+    EXPECT_TRUE(PassUntil([&] { return c.myStored() == c.myExpected; }))
+        << "stored " << c.myStored() << ", typed " << c.myTyped;
+    std::vector<std::string> boxes = theDay->TakeMessageBoxes();
+    EXPECT_TRUE(boxes.empty()) << "the keys typed next were refused: " << (boxes.empty() ? "" : boxes[0]);
+  }
+}
+
 // Screens of refusals, taken from the real program on the display when ZEK_SCREEN_DIR names a
 // folder (tests/smoke/typed-keys.sh leaves it unset, and they skip): a time the object
 // dictionary refuses, a link cell the link list refuses, and the options view after Tab out
-// of a refused boot time. Each box is the program's own error box; a process of its own waits
-// for it (the box holds this thread in its loop), takes the screen, closes the box with Return
-// and counts the boxes that follow within two seconds.
-namespace {
-
-// The process that shoots the next error box: <ZEK_SCREEN_DIR>/<name>.png, and the count of
-// boxes in <name>.boxes.
-struct BoxShooter {
-  std::string myCount;
-  pid_t myPid = 0;
-  bool Start(const std::string& name) {
-    myCount = std::string(getenv("ZEK_SCREEN_DIR")) + "/" + name + ".boxes";
-    std::string shot = std::string(getenv("ZEK_SCREEN_DIR")) + "/" + name + ".png";
-    std::string script =
-        "box() { xdotool search --onlyvisible --name '^Error$' 2>/dev/null | head -1; }\n"
-        "w=''; for i in $(seq 1 300); do w=$(box); [ -n \"$w\" ] && break; sleep 0.1; done\n"
-        "[ -n \"$w\" ] || { echo 0 > '" + myCount + "'; exit 1; }\n"
-        "sleep 1; import -window root '" + shot + "'; xdotool key --window \"$w\" Return\n"
-        "n=1; for i in $(seq 1 20); do sleep 0.1; v=$(box); if [ -n \"$v\" ] && [ \"$v\" != \"$w\" ]; then n=$((n+1)); w=$v;"
-        " xdotool key --window \"$w\" Return; fi; done\n"
-        "echo $n > '" + myCount + "'\n";
-    std::vector<std::string> args = {"sh", "-c", script};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    return posix_spawnp(&myPid, "sh", nullptr, nullptr, argv.data(), environ) == 0;
-  }
-  // Passes of the program until the shooter ended; the boxes it counted, -1 when it did not end.
-  int Finish(const std::function<bool(const std::function<bool()>&)>& passUntil) {
-    int status = 0;
-    if (!passUntil([&] { return waitpid(myPid, &status, WNOHANG) == myPid; })) {
-      kill(myPid, SIGKILL);
-      waitpid(myPid, &status, 0);
-      return -1;
-    }
-    int boxes = -1;
-    if (FILE* file = fopen(myCount.c_str(), "r")) {
-      if (fscanf(file, "%d", &boxes) != 1) boxes = -1;
-      fclose(file);
-    }
-    return boxes;
-  }
-};
-
-std::string ScreenName(const char* name) {
-  const char* factor = getenv("QT_SCALE_FACTOR");
-  return std::string(name) + (factor && std::atof(factor) > 1 ? "-2x" : "-1x");
-}
-
-// The real boxes while a screen test runs; the scripted answers again afterwards.
-struct RealBoxes {
-  RealBoxes() { PLT_SetDialogScripting(false); }
-  ~RealBoxes() { PLT_SetDialogScripting(true); }
-};
-
-}  // namespace
-
+// of a refused boot time. Each box is the program's own error box, shot while the user at the
+// boxes (BoxUser) holds it.
 TEST_F(TypedKeysTest, ScreenOfARefusedTime) {
   if (!getenv("ZEK_SCREEN_DIR")) GTEST_SKIP() << "ZEK_SCREEN_DIR names no folder for the screens";
   RealBoxes real;
-  BoxShooter shooter;
+  BoxUser user;
   std::string path = std::string(ZEK_SOURCE_DIR "/tests/views/fixtures/online_node.eds");
   EdsFile* eds = EdsCompileFile(DYX_FromUtf8(path.c_str()).c_str());
   ASSERT_TRUE(eds && theDay->App().myProject.AdoptOutsideEds(eds));
@@ -404,63 +678,27 @@ TEST_F(TypedKeysTest, ScreenOfARefusedTime) {
   ClickInto([&] { return DictionaryValue(); });
   ASSERT_TRUE(PassUntil([&] { return HasKeyboard(DictionaryValue()); }));
   Key("ctrl+a");
-  ASSERT_TRUE(shooter.Start(ScreenName("refused-time")));
+  ASSERT_TRUE(user.Start(theDay->Path("refused-time.boxes"), ScreenPath("refused-time")));
   Type("70000 days, 0 ms\r");
-  EXPECT_EQ(shooter.Finish(PassUntil), 1);
+  EXPECT_EQ(user.Finish(PassUntil), 1);
 }
 
 TEST_F(TypedKeysTest, ScreenOfARefusedLinkCell) {
   if (!getenv("ZEK_SCREEN_DIR")) GTEST_SKIP() << "ZEK_SCREEN_DIR names no folder for the screens";
   RealBoxes real;
-  BoxShooter shooter;
-  Main().myTabControl->myRequestedPage = MainViewTabConnection;
-  ASSERT_TRUE(PassUntil([&] { return Main().myConnectionTab.myList != nullptr; }));
-  TextMap& tab = Main().myConnectionTab;
-  ASSERT_TRUE(tab.Rebuild());
-  auto choose = [&](int32_t column, uint32_t key) {
-    tab.myEdits.ApplyChoice(0, column, key);
-    tab.ProcessPendingChanges();
-  };
-  // The first run of the generator, which builds the rows again, is over.
-  ASSERT_TRUE(PassUntil([&] { return tab.myGeneratorRuns > 0 && !tab.myGenerating && !tab.myDirty; }));
-  uint32_t runs = tab.myGeneratorRuns;
-  int32_t source = tab.myLinks.SlotOfNodeId(3), destination = tab.myLinks.SlotOfNodeId(9);
-  ASSERT_GE(source, 0);
-  ASSERT_GE(destination, 0);
-  choose(kColSourceNode, uint32_t(source));
-  choose(kColSourceObject, uint32_t(tab.myLinks.NodeInfoOfSlot(uint32_t(source))->myMappableObjects->Find(0x6000, 1)));
-  choose(kColDestinationNode, uint32_t(destination));
-  choose(kColDestinationObject,
-         uint32_t(tab.myLinks.NodeInfoOfSlot(uint32_t(destination))->myMappableObjects->Find(0x6200, 1)));
-  ASSERT_TRUE(PassUntil([&] {
-    return tab.myGeneratorRuns > runs && !tab.myGenerating && !tab.myDirty && tab.myLinks.myVisibleRows.Count() > 0 &&
-           tab.myLinks.myVisibleRows[0].IsComplete();
-  }));
-  if (tab.myCollapsedPdoParamsFlag) {
-    tab.myList->OnHeaderClick(kColExpand);
-  }
-  ASSERT_TRUE(PassUntil([&] { return !tab.myCollapsedPdoParamsFlag && tab.myEdits.CanEditNumber(0, kColInhibitTime); }));
-  ConnectList* list = tab.myList;
-  int left = 0, top = 0, right = 0, bottom = 0;
-  ASSERT_TRUE(PassUntil([&] {
-    list->GetCellRect(0, kColInhibitTime, &left, &top, &right, &bottom, false);
-    return right > left && bottom > top;
-  }));
-  Click(list->myWindow, POINT{(left + right) / 2, (top + bottom) / 2});
-  ASSERT_TRUE(PassUntil([&] {
-    return list->myEdit && list->myEdit->myVisible && HasKeyboard(list->myEdit) &&
-           tab.myEdits.myEditColumn == kColInhibitTime;
-  }));
+  BoxUser user;
+  ASSERT_NO_FATAL_FAILURE(OpenLinkRow());
+  ASSERT_NO_FATAL_FAILURE(ClickCell(kColInhibitTime));
   Key("ctrl+a");
-  ASSERT_TRUE(shooter.Start(ScreenName("refused-link-cell")));
+  ASSERT_TRUE(user.Start(theDay->Path("refused-link-cell.boxes"), ScreenPath("refused-link-cell")));
   Type("65536\r");
-  EXPECT_EQ(shooter.Finish(PassUntil), 1);
+  EXPECT_EQ(user.Finish(PassUntil), 1);
 }
 
 TEST_F(TypedKeysTest, ScreenOfTheOptionsViewsOneBoxAfterTab) {
   if (!getenv("ZEK_SCREEN_DIR")) GTEST_SKIP() << "ZEK_SCREEN_DIR names no folder for the screens";
   RealBoxes real;
-  BoxShooter shooter;
+  BoxUser user;
   OptionsView& options = theDay->App().myOptions;
   if (!options.IsOpen()) {
     ASSERT_NE(theDay->App().OpenView(&options), nullptr);
@@ -471,8 +709,8 @@ TEST_F(TypedKeysTest, ScreenOfTheOptionsViewsOneBoxAfterTab) {
   ClickInto([&] { return bootTime(); });
   ASSERT_TRUE(PassUntil([&] { return HasKeyboard(bootTime()); }));
   Key("ctrl+a");
-  ASSERT_TRUE(shooter.Start(ScreenName("options-box-after-tab")));
+  ASSERT_TRUE(user.Start(theDay->Path("options-box-after-tab.boxes"), ScreenPath("options-box-after-tab")));
   Type("70000\t");
-  EXPECT_EQ(shooter.Finish(PassUntil), 1) << "one refusal, one box";
+  EXPECT_EQ(user.Finish(PassUntil), 1) << "one refusal, one box";
   theDay->App().CloseView(options.myId);
 }

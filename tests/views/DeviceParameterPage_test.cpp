@@ -193,15 +193,29 @@ TEST_F(DevicePageTest, ConsumerTimeMustExceedTheProducersInterval) {
   Set(Node(7), kConsumerHeartbeatObject, 1, HeartbeatConsumerEntry(5, 700));
   Reload({5});
   HeartbeatConsumerRow* row = &myPage.myConsumerRows[0];
+  // The row stands for every consumer entry of the selected producers: a refusal names the
+  // object alone, never a sub-index it does not have.
   struct Case {
     const char16_t* text;
     bool accepted;
     uint32_t stored;
-  } cases[] = {{u"500", false, 700}, {u"", false, 700}, {u"65536", false, 700}, {u"501", true, 501}, {u"0", true, 0}};
+    const char* told;  // the whole line of a refusal
+  } cases[] = {
+      {u"500", false, 700, "The consumer time 500 must lie above the heartbeat time 500 of node 5; the old value stays."},
+      {u"", false, 700, "No value was entered for object 1016h; the old value stays."},
+      {u"65536", false, 700, "The value 65536 lies outside 0..65535 of object 1016h; the old value stays."},
+      {u"abc", false, 700, "The text abc is no value of object 1016h; the old value stays."},
+      {u"01000", false, 700,
+       "The number 01000 begins with a 0, which could mean octal: write 1000, or 0x03E8, for object 1016h; the old "
+       "value stays."},
+      {u"501", true, 501, ""},
+      {u"0", true, 0, ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(Narrow(c.text));
+    myPage.myRefusal.clear();
     EXPECT_EQ(myPage.OnHeartbeatConsumerTimeChanged(row, c.text), c.accepted);
     EXPECT_EQ(Node(7)->GetValueU32(kConsumerHeartbeatObject, 1), HeartbeatConsumerEntry(5, c.stored));
+    EXPECT_EQ(Narrow(myPage.myRefusal.c_str()), c.told);
   }
 }
 
@@ -256,7 +270,16 @@ TEST_F(DevicePageTest, RevisionTextsParseAsMajorDotMinor) {
                {u"2", false, 0x00010005, "The text 2 is no revision number"},
                {u"2.00", true, 0x00020000, ""},
                {u"1.70000", false, 0x00020000, "The value 1.70000 does not fit"},
-               {u"3.010", true, 0x0003000A, ""}};
+               {u"3.010", true, 0x0003000A, ""},
+               // The major part is a typed number: a leading 0 is refused with how to write it,
+               // never read as octal (010.05 is no 8.05); the minor part is written with two
+               // digits, its zeros skipped.
+               {u"2.07", true, 0x00020007, ""},
+               {u"08.01", false, 0x00020007,
+                "The revision number 08.01 begins with a 0, which could mean octal: write 8.01; the old value stays."},
+               {u"010.05", false, 0x00020007, "write 10.05;"},
+               {u"abc.01", false, 0x00020007, "The text abc.01 is no revision number of the form major.minor"},
+               {u"0.5", true, 0x00000005, ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(Narrow(c.text));
     size_t lines = myNet.myHost.myLog.size();
@@ -322,7 +345,9 @@ TEST_F(DevicePageTest, NumbersBeyondTheirObjectAreRefusedNeverWrapped) {
                {u"0x1FFFFFFFF", "The value 0x1FFFFFFFF lies outside 0..65535"},
                {u"-1", "The value -1 lies outside 0..65535"},
                {u"12a", "The text 12a is no value of object 1017h"},
-               {u"0x", "The text 0x is no value of object 1017h"}};
+               {u"0x", "The text 0x is no value of object 1017h"},
+               {u"0100", "The number 0100 begins with a 0, which could mean octal: write 100, or 0x64, for object 1017h "
+                         "sub-index 00h; the old value stays."}};
   for (const Case& c : cases) {
     SCOPED_TRACE(Narrow(c.text));
     myPage.myRefusal.clear();

@@ -38,10 +38,7 @@ const char* VendorTable(uint32_t vendorId) { return vendorId == 0x10 ? "Table Ve
 class EdsCatalogEntriesTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(DYX_Localization::Create());
-    std::string table = std::string(ZEK_SOURCE_DIR) + "/data/Languages/English.loc";
-    ASSERT_TRUE(DYX_GlobalLocalization->LoadTable(table.c_str()));
-    PointTextHandlesAtTables();
+    ASSERT_TRUE(LoadEnglishTexts(ZEK_SOURCE_DIR));
   }
   void TearDown() override { FreeTestTexts(); }
 

@@ -119,10 +119,7 @@ TEST(LineLogParse, FormatDurationPicksTheUnit) {
 class LineLogRowsTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(DYX_Localization::Create());
-    std::string table = std::string(ZEK_SOURCE_DIR) + "/data/Languages/English.loc";
-    ASSERT_TRUE(DYX_GlobalLocalization->LoadTable(table.c_str()));
-    PointTextHandlesAtTables();
+    ASSERT_TRUE(LoadEnglishTexts(ZEK_SOURCE_DIR));
     std::string fixture = std::string(ZEK_SOURCE_DIR) + "/tests/views/fixtures/online_node.eds";
     myEds = EdsCompileFile(DYX_FromUtf8(fixture.c_str()).c_str());
     ASSERT_NE(myEds, nullptr);

@@ -19,7 +19,9 @@
 #include "core/DYX_Path.h"
 #include "eds/EdsRepository.h"
 #include "core/DYX_Localization.h"
+#include "core/DYX_Text.h"
 #include "eds/EdsFile.h"
+#include "tests/support/LongTexts.h"
 #include "tests/views/OfflineConfigHost.h"
 #include "tests/views/TestTexts.h"
 #include "views/NetworkCommands.h"
@@ -164,6 +166,22 @@ TEST_F(NetworkCommandsTest, ExportNamesStayInsideTheFolder) {
   device->myName.Assign(u"..");
   ExportDcfPaths((folder + u"/").c_str(), *device, &dcf, &listing);
   EXPECT_EQ(Narrow(dcf), myFolder + "/5_...dcf.bin");
+}
+
+// The texts that build the exported files' names are patterns, not words: the test language
+// whose every word is a third longer names the files as English does.
+TEST_F(NetworkCommandsTest, ExportedFilesAreNamedAlikeInALongerLanguage) {
+  const std::string table = myFolder + "/Long.loc";
+  ASSERT_TRUE(WriteLongTextTable(std::string(ZEK_SOURCE_DIR) + "/data/Languages/English.loc", table));
+  ASSERT_TRUE(DYX_GlobalLocalization->LoadTable(table.c_str()));
+  ASSERT_EQ(DYX_ToUtf8(DYX_GetText("LOC_EXPORTDCF_EXPORT_OK")).find("Configuration exported"), std::string::npos)
+      << "the longer table is the one loaded last";
+  CanOpenDevice* device = myConfig.GetNode(5);
+  device->myName.Assign(u"Drive");
+  std::u16string dcf, listing;
+  ExportDcfPaths(std::u16string(myFolder.begin(), myFolder.end()).c_str(), *device, &dcf, &listing);
+  EXPECT_EQ(Narrow(dcf), myFolder + "/5_Drive.dcf.bin");
+  EXPECT_EQ(Narrow(listing), myFolder + "/5_Drive.dcf.txt");
 }
 
 TEST_F(NetworkCommandsTest, ExportWritesTheWritersBytesIntoAFolderItMakes) {

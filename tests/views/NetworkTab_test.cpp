@@ -3,6 +3,8 @@
 // looked at last from one node to the next, and the page built once for every change.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -10,7 +12,11 @@
 #include <vector>
 
 #include "app/PrintDocument.h"
+#include "app/RIV_Language.h"
+#include "app/RIV_LocString.h"
 #include "canopen/Application.h"
+#include "core/DYX_Localization.h"
+#include "core/DYX_Path.h"
 #include "core/DYX_Text.h"
 #include "eds/EdsFile.h"
 #include "gui/GOW_ComboBox.h"
@@ -18,7 +24,10 @@
 #include "gui/GOW_ComponentList.h"
 #include "gui/GOW_Form.h"
 #include "gui/GOW_Label.h"
+#include "gui/GOW_System.h"
 #include "platform/PLT_Dialogs.h"
+#include "platform/PLT_Gdi.h"
+#include "tests/support/LongTexts.h"
 #include "tests/views/DevicePageFixture.h"
 #include "tests/views/MainViewFixture.h"
 #include "views/NetworkTab.h"
@@ -216,6 +225,125 @@ TEST_F(NetworkTabTest, EveryChangeBuildsThePageOnce) {
     EXPECT_EQ(Tab().PageBuildCount(), builds + 1);
   }
   EXPECT_EQ(myApp->myProject.GetNode(5)->GetValueU32(0x1017, 0), 0u);  // undone
+}
+
+// What the screen shows of the project's name in the diagram now, read from the screen as it
+// stands (nothing is painted for the purpose): the candidate whose text, drawn as the diagram
+// draws the name, gives the same pixels; "(none)" when none does.
+std::u16string NetworkTabPaintedName(NetworkWindow* diagram, std::initializer_list<std::u16string> candidates) {
+  const NetworkItem* name = nullptr;
+  for (const NetworkItem& item : diagram->Items())
+    if (item.myProjectName) name = &item;
+  HBITMAP screen = PLT_TestCaptureScreen(diagram->myWindow);
+  DIBSECTION shown{};
+  if (!name || !screen || GetObject(screen, sizeof shown, &shown) != int(sizeof shown)) {
+    DeleteObject(screen);
+    return u"(nothing on the screen)";
+  }
+  const int width = shown.dsBm.bmWidth, height = std::abs(shown.dsBm.bmHeight);
+  const RECT box{name->myLeft - diagram->myScrollX, name->myTop - diagram->myScrollY,
+                 name->myRight - diagram->myScrollX, name->myBottom - diagram->myScrollY};
+  std::u16string found = u"(none)";
+  GOW_Font* font = GOW_System::GetFont(0);
+  for (const std::u16string& candidate : candidates) {
+    BITMAPINFO info{};
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP drawn = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, drawn);
+    RECT all{0, 0, width, height};
+    FillRect(dc, &all, GetSysColorBrush(COLOR_WINDOW));
+    SelectObject(dc, font->myFont);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    RECT text = box;
+    DrawText(dc, candidate.c_str(), -1, &text, DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    bool same = true;
+    for (int y = std::max(0, int(box.top)); same && y < std::min(height, int(box.bottom)); ++y) {
+      const auto* a = static_cast<const uint32_t*>(shown.dsBm.bmBits) + size_t(y) * size_t(shown.dsBm.bmWidthBytes / 4);
+      const auto* b = static_cast<const uint32_t*>(bits) + size_t(y) * size_t(width);
+      for (int x = std::max(0, int(box.left)); same && x < std::min(width, int(box.right)); ++x)
+        same = (a[x] & 0xFFFFFF) == (b[x] & 0xFFFFFF);
+    }
+    DeleteObject(drawn);
+    if (same) found = candidate;
+  }
+  font->Release();
+  DeleteObject(screen);
+  return found;
+}
+
+// The name the diagram shows follows at once what names the project: the file saved as, a
+// language change, a file opened in another language than it was saved in. Older files hold
+// the word their language gave an unnamed project; they open unnamed in any language.
+TEST_F(NetworkTabTest, TheDiagramShowsTheProjectsNameAfterASaveALanguageChangeAndAnOpen) {
+  myApp->myMainWindow = myFrame;  // the file commands give it its menus and title
+  // The program's languages: English and the long test language, whose words differ.
+  const std::string english = std::string(ZEK_SOURCE_DIR) + "/data/Languages/English.loc";
+  struct ProgramLanguages {
+    explicit ProgramLanguages(const std::string& folder) {
+      std::memcpy(mySavedBase, DYX_BaseDirectory, sizeof mySavedBase);
+      std::filesystem::create_directories(folder + "/Languages");
+      myReady = DYX_SetBaseDirectory(folder.c_str());
+      gLanguageList = new RIV_LanguageList;
+    }
+    ~ProgramLanguages() {
+      RIV_Language::FreeLanguages();
+      std::memcpy(DYX_BaseDirectory, mySavedBase, sizeof mySavedBase);
+      DYX_Localization::Create();
+      DYX_GlobalLocalization->LoadTable((std::string(ZEK_SOURCE_DIR) + "/data/Languages/English.loc").c_str());
+      RIV_LocString::RefreshAll();
+    }
+    char mySavedBase[DYX_PathCapacity] = {};
+    bool myReady = false;
+  } languages(myFolder + "/program");
+  ASSERT_TRUE(languages.myReady);
+  std::filesystem::copy_file(english, myFolder + "/program/Languages/English.loc");
+  ASSERT_TRUE(WriteLongTextTable(english, myFolder + "/program/Languages/Long.loc"));
+  ASSERT_TRUE(RIV_Language::ScanLanguageFiles());
+  myApp->SetLanguage(RIV_DefaultLcid);
+  const std::u16string untitled = DYX_GetText("LOC_NETWORK_UNTITLED_CONFIG");
+
+  ASSERT_TRUE(myApp->UpdateCommandStates());  // the window has its menus, as the program's has
+  Add(5);
+  Opened();
+  auto painted = [this, &untitled] {
+    Tick();
+    PumpMessages();  // what the tick invalidated is painted
+    const std::u16string longUntitled = DYX_GetText("LOC_NETWORK_UNTITLED_CONFIG");
+    return DYX_ToUtf8(NetworkTabPaintedName(Diagram(), {untitled, longUntitled, u"day", u"old"}).c_str());
+  };
+  auto saveAs = [this](const char* name) {
+    const std::string path = myFolder + "/" + name;
+    PLT_ScriptFileDialogAnswer({std::u16string(path.begin(), path.end())});
+    ASSERT_TRUE(myApp->ExecuteCommand(ShellCommandSaveAs));
+  };
+  EXPECT_EQ(painted(), "Untitled");
+  saveAs("day.kvt");
+  EXPECT_EQ(painted(), "day");
+
+  myApp->SetLanguage(kLongTextsLcid);
+  const std::string longUntitled = DYX_ToUtf8(DYX_GetText("LOC_NETWORK_UNTITLED_CONFIG"));
+  ASSERT_NE(longUntitled, "Untitled");
+  EXPECT_EQ(painted(), "day");
+  // A new project is called in the language of the moment.
+  ASSERT_TRUE(myApp->NewProject());
+  Add(5);
+  Opened();
+  EXPECT_EQ(painted(), longUntitled);
+
+  // A file as older versions saved an unnamed project in English, opened in the long language.
+  myApp->myProject.myConfigName.Assign(u"Untitled");
+  saveAs("old.kvt");
+  const std::string old = myFolder + "/old.kvt";
+  ASSERT_TRUE(myApp->OpenProject(std::u16string(old.begin(), old.end()).c_str()));
+  EXPECT_EQ(std::u16string(myApp->myProject.myConfigName.Text()), u"");
+  EXPECT_EQ(painted(), "old");
 }
 
 // A project never named takes its file's name, after Save As as after an Open, in the

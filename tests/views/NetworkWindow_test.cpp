@@ -205,6 +205,15 @@ TEST_F(NetworkWindowTest, NodeIdEditsAcceptOnlyAFreeIdFrom1To127) {
     ASSERT_TRUE(edit->SetText(c.typed, false));
     Key(VK_RETURN);
     Tick();
+    if (c.expectedId == id) {
+      // Refused: the edit stays open on the id it kept, selected for the keys typed next;
+      // Escape ends it.
+      EXPECT_TRUE(edit->myVisible);
+      EXPECT_EQ(Utf8(edit->Text()), std::to_string(id));
+      EXPECT_TRUE(edit->myShowsKeptValue);
+      Key(VK_ESCAPE);
+      Tick();
+    }
     EXPECT_FALSE(edit->myVisible);
     ASSERT_NE(myApp->myProject.GetNode(c.expectedId), nullptr);
     EXPECT_EQ(Snapshots(), snapshots + (c.expectedId != id ? 1u : 0u));

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "gui/GOW_Button.h"
@@ -227,6 +230,53 @@ TEST_F(OptionsViewTest, ARefusedNumberSaysWhyAndOkKeepsTheViewOpenOnTheField) {
     EXPECT_EQ(Settings().myBootTime, 4500u);
     EXPECT_EQ(Settings().myDisabledCobIdValue, 0x800005FFu);
   }
+}
+
+// An export folder that cannot be made (a file stands where one of its folders would be) is
+// refused as the number rows refuse: the reason in a box and in the info log, the folder
+// kept shown selected in the field, which keeps the focus; OK then takes the folder kept.
+TEST_F(OptionsViewTest, AnExportFolderThatCannotBeMadeIsRefusedWithItsReasonAndTheFolderKept) {
+  const std::string blocker = WriteFile("a-file", "x");
+  const std::u16string typed = DYX_FromUtf8((blocker + "/exports").c_str());
+  const std::u16string kept = DYX_FromUtf8((myFolder + "/exports").c_str());
+  Settings().myExportPath.Assign(kept.c_str());
+  Open();
+  auto* folder = Control<GOW_Edit>(myView->mySettings.myExportPath.myText);
+  ASSERT_NE(folder, nullptr);
+  SetFocus(folder->myWindow);
+  Tick();
+  SendMessage(folder->myWindow, EM_SETSEL, 0, -1);
+  PLT_TakeMessageBoxRecords();
+  size_t logged = myApp->myRecorder.myLog.size();
+  QueueKeySequence(typed.c_str());
+  Tick();  // the completion list offers nothing inside a file
+  QueueKeySequence(u"\t");
+  Tick();
+  const std::string why = "The folder " + blocker + " cannot be made (" + std::strerror(EEXIST) +
+                          "); the old path " + DYX_ToUtf8(kept.c_str()) + " stays.";
+  std::vector<PLT_MessageBoxRecord> boxes = PLT_TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u) << DYX_ToUtf8(folder->Text());
+  EXPECT_EQ(DYX_ToUtf8(boxes[0].text.c_str()), why);
+  ASSERT_EQ(myApp->myRecorder.myLog.size(), logged + 1);
+  EXPECT_EQ(DYX_ToUtf8(myApp->myRecorder.myLog.back().c_str()), "Error: " + why);
+  // The folder kept, the focus on it, and selected whenever the user comes back to it: the
+  // next keys replace it.
+  EXPECT_EQ(DYX_ToUtf8(folder->Text()), DYX_ToUtf8(kept.c_str()));
+  EXPECT_EQ(GetFocus(), folder->myWindow);
+  SetFocus(Control<GOW_Edit>(&myView->mySettings.myBootTime)->myWindow);
+  Tick();
+  SetFocus(folder->myWindow);
+  Tick();
+  DWORD start = 1, end = 0;
+  SendMessage(folder->myWindow, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 0u);
+  EXPECT_EQ(end, DWORD(kept.size()));
+  EXPECT_TRUE(PLT_TakeMessageBoxRecords().empty());
+  EXPECT_FALSE(std::filesystem::exists(blocker + "/exports"));
+  ClickAndTick(myView->myStandardButtons[ViewButtonSlotOk]);
+  EXPECT_FALSE(myView->IsOpen());
+  EXPECT_TRUE(Settings().myExportPath == kept.c_str());
+  EXPECT_TRUE(PLT_TakeMessageBoxRecords().empty());
 }
 
 TEST_F(OptionsViewTest, WithTextsAThirdLongerEveryRowIsWholeAtItsFirstSize) {

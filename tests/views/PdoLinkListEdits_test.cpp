@@ -223,16 +223,20 @@ TEST_F(LinkListEditsTest, TheTooltipListsTheRowsReasonsNamingTheSideAndNode) {
   EXPECT_EQ(DYX_ToUtf8(text).rfind("Valid values: ", 0), 0u) << DYX_ToUtf8(text);
 }
 
-TEST(ConnectListNumbers, CellNumbersReadDecimalHexadecimalAndOctal) {
+// A cell reads a number as every typed number is read: decimal, hexadecimal or binary; a
+// leading 0 makes no octal number, it is refused and named as such.
+TEST(ConnectListNumbers, CellNumbersReadDecimalHexadecimalAndBinaryNeverOctal) {
   struct Case {
     const char16_t* text;
     bool ok;
     uint32_t value;
+    bool leadingZero;
   };
   const Case cases[] = {
-      {u"300", true, 300},     {u"0x12C", true, 300},  {u"0454", true, 300},      {u"0", true, 0},
-      {u"0x", false, 0},       {u"09", false, 0},      {u"4294967296", false, 0}, {u"0xFFFFFFFF", true, 0xFFFFFFFFu},
-      {u"", false, 0},         {u"1 2", false, 0},
+      {u"300", true, 300, false},         {u"0x12C", true, 300, false},       {u"0b100101100", true, 300, false},
+      {u"0", true, 0, false},             {u"0454", false, 0, true},          {u"09", false, 0, true},
+      {u"0x", false, 0, false},           {u"4294967296", false, 0, false},   {u"0xFFFFFFFF", true, 0xFFFFFFFFu, false},
+      {u"", false, 0, false},             {u"1 2", false, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(DYX_ToUtf8(c.text));
@@ -241,6 +245,7 @@ TEST(ConnectListNumbers, CellNumbersReadDecimalHexadecimalAndOctal) {
     if (c.ok) {
       EXPECT_EQ(value, c.value);
     }
+    EXPECT_EQ(HasLeadingZero(c.text), c.leadingZero);
   }
 }
 

@@ -3,6 +3,8 @@
 // access, and the embedded edit with undo.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -19,6 +21,7 @@
 #include "gui/GOW_Theme.h"
 #include "app/RIV_LocString.h"
 #include "platform/PLT_Dialogs.h"
+#include "platform/PLT_Edit.h"
 #include "platform/PLT_Window.h"
 #include "tests/canopen/LanguageSwitch.h"
 #include "tests/platform/BoxUser.h"
@@ -459,6 +462,49 @@ TEST_F(ObjectAccessTest, AfterARefusalBoxTheValueEditTakesKeysAgain) {
   QueueKeySequence(u"2");
   tick();
   EXPECT_NE(DYX_ToUtf8(edit->Text()).find('2'), std::string::npos) << DYX_ToUtf8(edit->Text());
+}
+
+// A file name the path edit cannot take is refused as a value is: the reason in a box and in
+// the info log, the name kept; the file name a read or write uses stays the one kept.
+TEST_F(ObjectAccessTest, AFileNameThatCannotBeTakenIsRefusedWithItsReason) {
+  Open();
+  Expand(5);
+  Select(0x2000u << 16 | 5);
+  const std::string kept = DYX_ToUtf8(Panel().FileName());
+  const std::string blocker = myExport + "/a-file";
+  WriteFile(blocker, {1});
+  std::filesystem::create_directories(myExport + "/a-folder");
+  struct Case {
+    std::string typed;
+    std::string told;
+  };
+  const Case kCases[] = {
+      {blocker + "/values.bin",
+       "The folder " + blocker + " cannot be made (" + std::strerror(EEXIST) + "); the old path " + kept + " stays."},
+      {myExport + "/values.txt", "The file " + myExport + "/values.txt does not end in .bin; the old path " + kept +
+                                     " stays."},
+      {myExport + "/a-folder", myExport + "/a-folder is a folder, not a file; the old path " + kept + " stays."},
+  };
+  auto* path = static_cast<GOW_Edit*>(Panel().Form()->FindControl(Panel().FileName()));
+  ASSERT_NE(path, nullptr);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.typed);
+    SetFocus(path->myWindow);
+    Tick(&myAccess);
+    SendMessage(path->myWindow, EM_SETSEL, 0, -1);
+    QueueKeySequence(DYX_FromUtf8(c.typed.c_str()).c_str());
+    Tick(&myAccess);
+    size_t logged = LogLines().size();
+    QueueKeySequence(u"\r");  // Enter: Tab would take the list's offer of a folder
+    Tick(&myAccess);
+    Tick(&myAccess);
+    EXPECT_EQ(ErrorsShown(), std::vector<std::string>{c.told});
+    std::vector<std::string> lines = LogLines();
+    ASSERT_EQ(lines.size(), logged + 1);
+    EXPECT_EQ(lines.back(), "Error: " + c.told);
+    EXPECT_EQ(DYX_ToUtf8(path->Text()), kept);
+    EXPECT_EQ(DYX_ToUtf8(Panel().FileName()), kept);
+  }
 }
 
 // A DOMAIN read asks before it replaces a file that exists; No (the default) keeps the file

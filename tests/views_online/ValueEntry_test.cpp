@@ -182,13 +182,16 @@ void AddRealAndWideCases(EntryPath path, std::vector<Case>* cases) {
 }
 
 // The texts that every entry path reads alike, into an UNSIGNED16 (500 from each spelling of
-// it: blanks around it, a "+", binary, hexadecimal, octal; "-0" is 0), and those it refuses
-// whole (a comma, an exponent, letters after the digits), each with the value it leaves.
+// it: blanks around it, a "+", binary, hexadecimal; "-0" is 0), and those it refuses whole (a
+// comma, an exponent, letters after the digits), each with the value it leaves.
 const std::pair<const char16_t*, const char*> kOneReading[] = {
     {u"500 ", "500"},         {u" 500", "500"},  {u"\t500", "500"}, {u"+500", "500"},
-    {u"0b111110100", "500"}, {u"0x1F4", "500"}, {u"0764", "500"},  {u"-0", "0"},
+    {u"0b111110100", "500"}, {u"0x1F4", "500"}, {u"0x01F4", "500"}, {u"-0", "0"},
     {u"1,5", kUnchanged},    {u"1e3", kUnchanged}, {u"12abc", kUnchanged},
 };
+// What every path says of a number with a 0 before more digits, which it never reads as octal:
+// how to write it instead.
+constexpr const char* kLeadingZero = " begins with a 0, which could mean octal: write ";
 
 // On one object path: those texts, the times and bit strings (never wrapped, masked, cut or
 // read in part), and reals in hexadecimal after blanks and signs (the pattern, never a C
@@ -249,6 +252,40 @@ std::vector<Case> Cases() {
       cases.push_back({path, index, 0, t.myType, kFarAbove, kUnchanged, ""});
       cases.push_back({path, index, 0, t.myType, kFarBelow, kUnchanged, ""});
       cases.push_back({path, index, 0, t.myType, u"", kUnchanged, "No value was entered for object"});
+      // A 0 before more digits makes no octal number, in any type: refused with how to write
+      // the number instead ("0127" is neither 87 nor 127).
+      const std::string high = Narrow(t.myHigh);
+      cases.push_back({path, index, 0, t.myType, u"0" + std::u16string(t.myHigh), kUnchanged,
+                       "The number 0" + high + kLeadingZero + high + ", or 0x"});
+      if (t.myLow[0] == u'-') {
+        const std::string low = Narrow(t.myLow + 1);
+        cases.push_back({path, index, 0, t.myType, u"-0" + std::u16string(t.myLow + 1), kUnchanged,
+                         "The number -0" + low + kLeadingZero + "-" + low + ", or -0x"});
+      }
+    }
+    for (auto [text, told] : std::initializer_list<std::pair<const char16_t*, const char*>>{
+             {u"014", "The number 014 begins with a 0, which could mean octal: write 14, or 0x0E, for object 3006h "
+                      "sub-index 00h; the old value stays."},
+             {u" 00 ", "The number  00  begins with a 0, which could mean octal: write 0, or 0x00, for object 3006h"},
+             {u"09", "The number 09 begins with a 0, which could mean octal: write 9, or 0x09, for object 3006h"},
+             {u"+0764", "The number +0764 begins with a 0, which could mean octal: write 764, or 0x02FC, for object "
+                        "3006h"}})
+      cases.push_back({path, 0x3006, 0, DATATYPE_UNSIGNED16, text, kUnchanged, told});
+    // One the type cannot hold is refused as that number: INTEGER8 "0200" is no 0xC8 (-56).
+    cases.push_back({path, 0x3002, 0, DATATYPE_INTEGER8, u"0200", kUnchanged, "The value 0200 lies outside -128..127"});
+    // A text that gives a variable-length type no byte is no value (written, it would be one of
+    // length 0), as an empty text is none of a fixed-size type. (The view's value edit shows
+    // no value of an object never read: emptying it changes nothing.)
+    const std::initializer_list<std::pair<uint32_t, uint32_t>> kVariableLength = {
+        {0x2003, DATATYPE_VISIBLE_STRING},
+        {0x300A, DATATYPE_OCTET_STRING},
+        {0x300B, DATATYPE_UNICODE_STRING},
+        {0x300E, DATATYPE_BIT_STRING}};
+    for (auto [index, type] : path == kObjectAccessEdit ? decltype(kVariableLength){} : kVariableLength) {
+      char16_t object[8];
+      DYX_FormatWide(object, 8, u"%04X", index);
+      cases.push_back({path, index, 0, type, u"", kUnchanged,
+                       "No value was entered for object " + Narrow(object) + "h sub-index 00h; the old value stays."});
     }
     // 200 is no INTEGER8, whatever its bit pattern; the hexadecimal pattern 0xC8 is -56.
     cases.push_back({path, 0x6060, 0, DATATYPE_INTEGER8, u"200", kUnchanged, "The value 200 lies outside -128..127"});
@@ -315,7 +352,8 @@ std::vector<Case> Cases() {
     cases.push_back({path, 0x3005, 0, DATATYPE_UNSIGNED8, std::u16string(u"5\0" u"9", 3), kUnchanged,
                      "tip: A zero character cannot stand in the text"});
     cases.push_back({path, 0x3005, 0, DATATYPE_UNSIGNED8, std::u16string(300, u'1'), kUnchanged,
-                     "The field holds at most 255 characters; the text of 300 characters is refused"});
+                     "The value of object 3005h sub-index 00h holds at most 255 characters; the text of 300 characters "
+                     "is refused"});
     AddRealAndWideCases(path, &cases);
     AddOneReadingCases(path, &cases);
   }
@@ -324,7 +362,15 @@ std::vector<Case> Cases() {
     for (auto [index, type, text, after] : kTypedReals) cases.push_back({path, index, 0, type, text, after, ""});
     cases.push_back({path, 0x3008, 0, DATATYPE_REAL32, u"0x123456789", kUnchanged, "The text 0x123456789 is no value"});
     cases.push_back({path, 0x3008, 0, DATATYPE_REAL32, u"1e-50", kUnchanged, "would be stored as 0"});
+    cases.push_back({path, 0x3006, 0, DATATYPE_UNSIGNED16, u"014", kUnchanged,
+                     "The number 014 begins with a 0, which could mean octal: write 14, or 0x0E, for object 3006h"});
   }
+  // Write after a text refused on an object never read sends nothing: the empty text of a
+  // variable-length type is no value either.
+  for (auto [index, type] : std::initializer_list<std::pair<uint32_t, uint32_t>>{{0x2003, DATATYPE_VISIBLE_STRING},
+                                                                                 {0x300A, DATATYPE_OCTET_STRING},
+                                                                                 {0x300E, DATATYPE_BIT_STRING}})
+    cases.push_back({kObjectAccessTypedWrite, index, 0, type, u"", kUnchanged, "No value was entered for object"});
   // A data type chosen over the description's has its own range; the object's limits
   // (0x3102: -10..10, 0x3103: -10..10) hold only for the object's own type.
   for (auto [index, type, text, after, told] :
@@ -365,6 +411,12 @@ std::vector<Case> Cases() {
     cases.push_back({p.path, p.index, p.subIndex, p.type, u"abc", kUnchanged, "The text abc is no value"});
     cases.push_back({p.path, p.index, p.subIndex, p.type, u"0x", kUnchanged, "The text 0x is no value"});
     cases.push_back({p.path, p.index, p.subIndex, p.type, u"", kUnchanged, "No value was entered for object"});
+    // A leading 0 makes no octal number: a COB-ID typed 0603 is no 0x183.
+    char16_t object[32];
+    DYX_FormatWide(object, 32, u"object %04Xh sub-index %02Xh", p.index, p.subIndex);
+    cases.push_back({p.path, p.index, p.subIndex, p.type, cobId ? u"0603" : u"0100", kUnchanged,
+                     cobId ? "The number 0603" + std::string(kLeadingZero) + "603, or 0x025B, for " + Narrow(object)
+                           : "The number 0100" + std::string(kLeadingZero) + "100, or 0x64, for " + Narrow(object)});
   }
   cases.push_back({kDevicePage, 0x1017, 0, DATATYPE_UNSIGNED16, u"70000", kUnchanged, "lies outside 0..65535"});
   // The page reads a text as the object dictionary tab does, and takes it whole: a text longer
@@ -379,9 +431,11 @@ std::vector<Case> Cases() {
     }
     cases.push_back({p.path, p.index, p.subIndex, p.type, u"$NODEID+0x1", kUnchanged,
                      "The text $NODEID+0x1 is no value of object " + Narrow(object)});
-    cases.push_back({p.path, p.index, p.subIndex, p.type, u"  0000000000500  ", "320", ""});
+    cases.push_back({p.path, p.index, p.subIndex, p.type, u"  0000000000500  ", kUnchanged,
+                     "The number   0000000000500  " + std::string(kLeadingZero) + "500, or 0x01F4, for object " +
+                         Narrow(object)});
     cases.push_back({p.path, p.index, p.subIndex, p.type, std::u16string(300, u'1'), kUnchanged,
-                     "The field holds at most 255 characters; the text of 300 characters is refused"});
+                     "holds at most 255 characters; the text of 300 characters is refused"});
   }
   // A COB-ID cell: the identifiers a PDO may have; an emptied cell hands it to the generator.
   for (auto [text, after] : std::initializer_list<std::pair<const char16_t*, const char*>>{
@@ -392,6 +446,8 @@ std::vector<Case> Cases() {
                                                       : "The value " + Narrow(text) + " lies outside";
     cases.push_back({kLinkList, uint32_t(kColCobId), 0, DATATYPE_UNSIGNED32, text, after, told});
   }
+  cases.push_back({kLinkList, uint32_t(kColCobId), 0, DATATYPE_UNSIGNED32, u"0603", kUnchanged,
+                   "The number 0603" + std::string(kLeadingZero) + "603, or 0x025B, for the cell \""});
   // The link list's other number cells, each limited to its range (16 bits here); a key no
   // number can hold is refused at the key, and the cell's reason comes with its commit.
   for (int32_t column : {kColEventTimer, kColInhibitTime}) {
@@ -417,13 +473,21 @@ std::vector<Case> Cases() {
                      "for the cell \"" + cell +
                          "\" of the link from node 5 object 2010h sub-index 00h; the old value stays.\nbox: The value 65536"});
     cases.push_back({kLinkList, uint32_t(column), 0, DATATYPE_UNSIGNED16, std::u16string(300, u'1'), kUnchanged,
-                     "The field holds at most 255 characters; the text of 300 characters is refused"});
+                     "The cell \"" + cell +
+                         "\" of the link from node 5 object 2010h sub-index 00h holds at most 255 characters; the text of "
+                         "300 characters is refused"});
+    cases.push_back({kLinkList, uint32_t(column), 0, DATATYPE_UNSIGNED16, u"014", kUnchanged,
+                     "The number 014" + std::string(kLeadingZero) + "14, or 0x0E, for the cell \"" + cell +
+                         "\" of the link from node 5 object 2010h sub-index 00h; the old value stays."});
   }
   // The options' numbers: the boot time 1..65000 and the disabled COB-ID 0..0x7FFFFFFF.
   for (auto [text, after, told] : std::initializer_list<std::tuple<const char16_t*, const char*, const char*>>{
            {u"1", "1", ""}, {u"65000", "65000", ""}, {u"0", kUnchanged, ""}, {u"65001", kUnchanged, ""},
            {kFarAbove, kUnchanged, ""}, {u"", kUnchanged, "No value was entered for \"Boot time"},
-           {u"0x", kUnchanged, "No value was entered for \"Boot time"},
+           {u"0x", kUnchanged, "The text 0x is no number for \"Boot time"},
+           {u"0100", kUnchanged,
+            "The number 0100 begins with a 0, which could mean octal: write 100, or 0x64, for \"Boot time (ms)\"; the "
+            "old value 7 stays."},
            {u"-1", kUnchanged, "The value -1 lies outside 1..65000 of \"Boot time"},
            {u"-0", kUnchanged, "The value -0 lies outside 1..65000 of \"Boot time"}})
     cases.push_back({kOptions, 1, 0, DATATYPE_UNSIGNED16, text, after, told});
@@ -436,16 +500,20 @@ std::vector<Case> Cases() {
   for (auto [text, after, told] : std::initializer_list<std::tuple<const char16_t*, const char*, const char*>>{
            {u"0x0", "0", ""}, {u"0x7FFFFFFF", "2147483647", ""}, {u"0x80000000", kUnchanged, ""},
            {u"0xFFFFFFFFF", kUnchanged, ""}, {u"", kUnchanged, "No value was entered for \"COB-ID"},
-           {u"0x", kUnchanged, "No value was entered for \"COB-ID"}})
+           {u"0x", kUnchanged, "The text 0x is no number for \"COB-ID"},
+           {u"0603", kUnchanged, "The number 0603 begins with a 0, which could mean octal: write 603, or 0x025B, for \"COB-ID"}})
     cases.push_back({kOptions, 2, 0, DATATYPE_UNSIGNED32, text, after, told});
-  // Node 5's id: a free one from 1 to 127 ("014" is 14); anything else keeps 5 and says why.
+  // Node 5's id: a free one from 1 to 127; anything else keeps 5 and says why ("014" is
+  // neither the octal 12 nor 14).
   for (auto [text, after, told] : std::initializer_list<std::tuple<const char16_t*, const char*, const char*>>{
            {u"9", "9", ""},
            {u" 9", "9", ""},
            {u"+9", "9", ""},
            {u"\t9 ", "9", ""},
            {u"0b1001", "9", ""},
-           {u"014", "12", ""},  // octal, as every path reads it
+           {u"014", kUnchanged,
+            "The node id 014 begins with a 0, which could mean octal: write 14, or 0x0E; node 5 keeps its id"},
+           {u"09", kUnchanged, "The node id 09 begins with a 0, which could mean octal: write 9, or 0x09"},
            {u"0x0E", "14", ""},
            {u"-0", kUnchanged, "Node id -0 lies outside 1..127"},
            {u"-1", kUnchanged, "Node id -1 lies outside 1..127"},
@@ -467,8 +535,10 @@ std::vector<Case> Cases() {
              {u"Conveyor 2", "Conveyor 2", ""},
              {u" 12 ", " 12 ", ""},
              {kLongest, Narrow(kLongest), ""},
-             {kLongest + u"x", kUnchanged, "box: The field holds at most 31 characters; the text of 32 characters"},
-             {std::u16string(300, u'p'), kUnchanged, "box: The field holds at most 31 characters"},
+             {kLongest + u"x", kUnchanged,
+              which == 1 ? "box: The name of node 5 holds at most 31 characters; the text of 32 characters"
+                         : "box: The name of the group \"Old name\" holds at most 31 characters; the text of 32"},
+             {std::u16string(300, u'p'), kUnchanged, "holds at most 31 characters"},
              {std::u16string(u"5\0" u"9", 3), kUnchanged, "tip: A zero character cannot stand in the text"}}) {
       // A zero character refused at its paste leaves the emptied field empty: a name may be
       // empty. A text too long is taken, then refused whole: the old name stays.
@@ -580,8 +650,14 @@ class ValueEntryTest : public OnlineViewsTest {
   std::string EnterObjectValue(const Case& c) {
     CanOpenDevice* device = myApp.myProject.GetNode(5);
     if (c.myPath == kObjectDictionaryTab) {
-      // Every case starts from the value 1: an empty text stored as 0 would show.
-      if (!device->SetTypedValue(c.mySubIndex, 1, c.myType, c.myIndex)) return "no start";
+      // Every case starts from the value 1: an empty text stored as 0 would show (a string
+      // of the character 1, a bit string of one bit 1).
+      const bool text = c.myType == DATATYPE_VISIBLE_STRING || c.myType == DATATYPE_UNICODE_STRING;
+      const uint8_t one[2] = {text ? uint8_t('1') : uint8_t(1), 0};
+      const uint32_t oneBits = c.myType == DATATYPE_BIT_STRING ? 1 : c.myType == DATATYPE_UNICODE_STRING ? 16 : 8;
+      if (DataTypeByteSize(c.myType) ? !device->SetTypedValue(c.mySubIndex, 1, c.myType, c.myIndex)
+                                     : !device->SetValue(c.myIndex, c.mySubIndex, one, oneBits))
+        return "no start";
       SelectObject(myEmbedded.get(), c.myIndex);
       GOW_Edit* edit = ValueEdit(myEmbedded.get());
       if (!edit) return "no edit";
