@@ -423,7 +423,8 @@ bool TEM_Application::SelectConnection(const char* requested, bool userChoice) {
     DYX_ReportError(RIV_LOC_ERR_CONNECTION_NOT_VALID);
     return false;
   }
-  auto plugin = std::make_shared<PluginLibrary>(path, module, api, UnloadLibrary);
+  // At an end by a signal no wait for it holds the program (a connect in progress included).
+  auto plugin = std::make_shared<PluginLibrary>(path, module, api, UnloadLibrary, PLT_IsEndRequested);
   auto initialised = std::make_shared<bool>(false);
   TEM_InitConnectionFn init = api.myInitConnection;
   if (plugin->Call("TEM_InitConnection", myPluginCallTimeoutMs, [init, initialised] { *initialised = init(); }) !=
@@ -610,7 +611,9 @@ bool TEM_Application::CallPlugin(const char* entryPoint, std::function<void()> c
     case PluginCallEnd::Returned:
       return true;
     case PluginCallEnd::Busy:
-      // An earlier call still within its time (a connect): this one waits for none.
+    case PluginCallEnd::GaveUp:
+      // An earlier call still within its time (a connect), or the program is ending: this
+      // one waits for none.
       DYX_ReportError(RIV_LOC_ERR_COMMUNICATION_IN_PROGRESS);
       return false;
     default:
@@ -754,6 +757,11 @@ bool TEM_Application::Connect() {
   myConnecting = false;
   if (myCloseWaitSaid) EndBusy();
   myCloseWaitSaid = false;
+  if (end == PluginCallEnd::GaveUp) {
+    // The program is ending by a signal: the open runs on unseen; nothing is passed over.
+    DYX_SetLastError(RIV_LOC_ERR_FAILED_TO_CONNECT);
+    return false;
+  }
   if (end != PluginCallEnd::Returned) {
     if (myPlugin == plugin) PassOverPlugin();
     return false;

@@ -19,6 +19,10 @@ constexpr auto kQuickPoll = std::chrono::microseconds(500);
 constexpr auto kQuickPollPause = std::chrono::milliseconds(1);
 // How often the library's end looks at a call that began while it waited for the thread.
 constexpr uint32_t kShutdownRecheckMs = 200;
+// Once the program is ending by a signal, how long a wait for the plug-in lasts at most, and
+// how often a wait without a pump of its own looks whether the end has come.
+constexpr auto kEndPatience = std::chrono::milliseconds(300);
+constexpr auto kEndLook = std::chrono::milliseconds(50);
 // After an exchange the executor looks this long for the next one before it sleeps: its
 // waiter, woken now, usually submits it within that time. A waiter looks for its reply before
 // it sleeps, for twice as long as the last exchange took, when that was quicker than
@@ -52,7 +56,13 @@ struct PluginExecutor::Task {
   bool myDropped = false;
 };
 
-PluginExecutor::PluginExecutor(std::string path) : myPath(std::move(path)) {}
+PluginExecutor::PluginExecutor(std::string path, PluginEndingHook ending)
+    : myPath(std::move(path)), myEnding(ending) {}
+
+PluginExecutor::Clock::time_point PluginExecutor::GiveUpAtLocked(Clock::time_point* giveUpAt) const {
+  if (myEnding && *giveUpAt == Clock::time_point::max() && myEnding()) *giveUpAt = Clock::now() + kEndPatience;
+  return *giveUpAt;
+}
 
 int PluginExecutor::CallsLeftBehind() { return theCallsLeftBehind.load(); }
 
@@ -337,10 +347,13 @@ PluginCallEnd PluginExecutor::Call(const char* entryPoint, uint32_t timeoutMs, s
   myTasks.push_back(task);
   myWork.notify_all();
   const auto limit = std::chrono::milliseconds(timeoutMs);
-  // The call ended, the plug-in was passed over (by this call or the one it waits behind), or
-  // the call has not begun within its own time.
+  Clock::time_point giveUpAt = Clock::time_point::max();
+  // The call ended, the plug-in was passed over (by this call or the one it waits behind),
+  // the call has not begun within its own time, or the program is ending and the caller
+  // has waited a moment more.
   auto ended = [&] {
-    return task->myFinished || myPassedOver || (!task->myStarted && Clock::now() - task->myQueuedAt > limit);
+    return task->myFinished || myPassedOver || (!task->myStarted && Clock::now() - task->myQueuedAt > limit) ||
+           Clock::now() >= GiveUpAtLocked(&giveUpAt);
   };
   if (wait) {
     lock.unlock();
@@ -355,11 +368,13 @@ PluginCallEnd PluginExecutor::Call(const char* entryPoint, uint32_t timeoutMs, s
     Clock::time_point next = WatchLocked(timeoutMs);
     if (ended()) break;
     if (!task->myStarted) next = std::min(next, task->myQueuedAt + limit + std::chrono::milliseconds(1));
+    if (myEnding) next = std::min(next, std::min(giveUpAt, Clock::now() + kEndLook));
     myEnded.wait_until(lock, next);
   }
   if (task->myFinished) return PluginCallEnd::Returned;
   task->myDropped = true;
   if (myPassedOver) return PluginCallEnd::Overran;
+  if (Clock::now() >= giveUpAt) return PluginCallEnd::GaveUp;
   return PluginCallEnd::Busy;
 }
 
@@ -458,13 +473,29 @@ bool PluginExecutor::Shutdown() {
     myCurrent->myAbandoned = true;
   }
   myWork.notify_all();
-  // A call in progress is given the rest of its time; the thread then ends.
+  // A call in progress is given the rest of its time (a moment, when the program is ending
+  // by a signal); the thread then ends.
+  Clock::time_point giveUpAt = Clock::time_point::max();
+  bool leftForTheEnd = false;
   while (myThread.joinable() && !myExited) {
     Clock::time_point next = WatchLocked(kShutdownRecheckMs);
     if (myPassedOver) break;
+    if (myEnding) {
+      if (Clock::now() >= GiveUpAtLocked(&giveUpAt)) {
+        leftForTheEnd = true;
+        break;
+      }
+      next = std::min(next, std::min(giveUpAt, Clock::now() + kEndLook));
+    }
     myEnded.wait_until(lock, next);
   }
-  const bool unload = !myPassedOver;
+  // Left inside the call it is in: the program's end does not wait for it. Should it come
+  // back meanwhile, it counts itself out again (Timed), as after an overrun.
+  if (leftForTheEnd && !myLeftInside && myCallStart.load() != 0) {
+    myLeftInside = true;
+    ++theCallsLeftBehind;
+  }
+  const bool unload = !myPassedOver && !leftForTheEnd;
   lock.unlock();
   if (myThread.joinable()) {
     if (unload)

@@ -8,7 +8,8 @@
 // within 5000 ms"); every exchange queued or in progress then ends as "not connected",
 // nothing more is called in the plug-in, and this thread, left inside it, keeps only what it
 // shares with this object. A waiter that stops waiting (its stop token) leaves at once and
-// passes nothing over.
+// passes nothing over. Once the program is ending by a signal, no wait for the plug-in lasts
+// more than a moment: a call that has not come back by then is left to run on unseen.
 #pragma once
 
 #include <atomic>
@@ -34,7 +35,11 @@ enum class PluginCallEnd : uint8_t {
   Overran,     // it, or the call it waited behind, did not: the plug-in is passed over now
   PassedOver,  // the plug-in was passed over before: nothing was called
   Busy,        // an earlier call still ran within its time: this one was not called
+  GaveUp,      // the program is ending: the caller waits no longer (a call begun runs on)
 };
+
+// Whether the program is ending by a signal (asked by a waiting thread, any thread).
+using PluginEndingHook = bool (*)();
 
 // One module exchange as the executor runs it. It owns the request's bytes and the reply's
 // room, so that a waiter that leaves early leaves the executor nothing of its own to write
@@ -63,8 +68,9 @@ struct PluginExchange {
 
 class PluginExecutor : public std::enable_shared_from_this<PluginExecutor> {
  public:
-  // path names the plug-in in a pass-over's reason. The thread starts with the first call.
-  explicit PluginExecutor(std::string path);
+  // path names the plug-in in a pass-over's reason; ending says when the program is ending
+  // by a signal (null: never). The thread starts with the first call.
+  explicit PluginExecutor(std::string path, PluginEndingHook ending = nullptr);
   PluginExecutor(const PluginExecutor&) = delete;
   PluginExecutor& operator=(const PluginExecutor&) = delete;
 
@@ -73,7 +79,9 @@ class PluginExecutor : public std::enable_shared_from_this<PluginExecutor> {
   // run past its own limit. A call that has not even begun after timeoutMs is dropped: Busy
   // (the call that holds it up is within its limit). The caller waits through wait (its
   // windows kept alive; null: it blocks), which wake ends early. Without a thread of its own
-  // (none can be made) the call runs on the caller, unbounded.
+  // (none can be made) the call runs on the caller, unbounded. Once the program is ending,
+  // the wait lasts a moment more at most: GaveUp then (a call not begun is dropped, one in
+  // progress runs on within its limit; nothing is passed over).
   PluginCallEnd Call(const char* entryPoint, uint32_t timeoutMs, std::function<void()> call,
                      DYX_WaitHook wait = nullptr, DYX_WakeHook wake = nullptr);
   // Queues call without waiting for it: Returned when queued, Busy while an earlier call
@@ -99,8 +107,10 @@ class PluginExecutor : public std::enable_shared_from_this<PluginExecutor> {
   // Passes the plug-in over for the reason given (nothing more is called in it).
   void PassOver(const std::string& reason);
   // The library's end: queued work is dropped, a call in progress is given the rest of its
-  // time; then the thread is joined, or let go when the plug-in is passed over (it may never
-  // come back). True when the library may be unloaded.
+  // time (a moment only when the program is ending by a signal: then the call is left
+  // inside, counted in CallsLeftBehind); then the thread is joined, or let go when the
+  // plug-in is passed over or the call left inside (it may never come back). True when the
+  // library may be unloaded.
   bool Shutdown();
 
   // Process-wide: how many executor threads are inside a call that overran its limit. The
@@ -142,7 +152,12 @@ class PluginExecutor : public std::enable_shared_from_this<PluginExecutor> {
   // Under myLock: the waiter of exchange leaves; the executor drops it.
   void AbandonLocked(const std::shared_ptr<PluginExchange>& exchange);
 
+  // Under myLock: when a wait that began while the program ends gives up (its first look at
+  // the end sets it; max: not ending).
+  Clock::time_point GiveUpAtLocked(Clock::time_point* giveUpAt) const;
+
   std::string myPath;
+  PluginEndingHook myEnding = nullptr;
   mutable std::mutex myLock;
   std::condition_variable myWork;    // the thread waits for work
   std::condition_variable myEnded;   // the waiters wait for their call or exchange

@@ -10,9 +10,9 @@ bool TEM_ConnectionApi::HasRequired() const {
 }
 
 PluginLibrary::PluginLibrary(std::string path, void* module, const TEM_ConnectionApi& api,
-                             std::function<void(void*)> unload)
+                             std::function<void(void*)> unload, PluginEndingHook ending)
     : myPath(std::move(path)), myModule(module), myApi(api), myUnload(std::move(unload)),
-      myExecutor(std::make_shared<PluginExecutor>(myPath)) {}
+      myExecutor(std::make_shared<PluginExecutor>(myPath, ending)) {}
 
 PluginLibrary::~PluginLibrary() {
   if (myExecutor->Shutdown() && myUnload && myModule) myUnload(myModule);

@@ -46,10 +46,12 @@ class PluginLibrary {
  public:
   // path: the plug-in's file as the messages name it ("Connections/x.so"); module: the
   // loaded library, unloaded with unload(module) when the last holder lets go, unless the
-  // plug-in was passed over.
-  PluginLibrary(std::string path, void* module, const TEM_ConnectionApi& api, std::function<void(void*)> unload);
-  // Ends the executor: a call in progress is given the rest of its time; one that outruns it
-  // leaves the library loaded.
+  // plug-in was passed over or a call was left inside it. ending: whether the program is
+  // ending by a signal (PluginExecutor's; null: never).
+  PluginLibrary(std::string path, void* module, const TEM_ConnectionApi& api, std::function<void(void*)> unload,
+                PluginEndingHook ending = nullptr);
+  // Ends the executor: a call in progress is given the rest of its time (at an end by a
+  // signal a moment only); one that outruns it leaves the library loaded.
   ~PluginLibrary();
   PluginLibrary(const PluginLibrary&) = delete;
   PluginLibrary& operator=(const PluginLibrary&) = delete;
