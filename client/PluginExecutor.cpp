@@ -23,8 +23,8 @@ constexpr uint32_t kShutdownRecheckMs = 200;
 // how often a wait without a pump of its own looks whether the end has come.
 constexpr auto kEndPatience = std::chrono::milliseconds(300);
 constexpr auto kEndLook = std::chrono::milliseconds(50);
-// After an exchange of an operation the executor looks this long for the next one before it
-// sleeps: its waiter, woken now, usually submits it within that time. A waiter looks for its reply before
+// After an exchange the executor looks this long for the next one before it sleeps: its
+// waiter, woken now, usually submits it within that time. A waiter looks for its reply before
 // it sleeps, for twice as long as the last exchange took, when that was quicker than
 // kQuickExchange, or (a watched exchange: an operation's, whose exchanges follow each other)
 // than kWatchedExchange.
@@ -241,9 +241,7 @@ void PluginExecutor::Complete(PluginExchange& exchange, const ModuleResult& resu
   exchange.myDoneFlag.store(true, std::memory_order_release);
   if (&exchange == myCurrent.get()) {
     myLastExchangeNs.store(std::max<int64_t>(1, (Clock::now() - exchange.myTakenAt).count()), std::memory_order_relaxed);
-    // Only an operation's exchanges follow each other close enough to be looked for;
-    // background work (status passes, the scan, the views' jobs) lets the thread sleep.
-    myJustCompleted = exchange.myWatched;
+    myJustCompleted = true;
   }
   myEnded.notify_all();
 }

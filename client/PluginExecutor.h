@@ -142,9 +142,8 @@ class PluginExecutor : public std::enable_shared_from_this<PluginExecutor> {
   Clock::time_point WatchLocked(uint32_t waiterLimitMs);
   void PassOverLocked(const std::string& reason);
   void Complete(PluginExchange& exchange, const ModuleResult& result);
-  // The next exchange of an operation usually follows at once, as soon as the waiter of the
-  // last one has its reply: the executor looks for it a few tens of microseconds before it
-  // sleeps (not after background work's: that would only cost time while idle). A waiter
+  // The next exchange usually follows at once, as soon as the waiter of the last one has its
+  // reply: the executor looks for it a few tens of microseconds before it sleeps. A waiter
   // looks for its reply before it sleeps when the last exchange was quick (a run of them then
   // costs no thread wake-ups), or not much slower and the exchange is watched (an
   // operation's); ReplySpin says how long (0: not at all). Neither looks while idle.
@@ -177,7 +176,7 @@ class PluginExecutor : public std::enable_shared_from_this<PluginExecutor> {
   std::atomic<bool> myShuttingDown{false};
   std::atomic<uint64_t> mySubmissions{0};     // exchanges queued so far
   std::atomic<int64_t> myLastExchangeNs{0};   // how long the last exchange took (0: none yet)
-  bool myJustCompleted = false;               // under myLock: a watched exchange ended, nothing since
+  bool myJustCompleted = false;               // under myLock: an exchange ended, nothing since
   // The call inside the plug-in now, read by the watchdog without the lock: its start (0:
   // none), entry point and limit. The start is written last and cleared after the call; a
   // reader takes the start again after the other two and retries when it changed.
