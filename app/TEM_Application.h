@@ -108,9 +108,10 @@ class TEM_Application : public RIV_ApplicationDataManager {
   // Opens the loaded plug-in's connection; without a plug-in RIV_LOC_ERR_CONNECTION_NOT_VALID.
   // Connected already: the connection stays, true.
   virtual bool Connect();
-  // Closes the connection for every holder, waits within myPluginCallTimeoutMs for the
-  // exchanges in flight to leave the plug-in (one that does not passes it over: its thread is
-  // left behind), tells the application it is offline and the plug-in to close its handle.
+  // Closes the connection for every holder (every exchange queued or in progress ends at
+  // once as "not connected"), tells the application it is offline and the plug-in to close
+  // its handle, after the call it may be in; one stuck there past myPluginCallTimeoutMs
+  // passes the plug-in over. The windows stay alive meanwhile while the main view is open.
   virtual void Disconnect();
   // Whether a connection is open: read from the connection itself, on any thread. The
   // window's online state (menus, toolbar, commands) and the application's follow it.
@@ -169,13 +170,16 @@ class TEM_Application : public RIV_ApplicationDataManager {
   virtual struct PrintDocument* NewPrintDocument();
   virtual void DeletePrintDocument(struct PrintDocument* document);
   // ---- The connection plug-in host (TEM_ConnectionHost.cpp) ----
-  // Every call into the plug-in but its page's runs on the plug-in's own thread, and the
-  // GUI thread waits for it at most myPluginCallTimeoutMs (the open myPluginOpenTimeoutMs,
-  // the windows alive): one that has not returned by then passes the plug-in over for the
-  // rest of the run, with the reason as the last error, logged; the program goes on offline.
-  // The loaded plug-in's periodic call (started, never waited for: one that outruns its
-  // time is seen at a later tick, and the reason shown), its language, and the end of its
-  // set-up page; each does nothing without a plug-in (or without the optional entry point).
+  // Every call into the plug-in but its page's runs on the plug-in's executor (its one
+  // thread, exchanges included), and the GUI thread waits for it at most
+  // myPluginCallTimeoutMs (the open myPluginOpenTimeoutMs, the windows alive): one that has
+  // not returned by then passes the plug-in over for the rest of the run, with the reason as
+  // the last error, logged; the program goes on offline.
+  // Every tick: the watchdog (a call of the executor, an exchange's included, that has run
+  // past its limit passes the plug-in over, and the reason is shown) and, while connected,
+  // the plug-in's periodic call (queued, never waited for); the plug-in's language, and the
+  // end of its set-up page. Each does nothing without a plug-in (or without the optional
+  // entry point).
   virtual void UpdateConnection();
   virtual void SelectPluginLanguage(uint32_t lcid);
   virtual void HideConnectionConfig();
@@ -208,9 +212,6 @@ class TEM_Application : public RIV_ApplicationDataManager {
   // Whether the last error is a plug-in's pass-over whose reason the info log says already
   // (an error box shows it without a second log line).
   bool IsPassOverSaid() const;
-  // A worker's wait gave up on a thread inside the plug-in's send or receive: the plug-in is
-  // passed over (offline, its reason said), unless the connection has gone to another one.
-  void PassOverStuckPlugin(const std::shared_ptr<ModuleConnection>& connection);
   // Opens the set-up view with the plug-in's page in it (nothing to show without a plug-in).
   bool ShowConnectionConfig();
   // The set-up window changed size (every WM_SIZE of a shell window while a plug-in is loaded).
@@ -377,21 +378,22 @@ class TEM_Application : public RIV_ApplicationDataManager {
   void PassedOverWhileListed(const std::string& reason);
   void TellPassedOver(const std::string& reason);
   void LogPassedOver();
-  // Runs call in the loaded plug-in within myPluginCallTimeoutMs; false when it did not
-  // return (the plug-in is then passed over, the reason the last error).
-  bool CallPlugin(const char* entryPoint, std::function<void()> call);
+  // Runs call in the loaded plug-in within myPluginCallTimeoutMs (keepWindowsAlive: the
+  // GUI thread dispatches its messages meanwhile); false when it did not return (the
+  // plug-in is then passed over, the reason the last error).
+  bool CallPlugin(const char* entryPoint, std::function<void()> call, bool keepWindowsAlive = false);
   // The loaded plug-in did not return from a call: it is passed over for the rest of the
   // run (offline, its page gone, never called again, never unloaded), the reason recorded
   // as the last error and logged.
   void PassOverPlugin();
-  // Closes the open connection for every holder and tells the plug-in, unless an exchange
-  // did not leave it in time (the plug-in is then passed over); the application is not told.
+  // Closes the open connection for every holder and tells the plug-in; the application is
+  // not told.
   void CloseModuleConnection();
   // The open connection, no longer the current one.
   std::shared_ptr<ModuleConnection> TakeConnection();
-  // The plug-in closes the handle of the connection just closed; left: no exchange stayed
-  // inside it (else the plug-in is passed over, naming the entry point it stays in).
-  void FinishClose(const std::shared_ptr<ModuleConnection>& connection, bool left);
+  // The plug-in closes the handle of the connection just closed, after the call it may be
+  // in; one that stays in its call past the limit passes it over with its reason.
+  void FinishClose(const std::shared_ptr<ModuleConnection>& connection);
   // A close request for the main window came while a connect runs: said once, the busy
   // cursor on until the connect ends.
   void SayCloseWaitsForConnect();
@@ -401,7 +403,13 @@ class TEM_Application : public RIV_ApplicationDataManager {
 
   std::shared_ptr<PluginLibrary> myPlugin;               // the loaded plug-in; GUI thread
   std::string myLoadedConnectionId;                      // its id; empty without one
-  std::vector<std::string> myPassedOverLines;            // reasons the info log has not said yet
+  // An error line the info log says at the next tick (a pass-over, the saved plug-in that
+  // did not start for this run).
+  struct PendingLine {
+    uint32_t myCode = 0;
+    std::string myDetail;
+  };
+  std::vector<PendingLine> myPendingLines;               // lines the info log has not said yet
   std::set<std::string> mySaidPassOvers;                 // reasons said or queued for the log
   bool myConnecting = false;                             // a connect runs (its call pumps the windows)
   bool myCloseWaitSaid = false;                          // that the close waits for it was said

@@ -423,7 +423,8 @@ bool TEM_Application::SelectConnection(const char* requested, bool userChoice) {
     DYX_ReportError(RIV_LOC_ERR_CONNECTION_NOT_VALID);
     return false;
   }
-  auto plugin = std::make_shared<PluginLibrary>(path, module, api, UnloadLibrary);
+  // At an end by a signal no wait for it holds the program (a connect in progress included).
+  auto plugin = std::make_shared<PluginLibrary>(path, module, api, UnloadLibrary, PLT_IsEndRequested);
   auto initialised = std::make_shared<bool>(false);
   TEM_InitConnectionFn init = api.myInitConnection;
   if (plugin->Call("TEM_InitConnection", myPluginCallTimeoutMs, [init, initialised] { *initialised = init(); }) !=
@@ -489,6 +490,9 @@ bool TEM_Application::SelectSavedConnection() {
   uint32_t error = RIV_LOC_ERR_CONNECTION_NOT_VALID;
   DYX_StaticString<256> detail;
   bool failed = false;
+  // Why the saved plug-in does not serve this run, when it does not (code 0: it does, or
+  // none was saved, or its pass-over is said already).
+  PendingLine savedFailure;
   auto attempt = [&](const char* id) {
     size_t passedOver = myPassedOverReasons.size();
     if (SelectConnection(id, false)) {
@@ -497,20 +501,38 @@ bool TEM_Application::SelectSavedConnection() {
       return true;
     }
     // One passed over while it was tried is said in the info log, also when another loads.
-    if (myPassedOverReasons.size() > passedOver) TellPassedOver(DYX_ToUtf8(DYX_GetLastErrorText().Text()));
+    bool said = myPassedOverReasons.size() > passedOver;
+    if (said) TellPassedOver(DYX_ToUtf8(DYX_GetLastErrorText().Text()));
     if (!failed) {
       error = DYX_GetLastError();
       detail = DYX_GetLastErrorText();
       failed = true;
+      if (!said) savedFailure = PendingLine{error, DYX_ToUtf8(detail.Text())};
     }
     return false;
   };
-  if (saved.myText[0] && FindConnection(saved.myText) && attempt(saved.myText)) return true;
+  if (saved.myText[0]) {
+    const TEM_ConnectionInfo* info = FindConnection(saved.myText);
+    if (!info) {
+      // No longer there: the run is served by another, and the user reads which is missing.
+      failed = true;
+      DYX_SetLastError(error, DYX_FromUtf8(saved.myText).c_str());
+      detail = DYX_GetLastErrorText();
+      savedFailure = PendingLine{error, saved.myText};
+    } else if (attempt(saved.myText)) {
+      return true;
+    } else if (savedFailure.myCode != 0 && savedFailure.myDetail.empty()) {
+      savedFailure.myDetail = info->myPath;  // a refusal without detail names the plug-in
+    }
+  }
   for (int32_t i = 0; i < myConnections.Count(); ++i) {
     DYX_StaticAsciiString<TEM_CONNECTION_ID_CHARS> id;
     id.Assign(myConnections[i]->myId);
     if (saved.myText[0] && std::strcmp(id.myText, saved.myText) == 0) continue;  // tried first
-    if (attempt(id.myText)) return true;
+    if (!attempt(id.myText)) continue;
+    // Another serves the run in the saved one's place: the info log says why.
+    if (savedFailure.myCode != 0) myPendingLines.push_back(savedFailure);
+    return true;
   }
   // None loads: the choice saved stays for the next start.
   settings->mySelectedConnectionId.Assign(saved.myText);
@@ -555,7 +577,7 @@ void TEM_Application::TellPassedOver(const std::string& reason) { SayPassedOver(
 
 void TEM_Application::SayPassedOver(const std::string& reason) {
   if (!mySaidPassOvers.insert(reason).second) return;
-  myPassedOverLines.push_back(reason);
+  myPendingLines.push_back(PendingLine{RIV_LOC_ERR_CONNECTION_NOT_VALID, reason});
 }
 
 bool TEM_Application::IsPassOverSaid() const {
@@ -564,12 +586,12 @@ bool TEM_Application::IsPassOverSaid() const {
 }
 
 void TEM_Application::LogPassedOver() {
-  std::vector<std::string> reasons;
-  reasons.swap(myPassedOverLines);
-  for (const std::string& reason : reasons) {
+  std::vector<PendingLine> lines;
+  lines.swap(myPendingLines);
+  for (const PendingLine& pending : lines) {
     std::u16string line = DYX_GetText("LOC_ERROR");
     line += u": ";
-    line += GetErrorText(RIV_LOC_ERR_CONNECTION_NOT_VALID, DYX_FromUtf8(reason.c_str()).c_str());
+    line += GetErrorText(pending.myCode, DYX_FromUtf8(pending.myDetail.c_str()).c_str());
     LogLine(line.c_str());
   }
 }
@@ -579,16 +601,19 @@ void TEM_Application::ReportPluginError(uint32_t code, uint32_t fallback) {
   DYX_ReportError(code ? code : fallback);
 }
 
-bool TEM_Application::CallPlugin(const char* entryPoint, std::function<void()> call) {
+bool TEM_Application::CallPlugin(const char* entryPoint, std::function<void()> call, bool keepWindowsAlive) {
   if (!myPlugin) {
     DYX_ReportError(RIV_LOC_ERR_CONNECTION_NOT_VALID);
     return false;
   }
-  switch (myPlugin->Call(entryPoint, myPluginCallTimeoutMs, std::move(call))) {
+  DYX_WaitHook wait = keepWindowsAlive ? PLT_PumpUntil : nullptr;
+  switch (myPlugin->Call(entryPoint, myPluginCallTimeoutMs, std::move(call), wait, wait ? PLT_WakeWait : nullptr)) {
     case PluginCallEnd::Returned:
       return true;
     case PluginCallEnd::Busy:
-      // An earlier call still within its time (a connect): this one waits for none.
+    case PluginCallEnd::GaveUp:
+      // An earlier call still within its time (a connect), or the program is ending: this
+      // one waits for none.
       DYX_ReportError(RIV_LOC_ERR_COMMUNICATION_IN_PROGRESS);
       return false;
     default:
@@ -631,16 +656,6 @@ void TEM_Application::PassOverPlugin() {
   }
   SayPassedOver(reason);
   ReportPassedOver(reason);
-}
-
-void TEM_Application::PassOverStuckPlugin(const std::shared_ptr<ModuleConnection>& connection) {
-  if (!connection || !myPlugin || connection->Plugin() != myPlugin) return;
-  // The calls inside have had their time: they are left behind now, not waited for again.
-  connection->Shut();
-  connection->WaitLeft(std::chrono::steady_clock::now());
-  myPlugin->PassOver(PluginLibrary::OverrunReason(myPlugin->Path(), connection->EntryPointInside(),
-                                                  myPluginCallTimeoutMs));
-  PassOverPlugin();
 }
 
 // ---- Settings block ----
@@ -742,6 +757,11 @@ bool TEM_Application::Connect() {
   myConnecting = false;
   if (myCloseWaitSaid) EndBusy();
   myCloseWaitSaid = false;
+  if (end == PluginCallEnd::GaveUp) {
+    // The program is ending by a signal: the open runs on unseen; nothing is passed over.
+    DYX_SetLastError(RIV_LOC_ERR_FAILED_TO_CONNECT);
+    return false;
+  }
   if (end != PluginCallEnd::Returned) {
     if (myPlugin == plugin) PassOverPlugin();
     return false;
@@ -755,7 +775,7 @@ bool TEM_Application::Connect() {
     ReportPluginError(opened->second, RIV_LOC_ERR_FAILED_TO_CONNECT);
     return false;
   }
-  auto connection = std::make_shared<ModuleConnection>(plugin, api, opened->first);
+  auto connection = std::make_shared<ModuleConnection>(plugin, api, opened->first, myPluginCallTimeoutMs);
   {
     std::lock_guard<std::mutex> lock(myModuleConnectionLock);
     myModuleConnection = connection;
@@ -765,14 +785,14 @@ bool TEM_Application::Connect() {
 }
 
 void TEM_Application::Disconnect() {
-  // The connection closes for every holder first: an exchange in flight ends at its next
-  // poll, so the application's threads stop at once. An exchange that stays inside the
-  // plug-in past the call limit is left behind there, and the application does not wait for
-  // its thread; then the plug-in closes its handle, or is passed over.
+  // The connection closes for every holder first: every exchange queued or in progress ends
+  // at once as "not connected", so the application's workers stop at once. Then the plug-in
+  // closes its handle, after the call it may be in (the windows alive while the main view
+  // is open); one stuck there past its limit passes the plug-in over, with its reason.
   std::shared_ptr<ModuleConnection> connection = TakeConnection();
-  bool left = !connection || connection->Close(myPluginCallTimeoutMs);
+  if (connection) connection->Close();
   OnConnectionStateChanged(false);
-  FinishClose(connection, left);
+  FinishClose(connection);
 }
 
 bool TEM_Application::IsConnected() const {
@@ -782,7 +802,8 @@ bool TEM_Application::IsConnected() const {
 
 void TEM_Application::CloseModuleConnection() {
   std::shared_ptr<ModuleConnection> connection = TakeConnection();
-  FinishClose(connection, !connection || connection->Close(myPluginCallTimeoutMs));
+  if (connection) connection->Close();
+  FinishClose(connection);
 }
 
 std::shared_ptr<ModuleConnection> TEM_Application::TakeConnection() {
@@ -790,17 +811,13 @@ std::shared_ptr<ModuleConnection> TEM_Application::TakeConnection() {
   return std::move(myModuleConnection);
 }
 
-void TEM_Application::FinishClose(const std::shared_ptr<ModuleConnection>& connection, bool left) {
+void TEM_Application::FinishClose(const std::shared_ptr<ModuleConnection>& connection) {
   // A test's own module, or a connection of a plug-in that has gone, is not the plug-in's.
   if (!connection || !myPlugin || connection->Plugin() != myPlugin) return;
   uint32_t handle = connection->Handle();
-  if (!left) {
-    // A send or receive that does not come back: the plug-in is not told anything more.
-    PassOverStuckPlugin(connection);
-    return;
-  }
   TEM_CloseConnectionFn close = myPlugin->Api().myCloseConnection;
-  CallPlugin("TEM_CloseConnection", [close, handle] { close(handle); });
+  const bool windowsAlive = PLT_IsGuiThread() && myMainView && myMainView->myDialog;
+  CallPlugin("TEM_CloseConnection", [close, handle] { close(handle); }, windowsAlive);
 }
 
 std::shared_ptr<ModuleConnection> TEM_Application::CurrentConnection() const {
@@ -851,20 +868,21 @@ void TEM_Application::HideConnectionConfig() {
 void TEM_Application::UpdateConnection() {
   // The plug-ins passed over before the info log was there (the start-up's listing and
   // loading) are said there once it is.
-  if (!myPassedOverLines.empty()) LogPassedOver();
+  if (!myPendingLines.empty()) LogPassedOver();
   if (!myPlugin) return;
-  TEM_UpdateConnectionFn update = myPlugin->Api().myUpdateConnection;
-  switch (myPlugin->Post("TEM_UpdateConnection", myPluginCallTimeoutMs, [update] { update(); })) {
-    case PluginCallEnd::Overran:
-    case PluginCallEnd::PassedOver:
-      // A call that did not return, this one or another: the plug-in goes, and the user
-      // reads why.
-      PassOverPlugin();
-      ShowError(0, nullptr, nullptr, 0);
-      break;
-    default:
-      break;
+  // The watchdog: a call into the plug-in that has run past its limit (an exchange's poll
+  // nobody waits for any more, this periodic call) passes it over.
+  bool overran = myPlugin->Watch();
+  // The periodic call serves the connection: nothing is posted while offline.
+  if (!overran && CurrentConnection()) {
+    TEM_UpdateConnectionFn update = myPlugin->Api().myUpdateConnection;
+    PluginCallEnd end = myPlugin->Post("TEM_UpdateConnection", myPluginCallTimeoutMs, [update] { update(); });
+    overran = end == PluginCallEnd::Overran || end == PluginCallEnd::PassedOver;
   }
+  if (!overran) return;
+  // A call that did not return: the plug-in goes, and the user reads why.
+  PassOverPlugin();
+  ShowError(0, nullptr, nullptr, 0);
 }
 
 void TEM_Application::SelectPluginLanguage(uint32_t lcid) {

@@ -2,10 +2,11 @@
 // the program: one record per plug-in found, and the choice the Select connection view makes
 // among them. The loaded plug-in (its entry points in TEM_ConnectionApi) and its open
 // connection are objects of the module client (client/PluginLibrary.h,
-// client/ModuleConnection.h) that the workers hold as long as they use them. The operations
-// themselves are TEM_Application's (TEM_ConnectionHost.cpp): listing, selecting,
-// connecting, sending and receiving, the settings block, and the plug-in's page in the
-// set-up view. Every call into the plug-in is bounded in time.
+// client/ModuleConnection.h) that the workers hold as long as they use them; the plug-in's
+// executor makes every call into it. The operations themselves are TEM_Application's
+// (TEM_ConnectionHost.cpp): listing, selecting, connecting and closing, the watchdog, the
+// settings block, and the plug-in's page in the set-up view. Every call into the plug-in is
+// bounded in time.
 #pragma once
 
 #include <cstdint>
@@ -25,11 +26,11 @@ inline constexpr const char* TEM_ConnectionsPattern = "Connections/*.so";
 // has no text of its own.
 inline constexpr uint32_t TEM_ErrNoSendEntryPoint = kModuleErrNoSendEntryPoint;
 
-// How long the host waits for a call into a plug-in (its listing, initialisation, settings
-// block, language, periodic update, closing and shut-down, and for an exchange to leave it
-// when the connection closes): one that has not returned by then passes the plug-in over
-// as broken for the rest of the run (it stays loaded, since its call may still run).
-inline constexpr uint32_t TEM_PluginCallTimeoutMs = 5000;
+// How long a call into a plug-in may take (its listing, initialisation, settings block,
+// language, periodic update, closing and shut-down, and each send or poll of an exchange):
+// one that has not returned by then passes the plug-in over as broken for the rest of the run
+// (it stays loaded, since its call may still run).
+inline constexpr uint32_t TEM_PluginCallTimeoutMs = kPluginCallLimitMs;
 // Connecting may take a while (a link to set up): TEM_OpenConnection is given longer, the
 // windows alive meanwhile.
 inline constexpr uint32_t TEM_PluginOpenTimeoutMs = 30000;

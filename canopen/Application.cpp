@@ -122,55 +122,31 @@ bool Application::GetErrorTable(const RIV_ErrorTableEntry** table, int32_t* coun
 void Application::OnConnectionStateChanged(bool online) {
   if (!online) {
     if (myNetworkScan.myRunning.load()) EndBusy();
-    // Both are asked first, so that neither starts another exchange while the other ends
-    // the one in progress. One still inside the plug-in was left behind there by the close.
-    myNetworkScan.Stop(false);
-    myNetworkStatus.Stop(false);
+    // Both are asked first, so that neither starts another exchange while the other ends.
+    // Their exchanges have ended with the connection, and every other wait of theirs ends
+    // with the stop: joining them is prompt.
+    myNetworkScan.RequestStop();
+    myNetworkStatus.RequestStop();
     WakeBootWaits();
-    const auto deadline = WorkerDeadline();
-    myNetworkScan.StopWithin(deadline);
-    if (!myNetworkStatus.StopWithin(deadline)) myNetworkStatus.ForgetLeftBehindRun();
+    myNetworkScan.Join();
+    myNetworkStatus.Join();
     myNetworkScan.myRunning = false;
-    // An operation whose worker stays inside the plug-in ends now.
-    if (myStatus.myRunning.load() && myWorker.IsLeftBehind()) EndLeftBehindOperation(false);
   }
   for (CanOpenDevice* device : myProject.myNodes) device->myOnlineState = DEVICE_ONLINE_UNKNOWN;
   if (myViews) myViews->OnOnlineStateChanged();
   // The status thread talks over the connection just made, and only over it.
-  if (online) myNetworkStatus.Start("NetworkStatus");
+  if (online) myNetworkStatus.Start(CurrentConnection());
 }
 
 void Application::EndOnlineWork() {
-  {
-    std::lock_guard<std::mutex> lock(myBootWaitMutex);
-    myShuttingDown = true;
-  }
-  WakeBootWaits();
-  // Offline first: the exchanges end, and a thread that stays inside the plug-in is left
-  // behind with the plug-in passed over; the waits below then do not wait for it.
+  // Offline first: every exchange ends at once (a plug-in stuck in a call is passed over
+  // by its limit); then every worker is stopped and joined, each at once.
   if (CurrentConnection()) Disconnect();
-  const auto deadline = WorkerDeadline();
-  myNetworkScan.StopWithin(deadline);
-  if (!myNetworkStatus.StopWithin(deadline)) myNetworkStatus.ForgetLeftBehindRun();
-  if (myStatus.myRunning.load()) CancelOperation(0);
-  // A worker left behind inside the plug-in is not waited for.
-  if (!WaitUntil([this] { return !myStatus.myRunning.load() || myWorker.IsLeftBehind(); }, deadline) ||
-      myStatus.myRunning.load())
-    myWorker.LeaveBehind();
-  myWorker.Join();
-  if (!WaitUntil([this] { return !myNmtRunning.load() || myNmtWorker.IsLeftBehind(); }, deadline) ||
-      myNmtRunning.load())
-    myNmtWorker.LeaveBehind();
-  myNmtWorker.Join();
-}
-
-bool Application::WaitUntil(const std::function<bool()>& ended, std::chrono::steady_clock::time_point deadline) {
-  OnlineWorker::WaitKeepingGuiAlive([&] { return ended() || std::chrono::steady_clock::now() >= deadline; });
-  return ended();
-}
-
-std::chrono::steady_clock::time_point Application::WorkerDeadline() const {
-  return std::chrono::steady_clock::now() + std::chrono::milliseconds(myPluginCallTimeoutMs);
+  myNetworkScan.Stop();
+  myNetworkStatus.Stop();
+  myStatus.myCancel.request_stop();
+  myWorker.Stop();
+  myNmtWorker.Stop();
 }
 
 bool Application::SetupAfterCreate() {
@@ -200,7 +176,7 @@ void Application::Tick() {
   if (gEdsRepository && gEdsRepository->TakeLoadReport())
     for (const EdsSkippedCopy* skipped : gEdsRepository->mySkippedCopies)
       LogLine(EdsSkippedCopyLine(*skipped, GetErrorText(skipped->myError, nullptr)).c_str());
-  if (myNmtPending && (!myNmtRunning.load() || myNmtWorker.IsLeftBehind())) FinishNmtCommand();
+  if (myNmtPending && !myNmtRunning.load()) FinishNmtCommand();
   if (IsConnected()) {
     if (myNetworkScan.myRunning.load())
       OnScanFinished();

@@ -4,25 +4,27 @@
 // log, the problem check, the project refresh, the online operations with their worker, and
 // the NMT commands of the Tools menu.
 //
-// Threads: the GUI thread runs everything but the online operations' bodies and LogWords,
-// which the "Communication", "NmtCommand", "NetworkStatus" and "NetworkScan" workers call
-// too. The views' module jobs (ModuleJob: "ObjectAccess" and "LineListener") call nothing
-// here: they are given their client and hand their output to the tick as a value. The
-// flags those threads share are atomics. A worker never touches the project: it takes the
-// values it needs when it starts (OnlineJobs.h), and an upload hands what it read back to
-// the tick, which stores it. Nor does it make words: its log lines and progress texts go to
-// the GUI thread as WorkerWords, and its failure as a value (OnlineFailure), and the tick
-// makes and delivers the words. The protocol itself is the module client's (client/): each
-// worker is given its client, over the connection it started on, when it starts (OnlineRun),
-// and once that connection closes its exchanges end as "not connected".
+// Threads: the GUI thread runs everything here but the bodies of the workers, each a
+// ModuleWorker: the "Communication" worker (a download or upload body), "NmtCommand",
+// "NetworkStatus" (NetworkStatus) and "NetworkScan" (NetworkScan), and the views' module jobs
+// ("ObjectAccess", "LineListener": ModuleJob), which call nothing here. A worker is given what
+// it needs when it starts: its module client over the connection current then, with its stop
+// token, and what it reads of the project as values (OnlineJobs.h); it reaches back only
+// through OnlineHost (its words, the polling flags). An upload hands what it read to the
+// tick, which stores it. A worker makes no words: its log lines and progress texts go to the
+// GUI thread as WorkerWords, its failure as a value (OnlineFailure), and the tick makes and
+// delivers the words. No worker is ever inside the plug-in: the plug-in's executor makes
+// every call (client/PluginExecutor.h), the workers only wait for their exchanges, so a
+// cancel, going offline or the program's end stops and joins them at once. The flags the
+// threads share are atomics.
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
-#include <functional>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -33,11 +35,12 @@
 #include "config/ConfigChecker.h"
 #include "canopen/ApplicationConfigHost.h"
 #include "canopen/ApplicationSchema.h"
+#include "canopen/ModuleWorker.h"
 #include "canopen/NetworkScan.h"
 #include "canopen/NetworkStatus.h"
+#include "canopen/OnlineHost.h"
 #include "canopen/OnlineJobs.h"
 #include "canopen/OnlineRun.h"
-#include "canopen/OnlineWorker.h"
 #include "canopen/OperationStatus.h"
 #include "canopen/ProgressSteps.h"
 #include "canopen/VeluntSettings.h"
@@ -55,7 +58,7 @@ enum ApplicationCommandType : int32_t {
   UserCommandNetworkScan = 4,
 };
 
-class Application : public RIV_Application {
+class Application : public RIV_Application, public OnlineHost {
  public:
   // The body of an online operation: runs on the worker with the run it was given, true on
   // success, else false with the run's failure kept (code 0 when it logged it itself).
@@ -79,19 +82,17 @@ class Application : public RIV_Application {
   // The problem list becomes stale; the current tab and an open object access tree catch up.
   bool OnConfigChanged(bool full) override;
   bool GetErrorTable(const RIV_ErrorTableEntry** table, int32_t* count) override;
-  // Offline: a running scan ends (busy cursor released), the scan and status threads stop
-  // (a thread inside the plug-in is not waited for: it is left behind). Both ways: every
+  // Offline: a running scan ends (busy cursor released), the scan and status threads are
+  // stopped and joined (their waits have ended with the connection). Both ways: every
   // device's online state back to 0 and the views told. Online: the status thread starts.
   void OnConnectionStateChanged(bool online) override;
-  // The progress view was cancelled or closed: the worker is asked to stop, and the GUI
-  // stays alive until it has reported its end, within the plug-in's call limit. A worker
-  // that has not by then is inside the plug-in (or waits for a thread that is): it is left
-  // behind, the plug-in passed over with its reason said, the window goes offline, and the
-  // operation ends here as cancelled.
+  // The progress view was cancelled or closed: the operation's worker is stopped (its wait
+  // for the module, a boot wait or the fence ends at once), reports its end as the user's
+  // abort and is joined. A cancel never passes the plug-in over: only a call into it that
+  // overran its limit does.
   void CancelOperation(int32_t reason) override;
   // The program's end (or the application's): offline first, then every worker of the
-  // application stopped, none waited for beyond the plug-in's call limit. GUI thread;
-  // again does nothing more.
+  // application stopped and joined. GUI thread; again does nothing more.
   void EndOnlineWork();
   bool StartUpload() override;
   bool StartDownload() override;
@@ -126,11 +127,12 @@ class Application : public RIV_Application {
   bool RunInBackground(OperationBody body);
   // The fence every online operation passes first: connected (else RIV_LOC_ERR_NOT_CONNECTED)
   // and no scan running (else 733); then status polling is paused for the operation and a
-  // status pass in progress is waited for. A caller that passed it ends its pause with
-  // EndOnlineOperation whatever its result. The pause is the program's, never the user's
-  // setting: operations that overlap (a network reset's boot wait, a download, an upload)
-  // each hold one, and polling resumes when the last has ended.
-  bool BeginOnlineOperation();
+  // status pass in progress is waited for (going offline or stop ends the wait: refused then
+  // with RIV_LOC_ERR_NOT_CONNECTED or RIV_LOC_ERR_USER_ABORT). A caller that passed it ends its
+  // pause with EndOnlineOperation whatever its result. The pause is the program's, never the
+  // user's setting: operations that overlap (a network reset's boot wait, a download, an
+  // upload) each hold one, and polling resumes when the last has ended.
+  bool BeginOnlineOperation(const std::stop_token& stop = {});
   // The fence's refusals alone: connected (else RIV_LOC_ERR_NOT_CONNECTED) and no
   // scan running (else 733), reported; nothing paused or waited for.
   bool MayBeginOnlineOperation() const;
@@ -179,17 +181,18 @@ class Application : public RIV_Application {
   // node, object, value and limits.
   void SayValuesOutsideLimits(const CanOpenDevice& device, const UploadedNode& node);
   // The boot wait after a reset (the download's in 500 ms steps, the network reset's whole):
-  // the worker sleeps, and wakes early when the connection goes or the application ends.
-  virtual void SleepDuringBoot(uint32_t milliseconds);
+  // the worker sleeps, and wakes early when the connection goes or stop is asked for (a
+  // cancel, the application's end).
+  virtual void SleepDuringBoot(uint32_t milliseconds, const std::stop_token& stop);
 
   // ---- Words of the workers (ApplicationWords.cpp) ----
   // A line for the info log, in the words the GUI thread makes of it (none when they are
   // empty); any thread. On the GUI thread it is logged at once, after the lines and texts
   // handed over before it; elsewhere it waits for the next tick.
-  void LogWords(WorkerWords words);
+  void LogWords(WorkerWords words) override;
   // The progress view's text and percent, likewise; done ends the operation's run. A step
   // that changes only the percent of the text handed over last takes no lock.
-  void ShowProgress(const WorkerWords& text, int32_t percent, bool done);
+  void ShowProgress(const WorkerWords& text, int32_t percent, bool done) override;
   // GUI thread: every line and progress text handed over, in words, to the log and the
   // progress view in the order handed over; on any other thread nothing. The tick runs it
   // first.
@@ -200,10 +203,12 @@ class Application : public RIV_Application {
   // ---- Network scan and node status (ApplicationNetwork.cpp) ----
   // The Tools menu's scan command: true at once while a scan runs; offline
   // RIV_LOC_ERR_NOT_CONNECTED; else the "NetworkScan" thread starts with the busy cursor on
-  // until the tick has handled its end. StartScanThread starts the thread alone (the caller
-  // set myRunning).
+  // until the tick has handled its end.
   bool StartNetworkScan();
-  bool StartScanThread();
+  // The project model assigned a description to the node (ApplicationConfigHost): its row
+  // becomes missing, and while connected a scan starts unless one runs, so that the node is
+  // found with its identity.
+  void OnDescriptionAssigned(uint32_t nodeId);
   // GUI tick, once the scan thread has ended: a failure is logged and shown once; else (the
   // thread has read the found nodes' identities) the missing ones are marked, the new ones
   // added (change path with an undo snapshot) and the duration and counts logged. Nothing
@@ -216,9 +221,10 @@ class Application : public RIV_Application {
 
   // ---- Shared flags ----
   bool IsOnline() const { return IsConnected(); }
-  bool IsScanRunning() const { return myNetworkScan.myRunning.load(); }
+  bool IsScanRunning() const override { return myNetworkScan.myRunning.load(); }
+  bool IsTransferRunning() const override { return myTransferRunning.load(); }
   // The user's status polling setting, shared with the workers.
-  bool IsPollingEnabled() const { return myVeluntSettings.IsPollingEnabled(); }
+  bool IsPollingEnabled() const override { return myVeluntSettings.IsPollingEnabled(); }
   void SetPollingEnabled(bool on) { myVeluntSettings.SetPollingEnabled(on); }
   // An online operation pauses status polling now, whatever the setting.
   bool IsPollingPaused() const { return myNetworkStatus.IsPaused(); }
@@ -229,14 +235,14 @@ class Application : public RIV_Application {
   ApplicationViews* myViews = nullptr;               // not owned; null until the views exist
   ApplicationConfigHost myConfigHost{this};          // what the project model calls back
   NetworkStatus myNetworkStatus{this};
-  NetworkScan myNetworkScan{this};
+  NetworkScan myNetworkScan{&myNetworkStatus};
   ConfigChecker myChecker;                           // its list is the application's problem list
   std::atomic<bool> myTransferRunning{false};        // a download or upload body runs
   std::atomic<bool> myRefreshPending{false};         // a worker asks the tick for the change path
   std::atomic<bool> myProblemListValid{false};       // false whenever the project changed
   OperationStatus myStatus;
-  OnlineWorker myWorker;                             // the "Communication" thread
-  OnlineWorker myNmtWorker;                          // the "NmtCommand" thread
+  ModuleWorker myWorker;                             // the "Communication" thread
+  ModuleWorker myNmtWorker;                          // the "NmtCommand" thread
   // What the running operation's worker reads: made on the GUI thread before it starts.
   DownloadPlan myDownloadPlan;
   UploadJob myUploadJob;
@@ -247,15 +253,10 @@ class Application : public RIV_Application {
 
  private:
   bool StartPlanned(bool (Application::*plan)(), OperationBody body);
-  // Waits (the windows alive) until ended() holds or the deadline has passed; ended().
-  static bool WaitUntil(const std::function<bool()>& ended, std::chrono::steady_clock::time_point deadline);
-  // The deadline of a wait on a worker that starts now.
-  std::chrono::steady_clock::time_point WorkerDeadline() const;
-  void WorkerThreadMain(OperationBody body);
+  // The worker's body: the operation over the connection it started on, stopped by its
+  // cancel (or the worker's stop), then its end reported.
+  void WorkerThreadMain(OperationBody body, const std::stop_token& stop);
   void ReportWorkerEnd(bool ok, const OnlineFailure& failure);
-  // The operation's worker was left behind: the operation ends without it, shown as
-  // cancelled or as cut off from the module.
-  void EndLeftBehindOperation(bool cancelled);
   // What an NMT command's worker takes with it.
   struct NmtJob {
     ManagerIdList myManagers;
@@ -269,7 +270,7 @@ class Application : public RIV_Application {
   bool RunNmtCommand(OnlineRun& run, const NmtJob& job);
   // The tick's side: the worker's end seen, a reset's busy cursor released, an error shown.
   void FinishNmtCommand();
-  // Ends the sleeps of the workers' boot waits (going offline, shutting down).
+  // Ends the sleeps of the workers' boot waits (going offline).
   void WakeBootWaits();
 
   bool myNmtPending = false;                  // GUI thread: a command started, its end not yet seen
@@ -278,8 +279,7 @@ class Application : public RIV_Application {
   bool myNmtOk = true;                        // the worker's result, read once myNmtRunning is clear
   OnlineFailure myNmtFailure;                 // its failure (code 0: logged already), likewise
   std::mutex myBootWaitMutex;
-  std::condition_variable myBootWaitWake;
-  bool myShuttingDown = false;                // under myBootWaitMutex
+  std::condition_variable_any myBootWaitWake;
   bool RunChangePathWithRebuild();
   uint32_t AddFoundNodes();
 

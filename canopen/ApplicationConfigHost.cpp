@@ -31,29 +31,13 @@ bool ApplicationConfigHost::TryLockNodeStatus() {
   return lock && lock->TryEnter();
 }
 
-void ApplicationConfigHost::LockNodeStatus() {
-  if (DYX_Lock* lock = myApplication->myNetworkStatus.myTableLock) lock->Enter();
-}
-
 void ApplicationConfigHost::UnlockNodeStatus() {
   if (DYX_Lock* lock = myApplication->myNetworkStatus.myTableLock) lock->Leave();
 }
 
 void ApplicationConfigHost::ClearNodeStatusRow(uint32_t nodeId) { myApplication->myNetworkStatus.ClearRow(nodeId); }
 
-void ApplicationConfigHost::SetNodeStatusMissing(uint32_t nodeId) {
-  myApplication->myNetworkStatus.SetRowMissing(nodeId);
-}
-
-bool ApplicationConfigHost::IsOnline() { return myApplication->IsOnline(); }
-
-bool ApplicationConfigHost::IsScanRunning() { return myApplication->IsScanRunning(); }
-
-void ApplicationConfigHost::SetScanRunning(bool running) { myApplication->myNetworkScan.myRunning = running; }
-
-bool ApplicationConfigHost::StartNetworkScan() { return myApplication->StartScanThread(); }
-
-void ApplicationConfigHost::BeginBusy() { myApplication->BeginBusy(); }
+void ApplicationConfigHost::OnDescriptionAssigned(uint32_t nodeId) { myApplication->OnDescriptionAssigned(nodeId); }
 
 bool ApplicationConfigHost::PushUndoSnapshot() { return myApplication->PushUndoSnapshot(true); }
 

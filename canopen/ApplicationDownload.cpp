@@ -241,7 +241,8 @@ bool ConfigurationDownload::WriteSignature(const DownloadNode& node, bool has, u
 }
 
 // The boot time in steps of 500 ms, each shown before it is slept: 1,200 ms shows 41, 83
-// and 100 percent and sleeps three times. A cancel is seen at the first node after it.
+// and 100 percent and sleeps three times. A cancel ends the wait at once; the download then
+// ends at its next step.
 void ConfigurationDownload::WaitForBoot() {
   uint32_t bootTime = myPlan.myBootTime;
   if (bootTime == 0) return;
@@ -250,8 +251,8 @@ void ConfigurationDownload::WaitForBoot() {
     elapsed += kBootWaitStepMs;
     int32_t percent = elapsed > bootTime ? 100 : int32_t(uint64_t(elapsed) * 100 / bootTime);
     myRun.ShowProgress(percent);
-    myApp.SleepDuringBoot(kBootWaitStepMs);
-  } while (elapsed < bootTime);
+    myApp.SleepDuringBoot(kBootWaitStepMs, myRun.StopToken());
+  } while (elapsed < bootTime && !myRun.StopToken().stop_requested());
 }
 
 bool ConfigurationDownload::DevicePhase() {
@@ -369,10 +370,9 @@ bool Application::DownloadConfiguration(OnlineRun& run) {
   return download.Run();
 }
 
-void Application::SleepDuringBoot(uint32_t milliseconds) {
+void Application::SleepDuringBoot(uint32_t milliseconds, const std::stop_token& stop) {
   std::unique_lock<std::mutex> lock(myBootWaitMutex);
-  myBootWaitWake.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                          [this] { return myShuttingDown || !IsConnected(); });
+  myBootWaitWake.wait_for(lock, stop, std::chrono::milliseconds(milliseconds), [this] { return !IsConnected(); });
 }
 
 void Application::WakeBootWaits() {

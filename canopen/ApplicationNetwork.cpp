@@ -48,27 +48,39 @@ bool Application::StartNetworkScan() {
     return false;
   }
   myNetworkScan.myRunning = true;
-  if (!StartScanThread()) {
+  if (!myNetworkScan.Start(CurrentConnection())) {
     myNetworkScan.myRunning = false;
+    DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
     return false;
   }
   BeginBusy();
   return true;
 }
 
-bool Application::StartScanThread() { return myNetworkScan.Start("NetworkScan"); }
+void Application::OnDescriptionAssigned(uint32_t nodeId) {
+  if (!IsValidNodeId(nodeId)) return;
+  {
+    DYX_LockScope lock(myNetworkStatus.myTableLock);
+    myNetworkStatus.SetRowMissing(nodeId);
+  }
+  if (!IsConnected() || IsScanRunning()) return;
+  // A scan that cannot start leaves the row missing until the next status pass.
+  DYX_QuietScope quiet;
+  StartNetworkScan();
+}
 
 // ---- The scan's end ----
 
 void Application::OnScanFinished() {
-  if (myNetworkScan.State() != DYX_THREAD_FINISHED) return;
-  if (myNetworkScan.myErrorCode != 0) {
+  if (myNetworkScan.IsRunning()) return;
+  myNetworkScan.Join();
+  if (myNetworkScan.Failed()) {
     // Nothing is added; the failure the thread kept is reported once, in words made here.
     EndBusy();
     myNetworkScan.myRunning = false;
     Log(u"%ls", DYX_GetText("LOC_NETWORK_SCAN_FINISHED_ERRORS"));
     DYX_TakenError failure = myNetworkScan.Failure().Taken();
-    if (failure.myCode == 0) failure.myCode = myNetworkScan.myErrorCode;
+    if (failure.myCode == 0) failure.myCode = myNetworkScan.ErrorCode();
     ShowError(failure.myCode, failure.myText, nullptr, 0);
     return;
   }

@@ -7,7 +7,6 @@
 #include "core/DYX_Format.h"
 #include "core/DYX_Text.h"
 #include "core/DYX_Thread.h"
-#include "platform/PLT_Loop.h"
 #include "canopen/ApplicationErrorTable.h"
 #include "canopen/ApplicationViews.h"
 #include "canopen/NmtCommand.h"
@@ -35,11 +34,14 @@ bool Application::RunInBackground(OperationBody body) {
     DYX_ReportError(RIV_LOC_ERR_COMMUNICATION_IN_PROGRESS);
     return false;
   }
+  // The last operation's worker has reported its end: it ends now, if it has not.
+  myWorker.Join();
   myStatus.Reset();
   myStatus.myConnection = CurrentConnection();
   myStatus.myContinue = myVeluntSettings.myContinueDownloadAfterErrorResponse;
   myStatus.myRunning = true;
-  if (myWorker.Start([this, body] { WorkerThreadMain(body); })) return true;
+  if (myWorker.Start("Communication", [this, body](std::stop_token stop) { WorkerThreadMain(body, stop); }))
+    return true;
   // The operation talks to the module: without its worker it does not run at all, never
   // on the GUI thread.
   myStatus.myRunning = false;
@@ -48,14 +50,15 @@ bool Application::RunInBackground(OperationBody body) {
   return false;
 }
 
-void Application::WorkerThreadMain(OperationBody body) {
-  DYX_SetThreadName("Communication");
+void Application::WorkerThreadMain(OperationBody body, const std::stop_token& stop) {
+  // The worker's own stop (the application's end) cancels the operation too.
+  std::stop_callback cancelOnStop(stop, [this] { myStatus.myCancel.request_stop(); });
   bool ok;
   OnlineFailure failure;
   {
-    // Its exchanges go over the connection it started on; a cancel ends the one about to
-    // start, also between two segments of one object.
-    OnlineRun run(this, ModuleClient(myStatus.myConnection, [this] { return myStatus.myCancel.load(); }), &myStatus);
+    // Its exchanges go over the connection it started on, back to back (watched); a cancel
+    // ends the wait for the one in progress at once, also between two segments of one object.
+    OnlineRun run(this, ModuleClient(myStatus.myConnection, myStatus.myCancel.get_token(), true), &myStatus);
     ok = (this->*body)(run);
     if (run.ConnectionLost()) {
       // Whatever the body did, an operation whose connection went has not finished, and the
@@ -74,12 +77,8 @@ void Application::WorkerThreadMain(OperationBody body) {
   myStatus.myConnection.reset();
   ReportWorkerEnd(ok, failure);
   myStatus.myRunning = false;
-  OnlineWorker::WakeWait();
 }
 
-// Success shows "finished"; a cancel logs and shows the user abort; any other failure logs
-// its error text (nothing when the operation logged its failure itself and left its code at
-// 0) and shows "error". Each at 100 percent, done, in the words the GUI thread makes.
 void Application::ReportWorkerEnd(bool ok, const OnlineFailure& failure) {
   uint32_t passedOver = myStatus.myPassedOver.load();
   if (ok && passedOver > 0) {
@@ -106,32 +105,11 @@ void Application::ReportWorkerEnd(bool ok, const OnlineFailure& failure) {
 }
 
 void Application::CancelOperation(int32_t) {
-  myStatus.myCancel = true;
-  // The worker finishes the exchange in progress (at the latest when the plug-in's reply
-  // time-out ends it), sees the cancel at its next step and reports its end.
-  auto ended = [this] { return !myStatus.myRunning.load(); };
-  if (WaitUntil([&] { return ended() || myWorker.IsLeftBehind(); }, WorkerDeadline()) && ended()) return;
-  // Not within the call limit: the calls inside the plug-in are left behind, the plug-in is
-  // passed over and the window goes offline. A worker that is not inside it ends now.
-  if (!myWorker.IsLeftBehind()) {
-    PassOverStuckPlugin(CurrentConnection());
-    if (WaitUntil(ended, WorkerDeadline())) return;
-  }
-  EndLeftBehindOperation(true);
-}
-
-void Application::EndLeftBehindOperation(bool cancelled) {
-  myWorker.LeaveBehind();
-  // It never reports its end: the operation ends here, as cancelled or cut off.
-  myStatus.myRunning = false;
-  if (cancelled) {
-    LogWords(WorkerWords::Of("LOC_PROGRESS_USERABORT"));
-    ShowProgress(WorkerWords::Of("LOC_PROGRESS_USERABORT"), 100, true);
-    return;
-  }
-  DYX_SetLastError(RIV_LOC_ERR_NOT_CONNECTED);
-  LogWords(WorkerWords::LastError());
-  ShowProgress(WorkerWords::Of("LOC_PROGRESS_ERROR"), 100, true);
+  // Every wait of the operation ends at once (an exchange in progress is left to the
+  // plug-in's executor): the worker reports its end as the user's abort and is joined. The
+  // plug-in is not judged by it: only a call into it that overran its limit passes it over.
+  myStatus.myCancel.request_stop();
+  myWorker.Join();
 }
 
 // ---- The fence ----
@@ -148,17 +126,22 @@ bool Application::MayBeginOnlineOperation() const {
   return true;
 }
 
-bool Application::BeginOnlineOperation() {
+bool Application::BeginOnlineOperation(const std::stop_token& stop) {
   if (!MayBeginOnlineOperation()) return false;
   myNetworkStatus.Pause();
-  // The status thread starts no new pass now; one in progress is waited for, with the
-  // windows alive when this is the GUI thread.
-  // Going offline ends the wait: a pass stuck inside the plug-in is left behind then.
-  OnlineWorker::WaitKeepingGuiAlive([this] { return !myNetworkStatus.myInPass.load() || !IsConnected(); });
-  // The connection may have gone meanwhile; the refusal takes its pause back.
-  if (!IsConnected()) {
+  // The status thread starts no new pass now; one in progress is waited for. Going offline
+  // ends the wait (the pass's exchanges end with the connection), as does the stop.
+  ModuleWorker::WaitUntil(stop, [this] { return !myNetworkStatus.myInPass.load() || !IsConnected(); });
+  // The connection may have gone meanwhile, or the operation been stopped; the refusal takes
+  // its pause back.
+  uint32_t refusal = 0;
+  if (!IsConnected())
+    refusal = RIV_LOC_ERR_NOT_CONNECTED;
+  else if (stop.stop_requested())
+    refusal = RIV_LOC_ERR_USER_ABORT;
+  if (refusal != 0) {
     myNetworkStatus.Resume();
-    DYX_ReportError(RIV_LOC_ERR_NOT_CONNECTED);
+    DYX_ReportError(refusal);
     return false;
   }
   return true;
@@ -167,7 +150,7 @@ bool Application::BeginOnlineOperation() {
 void Application::EndOnlineOperation() { myNetworkStatus.Resume(); }
 
 bool Application::DownloadOperation(OnlineRun& run) {
-  if (!BeginOnlineOperation()) return run.FailWithLastError();
+  if (!BeginOnlineOperation(run.StopToken())) return run.FailWithLastError();
   myTransferRunning = true;
   bool ok = DownloadConfiguration(run);
   myTransferRunning = false;
@@ -218,7 +201,6 @@ bool Application::StartNmtCommand(uint8_t command, bool reset) {
     DYX_ReportError(RIV_LOC_ERR_COMMUNICATION_IN_PROGRESS);
     return false;
   }
-  myNmtWorker.Join();  // its end was seen: it has left, or was left behind
   myNmtPending = true;
   myNmtReset = reset;
   myNmtRunning = true;
@@ -227,15 +209,14 @@ bool Application::StartNmtCommand(uint8_t command, bool reset) {
   // devices (Delete, Undo) while it talks to the module.
   NmtJob job{ListManagerIds(myProject), command, reset, myVeluntSettings.myBootTime};
   std::shared_ptr<ModuleConnection> connection = CurrentConnection();
-  if (myNmtWorker.Start([this, job, connection]() mutable {
-        DYX_SetThreadName("NmtCommand");
-        // Its exchanges go over the connection it started on, never stopped half-way.
-        OnlineRun run(this, ModuleClient(std::move(connection)));
+  if (myNmtWorker.Start("NmtCommand", [this, job, connection](std::stop_token stop) mutable {
+        // Its exchanges go over the connection it started on; only the application's end
+        // stops them.
+        OnlineRun run(this, ModuleClient(std::move(connection), std::move(stop)));
         bool ok = RunNmtCommand(run, job);
         myNmtOk = ok;
         myNmtFailure = ok ? OnlineFailure() : run.Failure();
         myNmtRunning = false;
-        OnlineWorker::WakeWait();
       }))
     return true;
   // Without its worker the command is refused: the GUI thread never waits on the module.
@@ -248,22 +229,19 @@ bool Application::StartNmtCommand(uint8_t command, bool reset) {
 
 bool Application::RunNmtCommand(OnlineRun& run, const NmtJob& job) {
   if (!job.myReset) return RequestNmt(run, job.myManagers, kNmtAllNodes, job.myCommand);
-  if (!BeginOnlineOperation()) return run.FailWithLastError();
+  if (!BeginOnlineOperation(run.StopToken())) return run.FailWithLastError();
   bool ok = RequestNmt(run, job.myManagers, kNmtAllNodes, NmtCommandResetNode);
   // The nodes boot meanwhile (up to 65 s); status polling stays paused until they have.
-  if (ok) SleepDuringBoot(job.myBootTime);
+  if (ok) SleepDuringBoot(job.myBootTime, run.StopToken());
   EndOnlineOperation();
   return ok;
 }
 
 void Application::FinishNmtCommand() {
-  // A worker left behind inside the plug-in never ends: the command ends without it (the
-  // plug-in's pass-over said why).
-  bool leftBehind = myNmtRunning.load();
+  // Its worker has ended, or ends now.
   myNmtWorker.Join();
   myNmtPending = false;
   if (myNmtReset) EndBusy();
-  if (leftBehind) return;
   // A failure the command logged itself (the write to node 0) left no error to show.
   // The words of the worker's failure are made here, on the GUI thread.
   if (!myNmtOk && myNmtFailure.Code() != 0) {

@@ -284,7 +284,7 @@ bool Application::PlanUpload() {
 }
 
 bool Application::UploadOperation(OnlineRun& run) {
-  if (!BeginOnlineOperation()) return run.FailWithLastError();
+  if (!BeginOnlineOperation(run.StopToken())) return run.FailWithLastError();
   myTransferRunning = true;
   myStatus.myTotal = 0;
   std::vector<UploadedNode> uploaded;

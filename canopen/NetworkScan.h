@@ -4,13 +4,16 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <stop_token>
 
-#include "core/DYX_Thread.h"
 #include "client/ModuleClient.h"
 #include "client/ModuleResult.h"
+#include "canopen/ModuleWorker.h"
 #include "canopen/OnlineRun.h"
 
-class Application;
+class ModuleConnection;
+class NetworkStatus;
 
 // How long a scan may stay "not done" at the module before the program gives up on it: two
 // minutes. A real module is done with all 127 node ids within seconds (the simulator takes
@@ -23,29 +26,32 @@ inline constexpr uint32_t kScanFinishLimitMs = 120000;
 // once kScanFinishLimitMs has passed since then: no answer with the communication time-out.
 ModuleResult PollScanStatus(const ModuleClient& client, uint32_t startedMs, bool* done);
 
-class NetworkScan : public DYX_Thread {
+class NetworkScan {
  public:
-  explicit NetworkScan(Application* application) : myApplication(application) {}
-  ~NetworkScan() override { Stop(true); }
+  // status: the node status table the scan's end fills, and whose passes it waits for.
+  explicit NetworkScan(NetworkStatus* status) : myStatus(status) {}
+  ~NetworkScan() { Stop(); }
+  NetworkScan(const NetworkScan&) = delete;
+  NetworkScan& operator=(const NetworkScan&) = delete;
 
-  // Starts the thread named name over the connection open now, its exchanges stopped by its
-  // stop request. While a run is still going, RIV_LOC_ERR_INTERNAL.
-  bool Start(const char* name);
-  // Begins the scan: waits for a status pass in progress to end, then asks the module to
-  // scan node ids 1 to 127. A failed exchange ends the thread with its result kept.
-  bool OnStart() override;
-  // Every millisecond: asks whether the scan is done; when it is, fetches the found bitmap,
-  // reads the found nodes' identities into the status table and ends the thread. A module
-  // not done within kScanFinishLimitMs of the scan command fails the scan.
-  bool Step() override;
-  // The failure becomes the thread's error (myErrorCode, myErrorText); the connection is let
-  // go.
-  void OnExit(bool ok) override;
+  // Starts the scan's thread over connection, its exchanges ended by its stop: it waits for
+  // a status pass in progress to end, asks the module to scan node ids 1 to 127, polls every
+  // millisecond until the module is done (a module not done within kScanFinishLimitMs of the
+  // command fails the scan), fetches the found bitmap and reads the found nodes' identities
+  // into the status table. A failed exchange, or a stop, ends it with its failure kept. False
+  // when no thread could be made.
+  bool Start(std::shared_ptr<ModuleConnection> connection);
+  void RequestStop() { myWorker.RequestStop(); }
+  void Join() { myWorker.Join(); }
+  void Stop() { myWorker.Stop(); }
+  bool IsRunning() const { return myWorker.IsRunning(); }
 
-  // How the run failed, for the tick to put in words once the thread has finished.
+  // Once the thread has ended: how the run failed (Failed() false: it did not), for the tick
+  // to put in words; its code (RIV_LOC_ERR_INTERNAL for a failure that has none).
+  bool Failed() const { return myFailed; }
   const OnlineFailure& Failure() const { return myFailure; }
+  uint32_t ErrorCode() const;
 
-  Application* myApplication;
   uint8_t myFound[16] = {};             // bit k of byte k/8: node id k+1 answered
   uint32_t myFoundCount = 0;
   uint32_t myStartTime = 0;             // tick count in ms when the scan began
@@ -55,9 +61,14 @@ class NetworkScan : public DYX_Thread {
   std::atomic<bool> myRunning{false};
 
  private:
-  // The failure kept; false.
-  bool Fail(const ModuleResult& result);
+  // The thread's body, over client.
+  void Run(const ModuleClient& client);
+  // The failure kept.
+  void Fail(const OnlineFailure& failure);
 
-  ModuleClient myClient{nullptr};       // set by Start; the worker's until its end
-  OnlineFailure myFailure;              // written by the worker before it has finished
+  NetworkStatus* myStatus;
+  // Written by the thread before it ends; read by the tick once it has.
+  bool myFailed = false;
+  OnlineFailure myFailure;
+  ModuleWorker myWorker;                // the "NetworkScan" thread
 };

@@ -13,11 +13,10 @@
 #include "client/ModuleClient.h"
 #include "client/NodeBitmap.h"
 #include "client/QmodProtocol.h"
-#include "canopen/Application.h"
 #include "canopen/ModuleReport.h"
 #include "canopen/NetworkScan.h"
+#include "canopen/OnlineHost.h"
 #include "canopen/OnlineRun.h"
-#include "canopen/OnlineWorker.h"
 #include "canopen/SdoAbortCode.h"
 
 namespace {
@@ -54,57 +53,40 @@ bool SameField(const EdsIdentityData& a, const EdsIdentityData& b, uint32_t fiel
 
 }  // namespace
 
-NetworkStatus::NetworkStatus(Application* application) : myApplication(application) {
-  myInterval = kPollIntervalMs;
-  myTableLock = DYX_Lock::Create();
-}
+NetworkStatus::NetworkStatus(OnlineHost* host) : myHost(host) { myTableLock = DYX_Lock::Create(); }
 
 NetworkStatus::~NetworkStatus() {
-  Stop(true);
+  Stop();
   DYX_Lock::Destroy(myTableLock);
 }
 
-bool NetworkStatus::Start(const char* name) {
-  // A run still going keeps its client; one left behind holds a copy of its own.
-  if (myThread.joinable() && State() != DYX_THREAD_FINISHED && !IsLeftBehind()) {
-    DYX_ReportError(RIV_LOC_ERR_INTERNAL);
-    return false;
-  }
-  myClient = ModuleClient(myApplication->CurrentConnection(), [this] { return State() == DYX_THREAD_STOP_REQUESTED; });
-  return DYX_Thread::Start(name);
+bool NetworkStatus::Start(std::shared_ptr<ModuleConnection> connection) {
+  return myWorker.Start("NetworkStatus", [this, connection = std::move(connection)](std::stop_token stop) {
+    Run(ModuleClient(connection, std::move(stop)));
+  });
 }
 
-bool NetworkStatus::Step() {
-  // The pass is announced before the flags are looked at: an operation's fence pauses
-  // polling and then waits for in-pass, a scan sets its running flag and then waits for it,
-  // so one of the two sides always sees the other.
-  myInPass = true;
-  if (myApplication->IsPollingEnabled() && !IsPaused() && !myApplication->IsScanRunning() &&
-      !myApplication->myTransferRunning.load()) {
-    // A copy: a pass left behind inside the plug-in keeps its connection alive.
-    ModuleClient client = myClient;
-    UpdateAll(client, true);
+void NetworkStatus::Run(const ModuleClient& client) {
+  const std::stop_token& stop = client.StopToken();
+  while (!stop.stop_requested()) {
+    // The pass is announced before the flags are looked at: an operation's fence pauses
+    // polling and then waits for in-pass, a scan sets its running flag and then waits for it,
+    // so one of the two sides always sees the other.
+    myInPass = true;
+    if (myHost->IsPollingEnabled() && !IsPaused() && !myHost->IsScanRunning() && !myHost->IsTransferRunning())
+      UpdateAll(client, true);
+    myInPass = false;
+    ModuleWorker::WakeWaits();
+    ModuleWorker::Sleep(stop, std::chrono::milliseconds(myInterval.load()));
   }
-  myInPass = false;
-  OnlineWorker::WakeWait();
-  return true;
+  ClearTable();
 }
 
-void NetworkStatus::OnExit(bool) {
-  myClient = ModuleClient(nullptr);
+void NetworkStatus::ClearTable() {
   if (!myTableLock) return;  // never started: the application refuses to start without it
   DYX_LockScope lock(myTableLock);
   for (NodeStatusEntry& entry : myEntries) entry = NodeStatusEntry();
   // The next connection polls the project of its own first merge, not of this one.
-  std::fill(std::begin(myPolled), std::end(myPolled), false);
-}
-
-void NetworkStatus::ForgetLeftBehindRun() {
-  myInPass = false;
-  OnlineWorker::WakeWait();
-  if (!myTableLock) return;
-  DYX_LockScope lock(myTableLock);
-  for (NodeStatusEntry& entry : myEntries) entry = NodeStatusEntry();
   std::fill(std::begin(myPolled), std::end(myPolled), false);
 }
 
@@ -118,7 +100,7 @@ void NetworkStatus::SetRowMissing(uint32_t nodeId) {
 
 // ---- The status pass ----
 
-void NetworkStatus::UpdateAll(const ModuleClient& client, bool withScan, const DYX_Thread* runner) {
+void NetworkStatus::UpdateAll(const ModuleClient& client, bool withScan) {
   uint8_t polled[kNodeBitmapBytes] = {};
   if (!TakePolled(polled)) {
     DYX_LockScope lock(myTableLock);
@@ -133,9 +115,9 @@ void NetworkStatus::UpdateAll(const ModuleClient& client, bool withScan, const D
   for (uint32_t nodeId = kFirstNodeId; nodeId <= kLastNodeId; ++nodeId) {
     // An online operation began (it waits for this pass), or the thread is to end: the pass
     // stops after this node.
-    if (PassEnds(withScan, runner)) return;
+    if (PassEnds(client, withScan)) return;
     if (NodeBitmapTest(found, nodeId)) {
-      if (!ReadNodeIdentity(client, nodeId, &myEntries[nodeId], withScan, runner)) return;
+      if (!ReadNodeIdentity(client, nodeId, &myEntries[nodeId], withScan)) return;
       continue;
     }
     DYX_LockScope lock(myTableLock);
@@ -149,18 +131,18 @@ void NetworkStatus::UpdateAll(const ModuleClient& client, bool withScan, const D
   }
 }
 
-void NetworkStatus::ReadScannedNodes(const ModuleClient& client, const uint8_t* found, const DYX_Thread* runner) {
+void NetworkStatus::ReadScannedNodes(const ModuleClient& client, const uint8_t* found) {
   {
     DYX_LockScope lock(myTableLock);
     for (uint32_t nodeId = kFirstNodeId; nodeId <= kLastNodeId; ++nodeId)
       myPolled[nodeId] = NodeBitmapTest(found, nodeId);
   }
-  UpdateAll(client, false, runner);
+  UpdateAll(client, false);
 }
 
-bool NetworkStatus::PassEnds(bool withScan, const DYX_Thread* runner) const {
-  if (withScan && (!myApplication->IsPollingEnabled() || IsPaused())) return true;
-  return (runner ? runner : this)->State() == DYX_THREAD_STOP_REQUESTED;
+bool NetworkStatus::PassEnds(const ModuleClient& client, bool withScan) const {
+  if (withScan && (!myHost->IsPollingEnabled() || IsPaused())) return true;
+  return client.StopToken().stop_requested();
 }
 
 bool NetworkStatus::TakePolled(uint8_t* polled) {
@@ -185,7 +167,7 @@ bool NetworkStatus::ScanPolled(const ModuleClient& client, const uint8_t* polled
   // A module that never says "done" ends the pass at the scan's limit, as a failed exchange.
   const uint32_t startedMs = GetTickCount();
   for (;;) {
-    if (!SleepUnlessStopped(kScanPollMs)) return false;
+    if (!ModuleWorker::Sleep(client.StopToken(), std::chrono::milliseconds(kScanPollMs))) return false;
     bool done;
     ModuleResult polledStatus = PollScanStatus(client, startedMs, &done);
     if (!polledStatus.Ok()) return ended(polledStatus);
@@ -198,7 +180,7 @@ bool NetworkStatus::ScanPolled(const ModuleClient& client, const uint8_t* polled
 // ---- Identity ----
 
 bool NetworkStatus::ReadNodeIdentity(const ModuleClient& client, uint32_t nodeId, NodeStatusEntry* entry,
-                                     bool withScan, const DYX_Thread* runner) {
+                                     bool withScan) {
   NodeStatusEntry known;
   {
     DYX_LockScope lock(myTableLock);
@@ -216,7 +198,7 @@ bool NetworkStatus::ReadNodeIdentity(const ModuleClient& client, uint32_t nodeId
     uint32_t matched = 0;
     for (uint32_t field = 0; field < kIdentityFieldCount; ++field) {
       if (!IsKnown(known.myIdentity, field)) continue;
-      if (PassEnds(withScan, runner)) return false;
+      if (PassEnds(client, withScan)) return false;
       ModuleResult result;
       bool read = ReadIdentityField(client, nodeId, field, &identity, report, &result);
       if (!read && ModuleSilent(result)) return KeepPartialIdentity(entry, identity);
@@ -224,12 +206,12 @@ bool NetworkStatus::ReadNodeIdentity(const ModuleClient& client, uint32_t nodeId
       if (!read || !SameField(identity, known.myIdentity, field)) difference = true;
       if (!difference) ++matched;
     }
-    readOthers = difference || (myApplication->IsScanRunning() && matched < kIdentityFieldCount);
+    readOthers = difference || (myHost->IsScanRunning() && matched < kIdentityFieldCount);
   }
   if (readOthers) {
     for (uint32_t field = 0; field < kIdentityFieldCount; ++field) {
       if (!firstSeen && IsKnown(known.myIdentity, field)) continue;
-      if (PassEnds(withScan, runner)) return false;
+      if (PassEnds(client, withScan)) return false;
       ModuleResult result;
       if (!ReadIdentityField(client, nodeId, field, &identity, report, &result) && ModuleSilent(result))
         return KeepPartialIdentity(entry, identity);
@@ -262,7 +244,7 @@ bool NetworkStatus::ReadIdentityField(const ModuleClient& client, uint32_t nodeI
       uint16_t index = 0;
       uint8_t subIndex = 0;
       ModuleClient::IdentityObject(field, &index, &subIndex);
-      myApplication->LogWords(TransferFailureWords("LOC_FAILED_TO_UPLOAD_SUBOBJECT", uint8_t(nodeId), index, subIndex,
+      myHost->LogWords(TransferFailureWords("LOC_FAILED_TO_UPLOAD_SUBOBJECT", uint8_t(nodeId), index, subIndex,
                                                    ModuleResultTaken(read)));
     }
     return false;

@@ -4,11 +4,12 @@
 #include <utility>
 
 #include "core/DYX_Format.h"
-#include "canopen/Application.h"
+#include "client/ModuleConnection.h"
+#include "canopen/OnlineHost.h"
 #include "canopen/OperationStatus.h"
 
-OnlineRun::OnlineRun(Application* application, ModuleClient client, OperationStatus* status)
-    : myApplication(application), myClient(std::move(client)), myStatus(status) {}
+OnlineRun::OnlineRun(OnlineHost* host, ModuleClient client, OperationStatus* status)
+    : myHost(host), myClient(std::move(client)), myStatus(status) {}
 
 // ---- The failure ----
 
@@ -38,7 +39,7 @@ bool OnlineRun::FailWithLastError() {
 // ---- The steps ----
 
 bool OnlineRun::IsCancelled() {
-  if (myStatus && myStatus->myCancel.load()) {
+  if (StopToken().stop_requested()) {
     // A cancel is no failure to log: the operation's end says it once.
     myFailure = OnlineFailure::Of(uint32_t(RIV_LOC_ERR_USER_ABORT));
     return true;
@@ -87,7 +88,9 @@ WorkerWords TransferFailureWords(const char* key, uint8_t nodeId, uint16_t index
 }
 
 void OnlineRun::LogTransferFailure(const char* key, uint8_t nodeId, uint16_t index, int32_t subIndex) {
-  myApplication->LogWords(TransferFailureWords(key, nodeId, index, subIndex, myFailure.Taken()));
+  // A cancel is no failure to log: it stays the run's, and the operation's end says it once.
+  if (FailedOnCancel()) return;
+  myHost->LogWords(TransferFailureWords(key, nodeId, index, subIndex, myFailure.Taken()));
   myFailure = OnlineFailure();
 }
 
@@ -97,4 +100,4 @@ void OnlineRun::SetProgressText(const char* key, std::initializer_list<std::u16s
   myProgressText = WorkerWords::Of(key, args, WorkerWords::Otherwise::Key);
 }
 
-void OnlineRun::ShowProgress(int32_t percent) { myApplication->ShowProgress(myProgressText, percent, false); }
+void OnlineRun::ShowProgress(int32_t percent) { myHost->ShowProgress(myProgressText, percent, false); }

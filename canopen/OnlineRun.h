@@ -3,7 +3,7 @@
 // connection it started on, stopped by the operation's cancel), how it failed, kept as a
 // value, its progress text, and the steps the operations share: the cancel test, one write
 // with its failure logged, the pass-over of an entry the node refused. The worker keeps codes
-// and results; the GUI thread makes the words of them.
+// and results; the GUI thread makes the words of them (through the run's OnlineHost).
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,7 @@
 #include "canopen/ModuleReport.h"
 #include "canopen/WorkerWords.h"
 
-class Application;
+class OnlineHost;
 struct OperationStatus;
 
 // How a run failed: the exchange that failed, or a failure that is no exchange (the
@@ -54,9 +54,11 @@ class OnlineRun {
   // status: what the operation shares with the GUI thread (its cancel, the continue setting
   // as it started, the entries passed over); null for a run that has none of them (an NMT
   // command: never cancelled, never going on after a failure).
-  OnlineRun(Application* application, ModuleClient client, OperationStatus* status = nullptr);
+  OnlineRun(OnlineHost* host, ModuleClient client, OperationStatus* status = nullptr);
 
   const ModuleClient& Client() const { return myClient; }
+  // The run's stop: its waits that are no exchange (a boot wait, the fence) end with it.
+  const std::stop_token& StopToken() const { return myClient.StopToken(); }
   const OnlineFailure& Failure() const { return myFailure; }
 
   // ---- The failure, kept (the latest replaces the one before); each returns false ----
@@ -74,8 +76,8 @@ class OnlineRun {
   bool FailedOnRefusal() const { return IsModuleRefusal(myFailure.myExchange); }
 
   // ---- The steps ----
-  // True when the operation was cancelled (the user abort kept, without a log line) or its
-  // connection went (RIV_LOC_ERR_NOT_CONNECTED kept).
+  // True when the operation was cancelled (its client stopped: the user abort kept, without
+  // a log line) or its connection went (RIV_LOC_ERR_NOT_CONNECTED kept).
   bool IsCancelled();
   // Whether the connection the run started on has gone (offline, or another connection made
   // since).
@@ -93,7 +95,7 @@ class OnlineRun {
   // The kept failure logged in the key's words: node, index, sub-index (none for -1) and the
   // error's text (the error's text alone when the key's cannot be made); the failure then
   // counts as said (code 0), so the operation's end adds no second line. The words are made
-  // on the GUI thread.
+  // on the GUI thread. A cancel is not logged: it stays the run's failure.
   void LogTransferFailure(const char* key, uint8_t nodeId, uint16_t index, int32_t subIndex);
 
   // ---- Progress ----
@@ -105,7 +107,7 @@ class OnlineRun {
   void ShowProgress(int32_t percent);
 
  private:
-  Application* myApplication;
+  OnlineHost* myHost;
   ModuleClient myClient;
   OperationStatus* myStatus;
   OnlineFailure myFailure;

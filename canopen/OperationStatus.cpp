@@ -8,7 +8,7 @@ void OperationStatus::Reset() {
   myTotal = 0;
   myError = 0;
   myRunning = false;
-  myCancel = false;
+  myCancel = std::stop_source();
   myContinue = false;
   myPassedOver = 0;
   myConnection.reset();

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <stop_token>
 
 class ModuleConnection;
 
@@ -19,7 +20,10 @@ struct OperationStatus {
   std::atomic<uint32_t> myTotal{0};     // steps of the current phase
   std::atomic<uint32_t> myError{0};     // the last error at the failed end of the last operation
   std::atomic<bool> myRunning{false};   // from the worker's start until its end was reported
-  std::atomic<bool> myCancel{false};    // set by a cancel; every operation step tests it
+  // The cancel: the operation's client is stopped by it, so every wait of the run ends at
+  // once, and every step tests it. A new one for every operation (set on the GUI thread
+  // before the worker starts).
+  std::stop_source myCancel;
   // The continue setting as it was when the operation started.
   std::atomic<bool> myContinue{false};
   // Entries the nodes refused that the operation passed over (the continue setting): its

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <utility>
 
 #include "core/DYX_Memory.h"
@@ -82,13 +81,14 @@ constexpr SegmentLayout kSdoUploadLayout{2, 4, kQmodSdoUploadHeaderBytes};
 // not the last and carries no data: the size limits count bytes, so a module answering
 // "more" without data would otherwise keep the reader asking for ever.
 ModuleResult ReadSegments(const ModuleClient& client, const uint8_t* request, uint32_t requestLength,
-                          const SegmentLayout& layout, SegmentSink* sink) {
+                          const SegmentLayout& layout, SegmentSink* sink,
+                          const ModuleConnection::Session* session = nullptr) {
   const uint32_t counterMask = layout.myCounterBytes == 1 ? 0xFFu : 0xFFFFu;
   uint32_t expected = 0;
   for (;;) {
     uint8_t reply[kQmodLargeReplyRoom];
     uint32_t length = sizeof reply;
-    ModuleResult result = client.Transaction(request, requestLength, reply, &length);
+    ModuleResult result = client.Transaction(request, requestLength, reply, &length, session);
     if (!result.Ok()) return result;
     if (length < layout.myHeaderBytes) return Fail(ModuleOutcome::Malformed);
     uint32_t counter = layout.myCounterBytes == 1 ? reply[2] : DYX_ReadLe16(reply + 2);
@@ -105,25 +105,18 @@ ModuleResult ReadSegments(const ModuleClient& client, const uint8_t* request, ui
 
 }  // namespace
 
-ModuleClient::ModuleClient(std::shared_ptr<ModuleConnection> connection, Stopped stopped)
-    : myConnection(std::move(connection)), myStopped(std::move(stopped)) {}
+ModuleClient::ModuleClient(std::shared_ptr<ModuleConnection> connection, std::stop_token stop, bool watched)
+    : myConnection(std::move(connection)), myStop(std::move(stop)), myWatched(watched) {}
 
 // ---- Transaction ----
 
 ModuleResult ModuleClient::Transaction(const uint8_t* request, uint32_t requestLength, uint8_t* reply,
-                                       uint32_t* replyLength) const {
-  uint32_t room = *replyLength;
+                                       uint32_t* replyLength, const ModuleConnection::Session* session) const {
+  uint32_t received = *replyLength;
   *replyLength = 0;
   if (!myConnection) return Fail(ModuleOutcome::NotConnected);
   if (IsStopped()) return Fail(ModuleOutcome::Cancelled);
-  std::lock_guard<std::recursive_mutex> lock(myConnection->ModuleLock());
-  // A caller asked to stop may have waited here for another thread's exchange: it adds none
-  // of its own.
-  if (IsStopped()) return Fail(ModuleOutcome::Cancelled);
-  ModuleResult result = myConnection->Send(request, requestLength);
-  if (!result.Ok()) return result;
-  uint32_t received = room;
-  result = myConnection->Receive(reply, &received);
+  ModuleResult result = myConnection->Exchange(request, requestLength, reply, &received, myStop, session, myWatched);
   if (!result.Ok()) return result;
   *replyLength = received;
   return QmodJudgeReply(DYX_ReadLe16(request), reply, received);
@@ -162,22 +155,18 @@ ModuleResult ModuleClient::StatusExchange(uint16_t command, uint32_t room, bool*
   return result;
 }
 
+// The room grows by 64 KiB (or doubles) whenever a segment does not fit, up to 64 MiB;
+// running out of memory leaves no buffer at all.
 ModuleResult ModuleClient::ReadLineLog(uint32_t* byteCount, uint8_t** buffer) const {
   *byteCount = 0;
   *buffer = nullptr;
   if (!myConnection) return Fail(ModuleOutcome::NotConnected);
-  std::lock_guard<std::recursive_mutex> lock(myConnection->ModuleLock());
-  return ReadLineLogLocked(byteCount, buffer);
-}
-
-// The room grows by 64 KiB (or doubles) whenever a segment does not fit, up to 64 MiB;
-// running out of memory leaves no buffer at all.
-ModuleResult ModuleClient::ReadLineLogLocked(uint32_t* byteCount, uint8_t** buffer) const {
+  const ModuleConnection::Session session(*myConnection);
   uint8_t request[kQmodBareRequestBytes];
   DYX_WriteLe16(request, QmodCommandLogRead);
   SegmentSink sink{buffer};
   sink.myStep = kLogGrowthBytes;
-  ModuleResult result = ReadSegments(*this, request, sizeof request, kLogReadLayout, &sink);
+  ModuleResult result = ReadSegments(*this, request, sizeof request, kLogReadLayout, &sink, &session);
   *byteCount = sink.myCount;
   if (result.myOutcome == ModuleOutcome::OutOfMemory) {
     DYX_Free(*buffer);

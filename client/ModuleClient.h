@@ -1,14 +1,15 @@
 // ModuleClient: the manager module's command protocol over one connection: the
-// request/reply transaction under the module command lock, the Line Listener's log
-// commands, segmented SDO download and upload, the presence scan and the identity reads.
-// Any thread; each call returns how it ended (ModuleResult) and sets no error of its own.
-// A caller's stop (a cancelled operation, a worker asked to end) is seen before every
-// exchange, so a transfer of many segments ends within one exchange of it.
+// request/reply transaction, the Line Listener's log commands, segmented SDO download and
+// upload, the presence scan and the identity reads. Any thread; each call returns how it
+// ended (ModuleResult) and sets no error of its own. The exchanges run on the plug-in's
+// executor (ModuleConnection); the caller waits for each with its stop token, so a stop (a
+// cancelled operation, a worker asked to end) ends the wait at once with Cancelled, and a
+// transfer of many segments sends nothing more.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
+#include <stop_token>
 
 #include "client/ModuleConnection.h"
 #include "client/ModuleResult.h"
@@ -32,23 +33,26 @@ struct ModuleIdentityValue {
 
 class ModuleClient {
  public:
-  // Stopped: asked before every exchange; true ends the call with Cancelled. Without a
+  // stop: every wait for an exchange ends at once with Cancelled when it is asked for (none:
+  // never). watched: the client makes its exchanges back to back (an operation's), and looks
+  // for a quick reply before its thread sleeps (ModuleConnection::Exchange). Without a
   // connection every call is NotConnected.
-  using Stopped = std::function<bool()>;
-  ModuleClient(std::shared_ptr<ModuleConnection> connection, Stopped stopped = nullptr);
+  explicit ModuleClient(std::shared_ptr<ModuleConnection> connection, std::stop_token stop = {}, bool watched = false);
 
-  // One request and its reply under the module command lock. In: *replyLength = the room in
-  // reply; out: the bytes received. Answered when the reply echoes the request's command
-  // word; otherwise how it failed (the module's error, the node's abort, a malformed reply,
-  // the link's failure).
-  ModuleResult Transaction(const uint8_t* request, uint32_t requestLength, uint8_t* reply, uint32_t* replyLength) const;
+  // One request and its reply. In: *replyLength = the room in reply; out: the bytes
+  // received. Answered when the reply echoes the request's command word; otherwise how it
+  // failed (the module's error, the node's abort, a malformed reply, the link's failure).
+  // With a session, no other exchange comes between it and the session's others.
+  ModuleResult Transaction(const uint8_t* request, uint32_t requestLength, uint8_t* reply, uint32_t* replyLength,
+                           const ModuleConnection::Session* session = nullptr) const;
 
   // ---- Line Listener ----
   ModuleResult StartLineLog(bool cyclic) const;
   ModuleResult GetLineLogStatus(bool* finished) const;
-  // Reads the recorded traffic in segments, holding the module command lock across all of
-  // them. *buffer (DYX_Alloc) is the caller's afterwards, also when the read fails part-way
-  // (the bytes collected so far); null after running out of memory.
+  // Reads the recorded traffic in segments, in one session: no other exchange comes between
+  // them (the module keeps one read position). *buffer (DYX_Alloc) is the caller's
+  // afterwards, also when the read fails part-way (the bytes collected so far); null after
+  // running out of memory.
   ModuleResult ReadLineLog(uint32_t* byteCount, uint8_t** buffer) const;
 
   // ---- SDO ----
@@ -82,6 +86,7 @@ class ModuleClient {
   static void IdentityObject(uint32_t field, uint16_t* index, uint8_t* subIndex);
 
   const std::shared_ptr<ModuleConnection>& Connection() const { return myConnection; }
+  const std::stop_token& StopToken() const { return myStop; }
 
  private:
   // A fixed-length reply: Malformed when it is not exactly expectedLength bytes.
@@ -89,11 +94,11 @@ class ModuleClient {
                              uint32_t expectedLength) const;
   // A bare command whose 3-byte reply carries a flag at offset 2 (log status, scan status).
   ModuleResult StatusExchange(uint16_t command, uint32_t room, bool* done) const;
-  ModuleResult ReadLineLogLocked(uint32_t* byteCount, uint8_t** buffer) const;
   ModuleResult SdoDownloadSegments(uint8_t nodeId, uint16_t index, uint8_t subIndex, const uint8_t* data,
                                    uint32_t byteCount) const;
-  bool IsStopped() const { return myStopped && myStopped(); }
+  bool IsStopped() const { return myStop.stop_requested(); }
 
   std::shared_ptr<ModuleConnection> myConnection;
-  Stopped myStopped;
+  std::stop_token myStop;
+  bool myWatched;
 };

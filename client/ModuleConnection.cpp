@@ -1,21 +1,15 @@
-// ModuleConnection: sending, polling for the reply, and closing for every holder.
+// ModuleConnection: exchanges handed to the plug-in's executor and waited for, and closing
+// for every holder.
 #include "client/ModuleConnection.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <thread>
+#include <cstring>
+#include <new>
 #include <utility>
 
 #include "core/DYX_Error.h"
-#include "core/DYX_Thread.h"
 
 namespace {
-
-// An empty poll that came back sooner than this did not wait for the reply: the connection
-// then sleeps a little itself rather than polling again at once and taking a whole core.
-constexpr auto kQuickPoll = std::chrono::microseconds(500);
-constexpr auto kQuickPollPause = std::chrono::milliseconds(1);
 
 std::atomic<ModuleConnection::SendObserver> theSendObserver{nullptr};
 
@@ -24,142 +18,64 @@ std::atomic<ModuleConnection::SendObserver> theSendObserver{nullptr};
 void ModuleConnection::SetSendObserverForTest(SendObserver observer) { theSendObserver = observer; }
 
 ModuleConnection::ModuleConnection(std::shared_ptr<PluginLibrary> plugin, const TEM_ConnectionApi& api,
-                                   uint32_t handle)
-    : myPlugin(std::move(plugin)), myApi(api), myHandle(handle) {}
+                                   uint32_t handle, uint32_t callLimitMs)
+    : myPlugin(std::move(plugin)), myApi(api), myHandle(handle), myCallLimitMs(callLimitMs) {
+  if (!myPlugin) myOwnLibrary = std::make_shared<PluginLibrary>("module", nullptr, api, nullptr);
+  myExecutor = &(myPlugin ? myPlugin : myOwnLibrary)->Executor();
+}
 
-int ModuleConnection::Enter(const char* entryPoint) {
-  const std::thread::id self = std::this_thread::get_id();
-  int place = kListed;
-  for (int i = 0; i < kSlots; ++i) {
-    std::thread::id none;
-    if (mySlots[i].myThread.load(std::memory_order_relaxed) != none) continue;
-    if (!mySlots[i].myThread.compare_exchange_strong(none, self)) continue;
-    mySlots[i].myEntryPoint.store(entryPoint, std::memory_order_relaxed);
-    place = i;
-    break;
+ModuleConnection::~ModuleConnection() { Close(); }
+
+ModuleConnection::Session::~Session() { myConnection.myExecutor->EndSession(this); }
+
+void ModuleConnection::Close() { myExecutor->Close(myOpen); }
+
+ModuleResult ModuleConnection::Exchange(const uint8_t* request, uint32_t length, uint8_t* reply, uint32_t* count,
+                                        const std::stop_token& stop, const Session* session, bool watched) const {
+  return Submit(request, length, true, reply, count, true, stop, session, watched);
+}
+
+ModuleResult ModuleConnection::Send(const uint8_t* data, uint32_t length) const {
+  return Submit(data, length, true, nullptr, nullptr, false, {}, nullptr, false);
+}
+
+ModuleResult ModuleConnection::Receive(uint8_t* buffer, uint32_t* count) const {
+  return Submit(nullptr, 0, false, buffer, count, true, {}, nullptr, false);
+}
+
+ModuleResult ModuleConnection::Submit(const uint8_t* request, uint32_t length, bool send, uint8_t* reply,
+                                      uint32_t* count, bool receive, const std::stop_token& stop,
+                                      const Session* session, bool watched) const {
+  const uint32_t room = count ? *count : 0;
+  if (count) *count = 0;
+  if (send && !myApi.mySendData) return ModuleResult::Of(ModuleOutcome::NoAnswer, kModuleErrNoSendEntryPoint);
+  if (receive && !myApi.myReceiveData) return ModuleResult::Of(ModuleOutcome::NoAnswer, RIV_LOC_ERR_CONNECTION_NOT_VALID);
+  if (!IsOpen()) return ModuleResult::Of(ModuleOutcome::NotConnected);
+  if (stop.stop_requested()) return ModuleResult::Of(ModuleOutcome::Cancelled);
+  if (SendObserver observer = theSendObserver.load(); observer && send) observer(request, length);
+  std::shared_ptr<PluginExchange> exchange;
+  try {
+    exchange = std::make_shared<PluginExchange>();
+    if (send) exchange->myRequest.assign(request, request + length);
+    exchange->myReply.resize(room);
+  } catch (const std::bad_alloc&) {
+    return ModuleResult::Of(ModuleOutcome::OutOfMemory);
   }
-  if (place == kListed) {
-    std::lock_guard<std::mutex> lock(myStateLock);
-    if (!myOpen.load()) return kRefused;
-    myListed.push_back({self, entryPoint});
-    return kListed;
+  exchange->mySend = send ? myApi.mySendData : nullptr;
+  exchange->myReceive = receive ? myApi.myReceiveData : nullptr;
+  exchange->myError = myApi.myGetConnectionError;
+  exchange->myHandle = myHandle;
+  exchange->myLimitMs = myCallLimitMs;
+  exchange->myOpen = myOpen;
+  exchange->mySession = session;
+  exchange->myWatched = watched;
+  ModuleResult result = myExecutor->Run(exchange, stop);
+  // The executor wrote the reply before it said the exchange was done, and writes nothing
+  // after.
+  if (result.Ok() && count) {
+    const uint32_t received = std::min(exchange->myCount, room);
+    if (received) std::memcpy(reply, exchange->myReply.data(), received);
+    *count = received;
   }
-  if (myOpen.load()) return place;
-  // Closed meanwhile: it does not go in.
-  Leave(place);
-  return kRefused;
-}
-
-bool ModuleConnection::Leave(int place) {
-  const std::thread::id self = std::this_thread::get_id();
-  std::unique_lock<std::mutex> lock(myStateLock, std::defer_lock);
-  if (place == kListed) {
-    lock.lock();
-    auto found = std::find_if(myListed.begin(), myListed.end(), [self](const Listed& l) { return l.myThread == self; });
-    if (found != myListed.end()) myListed.erase(found);
-  } else {
-    mySlots[place].myEntryPoint.store(nullptr, std::memory_order_relaxed);
-    mySlots[place].myThread.store(std::thread::id());
-  }
-  if (myOpen.load()) return true;
-  if (!lock.owns_lock()) lock.lock();
-  myLeft.notify_all();
-  // Its owner no longer waits for it and may have freed what it works for: it goes no
-  // further.
-  if (myAbandoned.load() && DYX_IsThreadLeftBehind(self)) {
-    lock.unlock();
-    DYX_ParkLeftBehindThread();
-  }
-  return false;
-}
-
-bool ModuleConnection::LeftBehindHere() const {
-  return myAbandoned.load() && DYX_IsThreadLeftBehind(std::this_thread::get_id());
-}
-
-bool ModuleConnection::NoneInside() const {
-  for (const Slot& slot : mySlots)
-    if (slot.myThread.load() != std::thread::id()) return false;
-  return myListed.empty();
-}
-
-bool ModuleConnection::IsOpen() const { return myOpen.load(); }
-
-void ModuleConnection::Shut() { myOpen.store(false); }
-
-bool ModuleConnection::Close(uint32_t timeoutMs) {
-  Shut();
-  return WaitLeft(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs));
-}
-
-bool ModuleConnection::WaitLeft(std::chrono::steady_clock::time_point deadline) {
-  std::unique_lock<std::mutex> lock(myStateLock);
-  myOpen.store(false);
-  // Those inside were left behind already: they are not waited for again.
-  if (myAbandoned.load()) return NoneInside();
-  if (myLeft.wait_until(lock, deadline, [this] { return NoneInside(); })) return true;
-  // Set before the threads are named: one that comes back meanwhile finds both when it
-  // takes the lock.
-  myAbandoned.store(true);
-  for (const Slot& slot : mySlots) {
-    std::thread::id inside = slot.myThread.load();
-    if (inside != std::thread::id()) DYX_LeaveThreadBehind(inside);
-  }
-  for (const Listed& listed : myListed) DYX_LeaveThreadBehind(listed.myThread);
-  return false;
-}
-
-const char* ModuleConnection::EntryPointInside() const {
-  for (const Slot& slot : mySlots)
-    if (const char* entryPoint = slot.myEntryPoint.load(std::memory_order_relaxed)) return entryPoint;
-  std::lock_guard<std::mutex> lock(myStateLock);
-  return myListed.empty() ? "TEM_ReceiveData" : myListed.front().myEntryPoint;
-}
-
-uint32_t ModuleConnection::PluginError(uint32_t fallback) const {
-  uint32_t code = myApi.myGetConnectionError ? myApi.myGetConnectionError() : 0;
-  // A plug-in that cannot say what failed still failed: the host's code says what.
-  return code ? code : fallback;
-}
-
-ModuleResult ModuleConnection::Send(const uint8_t* data, uint32_t length) {
-  if (!myApi.mySendData) return ModuleResult::Of(ModuleOutcome::NoAnswer, kModuleErrNoSendEntryPoint);
-  SendObserver observer = theSendObserver.load();
-  if (observer && IsOpen()) observer(data, length);
-  int place = Enter("TEM_SendData");
-  if (place == kRefused) return ModuleResult::Of(ModuleOutcome::NotConnected);
-  ModuleResult result;
-  // A thread left behind meanwhile asks the plug-in nothing more: Leave parks it.
-  if (!myApi.mySendData(myHandle, data, length) && !LeftBehindHere())
-    result = ModuleResult::Of(ModuleOutcome::NoAnswer, PluginError(RIV_LOC_ERR_COMM_FAILED_SEND));
-  Leave(place);
   return result;
-}
-
-ModuleResult ModuleConnection::Receive(uint8_t* buffer, uint32_t* count) {
-  uint32_t capacity = *count;
-  *count = 0;
-  if (!myApi.myReceiveData) return ModuleResult::Of(ModuleOutcome::NoAnswer, RIV_LOC_ERR_CONNECTION_NOT_VALID);
-  while (capacity > 0) {
-    int place = Enter("TEM_ReceiveData");
-    if (place == kRefused) return ModuleResult::Of(ModuleOutcome::NotConnected);
-    uint32_t delivered = capacity;
-    auto polled = std::chrono::steady_clock::now();
-    bool received = myApi.myReceiveData(myHandle, buffer, &delivered);
-    uint32_t error = received || LeftBehindHere() ? 0 : PluginError(RIV_LOC_ERR_COMM_FAILED_RECV);
-    // A connection closed meanwhile has no reply to give, whatever the poll said.
-    if (!Leave(place)) return ModuleResult::Of(ModuleOutcome::NotConnected);
-    if (!received) return ModuleResult::Of(ModuleOutcome::NoAnswer, error);
-    // More than the room offered is no reply the host can take.
-    if (delivered > capacity) return ModuleResult::Of(ModuleOutcome::NoAnswer, RIV_LOC_ERR_COMM_FAILED_RECV);
-    if (delivered > 0) {
-      *count = delivered;
-      return ModuleResult::Answered();
-    }
-    if (std::chrono::steady_clock::now() - polled < kQuickPoll)
-      std::this_thread::sleep_for(kQuickPollPause);
-    else
-      std::this_thread::yield();
-  }
-  return ModuleResult::Answered();
 }

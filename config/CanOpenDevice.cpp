@@ -488,7 +488,7 @@ void CanOpenDevice::SetEds(ConfigHost* host, EdsFile* eds, CanOpenConfig* projec
     }
     if (!HasObject(0x1017, 0) && project && project->RemoveHeartbeatReferences(myNodeId))
       log.NodeLine("LOC_ERROR_EDS_REMOVED_HEARTBEAT");
-    MarkMissingAndScan(host);
+    if (host && IsValidNodeId(myNodeId)) host->OnDescriptionAssigned(myNodeId);
   }
   myIdentityData = eds->myIdentity;
   mySelectedFlag = false;
@@ -498,19 +498,6 @@ void CanOpenDevice::SetEds(ConfigHost* host, EdsFile* eds, CanOpenConfig* projec
     DYX_QuietScope quiet;  // a description without 0x1F80 is the common case, not a failure
     if (eds->GetNmtStartup(myNodeId) & 1) myDeviceType = CanOpenDeviceManager;
   }
-}
-
-void CanOpenDevice::MarkMissingAndScan(ConfigHost* host) {
-  if (!host || !IsValidNodeId(myNodeId)) return;
-  host->LockNodeStatus();
-  host->SetNodeStatusMissing(myNodeId);
-  host->UnlockNodeStatus();
-  if (!host->IsOnline() || host->IsScanRunning()) return;
-  host->SetScanRunning(true);
-  if (host->StartNetworkScan())
-    host->BeginBusy();
-  else
-    host->SetScanRunning(false);
 }
 
 void CanOpenDevice::RemoveAllSettings(DeviceLog* log, CanOpenConfig* project) {

@@ -212,5 +212,4 @@ class CanOpenDevice {
   void RecheckValue(DeviceLog* log, const EdsObjectInfo& oldInfo, uint32_t index, uint32_t subIndex);
   void RemoveValueWithMessage(DeviceLog* log, const EdsObjectInfo& oldInfo, uint32_t index, uint32_t subIndex);
   void RemoveAllSettings(DeviceLog* log, CanOpenConfig* project);
-  void MarkMissingAndScan(ConfigHost* host);
 };

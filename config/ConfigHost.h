@@ -27,21 +27,14 @@ class ConfigHost {
 
   // The network status table lock: TryLock takes it only when it is free (never waits).
   virtual bool TryLockNodeStatus() = 0;
-  virtual void LockNodeStatus() = 0;
   virtual void UnlockNodeStatus() = 0;
-  // Rows of the status table (node id 1 to 127; call only with the lock held): zero the
-  // row's state and identity / set the row's state to 1 (missing).
+  // A row of the status table (node id 1 to 127; call only with the lock held): zero its
+  // state and identity.
   virtual void ClearNodeStatusRow(uint32_t nodeId) = 0;
-  virtual void SetNodeStatusMissing(uint32_t nodeId) = 0;
 
-  // The network scan: whether a connection is open, whether a scan runs, the scan-running
-  // flag itself, starting the "NetworkScan" thread (false when it did not start), and the
-  // application's busy state that a started scan holds.
-  virtual bool IsOnline() = 0;
-  virtual bool IsScanRunning() = 0;
-  virtual void SetScanRunning(bool running) = 0;
-  virtual bool StartNetworkScan() = 0;
-  virtual void BeginBusy() = 0;
+  // The node (id 1 to 127) was given another description: what that means for the network
+  // (its status row, a scan while connected) is the host's to decide.
+  virtual void OnDescriptionAssigned(uint32_t nodeId) = 0;
 
   // A box that says why a value the user typed was refused, shown once the edit has finished
   // with its key (the line is in the info log already). Hosts without windows show none.

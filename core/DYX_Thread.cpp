@@ -4,10 +4,8 @@
 
 #include <pthread.h>
 
-#include <algorithm>
 #include <chrono>
 #include <system_error>
-#include <vector>
 
 #include "core/DYX_Error.h"
 
@@ -63,43 +61,7 @@ ThreadName CutName(const char* name) {
 // the owner's thread handle, which the owner may be writing at that moment.
 thread_local const DYX_Thread* tRunningHere = nullptr;
 
-// The threads left behind in this run. Made once and never freed: a parked thread may
-// outlive every static object.
-struct LeftBehind {
-  std::mutex myLock;
-  std::vector<std::thread::id> myThreads;
-};
-
-LeftBehind& TheLeftBehind() {
-  static LeftBehind* const left = new LeftBehind;
-  return *left;
-}
-
 }  // namespace
-
-void DYX_LeaveThreadBehind(std::thread::id thread) {
-  LeftBehind& left = TheLeftBehind();
-  std::lock_guard<std::mutex> lock(left.myLock);
-  if (std::find(left.myThreads.begin(), left.myThreads.end(), thread) == left.myThreads.end())
-    left.myThreads.push_back(thread);
-}
-
-bool DYX_IsThreadLeftBehind(std::thread::id thread) {
-  LeftBehind& left = TheLeftBehind();
-  std::lock_guard<std::mutex> lock(left.myLock);
-  return std::find(left.myThreads.begin(), left.myThreads.end(), thread) != left.myThreads.end();
-}
-
-size_t DYX_ThreadsLeftBehind() {
-  LeftBehind& left = TheLeftBehind();
-  std::lock_guard<std::mutex> lock(left.myLock);
-  return left.myThreads.size();
-}
-
-void DYX_ParkLeftBehindThread() {
-  // Nothing shared is waited on: the process may end, and its objects go, at any time.
-  for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
-}
 
 void DYX_SetWaitHooks(DYX_WaitHook wait, DYX_WakeHook wake) {
   WaitHooks& hooks = Hooks();
@@ -121,26 +83,18 @@ bool DYX_BeginThread(DYX_Thread* thread, const char* name, std::thread* handle) 
     DYX_ReportError(RIV_LOC_ERR_INTERNAL);
     return false;
   }
-  auto ended = std::make_shared<DYX_Thread::Ended>();
   try {
     *handle = std::thread(
-        [thread, ended](ThreadName cut) {
+        [thread](ThreadName cut) {
           tRunningHere = thread;
           if (cut.given) DYX_SetThreadName(cut.text);
           thread->Run();
-          // The object may be gone now: only the shared end is touched.
-          {
-            std::lock_guard<std::mutex> lock(ended->myLock);
-            ended->myEnded = true;
-          }
-          ended->myWake.notify_all();
         },
         CutName(name));
   } catch (const std::system_error&) {
     DYX_ReportError(RIV_LOC_ERR_OUT_OF_MEMORY);
     return false;
   }
-  thread->myEnded = std::move(ended);
   return true;
 }
 
@@ -162,8 +116,6 @@ bool DYX_Thread::Step() {
 }
 
 bool DYX_Thread::Start(const char* name) {
-  // A run left behind is never waited for: the new run gets a thread of its own.
-  if (IsLeftBehind()) myThread.detach();
   // Checked before the error fields are cleared: a run still going may be writing them.
   if (myThread.joinable()) {
     if (myState.load() != DYX_THREAD_FINISHED) {
@@ -194,54 +146,8 @@ void DYX_Thread::Stop(bool wait) {
   }
   mySleepWake.notify_all();
   if (!wait || onWorker) return;
-  // A thread left behind is never waited for.
-  const std::thread::id id = myThread.get_id();
-  if (DYX_WaitHook hook = WaitHookForThisThread())
-    hook([this, id] { return myState.load() == DYX_THREAD_FINISHED || DYX_IsThreadLeftBehind(id); });
-  if (DYX_IsThreadLeftBehind(id)) {
-    myThread.detach();
-    return;
-  }
+  if (DYX_WaitHook hook = WaitHookForThisThread()) hook([this] { return myState.load() == DYX_THREAD_FINISHED; });
   Join();
-}
-
-bool DYX_Thread::StopWithin(std::chrono::steady_clock::time_point deadline) {
-  if (tRunningHere == this) {
-    Stop(false);
-    return true;
-  }
-  if (!myThread.joinable()) return true;
-  Stop(false);
-  const std::thread::id id = myThread.get_id();
-  std::shared_ptr<Ended> ended = myEnded;
-  auto over = [&] {
-    return DYX_IsThreadLeftBehind(id) || std::chrono::steady_clock::now() >= deadline;
-  };
-  auto isEnded = [&] {
-    std::lock_guard<std::mutex> lock(ended->myLock);
-    return ended->myEnded;
-  };
-  if (ended) {
-    if (DYX_WaitHook hook = WaitHookForThisThread()) {
-      hook([&] { return isEnded() || over(); });
-    } else {
-      std::unique_lock<std::mutex> lock(ended->myLock);
-      // Woken by the end; a thread left behind meanwhile is seen at the next look.
-      while (!ended->myEnded && !over())
-        ended->myWake.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(50)));
-    }
-  }
-  if (!ended || isEnded()) {
-    Join();
-    return true;
-  }
-  DYX_LeaveThreadBehind(id);
-  myThread.detach();
-  return false;
-}
-
-bool DYX_Thread::IsLeftBehind() const {
-  return myThread.joinable() && DYX_IsThreadLeftBehind(myThread.get_id());
 }
 
 bool DYX_Thread::Run() {

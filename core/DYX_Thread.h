@@ -4,12 +4,9 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
-#include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -39,18 +36,6 @@ void DYX_SetWaitHooks(DYX_WaitHook wait, DYX_WakeHook wake);
 // 15 characters are cut (the system's limit). Null does nothing.
 void DYX_SetThreadName(const char* name);
 
-// Threads left behind: a wait for them gave up, because they are inside a plug-in's call
-// that does not return (or wait for one that is). Nobody waits for such a thread again; one
-// that comes back from the plug-in parks there (DYX_ParkLeftBehindThread) and never runs the
-// program's code again, so it touches nothing its owner has freed meanwhile. Any thread.
-void DYX_LeaveThreadBehind(std::thread::id thread);
-bool DYX_IsThreadLeftBehind(std::thread::id thread);
-// How many threads were left behind in this run: the program's end then leaves the process
-// without running the libraries' destructors, which could wait for them.
-size_t DYX_ThreadsLeftBehind();
-// The calling thread, left behind, sleeps until the process ends.
-[[noreturn]] void DYX_ParkLeftBehindThread();
-
 // A worker thread. The owner calls Start and Stop; the thread runs OnStart, then Step
 // every myInterval milliseconds until a stop is requested or a Step fails, then OnExit.
 // A derived class whose OnStart/Step/OnExit use its own members must call Stop(true) in its
@@ -79,13 +64,6 @@ class DYX_Thread {
   // thread that installed the wait hook, dispatching its messages meanwhile). Called by the
   // worker itself (from Step), it only requests the end.
   void Stop(bool wait);
-  // Requests the end of the run and waits for it (as Stop(true)) until deadline at the
-  // latest: true once the thread has ended. False when it runs on past the deadline, or is
-  // left behind already (it is inside a plug-in that does not return): it is left behind,
-  // never waited for again; a later Start runs on a new thread.
-  bool StopWithin(std::chrono::steady_clock::time_point deadline);
-  // The thread of the current run was left behind.
-  bool IsLeftBehind() const;
   // The body run on the new thread; true when no error was recorded.
   bool Run();
 
@@ -113,14 +91,6 @@ class DYX_Thread {
   std::atomic<DYX_ThreadStateType> myState{DYX_THREAD_IDLE};
 
  private:
-  friend bool DYX_BeginThread(DYX_Thread* thread, const char* name, std::thread* handle);
-  // The run's end as the thread announces it after its last touch of this object: shared
-  // with the thread, so that a bounded wait needs nothing of an object that may be gone.
-  struct Ended {
-    std::mutex myLock;
-    std::condition_variable myWake;
-    bool myEnded = false;
-  };
   void KeepFailure();
   void SleepInterval();
   void Join();
@@ -128,7 +98,6 @@ class DYX_Thread {
   // Lets Stop wake the thread from its sleep between steps.
   std::mutex mySleepMutex;
   std::condition_variable mySleepWake;
-  std::shared_ptr<Ended> myEnded;  // of the current or last run; owner's side
 };
 
 // Creates the thread that runs thread->Run() under the given name. Failure reports

@@ -18,33 +18,33 @@
  * Texts. Wide texts are UTF-16 in char16_t (never wchar_t, which is 4 bytes here); narrow
  * texts are UTF-8 (ids and paths).
  *
- * Threads. TEM_GetConnectionInfo runs in the listing's own process; TEM_SendData and
- * TEM_ReceiveData run on whichever thread of the host makes the exchange (its online
- * workers), under the host's module command lock (see below); the three calls of
+ * Threads. TEM_GetConnectionInfo runs in the listing's own process; the three calls of
  * the configuration page (TEM_ShowConnectionConfig, TEM_ResizeConnectionConfig,
  * TEM_HideConnectionConfig) run on the GUI thread, because the page's widgets live there,
  * and only while the user has the page open: they must return at once, since the host
  * cannot wait for them elsewhere. Every other entry point runs on the plug-in's own thread
- * of the host, one call at a time in the order made, while the GUI thread waits for it at
- * most 5 seconds (TEM_OpenConnection 30 seconds, the windows kept alive meanwhile):
- * TEM_InitConnection, TEM_SetConnectionData, TEM_SelectLanguage, TEM_SetDebugFlags,
- * TEM_OpenConnection, TEM_CloseConnection, TEM_GetConnectionData,
+ * of the host, one call at a time in the order made, TEM_SendData and TEM_ReceiveData
+ * included (the host's workers hand their exchanges to that thread and wait for them), and
+ * each call within a limit of 5 seconds (TEM_OpenConnection 30 seconds, the windows kept
+ * alive meanwhile): TEM_InitConnection, TEM_SetConnectionData, TEM_SelectLanguage,
+ * TEM_SetDebugFlags, TEM_OpenConnection, TEM_SendData, TEM_ReceiveData (each poll),
+ * TEM_GetConnectionError, TEM_CloseConnection, TEM_GetConnectionData,
  * TEM_GetConnectionErrorString, TEM_ShutdownConnection, and TEM_UpdateConnection, which
- * the host starts once per tick (every 50 ms) when the one before has returned and never
- * waits for. A plug-in that has not returned from a call within its time (the periodic
- * update within 5 seconds) is passed over as broken for the rest of the run: the host goes
- * offline, never calls it again and never unloads it (its call may still run), so none of
- * these may wait on anything that can take longer, nor make windows. The host makes each
- * request/reply exchange indivisible under its module lock: one thread sends a request
- * and polls for its reply before any other thread sends. TEM_UpdateConnection and the
- * page's calls run concurrently with a worker's exchange, so a plug-in guards its state
- * with a mutex of its own. When the connection closes (going offline, another plug-in
- * selected, the program's end) the host first ends its exchanges: a thread waiting for a
- * reply stops polling, and TEM_CloseConnection and then TEM_ShutdownConnection come only
- * once no thread of the host is inside TEM_SendData or TEM_ReceiveData (a poll that does
- * not come back within 5 seconds passes the plug-in over instead). The last error is kept
- * per thread (or atomically): TEM_GetConnectionError, called right after a failed entry
- * point on the same thread, returns that thread's failure.
+ * the host queues once per tick (every 50 ms) while connected, when the one before has
+ * returned, and never waits for. A plug-in that has not returned from a call within its
+ * limit is passed over as broken for the rest of the run: the host goes offline, never
+ * calls it again and never unloads it (its call may still run), so none of these may wait
+ * on anything that can take longer, nor make windows. A slow reply is no such call: each
+ * poll returns, with nothing while the reply is not there. Exchanges are indivisible: the
+ * host sends a request and polls for its reply before it sends another, and may make
+ * another call of the plug-in's thread (TEM_UpdateConnection, TEM_GetConnectionErrorString)
+ * between two polls. The page's calls run concurrently with the plug-in's thread, so a
+ * plug-in guards its state with a mutex of its own. When the connection closes (going
+ * offline, another plug-in selected, the program's end) the host stops polling the exchange
+ * in progress, then calls TEM_CloseConnection once the call in progress has returned, and
+ * later TEM_ShutdownConnection. The last error is kept per thread (or atomically):
+ * TEM_GetConnectionError, called right after a failed entry point on the same thread,
+ * returns that thread's failure.
  *
  * Buffers. Every buffer belongs to the caller and is valid only during the call. A
  * plug-in never writes past the capacity it is given and never keeps a pointer it was
@@ -97,8 +97,8 @@ TEM_EXPORT void TEM_GetConnectionInfo(char16_t name[TEM_CONNECTION_NAME_CHARS],
  * unloads it without calling TEM_ShutdownConnection). The plug-in's thread (see Threads). */
 TEM_EXPORT bool TEM_InitConnection(void);
 
-/* Required. Releases everything: an open connection is closed first by the host, a shown
- * configuration page hidden, and no thread of the host is inside the plug-in. No entry
+/* Required. Releases everything: an open connection is closed first by the host and a
+ * shown configuration page hidden; the plug-in's thread makes no other call. No entry
  * point but TEM_GetConnectionInfo follows it before dlclose, which comes once no part of
  * the host holds the library any more. The plug-in's thread. */
 TEM_EXPORT void TEM_ShutdownConnection(void);
@@ -109,15 +109,14 @@ TEM_EXPORT void TEM_ShutdownConnection(void);
 TEM_EXPORT uint32_t TEM_OpenConnection(uint32_t zero);
 
 /* Required. Closes the connection of the handle; an unknown handle is ignored. A reply
- * still unread is dropped. No thread of the host is inside TEM_SendData or
- * TEM_ReceiveData for the handle by then. The plug-in's thread. */
+ * still unread is dropped. The host polls no more for it by then. The plug-in's thread. */
 TEM_EXPORT void TEM_CloseConnection(uint32_t handle);
 
 /* Required. Sends one request block of len bytes (1 to 65536). true means the whole block
  * was taken and one reply will follow (or the reply time-out). Any reply of an earlier
  * request that was not read, or read only in part, is discarded first, so a reply that
- * comes after its time-out is never taken for the next one. Any thread, one exchange at
- * a time. */
+ * comes after its time-out is never taken for the next one. The plug-in's thread, one
+ * exchange at a time. */
 TEM_EXPORT bool TEM_SendData(uint32_t handle, const uint8_t* data, uint32_t len);
 
 /* Required. Polls for the reply of the last request. In: *count = the capacity of buf.
@@ -128,7 +127,8 @@ TEM_EXPORT bool TEM_SendData(uint32_t handle, const uint8_t* data, uint32_t len)
  * after a poll that comes back empty at once the host pauses about a millisecond.
  * Returns false once the plug-in's own reply time-out has passed since the send (the
  * host has none of its own), for a reply larger than the capacity, and when no request
- * is outstanding. Any thread, one exchange at a time. */
+ * is outstanding. The plug-in's thread, one exchange at a time; each poll within the call
+ * limit (a poll that blocks longer passes the plug-in over). */
 TEM_EXPORT bool TEM_ReceiveData(uint32_t handle, uint8_t* buf, uint32_t* count);
 
 /* Optional. The error code of the calling thread's last failed entry point. */

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/DYX_Thread.h"
+#include "client/PluginExecutor.h"
 #include "app/RIV_Entry.h"
 #include "platform/PLT_Loop.h"
 #include "views/ViewsApplication.h"
@@ -29,9 +29,10 @@ int main(int argc, char** argv) {
   if (!PLT_Initialize(argc, argv)) return 1;
   std::string commandLine = CommandLine(argc, argv);
   int code = RIV_WinMain(commandLine.c_str(), ViewsApplication::Create);
-  // A worker left behind inside a plug-in that never returned may hold what the libraries'
-  // destructors would wait for: the program, its settings written, ends without them.
-  if (DYX_ThreadsLeftBehind() > 0) {
+  // A plug-in's executor left inside a call that never returned may hold what the
+  // libraries' destructors would wait for: the program, its settings written, ends without
+  // them.
+  if (PluginExecutor::CallsLeftBehind() > 0) {
     std::fflush(nullptr);
     std::_Exit(code);
   }

@@ -5,7 +5,6 @@
 
 #include <ctime>
 #include <new>
-#include <optional>
 #include <utility>
 
 #include "core/DYX_Error.h"
@@ -246,14 +245,14 @@ void LoggingView::StopLogging(bool skipFetch) {
 }
 
 void LoggingView::FinishCommand() {
-  std::optional<CommandEnd> end;
-  if (!myJob.TakeEnd(&end)) return;
-  // A work left inside a plug-in that never returned brings nothing: it failed.
-  const bool ok = end && end->Ok();
+  CommandEnd ended;
+  if (!myJob.TakeEnd(&ended)) return;
+  const CommandEnd* end = &ended;
+  const bool ok = end->Ok();
   switch (myCommand) {
     case kCommandStart:
       if (!ok) {
-        ShowEndError(end);
+        ShowEndError(ended);
         StopLogging(true);
         return;
       }
@@ -269,7 +268,7 @@ void LoggingView::FinishCommand() {
       myLastPoll = GetTickCount();
       if (myMode == LoggingModeNone) return;  // stopped meanwhile
       if (!ok) {
-        ShowEndError(end);
+        ShowEndError(ended);
         StopLogging(true);
       } else if (end->myRecordingDone && myMode == LoggingModeSingle) {
         StopLogging(false);
@@ -277,11 +276,8 @@ void LoggingView::FinishCommand() {
       return;
     case kCommandFetch:
       // What arrived before a failure is shown all the same; the failure is reported.
-      if (end)
-        myRows.myRecords.swap(end->myRecords);
-      else
-        myRows.myRecords.clear();
-      if (!ok) ShowEndError(end);
+      myRows.myRecords.swap(ended.myRecords);
+      if (!ok) ShowEndError(ended);
       RebuildRows();
       if (myToolbar) myToolbar->EnableButton(myList && myList->GetRowCount() > 0, kButtonSave);
       return;
@@ -289,19 +285,17 @@ void LoggingView::FinishCommand() {
   }
 }
 
-void LoggingView::ShowEndError(const std::optional<CommandEnd>& end) {
+void LoggingView::ShowEndError(const CommandEnd& end) {
   // The failure as the work met it: the module call's first, then one on this side after
   // it (a log that does not parse keeps the read's failure as the one shown; running out of
-  // memory replaces it). A work that never returned leaves none, and nothing shows.
+  // memory replaces it).
   DYX_SetLastError(0);
-  if (end) {
-    bool read = ReportModuleFailure(end->myResult);
-    if (end->myError) {
-      DYX_TakenError readError;
-      readError.Take();
-      DYX_ReportError(end->myError);
-      if (!read && end->myError != RIV_LOC_ERR_OUT_OF_MEMORY) readError.Report();
-    }
+  bool read = ReportModuleFailure(end.myResult);
+  if (end.myError) {
+    DYX_TakenError readError;
+    readError.Take();
+    DYX_ReportError(end.myError);
+    if (!read && end.myError != RIV_LOC_ERR_OUT_OF_MEMORY) readError.Report();
   }
   ShowError(0, nullptr);
 }

@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "app/RIV_View.h"
@@ -136,8 +135,8 @@ class LoggingView : public RIV_View {
                                std::atomic<bool>& drainAfter);
   // The tick's side of the command's end.
   void FinishCommand();
-  // Shows the error a failed command ended with (none for a work that never returned).
-  void ShowEndError(const std::optional<CommandEnd>& end);
+  // Shows the error a failed command ended with.
+  void ShowEndError(const CommandEnd& end);
   // A toolbar button's click; down: a Log button's state after it.
   void OnButton(int id, bool down);
 

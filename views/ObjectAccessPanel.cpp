@@ -4,7 +4,6 @@
 #include "views/ObjectAccessPanel.h"
 
 #include <new>
-#include <optional>
 #include <utility>
 
 #include "core/DYX_Error.h"
@@ -473,8 +472,9 @@ void ObjectAccessPanel::UpdateButtons() {
   if (!shown) return;
   uint32_t access = myHasInfo ? myInfo.myAccessType : ACCESS_CODE_RW;
   myButtonsBusy = myTransfer.IsBusy();
-  myReadButton->Enable(IsOnline() && IsReadableAccess(access) && !myButtonsBusy);
-  myWriteButton->Enable(IsOnline() && IsWritableAccess(access) && !myButtonsBusy);
+  myButtonsOnline = IsOnline();
+  myReadButton->Enable(myButtonsOnline && IsReadableAccess(access) && !myButtonsBusy);
+  myWriteButton->Enable(myButtonsOnline && IsWritableAccess(access) && !myButtonsBusy);
 }
 
 bool ObjectAccessPanel::OnDisplayFormatChanged(GOW_ComboBox*, void* data) {
@@ -686,11 +686,10 @@ ObjectAccessPanel::TransferEnd ObjectAccessPanel::RunTransfer(const ModuleClient
 }
 
 void ObjectAccessPanel::FinishTransfer() {
-  std::optional<TransferEnd> end;
-  if (!myTransfer.TakeEnd(&end)) return;
-  // A work left inside a plug-in that never returned brings nothing, and nothing shows.
-  if (!end) return;
-  Transfer& transfer = end->myTransfer;
+  TransferEnd ended;
+  if (!myTransfer.TakeEnd(&ended)) return;
+  const TransferEnd* end = &ended;
+  Transfer& transfer = ended.myTransfer;
   if (!ReportModuleFailure(end->myResult)) {
     // A failed write is logged with its node, object and error; no second message follows.
     if (transfer.myRead) {
@@ -717,7 +716,8 @@ void ObjectAccessPanel::FinishTransfer() {
 void ObjectAccessPanel::Update() {
   if (!myTree || !myForm) return;
   FinishTransfer();
-  if (myTransfer.IsBusy() != myButtonsBusy) UpdateButtons();
+  // A transfer's end, going offline and connecting again each change what the buttons may do.
+  if (myTransfer.IsBusy() != myButtonsBusy || IsOnline() != myButtonsOnline) UpdateButtons();
   if (myTree->mySelectionChanged) OnSelectionChanged();
   if (auto* path = static_cast<GOW_Edit*>(myForm->FindControl(myFileName)); path && path->myCommitted)
     myFileNameCache[CurrentKey()] = myFileName;

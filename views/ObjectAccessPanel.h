@@ -176,6 +176,7 @@ class ObjectAccessPanel {
   std::u16string myPendingRefusal;          // why the edit refused a value, told at the next tick
   std::u16string myLastRefusal;             // the refusal told last, until the text changes
   bool myButtonsBusy = false;               // the buttons show a transfer running
+  bool myButtonsOnline = false;             // the buttons show the connection open
   // The "ObjectAccess" worker: it holds the transfer it works on itself.
   ModuleJob<TransferEnd> myTransfer;
 };

@@ -1,6 +1,7 @@
 // 1,000 expedited uploads through the simulator plug-in, each a whole module transaction of
-// the application (the module command lock, the host's send and polling receive with its
-// checks, the reply judged, the value checked against its expected size), against the same
+// the application (handed to the plug-in's executor and waited for, the host's send and
+// polling receive with its checks there, the reply judged, the value checked against its
+// expected size), against the same
 // 1,000 request/reply exchanges made with the plug-in's entry points directly: what the
 // simulator itself costs. Latency 0 on the simulator's manual clock. Goal: the application
 // adds under 20 us per exchange. Counters per exchange: simulator_us, application_us and

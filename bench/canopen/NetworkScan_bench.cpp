@@ -120,7 +120,7 @@ void BM_ScanOf127Nodes(benchmark::State& state) {
         state.SkipWithError("the scan did not end within a minute");
         return;
       }
-      if (!threadEnded && app->myNetworkScan.State() == DYX_THREAD_FINISHED) {
+      if (!threadEnded && !app->myNetworkScan.IsRunning()) {
         threadEnded = true;
         threadEnd = now;
       }
@@ -181,7 +181,7 @@ void BM_ScanOf127NodesSilentAfterItsResult(benchmark::State& state) {
     }
     // Bounded: the old behaviour, one time-out per identity field, ends too.
     auto until = start + std::chrono::milliseconds(uint64_t(timeoutMs) * 700 + 60000);
-    while (app->myNetworkScan.State() != DYX_THREAD_FINISHED) {
+    while (app->myNetworkScan.IsRunning()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       if (std::chrono::steady_clock::now() > until) {
         state.SkipWithError("the scan did not end");

@@ -228,6 +228,10 @@ bool SimConnection::Query(std::string_view name, uint64_t* value) {
     *value = myNetwork->BusBits();
     return true;
   }
+  if (name == "awaiting-reply") {
+    *value = myOpen && myOutstanding ? 1 : 0;
+    return true;
+  }
   return false;
 }
 

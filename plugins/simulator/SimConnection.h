@@ -48,7 +48,8 @@ class SimConnection {
   // One test command; see SimControl.cpp for the language.
   bool Control(std::string_view command);
   // A test's look at a counter: "bus-frames" and "bus-bits" of the network since it was
-  // loaded. False for an unknown name or without a network.
+  // loaded, and "awaiting-reply", 1 while a request sent has neither been answered whole nor
+  // timed out. False for an unknown name or without a network.
   bool Query(std::string_view name, uint64_t* value);
   // Appends a line per exchange to the file at path (flags 0: no log). The file is opened
   // without waiting, and only a regular file is written: a named pipe, a device or a

@@ -168,8 +168,8 @@ TEM_EXPORT bool TEMSIM_Control(const char* command) {
   return c->Control(std::string_view(command, strnlen(command, 4097)));
 }
 
-// Test-only: never called by the host. A counter of the simulator ("bus-frames", "bus-bits")
-// into *value; false for an unknown name or without a network.
+// Test-only: never called by the host. A counter of the simulator ("bus-frames", "bus-bits",
+// "awaiting-reply") into *value; false for an unknown name or without a network.
 TEM_EXPORT bool TEMSIM_Query(const char* name, uint64_t* value) {
   std::shared_ptr<SimConnection> c = Connection();
   if (!c || !name || !value) return false;

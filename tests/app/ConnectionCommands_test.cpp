@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -163,6 +165,7 @@ TEST_F(ConnectionCommandsTest, APluginPassedOverWhileItsPageIsShownGivesTheMainW
   myApp.myPluginCallTimeoutMs = 300;
   ASSERT_TRUE(myApp.EnumerateConnections());
   ASSERT_TRUE(myApp.SelectConnection("hang_UpdateConnection"));
+  ASSERT_TRUE(myApp.Connect());  // the periodic call serves a connection
   ASSERT_TRUE(myApp.ShowConnectionConfig());
   ASSERT_NE(myApp.mySetupWindow, nullptr);
   EXPECT_FALSE(IsWindowEnabled(myApp.myMainWindow));  // the page is modal
@@ -174,6 +177,73 @@ TEST_F(ConnectionCommandsTest, APluginPassedOverWhileItsPageIsShownGivesTheMainW
   EXPECT_EQ(myMain->myDisabledCount, 0);
   EXPECT_TRUE(IsWindowEnabled(myApp.myMainWindow));
   hung->ReleaseHang();
+}
+
+// Going offline while an exchange is stuck in the plug-in's receive, with another queued
+// behind it: both end as "not connected" at once, the plug-in's close waits behind the stuck
+// call no longer than that call's limit, and the window keeps handling its messages meanwhile
+// (a message posted before the command is handled while the close waits). The plug-in is
+// then passed over with the stuck call as the reason.
+TEST_F(ConnectionCommandsTest, GoingOfflineWithAStuckReadTakesOneCallLimitWithTheWindowAlive) {
+  constexpr uint32_t kLimitMs = 400;
+  TestPluginState* stuck = InstallHeld("hang_ReceiveData");
+  ASSERT_NE(stuck, nullptr);
+  myApp.myPluginCallTimeoutMs = kLimitMs;
+  ASSERT_TRUE(myApp.EnumerateConnections());
+  ASSERT_TRUE(myApp.SelectConnection("hang_ReceiveData"));
+  ASSERT_TRUE(myApp.Connect());
+  std::shared_ptr<ModuleConnection> connection = myApp.CurrentConnection();
+  std::vector<ModuleResult> results(2);
+  std::vector<std::thread> workers;
+  for (ModuleResult& result : results) {
+    workers.emplace_back([connection, &result] {
+      uint8_t request = 1;
+      uint8_t reply[8];
+      uint32_t count = sizeof reply;
+      result = connection->Exchange(&request, 1, reply, &count);
+    });
+    if (workers.size() == 1) {
+      ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard<std::mutex> lock(stuck->myLock);
+        return stuck->myInsideHang == 1;
+      }));
+    }
+  }
+  // A window of the program's that must be served while the close waits.
+  static std::atomic<int64_t> handledAt{0};
+  handledAt = 0;
+  struct Probe {
+    static LRESULT Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+      if (message == WM_USER + 7) handledAt = std::chrono::steady_clock::now().time_since_epoch().count();
+      return DefWindowProc(hwnd, message, wParam, lParam);
+    }
+  };
+  WNDCLASSEX wc;
+  wc.lpfnWndProc = Probe::Proc;
+  char16_t probeClass[64] = {};
+  ASSERT_NE(PLT_RegisterClassNumbered(wc, u"OFFLINE_PROBE", probeClass, 64), 0);
+  HWND probe = CreateWindowEx(0, probeClass, u"", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(probe, nullptr);
+  PumpMessages();
+
+  ASSERT_TRUE(PostMessage(probe, WM_USER + 7, 0, 0));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(myApp.ExecuteCommand(ShellCommandDisconnect));
+  const auto end = std::chrono::steady_clock::now();
+  for (std::thread& worker : workers) worker.join();
+  for (const ModuleResult& result : results) EXPECT_EQ(result.myOutcome, ModuleOutcome::NotConnected);
+  EXPECT_LT(end - start, std::chrono::milliseconds(kLimitMs * 3 / 2));
+  EXPECT_NE(handledAt.load(), 0) << "the window handled nothing while going offline";
+  EXPECT_LT(handledAt.load(), end.time_since_epoch().count());
+  EXPECT_FALSE(myApp.IsConnected());
+  EXPECT_EQ(myApp.myPassedOverReasons.count("Connections/hang_ReceiveData.so"), 1u);
+  EXPECT_EQ(DYX_ToUtf8(DYX_GetLastErrorText().Text()),
+            "Connections/hang_ReceiveData.so: TEM_ReceiveData did not return within " + std::to_string(kLimitMs) + " ms");
+  DestroyWindow(probe);
+  PumpMessages();
+  UnregisterClass(probeClass, nullptr);
+  connection.reset();
+  stuck->ReleaseHang();
 }
 
 }  // namespace

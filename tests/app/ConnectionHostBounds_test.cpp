@@ -14,7 +14,6 @@
 
 #include "core/DYX_Error.h"
 #include "core/DYX_Text.h"
-#include "core/DYX_Thread.h"
 #include "tests/app/ConnectionHostFixture.h"
 #include "tests/support/WaitFor.h"
 
@@ -82,6 +81,7 @@ const HangCase kHangCases[] = {
     {"UpdateConnection",
      [](HostApplication* app, TestPluginState*, std::thread*) {
        ASSERT_TRUE(app->SelectConnection("hang_UpdateConnection"));
+       ASSERT_TRUE(app->Connect());
        // The tick never waits for it; a later tick sees that it did not return.
        EXPECT_TRUE(WaitFor([&] {
          app->UpdateConnection();
@@ -110,8 +110,8 @@ const HangCase kHangCases[] = {
          std::lock_guard<std::mutex> lock(hung->myLock);
          return hung->myInsideHang == 1;
        }));
-       // Going offline waits its while for the worker to leave the plug-in, then passes the
-       // plug-in over; the worker ends when the plug-in lets it go.
+       // Going offline ends the worker's wait at once; the plug-in's close waits behind the
+       // call that does not return, which passes the plug-in over once it has had its time.
        app->Disconnect();
      }},
 };
@@ -152,12 +152,8 @@ TEST_F(ConnectionHostBoundsTest, APluginThatDoesNotReturnFromAnEntryPointIsPasse
       EXPECT_TRUE(app->Connect());
       app->Disconnect();
     }
-    // The worker was left behind in the plug-in: let go, it parks there and never comes
-    // back into the host.
-    if (worker.joinable()) {
-      EXPECT_TRUE(DYX_IsThreadLeftBehind(worker.get_id()));
-      worker.detach();
-    }
+    // The worker only waited for its exchange, which ended with the connection.
+    if (worker.joinable()) worker.join();
     hung->ReleaseHang();
     EXPECT_TRUE(WaitFor([&] {
       std::lock_guard<std::mutex> lock(hung->myLock);

@@ -1,6 +1,6 @@
-// The plug-in host shared by threads: workers exchanging requests one at a time under a
-// module lock while the GUI thread ticks the plug-in and looks up its error texts, and error
-// texts looked up while the GUI thread switches plug-ins.
+// The plug-in host shared by threads: workers exchanging requests one at a time (the
+// plug-in's executor makes the calls) while the GUI thread ticks the plug-in and looks up
+// its error texts, and error texts looked up while the GUI thread switches plug-ins.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -25,7 +25,7 @@ TEST_F(ConnectionHostThreads, ExchangesOfSeveralWorkersStayWholeWhileTheGuiThrea
   a->myPollBlock = std::chrono::microseconds(100);
   ASSERT_TRUE(ListSelectConnect("A"));
 
-  std::mutex moduleLock;  // the module command lock of the protocol
+  std::mutex moduleLock;  // a send and its receive together, as one exchange
   std::atomic<int> wrong{0};
   std::atomic<int> running{kWorkers};
   std::vector<std::thread> workers;

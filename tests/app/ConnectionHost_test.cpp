@@ -103,10 +103,16 @@ TEST_F(ConnectionHostTest, LoadingInitialisesThenGivesTheSavedBlockAndTheLanguag
   EXPECT_EQ(a->mySetData, (std::vector<uint8_t>{1, 2, 3}));
   EXPECT_EQ(myApp.SelectedId(), "A");
 
-  // The periodic call and a language change reach the plug-in.
+  // A language change reaches the plug-in; the periodic call serves a connection: nothing is
+  // posted to the plug-in while offline.
   myApp.UpdateConnection();
   myApp.SelectPluginLanguage(1036);
-  EXPECT_EQ(a->TakeCalls(), (Calls{"Update", "Language:1036"}));
+  EXPECT_EQ(a->TakeCalls(), (Calls{"Language:1036"}));
+  ASSERT_TRUE(myApp.Connect());
+  myApp.UpdateConnection();
+  myApp.Disconnect();
+  myApp.UpdateConnection();
+  EXPECT_EQ(a->TakeCalls(), (Calls{"Open:0", "Update", "Close:81"}));
 }
 
 TEST_F(ConnectionHostTest, APluginItCannotUseIsRefusedAndLeavesNonLoaded) {
@@ -235,6 +241,50 @@ TEST_F(ConnectionHostTest, AMissingSavedIdFallsBackToTheFirstPluginListed) {
   ASSERT_TRUE(fresh.EnumerateConnections());
   EXPECT_TRUE(fresh.SelectConnection("C"));
   EXPECT_EQ(fresh.SelectedId(), "B");
+}
+
+// The saved plug-in does not serve this run (it refuses to start, lacks an entry point, or is
+// no longer there) and another is loaded in its place: the info log says why, once, at the
+// first tick; when the saved one starts, the log says nothing.
+TEST_F(ConnectionHostTest, ASavedPluginReplacedForTheRunIsSaidInTheInfoLog) {
+  struct Case {
+    const char* myWhat;
+    const char* mySaved;
+    const char* myVariant;  // installed as the saved plug-in (null: not there)
+    bool myInitResult;
+    const char16_t* myDetail;  // what the info log's line names (null: no line)
+  };
+  const Case kCases[] = {
+      {"starts", "S1", "tp_full", true, nullptr},
+      {"refuses to start", "S2", "tp_full", false, u"Connections/S2.so"},
+      {"lacks an entry point", "S3", "tp_noupdate", true, u"Connections/S3.so"},
+      {"is no longer there", "GONE", nullptr, true, u"GONE"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.myWhat);
+    std::filesystem::remove_all(myProgram + "/Connections");
+    std::filesystem::create_directory(myProgram + "/Connections");
+    HostApplication app;
+    if (c.myVariant) {
+      TestPluginState* saved = InstallHeld(c.mySaved, c.myVariant);
+      ASSERT_NE(saved, nullptr);
+      saved->myInitResult = c.myInitResult;
+    }
+    Install("tp_full", "B.so");
+    ASSERT_TRUE(app.EnumerateConnections());
+    app.myTestSettings.mySelectedConnectionId.Assign(c.mySaved);
+    EXPECT_TRUE(app.SelectSavedConnection()) << std::hex << DYX_GetLastError();
+    EXPECT_EQ(app.LoadedConnectionId(), c.myDetail ? "B" : c.mySaved);
+    EXPECT_EQ(app.SelectedId(), c.mySaved);  // the user's choice stays
+    app.UpdateConnection();
+    app.UpdateConnection();
+    std::vector<std::string> said;
+    if (c.myDetail)
+      said.push_back(DYX_ToUtf8((std::u16string(DYX_GetText("LOC_ERROR")) + u": " +
+                                 app.GetErrorText(RIV_LOC_ERR_CONNECTION_NOT_VALID, c.myDetail))
+                                    .c_str()));
+    EXPECT_EQ(app.myLog, said);
+  }
 }
 
 TEST_F(ConnectionHostTest, ReselectingTheLoadedPluginOnlyTakesItsBlockAndSwitchingUnloadsIt) {

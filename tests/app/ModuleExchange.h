@@ -29,7 +29,7 @@ inline uint32_t ConnectionHandle(const TEM_Application* application) {
   return connection ? connection->Handle() : 0;
 }
 
-// One request (any thread, under the module command lock). A plug-in that exports only the
+// One request (any thread; the plug-in's executor sends it). A plug-in that exports only the
 // older send entry point: TEM_ErrNoSendEntryPoint.
 inline bool SendData(TEM_Application* application, const uint8_t* data, uint32_t length) {
   const std::shared_ptr<PluginLibrary>& plugin = application->ConnectionPlugin();

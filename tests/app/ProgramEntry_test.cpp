@@ -24,6 +24,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/DYX_Error.h"
@@ -68,6 +69,21 @@ void Say(const std::string& line) {
   std::fflush(stdout);
 }
 
+// How many calls the plug-in of the program folder with that file name holds inside it.
+int HangsInside(const std::string& file) {
+  std::string plugin = Env("ZEK_ENTRY_FOLDER") + "/Connections/" + file;
+  void* library = dlopen(plugin.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (!library) return 0;
+  auto state = reinterpret_cast<TESTPLUGIN_StateFn>(dlsym(library, "TESTPLUGIN_State"));
+  int inside = 0;
+  if (state) {
+    std::lock_guard<std::mutex> lock(state()->myLock);
+    inside = state()->myInsideHang;
+  }
+  dlclose(library);
+  return inside;
+}
+
 // The modal loops' tick of the child: says once that a modal loop runs; with
 // ZEK_ENTRY_USER=cancel-after-signal, the user answers an open box with Escape (Cancel) once a
 // termination signal came, as a user who had not seen the signal would.
@@ -107,10 +123,10 @@ class EntryApplication : public TestApplication {
     myRealShell = !Env("ZEK_ENTRY_REAL_SHELL").empty();
     if (!Env("ZEK_ENTRY_PLUGIN_TIMEOUT").empty()) myPluginCallTimeoutMs = uint32_t(std::stoul(Env("ZEK_ENTRY_PLUGIN_TIMEOUT")));
   }
-  // The main view's placement as its closing recorded it. The worker is not waited for
-  // beyond the plug-in's call limit.
+  // The main view's placement as its closing recorded it. The worker only waits for its
+  // exchange, which ended when the connection closed.
   ~EntryApplication() override {
-    myExchange.StopWithin(std::chrono::steady_clock::now() + std::chrono::milliseconds(myPluginCallTimeoutMs));
+    myExchange.Stop(true);
     if (Env("ZEK_ENTRY_SETTINGS").empty()) return;
     Say("PLACEMENT " + std::to_string(myMain.myViewX) + "," + std::to_string(myMain.myViewY) + " " +
         std::to_string(myMain.myViewWidth) + "x" + std::to_string(myMain.myViewHeight) + " maximised " +
@@ -131,6 +147,8 @@ class EntryApplication : public TestApplication {
     if (myTicks == 0 && Env("ZEK_ENTRY_APP") == "save-under-limit") SaveUnderLimit();
     // A worker talks over the connection; the program ends while it is inside the plug-in.
     if (myTicks == 0 && Env("ZEK_ENTRY_APP") == "exchange" && Connect()) myExchange.Start("Exchange");
+    // Connected: the plug-in's periodic call is made (never while offline).
+    if (myTicks == 0 && Env("ZEK_ENTRY_APP") == "connect") Connect();
     if (Env("ZEK_ENTRY_APP") == "exchange" && myTicks >= 2 && !ExchangeInsidePlugin()) return;
     if (++myTicks == 1) {
       Say(std::string("PLUGIN ") + (HasConnectionPlugin() ? SelectedPlugin() : "none") + " saved " + SavedPlugin());
@@ -229,6 +247,15 @@ class EntryApplication : public TestApplication {
       myModalViewOpened = OpenView(&myModal) != nullptr;
     } else if (modal == "progress") {
       myModalViewOpened = OpenView(myProgressView) != nullptr;
+    } else if (modal == "connect") {
+      // Online > Connect with a plug-in whose open does not come back: said once the open
+      // is inside it.
+      std::thread watch([] {
+        if (WaitFor([] { return HangsInside("hang_OpenConnection.so") > 0; })) Say("MODAL OPEN");
+      });
+      bool connected = Connect();
+      watch.join();
+      Say(std::string("CONNECT ") + (connected ? "1" : "0"));
     }
   }
   // The plug-in's connection as the shell makes it.
@@ -417,6 +444,8 @@ TEST(ProgramEntryChild, DISABLED_RunsAsTheTestAsks) {
   for (const auto& [name, library] : held) {
     auto state = library ? reinterpret_cast<TESTPLUGIN_StateFn>(dlsym(library, "TESTPLUGIN_State")) : nullptr;
     if (!state) continue;
+    // Whether the program ended while a call was still held inside the plug-in.
+    if (Env("ZEK_ENTRY_MODAL") == "connect") Say("INSIDE " + name + " " + std::to_string(HangsInside(name)));
     // Its calls end before the program does.
     Say("HUNG " + name + " " + std::to_string(state()->ReleaseAndWaitIdle()));
   }
@@ -775,10 +804,10 @@ TEST_F(ProgramEntryTest, APluginThatHangsOrCrashesIsPassedOverAndTheProgramStart
       {"hang_GetConnectionInfo.so", true, "TEM_GetConnectionInfo did not return within 1000 ms"},
       {"hang_InitConnection.so", true, "TEM_InitConnection did not return within 1000 ms"},
       {"hang_SelectLanguage.so", false, "TEM_SelectLanguage did not return within 1000 ms"},
-      {"hang_UpdateConnection.so", false, "did not return within 1000 ms"},
+      {"hang_UpdateConnection.so", false, "TEM_UpdateConnection did not return within 1000 ms", "connect"},
       {"hang_ShutdownConnection.so", false, "TEM_ShutdownConnection did not return within 1000 ms"},
-      // A worker's exchange that never comes back: the Exit goes offline, leaves the worker
-      // behind in the plug-in, and the program ends.
+      // A worker's exchange that never comes back: the Exit goes offline, the worker ends at
+      // once, the plug-in's executor is left inside the call, and the program ends.
       {"hang_ReceiveData.so", false, "TEM_ReceiveData did not return within 1000 ms", "exchange"},
       // The page's layout is asked for only while the page is shown: never at start.
       {"hang_ResizeConnectionConfig.so", false, nullptr},
@@ -1063,6 +1092,7 @@ TEST_F(ProgramEntryTest, ASignalEndsTheProgramWhateverModalWindowIsOpen) {
     const char* open;   // the line that says the window is open
     size_t questions;
     const char* user = "";  // what the user does at the window once the signal came
+    const char* plugin = nullptr;  // the program folder's only plug-in (null: the test's own)
   };
   const Case kCases[] = {
       {"box", SIGTERM, "MODAL OPEN", 0},
@@ -1075,15 +1105,23 @@ TEST_F(ProgramEntryTest, ASignalEndsTheProgramWhateverModalWindowIsOpen) {
       {"menu", SIGTERM, "MODAL OPEN", 0},
       {"view", SIGTERM, "VIEW OPEN", 0},
       {"progress", SIGHUP, "VIEW OPEN", 0},
+      // A connect whose open does not come back within the signal's second: the program ends
+      // with the open still inside the plug-in (it once waited for the open's limit).
+      {"connect", SIGTERM, "MODAL OPEN", 0, "", "hang_OpenConnection.so"},
   };
   int round = 0;
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.modal) + " " + strsignal(c.signal) + " " + c.user);
     std::string data = myFolder + "/data-" + std::to_string(++round);
-    Child child = Start({"ZEK_ENTRY_MODE=run", "ZEK_ENTRY_APP=modal", std::string("ZEK_ENTRY_MODAL=") + c.modal,
-                         "ZEK_ENTRY_REAL_SHELL=1", "ZEK_ENTRY_DATA_HOME=" + data,
-                         std::string("ZEK_ENTRY_USER=") + c.user},
-                        false, c.open);
+    std::vector<std::string> variables{"ZEK_ENTRY_MODE=run",        "ZEK_ENTRY_APP=modal",
+                                       std::string("ZEK_ENTRY_MODAL=") + c.modal, "ZEK_ENTRY_REAL_SHELL=1",
+                                       "ZEK_ENTRY_DATA_HOME=" + data, std::string("ZEK_ENTRY_USER=") + c.user};
+    if (c.plugin) {
+      std::string folder = MakeProgramFolder(("modal-" + std::to_string(round)).c_str(), true, "");
+      fs::copy_file(std::string(ZEK_TEST_PLUGIN_DIR) + "/tp_full.so", folder + "/Connections/" + c.plugin);
+      variables.push_back("ZEK_ENTRY_FOLDER=" + folder);
+    }
+    Child child = Start(variables, false, c.open);
     ASSERT_FALSE(child.lines.empty());
     ASSERT_EQ(child.lines.back(), c.open);
     auto sent = std::chrono::steady_clock::now();
@@ -1097,6 +1135,10 @@ TEST_F(ProgramEntryTest, ASignalEndsTheProgramWhateverModalWindowIsOpen) {
     EXPECT_EQ(Lines(child, {"BOX "}), std::vector<std::string>{});
     EXPECT_EQ(Lines(child, {"UNSAVED", "TOOL", "RECOVERY", "EXIT"}),
               (std::vector<std::string>{"UNSAVED yes", kSettingsWritten, "RECOVERY 1", "EXIT 0"}));
+    if (c.plugin) {
+      EXPECT_EQ(Lines(child, {"CONNECT", "INSIDE"}),
+                (std::vector<std::string>{"CONNECT 0", "INSIDE " + std::string(c.plugin) + " 1"}));
+    }
   }
 }
 

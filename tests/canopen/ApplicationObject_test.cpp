@@ -301,7 +301,7 @@ TEST_F(ApplicationObjectTest, AConnectionChangeResetsTheDevicesOnlineStates) {
   myApp.OnConnectionStateChanged(true);
   EXPECT_TRUE(myApp.IsOnline());
   EXPECT_EQ(device->myOnlineState, uint32_t(DEVICE_ONLINE_UNKNOWN));
-  EXPECT_TRUE(myApp.myNetworkStatus.myThread.joinable());  // the status thread started
+  EXPECT_TRUE(myApp.myNetworkStatus.IsRunning());  // the status thread started
 
   // Going offline during a scan releases its busy cursor once and leaves no thread running.
   device->myOnlineState = DEVICE_ONLINE_MISSING;
@@ -312,7 +312,7 @@ TEST_F(ApplicationObjectTest, AConnectionChangeResetsTheDevicesOnlineStates) {
   EXPECT_FALSE(myApp.IsOnline());
   EXPECT_FALSE(myApp.IsScanRunning());
   EXPECT_EQ(myApp.myBusyCount, 0);
-  EXPECT_EQ(myApp.myNetworkStatus.State(), DYX_THREAD_FINISHED);
+  EXPECT_FALSE(myApp.myNetworkStatus.IsRunning());
   EXPECT_EQ(device->myOnlineState, uint32_t(DEVICE_ONLINE_UNKNOWN));
   EXPECT_EQ(myApp.myFakeViews.TakeCalls(), (std::vector<std::string>{"OnOnlineStateChanged", "OnOnlineStateChanged"}));
 }

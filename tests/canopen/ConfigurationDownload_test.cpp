@@ -346,7 +346,7 @@ TEST_F(ConfigurationDownloadTest, CancelIsHonouredAtEachCheckpoint) {
     if (c.myDuringBoot) {
       myApp.myBootStep = [this](uint32_t milliseconds) {
         Control("advance " + std::to_string(milliseconds));
-        myApp.myStatus.myCancel = true;
+        myApp.myStatus.myCancel.request_stop();
       };
     } else {
       CancelAfter([trigger = c.myTrigger](const Request& r) {
@@ -373,6 +373,9 @@ TEST_F(ConfigurationDownloadTest, CancelIsHonouredAtEachCheckpoint) {
     EXPECT_EQ(std::vector<std::string>(lines.begin() + long(logBefore), lines.end()),
               std::vector<std::string>{Utf8(DYX_GetText("LOC_PROGRESS_USERABORT"))});
     myApp.myBootStep = [this](uint32_t milliseconds) { Control("advance " + std::to_string(milliseconds)); };
+    // A cancel ends the boot wait at once: the nodes reset by this case finish booting
+    // before the next one.
+    Control("advance " + std::to_string(myApp.myVeluntSettings.myBootTime));
   }
 }
 

@@ -33,7 +33,7 @@ class DisconnectDuringTransferTest : public TransferTest {
   }
   void Reconnect() {
     ASSERT_TRUE(myApp.Connect()) << std::hex << DYX_GetLastError();
-    myApp.myNetworkStatus.Stop(true);  // as in every online test
+    myApp.myNetworkStatus.Stop();  // as in every online test
   }
 };
 

@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "core/DYX_Error.h"
-#include "core/DYX_Thread.h"
 #include "client/ModuleClient.h"
 #include "canopen/Application.h"
 #include "canopen/ModuleReport.h"
@@ -18,10 +17,9 @@ class ModuleCalls {
  public:
   ModuleCalls(Application* application, ModuleClient client)
       : myApplication(application), myClient(std::move(client)) {}
-  // Over the application's current connection, stopped by the calling DYX_Thread's stop request.
+  // Over the application's current connection.
   explicit ModuleCalls(Application* application)
-      : ModuleCalls(application, ModuleClient(application->CurrentConnection(),
-                                              [] { return DYX_Thread::CurrentStopRequested(); })) {}
+      : ModuleCalls(application, ModuleClient(application->CurrentConnection())) {}
 
   bool StartLineLog(bool cyclic) { return Record(myClient.StartLineLog(cyclic)); }
   bool GetLineLogStatus(bool* finished) { return Record(myClient.GetLineLogStatus(finished)); }

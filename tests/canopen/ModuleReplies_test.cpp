@@ -167,16 +167,6 @@ TEST_F(ModuleRepliesTest, ARepeatedLogCounterIsErrorTwoAndKeepsTheFirstSegment) 
 
 // ---- Replies the simulator cannot give (the rest are the module client's tests) ----
 
-class ScriptedModuleTest : public AppTest {
- protected:
-  void SetUp() override {
-    AppTest::SetUp();
-    EnsureEnglishTable();
-    ASSERT_TRUE(myApp.LoadErrorTables());
-  }
-  OnlineApplication myApp;
-};
-
 TEST_F(ScriptedModuleTest, RunningOutOfMemoryDuringALogReadLeavesNoBuffer) {
   uint32_t k = 0;
   ScriptedModule module(&myApp, [&](const std::vector<uint8_t>&) {

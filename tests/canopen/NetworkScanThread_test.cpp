@@ -1,9 +1,8 @@
 // The network scan against the simulator: the nodes it finds added with the best
 // description, its duration and counts logged, a failed scan reported once, a reply that
 // names node id 128, going offline during a scan, a scan the module never finishes (the
-// scan command and the status pass alike), and the table lock taken before the
-// module command lock while the status thread, a worker and the GUI tick all talk to the
-// module.
+// scan command and the status pass alike), and the status thread, a worker and the GUI
+// tick's scans all talking to the module at once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,7 +44,7 @@ TEST_F(NetworkScanThreadTest, AScanAddsTheMissingNodesWithTheBestDescriptionAndL
   EXPECT_EQ(myApp.myBusyCount, 1);
   EXPECT_TRUE(myApp.StartNetworkScan());  // a second command while it runs does nothing
   EXPECT_EQ(myApp.myBusyCount, 1);
-  ASSERT_TRUE(WaitFor([this] { return myApp.myNetworkScan.State() == DYX_THREAD_FINISHED; }));
+  ASSERT_TRUE(WaitFor([this] { return !myApp.myNetworkScan.IsRunning(); }));
   PLT_AdvanceTestClock(2600);
   TickUntilScanHandled();
 
@@ -112,7 +111,7 @@ TEST_F(NetworkScanThreadTest, AFailedScanIsReportedOnceAndAddsNothing) {
     EXPECT_EQ(log[logBefore], Text("LOC_NETWORK_SCAN_FINISHED_ERRORS"));
     EXPECT_EQ(log[logBefore + 1].rfind(Text("LOC_ERROR") + ": ", 0), 0u);
     EXPECT_EQ(PLT_TakeMessageBoxRecords().size(), 1u);
-    EXPECT_EQ(myApp.myNetworkScan.myErrorCode, c.myError);
+    EXPECT_EQ(myApp.myNetworkScan.ErrorCode(), c.myError);
     EXPECT_EQ(myApp.myProject.myNodes.Count(), 0);
     EXPECT_EQ(myApp.myBusyCount, 0);
     Control("fault clear");
@@ -209,8 +208,8 @@ TEST_F(NetworkScanThreadTest, GoingOfflineDuringAScanStopsBothThreadsAndReleases
   myApp.Disconnect();
   EXPECT_FALSE(myApp.IsScanRunning());
   EXPECT_EQ(myApp.myBusyCount, 0);
-  EXPECT_EQ(myApp.myNetworkScan.State(), DYX_THREAD_FINISHED);
-  EXPECT_EQ(myApp.myNetworkStatus.State(), DYX_THREAD_FINISHED);
+  EXPECT_FALSE(myApp.myNetworkScan.IsRunning());
+  EXPECT_FALSE(myApp.myNetworkStatus.IsRunning());
   myApp.Tick();
   EXPECT_TRUE(LogLines().empty());
   EXPECT_TRUE(PLT_TakeMessageBoxRecords().empty());
@@ -220,9 +219,9 @@ TEST_F(NetworkScanThreadTest, GoingOfflineDuringAScanStopsBothThreadsAndReleases
   EXPECT_EQ(myApp.myBusyCount, 0);
 }
 
-TEST_F(NetworkScanThreadTest, TheStatusTableLockIsTakenBeforeTheModuleLockUnderThreads) {
+TEST_F(NetworkScanThreadTest, TheStatusThreadAWorkerAndTheScansShareTheModule) {
   // The status thread polls without pause, a worker reads objects, and the GUI tick merges
-  // and finishes scans: the scan's end holds the table lock while it talks to the module.
+  // and finishes scans, whose thread reads the found nodes into the status table.
   AddNode(2);
   AddNode(9);
   RestartStatusThread(1);
@@ -327,7 +326,7 @@ TEST_F(ScanNeverDoneTest, AScanTheModuleNeverFinishesEndsAtTheLimitAsAFailure) {
       EXPECT_NE(added[1].find(Utf8(myApp.GetErrorText(RIV_LOC_ERR_COMM_TIMEOUT, nullptr))), std::string::npos)
           << added[1];
       EXPECT_EQ(PLT_TakeMessageBoxRecords().size(), 1u);
-      EXPECT_EQ(myApp.myNetworkScan.myErrorCode, RIV_LOC_ERR_COMM_TIMEOUT);
+      EXPECT_EQ(myApp.myNetworkScan.ErrorCode(), RIV_LOC_ERR_COMM_TIMEOUT);
       EXPECT_EQ(myApp.myProject.myNodes.Count(), 1);
       EXPECT_EQ(myApp.myBusyCount, 0);
     } else {
@@ -336,7 +335,7 @@ TEST_F(ScanNeverDoneTest, AScanTheModuleNeverFinishesEndsAtTheLimitAsAFailure) {
       // With the module well again the pass under way ends as a pass does.
       Control("fault clear");
       ASSERT_TRUE(WaitFor([this] { return Row(2).myState == uint32_t(NodeStatusFound); }));
-      myApp.myNetworkStatus.Stop(true);
+      myApp.myNetworkStatus.Stop();
     }
     Control("fault clear");
   }
@@ -365,7 +364,7 @@ TEST_F(ScannedBitmapTest, AResultNamingNodeId128CountsOnlyNodeIds1To127) {
   });
   PLT_SetTestClock(true);  // the scan's time in the log, however slowly it ran
   ASSERT_TRUE(myApp.StartNetworkScan());
-  ASSERT_TRUE(WaitFor([this] { return myApp.myNetworkScan.State() == DYX_THREAD_FINISHED; }));
+  ASSERT_TRUE(WaitFor([this] { return !myApp.myNetworkScan.IsRunning(); }));
   EXPECT_EQ(myApp.myNetworkScan.myFoundCount, 127u);
   EXPECT_EQ(myApp.myNetworkScan.myFound[15], 0x7F);
   myApp.Tick();
@@ -374,6 +373,46 @@ TEST_F(ScannedBitmapTest, AResultNamingNodeId128CountsOnlyNodeIds1To127) {
   EXPECT_TRUE(PLT_TakeMessageBoxRecords().empty());  // no add of a node id 128 was tried
   EXPECT_EQ(myApp.myFakeViews.Log().back(), u"Network scan finished after 0 s: 127 nodes found, 127 added.");
   myApp.myProject.Clear(false);
+}
+
+// Another description assigned to a node: its row becomes missing, and while connected a scan
+// starts (its busy cursor on) unless one runs; the model only said what changed.
+TEST_F(NetworkScanThreadTest, ADescriptionAssignedMarksTheRowMissingAndScansWhileConnected) {
+  struct Case {
+    const char* myWhat;
+    bool myOnline;
+    bool myScanRunning;
+    bool myScans;  // a new scan starts
+  };
+  const Case kCases[] = {
+      {"offline", false, false, false},
+      {"a scan runs", true, true, false},
+      {"connected", true, false, true},
+  };
+  EdsFile* digitalIo = SimulatorEds("DigitalIO.eds");
+  EdsFile* drive = SimulatorEds("Drive.eds");
+  ASSERT_TRUE(digitalIo && drive);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.myWhat);
+    if (!c.myOnline) myApp.Disconnect();
+    CanOpenDevice* device = AddNode(3, digitalIo);
+    ASSERT_NE(device, nullptr);
+    {
+      DYX_LockScope lock(myApp.myNetworkStatus.myTableLock);
+      myApp.myNetworkStatus.myEntries[3].myState = NodeStatusFound;
+    }
+    myApp.myNetworkScan.myRunning = c.myScanRunning;
+    const int32_t busy = myApp.myBusyCount;
+    device->SetEds(&myApp.myConfigHost, drive, &myApp.myProject);
+    EXPECT_EQ(Row(3).myState, uint32_t(NodeStatusMissing));
+    EXPECT_EQ(myApp.IsScanRunning(), c.myScanRunning || c.myScans);
+    EXPECT_EQ(myApp.myBusyCount, busy + (c.myScans ? 1 : 0));
+    if (c.myScans) TickUntilScanHandled();
+    myApp.myNetworkScan.myRunning = false;
+    myApp.myBusyCount = busy;
+    myApp.myProject.DeleteNode(myApp.myProject.FindNodeSlot(3), nullptr);
+    if (!c.myOnline) ConnectToSimulator();
+  }
 }
 
 }  // namespace

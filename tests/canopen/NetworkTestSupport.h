@@ -54,9 +54,9 @@ class NetworkTest : public SimulatorTest {
   }
   // The status thread anew, stepping every intervalMs.
   void RestartStatusThread(uint32_t intervalMs) {
-    myApp.myNetworkStatus.Stop(true);
+    myApp.myNetworkStatus.Stop();
     myApp.myNetworkStatus.myInterval = intervalMs;
-    ASSERT_TRUE(myApp.myNetworkStatus.Start("NetworkStatus"));
+    ASSERT_TRUE(myApp.myNetworkStatus.Start(myApp.CurrentConnection()));
   }
   // Ticks as the main loop does until the scan's end has been handled.
   void TickUntilScanHandled() {

@@ -165,12 +165,12 @@ TEST_F(NodeStatusThreadTest, SwitchingPollingOffStopsPassesAtTheNextStepButNotTh
   TakeSentRequests();
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   EXPECT_TRUE(TakeSentRequests().empty());
-  EXPECT_EQ(myApp.myNetworkStatus.State(), DYX_THREAD_RUNNING);
+  EXPECT_TRUE(myApp.myNetworkStatus.IsRunning());
   myApp.SetPollingEnabled(true);
   EXPECT_TRUE(sends());
   // Going offline stops the thread and empties the table.
   myApp.Disconnect();
-  EXPECT_EQ(myApp.myNetworkStatus.State(), DYX_THREAD_FINISHED);
+  EXPECT_FALSE(myApp.myNetworkStatus.IsRunning());
   EXPECT_EQ(Row(2).myState, uint32_t(NodeStatusNotPresent));
 }
 
@@ -201,13 +201,13 @@ TEST_F(NodeStatusThreadTest, GoingOfflineWaitsForOneExchangeOfASilentModuleAtMos
     TakeSentRequests();
     myApp.Disconnect();
     EXPECT_LE(TakeSentRequests().size(), 1u);
-    EXPECT_EQ(myApp.myNetworkStatus.State(), DYX_THREAD_FINISHED);
+    EXPECT_FALSE(myApp.myNetworkStatus.IsRunning());
     EXPECT_FALSE(myApp.IsScanRunning());
     EXPECT_EQ(myApp.myBusyCount, 0);
     // Connected again for the next case.
     myApp.myProject.Clear(false);
     ASSERT_TRUE(myApp.Connect()) << std::hex << DYX_GetLastError();
-    myApp.myNetworkStatus.Stop(true);
+    myApp.myNetworkStatus.Stop();
     Control("fault clear");
     TakeSentRequests();
   }

@@ -14,7 +14,7 @@
 #include "core/DYX_Memory.h"
 #include "core/DYX_Text.h"
 #include "canopen/ApplicationErrorTable.h"
-#include "canopen/OnlineWorker.h"
+#include "canopen/ModuleWorker.h"
 #include "tests/canopen/OnlineTestSupport.h"
 #include "tests/support/WaitFor.h"
 
@@ -108,10 +108,10 @@ TEST_F(OnlineOperationsTest, ACancelIsReportedOnceAsAUserAbort) {
   EXPECT_EQ(Progress()[0].myPercent, 100);
   EXPECT_EQ(myApp.myStatus.myError.load(), RIV_LOC_ERR_USER_ABORT);
   // The cancel holds until the next start.
-  EXPECT_TRUE(myApp.myStatus.myCancel.load());
+  EXPECT_TRUE(myApp.myStatus.myCancel.stop_requested());
   ASSERT_TRUE(myApp.StartTestBody([] { return true; }));
   myApp.WaitForWorkerEnd();
-  EXPECT_FALSE(myApp.myStatus.myCancel.load());
+  EXPECT_FALSE(myApp.myStatus.myCancel.stop_requested());
 }
 
 TEST_F(OnlineOperationsTest, OneOperationRunsAtATime) {
@@ -128,9 +128,12 @@ TEST_F(OnlineOperationsTest, OneOperationRunsAtATime) {
   EXPECT_EQ(Progress().size(), 1u);
 }
 
-TEST_F(OnlineOperationsTest, ACancelReturnsWhenThePluginGivesUpOnAMissingReply) {
+// The module never answers and the plug-in's own time-out is far away: the cancel ends the
+// operation's wait at once, as the user's abort, and the plug-in (whose polls each return)
+// stays in use.
+TEST_F(OnlineOperationsTest, ACancelEndsTheWaitForAMissingReplyAtOnceAsTheUsersAbort) {
   Control("clock real");
-  Control("timeout 200");
+  Control("timeout 20000");
   Control("fault no-reply command 604");
   TakeSentRequests();
   ASSERT_TRUE(myApp.StartTestBody([&](OnlineRun& run) {
@@ -140,9 +143,14 @@ TEST_F(OnlineOperationsTest, ACancelReturnsWhenThePluginGivesUpOnAMissingReply) 
   }));
   // The read is on its way: a cancel before it would end the operation before any exchange.
   ASSERT_TRUE(WaitFor([] { return CountOf(TakeSentRequests(), 604) != 0; }));
+  const auto cancelled = std::chrono::steady_clock::now();
   myApp.CancelOperation(3);
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(5));
   EXPECT_FALSE(myApp.myStatus.myRunning.load());
-  EXPECT_EQ(myApp.myStatus.myError.load(), 0x10000003u);  // the plug-in's time-out ended it
+  EXPECT_EQ(myApp.myStatus.myError.load(), uint32_t(RIV_LOC_ERR_USER_ABORT));
+  EXPECT_FALSE(myApp.ConnectionPlugin()->IsPassedOver());
+  EXPECT_TRUE(myApp.IsConnected());
+  Control("fault clear");
 }
 
 // ---- The fence ----
@@ -245,7 +253,7 @@ TEST_F(OnlineOperationsTest, AnOperationWithoutAWorkerIsRefusedAndSendsNothing) 
       {"reset network", [](OnlineApplication& app) { return app.ResetNetwork(); }},
   };
   AddDevice(1, true);
-  OnlineWorker::RefuseThreadsForTest(true);
+  ModuleWorker::RefuseThreadsForTest(true);
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.myWhat);
     TakeSentRequests();
@@ -257,7 +265,7 @@ TEST_F(OnlineOperationsTest, AnOperationWithoutAWorkerIsRefusedAndSendsNothing) 
     EXPECT_FALSE(myApp.IsNmtCommandPending());
     EXPECT_EQ(myApp.myBusyCount, 0);
   }
-  OnlineWorker::RefuseThreadsForTest(false);
+  ModuleWorker::RefuseThreadsForTest(false);
   // With a thread the next one runs.
   ASSERT_TRUE(myApp.SetNetworkOperational());
   ASSERT_TRUE(WaitFor([this] {
@@ -299,8 +307,8 @@ TEST_F(OnlineOperationsTest, ACancelEndsALargeTransferWithinOneExchange) {
     std::atomic<size_t> afterCancel{0};
     SetSendHook([&](const Request& request) {
       if (DYX_ReadLe16(request.data()) != c.myCommand) return;
-      if (myApp.myStatus.myCancel.load()) ++afterCancel;
-      if (++segments == 3) myApp.myStatus.myCancel = true;
+      if (myApp.myStatus.myCancel.stop_requested()) ++afterCancel;
+      if (++segments == 3) myApp.myStatus.myCancel.request_stop();
     });
     ASSERT_TRUE(myApp.StartTestBody([&](OnlineRun& run) { return c.myTransfer(run, myApp, block); }));
     myApp.WaitForWorkerEnd();

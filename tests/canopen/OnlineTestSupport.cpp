@@ -242,7 +242,15 @@ void SimulatorTest::FindControl() {
   myControl = myApp.myConnectionModule
                   ? reinterpret_cast<bool (*)(const char*)>(GetProcAddress(myApp.myConnectionModule, "TEMSIM_Control"))
                   : nullptr;
+  myQuery = myApp.myConnectionModule ? reinterpret_cast<bool (*)(const char*, uint64_t*)>(
+                                           GetProcAddress(myApp.myConnectionModule, "TEMSIM_Query"))
+                                     : nullptr;
   ASSERT_NE(myControl, nullptr);
+}
+
+bool SimulatorTest::ModuleAwaitsReply() {
+  uint64_t awaiting = 0;
+  return myQuery && myQuery("awaiting-reply", &awaiting) && awaiting == 1;
 }
 
 void SimulatorTest::ConnectToSimulator() {
@@ -250,7 +258,7 @@ void SimulatorTest::ConnectToSimulator() {
   ASSERT_TRUE(myApp.Connect()) << std::hex << DYX_GetLastError();
   // Status passes run only where a test asks for them (it starts the thread again, or runs
   // a pass itself): nothing else talks to the module or touches the in-pass flag.
-  myApp.myNetworkStatus.Stop(true);
+  myApp.myNetworkStatus.Stop();
   Control("fault clear");  // the module exists once the network is loaded
 }
 

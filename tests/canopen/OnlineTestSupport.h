@@ -73,11 +73,11 @@ class OnlineApplication : public ShellStubApplication {
 
   // The download's boot wait: each step goes to myBootStep when set (a test advances the
   // simulator's clock there) instead of sleeping.
-  void SleepDuringBoot(uint32_t milliseconds) override {
+  void SleepDuringBoot(uint32_t milliseconds, const std::stop_token& stop) override {
     if (myBootStep)
       myBootStep(milliseconds);
     else
-      Application::SleepDuringBoot(milliseconds);
+      Application::SleepDuringBoot(milliseconds, stop);
   }
 
   FakeViews myFakeViews;
@@ -126,6 +126,10 @@ class SimulatorTest : public AppTest {
   void Control(const std::string& command);
   // The simulator's test entry point, found again (after it was loaded anew).
   void FindControl();
+  // Whether the simulator holds a request it has not answered yet (sent to it, no reply
+  // delivered, not timed out): a request counted by the send spy may still be on its way
+  // to the plug-in's executor.
+  bool ModuleAwaitsReply();
   // Connects to the simulator's network as every online test does: its clock manual, no
   // status passes (a test starts the thread again, or runs a pass itself, where it wants
   // them), no faults.
@@ -147,6 +151,7 @@ class SimulatorTest : public AppTest {
 
  private:
   bool (*myControl)(const char*) = nullptr;
+  bool (*myQuery)(const char*, uint64_t*) = nullptr;
   bool myBaseChanged = false;
   char mySavedBase[DYX_PathCapacity] = {};
 };
@@ -187,3 +192,15 @@ class HeldBootWait {
 // The English table as the test program's environment loads it, loaded again when an earlier
 // test of the same run took it away.
 void EnsureEnglishTable();
+
+// The application with fake views and its error texts, offline: for the tests that put a
+// module of their own in place of the plug-in (ScriptedModule).
+class ScriptedModuleTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    EnsureEnglishTable();
+    ASSERT_TRUE(myApp.LoadErrorTables());
+  }
+  OnlineApplication myApp;
+};

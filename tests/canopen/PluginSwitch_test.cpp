@@ -82,15 +82,14 @@ class PluginSwitchTest : public TransferTest {
         break;
       case Worker::ObjectAccess:
       case Worker::LineListener: {
-        std::optional<Fetched> end;
+        Fetched end;
         ASSERT_TRUE(WaitFor([&] { return myJob->TakeEnd(&end); }));
-        ASSERT_TRUE(end.has_value());
-        EXPECT_EQ(ModuleResultError(end->myResult), uint32_t(RIV_LOC_ERR_NOT_CONNECTED));
+        EXPECT_EQ(ModuleResultError(end.myResult), uint32_t(RIV_LOC_ERR_NOT_CONNECTED));
         break;
       }
       case Worker::Scan:
         EXPECT_FALSE(myApp.IsScanRunning());
-        EXPECT_EQ(myApp.myNetworkScan.State(), DYX_THREAD_FINISHED);
+        EXPECT_FALSE(myApp.myNetworkScan.IsRunning());
         break;
       case Worker::Download:
       case Worker::Upload:
@@ -169,9 +168,9 @@ TEST_F(PluginSwitchTest, TheLibraryOfAPluginSwitchedAwayStaysWhileAWorkerHoldsIt
   BackToTheSimulator();
 }
 
-// The status thread waits for the module command lock that a long log fetch holds across
-// its segments; going offline waits for the status thread. The connection closes first, so
-// the fetch ends at its next segment and the status thread at once.
+// The status pass's exchanges wait behind a long log fetch, whose segments run as one
+// session; going offline ends them all at once: the connection closes first, so the fetch
+// ends at the segment in progress and the status thread at once.
 TEST_F(PluginSwitchTest, GoingOfflineDuringALongLogFetchEndsItWithinOneExchange) {
   ASSERT_TRUE(myApp.StartLineLog(true));
   // About 100 segments of recorded traffic.
@@ -188,16 +187,15 @@ TEST_F(PluginSwitchTest, GoingOfflineDuringALongLogFetchEndsItWithinOneExchange)
   ASSERT_TRUE(myJob->Start("LineListener", ReadLog));
   ASSERT_TRUE(WaitFor([&] { return SentRequestCount() >= 10; }));
   myApp.myNetworkStatus.myInterval = 1;
-  ASSERT_TRUE(myApp.myNetworkStatus.Start("NetworkStatus"));
+  ASSERT_TRUE(myApp.myNetworkStatus.Start(myApp.CurrentConnection()));
   ASSERT_TRUE(WaitFor([&] { return myApp.myNetworkStatus.myInPass.load(); }));
   size_t segmentsBefore = CountOf(TakeSentRequests(), 10);
   myApp.Disconnect();
-  EXPECT_EQ(myApp.myNetworkStatus.State(), DYX_THREAD_FINISHED);
-  std::optional<Fetched> end;
+  EXPECT_FALSE(myApp.myNetworkStatus.IsRunning());
+  Fetched end;
   ASSERT_TRUE(WaitFor([&] { return myJob->TakeEnd(&end); }));
-  ASSERT_TRUE(end.has_value());
-  EXPECT_EQ(ModuleResultError(end->myResult), uint32_t(RIV_LOC_ERR_NOT_CONNECTED));
-  const uint32_t fetched = end->myBytes;
+  EXPECT_EQ(ModuleResultError(end.myResult), uint32_t(RIV_LOC_ERR_NOT_CONNECTED));
+  const uint32_t fetched = end.myBytes;
   // The segments read: those asked for before going offline, and the one in flight (one
   // more when this thread was held up between its count and going offline), never the rest.
   EXPECT_LE(fetched / 1020, segmentsBefore + 2);

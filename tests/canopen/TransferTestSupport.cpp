@@ -228,7 +228,7 @@ Application* theCancelled = nullptr;
 void CancelOnRequest(const Request& request) {
   std::lock_guard<std::mutex> lock(theCancelLock);
   if (theCancelAfter && theCancelAfter(request)) {
-    theCancelled->myStatus.myCancel = true;
+    theCancelled->myStatus.myCancel.request_stop();
     theCancelAfter = nullptr;
   }
 }

@@ -30,7 +30,7 @@ class WordsOnTheGuiThreadTest : public TransferTest {
   std::string Text(const char* key) { return Utf8(DYX_GetText(key)); }
   void Reconnect() {
     ASSERT_TRUE(myApp.Connect()) << std::hex << DYX_GetLastError();
-    myApp.myNetworkStatus.Stop(true);
+    myApp.myNetworkStatus.Stop();
   }
 };
 
@@ -80,12 +80,12 @@ TEST_F(WordsOnTheGuiThreadTest, NoWorkerMakesAWordAndTheLinesStayAsTheyWere) {
        },
        [this] {
          myApp.myNetworkStatus.myInterval = 1;
-         return myApp.myNetworkStatus.Start("NetworkStatus");
+         return myApp.myNetworkStatus.Start(myApp.CurrentConnection());
        },
        [this] {
          DYX_LockScope lock(myApp.myNetworkStatus.myTableLock);
          if (myApp.myNetworkStatus.myEntries[5].myState != NodeStatusFound) return true;
-         myApp.myNetworkStatus.Stop(false);
+         myApp.myNetworkStatus.RequestStop();
          return false;
        },
        {}, ""},
@@ -150,7 +150,7 @@ TEST_F(WordsOnTheGuiThreadTest, NoWorkerMakesAWordAndTheLinesStayAsTheyWere) {
         myApp.Tick();
         return !kind.myRunning();
       })) << "the worker never ended";
-      myApp.myNetworkStatus.Stop(true);
+      myApp.myNetworkStatus.Stop();
       myApp.myWorker.Join();
       for (int i = 0; i < 3; ++i) myApp.Tick();
       offThread = DYX_TakeWordsOffThread();

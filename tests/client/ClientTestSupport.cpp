@@ -70,7 +70,7 @@ void ClientTest::SetUp() {
 
 void ClientTest::TearDown() {
   ModuleConnection::SetSendObserverForTest(nullptr);
-  if (myConnection) myConnection->Close(1000);
+  if (myConnection) myConnection->Close();
   myClient = ModuleClient(nullptr);
   myConnection.reset();
   mySim.reset();

@@ -1,19 +1,24 @@
-// The connection shared by the host and its workers: closing it ends an exchange in flight
-// at its next poll and every later one before anything is sent, and tells whether a thread
-// stayed inside the plug-in.
+// The connection shared by the host and its workers: every exchange runs on the plug-in's
+// executor, and the callers only wait for it. Closing ends every exchange in flight or queued
+// at once and every later one before anything is sent; a caller that stops waiting leaves at
+// once; only a call that overruns its limit passes the plug-in over, with its reason.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
-#include "core/DYX_Thread.h"
 #include "tests/client/ClientTestSupport.h"
 #include "tests/support/WaitFor.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 class ModuleConnectionTest : public ClientTest {};
 
@@ -29,7 +34,7 @@ TEST_F(ModuleConnectionTest, ClosingEndsAnExchangeInFlightAndEverySendAfterIt) {
     ended = true;
   });
   ASSERT_TRUE(WaitFor([&] { return !TakeSentRequests().empty(); }));
-  EXPECT_TRUE(myConnection->Close(5000));  // nobody stays inside the plug-in
+  myConnection->Close();
   EXPECT_TRUE(WaitFor([&] { return ended.load(); }));
   worker.join();
   EXPECT_EQ(result.myOutcome, ModuleOutcome::NotConnected);
@@ -42,136 +47,198 @@ TEST_F(ModuleConnectionTest, ClosingEndsAnExchangeInFlightAndEverySendAfterIt) {
   uint8_t reply[8];
   EXPECT_EQ(myConnection->Receive(reply, &count).myOutcome, ModuleOutcome::NotConnected);
   EXPECT_EQ(count, 0u);
+  EXPECT_TRUE(TakeSentRequests().empty());
 }
 
-// A plug-in whose receive does not come back until released.
-std::mutex theHoldLock;
-std::condition_variable theHoldWake;
-bool theHeld = false;
-bool theReleased = false;
-
-bool HeldSend(uint32_t, const uint8_t*, uint32_t) { return true; }
-bool HeldReceive(uint32_t, uint8_t*, uint32_t* count) {
-  std::unique_lock<std::mutex> lock(theHoldLock);
-  theHeld = true;
-  theHoldWake.notify_all();
-  theHoldWake.wait_for(lock, std::chrono::seconds(20), [] { return theReleased; });
-  *count = 0;
-  return true;
-}
-
-// A thread that stays inside the plug-in past the close's wait is left behind: the close
-// says so, and when the plug-in lets it go it comes back no further than the connection, so
-// that it touches nothing its owner may have freed meanwhile.
-TEST(ModuleConnectionHold, AThreadThatStaysInsideThePluginIsLeftBehindByTheClose) {
-  TEM_ConnectionApi api;
-  api.mySendData = HeldSend;
-  api.myReceiveData = HeldReceive;
-  auto connection = std::make_shared<ModuleConnection>(nullptr, api, 1);
-  std::atomic<bool> returned{false};
-  std::thread worker([connection, &returned] {
-    uint8_t reply[8];
-    uint32_t length = sizeof reply;
-    uint8_t request[2] = {0x09, 0x00};
-    ModuleClient(connection).Transaction(request, sizeof request, reply, &length);
-    returned = true;
-  });
-  {
-    std::unique_lock<std::mutex> lock(theHoldLock);
-    ASSERT_TRUE(theHoldWake.wait_for(lock, std::chrono::seconds(20), [] { return theHeld; }));
-  }
-  EXPECT_FALSE(connection->Close(50));
-  EXPECT_STREQ(connection->EntryPointInside(), "TEM_ReceiveData");
-  EXPECT_TRUE(DYX_IsThreadLeftBehind(worker.get_id()));
-  {
-    std::lock_guard<std::mutex> lock(theHoldLock);
-    theReleased = true;
-  }
-  theHoldWake.notify_all();
-  // It has left the plug-in once nobody is inside, and parks on its way out.
-  EXPECT_TRUE(WaitFor([&] { return connection->Close(50); }));
-  EXPECT_FALSE(returned.load());
-  worker.detach();
-}
-
-// A plug-in whose receive holds every caller until released, counting those it holds.
-struct Holder {
+// A plug-in whose send or receive does not come back until released (20 s at most, so that a
+// test never hangs), or whose receive answers "nothing yet" at once for ever (a slow module).
+struct Plug {
   std::mutex myLock;
   std::condition_variable myWake;
-  int myHeld = 0;
+  int myInside = 0;
+  int myCalls = 0;
   bool myReleased = false;
-};
-Holder theHolder;
+  std::thread::id myCaller;
 
-bool HoldingReceive(uint32_t, uint8_t*, uint32_t* count) {
-  std::unique_lock<std::mutex> lock(theHolder.myLock);
-  ++theHolder.myHeld;
-  theHolder.myWake.notify_all();
-  theHolder.myWake.wait_for(lock, std::chrono::seconds(20), [] { return theHolder.myReleased; });
-  --theHolder.myHeld;
+  void Hold() {
+    std::unique_lock<std::mutex> lock(myLock);
+    ++myInside;
+    ++myCalls;
+    myCaller = std::this_thread::get_id();
+    myWake.notify_all();
+    myWake.wait_for(lock, std::chrono::seconds(20), [this] { return myReleased; });
+    --myInside;
+    myWake.notify_all();
+  }
+  bool WaitInside() {
+    std::unique_lock<std::mutex> lock(myLock);
+    return myWake.wait_for(lock, std::chrono::seconds(20), [this] { return myInside > 0; });
+  }
+  void Release() {
+    {
+      std::lock_guard<std::mutex> lock(myLock);
+      myReleased = true;
+    }
+    myWake.notify_all();
+  }
+  bool WaitOut() {
+    std::unique_lock<std::mutex> lock(myLock);
+    return myWake.wait_for(lock, std::chrono::seconds(20), [this] { return myInside == 0; });
+  }
+  void Reset() {
+    std::lock_guard<std::mutex> lock(myLock);
+    myInside = 0;
+    myCalls = 0;
+    myReleased = false;
+  }
+};
+Plug thePlug;
+
+bool AnswerSend(uint32_t, const uint8_t*, uint32_t) { return true; }
+bool HoldSend(uint32_t, const uint8_t*, uint32_t) {
+  thePlug.Hold();
+  return false;
+}
+bool HoldReceive(uint32_t, uint8_t*, uint32_t* count) {
+  thePlug.Hold();
+  *count = 0;
+  return false;
+}
+bool NothingYet(uint32_t, uint8_t*, uint32_t* count) {
+  {
+    std::lock_guard<std::mutex> lock(thePlug.myLock);
+    ++thePlug.myCalls;
+  }
   *count = 0;
   return true;
 }
 
-// Any number of threads may be inside the plug-in at once, also more than the connection
-// keeps track of without taking a lock: the close waits for every one of them, and leaves
-// behind every one that stays inside past its wait.
-TEST(ModuleConnectionHold, TheCloseWaitsForEveryThreadInsideAndLeavesBehindThoseThatStay) {
+constexpr uint32_t kLimitMs = 300;
+
+std::shared_ptr<PluginLibrary> HeldPlugin(TEM_SendDataFn send, TEM_ReceiveDataFn receive) {
+  thePlug.Reset();
+  TEM_ConnectionApi api;
+  api.mySendData = send;
+  api.myReceiveData = receive;
+  return std::make_shared<PluginLibrary>("Connections/p.so", nullptr, api, nullptr);
+}
+
+// An exchange on its own thread, with its result and how long its wait took.
+struct Waiter {
+  Waiter(std::shared_ptr<ModuleConnection> connection, std::stop_token stop = {}) {
+    myThread = std::thread([this, connection, stop] {
+      uint8_t request[2] = {0x09, 0x00};
+      uint8_t reply[8];
+      uint32_t count = sizeof reply;
+      myResult = connection->Exchange(request, sizeof request, reply, &count, stop);
+      myEnded = Clock::now();
+      myDone = true;
+    });
+  }
+  ~Waiter() {
+    if (myThread.joinable()) myThread.join();
+  }
+  std::thread myThread;
+  std::atomic<bool> myDone{false};
+  ModuleResult myResult;
+  Clock::time_point myEnded;
+};
+
+// Whatever a plug-in does in its send or receive, the thread inside it is the executor's, no
+// caller's: closing ends every exchange at once, the one in progress and those queued
+// behind it, and does not pass the plug-in over; the call that stays inside past its limit
+// does, once, with its entry point as the reason, and the executor's thread alone stays in it.
+TEST(ModuleConnectionExecutor, ClosingEndsEveryWaiterAtOnceAndOnlyTheOverrunPassesThePluginOver) {
   struct Case {
-    int myThreads;
-    bool myComeBackInTime;
+    const char* myName;
+    TEM_SendDataFn mySend;
+    TEM_ReceiveDataFn myReceive;
+    const char* myEntryPoint;
   };
-  const Case kCases[] = {{1, true}, {8, true}, {13, true}, {1, false}, {8, false}, {13, false}};
+  const Case kCases[] = {
+      {"stuck in send", HoldSend, HoldReceive, "TEM_SendData"},
+      {"stuck in receive", AnswerSend, HoldReceive, "TEM_ReceiveData"},
+  };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(testing::Message() << c.myThreads << " threads, back in time: " << c.myComeBackInTime);
-    {
-      std::lock_guard<std::mutex> lock(theHolder.myLock);
-      theHolder.myReleased = false;
+    SCOPED_TRACE(c.myName);
+    std::shared_ptr<PluginLibrary> plugin = HeldPlugin(c.mySend, c.myReceive);
+    auto connection = std::make_shared<ModuleConnection>(plugin, plugin->Api(), 1, kLimitMs);
+    std::vector<std::unique_ptr<Waiter>> waiters;
+    waiters.push_back(std::make_unique<Waiter>(connection));
+    ASSERT_TRUE(thePlug.WaitInside());
+    EXPECT_NE(thePlug.myCaller, waiters[0]->myThread.get_id());
+    // Queued behind the stuck one: more than any fixed number of callers.
+    for (int i = 0; i < 12; ++i) waiters.push_back(std::make_unique<Waiter>(connection));
+    const Clock::time_point closed = Clock::now();
+    connection->Close();
+    for (const auto& waiter : waiters) {
+      ASSERT_TRUE(WaitFor([&] { return waiter->myDone.load(); }));
+      EXPECT_EQ(waiter->myResult.myOutcome, ModuleOutcome::NotConnected);
+      EXPECT_LT(waiter->myEnded - closed, std::chrono::milliseconds(kLimitMs));
     }
-    TEM_ConnectionApi api;
-    api.mySendData = HeldSend;
-    api.myReceiveData = HoldingReceive;
-    auto connection = std::make_shared<ModuleConnection>(nullptr, api, 1);
-    std::atomic<int> notConnected{0};
-    std::vector<std::thread> threads;
-    for (int i = 0; i < c.myThreads; ++i)
-      threads.emplace_back([connection, &notConnected] {
-        uint8_t reply[8];
-        uint32_t count = sizeof reply;
-        if (connection->Receive(reply, &count).myOutcome == ModuleOutcome::NotConnected) ++notConnected;
-      });
-    {
-      std::unique_lock<std::mutex> lock(theHolder.myLock);
-      ASSERT_TRUE(theHolder.myWake.wait_for(lock, std::chrono::seconds(20),
-                                            [&] { return theHolder.myHeld == c.myThreads; }));
-    }
-    auto release = [] {
-      {
-        std::lock_guard<std::mutex> lock(theHolder.myLock);
-        theHolder.myReleased = true;
-      }
-      theHolder.myWake.notify_all();
-    };
-    if (c.myComeBackInTime) {
-      // Let go once the close has begun: it waits until the last one is out.
-      std::thread releaser([connection, release] {
-        WaitFor([&] { return !connection->IsOpen(); });
-        release();
-      });
-      EXPECT_TRUE(connection->Close(20000));
-      releaser.join();
-      for (std::thread& thread : threads) thread.join();
-      EXPECT_EQ(notConnected.load(), c.myThreads);
+    EXPECT_FALSE(plugin->IsPassedOver());
+    // Only the watchdog passes it over, once its call has run past the limit.
+    ASSERT_TRUE(WaitFor([&] { return plugin->Watch(); }));
+    EXPECT_EQ(plugin->PassedOverReason(),
+              std::string("Connections/p.so: ") + c.myEntryPoint + " did not return within " + std::to_string(kLimitMs) + " ms");
+    EXPECT_EQ(PluginExecutor::CallsLeftBehind(), 1);
+    // The library's end does not wait for the call; nothing more is called once it returns.
+    waiters.clear();
+    connection.reset();
+    plugin.reset();
+    thePlug.Release();
+    EXPECT_TRUE(thePlug.WaitOut());
+    EXPECT_TRUE(WaitFor([] { return PluginExecutor::CallsLeftBehind() == 0; }));
+    EXPECT_EQ(thePlug.myCalls, 1);
+  }
+}
+
+// A caller that stops waiting leaves at once, whatever the plug-in does, and passes nothing
+// over: a plug-in whose calls each return stays in use, and one that is stuck is passed over
+// by its own call's limit only.
+TEST(ModuleConnectionExecutor, AWaiterThatStopsLeavesAtOnceAndPassesNothingOver) {
+  struct Case {
+    const char* myName;
+    TEM_ReceiveDataFn myReceive;
+    bool myStuck;
+  };
+  const Case kCases[] = {{"slow module", NothingYet, false}, {"stuck receive", HoldReceive, true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.myName);
+    std::shared_ptr<PluginLibrary> plugin = HeldPlugin(AnswerSend, c.myReceive);
+    auto connection = std::make_shared<ModuleConnection>(plugin, plugin->Api(), 1, kLimitMs);
+    std::stop_source stop;
+    auto waiter = std::make_unique<Waiter>(connection, stop.get_token());
+    ASSERT_TRUE(WaitFor([] {
+      std::lock_guard<std::mutex> lock(thePlug.myLock);
+      return thePlug.myCalls > 2 || thePlug.myInside > 0;
+    }));
+    const Clock::time_point stopped = Clock::now();
+    stop.request_stop();
+    ASSERT_TRUE(WaitFor([&] { return waiter->myDone.load(); }));
+    EXPECT_EQ(waiter->myResult.myOutcome, ModuleOutcome::Cancelled);
+    EXPECT_LT(waiter->myEnded - stopped, std::chrono::milliseconds(kLimitMs / 2));
+    EXPECT_FALSE(plugin->IsPassedOver());
+    if (!c.myStuck) {
+      // The executor stops polling the exchange nobody waits for, and the plug-in whose calls
+      // each returned stays in use.
+      auto calls = [] {
+        std::lock_guard<std::mutex> lock(thePlug.myLock);
+        return thePlug.myCalls;
+      };
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      const int after = calls();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2 * kLimitMs));
+      EXPECT_EQ(calls(), after);
+      EXPECT_FALSE(plugin->Watch());
       continue;
     }
-    EXPECT_FALSE(connection->Close(50));
-    EXPECT_STREQ(connection->EntryPointInside(), "TEM_ReceiveData");
-    for (const std::thread& thread : threads) EXPECT_TRUE(DYX_IsThreadLeftBehind(thread.get_id()));
-    release();
-    // Each comes back out of the plug-in and parks there.
-    EXPECT_TRUE(WaitFor([&] { return connection->Close(50); }));
-    EXPECT_EQ(notConnected.load(), 0);
-    for (std::thread& thread : threads) thread.detach();
+    EXPECT_TRUE(WaitFor([&] { return plugin->Watch(); }));
+    waiter.reset();
+    connection.reset();
+    plugin.reset();
+    thePlug.Release();
+    EXPECT_TRUE(thePlug.WaitOut());
   }
 }
 

@@ -4,13 +4,17 @@
 // crash, and the module answers the next call as before. The Line Listener's log commands.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/DYX_Memory.h"
 #include "core/DYX_Text.h"
 #include "tests/client/ClientTestSupport.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -94,18 +98,18 @@ TEST_F(ModuleRepliesTest, NoAnswerKeepsTheLinksCodeAndAClosedConnectionSendsNoth
   ASSERT_TRUE(ReadByte(&value).Ok());
 
   TakeSentRequests();
-  ASSERT_TRUE(myConnection->Close(1000));
+  myConnection->Close();
   EXPECT_EQ(ReadByte(&value).myOutcome, ModuleOutcome::NotConnected);
   EXPECT_EQ(ModuleClient(nullptr).ReadObjectValue(5, 0x2001, 0, 8, &value).myOutcome, ModuleOutcome::NotConnected);
 }
 
 TEST_F(ModuleRepliesTest, AStopSeenBeforeAnExchangeSendsNothing) {
-  bool stop = false;
-  ModuleClient client(myConnection, [&] { return stop; });
+  std::stop_source stop;
+  ModuleClient client(myConnection, stop.get_token());
   uint8_t value = 0;
   ASSERT_TRUE(client.ReadObjectValue(5, 0x2001, 0, 8, &value).Ok());
   TakeSentRequests();
-  stop = true;
+  stop.request_stop();
   EXPECT_EQ(client.ReadObjectValue(5, 0x2001, 0, 8, &value).myOutcome, ModuleOutcome::Cancelled);
   EXPECT_TRUE(TakeSentRequests().empty());
 }
@@ -114,8 +118,8 @@ TEST_F(ModuleRepliesTest, AStopSeenBeforeAnExchangeSendsNothing) {
 
 // A module that answers every segment with "more" and no data: each segmented read (an
 // upload into a fixed or a growing buffer, both identity texts, the log) calls the first
-// such segment malformed instead of asking on until its caller gives up. The reads run with
-// a stop after 1000 exchanges, so that a read that never ends fails rather than hangs.
+// such segment malformed instead of asking on until its caller gives up. The reads are
+// stopped after a deadline, so that a read that never ends fails rather than hangs.
 TEST_F(ModuleRepliesTest, AnEmptySegmentThatIsNotTheLastIsMalformedInEveryRead) {
   struct Case {
     const char* myName;
@@ -162,9 +166,12 @@ TEST_F(ModuleRepliesTest, AnEmptySegmentThatIsNotTheLastIsMalformedInEveryRead) 
     ASSERT_TRUE(ReadByte(&value).Ok());  // something in the log
     Control(std::string("fault empty-segment ") + c.myFault + " times 0");
     TakeSentRequests();
-    int checks = 0;
-    ModuleClient client(myConnection, [&] { return ++checks > 2000; });  // two per exchange
+    std::stop_source stop;
+    std::thread deadline([&stop] { WaitFor([&stop] { return stop.stop_requested(); }, std::chrono::seconds(10)); stop.request_stop(); });
+    ModuleClient client(myConnection, stop.get_token());
     EXPECT_EQ(c.myRead(client).myOutcome, kMalformed);
+    stop.request_stop();
+    deadline.join();
     EXPECT_EQ(TakeSentRequests().size(), 1u);
     Control("fault clear");
     Control("advance 11000");  // the module forgets the transfer left open

@@ -1,5 +1,5 @@
 // Segmented SDO download and upload: the segments exactly as sent, the objects read back,
-// the size checks, transfers of two threads interleaving under the module command lock,
+// the size checks, transfers of two threads interleaving on the plug-in's executor,
 // and the growing buffer of a long upload or log read with its limit of 64 MiB.
 #include <gtest/gtest.h>
 

@@ -427,10 +427,7 @@ TEST_F(DescriptionChangeTest, NewRevisionKeepsWhatFitsAndLogsEveryChangeInOrder)
       "CheckConfigProblems:1",
       "CountNodeProblems:5",
       "Log:PDOs need a rebuild",
-      "LockNodeStatus",
-      "SetNodeStatusMissing:5",
-      "UnlockNodeStatus",
-      "IsOnline",
+      "OnDescriptionAssigned:5",
   };
   EXPECT_EQ(myNet.myHost.myCalls, kExpected);
   EXPECT_EQ(myNet.myHost.myProblemCodes, (std::vector<uint32_t>{1, 2, 4, 13, 14, 15}));
@@ -466,8 +463,7 @@ TEST_F(DescriptionChangeTest, AnotherProductRemovesAllSettingsAndTheManagersEntr
   device->SetEds(&myNet.myHost, other, &myNet.myConfig);
 
   EXPECT_EQ(myNet.myHost.myCalls,
-            (std::vector<std::string>{"Log:node 5 all settings removed", "LockNodeStatus", "SetNodeStatusMissing:5",
-                                      "UnlockNodeStatus", "IsOnline"}));
+            (std::vector<std::string>{"Log:node 5 all settings removed", "OnDescriptionAssigned:5"}));
   EXPECT_EQ(device->myParamValues.Count(), 0);
   EXPECT_EQ(device->FindNameOverride(ParameterKey(0x2100, 5)), nullptr);
   EXPECT_EQ(device->myLockedObjects.Count(), 0);
@@ -494,37 +490,18 @@ TEST_F(DescriptionChangeTest, NoHeartbeatProducerRemovesOtherNodesConsumerEntrie
   ASSERT_NE(count, calls.end());
   ASSERT_LT(count + 2, calls.end());
   EXPECT_EQ(*(count + 1), "Log:node 5 heartbeat entries removed");
-  EXPECT_EQ(*(count + 2), "LockNodeStatus");
+  EXPECT_EQ(*(count + 2), "OnDescriptionAssigned:5");
   EXPECT_TRUE(consumer->IsDefaultValue(0x1016, 1));
   EXPECT_EQ(consumer->GetValueU32(0x1016, 2), (7u << 16) | 100);
 }
 
-TEST_F(DescriptionChangeTest, OnlineChangeStartsAScanUnlessOneRuns) {
-  struct Case {
-    const char* name;
-    bool online, scanRunning, scanStarts;
-    std::vector<std::string> tail;  // the calls after the status row is set
-  };
-  const Case kCases[] = {
-      {"offline", false, false, true, {"IsOnline"}},
-      {"scan running", true, true, true, {"IsOnline", "IsScanRunning"}},
-      {"scan starts", true, false, true, {"IsOnline", "IsScanRunning", "SetScanRunning:1", "StartNetworkScan", "BeginBusy"}},
-      {"scan fails", true, false, false,
-       {"IsOnline", "IsScanRunning", "SetScanRunning:1", "StartNetworkScan", "SetScanRunning:0"}},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    CanOpenDevice device(nullptr, myOld, 5);
-    FakeConfigHost host;
-    host.myOnline = c.online;
-    host.myScanRunning = c.scanRunning;
-    host.myScanStarts = c.scanStarts;
-    device.SetEds(&host, Revision(2, true, 0x200, false), nullptr);
-    auto unlock = std::find(host.myCalls.begin(), host.myCalls.end(), "UnlockNodeStatus");
-    ASSERT_NE(unlock, host.myCalls.end());
-    EXPECT_EQ(std::vector<std::string>(unlock + 1, host.myCalls.end()), c.tail);
-    EXPECT_EQ(host.myScanRunning, c.scanRunning || (c.online && c.scanStarts));
-  }
+// What a description change means for the network is the host's: the model only says it.
+TEST_F(DescriptionChangeTest, AnotherDescriptionIsReportedToTheHostOnce) {
+  CanOpenDevice device(nullptr, myOld, 5);
+  FakeConfigHost host;
+  device.SetEds(&host, Revision(2, true, 0x200, false), nullptr);
+  EXPECT_EQ(std::count(host.myCalls.begin(), host.myCalls.end(), "OnDescriptionAssigned:5"), 1);
+  EXPECT_EQ(host.myCalls.back(), "OnDescriptionAssigned:5");
 }
 
 TEST_F(DescriptionChangeTest, AssignmentWithoutPreviousDescriptionOnlyTakesIdentityAndType) {

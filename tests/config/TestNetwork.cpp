@@ -281,29 +281,11 @@ bool FakeConfigHost::TryLockNodeStatus() {
   myCalls.push_back("TryLockNodeStatus");
   return myStatusLockFree;
 }
-void FakeConfigHost::LockNodeStatus() { myCalls.push_back("LockNodeStatus"); }
 void FakeConfigHost::UnlockNodeStatus() { myCalls.push_back("UnlockNodeStatus"); }
 void FakeConfigHost::ClearNodeStatusRow(uint32_t nodeId) { myCalls.push_back("ClearNodeStatusRow:" + std::to_string(nodeId)); }
-void FakeConfigHost::SetNodeStatusMissing(uint32_t nodeId) {
-  myCalls.push_back("SetNodeStatusMissing:" + std::to_string(nodeId));
+void FakeConfigHost::OnDescriptionAssigned(uint32_t nodeId) {
+  myCalls.push_back("OnDescriptionAssigned:" + std::to_string(nodeId));
 }
-bool FakeConfigHost::IsOnline() {
-  myCalls.push_back("IsOnline");
-  return myOnline;
-}
-bool FakeConfigHost::IsScanRunning() {
-  myCalls.push_back("IsScanRunning");
-  return myScanRunning;
-}
-void FakeConfigHost::SetScanRunning(bool running) {
-  myCalls.push_back(std::string("SetScanRunning:") + (running ? "1" : "0"));
-  myScanRunning = running;
-}
-bool FakeConfigHost::StartNetworkScan() {
-  myCalls.push_back("StartNetworkScan");
-  return myScanStarts;
-}
-void FakeConfigHost::BeginBusy() { myCalls.push_back("BeginBusy"); }
 bool FakeConfigHost::PushUndoSnapshot() {
   myCalls.push_back("PushUndoSnapshot");
   return true;

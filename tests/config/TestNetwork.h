@@ -64,9 +64,8 @@ EdsFile* CompileEdsText(const std::string& text, const char* baseName);
 EdsFile* CompileSharedEds(const char* fileName);
 
 // Records every call as one line, in order: "Log:<text>", "CheckConfigProblems:1",
-// "CountNodeProblems:<node>", "TryLockNodeStatus", "LockNodeStatus", "UnlockNodeStatus",
-// "ClearNodeStatusRow:<node>", "SetNodeStatusMissing:<node>", "IsOnline", "IsScanRunning",
-// "SetScanRunning:<0|1>", "StartNetworkScan", "BeginBusy", "PushUndoSnapshot".
+// "CountNodeProblems:<node>", "TryLockNodeStatus", "UnlockNodeStatus",
+// "ClearNodeStatusRow:<node>", "OnDescriptionAssigned:<node>", "PushUndoSnapshot".
 class FakeConfigHost : public ConfigHost {
  public:
   void Log(const char16_t* line) override;
@@ -74,24 +73,15 @@ class FakeConfigHost : public ConfigHost {
   uint32_t CountNodeProblems(CanOpenConfig* project, uint32_t nodeId, const uint32_t* codes,
                              uint32_t codeCount) override;
   bool TryLockNodeStatus() override;
-  void LockNodeStatus() override;
   void UnlockNodeStatus() override;
   void ClearNodeStatusRow(uint32_t nodeId) override;
-  void SetNodeStatusMissing(uint32_t nodeId) override;
-  bool IsOnline() override;
-  bool IsScanRunning() override;
-  void SetScanRunning(bool running) override;
-  bool StartNetworkScan() override;
-  void BeginBusy() override;
+  void OnDescriptionAssigned(uint32_t nodeId) override;
   bool PushUndoSnapshot() override;
 
   // Only the "Log:" lines, without the prefix.
   std::vector<std::string> LogLines() const;
 
   std::vector<std::string> myCalls;       // every call, in order
-  bool myOnline = false;                  // IsOnline's answer
-  bool myScanRunning = false;             // the scan-running flag (SetScanRunning sets it)
-  bool myScanStarts = true;               // StartNetworkScan's answer
   bool myStatusLockFree = true;           // TryLockNodeStatus's answer
   uint32_t myProblemCount = 0;            // CountNodeProblems's answer
   std::vector<uint32_t> myProblemCodes;   // the codes the last CountNodeProblems asked for

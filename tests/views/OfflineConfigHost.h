@@ -14,14 +14,8 @@ class OfflineConfigHost : public ConfigHost {
   bool CheckConfigProblems(bool) override { return true; }
   uint32_t CountNodeProblems(CanOpenConfig*, uint32_t, const uint32_t*, uint32_t) override { return 0; }
   bool TryLockNodeStatus() override { return true; }
-  void LockNodeStatus() override {}
   void UnlockNodeStatus() override {}
   void ClearNodeStatusRow(uint32_t) override {}
-  void SetNodeStatusMissing(uint32_t) override {}
-  bool IsOnline() override { return false; }
-  bool IsScanRunning() override { return false; }
-  void SetScanRunning(bool) override {}
-  bool StartNetworkScan() override { return false; }
-  void BeginBusy() override {}
+  void OnDescriptionAssigned(uint32_t) override {}
   bool PushUndoSnapshot() override { return true; }
 };

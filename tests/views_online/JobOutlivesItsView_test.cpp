@@ -1,8 +1,8 @@
 // A view's module job against a module that holds its request: the view (or the object access
-// panel) is destroyed while the job's work is inside the exchange. The destructor comes back
-// within the plug-in's call limit without handling a window message, and the work, once the
-// module lets it go, writes only what it owns with its job: the sanitizer builds see no
-// access to the freed view.
+// panel) is destroyed while the job's work waits for the exchange. The destructor comes back
+// at once without handling a window message (the work's wait ends with its stop), and the
+// plug-in's executor, once the module lets it go, writes only into the exchange it owns: the
+// sanitizer builds see no access to the freed view.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -102,11 +102,11 @@ TEST_F(JobOutlivesItsViewTest, TheViewGoesWhileItsJobIsInsideTheModule) {
 
     ASSERT_TRUE(PostMessage(myWindow, WM_USER + 1, 0, 0));
     c.myDestroy();
-    // The job's end waited for the work within the call limit, and handled no message.
+    // The job's end joined its work, and handled no message.
     EXPECT_EQ(gPostedSeen, 0);
 
     released = true;
-    // The work comes back, ends and lets the connection go; whatever it wrote was its own.
+    // The work has ended and let the connection go; whatever the executor wrote was its own.
     EXPECT_TRUE(WaitFor([&] { return module.Connection().use_count() == holders; }))
         << "the work never ended";
     DispatchQueuedMessages();

@@ -98,7 +98,8 @@ class OnlineViewsTest : public SimulatorTest {
   }
 
   // Runs action, which makes the view ask the module something the module never answers
-  // (a no-reply fault), and ticks the view until the request is out and a few more times.
+  // (a no-reply fault), and ticks the view until the module holds the request and a few more
+  // times.
   // True when those ticks came back while the request was unanswered. Should the GUI thread
   // wait for the module instead, the simulator's clock is moved past its time-out after a
   // deadline, so that the test ends and fails rather than hangs.
@@ -112,14 +113,21 @@ class OnlineViewsTest : public SimulatorTest {
       Control("advance 4000");
     });
     action();
-    bool sent = TickUntil(view, [] { return SentRequestCount() > 0; });
+    // Counted by the spy when handed to the plug-in's executor; at the module a moment later.
+    bool sent = TickUntil(view, [this] { return SentRequestCount() > 0 && ModuleAwaitsReply(); });
     for (int i = 0; i < 5; ++i) Tick(view);
     ticked = true;
     watchdog.join();
     return sent && !released;
   }
-  // The plug-in's time-out ends the unanswered exchange.
-  void TimeOut() { Control("advance 4000"); }
+  // The plug-in's time-out ends the unanswered exchange: the module's clock moves past it
+  // once the request has reached the module (the spy counts it when it is handed to the
+  // plug-in's executor, a moment before; a clock moved before then would leave the
+  // time-out never to come).
+  void TimeOut() {
+    ASSERT_TRUE(WaitFor([this] { return ModuleAwaitsReply(); })) << "the request never reached the module";
+    Control("advance 4000");
+  }
 
   LoggingView myLogging{&myApp};
   ObjectAccessView myAccess{&myApp};
