@@ -21,6 +21,14 @@ double NanosecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Each figure per step recorded, and the steps shown per tick.
+void ReportSteps(benchmark::State& state, double stepNs, double takeNs, int64_t shown) {
+  const double count = double(state.iterations()) * kTicks * kStepsPerTick;
+  state.counters["step_ns"] = stepNs / count;
+  state.counters["take_ns"] = takeNs / count;
+  state.counters["shown_per_tick"] = double(shown) / (double(state.iterations()) * kTicks);
+}
+
 void BM_ProgressRing(benchmark::State& state) {
   const WorkerWords text = WorkerWords::Of("LOC_DOWNLOAD_TO_NODE", {u"5"});
   double stepNs = 0;
@@ -42,10 +50,7 @@ void BM_ProgressRing(benchmark::State& state) {
       takeNs += NanosecondsSince(start);
     }
   }
-  const double count = double(state.iterations()) * kTicks * kStepsPerTick;
-  state.counters["step_ns"] = stepNs / count;
-  state.counters["take_ns"] = takeNs / count;
-  state.counters["shown_per_tick"] = double(shown) / (double(state.iterations()) * kTicks);
+  ReportSteps(state, stepNs, takeNs, shown);
 }
 BENCHMARK(BM_ProgressRing)->Unit(benchmark::kMillisecond);
 
@@ -67,10 +72,7 @@ void BM_ProgressAtomicPercent(benchmark::State& state) {
       takeNs += NanosecondsSince(start);
     }
   }
-  const double count = double(state.iterations()) * kTicks * kStepsPerTick;
-  state.counters["step_ns"] = stepNs / count;
-  state.counters["take_ns"] = takeNs / count;
-  state.counters["shown_per_tick"] = double(shown) / (double(state.iterations()) * kTicks);
+  ReportSteps(state, stepNs, takeNs, shown);
 }
 BENCHMARK(BM_ProgressAtomicPercent)->Unit(benchmark::kMillisecond);
 
