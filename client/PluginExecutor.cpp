@@ -275,17 +275,20 @@ PluginExecutor::Clock::time_point PluginExecutor::WatchLocked(uint32_t waiterLim
     const Clock::time_point deadline = Clock::time_point(Clock::duration(start)) + std::chrono::milliseconds(limitMs);
     if (now <= deadline || myPassedOver) return deadline + std::chrono::milliseconds(1);
     PassOverLocked(OverrunReason(myPath, entryPoint, limitMs));
-    // The thread is inside that call, unless it came back just now: it then finds the flag set
-    // once it has cleared the start, and counts itself out again.
-    if (!myLeftInside) {
-      myLeftInside = true;
-      ++theCallsLeftBehind;
-      if (myCallStart.load() != start) {
-        myLeftInside = false;
-        --theCallsLeftBehind;
-      }
-    }
+    LeaveInsideLocked(start);
     return now;
+  }
+}
+
+void PluginExecutor::LeaveInsideLocked(int64_t start) {
+  if (myLeftInside || start == 0) return;
+  // The thread is inside that call, unless it came back just now: it then finds the flag set
+  // once it has cleared the start, and counts itself out again.
+  myLeftInside = true;
+  ++theCallsLeftBehind;
+  if (myCallStart.load() != start) {
+    myLeftInside = false;
+    --theCallsLeftBehind;
   }
 }
 
@@ -307,11 +310,8 @@ void PluginExecutor::PassOverLocked(const std::string& reason) {
   myReason = reason;
   myPassedOverFlag.store(true);
   // Every exchange ends as "not connected"; no call waiting in the queue is made.
-  for (const std::shared_ptr<PluginExchange>& exchange : myExchanges) Complete(*exchange, ModuleResult::Of(ModuleOutcome::NotConnected));
-  myExchanges.clear();
-  if (myCurrent && !myCurrent->myDone) Complete(*myCurrent, ModuleResult::Of(ModuleOutcome::NotConnected));
-  for (const std::shared_ptr<Task>& task : myTasks) task->myDropped = true;
-  myTasks.clear();
+  EndExchangesLocked(nullptr);
+  DropTasksLocked();
   myEnded.notify_all();
   myWork.notify_all();
 }
@@ -440,15 +440,24 @@ void PluginExecutor::AbandonLocked(const std::shared_ptr<PluginExchange>& exchan
 void PluginExecutor::Close(const std::shared_ptr<std::atomic<bool>>& open) {
   std::lock_guard<std::mutex> lock(myLock);
   open->store(false);
-  auto ofIt = [&open](const std::shared_ptr<PluginExchange>& exchange) { return exchange->myOpen == open; };
+  EndExchangesLocked(&open);
+  myWork.notify_all();
+}
+
+void PluginExecutor::EndExchangesLocked(const std::shared_ptr<std::atomic<bool>>* open) {
+  auto ofIt = [open](const std::shared_ptr<PluginExchange>& exchange) { return !open || exchange->myOpen == *open; };
   for (const std::shared_ptr<PluginExchange>& exchange : myExchanges)
     if (ofIt(exchange)) Complete(*exchange, ModuleResult::Of(ModuleOutcome::NotConnected));
   myExchanges.erase(std::remove_if(myExchanges.begin(), myExchanges.end(), ofIt), myExchanges.end());
   if (myCurrent && ofIt(myCurrent) && !myCurrent->myDone) {
     Complete(*myCurrent, ModuleResult::Of(ModuleOutcome::NotConnected));
-    myCurrent->myAbandoned = true;
+    myCurrent->myAbandoned = true;  // its call finishes unseen
   }
-  myWork.notify_all();
+}
+
+void PluginExecutor::DropTasksLocked() {
+  for (const std::shared_ptr<Task>& task : myTasks) task->myDropped = true;
+  myTasks.clear();
 }
 
 void PluginExecutor::EndSession(const void* session) {
@@ -464,14 +473,8 @@ bool PluginExecutor::Shutdown() {
   std::unique_lock<std::mutex> lock(myLock);
   myStop = true;
   myShuttingDown.store(true);
-  for (const std::shared_ptr<Task>& task : myTasks) task->myDropped = true;
-  myTasks.clear();
-  for (const std::shared_ptr<PluginExchange>& exchange : myExchanges) Complete(*exchange, ModuleResult::Of(ModuleOutcome::NotConnected));
-  myExchanges.clear();
-  if (myCurrent && !myCurrent->myDone) {
-    Complete(*myCurrent, ModuleResult::Of(ModuleOutcome::NotConnected));
-    myCurrent->myAbandoned = true;
-  }
+  DropTasksLocked();
+  EndExchangesLocked(nullptr);
   myWork.notify_all();
   // A call in progress is given the rest of its time (a moment, when the program is ending
   // by a signal); the thread then ends.
@@ -489,12 +492,8 @@ bool PluginExecutor::Shutdown() {
     }
     myEnded.wait_until(lock, next);
   }
-  // Left inside the call it is in: the program's end does not wait for it. Should it come
-  // back meanwhile, it counts itself out again (Timed), as after an overrun.
-  if (leftForTheEnd && !myLeftInside && myCallStart.load() != 0) {
-    myLeftInside = true;
-    ++theCallsLeftBehind;
-  }
+  // Left inside the call it is in: the program's end does not wait for it.
+  if (leftForTheEnd) LeaveInsideLocked(myCallStart.load());
   const bool unload = !myPassedOver && !leftForTheEnd;
   lock.unlock();
   if (myThread.joinable()) {

@@ -141,6 +141,14 @@ class PluginExecutor : public std::enable_shared_from_this<PluginExecutor> {
   // waiterLimitMs.
   Clock::time_point WatchLocked(uint32_t waiterLimitMs);
   void PassOverLocked(const std::string& reason);
+  // Under myLock: the thread, inside the call that began at start (0: none), is left there:
+  // counted in CallsLeftBehind until it comes back (Timed counts it out again).
+  void LeaveInsideLocked(int64_t start);
+  // Under myLock: every exchange of the connection whose open flag is *open (null: of every
+  // connection) ends as "not connected", queued or in progress (the call in progress
+  // finishes unseen); no queued call is made (DropTasksLocked).
+  void EndExchangesLocked(const std::shared_ptr<std::atomic<bool>>* open);
+  void DropTasksLocked();
   void Complete(PluginExchange& exchange, const ModuleResult& result);
   // The next exchange usually follows at once, as soon as the waiter of the last one has its
   // reply: the executor looks for it a few tens of microseconds before it sleeps. A waiter
