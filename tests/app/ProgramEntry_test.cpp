@@ -262,19 +262,7 @@ class EntryApplication : public TestApplication {
   bool Connect() override { return TEM_Application::Connect(); }
   void Disconnect() override { TEM_Application::Disconnect(); }
   // The worker's exchange is held inside the plug-in "hang_ReceiveData.so".
-  static bool ExchangeInsidePlugin() {
-    std::string plugin = Env("ZEK_ENTRY_FOLDER") + "/Connections/hang_ReceiveData.so";
-    void* library = dlopen(plugin.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (!library) return false;
-    auto state = reinterpret_cast<TESTPLUGIN_StateFn>(dlsym(library, "TESTPLUGIN_State"));
-    bool inside = false;
-    if (state) {
-      std::lock_guard<std::mutex> lock(state()->myLock);
-      inside = state()->myInsideHang > 0;
-    }
-    dlclose(library);
-    return inside;
-  }
+  static bool ExchangeInsidePlugin() { return HangsInside("hang_ReceiveData.so") > 0; }
   // The plug-in's periodic call as the shell makes it; the info log's lines are said.
   void UpdateConnection() override { TEM_Application::UpdateConnection(); }
   void LogLine(const char16_t* line) override { Say("INFO " + DYX_ToUtf8(line)); }
