@@ -6,9 +6,11 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,14 @@ class ConnectionHostTest : public AppTest {
     TEM_SetProcessCommandLineForTest("zek_canopen");
   }
   void TearDown() override {
+    // A call a test held inside a plug-in comes out before the test ends: the process's end
+    // would otherwise destroy the plug-in's state under it.
+    for (TestPluginState* state : myHeldStates) {
+      state->ReleaseHang();
+      std::unique_lock<std::mutex> lock(state->myLock);
+      EXPECT_TRUE(state->myWake.wait_for(lock, std::chrono::seconds(20), [state] { return state->myInsideCalls == 0; }))
+          << "a call stays inside a plug-in";
+    }
     TEM_SetProcessCommandLineForTest(nullptr);
     std::memcpy(DYX_BaseDirectory, mySavedBase, sizeof mySavedBase);
     AppTest::TearDown();
@@ -88,7 +98,9 @@ class ConnectionHostTest : public AppTest {
     if (!library) return nullptr;
     myHeld.emplace_back(library, [](void* l) { dlclose(l); });
     auto state = reinterpret_cast<TESTPLUGIN_StateFn>(dlsym(library, "TESTPLUGIN_State"));
-    return state ? state() : nullptr;
+    if (!state) return nullptr;
+    myHeldStates.push_back(state());
+    return myHeldStates.back();
   }
   // Installs a full plug-in under "<id>.so", holds it and returns its state.
   TestPluginState* InstallHeld(const std::string& id, const char* variant = "tp_full") {
@@ -103,5 +115,6 @@ class ConnectionHostTest : public AppTest {
   std::string myProgram;
   char mySavedBase[DYX_PathCapacity] = {};
   std::vector<std::unique_ptr<void, void (*)(void*)>> myHeld;  // released after the application
+  std::vector<TestPluginState*> myHeldStates;
   HostApplication myApp;
 };
