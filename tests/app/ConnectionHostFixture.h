@@ -74,12 +74,7 @@ class ConnectionHostTest : public AppTest {
   void TearDown() override {
     // A call a test held inside a plug-in comes out before the test ends: the process's end
     // would otherwise destroy the plug-in's state under it.
-    for (TestPluginState* state : myHeldStates) {
-      state->ReleaseHang();
-      std::unique_lock<std::mutex> lock(state->myLock);
-      EXPECT_TRUE(state->myWake.wait_for(lock, std::chrono::seconds(20), [state] { return state->myInsideCalls == 0; }))
-          << "a call stays inside a plug-in";
-    }
+    LetHeldCallsOut();
     TEM_SetProcessCommandLineForTest(nullptr);
     std::memcpy(DYX_BaseDirectory, mySavedBase, sizeof mySavedBase);
     AppTest::TearDown();
@@ -102,6 +97,22 @@ class ConnectionHostTest : public AppTest {
     myHeldStates.push_back(state());
     return myHeldStates.back();
   }
+  // Lets every call held inside a plug-in the test holds out and waits until none is inside:
+  // the library's end would otherwise destroy its state under the call.
+  void LetHeldCallsOut() {
+    for (TestPluginState* state : myHeldStates) {
+      state->ReleaseHang();
+      std::unique_lock<std::mutex> lock(state->myLock);
+      EXPECT_TRUE(state->myWake.wait_for(lock, std::chrono::seconds(20), [state] { return state->myInsideCalls == 0; }))
+          << "a call stays inside a plug-in";
+    }
+  }
+  // Lets go of the libraries the test holds, once no call is inside them.
+  void LetGoOfHeld() {
+    LetHeldCallsOut();
+    myHeldStates.clear();
+    myHeld.clear();
+  }
   // Installs a full plug-in under "<id>.so", holds it and returns its state.
   TestPluginState* InstallHeld(const std::string& id, const char* variant = "tp_full") {
     Install(variant, id + ".so");
@@ -114,7 +125,8 @@ class ConnectionHostTest : public AppTest {
 
   std::string myProgram;
   char mySavedBase[DYX_PathCapacity] = {};
-  std::vector<std::unique_ptr<void, void (*)(void*)>> myHeld;  // released after the application
+  // Released after the application, or by LetGoOfHeld; the state of each, alike.
+  std::vector<std::unique_ptr<void, void (*)(void*)>> myHeld;
   std::vector<TestPluginState*> myHeldStates;
   HostApplication myApp;
 };

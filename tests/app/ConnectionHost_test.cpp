@@ -134,14 +134,14 @@ TEST_F(ConnectionHostTest, APluginItCannotUseIsRefusedAndLeavesNonLoaded) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(myProgram + "/Connections");
     std::filesystem::create_directory(myProgram + "/Connections");
-    myHeld.clear();
+    LetGoOfHeld();
     TestPluginState* p = InstallHeld("P", c.variant);
     ASSERT_NE(p, nullptr);
     p->myInitResult = c.initResult;
     myApp.myTestSettings.mySelectedConnectionId.Assign("P");
     ASSERT_TRUE(myApp.EnumerateConnections());
     if (c.removeFile) {
-      myHeld.clear();
+      LetGoOfHeld();
       std::filesystem::remove(myProgram + "/Connections/P.so");
     }
     DYX_SetLastError(0);
