@@ -27,6 +27,11 @@ static_assert(uint32_t(IDENTITY_FIELD_VENDOR) == ModuleIdentityVendor &&
               uint32_t(IDENTITY_FIELD_SOFTWARE_VERSION) == ModuleIdentitySoftwareVersion);
 // Between the scan status polls of a pass.
 constexpr uint32_t kScanPollMs = 100;
+// How many found nodes a pass reads the first identity fields of in one run: each run is one
+// hand-over to the plug-in's executor (a pass over idle nodes costs a few wake-ups, not two
+// per read), and holds other exchanges back for a few tens of milliseconds of bus time (up to
+// about 200 ms when every node is seen anew).
+constexpr size_t kNodesPerRun = 16;
 
 // Whether an identity read failed because the module did not answer at all (its time-out, a
 // lost link, the connection closed) or the thread was stopped: every further read of the
@@ -38,6 +43,9 @@ bool ModuleSilent(const ModuleResult& result) {
 bool IsKnown(const EdsIdentityData& identity, uint32_t field) {
   return EdsIdentityGetMatchFlag(identity.myMatchData.myMatchFlags, field) == IDENTITY_FLAG_KNOWN;
 }
+
+// A row whose node is seen anew (or whose last reading failed): all five fields are read.
+bool SeenAnew(const NodeStatusEntry& row) { return row.myState != NodeStatusFound || row.myRereadAll; }
 
 // Numbers compare exactly, texts byte by byte up to their terminator.
 bool SameField(const EdsIdentityData& a, const EdsIdentityData& b, uint32_t field) {
@@ -112,22 +120,36 @@ void NetworkStatus::UpdateAll(const ModuleClient& client, bool withScan) {
     std::memcpy(found, polled, sizeof found);
   else if (!ScanPolled(client, polled, found))
     return;
-  for (uint32_t nodeId = kFirstNodeId; nodeId <= kLastNodeId; ++nodeId) {
+  uint32_t nodeId = kFirstNodeId;
+  while (nodeId <= kLastNodeId) {
     // An online operation began (it waits for this pass), or the thread is to end: the pass
-    // stops after this node.
+    // stops after the nodes of this run.
     if (PassEnds(client, withScan)) return;
-    if (NodeBitmapTest(found, nodeId)) {
-      if (!ReadNodeIdentity(client, nodeId, &myEntries[nodeId], withScan)) return;
-      continue;
+    uint32_t group[kNodesPerRun];
+    size_t count = 0;
+    for (; nodeId <= kLastNodeId && count < kNodesPerRun; ++nodeId) {
+      if (NodeBitmapTest(found, nodeId)) {
+        group[count++] = nodeId;
+        continue;
+      }
+      DYX_LockScope lock(myTableLock);
+      NodeStatusEntry& entry = myEntries[nodeId];
+      if (NodeBitmapTest(polled, nodeId)) {
+        entry = NodeStatusEntry();
+        entry.myState = NodeStatusMissing;
+      } else {
+        entry.myState = NodeStatusNotPresent;
+      }
     }
-    DYX_LockScope lock(myTableLock);
-    NodeStatusEntry& entry = myEntries[nodeId];
-    if (NodeBitmapTest(polled, nodeId)) {
-      entry = NodeStatusEntry();
-      entry.myState = NodeStatusMissing;
-    } else {
-      entry.myState = NodeStatusNotPresent;
+    if (count == 0) continue;
+    FirstRun runs[kNodesPerRun];
+    for (size_t i = 0; i < count; ++i) {
+      DYX_LockScope lock(myTableLock);
+      runs[i].myKnown = myEntries[group[i]];
     }
+    ReadFirstRuns(client, group, count, runs);
+    for (size_t i = 0; i < count; ++i)
+      if (!TakeNodeIdentity(client, group[i], &myEntries[group[i]], withScan, runs[i])) return;
   }
 }
 
@@ -181,40 +203,81 @@ bool NetworkStatus::ScanPolled(const ModuleClient& client, const uint8_t* polled
 
 bool NetworkStatus::ReadNodeIdentity(const ModuleClient& client, uint32_t nodeId, NodeStatusEntry* entry,
                                      bool withScan) {
-  NodeStatusEntry known;
+  FirstRun first;
   {
     DYX_LockScope lock(myTableLock);
-    known = *entry;
+    first.myKnown = *entry;
   }
+  if (PassEnds(client, withScan)) return false;
+  ReadFirstRuns(client, &nodeId, 1, &first);
+  return TakeNodeIdentity(client, nodeId, entry, withScan, first);
+}
+
+void NetworkStatus::ReadFirstRuns(const ModuleClient& client, const uint32_t* nodes, size_t count, FirstRun* runs) {
+  constexpr size_t kRoom = kNodesPerRun * kIdentityFieldCount;
+  ModuleIdentityRead reads[kRoom];
+  ModuleIdentityValue values[kRoom];
+  ModuleResult results[kRoom];
+  size_t total = 0;
+  for (size_t i = 0; i < count && i < kNodesPerRun; ++i) {
+    FirstRun& run = runs[i];
+    const bool anew = SeenAnew(run.myKnown);
+    for (uint32_t field = 0; field < kIdentityFieldCount; ++field) {
+      if (!anew && !IsKnown(run.myKnown.myIdentity, field)) continue;
+      run.myFields[run.myCount++] = field;
+      reads[total].myNode = uint8_t(nodes[i]);
+      reads[total].myField = field;
+      ++total;
+    }
+  }
+  if (total == 0) return;
+  client.ReadIdentityFields(reads, total, values, results);
+  total = 0;
+  for (size_t i = 0; i < count && i < kNodesPerRun; ++i) {
+    for (size_t k = 0; k < runs[i].myCount; ++k, ++total) {
+      runs[i].myValues[k] = values[total];
+      runs[i].myResults[k] = results[total];
+    }
+  }
+}
+
+bool NetworkStatus::TakeNodeIdentity(const ModuleClient& client, uint32_t nodeId, NodeStatusEntry* entry,
+                                     bool withScan, const FirstRun& first) {
+  const NodeStatusEntry& known = first.myKnown;
   // The scan's end reports the reads that failed; polling writes nothing to the log.
   const bool report = !withScan;
   EdsIdentityData identity;
-  bool firstSeen = known.myState != NodeStatusFound || known.myRereadAll;
-  bool readOthers = firstSeen;
+  const bool anew = SeenAnew(known);
+  // The reads after one the module did not answer were never sent: nothing to take or say.
+  for (size_t i = 0; i < first.myCount; ++i)
+    if (!TakeIdentityField(nodeId, first.myFields[i], first.myValues[i], first.myResults[i], &identity, report) &&
+        ModuleSilent(first.myResults[i]))
+      break;
   bool readFailed = false;
-  if (!firstSeen) {
-    // Only the fields already known are read again; the others only when something changed.
-    bool difference = false;
-    uint32_t matched = 0;
-    for (uint32_t field = 0; field < kIdentityFieldCount; ++field) {
-      if (!IsKnown(known.myIdentity, field)) continue;
-      if (PassEnds(client, withScan)) return false;
-      ModuleResult result;
-      bool read = ReadIdentityField(client, nodeId, field, &identity, report, &result);
-      if (!read && ModuleSilent(result)) return KeepPartialIdentity(entry, identity);
-      readFailed = readFailed || !read;
-      if (!read || !SameField(identity, known.myIdentity, field)) difference = true;
-      if (!difference) ++matched;
-    }
-    readOthers = difference || (myHost->IsScanRunning() && matched < kIdentityFieldCount);
+  bool difference = false;
+  uint32_t matched = 0;
+  for (size_t i = 0; i < first.myCount; ++i) {
+    const ModuleResult& result = first.myResults[i];
+    if (result.myOutcome == ModuleOutcome::Cancelled) return false;
+    if (ModuleSilent(result)) return KeepPartialIdentity(entry, identity);
+    if (anew) continue;
+    const bool read = result.Ok();
+    readFailed = readFailed || !read;
+    if (!read || !SameField(identity, known.myIdentity, first.myFields[i])) difference = true;
+    if (!difference) ++matched;
   }
-  if (readOthers) {
-    for (uint32_t field = 0; field < kIdentityFieldCount; ++field) {
-      if (!firstSeen && IsKnown(known.myIdentity, field)) continue;
-      if (PassEnds(client, withScan)) return false;
-      ModuleResult result;
-      if (!ReadIdentityField(client, nodeId, field, &identity, report, &result) && ModuleSilent(result))
-        return KeepPartialIdentity(entry, identity);
+  // A node already found: the fields it did not know are read only when something changed.
+  if (!anew && (difference || (myHost->IsScanRunning() && matched < kIdentityFieldCount))) {
+    uint32_t fields[kIdentityFieldCount];
+    ModuleResult results[kIdentityFieldCount];
+    size_t count = 0;
+    for (uint32_t field = 0; field < kIdentityFieldCount; ++field)
+      if (!IsKnown(known.myIdentity, field)) fields[count++] = field;
+    if (PassEnds(client, withScan)) return false;
+    ReadIdentityFields(client, nodeId, fields, count, &identity, report, results);
+    for (size_t i = 0; i < count; ++i) {
+      if (results[i].myOutcome == ModuleOutcome::Cancelled) return false;
+      if (ModuleSilent(results[i])) return KeepPartialIdentity(entry, identity);
     }
   }
   DYX_LockScope lock(myTableLock);
@@ -236,8 +299,30 @@ bool NetworkStatus::KeepPartialIdentity(NodeStatusEntry* entry, const EdsIdentit
 
 bool NetworkStatus::ReadIdentityField(const ModuleClient& client, uint32_t nodeId, uint32_t field,
                                       EdsIdentityData* identity, bool report, ModuleResult* result) {
-  ModuleResult read = ReadIdentityValue(client, nodeId, field, identity);
+  ModuleIdentityValue value;
+  ModuleResult read = client.ReadIdentityField(uint8_t(nodeId), field, &value);
   if (result) *result = read;
+  return TakeIdentityField(nodeId, field, value, read, identity, report);
+}
+
+void NetworkStatus::ReadIdentityFields(const ModuleClient& client, uint32_t nodeId, const uint32_t* fields,
+                                       size_t count, EdsIdentityData* identity, bool report, ModuleResult* results) {
+  if (count == 0) return;
+  ModuleIdentityRead reads[kIdentityFieldCount];
+  ModuleIdentityValue values[kIdentityFieldCount];
+  for (size_t i = 0; i < count; ++i) {
+    reads[i].myNode = uint8_t(nodeId);
+    reads[i].myField = fields[i];
+  }
+  client.ReadIdentityFields(reads, count, values, results);
+  // The reads after one the module did not answer were never sent: nothing to take or say.
+  for (size_t i = 0; i < count; ++i)
+    if (!TakeIdentityField(nodeId, fields[i], values[i], results[i], identity, report) && ModuleSilent(results[i]))
+      break;
+}
+
+bool NetworkStatus::TakeIdentityField(uint32_t nodeId, uint32_t field, const ModuleIdentityValue& value,
+                                      const ModuleResult& read, EdsIdentityData* identity, bool report) {
   if (!read.Ok()) {
     LogModuleFailure(read);
     if (report && !IsSdoNoSuchObject(ModuleResultError(read))) {
@@ -245,19 +330,10 @@ bool NetworkStatus::ReadIdentityField(const ModuleClient& client, uint32_t nodeI
       uint8_t subIndex = 0;
       ModuleClient::IdentityObject(field, &index, &subIndex);
       myHost->LogWords(TransferFailureWords("LOC_FAILED_TO_UPLOAD_SUBOBJECT", uint8_t(nodeId), index, subIndex,
-                                                   ModuleResultTaken(read)));
+                                            ModuleResultTaken(read)));
     }
     return false;
   }
-  EdsIdentitySetMatchRequired(&identity->myMatchData.myMatchFlags, field);
-  return true;
-}
-
-ModuleResult NetworkStatus::ReadIdentityValue(const ModuleClient& client, uint32_t nodeId, uint32_t field,
-                                              EdsIdentityData* identity) {
-  ModuleIdentityValue value;
-  ModuleResult read = client.ReadIdentityField(uint8_t(nodeId), field, &value);
-  if (!read.Ok()) return read;
   switch (field) {
     case IDENTITY_FIELD_VENDOR: identity->myVendorId = value.myNumber; break;
     case IDENTITY_FIELD_PRODUCT: identity->myProductCode = value.myNumber; break;
@@ -265,5 +341,6 @@ ModuleResult NetworkStatus::ReadIdentityValue(const ModuleClient& client, uint32
     case IDENTITY_FIELD_MODULE_NAME: identity->myModuleName.Assign(value.myText); break;
     default: identity->mySoftwareVer.Assign(value.myText); break;
   }
-  return read;
+  EdsIdentitySetMatchRequired(&identity->myMatchData.myMatchFlags, field);
+  return true;
 }

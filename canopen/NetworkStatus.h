@@ -57,7 +57,8 @@ class NetworkStatus {
   // (also between two identity fields). withScan (the status thread): the module scans them
   // first, and the pass ends early when status polling is switched off or paused (an online
   // operation began); without (the scan's end), the polled ids are the found ones. A found
-  // node's identity is read, a polled node that did not answer becomes missing, every other
+  // node's identity is read (ReadNodeIdentity; the first reads of several found nodes go to
+  // the module as one run), a polled node that did not answer becomes missing, every other
   // row not present. Without polled ids nothing is sent. A failed exchange ends the pass
   // (the next comes 2000 ms later).
   void UpdateAll(const ModuleClient& client, bool withScan);
@@ -68,11 +69,12 @@ class NetworkStatus {
   void ReadScannedNodes(const ModuleClient& client, const uint8_t* found);
   // Reads the identity of a node that answered into its row (state found). A node already
   // found re-reads only the fields it knows, and the rest too when one of them differs (or a
-  // scan runs and fewer than five matched); a node seen anew gets all five read. A field the
-  // node refuses stays unread. Stops between two fields, leaving the row as it was, when the
-  // client is stopped or, with withScan, polling was switched off or paused; and when the
-  // module did not answer a read (the row keeps what was read; the pass ends: every further
-  // read would wait for the time-out too); false then.
+  // scan runs and fewer than five matched); a node seen anew gets all five read. Each group
+  // of fields is read as one run, handed to the plug-in's executor at once. A field the node
+  // refuses stays unread. Stops, leaving the row as it was, when the client is stopped, or
+  // before a run when, with withScan, polling was switched off or paused; and when the module
+  // did not answer a read (the row keeps what was read; the pass ends: every further read
+  // would wait for the time-out too); false then.
   bool ReadNodeIdentity(const ModuleClient& client, uint32_t nodeId, NodeStatusEntry* entry, bool withScan = true);
   // Field 0 to 2: 0x1018 sub 1 to 3 as 32 bits; 3 and 4: 0x1008 and 0x100A as text (at most
   // 256 bytes, the first 63 characters kept). True with the field's flags set to known;
@@ -106,9 +108,31 @@ class NetworkStatus {
   // or paused.
   bool PassEnds(const ModuleClient& client, bool withScan) const;
   bool KeepPartialIdentity(NodeStatusEntry* entry, const EdsIdentityData& identity);
-  // ReadIdentityField's read and store, without its flags or report.
-  ModuleResult ReadIdentityValue(const ModuleClient& client, uint32_t nodeId, uint32_t field,
-                                 EdsIdentityData* identity);
+  // A node's first identity reads: the fields it reads first (the known ones of a node
+  // already found, all five of one seen anew), chosen from myKnown, its row when the run was
+  // made, and how each read ended.
+  struct FirstRun {
+    NodeStatusEntry myKnown;
+    uint32_t myFields[kModuleIdentityFieldCount] = {};
+    size_t myCount = 0;
+    ModuleIdentityValue myValues[kModuleIdentityFieldCount];
+    ModuleResult myResults[kModuleIdentityFieldCount];
+  };
+  // The first reads of nodes (count of them, at most a run's: see UpdateAll), each run's
+  // myKnown given, read as one run for them all.
+  void ReadFirstRuns(const ModuleClient& client, const uint32_t* nodes, size_t count, FirstRun* runs);
+  // ReadNodeIdentity from the node's first reads made already.
+  bool TakeNodeIdentity(const ModuleClient& client, uint32_t nodeId, NodeStatusEntry* entry, bool withScan,
+                        const FirstRun& first);
+  // The fields read as one run (ModuleClient::ReadIdentityFields), each taken as
+  // ReadIdentityField takes it; results[i]: how field fields[i]'s read ended.
+  void ReadIdentityFields(const ModuleClient& client, uint32_t nodeId, const uint32_t* fields, size_t count,
+                          EdsIdentityData* identity, bool report, ModuleResult* results);
+  // A field's read taken into identity (its value and its known flags), or its failure
+  // logged (and reported, with report, unless the node has no such object); whether it was
+  // read.
+  bool TakeIdentityField(uint32_t nodeId, uint32_t field, const ModuleIdentityValue& value, const ModuleResult& read,
+                         EdsIdentityData* identity, bool report);
   // The polled node ids as a bitmap (under the table lock); false when there are none.
   bool TakePolled(uint8_t* polled);
   // The module's scan of the polled ids: start, status every 100 ms until done, result.

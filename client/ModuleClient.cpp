@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <utility>
+#include <vector>
 
 #include "core/DYX_Memory.h"
 #include "core/DYX_Text.h"
@@ -79,16 +81,27 @@ constexpr SegmentLayout kSdoUploadLayout{2, 4, kQmodSdoUploadHeaderBytes};
 // segment's data to sink. A reply too short for its header, with another counter than the
 // next, or with a more flag above 1 is Malformed (its data is kept). So is a segment that is
 // not the last and carries no data: the size limits count bytes, so a module answering
-// "more" without data would otherwise keep the reader asking for ever.
+// "more" without data would otherwise keep the reader asking for ever. first: the first
+// segment's reply when it has come already (a run of reads handed over at once), judged
+// here as a transaction judges its reply.
 ModuleResult ReadSegments(const ModuleClient& client, const uint8_t* request, uint32_t requestLength,
                           const SegmentLayout& layout, SegmentSink* sink,
-                          const ModuleConnection::Session* session = nullptr) {
+                          const ModuleConnection::Session* session = nullptr,
+                          const ModuleConnection::Request* first = nullptr) {
   const uint32_t counterMask = layout.myCounterBytes == 1 ? 0xFFu : 0xFFFFu;
   uint32_t expected = 0;
   for (;;) {
     uint8_t reply[kQmodLargeReplyRoom];
     uint32_t length = sizeof reply;
-    ModuleResult result = client.Transaction(request, requestLength, reply, &length, session);
+    ModuleResult result;
+    if (first) {
+      length = std::min<uint32_t>(first->myCount, sizeof reply);
+      std::memcpy(reply, first->myReply, length);
+      result = QmodJudgeReply(DYX_ReadLe16(request), reply, length);
+      first = nullptr;
+    } else {
+      result = client.Transaction(request, requestLength, reply, &length, session);
+    }
     if (!result.Ok()) return result;
     if (length < layout.myHeaderBytes) return Fail(ModuleOutcome::Malformed);
     uint32_t counter = layout.myCounterBytes == 1 ? reply[2] : DYX_ReadLe16(reply + 2);
@@ -214,18 +227,28 @@ ModuleResult ModuleClient::SdoDownloadSegments(uint8_t nodeId, uint16_t index, u
 
 // ---- SDO upload ----
 
-ModuleResult ModuleClient::SdoUpload(uint8_t nodeId, uint16_t index, uint8_t subIndex, uint8_t** buffer,
-                                     uint32_t* sizeBits, uint32_t expectedBits, bool mayGrow) const {
-  uint8_t request[kQmodSdoUploadRequestBytes];
+void ModuleClient::UploadRequest(uint8_t nodeId, uint16_t index, uint8_t subIndex, uint8_t* request) {
   DYX_WriteLe16(request, QmodCommandSdoUpload);
   request[2] = nodeId;
   DYX_WriteLe16(request + 3, index);
   request[5] = subIndex;
+}
+
+ModuleResult ModuleClient::SdoUpload(uint8_t nodeId, uint16_t index, uint8_t subIndex, uint8_t** buffer,
+                                     uint32_t* sizeBits, uint32_t expectedBits, bool mayGrow) const {
+  return SdoUploadFrom(nodeId, index, subIndex, buffer, sizeBits, expectedBits, mayGrow, nullptr);
+}
+
+ModuleResult ModuleClient::SdoUploadFrom(uint8_t nodeId, uint16_t index, uint8_t subIndex, uint8_t** buffer,
+                                         uint32_t* sizeBits, uint32_t expectedBits, bool mayGrow,
+                                         const ModuleConnection::Request* first) const {
+  uint8_t request[kQmodSdoUploadRequestBytes];
+  UploadRequest(nodeId, index, subIndex, request);
   SegmentSink sink{buffer};
   sink.myRoom = uint32_t((uint64_t(*sizeBits) + 7) / 8);
   sink.myStep = mayGrow ? kUploadGrowthBytes : 0;
   const uint32_t room = sink.myRoom;
-  ModuleResult result = ReadSegments(*this, request, sizeof request, kSdoUploadLayout, &sink);
+  ModuleResult result = ReadSegments(*this, request, sizeof request, kSdoUploadLayout, &sink, nullptr, first);
   // A grown buffer is the caller's with its new size, also when the read failed.
   if (sink.myRoom != room) *sizeBits = sink.myRoom * 8;
   if (!result.Ok()) return result;
@@ -282,12 +305,60 @@ void ModuleClient::IdentityObject(uint32_t field, uint16_t* index, uint8_t* subI
 }
 
 ModuleResult ModuleClient::ReadIdentityField(uint8_t nodeId, uint32_t field, ModuleIdentityValue* value) const {
+  return ReadIdentityFieldFrom(nodeId, field, value, nullptr);
+}
+
+ModuleResult ModuleClient::ReadIdentityFields(const ModuleIdentityRead* identityReads, size_t count,
+                                              ModuleIdentityValue* values, ModuleResult* results) const {
+  std::vector<uint8_t> bytes;
+  std::vector<ModuleConnection::Request> reads;
+  ModuleResult run = Fail(ModuleOutcome::NotConnected);
+  if (myConnection && !IsStopped()) {
+    try {
+      reads.resize(count);
+      bytes.resize(count * (kQmodSdoUploadRequestBytes + kQmodLargeReplyRoom));
+    } catch (const std::bad_alloc&) {
+      bytes.clear();
+      run = Fail(ModuleOutcome::OutOfMemory);
+    }
+    if (!bytes.empty()) {
+      for (size_t i = 0; i < count; ++i) {
+        uint8_t* request = bytes.data() + i * (kQmodSdoUploadRequestBytes + kQmodLargeReplyRoom);
+        uint16_t index = 0;
+        uint8_t subIndex = 0;
+        IdentityObject(identityReads[i].myField, &index, &subIndex);
+        UploadRequest(identityReads[i].myNode, index, subIndex, request);
+        reads[i].myData = request;
+        reads[i].myLength = kQmodSdoUploadRequestBytes;
+        reads[i].myReply = request + kQmodSdoUploadRequestBytes;
+        reads[i].myRoom = kQmodLargeReplyRoom;
+      }
+      run = myConnection->ExchangeAll(reads.data(), count, myStop);
+    }
+  } else if (myConnection) {
+    run = Fail(ModuleOutcome::Cancelled);
+  }
+  for (size_t i = 0; i < count; ++i) {
+    if (bytes.empty())
+      results[i] = run;  // nothing was sent
+    else if (!reads[i].myResult.Ok())
+      results[i] = reads[i].myResult;
+    else
+      results[i] = ReadIdentityFieldFrom(identityReads[i].myNode, identityReads[i].myField, &values[i], &reads[i]);
+  }
+  return run;
+}
+
+ModuleResult ModuleClient::ReadIdentityFieldFrom(uint8_t nodeId, uint32_t field, ModuleIdentityValue* value,
+                                                 const ModuleConnection::Request* first) const {
   uint16_t index = 0;
   uint8_t subIndex = 0;
   IdentityObject(field, &index, &subIndex);
   if (field < ModuleIdentityDeviceName) {
     uint8_t bytes[4] = {};
-    ModuleResult result = ReadObjectValue(nodeId, index, subIndex, 32, bytes);
+    uint8_t* buffer = bytes;
+    uint32_t sizeBits = 32;
+    ModuleResult result = SdoUploadFrom(nodeId, index, subIndex, &buffer, &sizeBits, 32, false, first);
     if (result.Ok()) value->myNumber = DYX_ReadLe32(bytes);
     return result;
   }
@@ -295,7 +366,7 @@ ModuleResult ModuleClient::ReadIdentityField(uint8_t nodeId, uint32_t field, Mod
   uint8_t text[kIdentityTextBytes + 1] = {};
   uint8_t* buffer = text;
   uint32_t sizeBits = kIdentityTextBytes * 8;
-  ModuleResult result = SdoUpload(nodeId, index, subIndex, &buffer, &sizeBits, 0, false);
+  ModuleResult result = SdoUploadFrom(nodeId, index, subIndex, &buffer, &sizeBits, 0, false, first);
   if (!result.Ok()) return result;
   // The first 63 characters (up to a zero byte) are kept, terminated.
   size_t n = strnlen(reinterpret_cast<const char*>(text), sizeof value->myText - 1);

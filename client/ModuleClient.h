@@ -31,6 +31,12 @@ struct ModuleIdentityValue {
   char myText[64] = {};
 };
 
+// One identity field of one node, as a run of reads asks for it.
+struct ModuleIdentityRead {
+  uint8_t myNode = 0;
+  uint32_t myField = 0;
+};
+
 class ModuleClient {
  public:
   // stop: every wait for an exchange ends at once with Cancelled when it is asked for (none:
@@ -82,6 +88,13 @@ class ModuleClient {
   // Fields 0 to 2: 0x1018 sub 1 to 3 as exactly 32 bits; 3 and 4: 0x1008 and 0x100A as text
   // of any length up to 256 bytes, the first 63 characters (up to a zero byte) kept.
   ModuleResult ReadIdentityField(uint8_t nodeId, uint32_t field, ModuleIdentityValue* value) const;
+  // The reads (count of them) made one after the other and handed over at once, with no
+  // other exchange between them (a status pass reads the known fields of several nodes so):
+  // values[i] and results[i] as ReadIdentityField gives them for reads[i]. A read the module
+  // does not answer ends the run: the reads after it are not sent (NotConnected). Returns
+  // Answered, or how the run ended.
+  ModuleResult ReadIdentityFields(const ModuleIdentityRead* reads, size_t count, ModuleIdentityValue* values,
+                                  ModuleResult* results) const;
   // The object and sub-index an identity field is read from.
   static void IdentityObject(uint32_t field, uint16_t* index, uint8_t* subIndex);
 
@@ -96,6 +109,14 @@ class ModuleClient {
   ModuleResult StatusExchange(uint16_t command, uint32_t room, bool* done) const;
   ModuleResult SdoDownloadSegments(uint8_t nodeId, uint16_t index, uint8_t subIndex, const uint8_t* data,
                                    uint32_t byteCount) const;
+  // The upload request (6 bytes) of an object.
+  static void UploadRequest(uint8_t nodeId, uint16_t index, uint8_t subIndex, uint8_t* request);
+  // SdoUpload and ReadIdentityField with the first segment's reply already come (first; null:
+  // asked for here).
+  ModuleResult SdoUploadFrom(uint8_t nodeId, uint16_t index, uint8_t subIndex, uint8_t** buffer, uint32_t* sizeBits,
+                             uint32_t expectedBits, bool mayGrow, const ModuleConnection::Request* first) const;
+  ModuleResult ReadIdentityFieldFrom(uint8_t nodeId, uint32_t field, ModuleIdentityValue* value,
+                                     const ModuleConnection::Request* first) const;
   bool IsStopped() const { return myStop.stop_requested(); }
 
   std::shared_ptr<ModuleConnection> myConnection;

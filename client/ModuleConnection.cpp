@@ -32,34 +32,65 @@ void ModuleConnection::Close() { myExecutor->Close(myOpen); }
 
 ModuleResult ModuleConnection::Exchange(const uint8_t* request, uint32_t length, uint8_t* reply, uint32_t* count,
                                         const std::stop_token& stop, const Session* session, bool watched) const {
-  return Submit(request, length, true, reply, count, true, stop, session, watched);
+  Request one;
+  one.myData = request;
+  one.myLength = length;
+  one.myReply = reply;
+  one.myRoom = *count;
+  *count = 0;
+  ModuleResult result = Submit(&one, 1, true, true, stop, session, watched);
+  *count = one.myCount;
+  return result;
+}
+
+ModuleResult ModuleConnection::ExchangeAll(Request* requests, size_t count, const std::stop_token& stop) const {
+  return Submit(requests, count, true, true, stop, nullptr, false);
 }
 
 ModuleResult ModuleConnection::Send(const uint8_t* data, uint32_t length) const {
-  return Submit(data, length, true, nullptr, nullptr, false, {}, nullptr, false);
+  Request one;
+  one.myData = data;
+  one.myLength = length;
+  return Submit(&one, 1, true, false, {}, nullptr, false);
 }
 
 ModuleResult ModuleConnection::Receive(uint8_t* buffer, uint32_t* count) const {
-  return Submit(nullptr, 0, false, buffer, count, true, {}, nullptr, false);
+  Request one;
+  one.myReply = buffer;
+  one.myRoom = *count;
+  *count = 0;
+  ModuleResult result = Submit(&one, 1, false, true, {}, nullptr, false);
+  *count = one.myCount;
+  return result;
 }
 
-ModuleResult ModuleConnection::Submit(const uint8_t* request, uint32_t length, bool send, uint8_t* reply,
-                                      uint32_t* count, bool receive, const std::stop_token& stop,
-                                      const Session* session, bool watched) const {
-  const uint32_t room = count ? *count : 0;
-  if (count) *count = 0;
-  if (send && !myApi.mySendData) return ModuleResult::Of(ModuleOutcome::NoAnswer, kModuleErrNoSendEntryPoint);
-  if (receive && !myApi.myReceiveData) return ModuleResult::Of(ModuleOutcome::NoAnswer, RIV_LOC_ERR_CONNECTION_NOT_VALID);
-  if (!IsOpen()) return ModuleResult::Of(ModuleOutcome::NotConnected);
-  if (stop.stop_requested()) return ModuleResult::Of(ModuleOutcome::Cancelled);
-  if (SendObserver observer = theSendObserver.load(); observer && send) observer(request, length);
+ModuleResult ModuleConnection::Submit(Request* requests, size_t count, bool send, bool receive,
+                                      const std::stop_token& stop, const Session* session, bool watched) const {
+  auto refuse = [&](const ModuleResult& result) {
+    for (size_t i = 0; i < count; ++i) {
+      requests[i].myCount = 0;
+      requests[i].myResult = result;
+    }
+    return result;
+  };
+  if (send && !myApi.mySendData) return refuse(ModuleResult::Of(ModuleOutcome::NoAnswer, kModuleErrNoSendEntryPoint));
+  if (receive && !myApi.myReceiveData)
+    return refuse(ModuleResult::Of(ModuleOutcome::NoAnswer, RIV_LOC_ERR_CONNECTION_NOT_VALID));
+  if (!IsOpen()) return refuse(ModuleResult::Of(ModuleOutcome::NotConnected));
+  if (stop.stop_requested()) return refuse(ModuleResult::Of(ModuleOutcome::Cancelled));
+  SendObserver observer = send ? theSendObserver.load() : nullptr;
+  if (observer) observer(requests[0].myData, requests[0].myLength);
   std::shared_ptr<PluginExchange> exchange;
   try {
     exchange = std::make_shared<PluginExchange>();
-    if (send) exchange->myRequest.assign(request, request + length);
-    exchange->myReply.resize(room);
+    exchange->myParts.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+      PluginExchange::Part& part = exchange->myParts[i];
+      if (send) part.myRequest.assign(requests[i].myData, requests[i].myData + requests[i].myLength);
+      part.myReply.resize(receive ? requests[i].myRoom : 0);
+    }
   } catch (const std::bad_alloc&) {
-    return ModuleResult::Of(ModuleOutcome::OutOfMemory);
+    return refuse(ModuleResult::Of(ModuleOutcome::OutOfMemory));
   }
   exchange->mySend = send ? myApi.mySendData : nullptr;
   exchange->myReceive = receive ? myApi.myReceiveData : nullptr;
@@ -69,13 +100,18 @@ ModuleResult ModuleConnection::Submit(const uint8_t* request, uint32_t length, b
   exchange->myOpen = myOpen;
   exchange->mySession = session;
   exchange->myWatched = watched;
+  exchange->myObserver = observer;
   ModuleResult result = myExecutor->Run(exchange, stop);
-  // The executor wrote the reply before it said the exchange was done, and writes nothing
-  // after.
-  if (result.Ok() && count) {
-    const uint32_t received = std::min(exchange->myCount, room);
-    if (received) std::memcpy(reply, exchange->myReply.data(), received);
-    *count = received;
+  // The executor wrote the replies before it said the exchange was done, and writes nothing
+  // after. A wait that stopped leaves every request cancelled.
+  for (size_t i = 0; i < count; ++i) {
+    const PluginExchange::Part& part = exchange->myParts[i];
+    Request& request = requests[i];
+    request.myCount = 0;
+    request.myResult = result.myOutcome == ModuleOutcome::Cancelled ? result : part.myResult;
+    if (!request.myResult.Ok() || !receive) continue;
+    request.myCount = std::min(part.myCount, request.myRoom);
+    if (request.myCount) std::memcpy(request.myReply, part.myReply.data(), request.myCount);
   }
   return result;
 }

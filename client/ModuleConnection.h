@@ -59,6 +59,22 @@ class ModuleConnection {
   ModuleResult Exchange(const uint8_t* request, uint32_t length, uint8_t* reply, uint32_t* count,
                         const std::stop_token& stop = {}, const Session* session = nullptr,
                         bool watched = false) const;
+  // Several requests one after the other, with no other exchange between them (the reads
+  // of a node's identity), handed over and waited for once: each is sent once the one
+  // before has its reply. The run stops at the first that gets no answer (its send or its
+  // receive failed, the connection closed): the ones after it are not sent. Each request's
+  // result is its own (Answered with myCount bytes of reply in myReply, or how it failed; a
+  // request not sent is NotConnected, or Cancelled when stop ended the wait). Returns
+  // Answered, or how the run ended.
+  struct Request {
+    const uint8_t* myData = nullptr;
+    uint32_t myLength = 0;
+    uint8_t* myReply = nullptr;
+    uint32_t myRoom = 0;
+    uint32_t myCount = 0;   // out
+    ModuleResult myResult;  // out
+  };
+  ModuleResult ExchangeAll(Request* requests, size_t count, const std::stop_token& stop = {}) const;
   // A request alone, and a reply alone, as Exchange makes them (the host's tests).
   ModuleResult Send(const uint8_t* data, uint32_t length) const;
   ModuleResult Receive(uint8_t* buffer, uint32_t* count) const;
@@ -71,15 +87,19 @@ class ModuleConnection {
   uint32_t Handle() const { return myHandle; }
   const std::shared_ptr<PluginLibrary>& Plugin() const { return myPlugin; }
   const TEM_ConnectionApi& Api() const { return myApi; }
-  // Test hook: observer sees every request on the thread that submits it, before it goes to
-  // the plug-in (null: none); process-wide, set while no exchange runs. A request on a
-  // connection already closed is refused without reaching the plug-in and is not seen.
+  // Test hook: observer sees every request before it goes to the plug-in (null: none): on the
+  // thread that submits it, and the later requests of a run (ExchangeAll) on the plug-in's
+  // thread right before each is sent; process-wide, set while no exchange runs. A request on
+  // a connection already closed, or after one of its run that got no answer, is not sent
+  // and not seen.
   using SendObserver = void (*)(const uint8_t* data, uint32_t length);
   static void SetSendObserverForTest(SendObserver observer);
 
  private:
-  ModuleResult Submit(const uint8_t* request, uint32_t length, bool send, uint8_t* reply, uint32_t* count,
-                      bool receive, const std::stop_token& stop, const Session* session, bool watched) const;
+  // The requests (count of them) handed to the executor, with a send and a receive each as
+  // asked, and waited for.
+  ModuleResult Submit(Request* requests, size_t count, bool send, bool receive, const std::stop_token& stop,
+                      const Session* session, bool watched) const;
 
   std::shared_ptr<PluginLibrary> myPlugin;
   TEM_ConnectionApi myApi;

@@ -193,46 +193,61 @@ void PluginExecutor::StepExchange(std::unique_lock<std::mutex>& lock) {
     Complete(e, ModuleResult::Of(ModuleOutcome::NotConnected));
     return;
   }
+  PluginExchange::Part& part = e.myParts[e.myPart];
   if (e.mySend && !e.mySent) {
     lock.unlock();
-    const uint32_t length = uint32_t(e.myRequest.size());
-    bool sent = Timed("TEM_SendData", e.myLimitMs, [&] { return e.mySend(e.myHandle, e.myRequest.data(), length); });
+    const uint32_t length = uint32_t(part.myRequest.size());
+    if (e.myObserver && e.myPart > 0) e.myObserver(part.myRequest.data(), length);
+    bool sent = Timed("TEM_SendData", e.myLimitMs, [&] { return e.mySend(e.myHandle, part.myRequest.data(), length); });
     uint32_t error = sent ? 0 : ErrorOf(e, RIV_LOC_ERR_COMM_FAILED_SEND);
     lock.lock();
     if (myPassedOver || e.myDone || e.myAbandoned) return;
     e.mySent = true;
     if (!sent)
-      Complete(e, ModuleResult::Of(ModuleOutcome::NoAnswer, error));
+      EndPart(e, ModuleResult::Of(ModuleOutcome::NoAnswer, error));
     else if (!e.myReceive)
-      Complete(e, ModuleResult::Answered());
+      EndPart(e, ModuleResult::Answered());
     return;
   }
-  const uint32_t capacity = uint32_t(e.myReply.size());
+  const uint32_t capacity = uint32_t(part.myReply.size());
   if (!e.myReceive || capacity == 0) {
-    Complete(e, ModuleResult::Answered());
+    EndPart(e, ModuleResult::Answered());
     return;
   }
   lock.unlock();
   uint32_t delivered = capacity;
   const Clock::time_point polled = Clock::now();
-  bool received = Timed("TEM_ReceiveData", e.myLimitMs, [&] { return e.myReceive(e.myHandle, e.myReply.data(), &delivered); });
+  bool received =
+      Timed("TEM_ReceiveData", e.myLimitMs, [&] { return e.myReceive(e.myHandle, part.myReply.data(), &delivered); });
   uint32_t error = received ? 0 : ErrorOf(e, RIV_LOC_ERR_COMM_FAILED_RECV);
   const bool quick = Clock::now() - polled < kQuickPoll;
   lock.lock();
   // Closed or left meanwhile: there is no reply to give, whatever the poll said.
   if (myPassedOver || e.myDone || e.myAbandoned) return;
   if (!received) {
-    Complete(e, ModuleResult::Of(ModuleOutcome::NoAnswer, error));
+    EndPart(e, ModuleResult::Of(ModuleOutcome::NoAnswer, error));
   } else if (delivered > capacity) {
     // More than the room offered is no reply the host can take.
-    Complete(e, ModuleResult::Of(ModuleOutcome::NoAnswer, RIV_LOC_ERR_COMM_FAILED_RECV));
+    EndPart(e, ModuleResult::Of(ModuleOutcome::NoAnswer, RIV_LOC_ERR_COMM_FAILED_RECV));
   } else if (delivered > 0) {
-    e.myCount = delivered;
-    Complete(e, ModuleResult::Answered());
+    part.myCount = delivered;
+    EndPart(e, ModuleResult::Answered());
   } else if (quick && myTasks.empty()) {
     // Woken early by a call queued or a close meanwhile.
     myWork.wait_for(lock, kQuickPollPause);
   }
+}
+
+void PluginExecutor::EndPart(PluginExchange& exchange, const ModuleResult& result) {
+  exchange.myParts[exchange.myPart].myResult = result;
+  // The next part goes out, unless this one got no answer: every further one would wait as
+  // long or fail the same way.
+  if (result.Ok() && exchange.myPart + 1 < exchange.myParts.size()) {
+    ++exchange.myPart;
+    exchange.mySent = false;
+    return;
+  }
+  Complete(exchange, result);
 }
 
 void PluginExecutor::Complete(PluginExchange& exchange, const ModuleResult& result) {
@@ -241,7 +256,8 @@ void PluginExecutor::Complete(PluginExchange& exchange, const ModuleResult& resu
   exchange.myDoneFlag.store(true, std::memory_order_release);
   if (&exchange == myCurrent.get()) {
     myLastExchangeNs.store(std::max<int64_t>(1, (Clock::now() - exchange.myTakenAt).count()), std::memory_order_relaxed);
-    myJustCompleted = true;
+    // The waiter of a quick or watched exchange submits the next one at once.
+    myJustCompleted = exchange.myWatched || ReplySpin(false).count() > 0;
   }
   myEnded.notify_all();
 }

@@ -41,10 +41,19 @@ enum class PluginCallEnd : uint8_t {
 // Whether the program is ending by a signal (asked by a waiting thread, any thread).
 using PluginEndingHook = bool (*)();
 
-// One module exchange as the executor runs it. It owns the request's bytes and the reply's
-// room, so that a waiter that leaves early leaves the executor nothing of its own to write
-// into; the executor writes only here.
+// One module exchange as the executor runs it: one request and its reply, or several one
+// after the other with no other exchange between them, each sent once the one before has
+// its reply. It owns the requests' bytes and the replies' room, so that a waiter that leaves
+// early leaves the executor nothing of its own to write into; the executor writes only here.
 struct PluginExchange {
+  struct Part {
+    std::vector<uint8_t> myRequest;
+    std::vector<uint8_t> myReply;           // its size is the room offered
+    // Under the executor's lock.
+    uint32_t myCount = 0;                   // the reply's size
+    ModuleResult myResult = ModuleResult::Of(ModuleOutcome::NotConnected);  // not sent yet
+  };
+
   TEM_SendDataFn mySend = nullptr;          // null: no request is sent (a receive alone)
   TEM_ReceiveDataFn myReceive = nullptr;    // null: no reply is polled for (a send alone)
   TEM_GetConnectionErrorFn myError = nullptr;
@@ -54,12 +63,16 @@ struct PluginExchange {
   std::shared_ptr<std::atomic<bool>> myOpen;
   const void* mySession = nullptr;          // see PluginExecutor::EndSession
   bool myWatched = false;                   // its waiter looks for the reply before it sleeps
-  std::vector<uint8_t> myRequest;
-  std::vector<uint8_t> myReply;             // its size is the room offered
+  // A test's observer of the requests: it sees the first on the submitting thread, and each
+  // later one here right before it is sent.
+  void (*myObserver)(const uint8_t* data, uint32_t length) = nullptr;
+  // The requests in order; the run ends at the first that gets no answer (its send or its
+  // receive failed), and those after it are not sent.
+  std::vector<Part> myParts;
   // Under the executor's lock.
-  uint32_t myCount = 0;                     // the reply's size
-  ModuleResult myResult;
-  bool mySent = false;
+  size_t myPart = 0;                        // the part in progress
+  ModuleResult myResult;                    // Answered, or how the run ended
+  bool mySent = false;                      // the part in progress was sent
   bool myDone = false;                      // myResult is final; the waiter is told
   bool myAbandoned = false;                 // nobody waits: the executor drops it
   std::atomic<bool> myDoneFlag{false};      // myDone, for a waiter that looks without the lock
@@ -149,12 +162,16 @@ class PluginExecutor : public std::enable_shared_from_this<PluginExecutor> {
   // finishes unseen); no queued call is made (DropTasksLocked).
   void EndExchangesLocked(const std::shared_ptr<std::atomic<bool>>* open);
   void DropTasksLocked();
+  // The part in progress has ended with result: the next part follows, or the exchange is
+  // complete.
+  void EndPart(PluginExchange& exchange, const ModuleResult& result);
   void Complete(PluginExchange& exchange, const ModuleResult& result);
-  // The next exchange usually follows at once, as soon as the waiter of the last one has its
-  // reply: the executor looks for it a few tens of microseconds before it sleeps. A waiter
-  // looks for its reply before it sleeps when the last exchange was quick (a run of them then
-  // costs no thread wake-ups), or not much slower and the exchange is watched (an
-  // operation's); ReplySpin says how long (0: not at all). Neither looks while idle.
+  // After a quick or a watched exchange (an operation's) the next one usually follows at
+  // once, as soon as its waiter has the reply: the executor looks for it a few tens of
+  // microseconds before it sleeps. A waiter looks for its reply before it sleeps when the
+  // last exchange was quick (a run of them then costs no thread wake-ups), or not much
+  // slower and the exchange is watched; ReplySpin says how long (0: not at all). Background
+  // work over a real link (the status passes) spins nowhere, nor does anything while idle.
   void SpinForWork(std::unique_lock<std::mutex>& lock);
   std::chrono::nanoseconds ReplySpin(bool watched) const;
   // Under myLock: the waiter of exchange leaves; the executor drops it.
@@ -184,7 +201,7 @@ class PluginExecutor : public std::enable_shared_from_this<PluginExecutor> {
   std::atomic<bool> myShuttingDown{false};
   std::atomic<uint64_t> mySubmissions{0};     // exchanges queued so far
   std::atomic<int64_t> myLastExchangeNs{0};   // how long the last exchange took (0: none yet)
-  bool myJustCompleted = false;               // under myLock: an exchange ended, nothing since
+  bool myJustCompleted = false;               // under myLock: a quick or watched exchange just ended
   // The call inside the plug-in now, read by the watchdog without the lock: its start (0:
   // none), entry point and limit. The start is written last and cleared after the call; a
   // reader takes the start again after the other two and retries when it changed.

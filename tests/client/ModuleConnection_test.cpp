@@ -50,6 +50,44 @@ TEST_F(ModuleConnectionTest, ClosingEndsAnExchangeInFlightAndEverySendAfterIt) {
   EXPECT_TRUE(TakeSentRequests().empty());
 }
 
+// A run of requests handed over at once goes out one after the other, each with its own
+// reply; the first that gets no answer ends the run, and the ones after it are not sent.
+TEST_F(ModuleConnectionTest, ARunOfRequestsStopsAtTheFirstThatGetsNoAnswer) {
+  Control("clock real");
+  Control("timeout 50");
+  // The second request (the node's 0x2002) gets no reply at all, once.
+  Control("fault no-reply object 5 0x2002 0");
+  const uint16_t kObjects[] = {0x2001, 0x2002, 0x2003};
+  uint8_t requests[3][6];
+  uint8_t replies[3][64];
+  ModuleConnection::Request run[3];
+  for (int i = 0; i < 3; ++i) {
+    requests[i][0] = 0x5C;  // 604: upload
+    requests[i][1] = 0x02;
+    requests[i][2] = 5;
+    requests[i][3] = uint8_t(kObjects[i]);
+    requests[i][4] = uint8_t(kObjects[i] >> 8);
+    requests[i][5] = 0;
+    run[i].myData = requests[i];
+    run[i].myLength = sizeof requests[i];
+    run[i].myReply = replies[i];
+    run[i].myRoom = sizeof replies[i];
+  }
+  TakeSentRequests();
+  ModuleResult result = myConnection->ExchangeAll(run, 3);
+  EXPECT_EQ(result.myOutcome, ModuleOutcome::NoAnswer);
+  EXPECT_TRUE(run[0].myResult.Ok());
+  EXPECT_GE(run[0].myCount, 5u);
+  EXPECT_EQ(run[1].myResult.myOutcome, ModuleOutcome::NoAnswer);
+  EXPECT_EQ(run[2].myResult.myOutcome, ModuleOutcome::NotConnected);
+  EXPECT_EQ(run[2].myCount, 0u);
+  EXPECT_EQ(TakeSentRequests().size(), 2u);
+  // The same run again, answered whole.
+  EXPECT_TRUE(myConnection->ExchangeAll(run, 3).Ok());
+  for (const ModuleConnection::Request& request : run) EXPECT_TRUE(request.myResult.Ok());
+  EXPECT_EQ(TakeSentRequests().size(), 3u);
+}
+
 // A plug-in whose send or receive does not come back until released (20 s at most, so that a
 // test never hangs), or whose receive answers "nothing yet" at once for ever (a slow module).
 struct Plug {
