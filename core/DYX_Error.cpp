@@ -198,6 +198,20 @@ namespace {
 // A log line holds at most 4094 characters; one unit is kept for the line feed.
 constexpr size_t kLogLineUnits = 4096;
 constexpr int kLogLineMax = 4094;
+
+// A log line of n characters formatted into line (kLogLineUnits) ended by a line feed; false,
+// with the over-long line reported, when it did not fit.
+template <class Char>
+bool EndLogLine(Char* line, int n) {
+  if (n < 0 || n > kLogLineMax) {
+    DYX_ReportError(RIV_LOC_ERR_BUFFER_TOO_SMALL);
+    return false;
+  }
+  line[n] = Char('\n');
+  line[n + 1] = 0;
+  return true;
+}
+
 }  // namespace
 
 void DYX_Log(DYX_Logger* logger, int32_t level, const char* format, ...) {
@@ -207,13 +221,7 @@ void DYX_Log(DYX_Logger* logger, int32_t level, const char* format, ...) {
   va_start(args, format);
   int n = DYX_VFormatCount(line, kLogLineUnits - 1, format, args);
   va_end(args);
-  if (n < 0 || n > kLogLineMax) {
-    DYX_ReportError(RIV_LOC_ERR_BUFFER_TOO_SMALL);
-    return;
-  }
-  line[n] = '\n';
-  line[n + 1] = 0;
-  logger->WriteAscii(level, line);
+  if (EndLogLine(line, n)) logger->WriteAscii(level, line);
 }
 
 namespace {
@@ -221,14 +229,7 @@ namespace {
 // A wide log line (kLogLineUnits) formatted and ended by a line feed; false, with the
 // over-long line reported, when it does not fit.
 bool FormatWideLine(char16_t* line, const char16_t* format, va_list args) {
-  int n = DYX_VFormatCountWide(line, kLogLineUnits - 1, format, args);
-  if (n < 0 || n > kLogLineMax) {
-    DYX_ReportError(RIV_LOC_ERR_BUFFER_TOO_SMALL);
-    return false;
-  }
-  line[n] = u'\n';
-  line[n + 1] = 0;
-  return true;
+  return EndLogLine(line, DYX_VFormatCountWide(line, kLogLineUnits - 1, format, args));
 }
 
 }  // namespace
