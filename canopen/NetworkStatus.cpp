@@ -142,14 +142,18 @@ void NetworkStatus::UpdateAll(const ModuleClient& client, bool withScan) {
       }
     }
     if (count == 0) continue;
-    FirstRun runs[kNodesPerRun];
+    NodeStatusEntry known[kNodesPerRun];
+    NodeReads reads[kNodesPerRun];
     for (size_t i = 0; i < count; ++i) {
-      DYX_LockScope lock(myTableLock);
-      runs[i].myKnown = myEntries[group[i]];
+      {
+        DYX_LockScope lock(myTableLock);
+        known[i] = myEntries[group[i]];
+      }
+      reads[i] = FirstReads(group[i], known[i]);
     }
-    ReadFirstRuns(client, group, count, runs);
+    ReadRun(client, reads, count);
     for (size_t i = 0; i < count; ++i)
-      if (!TakeNodeIdentity(client, group[i], &myEntries[group[i]], withScan, runs[i])) return;
+      if (!TakeNodeIdentity(client, &myEntries[group[i]], withScan, known[i], reads[i])) return;
   }
 }
 
@@ -201,84 +205,78 @@ bool NetworkStatus::ScanPolled(const ModuleClient& client, const uint8_t* polled
 
 // ---- Identity ----
 
-bool NetworkStatus::ReadNodeIdentity(const ModuleClient& client, uint32_t nodeId, NodeStatusEntry* entry,
-                                     bool withScan) {
-  FirstRun first;
-  {
-    DYX_LockScope lock(myTableLock);
-    first.myKnown = *entry;
-  }
-  if (PassEnds(client, withScan)) return false;
-  ReadFirstRuns(client, &nodeId, 1, &first);
-  return TakeNodeIdentity(client, nodeId, entry, withScan, first);
+NetworkStatus::NodeReads NetworkStatus::FirstReads(uint32_t nodeId, const NodeStatusEntry& known) {
+  NodeReads reads;
+  reads.myNode = nodeId;
+  const bool anew = SeenAnew(known);
+  for (uint32_t field = 0; field < kIdentityFieldCount; ++field)
+    if (anew || IsKnown(known.myIdentity, field)) reads.myFields[reads.myCount++] = field;
+  return reads;
 }
 
-void NetworkStatus::ReadFirstRuns(const ModuleClient& client, const uint32_t* nodes, size_t count, FirstRun* runs) {
+void NetworkStatus::ReadRun(const ModuleClient& client, NodeReads* nodes, size_t count) {
   constexpr size_t kRoom = kNodesPerRun * kIdentityFieldCount;
   ModuleIdentityRead reads[kRoom];
   ModuleIdentityValue values[kRoom];
   ModuleResult results[kRoom];
   size_t total = 0;
   for (size_t i = 0; i < count && i < kNodesPerRun; ++i) {
-    FirstRun& run = runs[i];
-    const bool anew = SeenAnew(run.myKnown);
-    for (uint32_t field = 0; field < kIdentityFieldCount; ++field) {
-      if (!anew && !IsKnown(run.myKnown.myIdentity, field)) continue;
-      run.myFields[run.myCount++] = field;
-      reads[total].myNode = uint8_t(nodes[i]);
-      reads[total].myField = field;
-      ++total;
+    for (size_t k = 0; k < nodes[i].myCount; ++k, ++total) {
+      reads[total].myNode = uint8_t(nodes[i].myNode);
+      reads[total].myField = nodes[i].myFields[k];
     }
   }
   if (total == 0) return;
   client.ReadIdentityFields(reads, total, values, results);
   total = 0;
   for (size_t i = 0; i < count && i < kNodesPerRun; ++i) {
-    for (size_t k = 0; k < runs[i].myCount; ++k, ++total) {
-      runs[i].myValues[k] = values[total];
-      runs[i].myResults[k] = results[total];
+    for (size_t k = 0; k < nodes[i].myCount; ++k, ++total) {
+      nodes[i].myValues[k] = values[total];
+      nodes[i].myResults[k] = results[total];
     }
   }
 }
 
-bool NetworkStatus::TakeNodeIdentity(const ModuleClient& client, uint32_t nodeId, NodeStatusEntry* entry,
-                                     bool withScan, const FirstRun& first) {
-  const NodeStatusEntry& known = first.myKnown;
+NetworkStatus::ReadsEnd NetworkStatus::TakeReads(const NodeReads& reads, EdsIdentityData* identity, bool report) {
+  // The reads after one the module did not answer were never sent: nothing to take or say.
+  for (size_t i = 0; i < reads.myCount; ++i) {
+    const ModuleResult& result = reads.myResults[i];
+    if (TakeIdentityField(reads.myNode, reads.myFields[i], reads.myValues[i], result, identity, report)) continue;
+    if (result.myOutcome == ModuleOutcome::Cancelled) return ReadsEnd::Stopped;
+    if (ModuleSilent(result)) return ReadsEnd::Silent;
+  }
+  return ReadsEnd::Taken;
+}
+
+bool NetworkStatus::TakeNodeIdentity(const ModuleClient& client, NodeStatusEntry* entry, bool withScan,
+                                     const NodeStatusEntry& known, const NodeReads& first) {
   // The scan's end reports the reads that failed; polling writes nothing to the log.
   const bool report = !withScan;
   EdsIdentityData identity;
+  ReadsEnd end = TakeReads(first, &identity, report);
+  if (end == ReadsEnd::Silent) return KeepPartialIdentity(entry, identity);
+  if (end == ReadsEnd::Stopped) return false;
   const bool anew = SeenAnew(known);
-  // The reads after one the module did not answer were never sent: nothing to take or say.
-  for (size_t i = 0; i < first.myCount; ++i)
-    if (!TakeIdentityField(nodeId, first.myFields[i], first.myValues[i], first.myResults[i], &identity, report) &&
-        ModuleSilent(first.myResults[i]))
-      break;
   bool readFailed = false;
   bool difference = false;
   uint32_t matched = 0;
-  for (size_t i = 0; i < first.myCount; ++i) {
-    const ModuleResult& result = first.myResults[i];
-    if (result.myOutcome == ModuleOutcome::Cancelled) return false;
-    if (ModuleSilent(result)) return KeepPartialIdentity(entry, identity);
-    if (anew) continue;
-    const bool read = result.Ok();
+  for (size_t i = 0; i < first.myCount && !anew; ++i) {
+    const bool read = first.myResults[i].Ok();
     readFailed = readFailed || !read;
     if (!read || !SameField(identity, known.myIdentity, first.myFields[i])) difference = true;
     if (!difference) ++matched;
   }
   // A node already found: the fields it did not know are read only when something changed.
   if (!anew && (difference || (myHost->IsScanRunning() && matched < kIdentityFieldCount))) {
-    uint32_t fields[kIdentityFieldCount];
-    ModuleResult results[kIdentityFieldCount];
-    size_t count = 0;
+    NodeReads rest;
+    rest.myNode = first.myNode;
     for (uint32_t field = 0; field < kIdentityFieldCount; ++field)
-      if (!IsKnown(known.myIdentity, field)) fields[count++] = field;
+      if (!IsKnown(known.myIdentity, field)) rest.myFields[rest.myCount++] = field;
     if (PassEnds(client, withScan)) return false;
-    ReadIdentityFields(client, nodeId, fields, count, &identity, report, results);
-    for (size_t i = 0; i < count; ++i) {
-      if (results[i].myOutcome == ModuleOutcome::Cancelled) return false;
-      if (ModuleSilent(results[i])) return KeepPartialIdentity(entry, identity);
-    }
+    ReadRun(client, &rest, 1);
+    end = TakeReads(rest, &identity, report);
+    if (end == ReadsEnd::Silent) return KeepPartialIdentity(entry, identity);
+    if (end == ReadsEnd::Stopped) return false;
   }
   DYX_LockScope lock(myTableLock);
   entry->myIdentity = identity;
@@ -298,27 +296,12 @@ bool NetworkStatus::KeepPartialIdentity(NodeStatusEntry* entry, const EdsIdentit
 }
 
 bool NetworkStatus::ReadIdentityField(const ModuleClient& client, uint32_t nodeId, uint32_t field,
-                                      EdsIdentityData* identity, bool report, ModuleResult* result) {
-  ModuleIdentityValue value;
-  ModuleResult read = client.ReadIdentityField(uint8_t(nodeId), field, &value);
-  if (result) *result = read;
-  return TakeIdentityField(nodeId, field, value, read, identity, report);
-}
-
-void NetworkStatus::ReadIdentityFields(const ModuleClient& client, uint32_t nodeId, const uint32_t* fields,
-                                       size_t count, EdsIdentityData* identity, bool report, ModuleResult* results) {
-  if (count == 0) return;
-  ModuleIdentityRead reads[kIdentityFieldCount];
-  ModuleIdentityValue values[kIdentityFieldCount];
-  for (size_t i = 0; i < count; ++i) {
-    reads[i].myNode = uint8_t(nodeId);
-    reads[i].myField = fields[i];
-  }
-  client.ReadIdentityFields(reads, count, values, results);
-  // The reads after one the module did not answer were never sent: nothing to take or say.
-  for (size_t i = 0; i < count; ++i)
-    if (!TakeIdentityField(nodeId, fields[i], values[i], results[i], identity, report) && ModuleSilent(results[i]))
-      break;
+                                      EdsIdentityData* identity) {
+  NodeReads reads;
+  reads.myNode = nodeId;
+  reads.myFields[reads.myCount++] = field;
+  ReadRun(client, &reads, 1);
+  return TakeReads(reads, identity, false) == ReadsEnd::Taken && reads.myResults[0].Ok();
 }
 
 bool NetworkStatus::TakeIdentityField(uint32_t nodeId, uint32_t field, const ModuleIdentityValue& value,

@@ -57,7 +57,7 @@ class NetworkStatus {
   // (also between two identity fields). withScan (the status thread): the module scans them
   // first, and the pass ends early when status polling is switched off or paused (an online
   // operation began); without (the scan's end), the polled ids are the found ones. A found
-  // node's identity is read (ReadNodeIdentity; the first reads of several found nodes go to
+  // node's identity is read (TakeNodeIdentity; the first reads of several found nodes go to
   // the module as one run), a polled node that did not answer becomes missing, every other
   // row not present. Without polled ids nothing is sent. A failed exchange ends the pass
   // (the next comes 2000 ms later).
@@ -67,21 +67,11 @@ class NetworkStatus {
   // the node does not have is no failure). Ends early when the client is stopped, and at the
   // first read the module does not answer (logged once).
   void ReadScannedNodes(const ModuleClient& client, const uint8_t* found);
-  // Reads the identity of a node that answered into its row (state found). A node already
-  // found re-reads only the fields it knows, and the rest too when one of them differs (or a
-  // scan runs and fewer than five matched); a node seen anew gets all five read. Each group
-  // of fields is read as one run, handed to the plug-in's executor at once. A field the node
-  // refuses stays unread. Stops, leaving the row as it was, when the client is stopped, or
-  // before a run when, with withScan, polling was switched off or paused; and when the module
-  // did not answer a read (the row keeps what was read; the pass ends: every further read
-  // would wait for the time-out too); false then.
-  bool ReadNodeIdentity(const ModuleClient& client, uint32_t nodeId, NodeStatusEntry* entry, bool withScan = true);
-  // Field 0 to 2: 0x1018 sub 1 to 3 as 32 bits; 3 and 4: 0x1008 and 0x100A as text (at most
-  // 256 bytes, the first 63 characters kept). True with the field's flags set to known;
-  // false leaves the field as it was. Nothing is logged unless report is set, and then not
-  // the answer that the node has no such object. *result (when given): how the read ended.
-  bool ReadIdentityField(const ModuleClient& client, uint32_t nodeId, uint32_t field, EdsIdentityData* identity,
-                         bool report = false, ModuleResult* result = nullptr);
+  // One identity field read as a pass reads it. Field 0 to 2: 0x1018 sub 1 to 3 as 32 bits;
+  // 3 and 4: 0x1008 and 0x100A as text (at most 256 bytes, the first 63 characters kept).
+  // True with the field's flags set to known; false leaves the field as it was. Nothing is
+  // reported.
+  bool ReadIdentityField(const ModuleClient& client, uint32_t nodeId, uint32_t field, EdsIdentityData* identity);
   // Row nodeId (1 to 127) cleared to not present, or set missing; the table lock held.
   void ClearRow(uint32_t nodeId);
   void SetRowMissing(uint32_t nodeId);
@@ -108,26 +98,35 @@ class NetworkStatus {
   // or paused.
   bool PassEnds(const ModuleClient& client, bool withScan) const;
   bool KeepPartialIdentity(NodeStatusEntry* entry, const EdsIdentityData& identity);
-  // A node's first identity reads: the fields it reads first (the known ones of a node
-  // already found, all five of one seen anew), chosen from myKnown, its row when the run was
-  // made, and how each read ended.
-  struct FirstRun {
-    NodeStatusEntry myKnown;
+  // Identity reads of one node that go out in one run, and how each ended.
+  struct NodeReads {
+    uint32_t myNode = 0;
     uint32_t myFields[kModuleIdentityFieldCount] = {};
     size_t myCount = 0;
     ModuleIdentityValue myValues[kModuleIdentityFieldCount];
     ModuleResult myResults[kModuleIdentityFieldCount];
   };
-  // The first reads of nodes (count of them, at most a run's: see UpdateAll), each run's
-  // myKnown given, read as one run for them all.
-  void ReadFirstRuns(const ModuleClient& client, const uint32_t* nodes, size_t count, FirstRun* runs);
-  // ReadNodeIdentity from the node's first reads made already.
-  bool TakeNodeIdentity(const ModuleClient& client, uint32_t nodeId, NodeStatusEntry* entry, bool withScan,
-                        const FirstRun& first);
-  // The fields read as one run (ModuleClient::ReadIdentityFields), each taken as
-  // ReadIdentityField takes it; results[i]: how field fields[i]'s read ended.
-  void ReadIdentityFields(const ModuleClient& client, uint32_t nodeId, const uint32_t* fields, size_t count,
-                          EdsIdentityData* identity, bool report, ModuleResult* results);
+  // How a node's reads were taken: every answer taken (a field the node refuses stays
+  // unread), or up to a read the client stopped, or one the module did not answer.
+  enum class ReadsEnd : uint8_t { Taken, Stopped, Silent };
+  // A node's first reads: the fields its row knows for a node already found, all five for
+  // one seen anew (or whose last reading failed).
+  static NodeReads FirstReads(uint32_t nodeId, const NodeStatusEntry& known);
+  // The reads of the nodes (count of them, at most a run's) made as one run, handed to
+  // the plug-in's executor at once (ModuleClient::ReadIdentityFields).
+  void ReadRun(const ModuleClient& client, NodeReads* nodes, size_t count);
+  // The reads taken into identity in order (TakeIdentityField), up to the first the module
+  // did not answer: the reads after it were never sent.
+  ReadsEnd TakeReads(const NodeReads& reads, EdsIdentityData* identity, bool report);
+  // A node that answered: its identity into its row (state found), from its first reads
+  // (made from known, its row when the run was made). A node already found reads the fields
+  // it did not know too when one of the first differs (or a scan runs and fewer than five
+  // matched), as another run. Stops, leaving the row as it was, when the client is stopped,
+  // or before that run when, with withScan, polling was switched off or paused; and when the
+  // module did not answer a read (the row keeps what was read; the pass ends: every further
+  // read would wait for the time-out too); false then.
+  bool TakeNodeIdentity(const ModuleClient& client, NodeStatusEntry* entry, bool withScan,
+                        const NodeStatusEntry& known, const NodeReads& first);
   // A field's read taken into identity (its value and its known flags), or its failure
   // logged (and reported, with report, unless the node has no such object); whether it was
   // read.
